@@ -1,0 +1,33 @@
+# ledvik_library(NAME DIR [EXCLUDE regex] [NO_WIDGETS]) builds every source file
+# below DIR into one static library, so new files need no edit here.
+function(ledvik_library name dir)
+  cmake_parse_arguments(L "" "EXCLUDE" "" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
+  if(L_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${L_EXCLUDE}")
+  endif()
+  if(NOT srcs)
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${stub} "// ${name}: nothing here yet\n")
+    set(srcs ${stub})
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# ledvik_tests(DIR LIBS...) makes one test program per *_test.cpp below DIR;
+# each program is one ctest entry (one suite, one database of its own).
+function(ledvik_tests dir)
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  foreach(t ${tests})
+    get_filename_component(n ${t} NAME_WE)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${dir})
+    string(REPLACE "/" "_" prefix "${rel}")
+    set(exe "${prefix}_${n}")
+    add_executable(${exe} ${t} ${PROJECT_SOURCE_DIR}/tests/support/main/TestMain.cpp)
+    target_link_libraries(${exe} PRIVATE ${ARGN} testsupport GTest::gtest GTest::gmock)
+    add_test(NAME ${exe} COMMAND ${exe})
+    set_tests_properties(${exe} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+  endforeach()
+endfunction()

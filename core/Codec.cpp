@@ -1,0 +1,79 @@
+#include "core/Codec.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace ledvik {
+namespace {
+
+// Both directions are plain tables, built once from the C library's converters:
+// decoding is one look-up per byte, encoding one per UTF-16 unit.
+struct Table {
+  std::array<char16_t, 256> toUnicode{};
+  std::vector<unsigned char> fromUnicode = std::vector<unsigned char>(65536, '?');
+  std::vector<bool> mapped = std::vector<bool>(65536, false);
+};
+
+Table BuildTable(const char* name) {
+  Table t;
+  iconv_t cd = iconv_open("UTF-16LE", name);
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("codec: no converter for ") + name);
+  for (int b = 0; b < 256; ++b) {
+    char in = static_cast<char>(b);
+    char out[8] = {};
+    char* pin = &in;
+    char* pout = out;
+    size_t inLeft = 1, outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &pin, &inLeft, &pout, &outLeft) == static_cast<size_t>(-1) || sizeof out - outLeft != 2) {
+      t.toUnicode[b] = u'\uFFFD';
+      continue;
+    }
+    char16_t u = static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8);
+    t.toUnicode[b] = u;
+    if (!t.mapped[u]) {
+      t.fromUnicode[u] = static_cast<unsigned char>(b);
+      t.mapped[u] = true;
+    }
+  }
+  iconv_close(cd);
+  return t;
+}
+
+const Table& TableFor(CodePage page) {
+  static std::once_flag once;
+  static Table tables[3];
+  std::call_once(once, [] {
+    tables[0] = BuildTable("ISO-8859-2");
+    tables[1] = BuildTable("CP1250");
+    tables[2] = BuildTable("CP852");
+  });
+  return tables[static_cast<int>(page)];
+}
+
+}  // namespace
+
+QByteArray Encode(CodePage page, const QString& text) {
+  const Table& t = TableFor(page);
+  QByteArray out;
+  out.resize(text.size());
+  char* p = out.data();
+  for (QChar c : text) *p++ = static_cast<char>(t.fromUnicode[c.unicode()]);
+  return out;
+}
+
+QString Decode(CodePage page, const char* bytes, int length) {
+  const Table& t = TableFor(page);
+  QString out(length, Qt::Uninitialized);
+  QChar* p = out.data();
+  for (int i = 0; i < length; ++i) *p++ = QChar(t.toUnicode[static_cast<unsigned char>(bytes[i])]);
+  return out;
+}
+
+QString Decode(CodePage page, const QByteArray& bytes) { return Decode(page, bytes.constData(), int(bytes.size())); }
+
+}  // namespace ledvik

@@ -1,0 +1,74 @@
+# Sourced by scripts/test and the benchmarks: starts a throwaway MariaDB server
+# in a temporary folder (TCP on 127.0.0.1, a free port, no binary log, a
+# non-strict sql_mode), makes the test accounts and exports the connection
+# facts as LEDVIK_TEST_DB_*. ledvik_testdb_stop ends it and removes its folder.
+
+ledvik_testdb_free_port() {
+  python3 - <<'PY' 2>/dev/null || echo $((20000 + RANDOM % 20000))
+import socket
+s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()
+PY
+}
+
+ledvik_testdb_start() {
+  LEDVIK_TESTDB_DIR=$(mktemp -d /tmp/ledvik-testdb.XXXXXX)
+  local user_opt=()
+  [ "$(id -u)" -eq 0 ] && user_opt=(--user=root)
+  mariadb-install-db --no-defaults "${user_opt[@]}" --datadir="$LEDVIK_TESTDB_DIR/data" \
+      --auth-root-authentication-method=socket --skip-test-db >"$LEDVIK_TESTDB_DIR/install.log" 2>&1 || {
+    cat "$LEDVIK_TESTDB_DIR/install.log"; return 1; }
+  local port attempt
+  for attempt in 1 2 3 4 5; do
+    port=$(ledvik_testdb_free_port)
+    mariadbd --no-defaults "${user_opt[@]}" --datadir="$LEDVIK_TESTDB_DIR/data" \
+      --socket="$LEDVIK_TESTDB_DIR/mysql.sock" --pid-file="$LEDVIK_TESTDB_DIR/mysqld.pid" \
+      --bind-address=127.0.0.1 --port="$port" --skip-log-bin --skip-name-resolve \
+      --sql-mode=NO_ENGINE_SUBSTITUTION --max-connections=500 \
+      --innodb-buffer-pool-size=256M --innodb-flush-log-at-trx-commit=2 \
+      --log-error="$LEDVIK_TESTDB_DIR/error.log" >/dev/null 2>&1 &
+    LEDVIK_TESTDB_PID=$!
+    local i
+    for i in $(seq 1 300); do
+      if mariadb --no-defaults -uroot --socket="$LEDVIK_TESTDB_DIR/mysql.sock" -e 'SELECT 1' >/dev/null 2>&1; then
+        break
+      fi
+      kill -0 "$LEDVIK_TESTDB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$LEDVIK_TESTDB_PID" 2>/dev/null; then break; fi
+    LEDVIK_TESTDB_PID=
+  done
+  if [ -z "${LEDVIK_TESTDB_PID:-}" ]; then
+    echo "testdb: the server did not start"; cat "$LEDVIK_TESTDB_DIR/error.log"; return 1
+  fi
+  local pw pw2
+  pw=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+  pw2=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+  mariadb --no-defaults -uroot --socket="$LEDVIK_TESTDB_DIR/mysql.sock" <<SQL
+CREATE USER 'ledvik_test'@'127.0.0.1' IDENTIFIED BY '$pw';
+GRANT ALL PRIVILEGES ON *.* TO 'ledvik_test'@'127.0.0.1' WITH GRANT OPTION;
+CREATE USER 'ledvik_noroutine'@'127.0.0.1' IDENTIFIED BY '$pw2';
+GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER, INDEX, CREATE VIEW, SHOW VIEW,
+      LOCK TABLES, CREATE TEMPORARY TABLES, TRIGGER ON *.* TO 'ledvik_noroutine'@'127.0.0.1';
+SET GLOBAL log_bin_trust_function_creators = 1;
+SQL
+  export LEDVIK_TEST_DB_HOST=127.0.0.1
+  export LEDVIK_TEST_DB_PORT=$port
+  export LEDVIK_TEST_DB_USER=ledvik_test
+  export LEDVIK_TEST_DB_PASSWORD=$pw
+  export LEDVIK_TEST_DB_NOROUTINE_USER=ledvik_noroutine
+  export LEDVIK_TEST_DB_NOROUTINE_PASSWORD=$pw2
+  export LEDVIK_TEST_DB_SOCKET=$LEDVIK_TESTDB_DIR/mysql.sock
+  export LEDVIK_TESTDB_DIR LEDVIK_TESTDB_PID
+}
+
+ledvik_testdb_stop() {
+  if [ -n "${LEDVIK_TESTDB_PID:-}" ]; then
+    kill "$LEDVIK_TESTDB_PID" 2>/dev/null || true
+    local i
+    for i in $(seq 1 100); do kill -0 "$LEDVIK_TESTDB_PID" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$LEDVIK_TESTDB_PID" 2>/dev/null || true
+  fi
+  [ -n "${LEDVIK_TESTDB_DIR:-}" ] && rm -rf "$LEDVIK_TESTDB_DIR"
+  LEDVIK_TESTDB_PID=
+}
