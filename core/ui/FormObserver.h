@@ -1,0 +1,53 @@
+#pragma once
+// The process-wide registry of window callbacks. A window registers itself with
+// the name of one of its invokable methods (a slot or Q_INVOKABLE taking a
+// TFormUpdateMessage*); Notify calls every registration that still has such a
+// method and skips the rest. Windows that are destroyed drop out by themselves.
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+namespace ledvik {
+
+// What a broadcast asks of its receivers. Windows send only kind 0 with status 0.
+class TFormUpdateMessage {
+ public:
+  enum Kind : quint8 { mkReLoadList = 0, mkTest = 1, mkReceivables = 2 };
+  enum Status : quint8 { msNone = 0, msTest = 2 };
+
+  TFormUpdateMessage(quint8 kind, quint8 status) : Kind(kind), Status(status) {}
+
+  quint8 Kind;
+  quint8 Status;
+};
+
+class TFormObserver {
+ public:
+  // The shared instance, made on first use; each call counts one user more.
+  static TFormObserver* Obtain();
+  // Counts one user less; the last release frees the instance and its entries.
+  static void Release();
+
+  void RegisterCallBack(QObject* object, const QString& methodName);
+  // Removes every entry with this object and this name.
+  void UnregisterCallBack(QObject* object, const QString& methodName);
+  // Calls the entries present when it starts, in registration order; the
+  // message lives until every callback has returned.
+  void Notify(TFormUpdateMessage message);
+  int Count() const { return FCallBacks.size(); }
+
+  void Log(const QString& text) const;
+
+ private:
+  TFormObserver() = default;
+
+  struct Entry {
+    QPointer<QObject> object;
+    const void* address;  // for the log line and for unregistering a dying object
+    QString name;
+  };
+  QList<Entry> FCallBacks;
+};
+
+}  // namespace ledvik
