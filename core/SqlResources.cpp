@@ -1,0 +1,19 @@
+#include "core/SqlResources.h"
+
+#include <QFile>
+
+// A resource compiled into a static library is registered only when something
+// references its initialiser; this function is that reference.
+static void InitSqlResources() { Q_INIT_RESOURCE(SqlResources); }
+
+namespace ledvik {
+
+QString SqlResource(const QString& name) {
+  static const bool registered = (InitSqlResources(), true);
+  (void)registered;
+  QFile file(QStringLiteral(":/sql/") + name);
+  if (!file.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace ledvik

@@ -1,0 +1,11 @@
+#pragma once
+// Schema helpers for test suites: build a database's tables from nothing.
+#include "tests/support/TestDatabase.h"
+
+namespace ledvik::test {
+
+// Creates the base tables of a Nodrel installation with their seed rows and
+// ledvik_logs on the (empty) test database; throws like TestDatabase::Exec.
+void CreateBaseSchema(const TestDatabase& db);
+
+}  // namespace ledvik::test
