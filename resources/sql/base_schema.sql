@@ -245,43 +245,13 @@ CREATE TABLE IF NOT EXISTS locations (
   comment_on_invoice INT NOT NULL DEFAULT 0
 );
 
--- Archived states of contracts: location_no is the contract's location_id.
-CREATE TABLE IF NOT EXISTS locations2 (
-  id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
-  location_no INT NOT NULL DEFAULT 0,
-  client_id INT NOT NULL DEFAULT 0,
-  ctr_nr VARCHAR(32) NOT NULL DEFAULT '',
-  address VARCHAR(255) NOT NULL DEFAULT '',
-  location_nick VARCHAR(255) NOT NULL DEFAULT '',
-  location_date DATE NOT NULL DEFAULT '0000-00-00',
-  ctr_duration INT NOT NULL DEFAULT 0,
-  connection_type VARCHAR(32) NOT NULL DEFAULT '',
-  access_type VARCHAR(32) NOT NULL DEFAULT '',
-  status VARCHAR(20) NOT NULL DEFAULT '',
-  last_date DATETIME NOT NULL DEFAULT '0000-00-00 00:00:00',
-  last_mod_user VARCHAR(64) NOT NULL DEFAULT '',
-  ip_address VARCHAR(15) NOT NULL DEFAULT '',
-  mgmt_ip_address VARCHAR(15) NOT NULL DEFAULT '',
-  mgmt_ip_address_dhcp INT NOT NULL DEFAULT 0,
-  ip_pool_id INT NOT NULL DEFAULT 0,
-  dmac_address VARCHAR(17) NOT NULL DEFAULT '',
-  ldevice_id INT NOT NULL DEFAULT 0,
-  nas_id INT NOT NULL DEFAULT 0,
-  nas_port_name VARCHAR(64) NOT NULL DEFAULT '',
-  pppnas_id INT NOT NULL DEFAULT 0,
-  pppnas_port_name VARCHAR(64) NOT NULL DEFAULT '',
-  wireless_forward INT NOT NULL DEFAULT 0,
-  package_id INT,
-  ant_id INT NOT NULL DEFAULT 0,
-  limited INT NOT NULL DEFAULT 0,
-  username VARCHAR(64) NOT NULL DEFAULT '',
-  password VARCHAR(64) NOT NULL DEFAULT '',
-  comment TEXT,
-  cstatus VARCHAR(20) NOT NULL DEFAULT '',
-  billing_omit INT NOT NULL DEFAULT 0,
-  service_id INT NOT NULL DEFAULT 0,
-  comment_on_invoice INT NOT NULL DEFAULT 0
-);
+-- Archived states of contracts: a copy of the contract's row under an id of
+-- its own, location_no holding the contract's location_id.
+CREATE TABLE IF NOT EXISTS locations2 LIKE locations;
+ALTER TABLE locations2
+  CHANGE location_id location_no INT NOT NULL DEFAULT 0,
+  DROP PRIMARY KEY,
+  ADD id INT NOT NULL AUTO_INCREMENT PRIMARY KEY FIRST;
 
 CREATE TABLE IF NOT EXISTS city_db (
   city_id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
