@@ -1,0 +1,565 @@
+#include "core/db/MySQLConnection.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <QDateTime>
+#include <QLocale>
+
+#include "core/Codec.h"
+#include "core/Log.h"
+#include "core/db/ClientLibrary.h"
+
+namespace ledvik {
+namespace {
+
+const QString kNotConnected = QStringLiteral("Error: MySQLConn object not assigned!");
+// A statement of a schema step that runs on every start and is not worth a row.
+const QString kUnauditedSchemaStatement = QStringLiteral("UPDATE PACKAGE_TYPE SET DURATION = -1 WHERE DURATION = 9999");
+
+QString FieldText(const TFetchedRow& row, int i) {
+  if (!row.values || !row.values[i]) return QString();
+  const int n = row.lengths ? static_cast<int>(row.lengths[i]) : static_cast<int>(std::strlen(row.values[i]));
+  return FromLatin2(QByteArray(row.values[i], n));
+}
+
+bool IsDataChanging(const QString& upper) {
+  return upper.startsWith(QLatin1String("UPDATE")) || upper.startsWith(QLatin1String("INSERT INTO")) ||
+         upper.startsWith(QLatin1String("DELETE"));
+}
+
+bool IsLogInsert(const QString& upper) {
+  return upper.contains(QLatin1String("INSERT INTO LEDVIK_LOGS")) || upper.contains(QLatin1String("INSERT INTO LOGS"));
+}
+
+}  // namespace
+
+// --- Field ---------------------------------------------------------------
+
+int TMySQLField::AsInteger() const {
+  bool ok = false;
+  const int v = FValue.toInt(&ok);
+  return ok ? v : 0;
+}
+
+double TMySQLField::AsFloat() const {
+  QString t = FValue;
+  t.remove(QStringLiteral(" Ft")).remove(u' ').remove(QChar(0x00A0));
+  bool ok = false;
+  const double v = QLocale::c().toDouble(t, &ok);
+  return ok ? v : 0.0;
+}
+
+double TMySQLField::AsMoney() const { return std::nearbyint(AsFloat() * 100.0) / 100.0; }
+
+double TMySQLField::AsDateTime() const {
+  QDateTime dt = QDateTime::fromString(FValue, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  if (!dt.isValid()) dt = QDateTime(QDate::fromString(FValue, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+  if (!dt.isValid()) return 0.0;
+  return QDate(1899, 12, 30).daysTo(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+QString TMySQLField::AsDateTimeText() const {
+  const double d = AsDateTime();
+  const QDateTime dt = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(std::llround(d * 86400000.0));
+  return dt.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
+}
+
+QString TMySQLField::AsDateText() const {
+  return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(AsDateTime()))).toString(QStringLiteral("yyyy.MM.dd"));
+}
+
+QString TMySQLField::AsMoneyText() const {
+  QLocale hu(QLocale::Hungarian);
+  return hu.toString(AsMoney(), 'f', 2);
+}
+
+QString TMySQLField::AsFloatText() const { return QString::number(AsMoney(), 'f', 2).replace(u'.', u','); }
+
+// --- Row -----------------------------------------------------------------
+
+int MySQLFieldKind(int code) {
+  switch (code) {
+    case 0: case 1: case 2: case 3: case 8: case 9: case 13: case 246:
+      return kExactNumber;
+    case 4: case 5:
+      return kFloatNumber;
+    case 7: case 10: case 11: case 12: case 14:
+      return kDateTime;
+    default:
+      return kOtherKind;
+  }
+}
+
+TMySQLRow::TMySQLRow(const TFetchedRow& row, const TFieldNames& names) : FNames(names) { LoadValues(row); }
+
+TMySQLRow::TMySQLRow(const TFetchedRow& row, const QStringList& names) {
+  for (const QString& n : names) FNames.append({n, kExactNumber});
+  LoadValues(row);
+}
+
+void TMySQLRow::LoadValues(const TFetchedRow& row) {
+  FFields.clear();
+  for (int i = 0; i < FNames.size(); ++i) FFields.push_back(std::make_unique<TMySQLField>(FieldText(row, i)));
+}
+
+std::unique_ptr<TMySQLRow> TMySQLRow::Clone() const {
+  auto copy = std::make_unique<TMySQLRow>();
+  copy->Assign(*this);
+  for (TFieldName& n : copy->FNames) n.name = n.name.toUpper();
+  copy->FTags = FTags;
+  return copy;
+}
+
+void TMySQLRow::Assign(const TMySQLRow& other) {
+  FFields.clear();
+  FNames.clear();
+  for (int i = 0; i < other.FieldCount(); ++i) {
+    FFields.push_back(other.FFields[i]->Clone());
+    FNames.append({other.FNames.value(i).name, kExactNumber});
+  }
+}
+
+bool TMySQLRow::BadIndex(int index) const {
+  if (index >= 0 && index < FieldCount()) return false;
+  Log(QStringLiteral("ERROR: Ervenytelen index [%1] [Count = %2]").arg(index).arg(FieldCount()));
+  return true;
+}
+
+TMySQLField* TMySQLRow::GetField(int index) const { return BadIndex(index) ? nullptr : FFields[index].get(); }
+
+int TMySQLRow::FieldIndex(const QString& name) const {
+  const QString upper = name.toUpper();
+  for (int i = 0; i < FNames.size(); ++i)
+    if (FNames[i].name.compare(upper, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+TMySQLField* TMySQLRow::FieldByName(const QString& name) const { return GetField(FieldIndex(name)); }
+
+QString TMySQLRow::FieldName(int index) const { return BadIndex(index) ? QString() : FNames[index].name; }
+
+int TMySQLRow::FieldKind(int index) const { return BadIndex(index) ? kOtherKind : FNames[index].kind; }
+
+void TMySQLRow::AddField(const QString& name, const QString& value) {
+  FNames.append({name.toUpper(), kExactNumber});
+  FFields.push_back(std::make_unique<TMySQLField>(value));
+}
+
+QString TMySQLRow::GetTag(int index) const {
+  return index >= 0 && index < FTags.size() ? FTags[index] : QStringLiteral(" ");
+}
+
+QString TMySQLRow::TagsText() const { return FTags.join(u','); }
+
+void TMySQLRow::Log(const QString& text) const { ledvik::Log(QStringLiteral("<AncientDataObject>: ") + text); }
+
+// --- Data set --------------------------------------------------------------
+
+TMySQLDataSet::TMySQLDataSet(MYSQL_RES* result) {
+  TFieldNames names;
+  const unsigned int n = client::mysql_num_fields(result);
+  MYSQL_FIELD* fields = result ? result->fields : nullptr;
+  for (unsigned int i = 0; i < n; ++i) names.append({fields ? QString::fromLatin1(fields[i].name) : QString(), kExactNumber});
+  while (MYSQL_ROW row = client::mysql_fetch_row(result))
+    FRows.push_back(std::make_unique<TMySQLRow>(TFetchedRow{row, client::mysql_fetch_lengths(result)}, names));
+}
+
+TMySQLRow* TMySQLDataSet::GetRow(int index) const {
+  if (index >= 0 && index < RowCount()) return FRows[index].get();
+  Log(QStringLiteral("ERROR: Invalid index in TMySQLDataSet.GetRow (%1 of %2)").arg(index).arg(RowCount()));
+  return nullptr;
+}
+
+// --- Connection -------------------------------------------------------------
+
+TMySQLConnection::TMySQLConnection() { Log(QStringLiteral("Create")); }
+
+TMySQLConnection::~TMySQLConnection() {
+  Log(QStringLiteral("Destroyed."));
+  try {
+    DoDisconnect();
+  } catch (const ClientLibraryError& e) {
+    Log(QStringLiteral("EXCEPTION: ") + e.message());
+  }
+}
+
+void TMySQLConnection::Log(const QString& text) const { ledvik::Log(QStringLiteral("<MySQLConnection>: ") + text); }
+
+void TMySQLConnection::ErrorBox(const QString& text) const {
+  if (onErrorBox) onErrorBox(text);
+}
+
+void TMySQLConnection::WaitText(const QString& text) const {
+  if (onWaitText) onWaitText(text);
+}
+
+QString TMySQLConnection::ClientError() const {
+  if (!FHandle) return QString();
+  try {
+    return FromLatin2(QByteArray(client::mysql_error(FHandle)));
+  } catch (const ClientLibraryError& e) {
+    return e.message();
+  }
+}
+
+void TMySQLConnection::CloseHandle() {
+  if (FHandle) {
+    MYSQL* h = FHandle;
+    FHandle = nullptr;
+    client::mysql_close(h);
+  }
+  FConnected = false;
+}
+
+bool TMySQLConnection::Connect(const QString& host, const QString& user, const QString& password, int port,
+                               bool useTunnel) {
+  DoDisconnect();
+  FHost = host;
+  FPort = port;
+  FUser = user;
+  FPassword = password;
+  FUseTunnel = useTunnel;
+  if (FLocalMode) {
+    FUseTunnel = false;
+    FDirectPort = 33306;
+  }
+  Log(QStringLiteral("FiMySQLPort = %1").arg(port));
+  try {
+    FHandle = client::mysql_init(nullptr);
+    if (!FHandle) {
+      ErrorBox(QStringLiteral("NodREL-Server nem elérhető!"));
+      Log(QStringLiteral("ERROR: nem tudom inicializalni a mysql klienst"));
+      return false;
+    }
+    WaitText(QStringLiteral("Kapcsolódás a NodREL-Server-hez..."));
+    client::mysql_options(FHandle, MYSQL_OPT_COMPRESS, nullptr);
+    if (client::mysql_options(FHandle, MYSQL_OPT_CONNECT_TIMEOUT, &FConnectTimeout) != 0) {
+      Log(QStringLiteral("ERROR: Kapcsolodas idotullepes (%1 sec)").arg(FConnectTimeout));
+      ErrorBox(QStringLiteral("Időtúllépés a NodREL-Server-hez történő kapcsolódás során (%1)").arg(ClientError()));
+      CloseHandle();
+      return false;
+    }
+    // "localhost" would mean the Unix socket with the port ignored; the
+    // tunnel and local mode listen on TCP ports.
+    const unsigned int protocol = MYSQL_PROTOCOL_TCP;
+    client::mysql_options(FHandle, MYSQL_OPT_PROTOCOL, &protocol);
+    // A silent reconnect would drop table locks and session settings.
+    const my_bool reconnect = 0;
+    client::mysql_options(FHandle, MYSQL_OPT_RECONNECT, &reconnect);
+    // The wire carries Latin-2 bytes, as earlier clients wrote them.
+    client::mysql_options(FHandle, MYSQL_SET_CHARSET_NAME, "latin1");
+    client::mysql_options(FHandle, MYSQL_INIT_COMMAND, "SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION'");
+
+    WaitText(QStringLiteral("Felhasználó ellenőrzése..."));
+    const QByteArray h = FUseTunnel ? QByteArray("localhost") : ToLatin2(FHost);
+    const unsigned int p = static_cast<unsigned int>(FUseTunnel ? FTunnelPort : FDirectPort);
+    const QByteArray u = ToLatin2(FUser), pw = ToLatin2(FPassword), db = ToLatin2(FDatabase);
+    if (!client::mysql_real_connect(FHandle, h.constData(), u.constData(), pw.constData(), db.constData(), p,
+                                    nullptr, FClientFlags)) {
+      Log(QStringLiteral("ERROR: Sikertelen authentikacio vagy rossz adatbazis nev (%1)").arg(ClientError()));
+      ErrorBox(QStringLiteral("Sikertelen a kapcsolódás a NodREL-Server-hez \n"
+                              "(fizikailag nem elérhető a szolgáltatas, vagy nem engedélyezett a kapcsolódás)"));
+      CloseHandle();
+      return false;
+    }
+    ++FStatementCount;  // the session's sql_mode
+    if (client::mysql_select_db(FHandle, db.constData()) != 0) {
+      Log(QStringLiteral("ERROR: Nem jo az adatbazis neve!"));
+      ErrorBox(QStringLiteral("A NodREL-Server-hez sikeres a kapcsolódás, viszont nem található adatbázis!"));
+      CloseHandle();
+      return false;
+    }
+    FConnected = true;
+    return true;
+  } catch (const ClientLibraryError& e) {
+    Log(QStringLiteral("EXCEPTION: %1, MySQL error: %2").arg(e.message(), ClientError()));
+    ErrorBox(QStringLiteral("Hiba a szerverhez történő kapcsolódás során! (%1)").arg(e.message()));
+    try {
+      CloseHandle();
+    } catch (const ClientLibraryError&) {
+      FHandle = nullptr;
+    }
+    return false;
+  }
+}
+
+void TMySQLConnection::DoDisconnect() {
+  Log(QStringLiteral("DoDisconnect"));
+  if (!FHandle) {
+    FConnected = false;
+    return;
+  }
+  if (FTablesLocked) {
+    // Rows held back under the lock are written before the session ends.
+    SendRaw("UNLOCK TABLES");
+    FTablesLocked = false;
+    FlushDeferredAudit();
+  }
+  CloseHandle();
+}
+
+void TMySQLConnection::StartTimer() {
+  FTimer.start();
+  FStartTick = 0;
+}
+
+bool TMySQLConnection::CheckConnected() {
+  StartTimer();
+  return FConnected && FHandle;
+}
+
+bool TMySQLConnection::SendRaw(const QByteArray& bytes) {
+  ++FStatementCount;
+  return client::mysql_real_query(FHandle, bytes.constData(), static_cast<unsigned long>(bytes.size())) == 0;
+}
+
+QString TMySQLConnection::QueryError(const TSql& statement) const {
+  return QStringLiteral("ERROR: Cannot execute query [%1] \nMySQL message: %2").arg(statement.shown(), ClientError());
+}
+
+bool TMySQLConnection::Send(const TSql& statement, QString& error) {
+  if (!CheckConnected()) {
+    error = kNotConnected;
+    return false;
+  }
+  if (!RunQuery(statement)) {
+    error = QueryError(statement);
+    return false;
+  }
+  return true;
+}
+
+bool TMySQLConnection::RunQuery(const TSql& statement) {
+  Log(QStringLiteral("Executing DB Query: ") + statement.shown());
+  if (!SendRaw(ToLatin2(statement.text()))) return false;
+  TrackTableLocks(statement.text().toUpper());
+  return true;
+}
+
+void TMySQLConnection::TrackTableLocks(const QString& upper) {
+  if (upper.startsWith(QLatin1String("LOCK TABLE"))) {
+    FTablesLocked = true;
+  } else if (FTablesLocked && (upper.startsWith(QLatin1String("UNLOCK TABLE")) ||
+                               upper.startsWith(QLatin1String("START TRANSACTION")) ||
+                               upper.startsWith(QLatin1String("BEGIN")))) {
+    FTablesLocked = false;
+    FlushDeferredAudit();
+  }
+}
+
+void TMySQLConnection::SetLastError(const QString& text) {
+  FLastError = text;
+  if (!text.isEmpty()) Log(text);
+}
+
+void TMySQLConnection::FinishQuery(const TSql& statement, const QString& error) {
+  SetLastError(statement.Redact(error));
+  AuditQuery(statement, error.isEmpty());
+}
+
+void TMySQLConnection::AuditQuery(const TSql& statement, bool succeeded) {
+  FStartTick = FTimer.isValid() ? static_cast<int>(FTimer.elapsed()) : 0;
+  if (!FAuditEnabled) return;
+  Log(QStringLiteral("<sql>: QUERY=") + statement.shown());
+  const QString upper = statement.text().toUpper();
+  const bool logInsert = IsLogInsert(upper);
+  try {
+    // The id is read from this statement's own answer, before the audit row
+    // (an insert of its own) could replace it.
+    if (succeeded && FHandle && upper.startsWith(QLatin1String("INSERT INTO")) && !logInsert) {
+      const my_ulonglong id = client::mysql_insert_id(FHandle);
+      if (id != 0) FLastInsertId = static_cast<int>(id);
+    }
+    if (IsDataChanging(upper) && !logInsert && upper != kUnauditedSchemaStatement && FConnected) {
+      const QString moment = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+      // Under LOCK TABLES no other table can be written: hold the row back.
+      if (FTablesLocked)
+        FDeferredAudit.append({statement.shown(), moment});
+      else
+        WriteAuditRow(statement.shown(), moment);
+    }
+  } catch (const ClientLibraryError& e) {
+    Log(QStringLiteral("EXCEPTION: ") + e.message());
+  }
+  Log(QStringLiteral("<sql>: Takes %1 msec").arg(FStartTick));
+}
+
+void TMySQLConnection::WriteAuditRow(const QString& shownStatement, const QString& moment) {
+  const QString sql = QStringLiteral("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES ('sql', %1, '%2', %3)")
+                          .arg(FUserId)
+                          .arg(moment, Quote(shownStatement));
+  SendRaw(ToLatin2(sql));
+}
+
+void TMySQLConnection::FlushDeferredAudit() {
+  const auto rows = std::exchange(FDeferredAudit, {});
+  if (!FHandle) return;
+  for (const auto& r : rows) WriteAuditRow(r.first, r.second);
+}
+
+TFieldNames TMySQLConnection::FieldKinds(MYSQL_RES* result) const {
+  TFieldNames names;
+  while (MYSQL_FIELD* f = client::mysql_fetch_field(result))
+    names.append({QString::fromLatin1(f->name).toUpper(), MySQLFieldKind(static_cast<int>(f->type))});
+  return names;
+}
+
+bool TMySQLConnection::Run(const TSql& statement, const std::function<void(QString& error)>& fetch) {
+  QString error;
+  try {
+    if (Send(statement, error) && fetch) fetch(error);
+  } catch (const ClientLibraryError& e) {
+    error = QStringLiteral("EXCEPTION: ") + e.message();
+  }
+  FinishQuery(statement, error);
+  return error.isEmpty();
+}
+
+void TMySQLConnection::LogFetchTime(const QElapsedTimer& fetch) const {
+  if (fetch.elapsed() > 0) Log(QStringLiteral("<sql>: Adatok betoltese a result setbol: %1 msec").arg(fetch.elapsed()));
+}
+
+std::unique_ptr<TMySQLDataSet> TMySQLConnection::Select(const TSql& statement) {
+  std::unique_ptr<TMySQLDataSet> data;
+  const bool ok = Run(statement, [&](QString& error) {
+    QElapsedTimer fetch;
+    fetch.start();
+    if (MYSQL_RES* result = client::mysql_store_result(FHandle)) {
+      data = std::make_unique<TMySQLDataSet>(result);
+      client::mysql_free_result(result);
+    } else if (client::mysql_errno(FHandle) != 0) {
+      error = QueryError(statement);
+    } else {
+      data = std::make_unique<TMySQLDataSet>();  // a statement without a result set
+    }
+    LogFetchTime(fetch);
+  });
+  if (!ok) data.reset();
+  return data;
+}
+
+bool TMySQLConnection::SelectInt(int& value, const TSql& statement) {
+  value = -1;
+  bool found = false;
+  const bool ok = Run(statement, [&](QString&) {
+    MYSQL_RES* result = client::mysql_use_result(FHandle);
+    if (!result) return;
+    MYSQL_ROW row = client::mysql_fetch_row(result);
+    if (row && client::mysql_num_fields(result) > 0 && row[0]) {
+      found = true;
+      bool isInt = false;
+      const int v = FieldText(TFetchedRow{row, client::mysql_fetch_lengths(result)}, 0).toInt(&isInt);
+      value = isInt ? v : -1;
+    }
+    client::mysql_free_result(result);  // reads what is left of an unbuffered result
+  });
+  return ok && found;
+}
+
+bool TMySQLConnection::Execute(const TSql& statement) {
+  return Run(statement, [&](QString&) {
+    if (MYSQL_RES* result = client::mysql_store_result(FHandle)) client::mysql_free_result(result);
+  });
+}
+
+bool TMySQLConnection::SelectObjects(TRowList* list, const TSql& statement, const TRowClass& rowClass) {
+  if (!list) {
+    StartTimer();
+    FinishQuery(statement, QStringLiteral("ERROR: ObjectList parameter not assigned!"));
+    return false;
+  }
+  list->clear();
+  return Run(statement, [&](QString& error) {
+    MYSQL_RES* result = client::mysql_use_result(FHandle);
+    if (!result) return;
+    QElapsedTimer fetch;
+    fetch.start();
+    const TFieldNames names = FieldKinds(result);
+    while (MYSQL_ROW row = client::mysql_fetch_row(result))
+      list->push_back(rowClass(TFetchedRow{row, client::mysql_fetch_lengths(result)}, names));
+    if (client::mysql_errno(FHandle) != 0) error = QueryError(statement);
+    client::mysql_free_result(result);
+    LogFetchTime(fetch);
+  });
+}
+
+int TMySQLConnection::InsertGetId(const TSql& insert, const TSql& idQuery) {
+  my_ulonglong generated = 0;
+  QString error;
+  try {
+    if (Send(insert, error)) generated = client::mysql_insert_id(FHandle);
+  } catch (const ClientLibraryError& e) {
+    error = QStringLiteral("EXCEPTION: ") + e.message();
+  }
+  // Finished under a label: such an insert is not audited and leaves
+  // LastInsertId alone.
+  FinishQuery(TSql(QStringLiteral("Get unique ID")), insert.Redact(error));
+  if (!error.isEmpty()) return -1;
+  if (generated != 0) return static_cast<int>(generated);
+  // The caller's id query answers only for an insert that generated no id:
+  // the largest id may be another client's row.
+  int id = -1;
+  if (!idQuery.isEmpty()) SelectInt(id, idQuery);
+  return id;
+}
+
+int TMySQLConnection::ExecAffected(const TSql& statement) {
+  Log(QStringLiteral("Executing DB Query: ") + statement.shown());
+  if (!FHandle) return -1;
+  try {
+    ++FStatementCount;
+    const int n = QueryAffectedRows(FHandle, ToLatin2(statement.text()));
+    if (n >= 0) TrackTableLocks(statement.text().toUpper());
+    return n;
+  } catch (const ClientLibraryError& e) {
+    Log(QStringLiteral("EXCEPTION: ") + e.message());
+    return -1;
+  }
+}
+
+bool TMySQLConnection::TestConnection() {
+  int ignored = -1;
+  return SelectInt(ignored, TSql("SELECT param_value FROM settings WHERE param_name = 'company' OR param_name = 'company_name'")) ||
+         false;
+}
+
+bool TMySQLConnection::EnsureIndex(const QString& table, const QString& column) {
+  Log(QStringLiteral("Searching for index exists on field: %1.%2").arg(table, column));
+  std::unique_ptr<TMySQLDataSet> rows = Select(QStringLiteral("SHOW INDEX FROM ") + table);
+  if (!rows) return false;
+  for (int i = 0; i < rows->RowCount(); ++i) {
+    TMySQLField* f = rows->GetRow(i)->GetField(4);
+    if (f && f->AsString().compare(column, Qt::CaseInsensitive) == 0) return true;
+  }
+  return Execute(QStringLiteral("ALTER TABLE %1 ADD INDEX (%2)").arg(table, column));
+}
+
+void TMySQLConnection::SwitchSessionToLatin2() {
+  for (const char* s : {"SET NAMES latin2", "SET CHARACTER_SET utf8", "SET character_set_client = latin2",
+                        "SET character_set_results = latin2", "SET collation_connection = latin2_hungarian_ci"})
+    Execute(TSql(s));
+}
+
+QString TMySQLConnection::Quote(const QString& value) const {
+  const QByteArray from = ToLatin2(value);
+  QByteArray to(from.size() * 2 + 1, '\0');
+  unsigned long n = 0;
+  try {
+    n = FHandle ? client::mysql_real_escape_string(FHandle, to.data(), from.constData(), from.size())
+                : client::mysql_escape_string(to.data(), from.constData(), from.size());
+  } catch (const ClientLibraryError& e) {
+    // Without the library nothing can run anyway; a NULL keeps the statement harmless.
+    Log(QStringLiteral("EXCEPTION: ") + e.message());
+    return QStringLiteral("NULL");
+  }
+  to.truncate(static_cast<int>(n));
+  return u'\'' + FromLatin2(to) + u'\'';
+}
+
+TSql TMySQLConnection::QuoteSecret(const QString& value) const {
+  const QString literal = Quote(value);
+  return TSql::Secret(literal, {value, literal.mid(1, literal.size() - 2)});
+}
+
+}  // namespace ledvik

@@ -1,0 +1,294 @@
+#pragma once
+// The one connection to the shared database and the row model of its results.
+// TMySQLConnection runs statements, keeps the last error text (and logs it),
+// and writes every data-changing statement into the audit table ledvik_logs.
+// Its operations never raise: failures are results (false, null, -1) with the
+// error text in LastError(). Values enter statements only through Quote /
+// QuoteSecret; a TSql keeps a twin of the statement with secrets masked, and
+// only that twin reaches the log and the audit table.
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct st_mysql;
+struct st_mysql_res;
+
+namespace ledvik {
+
+// A statement text and its twin for the log: equal unless a secret went in.
+class TSql {
+ public:
+  TSql() = default;
+  TSql(const QString& text) : text_(text), shown_(text) {}  // NOLINT: plain SQL converts
+  TSql(const char* text) : TSql(QString::fromUtf8(text)) {}  // NOLINT
+  TSql(const QString& text, const QString& shown) : text_(text), shown_(shown) {}
+  // A secret literal: the statement carries it, the twin shows '***'.
+  static TSql Secret(const QString& literal, const QStringList& forms) {
+    TSql s(literal, QStringLiteral("'***'"));
+    for (const QString& f : forms)
+      if (!f.isEmpty()) s.secrets_ << f;
+    return s;
+  }
+  // A text (such as a server message quoting the statement) with every
+  // secret of this statement masked.
+  QString Redact(QString text) const {
+    for (const QString& f : secrets_) text.replace(f, QStringLiteral("***"));
+    return text;
+  }
+
+  const QString& text() const { return text_; }
+  const QString& shown() const { return shown_; }
+  bool isEmpty() const { return text_.isEmpty(); }
+
+  TSql& operator+=(const TSql& other) {
+    text_ += other.text_;
+    shown_ += other.shown_;
+    secrets_ += other.secrets_;
+    return *this;
+  }
+  friend TSql operator+(TSql a, const TSql& b) { return a += b; }
+  friend TSql operator+(TSql a, const QString& b) { return a += TSql(b); }
+  friend TSql operator+(TSql a, const char* b) { return a += TSql(b); }
+  friend TSql operator+(const QString& a, const TSql& b) { return TSql(a) += b; }
+  friend TSql operator+(const char* a, const TSql& b) { return TSql(a) += b; }
+
+ private:
+  QString text_;
+  QString shown_;
+  QStringList secrets_;
+};
+
+// Column kinds as the list windows sort them.
+enum TFieldKind { kExactNumber = 0, kFloatNumber = 1, kDateTime = 2, kOtherKind = 3 };
+int MySQLFieldKind(int serverTypeCode);
+
+struct TFieldName {
+  QString name;
+  int kind = kExactNumber;
+};
+using TFieldNames = QList<TFieldName>;
+
+// One fetched row as the client library hands it over; values null for a
+// missing row, a null entry for a NULL column.
+struct TFetchedRow {
+  const char* const* values = nullptr;
+  const unsigned long* lengths = nullptr;
+};
+
+// One column value, held as the text the server sent (NULL is the empty text).
+class TMySQLField {
+ public:
+  explicit TMySQLField(const QString& value = QString()) : FValue(value) {}
+  const QString& AsString() const { return FValue; }
+  int AsInteger() const;          // 0 when not an integer
+  double AsFloat() const;         // "1 234.50 Ft" style amounts; 0 when not a number
+  double AsMoney() const;         // to whole cents, halves to the even cent
+  double AsDateTime() const;      // day number; 0 for "0000-00-00" and unreadable text
+  QString AsDateTimeText() const;
+  QString AsDateText() const;
+  QString AsMoneyText() const;
+  QString AsFloatText() const;
+  std::unique_ptr<TMySQLField> Clone() const { return std::make_unique<TMySQLField>(FValue); }
+  void SetValue(const QString& value) { FValue = value; }
+
+ private:
+  QString FValue;
+};
+
+// One row: fields by index with their column names and kinds, plus free tags
+// that windows attach. Subclasses are the row classes callers choose; they are
+// built through the same constructor the connection calls.
+class TMySQLRow {
+ public:
+  TMySQLRow() = default;
+  TMySQLRow(const TFetchedRow& row, const TFieldNames& names);
+  TMySQLRow(const TFetchedRow& row, const QStringList& names);  // CreateFromValues: kind 0
+  virtual ~TMySQLRow() = default;
+  TMySQLRow(const TMySQLRow&) = delete;
+  TMySQLRow& operator=(const TMySQLRow&) = delete;
+
+  virtual std::unique_ptr<TMySQLRow> Clone() const;  // a plain row, names upper case, kind 0
+  void Assign(const TMySQLRow& other);               // fields and names copied, own tags kept
+
+  int FieldCount() const { return static_cast<int>(FFields.size()); }
+  TMySQLField* GetField(int index) const;  // null (and a log line) when out of range
+  TMySQLField* FieldByName(const QString& name) const;
+  int FieldIndex(const QString& name) const;  // -1 when missing
+  QString FieldName(int index) const;
+  int FieldKind(int index) const;  // kOtherKind when out of range
+  void AddField(const QString& name, const QString& value);
+  void LoadValues(const TFetchedRow& row);
+
+  void AddTag(const QString& tag) { FTags << tag; }
+  QString GetTag(int index) const;
+  QString TagsText() const;
+  const QStringList& Tags() const { return FTags; }
+
+  void Log(const QString& text) const;
+
+ private:
+  bool BadIndex(int index) const;
+
+  std::vector<std::unique_ptr<TMySQLField>> FFields;
+  TFieldNames FNames;
+  QStringList FTags;
+};
+
+// The row class of most queries.
+class TAncientDataObject : public TMySQLRow {
+ public:
+  using TMySQLRow::TMySQLRow;
+};
+
+using TRowList = std::vector<std::unique_ptr<TMySQLRow>>;
+// The caller's choice of row class: builds one object from a fetched row.
+using TRowClass = std::function<std::unique_ptr<TMySQLRow>(const TFetchedRow&, const TFieldNames&)>;
+template <class T>
+TRowClass RowClass() {
+  return [](const TFetchedRow& row, const TFieldNames& names) -> std::unique_ptr<TMySQLRow> {
+    return std::make_unique<T>(row, names);
+  };
+}
+
+// All rows of one stored result, plain TMySQLRow objects in server order.
+class TMySQLDataSet {
+ public:
+  TMySQLDataSet() = default;
+  explicit TMySQLDataSet(st_mysql_res* result);
+  int RowCount() const { return static_cast<int>(FRows.size()); }
+  TMySQLRow* GetRow(int index) const;  // null (and an error) when out of range
+  TRowList& Rows() { return FRows; }
+
+ private:
+  TRowList FRows;
+};
+
+class TMySQLConnection {
+ public:
+  TMySQLConnection();
+  ~TMySQLConnection();
+  TMySQLConnection(const TMySQLConnection&) = delete;
+  TMySQLConnection& operator=(const TMySQLConnection&) = delete;
+
+  // Opens the connection to "radius" (DatabaseName() in tests): to host at the
+  // direct database port, or to localhost at the tunnel's port. port is only
+  // logged. Shows its failures through the error box hook.
+  bool Connect(const QString& host, const QString& user, const QString& password, int port,
+               bool useTunnel);
+  void DoDisconnect();
+  bool Connected() const { return FConnected; }
+
+  std::unique_ptr<TMySQLDataSet> Select(const TSql& statement);
+  bool SelectInt(int& value, const TSql& statement);
+  bool Execute(const TSql& statement);
+  bool ExecuteScript(const TSql& statement) { return Execute(statement); }
+  bool SelectObjects(TRowList* list, const TSql& statement,
+                     const TRowClass& rowClass = RowClass<TAncientDataObject>());
+  bool SelectRows(TRowList* list, const TSql& statement) {
+    return SelectObjects(list, statement, RowClass<TMySQLRow>());
+  }
+  // Rows of a caller's class T straight into a list of T.
+  template <class T>
+  bool SelectObjectsOf(std::vector<std::unique_ptr<T>>* list, const TSql& statement);
+  int InsertGetId(const TSql& insert, const TSql& idQuery);
+  int ExecAffected(const TSql& statement);
+  int LastInsertId() const { return FLastInsertId; }
+  bool TestConnection();
+  bool EnsureIndex(const QString& table, const QString& column);
+
+  // The session switch for a server whose server_mysql_charcode is "utf8".
+  void SwitchSessionToLatin2();
+
+  // A value as an escaped string literal ('...'), escaped by the client library.
+  QString Quote(const QString& value) const;
+  // The same literal, shown as '***' in the log and the audit table.
+  TSql QuoteSecret(const QString& value) const;
+
+  const QString& LastError() const { return FLastError; }
+  void SetUserId(int userId) { FUserId = userId; }
+  int UserId() const { return FUserId; }
+  void SetAuditEnabled(bool on) { FAuditEnabled = on; }
+  bool AuditEnabled() const { return FAuditEnabled; }
+  int ElapsedMsec() const { return FStartTick; }
+
+  // Statements sent to the server since construction (audit rows included).
+  qint64 StatementCount() const { return FStatementCount; }
+
+  // Program-wide connection facts the caller sets (ports, local mode, the
+  // database name tests replace).
+  void SetDirectPort(int port) { FDirectPort = port; }
+  int DirectPort() const { return FDirectPort; }
+  void SetTunnelPort(int port) { FTunnelPort = port; }
+  void SetLocalMode(bool on) { FLocalMode = on; }
+  void SetDatabaseName(const QString& name) { FDatabase = name; }
+  const QString& DatabaseName() const { return FDatabase; }
+  const QString& Host() const { return FHost; }
+
+  // What the connection shows the operator: error boxes and wait-window texts.
+  std::function<void(const QString&)> onErrorBox;
+  std::function<void(const QString&)> onWaitText;
+
+  st_mysql* Handle() const { return FHandle; }
+
+ private:
+  void Log(const QString& text) const;
+  void StartTimer();
+  bool CheckConnected();
+  bool RunQuery(const TSql& statement);
+  // CheckConnected and RunQuery: false with the error text when not sent.
+  bool Send(const TSql& statement, QString& error);
+  QString QueryError(const TSql& statement) const;
+  // The query flow: send, fetch (which may set the error), finish and audit.
+  bool Run(const TSql& statement, const std::function<void(QString& error)>& fetch);
+  void LogFetchTime(const QElapsedTimer& fetch) const;
+  bool SendRaw(const QByteArray& bytes);
+  void SetLastError(const QString& text);
+  void FinishQuery(const TSql& statement, const QString& error);
+  void AuditQuery(const TSql& statement, bool succeeded);
+  void WriteAuditRow(const QString& shownStatement, const QString& moment);
+  void FlushDeferredAudit();
+  void TrackTableLocks(const QString& upperStatement);
+  TFieldNames FieldKinds(st_mysql_res* result) const;
+  QString ClientError() const;
+  void ErrorBox(const QString& text) const;
+  void WaitText(const QString& text) const;
+  void CloseHandle();
+
+  QString FLastError;
+  st_mysql* FHandle = nullptr;
+  unsigned int FConnectTimeout = 30;
+  unsigned long FClientFlags = 32;  // compression only: affected rows are changed rows
+  QString FHost;
+  QString FDatabase = QStringLiteral("radius");
+  QString FUser;
+  QString FPassword;
+  int FPort = 0;
+  bool FUseTunnel = false;
+  bool FAuditEnabled = false;
+  bool FConnected = false;
+  int FStartTick = 0;
+  QElapsedTimer FTimer;
+  int FUserId = 0;
+  int FLastInsertId = 0;
+  qint64 FStatementCount = 0;
+  int FDirectPort = 3306;
+  int FTunnelPort = 10000;
+  bool FLocalMode = false;
+  bool FTablesLocked = false;
+  QList<QPair<QString, QString>> FDeferredAudit;  // statement twin, moment
+};
+
+template <class T>
+bool TMySQLConnection::SelectObjectsOf(std::vector<std::unique_ptr<T>>* list, const TSql& statement) {
+  if (list) list->clear();
+  TRowList rows;
+  const bool ok = SelectObjects(list ? &rows : nullptr, statement, RowClass<T>());
+  for (auto& r : rows) list->push_back(std::unique_ptr<T>(static_cast<T*>(r.release())));
+  return ok;
+}
+
+}  // namespace ledvik

@@ -1,0 +1,207 @@
+#include "core/db/MySQLConnection.h"
+
+#include <gtest/gtest.h>
+
+#include "core/Codec.h"
+#include "core/db/ClientLibrary.h"
+#include "tests/support/TestConnection.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace ledvik;
+using ledvik::test::TestDatabase;
+using ledvik::test::TestServer;
+
+namespace {
+
+class ConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TestServer().available) GTEST_SKIP() << "no test database server";
+    db = std::make_unique<TestDatabase>("conn");
+    ASSERT_TRUE(test::ConnectTestDatabase(conn, *db));
+  }
+  QString Text(const TSql& sql) {
+    auto data = conn.Select(sql);
+    return data && data->RowCount() > 0 ? data->GetRow(0)->GetField(0)->AsString() : QStringLiteral("(none)");
+  }
+  std::unique_ptr<TestDatabase> db;
+  TMySQLConnection conn;
+};
+
+}  // namespace
+
+TEST_F(ConnectionTest, SelectGivesRowsOfTextWithTypedGetters) {
+  ASSERT_TRUE(conn.Execute(
+      "CREATE TABLE t (id INT, name VARCHAR(20), amount DECIMAL(12,2), at DATETIME, day DATE, x DOUBLE)"));
+  ASSERT_TRUE(conn.Execute("INSERT INTO t VALUES (1, 'egy', 1234.50, '2024-03-05 10:20:30', '2024-02-29', 0.125),"
+                           " (2, NULL, NULL, '0000-00-00 00:00:00', '0000-00-00', NULL)"));
+  auto data = conn.Select("SELECT id, name, amount, at, day, x FROM t ORDER BY id");
+  ASSERT_TRUE(data);
+  ASSERT_EQ(data->RowCount(), 2);
+  const TMySQLRow* r = data->GetRow(0);
+  EXPECT_EQ(r->GetField(0)->AsInteger(), 1);
+  EXPECT_EQ(r->FieldByName("NAME")->AsString(), "egy");
+  EXPECT_EQ(r->FieldByName("Name")->AsString(), "egy");
+  EXPECT_DOUBLE_EQ(r->GetField(2)->AsMoney(), 1234.5);
+  EXPECT_DOUBLE_EQ(r->GetField(3)->AsDateTime(), 45356.0 + (10 * 3600 + 20 * 60 + 30) / 86400.0);
+  EXPECT_DOUBLE_EQ(r->GetField(4)->AsDateTime(), 45351.0);
+  EXPECT_DOUBLE_EQ(r->GetField(5)->AsMoney(), 0.12);  // an eighth: the tie goes to the even cent
+  const TMySQLRow* nulls = data->GetRow(1);
+  for (int i : {1, 2, 5}) EXPECT_EQ(nulls->GetField(i)->AsString(), "") << i;
+  EXPECT_EQ(nulls->GetField(3)->AsString(), "0000-00-00 00:00:00");
+  EXPECT_EQ(nulls->GetField(1)->AsInteger(), 0);
+  EXPECT_DOUBLE_EQ(nulls->GetField(2)->AsFloat(), 0.0);
+  EXPECT_DOUBLE_EQ(nulls->GetField(3)->AsDateTime(), 0.0);
+  EXPECT_DOUBLE_EQ(nulls->GetField(4)->AsDateTime(), 0.0);
+  EXPECT_EQ(data->GetRow(2), nullptr);
+  EXPECT_EQ(r->GetField(6), nullptr);
+  EXPECT_EQ(r->FieldByName("nope"), nullptr);
+  EXPECT_EQ(r->FieldKind(0), kExactNumber);  // plain selects carry no kinds
+
+  auto empty = conn.Select("SELECT id FROM t WHERE id > 5");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->RowCount(), 0);
+}
+
+TEST_F(ConnectionTest, SelectIntAnswersTheFirstColumnOrMinusOne) {
+  struct Case { const char* sql; bool found; int value; };
+  for (const Case& c : {Case{"SELECT 42", true, 42}, Case{"SELECT 'nev'", true, -1}, Case{"SELECT NULL", false, -1},
+                        Case{"SELECT 1 FROM DUAL WHERE 1 = 0", false, -1}, Case{"SELECT * FROM missing_table", false, -1}}) {
+    int v = 7;
+    EXPECT_EQ(conn.SelectInt(v, c.sql), c.found) << c.sql;
+    EXPECT_EQ(v, c.value) << c.sql;
+  }
+}
+
+TEST_F(ConnectionTest, FailedStatementKeepsItsErrorText) {
+  EXPECT_FALSE(conn.Execute("UPDATE missing_table SET a = 1"));
+  EXPECT_TRUE(conn.LastError().startsWith("ERROR: Cannot execute query [UPDATE missing_table SET a = 1] \nMySQL message: "))
+      << conn.LastError().toStdString();
+  EXPECT_TRUE(conn.LastError().contains("missing_table' doesn't exist"));
+  EXPECT_TRUE(conn.Execute("SELECT 1"));
+  EXPECT_EQ(conn.LastError(), "");
+  EXPECT_FALSE(conn.Select("SELECT FROM"));
+
+  TMySQLConnection closed;
+  EXPECT_FALSE(closed.Execute("SELECT 1"));
+  EXPECT_EQ(closed.LastError(), "Error: MySQLConn object not assigned!");
+  EXPECT_FALSE(closed.SelectObjects(nullptr, "SELECT 1"));
+  EXPECT_EQ(closed.LastError(), "ERROR: ObjectList parameter not assigned!");
+}
+
+namespace {
+class TNamedRow : public TAncientDataObject {
+ public:
+  TNamedRow(const TFetchedRow& row, const TFieldNames& names) : TAncientDataObject(row, names) {
+    label = GetField(1)->AsString() + "#" + GetField(0)->AsString();
+  }
+  QString label;
+};
+}  // namespace
+
+TEST_F(ConnectionTest, SelectObjectsBuildsRowsOfTheCallersClassWithKinds) {
+  ASSERT_TRUE(conn.Execute("CREATE TABLE t (id INT, name VARCHAR(20), f DOUBLE, d DATE)"));
+  ASSERT_TRUE(conn.Execute("INSERT INTO t VALUES (1, 'a', 1.5, '2024-01-01'), (2, 'b', 2.5, '2024-01-02')"));
+  std::vector<std::unique_ptr<TNamedRow>> rows;
+  ASSERT_TRUE(conn.SelectObjectsOf(&rows, "SELECT id, name, f, d FROM t ORDER BY id"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1]->label, "b#2");
+  EXPECT_EQ(rows[0]->FieldName(1), "NAME");
+  EXPECT_EQ(rows[0]->FieldKind(0), kExactNumber);
+  EXPECT_EQ(rows[0]->FieldKind(1), kOtherKind);
+  EXPECT_EQ(rows[0]->FieldKind(2), kFloatNumber);
+  EXPECT_EQ(rows[0]->FieldKind(3), kDateTime);
+
+  auto clone = rows[0]->Clone();
+  clone->AddTag("x");
+  EXPECT_EQ(clone->FieldByName("name")->AsString(), "a");
+  EXPECT_EQ(clone->FieldKind(2), kExactNumber);
+  EXPECT_EQ(clone->GetTag(0), "x");
+  EXPECT_EQ(clone->GetTag(3), " ");
+
+  TRowList again;
+  again.push_back(std::make_unique<TMySQLRow>());
+  ASSERT_TRUE(conn.SelectRows(&again, "SELECT id FROM t WHERE id > 9"));
+  EXPECT_TRUE(again.empty());  // the list is cleared first
+}
+
+TEST_F(ConnectionTest, QuotedValuesCannotBreakTheStatement) {
+  ASSERT_TRUE(conn.Execute("CREATE TABLE t (id INT, name VARCHAR(60))"));
+  const QString nasty = QStringLiteral("O'Brien\\'); DROP TABLE t; -- \"x\"\n\x1a");
+  ASSERT_TRUE(conn.Execute("INSERT INTO t VALUES (1, " + conn.Quote(nasty) + ")"));
+  EXPECT_EQ(Text("SELECT name FROM t WHERE id = 1"), nasty);
+  EXPECT_EQ(Text("SELECT COUNT(*) FROM t WHERE name = " + conn.Quote(nasty)), "1");
+}
+
+TEST_F(ConnectionTest, SessionSemantics) {
+  // Affected rows are changed rows, not found rows.
+  ASSERT_TRUE(conn.Execute("CREATE TABLE t (id INT, v INT)"));
+  ASSERT_TRUE(conn.Execute("INSERT INTO t VALUES (1, 5)"));
+  EXPECT_EQ(conn.ExecAffected("UPDATE t SET v = 5 WHERE id = 1"), 0);
+  EXPECT_EQ(conn.ExecAffected("UPDATE t SET v = 6 WHERE id = 1"), 1);
+  EXPECT_EQ(conn.ExecAffected("UPDATE nope SET v = 6"), -1);
+  EXPECT_EQ(Text("SELECT @@SESSION.sql_mode"), "NO_ENGINE_SUBSTITUTION");
+  EXPECT_EQ(Text("SELECT @@character_set_client"), "latin1");
+
+  // A killed session stays closed: no silent reconnect.
+  const QString id = Text("SELECT CONNECTION_ID()");
+  db->Exec("KILL " + id);
+  EXPECT_FALSE(conn.Execute("SELECT 1"));
+  EXPECT_FALSE(conn.Execute("SELECT 1"));
+}
+
+TEST_F(ConnectionTest, LocalhostWithAPortGoesOverTcp) {
+  TMySQLConnection c;
+  c.SetDatabaseName(db->name());
+  c.SetDirectPort(TestServer().port);
+  // The test server's socket is not the client library's default one, so only TCP reaches it.
+  EXPECT_TRUE(c.Connect("localhost", TestServer().user, TestServer().password, TestServer().port, false))
+      << c.LastError().toStdString();
+  int v = 0;
+  EXPECT_TRUE(c.SelectInt(v, "SELECT 1"));
+}
+
+TEST_F(ConnectionTest, ConnectFailuresShowTheirBox) {
+  TMySQLConnection c;
+  QStringList boxes;
+  c.onErrorBox = [&](const QString& t) { boxes << t; };
+  c.SetDatabaseName(db->name());
+  c.SetDirectPort(TestServer().port);
+  EXPECT_FALSE(c.Connect(TestServer().host, TestServer().user, "wrong password", TestServer().port, false));
+  EXPECT_FALSE(c.Connected());
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes[0], "Sikertelen a kapcsolódás a NodREL-Server-hez \n"
+                      "(fizikailag nem elérhető a szolgáltatas, vagy nem engedélyezett a kapcsolódás)");
+}
+
+TEST_F(ConnectionTest, InsertGetIdAnswersThisConnectionsId) {
+  ASSERT_TRUE(conn.Execute("CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, v INT)"));
+  ASSERT_TRUE(conn.Execute("CREATE TABLE plain (v INT)"));
+  EXPECT_EQ(conn.InsertGetId("INSERT INTO t (v) VALUES (1)", "SELECT MAX(id) FROM t"), 1);
+  db->Exec("INSERT INTO t (v) VALUES (2)");  // another client's row
+  EXPECT_EQ(conn.InsertGetId("INSERT INTO t (v) VALUES (3)", "SELECT MAX(id) FROM t"), 3);
+  EXPECT_EQ(conn.InsertGetId("INSERT INTO plain VALUES (3)", "SELECT 77"), 77);  // no id generated
+  EXPECT_EQ(conn.InsertGetId("INSERT INTO nope VALUES (3)", "SELECT 77"), -1);
+}
+
+TEST_F(ConnectionTest, Latin2TextInLatin1Tables) {
+  const QString text = QStringLiteral("árvíztűrő tükörfúrógép");
+  ASSERT_TRUE(conn.Execute("CREATE TABLE t (s VARCHAR(60)) DEFAULT CHARSET latin1"));
+  ASSERT_TRUE(conn.Execute("INSERT INTO t VALUES (" + conn.Quote(text) + ")"));
+  EXPECT_EQ(Text("SELECT s FROM t"), text);
+  EXPECT_EQ(Text("SELECT HEX(s) FROM t"), QString::fromLatin1(ToLatin2(text).toHex().toUpper()));
+}
+
+TEST_F(ConnectionTest, Latin2TextInAUtf8DatabaseAfterTheSessionSwitch) {
+  TestDatabase utf8("connutf8", "utf8");
+  TMySQLConnection c;
+  ASSERT_TRUE(test::ConnectTestDatabase(c, utf8));
+  c.SwitchSessionToLatin2();
+  const QString text = QStringLiteral("árvíztűrő tükörfúrógép");
+  ASSERT_TRUE(c.Execute("CREATE TABLE t (s VARCHAR(60))"));
+  ASSERT_TRUE(c.Execute("INSERT INTO t VALUES (" + c.Quote(text) + ")"));
+  auto data = c.Select("SELECT s, HEX(s) FROM t");
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->GetRow(0)->GetField(0)->AsString(), text);
+  EXPECT_EQ(data->GetRow(0)->GetField(1)->AsString(), QString::fromLatin1(text.toUtf8().toHex().toUpper()));
+}
