@@ -1,12 +1,12 @@
 #include "core/db/MySQLConnection.h"
 
-#include <cmath>
 #include <cstring>
 
 #include <QDateTime>
-#include <QLocale>
 
+#include "core/Basics.h"
 #include "core/Codec.h"
+#include "core/Numbers.h"
 #include "core/Log.h"
 #include "core/db/ClientLibrary.h"
 
@@ -36,45 +36,30 @@ bool IsLogInsert(const QString& upper) {
 
 // --- Field ---------------------------------------------------------------
 
-int TMySQLField::AsInteger() const {
-  bool ok = false;
-  const int v = FValue.toInt(&ok);
-  return ok ? v : 0;
-}
+int TMySQLField::AsInteger() const { return StrToIntDef(FValue, 0); }
 
 double TMySQLField::AsFloat() const {
   QString t = FValue;
   t.remove(QStringLiteral(" Ft")).remove(u' ').remove(QChar(0x00A0));
-  bool ok = false;
-  const double v = QLocale::c().toDouble(t, &ok);
-  return ok ? v : 0.0;
+  double v = 0.0;
+  return TryStrToFloat(t, v) ? v : 0.0;
 }
 
-double TMySQLField::AsMoney() const { return std::nearbyint(AsFloat() * 100.0) / 100.0; }
+double TMySQLField::AsMoney() const { return RoundToCents(AsFloat()); }
 
 double TMySQLField::AsDateTime() const {
   QDateTime dt = QDateTime::fromString(FValue, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   if (!dt.isValid()) dt = QDateTime(QDate::fromString(FValue, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-  if (!dt.isValid()) return 0.0;
-  return QDate(1899, 12, 30).daysTo(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+  return dt.isValid() ? DateTimeToDayNumber(dt) : kDateZero;
 }
 
-QString TMySQLField::AsDateTimeText() const {
-  const double d = AsDateTime();
-  const QDateTime dt = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(std::llround(d * 86400000.0));
-  return dt.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
-}
+QString TMySQLField::AsDateTimeText() const { return DateTimeToDisplay(DayNumberToDateTime(AsDateTime())); }
 
-QString TMySQLField::AsDateText() const {
-  return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(AsDateTime()))).toString(QStringLiteral("yyyy.MM.dd"));
-}
+QString TMySQLField::AsDateText() const { return DateToDisplay(DayNumberToDate(AsDateTime())); }
 
-QString TMySQLField::AsMoneyText() const {
-  QLocale hu(QLocale::Hungarian);
-  return hu.toString(AsMoney(), 'f', 2);
-}
+QString TMySQLField::AsMoneyText() const { return FormatMoney(AsMoney()); }
 
-QString TMySQLField::AsFloatText() const { return QString::number(AsMoney(), 'f', 2).replace(u'.', u','); }
+QString TMySQLField::AsFloatText() const { return FloatToAmountText(AsMoney()); }
 
 // --- Row -----------------------------------------------------------------
 
@@ -150,7 +135,7 @@ QString TMySQLRow::GetTag(int index) const {
   return index >= 0 && index < FTags.size() ? FTags[index] : QStringLiteral(" ");
 }
 
-QString TMySQLRow::TagsText() const { return FTags.join(u','); }
+QString TMySQLRow::TagsText() const { return JoinCommaText(FTags); }
 
 void TMySQLRow::Log(const QString& text) const { ledvik::Log(QStringLiteral("<AncientDataObject>: ") + text); }
 
@@ -448,9 +433,7 @@ bool TMySQLConnection::SelectInt(int& value, const TSql& statement) {
     MYSQL_ROW row = client::mysql_fetch_row(result);
     if (row && client::mysql_num_fields(result) > 0 && row[0]) {
       found = true;
-      bool isInt = false;
-      const int v = FieldText(TFetchedRow{row, client::mysql_fetch_lengths(result)}, 0).toInt(&isInt);
-      value = isInt ? v : -1;
+      value = StrToIntDef(FieldText(TFetchedRow{row, client::mysql_fetch_lengths(result)}, 0), -1);
     }
     client::mysql_free_result(result);  // reads what is left of an unbuffered result
   });

@@ -6,6 +6,7 @@
 #include "core/db/ClientLibrary.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/Schema.h"
 
 using namespace ledvik;
 using ledvik::test::TestDatabase;
@@ -204,4 +205,111 @@ TEST_F(ConnectionTest, Latin2TextInAUtf8DatabaseAfterTheSessionSwitch) {
   ASSERT_TRUE(data);
   EXPECT_EQ(data->GetRow(0)->GetField(0)->AsString(), text);
   EXPECT_EQ(data->GetRow(0)->GetField(1)->AsString(), QString::fromLatin1(text.toUtf8().toHex().toUpper()));
+}
+
+namespace {
+
+// The audit needs ledvik_logs: one base schema for the suite, emptied per test.
+class AuditTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!TestServer().available) return;
+    shared = new TestDatabase("audit");
+    test::CreateBaseSchema(*shared);
+  }
+  static void TearDownTestSuite() {
+    delete shared;
+    shared = nullptr;
+  }
+  void SetUp() override {
+    if (!TestServer().available) GTEST_SKIP() << "no test database server";
+    db = shared;
+    db->Exec("DROP TABLE IF EXISTS t; CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(40));"
+             "TRUNCATE ledvik_logs; TRUNCATE logs");
+    ASSERT_TRUE(test::ConnectTestDatabase(conn, *db));
+    conn.SetAuditEnabled(true);
+    conn.SetUserId(17);
+  }
+  int AuditRows() { return db->Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE kind = 'sql'").toInt(); }
+  QString LastAudit() { return db->Scalar("SELECT data FROM ledvik_logs ORDER BY id DESC LIMIT 1"); }
+  static inline TestDatabase* shared = nullptr;
+  TestDatabase* db = nullptr;
+  TMySQLConnection conn;
+};
+
+}  // namespace
+
+TEST_F(AuditTest, OneRowPerDataChangingStatement) {
+  struct Case { const char* sql; bool ok; int rows; };
+  const Case cases[] = {
+      {"INSERT INTO t (v) VALUES ('a')", true, 1},
+      {"insert into t (v) values ('b')", true, 1},
+      {"UPDATE t SET v = 'c' WHERE id = 1", true, 1},
+      {"update nope set v = 1", false, 1},  // failed, still recorded
+      {"DELETE FROM t WHERE id = 2", true, 1},
+      {"SELECT * FROM t", true, 0},
+      {"REPLACE INTO t (id, v) VALUES (1, 'r')", true, 0},
+      {" UPDATE t SET v = 'x'", true, 0},  // a leading blank is not matched
+      {"INSERT INTO logs (msg) VALUES ('m')", true, 0},
+      {"Insert Into ledvik_logs (kind, data) VALUES ('system', 'x')", true, 0},
+      {"UPDATE package_type SET duration = -1 WHERE duration = 9999", true, 0},
+  };
+  for (const Case& c : cases) {
+    const int before = AuditRows();
+    EXPECT_EQ(conn.Execute(c.sql), c.ok) << c.sql;
+    EXPECT_EQ(AuditRows() - before, c.rows) << c.sql;
+    if (c.rows) EXPECT_EQ(LastAudit(), c.sql);
+  }
+  EXPECT_EQ(db->Scalar("SELECT MIN(user_id) FROM ledvik_logs WHERE kind = 'sql'"), "17");
+}
+
+TEST_F(AuditTest, FailedStatementKeepsItsOwnError) {
+  EXPECT_FALSE(conn.Execute("UPDATE nope SET v = 1"));
+  EXPECT_TRUE(conn.LastError().contains("nope' doesn't exist")) << conn.LastError().toStdString();
+}
+
+TEST_F(AuditTest, LastInsertIdIsTheStatementsNotTheAuditRows) {
+  db->Exec("INSERT INTO ledvik_logs (data) VALUES ('x'), ('y'), ('z')");  // audit ids run ahead of t's
+  ASSERT_TRUE(conn.Execute("INSERT INTO t (v) VALUES ('a')"));
+  EXPECT_EQ(conn.LastInsertId(), 1);
+  ASSERT_TRUE(conn.Execute("insert into t (v) values ('b')"));
+  EXPECT_EQ(conn.LastInsertId(), 2);
+  ASSERT_TRUE(conn.Execute("INSERT INTO logs (msg) VALUES ('m')"));
+  EXPECT_EQ(conn.LastInsertId(), 2);  // log inserts leave it alone
+  EXPECT_FALSE(conn.Execute("INSERT INTO t (id, v) VALUES (1, 'dup')"));
+  EXPECT_EQ(conn.LastInsertId(), 2);
+
+  const int before = AuditRows();
+  EXPECT_EQ(conn.InsertGetId("INSERT INTO t (v) VALUES ('c')", "SELECT MAX(id) FROM t"), 3);
+  EXPECT_EQ(AuditRows(), before);  // not audited
+  EXPECT_EQ(conn.LastInsertId(), 2);
+}
+
+TEST_F(AuditTest, RowsUnderATableLockAreWrittenAtTheUnlock) {
+  ASSERT_TRUE(conn.Execute("LOCK TABLES t WRITE"));
+  const int before = AuditRows();
+  ASSERT_TRUE(conn.Execute("INSERT INTO t (v) VALUES ('a')"));
+  ASSERT_TRUE(conn.Execute("UPDATE t SET v = 'b'"));
+  EXPECT_EQ(conn.LastError(), "");
+  EXPECT_EQ(AuditRows(), before);
+  ASSERT_TRUE(conn.Execute("UNLOCK TABLES"));
+  EXPECT_EQ(AuditRows(), before + 2);
+  EXPECT_EQ(LastAudit(), "UPDATE t SET v = 'b'");
+
+  // Also when the session ends under the lock.
+  EXPECT_EQ(conn.ExecAffected("LOCK TABLE t WRITE"), 0);
+  ASSERT_TRUE(conn.Execute("DELETE FROM t"));
+  conn.DoDisconnect();
+  EXPECT_EQ(AuditRows(), before + 3);
+  EXPECT_EQ(LastAudit(), "DELETE FROM t");
+}
+
+TEST_F(AuditTest, SecretsAreMaskedInTheAuditRowAndTheErrorText) {
+  const TSql update = "UPDATE t SET v = " + conn.QuoteSecret("titok'jelszo") + " WHERE id = 1";
+  EXPECT_EQ(update.shown(), "UPDATE t SET v = '***' WHERE id = 1");
+  ASSERT_TRUE(conn.Execute(update));
+  EXPECT_EQ(LastAudit(), "UPDATE t SET v = '***' WHERE id = 1");
+  EXPECT_FALSE(conn.Execute("UPDATE t SET v = " + conn.QuoteSecret("titok") + " WHERE"));
+  EXPECT_FALSE(conn.LastError().contains("titok")) << conn.LastError().toStdString();
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE '%titok%'"), "0");
 }
