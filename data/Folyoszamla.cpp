@@ -1,0 +1,511 @@
+#include "data/Folyoszamla.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core/Basics.h"
+#include "core/Numbers.h"
+#include "data/PartnerDataObject.h"
+
+namespace ledvik {
+
+namespace {
+
+// An invoice is live while it is neither a storno, stornoed, omitted nor a
+// cash-desk document; its open amount is what is not paid yet.
+const QString kLive =
+    QStringLiteral(" h.storno = 0 AND h.stornozott = 0 AND h.inv_type = 0 AND h.omit = 0 ");
+const QString kOpen = QStringLiteral(" (h.sum - IFNULL(x.payed_in, 0)) ");
+const QString kWithExtra =
+    QStringLiteral(" inv_main_header h LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id ");
+// Correction invoices that a payment names are settled through that payment.
+const QString kNotNamedCorrection = QStringLiteral(
+    " NOT EXISTS (SELECT 1 FROM inv_main_befizetes kb WHERE kb.korrekcios_inv_id = h.inv_id) ");
+
+// The opening amount of the client in column c: its (first) client_info row.
+QString OpeningOf(const QString& clientColumn) {
+  return QStringLiteral(
+             "IFNULL((SELECT ci.client_brought FROM client_info ci WHERE ci.client_id = %1 "
+             "ORDER BY ci.id LIMIT 1), 0)")
+      .arg(clientColumn);
+}
+
+QString IspJoin(const FolyoszamlaSettings& s, const QString& clientColumn) {
+  if (!s.isp_client_filter) return {};
+  return QStringLiteral(" JOIN inv_view_client_isp isp ON isp.client_id = %1 ").arg(clientColumn);
+}
+
+// " AND col IN (1,2,3)" for a given client list; ids are numbers from rows.
+QString ClientRestriction(const TRowList* clients, const QString& clientColumn) {
+  if (!clients) return {};
+  QStringList ids;
+  for (const auto& row : *clients)
+    if (const TMySQLField* f = row->GetField(0)) ids << QString::number(f->AsInteger());
+  if (ids.isEmpty()) return QStringLiteral(" AND 0 ");
+  return QStringLiteral(" AND %1 IN (%2) ").arg(clientColumn, ids.join(u','));
+}
+
+int IntAt(const TMySQLRow* row, int column) {
+  const TMySQLField* f = row ? row->GetField(column) : nullptr;
+  return f ? f->AsInteger() : 0;
+}
+
+QString TextAt(const TMySQLRow* row, int column) {
+  const TMySQLField* f = row ? row->GetField(column) : nullptr;
+  return f ? f->AsString() : QString();
+}
+
+QDate DateAt(const TMySQLRow* row, int column) {
+  const TMySQLField* f = row ? row->GetField(column) : nullptr;
+  return f ? DayNumberToDate(f->AsDateTime()) : DateZero();
+}
+
+// A search text as a LIKE pattern that matches it anywhere, every wildcard of
+// the text taken literally.
+QString ContainsPattern(QString text) {
+  text.replace(u'\\', QStringLiteral("\\\\"));
+  text.replace(u'%', QStringLiteral("\\%"));
+  text.replace(u'_', QStringLiteral("\\_"));
+  return u'%' + text + u'%';
+}
+
+int NoticeLimit(TMySQLConnection& conn) {
+  auto set = conn.Select(
+      "SELECT param_value FROM settings WHERE param_name = 'notice_outdate_limit' LIMIT 1");
+  const TMySQLRow* row = set ? set->GetRow(0) : nullptr;
+  return row ? std::max(0, IntAt(row, 0)) : 0;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- balance
+
+int Folyoszamlak::GetBalance(TMySQLConnection& conn, int clientId) {
+  if (!conn.Connected()) return 0;
+  const QString id = QString::number(clientId);
+  const QString sql =
+      QStringLiteral("SELECT IFNULL((SELECT ci.client_brought FROM clients c "
+                     "JOIN client_info ci ON ci.client_id = c.id WHERE c.id = %1 "
+                     "ORDER BY ci.id LIMIT 1), 0), ")
+          .arg(id) +
+      "IFNULL((SELECT SUM" + kOpen + "FROM" + kWithExtra + "WHERE h.befiz_azon = " + id +
+      " AND" + kLive + "AND" + kNotNamedCorrection + "), 0), " +
+      "IFNULL((SELECT SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t "
+      "WHERE t.client_id = " + id + "), 0)";
+  auto set = conn.Select(sql);
+  const TMySQLRow* row = set ? set->GetRow(0) : nullptr;
+  if (!row) return 0;
+  int balance = IntAt(row, 0) - IntAt(row, 1);
+  const int overpaid = IntAt(row, 2);
+  if (overpaid >= 0) balance += overpaid;
+  return balance;
+}
+
+int Folyoszamlak::GetOverdueDebt(TMySQLConnection& conn, int clientId) {
+  if (!conn.Connected()) return 0;
+  const QString id = QString::number(clientId);
+  // The filtered view reads its client from this connection's parameter row.
+  conn.Execute(QStringLiteral("REPLACE INTO view_params (view_name, connection_id, param_int1) "
+                              "VALUES ('location_tartozas_lejart_client_filtered', "
+                              "CONNECTION_ID(), %1)")
+                   .arg(id));
+  auto set = conn.Select(QStringLiteral("SELECT IFNULL((SELECT SUM(tartozas) FROM "
+                                        "location_tartozas_lejart_client_filtered), 0), ") +
+                         OpeningOf(id));
+  const TMySQLRow* row = set ? set->GetRow(0) : nullptr;
+  int debt = IntAt(row, 0);
+  const int opening = IntAt(row, 1);
+  if (opening < 0) debt += -opening;
+  return std::max(debt, 0);
+}
+
+TFolyoSzamlaEgyenleg* Folyoszamlak::FindBalance(const TBalanceList& list, int clientId) {
+  auto it = std::lower_bound(list.begin(), list.end(), clientId,
+                             [](const auto& b, int id) { return b->FClientId < id; });
+  return it != list.end() && (*it)->FClientId == clientId ? it->get() : nullptr;
+}
+
+bool Folyoszamlak::LoadBalances(TMySQLConnection& conn, TBalanceList& out,
+                                const FolyoszamlaSettings& settings, const TRowList* clients) {
+  out.clear();
+  if (!conn.Connected()) return false;
+  const int limit = NoticeLimit(conn);
+  const QString lim = QString::number(limit);
+
+  // 1. Every client in id order with its opening amount.
+  if (auto set = conn.Select("SELECT c.id, " + OpeningOf("c.id") + " FROM clients c" +
+                             IspJoin(settings, "c.id") + " WHERE 1" +
+                             ClientRestriction(clients, "c.id") + " ORDER BY c.id")) {
+    for (const auto& row : set->Rows()) {
+      auto b = std::make_unique<TFolyoSzamlaEgyenleg>(IntAt(row.get(), 0));
+      b->FBalance = b->FOpening = IntAt(row.get(), 1);
+      out.push_back(std::move(b));
+    }
+  }
+  std::sort(out.begin(), out.end(),
+            [](const auto& a, const auto& b) { return a->FClientId < b->FClientId; });
+  const auto each = [&](const QString& sql, const std::function<void(TFolyoSzamlaEgyenleg&,
+                                                                     const TMySQLRow&)>& apply) {
+    auto set = conn.Select(sql);
+    if (!set) return;
+    for (const auto& row : set->Rows())
+      if (TFolyoSzamlaEgyenleg* b = FindBalance(out, IntAt(row.get(), 0))) apply(*b, *row);
+  };
+
+  // 2 and 4. Every overpayment's unused part, with or without a payment.
+  each("SELECT t.client_id, SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t" +
+           IspJoin(settings, "t.client_id") + " WHERE 1" +
+           ClientRestriction(clients, "t.client_id") + " GROUP BY t.client_id",
+       [](TFolyoSzamlaEgyenleg& b, const TMySQLRow& r) { b.FBalance += IntAt(&r, 1); });
+
+  // 3. Live invoices with an open amount; one of them past due by at least
+  // the notice limit marks the client overdue.
+  each(QStringLiteral("SELECT h.befiz_azon, SUM") + kOpen + ", MAX(h.fizhatdatum < CURDATE() AND" +
+           kOpen + "> 0 AND" + kOpen + ">= " + lim + ") FROM" + kWithExtra +
+           IspJoin(settings, "h.befiz_azon") + " WHERE" + kLive + "AND" + kOpen + "<> 0 AND" +
+           kNotNamedCorrection + ClientRestriction(clients, "h.befiz_azon") +
+           " GROUP BY h.befiz_azon",
+       [](TFolyoSzamlaEgyenleg& b, const TMySQLRow& r) {
+         b.FBalance -= IntAt(&r, 1);
+         if (IntAt(&r, 2) > 0) b.FOverdue = true;
+       });
+
+  // 5. Past-due sums above the notice limit.
+  each(QStringLiteral("SELECT h.befiz_azon, SUM") + kOpen + ", MIN(h.fizhatdatum) FROM" +
+           kWithExtra + IspJoin(settings, "h.befiz_azon") +
+           " WHERE h.storno = 0 AND h.stornozott = 0 AND h.korrekcios = 0 AND h.omit = 0 "
+           "AND h.inv_type = 0 AND" + kOpen + "> 0 AND h.fizhatdatum < NOW()" +
+           ClientRestriction(clients, "h.befiz_azon") + " GROUP BY h.befiz_azon HAVING SUM" +
+           kOpen + "> " + lim,
+       [](TFolyoSzamlaEgyenleg& b, const TMySQLRow& r) {
+         b.FOverdueSum += IntAt(&r, 1);
+         b.FFirstDueDate = DateAt(&r, 2);
+       });
+  return true;
+}
+
+// --------------------------------------------------------------- clients
+
+bool Folyoszamlak::LoadClients(TMySQLConnection& conn, TRowList& out, int clientId,
+                               int secondClientId, const QString& searchText, bool noSearch,
+                               bool includeDeleted, const FolyoszamlaSettings& settings) {
+  out.clear();
+  if (!conn.Connected()) return false;
+  QString sql = QStringLiteral(
+      "SELECT c.id, c.name, REPLACE(c.address, ';', ' '), IFNULL(cd.city_zip, ''), "
+      "IFNULL(cd.city_name, ''), c.phone, c.com_contact, c.com_phone, c.com_email, ");
+  sql += clientId > 0 ? QStringLiteral("IFNULL(c.comment, ''), ") : QStringLiteral("'', ");
+  sql += "IF(c.client_type = 'company', c.tax_nr, c.ic_no), " + OpeningOf("c.id") +
+         ", c.client_status, IFNULL(il.post_addr, 0), IFNULL(il.zipcode, ''), "
+         "IFNULL(il.name, ''), IFNULL(il.addr1, ''), IFNULL(il.addr2, ''), c.pid, "
+         "IF(IFNULL(c.bank_account_ext, '') <> '', "
+         "CONCAT(c.bank_account_number, ',', c.bank_account_ext), c.bank_account_number), "
+         "IFNULL(ctr.nrs, '') "
+         "FROM clients c LEFT JOIN city_db cd ON cd.city_id = c.city_id "
+         "LEFT JOIN inv_locations il ON il.original_client_id = c.id "
+         "LEFT JOIN (SELECT l.client_id, GROUP_CONCAT(l.ctr_nr ORDER BY l.location_id "
+         "SEPARATOR ',') AS nrs FROM locations l" +
+         IspJoin(settings, "l.client_id") +
+         " WHERE l.status NOT IN ('resigned', 'uninstalled') GROUP BY l.client_id) ctr "
+         "ON ctr.client_id = c.id "
+         "WHERE c.client_status <> 'invisible'";
+  if (!includeDeleted) sql += " AND c.client_status <> 'deleted'";
+  if (clientId > 0) sql += " AND c.id = " + QString::number(clientId);
+  if (!noSearch) {
+    const QString pattern = conn.Quote(ContainsPattern(searchText));
+    sql += " AND (c.name LIKE " + pattern + " OR cd.city_name LIKE " + pattern + ")";
+    if (secondClientId > 0) sql += " AND c.id = " + QString::number(secondClientId);
+  }
+  sql += " ORDER BY c.id";
+  return conn.SelectObjects(&out, sql, RowClass<TPartnerDataObject>());
+}
+
+// ------------------------------------------------------------ statement
+
+bool Folyoszamlak::LoadStatement(TMySQLConnection& conn, int clientId,
+                                 TFolyoszamlaKivonat& st, int period, bool openOnly,
+                                 const FolyoszamlaSettings& settings) {
+  st.Clear();
+  st.FClientId = clientId;
+  if (!conn.Connected()) return false;
+  const QString id = QString::number(clientId);
+  namespace col = folyo_client_col;
+
+  // 1. Name and address blocks.
+  TRowList clients;
+  LoadClients(conn, clients, clientId, 0, QString(), true, false, settings);
+  const TMySQLRow* client = clients.empty() ? nullptr : clients.front().get();
+  int brought = 0;
+  if (client) {
+    st.FClientName = TextAt(client, col::kName);
+    st.FClientCity = TextAt(client, col::kZip) + u' ' + TextAt(client, col::kCity);
+    st.FClientAddress = TextAt(client, col::kAddress);
+    brought = IntAt(client, col::kOpening);
+    if (IntAt(client, col::kPostAddr) > 0) {
+      st.FPostalName = TextAt(client, col::kPostName);
+      st.FPostalLine1 = TextAt(client, col::kPostAddr1);
+      st.FPostalLine2 = TextAt(client, col::kPostAddr2);
+      st.FPostalCode = TextAt(client, col::kPostZip);
+    } else {
+      st.FPostalName = st.FClientName;
+      st.FPostalLine1 = st.FClientCity;
+      st.FPostalLine2 = st.FClientAddress;
+      st.FPostalCode = TextAt(client, col::kZip);
+    }
+  }
+
+  // 2. Opening: the carried-over amount and every overpayment recorded
+  // without a payment.
+  if (auto set = conn.Select("SELECT IFNULL(SUM(tulfiz_value), 0) FROM inv_main_tulfizetes "
+                             "WHERE client_id = " + id + " AND IFNULL(befiz_id, 0) = 0"))
+    st.FOpening = brought + IntAt(set->GetRow(0), 0);
+  else
+    st.FOpening = brought;
+
+  // 3. Invoice lines.
+  QString where = " WHERE h.befiz_azon = " + id + " AND h.inv_type = 0";
+  if (openOnly) {
+    where += " AND (IFNULL(x.payed_in, 0) < h.sum OR (h.korrekcios = 1 AND "
+             "IFNULL(x.payed_in, 0) > h.sum)) AND h.storno = 0 AND h.stornozott = 0 "
+             "AND h.omit = 0";
+  } else if (period >= 1 && period <= 3) {
+    static const int months[] = {0, 6, 12, 24};
+    where += QStringLiteral(" AND (h.keltdatum >= NOW() - INTERVAL %1 MONTH OR")
+                 .arg(months[period]) +
+             kOpen + "> 0)";
+  }
+  if (auto set = conn.Select(
+          "SELECT h.inv_id, h.sum, h.inv_nr, h.fizhatdatum, h.keltdatum, h.paymode, "
+          "h.korrekciozott, h.stornozott, h.storno, h.korrekcios, "
+          "IFNULL((SELECT h2.szamlaszam FROM inv_main_header h2 WHERE h2.inv_nr = h.storno_code "
+          "AND h2.keltdatum = h.storno_datum AND h2.inv_type = 0 AND h.storno_code > 0 "
+          "ORDER BY h2.inv_id LIMIT 1), ' '), h.szamlaszam FROM" +
+          kWithExtra + where + " ORDER BY h.keltdatum, h.inv_id")) {
+    for (const auto& r : set->Rows()) {
+      TFolyoszamlaKivonat_Szamla line;
+      line.FInvoiceId = IntAt(r.get(), 0);
+      line.FAmount = IntAt(r.get(), 1);
+      line.FSerial = IntAt(r.get(), 2);
+      line.FDueDate = DateAt(r.get(), 3);
+      line.FIssueDate = DateAt(r.get(), 4);
+      line.FPayMode = IntAt(r.get(), 5);
+      line.FCorrected = IntAt(r.get(), 6) >= 1;
+      line.FStornoed = IntAt(r.get(), 7) >= 1;
+      line.FStorno = IntAt(r.get(), 8) >= 1;
+      line.FCorrection = IntAt(r.get(), 9) == 1;
+      line.FOriginalNumberText = TextAt(r.get(), 10);
+      line.FNumberText = TextAt(r.get(), 11);
+      st.FInvoices.push_back(std::move(line));
+    }
+  }
+
+  // 4. Payment lines, each under its invoice (serial and year of its
+  // invoice date); an overpayment paid out follows its payment.
+  std::multimap<int, TFolyoSzamlaKivonat_Befiz> paidOut;  // by producing payment
+  if (auto set = conn.Select(
+          "SELECT t.befiz_id, j.value, j.last_date, j.kind, j.bizonylatszam "
+          "FROM tulfiz_jovairas j JOIN inv_main_tulfizetes t ON t.id = j.tulfiz_id "
+          "WHERE t.client_id = " + id + " AND t.befiz_id > 0 AND j.status = 'done' "
+          "AND j.kind <> 'atvezetes' ORDER BY j.id")) {
+    for (const auto& r : set->Rows()) {
+      TFolyoSzamlaKivonat_Befiz line;
+      line.FAmount = -IntAt(r.get(), 1);
+      line.FDate = DateAt(r.get(), 2);
+      line.FComment = (TextAt(r.get(), 3) == u"atutalas" ? QStringLiteral("visszautalás, ")
+                                                         : QStringLiteral("kifizetés, ")) +
+                      TextAt(r.get(), 4);
+      paidOut.emplace(IntAt(r.get(), 0), line);
+    }
+  }
+  if (auto set = conn.Select(
+          "SELECT b.id, b.inv_id, YEAR(b.datum), b.payed_in, b.payed_date, b.comment, "
+          "b.paymode, IFNULL((SELECT SUM(t.tulfiz_value) FROM inv_main_tulfizetes t "
+          "WHERE t.befiz_id = b.id), 0) AS tulfiz, "
+          "IFNULL((SELECT t2.befiz_id FROM inv_main_tulfizetes t2 WHERE t2.id = b.tulfiz_id), 0) "
+          "FROM inv_main_befizetes b WHERE EXISTS (SELECT 1 FROM inv_main_header h "
+          "WHERE h.inv_nr = b.inv_id AND YEAR(h.keltdatum) = YEAR(b.datum) AND h.inv_type = 0 "
+          "AND h.befiz_azon = " + id + ") ORDER BY b.payed_date, b.payed_in, tulfiz, b.id")) {
+    for (const auto& r : set->Rows()) {
+      TFolyoszamlaKivonat_Szamla* invoice =
+          st.FindInvoiceLine(IntAt(r.get(), 1), IntAt(r.get(), 2));
+      if (!invoice) continue;
+      TFolyoSzamlaKivonat_Befiz line;
+      line.FPaymentId = IntAt(r.get(), 0);
+      line.FAmount = IntAt(r.get(), 3);
+      line.FDate = DateAt(r.get(), 4);
+      line.FComment = TextAt(r.get(), 5);
+      line.FPayMode = IntAt(r.get(), 6);
+      line.FOverpayment = IntAt(r.get(), 7);
+      const bool deduction = line.FComment.contains(u"Túlfizetésből levonás");
+      if (deduction) {
+        line.FOverpayment = -line.FAmount;
+        line.FPaymentId = IntAt(r.get(), 8);
+      }
+      const int paymentId = IntAt(r.get(), 0);
+      invoice->FPayments.push_back(line);
+      if (!deduction) {
+        auto [from, to] = paidOut.equal_range(paymentId);
+        for (auto it = from; it != to; ++it) {
+          TFolyoSzamlaKivonat_Befiz out = it->second;
+          out.FPaymentId = paymentId;
+          invoice->FPayments.push_back(out);
+        }
+      }
+    }
+  }
+
+  // 5. Overpayments paid onto a stornoed invoice.
+  if (auto set = conn.Select("SELECT inv_nr, YEAR(keltdatum), datum, tulfiz_value, id "
+                             "FROM inv_main_tulfizetes WHERE client_id = " + id +
+                             " AND befiz_id = -2 ORDER BY datum, id")) {
+    for (const auto& r : set->Rows()) {
+      TFolyoszamlaKivonat_Szamla* invoice =
+          st.FindInvoiceLine(IntAt(r.get(), 0), IntAt(r.get(), 1));
+      if (!invoice) continue;
+      TFolyoSzamlaKivonat_Befiz line;
+      line.FDate = DateAt(r.get(), 2);
+      line.FOverpayment = IntAt(r.get(), 3);
+      line.FComment = QStringLiteral("stornózott számlára befizetés");
+      invoice->FPayments.push_back(line);
+    }
+  }
+
+  // 6. Cash invoices settle at the desk (or from an overpayment).
+  if (!settings.SzolgAutoPayIn) {
+    for (auto& invoice : st.FInvoices) {
+      if (invoice.FPayMode != 2 || !invoice.FPayments.empty() || invoice.FCorrection) continue;
+      TFolyoSzamlaKivonat_Befiz line;
+      line.FAmount = invoice.FAmount;
+      line.FDate = invoice.FIssueDate;
+      line.FComment = QStringLiteral("Készpénzzel/túlfizetésből rendezve");
+      invoice.FPayments.push_back(line);
+    }
+  }
+  return client != nullptr;
+}
+
+// ------------------------------------------------------ the statement
+
+void TFolyoszamlaKivonat::Clear() {
+  FClientId = 0;
+  FOpening = 0;
+  FInvoices.clear();
+  FBalanceKnown = FOverdueKnown = false;
+  FBalance = FOverdueDebt = 0;
+  FPostalName.clear();
+  FPostalLine1.clear();
+  FPostalLine2.clear();
+  FPostalCode.clear();
+  FClientName.clear();
+  FClientCity.clear();
+  FClientAddress.clear();
+}
+
+int TFolyoszamlaKivonat::GetBalance() {
+  if (!FBalanceKnown && FConnection) {
+    FBalance = Folyoszamlak::GetBalance(*FConnection, FClientId);
+    FBalanceKnown = true;
+  }
+  return static_cast<int>(FBalance);
+}
+
+int TFolyoszamlaKivonat::GetOverdueDebt() {
+  if (!FOverdueKnown && FConnection) {
+    FOverdueDebt = Folyoszamlak::GetOverdueDebt(*FConnection, FClientId);
+    FOverdueKnown = true;
+  }
+  return static_cast<int>(FOverdueDebt);
+}
+
+TFolyoszamlaKivonat_Szamla* TFolyoszamlaKivonat::GetInvoiceLine(int index) {
+  return index >= 0 && index < InvoiceCount() ? &FInvoices[index] : nullptr;
+}
+
+TFolyoSzamlaKivonat_Befiz* TFolyoszamlaKivonat::GetPaymentLine(int invoice, int payment) {
+  TFolyoszamlaKivonat_Szamla* line = GetInvoiceLine(invoice);
+  if (!line || payment < 0 || payment >= static_cast<int>(line->FPayments.size())) return nullptr;
+  return &line->FPayments[payment];
+}
+
+int TFolyoszamlaKivonat::GetInvoiceAmount(int invoice) const {
+  return invoice >= 0 && invoice < InvoiceCount() ? FInvoices[invoice].FAmount : 0;
+}
+
+int TFolyoszamlaKivonat::GetPaymentAmount(int invoice, int payment) const {
+  if (invoice < 0 || invoice >= InvoiceCount()) return 0;
+  const auto& p = FInvoices[invoice].FPayments;
+  return payment >= 0 && payment < static_cast<int>(p.size()) ? p[payment].FAmount : 0;
+}
+
+int TFolyoszamlaKivonat::GetOpenAmount(int invoice) const {
+  if (invoice < 0 || invoice >= InvoiceCount()) return 0;
+  const TFolyoszamlaKivonat_Szamla& line = FInvoices[invoice];
+  if (line.FStorno || line.FStornoed || line.FCorrection || line.FCorrected || line.FAmount <= 0)
+    return 0;
+  int open = line.FAmount;
+  for (const auto& p : line.FPayments) open -= p.FAmount;
+  return std::max(open, 0);
+}
+
+TFolyoszamlaKivonat_Szamla* TFolyoszamlaKivonat::FindInvoiceLine(int serial, int year) {
+  for (auto& line : FInvoices)
+    if (line.FSerial == serial && line.FIssueDate.year() == year) return &line;
+  return nullptr;
+}
+
+TFolyoszamlaKivonat_Szamla* TFolyoszamlaKivonat::FindInvoiceLineByDate(int serial,
+                                                                       const QDate& date) {
+  return FindInvoiceLine(serial, date.year());
+}
+
+QString TFolyoszamlaKivonat::GetLineText(int invoice, int payment,
+                                         const FolyoszamlaSettings& settings) const {
+  if (invoice < 0 || invoice >= InvoiceCount()) return {};
+  const TFolyoszamlaKivonat_Szamla& line = FInvoices[invoice];
+  if (payment < 0) {
+    QString text = !line.FNumberText.isEmpty()
+                       ? line.FNumberText
+                       : QStringLiteral("Számla: ") + QString::number(line.FIssueDate.year()) +
+                             u'/' + IntToStrPadLeft(line.FSerial, 6, u'0');
+    if (line.FStorno)
+      text += QStringLiteral(" - Stornó (") + line.FOriginalNumberText + u')';
+    else if (line.FCorrection)
+      text += QStringLiteral(" - Korrekció (") + line.FOriginalNumberText + u')';
+    else if (line.FStornoed)
+      text += QStringLiteral(" - Stornózva");
+    else if (line.FCorrected)
+      text += QStringLiteral(" - Korrekciózva");
+    else if (settings.egyenleg_fizhat)
+      text += QStringLiteral(" (fiz. hat: ") + DateToDisplay(line.FDueDate) + u')';
+    return text;
+  }
+  if (payment >= static_cast<int>(line.FPayments.size())) return {};
+  const TFolyoSzamlaKivonat_Befiz& p = line.FPayments[payment];
+  QString text = p.FAmount < 0 ? QStringLiteral("    Kifizetés") : QStringLiteral("    Befizetés");
+  if (!settings.HideBefizDatum) text += QStringLiteral(" (") + DateToDisplay(p.FDate) + u')';
+  if (!p.FComment.isEmpty()) text += u' ' + p.FComment;
+  text += QStringLiteral(" #") + IntToStrPadLeft(p.FPaymentId, 6, u'0');
+  return text;
+}
+
+QDate TFolyoszamlaKivonat::GetFirstDate() const {
+  QDate first;
+  for (const auto& line : FInvoices) {
+    if (!first.isValid() || line.FIssueDate < first) first = line.FIssueDate;
+    for (const auto& p : line.FPayments)
+      if (p.FDate < first) first = p.FDate;
+  }
+  return first.isValid() ? first : FNow().date();
+}
+
+QDateTime TFolyoszamlaKivonat::GetLastDate() const {
+  QDate last;
+  for (const auto& line : FInvoices) {
+    if (!last.isValid() || line.FIssueDate > last) last = line.FIssueDate;
+    for (const auto& p : line.FPayments)
+      if (p.FDate > last) last = p.FDate;
+  }
+  return last.isValid() ? QDateTime(last, QTime(0, 0)) : FNow();
+}
+
+}  // namespace ledvik

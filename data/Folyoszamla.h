@@ -1,0 +1,128 @@
+#pragma once
+// Current accounts. Balances are never stored: Folyoszamlak computes a
+// client's balance, overdue debt, the balances of many clients at once, the
+// client list of the current-accounts window and a printable statement, all on
+// demand from the opening amount, the live invoices the client pays, their
+// payments and the client's overpayments. Nothing raises: without an open
+// connection every method answers 0, false or an empty result, and a failed
+// read counts as 0 (or leaves its part of a statement out).
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/db/MySQLConnection.h"
+
+namespace ledvik {
+
+// The setting values the account computations read.
+struct FolyoszamlaSettings {
+  bool isp_client_filter = false;  // only the provider's clients count
+  bool egyenleg_fizhat = false;    // statement lines show the due date
+  bool HideBefizDatum = false;     // payment lines hide the payment date
+  bool SzolgAutoPayIn = false;     // cash invoices are paid in at finalisation
+};
+
+// One client's balance row.
+struct TFolyoSzamlaEgyenleg {
+  explicit TFolyoSzamlaEgyenleg(int clientId) : FClientId(clientId) {}
+  int FClientId = 0;
+  int FBalance = 0;       // forints; positive = credit
+  int FOverdueSum = 0;    // open amounts past due
+  bool FOverdue = false;  // one live invoice past due by at least the notice limit
+  QDate FFirstDueDate;    // earliest due date of the past-due invoices; null = none
+  int FOpening = 0;
+};
+using TBalanceList = std::vector<std::unique_ptr<TFolyoSzamlaEgyenleg>>;
+
+// One payment line under an invoice line of a statement.
+struct TFolyoSzamlaKivonat_Befiz {
+  int FPaymentId = 0;
+  int FAmount = 0;       // negative for money paid back
+  QDate FDate;
+  int FOverpayment = 0;  // created by the payment; minus the amount for a deduction
+  QString FComment;
+  int FPayMode = 0;
+};
+
+// One invoice line of a statement.
+struct TFolyoszamlaKivonat_Szamla {
+  int FInvoiceId = 0;
+  int FAmount = 0;
+  int FSerial = 0;
+  QDate FDueDate;
+  QDate FIssueDate;
+  int FPayMode = 0;
+  std::vector<TFolyoSzamlaKivonat_Befiz> FPayments;
+  bool FCorrected = false, FStornoed = false, FStorno = false, FCorrection = false;
+  QString FOriginalNumberText;
+  QString FNumberText;
+};
+
+class TFolyoszamlaKivonat;
+
+class Folyoszamlak {
+ public:
+  static int GetBalance(TMySQLConnection& conn, int clientId);
+  static int GetOverdueDebt(TMySQLConnection& conn, int clientId);
+  // clients: rows whose column 0 is a client id; null = every client.
+  static bool LoadBalances(TMySQLConnection& conn, TBalanceList& out,
+                           const FolyoszamlaSettings& settings, const TRowList* clients = nullptr);
+  static TFolyoSzamlaEgyenleg* FindBalance(const TBalanceList& list, int clientId);
+  static bool LoadClients(TMySQLConnection& conn, TRowList& out, int clientId, int secondClientId,
+                          const QString& searchText, bool noSearch, bool includeDeleted,
+                          const FolyoszamlaSettings& settings);
+  // period: 0 all, 1 six months, 2 twelve, 3 twenty-four.
+  static bool LoadStatement(TMySQLConnection& conn, int clientId, TFolyoszamlaKivonat& statement,
+                            int period, bool openOnly, const FolyoszamlaSettings& settings);
+};
+
+// Column indices of the client rows LoadClients gives.
+namespace folyo_client_col {
+enum : int {
+  kId = 0, kName = 1, kAddress = 2, kZip = 3, kCity = 4, kPhone = 5, kContact = 6,
+  kContactPhone = 7, kContactEmail = 8, kComment = 9, kTaxOrIdNumber = 10, kOpening = 11,
+  kStatus = 12, kPostAddr = 13, kPostZip = 14, kPostName = 15, kPostAddr1 = 16, kPostAddr2 = 17,
+  kPid = 18, kBankAccount = 19, kContracts = 20,
+};
+}
+
+// A printable account statement of one client.
+class TFolyoszamlaKivonat {
+ public:
+  explicit TFolyoszamlaKivonat(TMySQLConnection* conn = nullptr) : FConnection(conn) {}
+  void Clear();
+
+  int GetBalance();
+  int GetOverdueDebt();
+
+  int InvoiceCount() const { return static_cast<int>(FInvoices.size()); }
+  TFolyoszamlaKivonat_Szamla* GetInvoiceLine(int index);
+  TFolyoSzamlaKivonat_Befiz* GetPaymentLine(int invoice, int payment);
+  int GetInvoiceAmount(int invoice) const;
+  int GetPaymentAmount(int invoice, int payment) const;
+  int GetOpenAmount(int invoice) const;
+  TFolyoszamlaKivonat_Szamla* FindInvoiceLine(int serial, int year);
+  TFolyoszamlaKivonat_Szamla* FindInvoiceLineByDate(int serial, const QDate& date);
+  QString GetLineText(int invoice, int payment, const FolyoszamlaSettings& settings) const;
+  QDate GetFirstDate() const;
+  QDateTime GetLastDate() const;
+
+  bool FBalanceKnown = false;
+  double FBalance = 0;
+  bool FOverdueKnown = false;
+  double FOverdueDebt = 0;
+  int FClientId = 0;
+  int FOpening = 0;
+  std::vector<TFolyoszamlaKivonat_Szamla> FInvoices;
+  QString FPostalName, FPostalLine1, FPostalLine2, FPostalCode;
+  QString FClientName, FClientCity, FClientAddress;
+
+  TMySQLConnection* FConnection = nullptr;
+  std::function<QDateTime()> FNow = [] { return QDateTime::currentDateTime(); };
+};
+
+}  // namespace ledvik
