@@ -1,0 +1,57 @@
+#include "platform/print/CupsPrintTarget.h"
+
+#include "platform/report/ReportPainter.h"
+
+namespace ledvik::print {
+
+CupsPrintTarget::CupsPrintTarget(CupsSettings settings, TrayMap trays)
+    : client_(std::move(settings)), trays_(std::move(trays)) {}
+
+PrintResult CupsPrintTarget::print(const report::PreparedReport& report, const PrintJob& job) {
+  PrintResult r;
+  const auto pages = jobPages(report, job, &r);
+  if (!pages) return r;
+  if (pages->isEmpty()) {
+    r.message = QStringLiteral("no page in range \"%1\"").arg(job.pageRange);
+    return r;
+  }
+  QList<QPair<QString, QString>> options;
+  options.append({QStringLiteral("sides"), job.duplex ? QStringLiteral("two-sided-long-edge")
+                                                      : QStringLiteral("one-sided")});
+  if (job.copies > 1) options.append({QStringLiteral("copies"), QString::number(job.copies)});
+  if (job.tray >= 0) {
+    QStringList sources;
+    if (!trays_.hasMap(job.printer)) {
+      const PrinterState st = client_.printerState(job.printer);
+      if (st.status == status::NotAvailable) {
+        r.status = st.status;
+        r.message = st.message;
+        return r;
+      }
+      sources = st.mediaSources;
+    }
+    const QString slot = trays_.slotFor(job.printer, job.tray, sources);
+    if (slot.isEmpty()) {
+      r.status = status::PaperProblem;
+      r.message = QStringLiteral("printer %1 has no tray %2").arg(job.printer).arg(job.tray);
+      return r;
+    }
+    options.append(TrayMap::option(slot));
+  }
+  QString error;
+  const QByteArray pdf = report::pdfBytes(report, *pages, &error);
+  if (pdf.isEmpty()) {
+    r.status = status::Error;
+    r.message = error;
+    return r;
+  }
+  const SubmitResult s = client_.submitPdf(job.printer, job.title.isEmpty() ? report.templateName : job.title, pdf,
+                                           options);
+  r.status = s.status;
+  r.jobId = s.jobId;
+  r.message = s.message;
+  if (s.status == status::Ready) r.pages = *pages;
+  return r;
+}
+
+}  // namespace ledvik::print

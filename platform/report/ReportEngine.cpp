@@ -1,0 +1,269 @@
+#include "platform/report/ReportEngine.h"
+
+#include "platform/report/Barcodes.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPaintDevice>
+#include <QRegularExpression>
+
+namespace ledvik::report {
+
+namespace {
+
+constexpr double kMemoPadding = 1.0;  // units between a memo's frame and its text
+const QString kPageMarker = QStringLiteral("[PAGE#]");
+
+void registerFonts() {
+  static const bool done = [] {
+    // fontconfig usually knows them already; registering makes sure the
+    // Hungarian-capable and OCR-B faces are there even without a font cache.
+    const QStringList dirs = {QStringLiteral("/usr/share/fonts/truetype/dejavu"),
+                              QStringLiteral("/usr/share/fonts/opentype/ocr-b")};
+    for (const QString& d : dirs)
+      for (const QFileInfo& f : QDir(d).entryInfoList({"*.ttf", "*.otf"}, QDir::Files))
+        QFontDatabase::addApplicationFont(f.absoluteFilePath());
+    return true;
+  }();
+  (void)done;
+}
+
+// A 96 dpi device: report units are its pixels, so measuring there gives units.
+const QPaintDevice* unitDevice() {
+  static const QImage img = [] {
+    QImage i(1, 1, QImage::Format_RGB32);
+    i.setDotsPerMeterX(qRound(kUnitsPerInch / 0.0254));
+    i.setDotsPerMeterY(qRound(kUnitsPerInch / 0.0254));
+    return i;
+  }();
+  return &img;
+}
+
+int textFlags(Qt::Alignment a, bool wrap) { return int(a) | (wrap ? int(Qt::TextWordWrap) : 0); }
+
+QString normaliseBreaks(QString s) {
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return s;
+}
+
+}  // namespace
+
+QFont deviceFont(const FontSpec& spec, const QPaintDevice* device) {
+  registerFonts();
+  QFont f(spec.family);
+  const double dpi = device ? device->logicalDpiY() : kUnitsPerInch;
+  f.setPointSizeF(spec.pointSize * kUnitsPerInch / dpi);
+  f.setBold(spec.bold);
+  f.setItalic(spec.italic);
+  f.setUnderline(spec.underline);
+  f.setHintingPreference(QFont::PreferNoHinting);
+  f.setKerning(false);
+  // No ligatures: "fi" must stay two letters in the PDF text layer.
+  f.setStyleStrategy(QFont::PreferNoShaping);
+  return f;
+}
+
+const PlacedItem* PreparedPage::find(const QString& objectName) const {
+  for (const auto& i : items)
+    if (i.object == objectName) return &i;
+  return nullptr;
+}
+
+QList<const PlacedItem*> PreparedPage::findAll(const QString& objectName) const {
+  QList<const PlacedItem*> r;
+  for (const auto& i : items)
+    if (i.object == objectName) r.append(&i);
+  return r;
+}
+
+// ---- ReportRun -------------------------------------------------------------
+
+ReportRun::ReportRun(Report& report, int pass) : report_(report), layout_(report.layout_), pass_(pass) {
+  out_.templateName = layout_.name;
+  out_.page = layout_.page;
+}
+
+int ReportRun::totalPages() const { return pass_ > 1 ? report_.totalPages_ : 0; }
+
+QString ReportRun::resolve(const QString& text, int detailIndex) const {
+  static const QRegularExpression var(QStringLiteral("\\[([^\\[\\]\\r\\n]+)\\]"));
+  if (!text.contains(QLatin1Char('['))) return normaliseBreaks(text);
+  QString out;
+  qsizetype last = 0;
+  for (auto it = var.globalMatch(text); it.hasNext();) {
+    const auto m = it.next();
+    out += QStringView(text).mid(last, m.capturedStart() - last);
+    const QString name = m.captured(1);
+    if (name == QLatin1String("PAGE#")) out += kPageMarker;  // known only once the band is placed
+    else if (report_.resolver_) out += report_.resolver_(name, detailIndex);
+    last = m.capturedEnd();
+  }
+  out += QStringView(text).mid(last);
+  return normaliseBreaks(out);
+}
+
+double ReportRun::bandHeight(Band& band, QList<QString>& texts, int detailIndex) {
+  double h = band.height;
+  texts.clear();
+  for (auto& o : band.objects) {
+    const bool textual = o.kind == ObjectKind::Memo || o.kind == ObjectKind::Barcode || o.kind == ObjectKind::QrCode;
+    texts.append(o.visible && textual ? resolve(o.text, detailIndex) : QString());
+    if (!o.visible || o.kind != ObjectKind::Memo || !o.stretch) continue;
+    QString sample = texts.last();
+    sample.replace(kPageMarker, QStringLiteral("999"));
+    const QFontMetricsF fm(deviceFont(o.font, unitDevice()), unitDevice());
+    const double w = std::max(1.0, o.geometry.width() - 2 * kMemoPadding);
+    const double need = fm.boundingRect(QRectF(0, 0, w, 1e6), textFlags(o.alignment, o.wordWrap), sample).height() +
+                        2 * kMemoPadding;
+    h = std::max(h, o.geometry.top() + std::max(o.geometry.height(), need));
+  }
+  return h;
+}
+
+void ReportRun::place(Band& band, int detailIndex) {
+  QList<QString> texts;
+  const double h = bandHeight(band, texts, detailIndex);
+  if (!inPageBand_ && pageHasBody_ && y_ + h > contentBottom() + 1e-6) {
+    finishPage();
+    startPage();
+  }
+  PreparedPage& page = out_.pages.last();
+  const QString pageText = QString::number(pageNo_);
+  const double left = layout_.page.margins.left();
+  for (int i = 0; i < band.objects.size(); ++i) {
+    const ReportObject& o = band.objects[i];
+    if (!o.visible) continue;
+    PlacedItem it;
+    it.object = o.name;
+    it.band = band.name;
+    it.rect = o.geometry.translated(left, y_);
+    it.font = o.font;
+    it.alignment = o.alignment;
+    it.wordWrap = o.wordWrap;
+    it.penWidth = o.penWidth;
+    it.color = o.color;
+    it.fill = o.fill;
+    it.keepAspect = o.keepAspect;
+    switch (o.kind) {
+      case ObjectKind::Memo: {
+        it.kind = PlacedItem::Kind::Text;
+        it.text = texts[i];
+        it.text.replace(kPageMarker, pageText);
+        if (o.stretch) it.rect.setHeight(std::max(o.geometry.height(), h - o.geometry.top()));
+        break;
+      }
+      case ObjectKind::Line: it.kind = PlacedItem::Kind::Line; break;
+      case ObjectKind::Rectangle: it.kind = PlacedItem::Kind::Rectangle; break;
+      case ObjectKind::Picture:
+        it.kind = o.symbol.isNull() ? PlacedItem::Kind::Picture : PlacedItem::Kind::Symbol;
+        it.image = o.image;
+        it.symbol = o.symbol;
+        if (o.image.isNull() && o.symbol.isNull()) continue;
+        break;
+      case ObjectKind::Barcode:
+      case ObjectKind::QrCode:
+        it.kind = PlacedItem::Kind::Symbol;
+        it.text = texts[i];
+        it.symbol = o.kind == ObjectKind::Barcode ? code128Symbol(it.text) : qrSymbol(it.text);
+        if (it.symbol.isNull()) continue;
+        break;
+    }
+    page.items.append(it);
+  }
+  y_ += h;
+}
+
+double ReportRun::contentBottom() const {
+  double bottom = layout_.page.size.height() - layout_.page.margins.bottom();
+  for (const auto& b : layout_.bands)
+    if (b.type == BandType::PageFooter && b.visible) {
+      bottom -= b.height;
+      break;
+    }
+  return bottom;
+}
+
+void ReportRun::startPage() {
+  ++pageNo_;
+  out_.pages.append(PreparedPage{});
+  y_ = layout_.page.margins.top();
+  pageHasBody_ = false;
+  if (Band* header = layout_.firstBand(BandType::PageHeader)) {
+    inPageBand_ = true;
+    if (report_.beginBand_) report_.beginBand_(*header, *this);
+    if (header->visible) place(*header, -1);
+    inPageBand_ = false;
+  }
+}
+
+void ReportRun::finishPage() {
+  Band* footer = layout_.firstBand(BandType::PageFooter);
+  if (!footer) return;
+  inPageBand_ = true;
+  if (report_.beginBand_) report_.beginBand_(*footer, *this);
+  if (footer->visible) {
+    QList<QString> unused;
+    y_ = layout_.page.size.height() - layout_.page.margins.bottom() - bandHeight(*footer, unused, -1);
+    place(*footer, -1);
+  }
+  inPageBand_ = false;
+}
+
+void ReportRun::newPage() {
+  if (pageNo_ > 0 && !pageHasBody_) return;  // already on a fresh page
+  if (pageNo_ > 0) finishPage();
+  startPage();
+}
+
+void ReportRun::showBand(const QString& name, int detailIndex) {
+  Band* b = layout_.band(name);
+  if (!b || b->type == BandType::PageHeader || b->type == BandType::PageFooter) return;
+  if (pageNo_ == 0) startPage();
+  if (report_.beginBand_) report_.beginBand_(*b, *this);
+  if (!b->visible) return;
+  place(*b, detailIndex);
+  pageHasBody_ = true;
+}
+
+void ReportRun::showBand(BandType type, int detailIndex) {
+  if (Band* b = layout_.firstBand(type)) showBand(b->name, detailIndex);
+}
+
+// ---- Report ----------------------------------------------------------------
+
+Report::Report(ReportTemplate layout) : layout_(std::move(layout)) {}
+
+bool Report::needsTwoPasses() const {
+  if (twoPass_ >= 0) return twoPass_ == 1;
+  for (const auto& b : layout_.bands)
+    for (const auto& o : b.objects)
+      if (o.text.contains(QLatin1String("TOTALPAGES"), Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+bool Report::prepare(QString* error) {
+  totalPages_ = 0;
+  const int passes = needsTwoPasses() ? 2 : 1;
+  for (int pass = 1; pass <= passes; ++pass) {
+    ReportRun run(*this, pass);
+    if (beginDocument_) beginDocument_(run);
+    if (build_) {
+      build_(run);
+    } else {
+      for (const auto& b : layout_.bands) run.showBand(b.name);
+    }
+    if (run.pageNo_ > 0) run.finishPage();
+    totalPages_ = run.out_.pageCount();
+    prepared_ = std::move(run.out_);
+  }
+  if (prepared_.pages.isEmpty()) {
+    if (error) *error = QStringLiteral("report %1 produced no page").arg(layout_.name);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ledvik::report

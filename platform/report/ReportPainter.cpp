@@ -1,0 +1,144 @@
+#include "platform/report/ReportPainter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace ledvik::report {
+
+namespace {
+
+constexpr double kMemoPadding = 1.0;
+
+void drawItem(QPainter& p, const PlacedItem& it) {
+  switch (it.kind) {
+    case PlacedItem::Kind::Text: {
+      if (it.fill.isValid()) p.fillRect(it.rect, it.fill);
+      if (it.penWidth > 0) {
+        p.setPen(QPen(it.color, it.penWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(it.rect);
+      }
+      p.setFont(deviceFont(it.font, p.device()));
+      p.setPen(it.color);
+      const QRectF inner = it.rect.adjusted(kMemoPadding, kMemoPadding, -kMemoPadding, -kMemoPadding);
+      p.drawText(inner, int(it.alignment) | (it.wordWrap ? int(Qt::TextWordWrap) : 0), it.text);
+      break;
+    }
+    case PlacedItem::Kind::Line:
+      p.setPen(QPen(it.color, std::max(0.1, it.penWidth)));
+      p.drawLine(it.rect.topLeft(), it.rect.bottomRight());
+      break;
+    case PlacedItem::Kind::Rectangle:
+      p.setPen(it.penWidth > 0 ? QPen(it.color, it.penWidth) : QPen(Qt::NoPen));
+      p.setBrush(it.fill.isValid() ? QBrush(it.fill) : QBrush(Qt::NoBrush));
+      p.drawRect(it.rect);
+      break;
+    case PlacedItem::Kind::Picture: {
+      QRectF target = it.rect;
+      if (it.keepAspect) {
+        QSizeF s = QSizeF(it.image.size()).scaled(it.rect.size(), Qt::KeepAspectRatio);
+        target = QRectF(it.rect.topLeft(), s);
+      }
+      p.drawImage(target, it.image);
+      break;
+    }
+    case PlacedItem::Kind::Symbol: {
+      p.save();
+      p.fillRect(it.rect, Qt::white);
+      p.translate(it.rect.topLeft());
+      p.scale(it.rect.width() / it.symbol.extent.width(), it.rect.height() / it.symbol.extent.height());
+      p.setPen(Qt::NoPen);
+      p.setBrush(Qt::black);
+      for (const QRectF& r : it.symbol.dark) p.drawRect(r);
+      p.restore();
+      break;
+    }
+  }
+}
+
+QList<int> allPages(const PreparedReport& r, const QList<int>& pages) {
+  if (!pages.isEmpty()) return pages;
+  QList<int> all;
+  for (int i = 0; i < r.pageCount(); ++i) all.append(i);
+  return all;
+}
+
+}  // namespace
+
+void paintPage(QPainter& painter, const PreparedReport& report, int pageIndex) {
+  if (pageIndex < 0 || pageIndex >= report.pageCount()) return;
+  painter.save();
+  const double s = painter.device()->logicalDpiX() / kUnitsPerInch;
+  painter.scale(s, painter.device()->logicalDpiY() / kUnitsPerInch);
+  for (const PlacedItem& it : report.pages[pageIndex].items) drawItem(painter, it);
+  painter.restore();
+}
+
+bool writePdf(const PreparedReport& report, QIODevice* out, const QList<int>& pages, QString* error) {
+  const QList<int> list = allPages(report, pages);
+  for (int i : list)
+    if (i < 0 || i >= report.pageCount()) {
+      if (error) *error = QStringLiteral("page %1 does not exist").arg(i + 1);
+      return false;
+    }
+  QPdfWriter pdf(out);
+  pdf.setCreator(QStringLiteral("Ledvik"));
+  pdf.setTitle(report.templateName);
+  pdf.setResolution(int(kUnitsPerInch));
+  const QSizeF pt = report.page.size * (72.0 / kUnitsPerInch);
+  pdf.setPageLayout(QPageLayout(QPageSize(pt, QPageSize::Point), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+  QPainter painter;
+  if (!painter.begin(&pdf)) {
+    if (error) *error = QStringLiteral("cannot start the PDF");
+    return false;
+  }
+  bool first = true;
+  for (int i : list) {
+    if (!first) pdf.newPage();
+    first = false;
+    paintPage(painter, report, i);
+  }
+  painter.end();
+  return true;
+}
+
+bool writePdfFile(const PreparedReport& report, const QString& path, const QList<int>& pages, QString* error) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (error) *error = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
+    return false;
+  }
+  if (!writePdf(report, &f, pages, error)) return false;
+  if (!f.flush() || f.error() != QFileDevice::NoError) {
+    if (error) *error = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
+    return false;
+  }
+  return true;
+}
+
+QByteArray pdfBytes(const PreparedReport& report, const QList<int>& pages, QString* error) {
+  QByteArray data;
+  QBuffer buf(&data);
+  buf.open(QIODevice::WriteOnly);
+  if (!writePdf(report, &buf, pages, error)) return {};
+  buf.close();
+  return data;
+}
+
+QImage renderPage(const PreparedReport& report, int pageIndex, double dpi) {
+  const QSize px = (report.page.size * (dpi / kUnitsPerInch)).toSize();
+  QImage img(px, QImage::Format_RGB32);
+  img.setDotsPerMeterX(qRound(dpi / 0.0254));
+  img.setDotsPerMeterY(qRound(dpi / 0.0254));
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  paintPage(p, report, pageIndex);
+  p.end();
+  return img;
+}
+
+}  // namespace ledvik::report

@@ -1,0 +1,25 @@
+#pragma once
+// Values for a report kept in a JSON file: {"values": {name: text},
+// "lines": [{name: text}, ...]}. The sample template's data and the render
+// command use it; a name missing from both reads as "-". showBands is the
+// plain master/detail build: title, master header, "MasterData1" once,
+// "DetailData1" per line, master footer, summary.
+#include "platform/report/ReportEngine.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace ledvik::report {
+
+struct ReportValues {
+  QHash<QString, QString> values;
+  QList<QHash<QString, QString>> lines;
+
+  static std::optional<ReportValues> fromFile(const QString& path, QString* error);
+  QString value(const QString& name, int detailIndex) const;
+  void showBands(ReportRun& run) const;
+};
+
+}  // namespace ledvik::report
