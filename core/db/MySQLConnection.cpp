@@ -7,6 +7,7 @@
 #include "core/Basics.h"
 #include "core/Codec.h"
 #include "core/Numbers.h"
+#include "core/SystemSettings.h"
 #include "core/Log.h"
 #include "core/db/ClientLibrary.h"
 
@@ -158,6 +159,13 @@ TMySQLRow* TMySQLDataSet::GetRow(int index) const {
 
 // --- Connection -------------------------------------------------------------
 
+namespace {
+TMySQLConnection* g_sharedConnection = nullptr;
+}
+
+TMySQLConnection* SharedConnection() { return g_sharedConnection; }
+void SetSharedConnection(TMySQLConnection* connection) { g_sharedConnection = connection; }
+
 TMySQLConnection::TMySQLConnection() { Log(QStringLiteral("Create")); }
 
 TMySQLConnection::~TMySQLConnection() {
@@ -205,6 +213,7 @@ bool TMySQLConnection::Connect(const QString& host, const QString& user, const Q
   FUser = user;
   FPassword = password;
   FUseTunnel = useTunnel;
+  if (TSystemSettings* settings = SharedSettings()) settings->FServerAddress = host;
   if (FLocalMode) {
     FUseTunnel = false;
     FDirectPort = 33306;
@@ -441,7 +450,9 @@ bool TMySQLConnection::SelectInt(int& value, const TSql& statement) {
 }
 
 bool TMySQLConnection::Execute(const TSql& statement) {
+  FAffectedRows = 0;
   return Run(statement, [&](QString&) {
+    FAffectedRows = static_cast<qint64>(client::mysql_affected_rows(FHandle));
     if (MYSQL_RES* result = client::mysql_store_result(FHandle)) client::mysql_free_result(result);
   });
 }

@@ -197,6 +197,8 @@ class TMySQLConnection {
   int InsertGetId(const TSql& insert, const TSql& idQuery);
   int ExecAffected(const TSql& statement);
   int LastInsertId() const { return FLastInsertId; }
+  // Rows the last successful Execute changed (changed, not found, rows).
+  qint64 AffectedRows() const { return FAffectedRows; }
   bool TestConnection();
   bool EnsureIndex(const QString& table, const QString& column);
 
@@ -224,6 +226,7 @@ class TMySQLConnection {
   int DirectPort() const { return FDirectPort; }
   void SetTunnelPort(int port) { FTunnelPort = port; }
   void SetLocalMode(bool on) { FLocalMode = on; }
+  bool LocalMode() const { return FLocalMode; }
   void SetDatabaseName(const QString& name) { FDatabase = name; }
   const QString& DatabaseName() const { return FDatabase; }
   const QString& Host() const { return FHost; }
@@ -274,6 +277,7 @@ class TMySQLConnection {
   QElapsedTimer FTimer;
   int FUserId = 0;
   int FLastInsertId = 0;
+  qint64 FAffectedRows = 0;
   qint64 FStatementCount = 0;
   int FDirectPort = 3306;
   int FTunnelPort = 10000;
@@ -281,6 +285,10 @@ class TMySQLConnection {
   bool FTablesLocked = false;
   QList<QPair<QString, QString>> FDeferredAudit;  // statement twin, moment
 };
+
+// The program's one connection, created at start-up; null before that.
+TMySQLConnection* SharedConnection();
+void SetSharedConnection(TMySQLConnection* connection);
 
 template <class T>
 bool TMySQLConnection::SelectObjectsOf(std::vector<std::unique_ptr<T>>* list, const TSql& statement) {

@@ -210,31 +210,18 @@ TEST_F(ConnectionTest, Latin2TextInAUtf8DatabaseAfterTheSessionSwitch) {
 namespace {
 
 // The audit needs ledvik_logs: one base schema for the suite, emptied per test.
-class AuditTest : public ::testing::Test {
+class AuditTest : public test::SharedDatabaseTest<test::CreateBaseSchema> {
  protected:
-  static void SetUpTestSuite() {
-    if (!TestServer().available) return;
-    shared = new TestDatabase("audit");
-    test::CreateBaseSchema(*shared);
-  }
-  static void TearDownTestSuite() {
-    delete shared;
-    shared = nullptr;
-  }
   void SetUp() override {
-    if (!TestServer().available) GTEST_SKIP() << "no test database server";
-    db = shared;
+    SharedDatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     db->Exec("DROP TABLE IF EXISTS t; CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(40));"
              "TRUNCATE ledvik_logs; TRUNCATE logs");
-    ASSERT_TRUE(test::ConnectTestDatabase(conn, *db));
     conn.SetAuditEnabled(true);
     conn.SetUserId(17);
   }
   int AuditRows() { return db->Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE kind = 'sql'").toInt(); }
   QString LastAudit() { return db->Scalar("SELECT data FROM ledvik_logs ORDER BY id DESC LIMIT 1"); }
-  static inline TestDatabase* shared = nullptr;
-  TestDatabase* db = nullptr;
-  TMySQLConnection conn;
 };
 
 }  // namespace

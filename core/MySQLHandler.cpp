@@ -1,0 +1,180 @@
+#include "core/MySQLHandler.h"
+
+#include <crypt.h>
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include "core/Codec.h"
+#include "core/Log.h"
+#include "core/SystemSettings.h"
+
+namespace ledvik {
+namespace {
+
+bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (int i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+bool VerifyBcrypt(const QString& password, const QString& hash) {
+  static const QRegularExpression form(QStringLiteral("^\\$2[aby]\\$\\d\\d\\$[./A-Za-z0-9]{53}$"));
+  if (password.isEmpty() || !form.match(hash).hasMatch()) return false;
+  const QByteArray setting = hash.toLatin1();
+  const QByteArray phrase = ToLatin2(password);
+  crypt_data data{};
+  const char* result = crypt_r(phrase.constData(), setting.constData(), &data);
+  const bool ok = result && result[0] != '*' && ConstantTimeEqual(QByteArray(result), setting);
+  explicit_bzero(&data, sizeof data);
+  return ok;
+}
+
+TMySQLHandler::TMySQLHandler(TMySQLConnection* connection, TSystemSettings* settings)
+    : FConnection(connection), FSettings(settings) {}
+
+TMySQLHandler::~TMySQLHandler() {
+  Log(QStringLiteral("Destroy"));
+  Disconnect();
+  FOnceModeItemIds.reset();
+}
+
+TMySQLConnection& TMySQLHandler::Connection() const { return FConnection ? *FConnection : *SharedConnection(); }
+TSystemSettings& TMySQLHandler::Settings() const { return FSettings ? *FSettings : *SharedSettings(); }
+
+void TMySQLHandler::Log(const QString& text) const { ledvik::Log(QStringLiteral("<MYSQL>: ") + text); }
+
+bool TMySQLHandler::QueryInt(int& value, const TSql& statement) { return Connection().SelectInt(value, statement); }
+
+bool TMySQLHandler::QueryList(TRowList* list, const TSql& statement, const TRowClass& rowClass) {
+  return Connection().SelectObjects(list, statement, rowClass);
+}
+
+bool TMySQLHandler::Execute(const TSql& statement) { return Connection().Execute(statement); }
+
+int TMySQLHandler::InsertGetId(const TSql& insert, const TSql& idQuery) {
+  return Connection().InsertGetId(insert, idQuery);
+}
+
+void TMySQLHandler::Disconnect() {
+  if (FConnection || SharedConnection()) Connection().DoDisconnect();
+}
+
+TRowList TMySQLHandler::LoginRows(const QString& userName, const QString& password, bool hashed) {
+  TMySQLConnection& c = Connection();
+  // Days since a moment: whole days between its Unix time and now.
+  auto days = [](const char* column) {
+    return QStringLiteral("FLOOR((UNIX_TIMESTAMP(NOW()) - UNIX_TIMESTAMP(%1)) / (3600 * 24))").arg(QLatin1String(column));
+  };
+  TSql sql = TSql(QStringLiteral("SELECT u.username, %1, g.group_rights, u.user_id, u.fullname, u.login_reject_counter, "
+                                 "%2, IF(MAX(e.agree_date) IS NULL OR MAX(e.agree_date) = 0, 0, 1), %3 "
+                                 "FROM users u LEFT JOIN groups g ON g.group_id = u.group_id "
+                                 "LEFT JOIN users_eula_agreement e ON e.user_id = u.user_id "
+                                 "WHERE u.username = %4 AND u.status = 'active'")
+                      .arg(hashed ? "u.encrypt_password" : "u.password", days("u.last_logged_in"),
+                           days("u.login_password_validation"), c.Quote(userName)));
+  if (!hashed) sql += " AND BINARY u.password = BINARY " + c.QuoteSecret(password);
+  sql += " GROUP BY u.user_id ORDER BY u.user_id";
+  TRowList rows;
+  QueryList(&rows, sql);
+  return rows;
+}
+
+int TMySQLHandler::PolicyCode(const TMySQLRow& row) const {
+  TSystemSettings& s = Settings();
+  const int inactiveDays = s.GetSetting(QStringLiteral("login_reject_inactive")).AsInteger();
+  const int passwordDays = s.GetSetting(QStringLiteral("login_password_validation_days")).AsInteger();
+  const int rejectLimit = s.GetSetting(QStringLiteral("login_reject_counter")).AsInteger();
+  const int eula = s.GetSetting(QStringLiteral("eula_active")).AsInteger();
+  if (inactiveDays >= 1 && row.GetField(6)->AsInteger() >= inactiveDays) return kLoginInactive;
+  if (passwordDays >= 1 && row.GetField(8)->AsInteger() > passwordDays) return kLoginExpired;
+  if (rejectLimit >= 1 && row.GetField(5)->AsInteger() >= rejectLimit) return kLoginLocked;
+  if (eula > 0 && row.GetField(7)->AsInteger() == 0) return kLoginEula;
+  return kLoginOk;
+}
+
+int TMySQLHandler::Login(const QString& userName, const QString& password) {
+  TMySQLConnection& c = Connection();
+  int code = kLoginWrong;
+  std::unique_ptr<TMySQLRow> accepted;
+  if (c.LocalMode()) {
+    if (!password.isEmpty()) {
+      TRowList rows;
+      QueryList(&rows, "SELECT u.username, u.password, g.group_rights, u.user_id, u.fullname FROM users u "
+                       "LEFT JOIN groups g ON g.group_id = u.group_id WHERE u.username = " + c.Quote(userName) +
+                       " AND BINARY u.password = BINARY AES_ENCRYPT(" + c.QuoteSecret(password) + ", SHA2(" +
+                       c.QuoteSecret(FKeyPhrase) + ", 512)) AND u.status = 'active' ORDER BY u.user_id");
+      if (!rows.empty()) {
+        code = kLoginOk;
+        accepted = std::move(rows.front());
+      }
+    }
+  } else {
+    TRowList rows = LoginRows(userName, password, true);
+    bool hashed = !rows.empty() && !rows.front()->GetField(1)->AsString().isEmpty();
+    if (!hashed && !password.isEmpty()) rows = LoginRows(userName, password, false);
+    if (hashed || (!password.isEmpty() && !rows.empty())) {
+      const TMySQLRow& row = *rows.front();
+      code = PolicyCode(row);
+      if (code == kLoginOk && password.isEmpty()) code = kLoginWrong;
+      if (code == kLoginOk && hashed && !VerifyBcrypt(password, row.GetField(1)->AsString())) code = kLoginWrong;
+      if (code == kLoginOk) accepted = std::move(rows.front());
+    }
+  }
+  if (code == kLoginOk && accepted) {
+    SessionFromRow(*accepted, userName);
+    Execute(QStringLiteral("UPDATE users SET last_logged_in = NOW(), login_reject_counter = 0 WHERE user_id = %1")
+                .arg(Settings().UserId()));
+  } else {
+    CountReject(userName);
+  }
+  return code;
+}
+
+void TMySQLHandler::SessionFromRow(const TMySQLRow& row, const QString& userName) {
+  TSystemSettings& s = Settings();
+  const QString fullName = row.GetField(4)->AsString();
+  s.SetSessionValue(QStringLiteral("userrights"), row.GetField(2)->AsString(), true);
+  s.SetSessionValue(QStringLiteral("UserID"), row.GetField(3)->AsString(), true);
+  s.SetSessionValue(QStringLiteral("UserFullName"), fullName.isEmpty() ? userName : fullName, true);
+  s.SetSessionValue(QStringLiteral("UserName"), userName, true);
+  Connection().SetUserId(row.GetField(3)->AsInteger());
+}
+
+void TMySQLHandler::CountReject(const QString& userName) {
+  int id = -1;
+  if (!QueryInt(id, "SELECT user_id FROM users WHERE username = " + Connection().Quote(userName) +
+                        " AND status = 'active' ORDER BY user_id LIMIT 1") || id <= 0)
+    return;
+  Settings().SetSessionValue(QStringLiteral("UserID"), QString::number(id), true);
+  Execute(QStringLiteral("UPDATE users SET login_reject_counter = login_reject_counter + 1 WHERE user_id = %1").arg(id));
+}
+
+void TMySQLHandler::WriteAppLog(const QString& text, const QString& kind) {
+  TMySQLConnection& c = Connection();
+  Execute(QStringLiteral("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES (%1, %2, '%3', %4)")
+              .arg(c.Quote(kind))
+              .arg(Settings().UserId())
+              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), c.Quote(text)));
+}
+
+bool TMySQLHandler::LoadContractTemplateNames(QStringList& list, const QString& folder) {
+  list.clear();
+  TRowList rows;
+  if (!QueryList(&rows, "SELECT file_sname FROM core_files WHERE file_sname LIKE 'contract_%'")) return false;
+  for (const auto& row : rows) {
+    const QString name = row->GetField(0)->AsString();
+    // A name from the database never leads out of the template folder.
+    if (name.contains(u'/') || name.contains(u'\\') || name.contains(QLatin1String(".."))) {
+      Log(QStringLiteral("Contract template name refused: ") + name);
+      continue;
+    }
+    list << name << folder + u'/' + name + QStringLiteral(".html");
+  }
+  return true;
+}
+
+}  // namespace ledvik

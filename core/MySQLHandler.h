@@ -1,0 +1,69 @@
+#pragma once
+// The data handler: the one object through which the windows ask the database
+// for domain data. This is its core: the four query primitives, the operator
+// login under the login policy, the login records, the application log and
+// the contract template list. No method raises: each answers a boolean, or an
+// id or count of -1 on failure, with the error text kept by the connection.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "core/db/MySQLConnection.h"
+
+namespace ledvik {
+
+class TSystemSettings;
+
+// Login codes: 0 logged in, -1 wrong user or password, -2 inactive too long,
+// -3 too many rejects, -4 legal statement missing, -5 password too old,
+// -6 (set by the caller) no invoicing right.
+enum TLoginCode { kLoginOk = 0, kLoginWrong = -1, kLoginInactive = -2, kLoginLocked = -3, kLoginEula = -4,
+                  kLoginExpired = -5, kLoginNoRight = -6 };
+
+class TMySQLHandler {
+ public:
+  // Null arguments mean the program's shared connection and settings store.
+  explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
+  virtual ~TMySQLHandler();
+  TMySQLHandler(const TMySQLHandler&) = delete;
+  TMySQLHandler& operator=(const TMySQLHandler&) = delete;
+
+  bool QueryInt(int& value, const TSql& statement);
+  bool QueryList(TRowList* list, const TSql& statement, const TRowClass& rowClass = RowClass<TAncientDataObject>());
+  bool Execute(const TSql& statement);
+  int InsertGetId(const TSql& insert, const TSql& idQuery);
+
+  int Login(const QString& userName, const QString& password);
+  void WriteAppLog(const QString& text, const QString& kind);
+  bool LoadContractTemplateNames(QStringList& list, const QString& folder);
+  void Disconnect();
+
+  // The key phrase of local mode's encrypted passwords (an installation value).
+  void SetKeyPhrase(const QString& phrase) { FKeyPhrase = phrase; }
+
+  void Log(const QString& text) const;
+
+  TMySQLConnection& Connection() const;
+  TSystemSettings& Settings() const;
+
+  double FBillingMonth = 0;
+  int FLastCashReceiptId = 0;
+  int FRestorePointScheme = 1;
+  std::unique_ptr<TMySQLDataSet> FOnceModeItemIds;
+
+ private:
+  int PolicyCode(const TMySQLRow& row) const;
+  TRowList LoginRows(const QString& userName, const QString& password, bool hashed);
+  void SessionFromRow(const TMySQLRow& row, const QString& userName);
+  void CountReject(const QString& userName);
+
+  TMySQLConnection* FConnection;
+  TSystemSettings* FSettings;
+  QString FKeyPhrase;
+};
+
+// True when password verifies against a bcrypt hash ("$2a$", "$2b$" or "$2y$"
+// form); any other stored text never verifies. Compares in constant time.
+bool VerifyBcrypt(const QString& password, const QString& hash);
+
+}  // namespace ledvik
