@@ -335,6 +335,14 @@ qint64 RoundHalfEven(double value) {
   return qint64(r);
 }
 
+qint64 RoundHalfAway(double value) {
+  if (std::isnan(value)) return 0;
+  const double r = std::round(value);
+  if (r >= 9223372036854775807.0) return std::numeric_limits<qint64>::max();
+  if (r <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+  return qint64(r);
+}
+
 double RoundToCents(double value) { return double(RoundHalfEven(value * 100.0)) / 100.0; }
 
 qint64 AmountToCents(double value) { return RoundHalfEven(value * 100.0); }

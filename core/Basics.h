@@ -72,6 +72,8 @@ QString QuotedStr(const QString& text, QChar quote = u'\'');
 // To the nearest whole number, a half going to the even neighbour (2.5 -> 2,
 // 3.5 -> 4, -2.5 -> -2). Values beyond the 64-bit range are clamped.
 qint64 RoundHalfEven(double value);
+// To the nearest whole number, a half going away from zero (2.5 -> 3, -2.5 -> -3).
+qint64 RoundHalfAway(double value);
 // The amount rounded to whole fillér (cents), halves to the even cent.
 double RoundToCents(double value);
 // Amounts compared in whole cents: the one way two amounts are "equal".

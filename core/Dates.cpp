@@ -1,0 +1,141 @@
+#include "core/Dates.h"
+
+#include "core/Basics.h"
+#include "core/Log.h"
+
+#include <QRegularExpression>
+
+#include <cstdlib>
+
+namespace ledvik {
+
+namespace {
+
+QDate OrZero(const QDate& d) { return d.isValid() ? d : DateZero(); }
+QDate CalendarDay(const QDateTime& d) { return d.isValid() ? d.date() : DateZero(); }
+
+// Days since date 0 with the time as a fraction that always counts forward,
+// read from the calendar fields so that a DST change shifts nothing.
+double LinearDays(const QDateTime& d) {
+  return double(DateZero().daysTo(CalendarDay(d))) +
+         (d.isValid() ? d.time().msecsSinceStartOfDay() / 86400000.0 : 0.0);
+}
+
+bool FullLess(const QDateTime& a, const QDateTime& b) { return LinearDays(a) < LinearDays(b); }
+
+int VatRateOfYear(int year) {
+  if (year < 2000) return 0;
+  if (year <= 2016) return 27;
+  if (year == 2017) return 18;
+  return 5;
+}
+
+}  // namespace
+
+int VatRateByYear(int exempt, const QDate& date1, const QDate& date2) {
+  const int year = qMin(OrZero(date1).year(), OrZero(date2).year());
+  return VatRateUnlessExempt(exempt, VatRateOfYear(year));
+}
+
+QDate PerformanceDate2016(const QDate& issue, const QDate& periodStart, const QDate& periodEnd,
+                          const QDate& due, const QDate& previous, bool calculate2016) {
+  const QDate is = OrZero(issue), end = OrZero(periodEnd), dd = OrZero(due);
+  if ((is.year() <= 2015 && !calculate2016) || OrZero(periodStart).year() == 2015) return previous;
+  if (is.year() == 2015) return dd.year() == 2016 ? is : dd;
+  if (is <= end.addDays(60)) return end <= dd ? dd : is;
+  return end.addDays(60);
+}
+
+bool DateStrictlyBetween(const QDateTime& d, const QDateTime& from, const QDateTime& to) {
+  return CalendarDay(from) < CalendarDay(d) && CalendarDay(d) < CalendarDay(to);
+}
+
+bool IntervalOverlapsStart(const QDateTime& start1, const QDateTime& end1, const QDateTime& start2,
+                           const QDateTime& end2) {
+  return DateStrictlyBetween(end2, start1, end1) && !FullLess(start1, start2);
+}
+
+bool IntervalOverlapsEnd(const QDateTime& start1, const QDateTime& end1, const QDateTime& start2,
+                         const QDateTime& end2) {
+  return DateStrictlyBetween(start2, start1, end1) && !FullLess(end2, end1);
+}
+
+bool IntervalOverlapsEdge(const QDateTime& start1, const QDateTime& end1, const QDateTime& start2,
+                          const QDateTime& end2) {
+  return IntervalOverlapsStart(start1, end1, start2, end2) ||
+         IntervalOverlapsEnd(start1, end1, start2, end2);
+}
+
+bool IntervalInside(const QDateTime& start1, const QDateTime& end1, const QDateTime& start2,
+                    const QDateTime& end2) {
+  return DateStrictlyBetween(start1, start2, end2) && DateStrictlyBetween(end1, start2, end2);
+}
+
+bool IntervalContains(const QDateTime& start1, const QDateTime& end1, const QDateTime& start2,
+                      const QDateTime& end2) {
+  return IntervalInside(start2, end2, start1, end1);
+}
+
+bool IntervalsOverlap(const QDateTime& start1, const QDateTime& end1, const QDateTime& start2,
+                      const QDateTime& end2) {
+  return DateStrictlyBetween(start1, start2, end2) || DateStrictlyBetween(end1, start2, end2) ||
+         (CalendarDay(start1) <= CalendarDay(start2) && CalendarDay(end1) >= CalendarDay(end2));
+}
+
+int MonthsBetween(const QDate& d1, const QDate& d2) {
+  const QDate a = OrZero(d1), b = OrZero(d2);
+  return (b.year() * 12 + b.month()) - (a.year() * 12 + a.month());
+}
+
+int SignedDaysBetween(const QDateTime& d1, const QDateTime& d2) {
+  return int(LinearDays(d2) - LinearDays(d1));
+}
+
+int WholeMonthsSpan(const QDate& start, const QDate& end) {
+  const QDate s = OrZero(start), e = OrZero(end);
+  if (s == e) return -1;
+  const QDate after = e.addDays(1);
+  if (after.day() != s.day()) return -1;
+  const int m = std::abs(MonthsBetween(s, after));
+  return m >= 2 ? m : -1;
+}
+
+int BilledDaysInMonth(const QDate& start, const QDate& end, const QDate& dayOfMonth) {
+  const QDate s = OrZero(start), e = OrZero(end), d = OrZero(dayOfMonth);
+  if (s == e) return 0;
+  const QDate first(d.year(), d.month(), 1);
+  const QDate last(d.year(), d.month(), d.daysInMonth());
+  const QDate from = qMax(s, first);
+  QDate to = e < from ? last : e;
+  to = qMin(to, last);
+  // A period that starts after the month bills nothing in it, not a negative count.
+  return int(qMax<qint64>(0, from.daysTo(to) + 1));
+}
+
+QString SecondsToHMS(int seconds) {
+  return QString::asprintf("%.2d:%.2d:%.2d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+void ParseYYMM(const QString& text, int& year, int& month) {
+  year = 0;
+  month = 0;
+  if (text.size() != 4 || StrToIntDef(text, 0) <= 0) return;
+  year = 2000 + StrToIntDef(text.left(2), 0);
+  month = StrToIntDef(text.right(2), 0);
+}
+
+QDateTime DecodeMySQLDateTime(const QString& text) {
+  static const QRegularExpression form(QStringLiteral(
+      R"(^\s*(\d{1,4})-(\d{1,2})-(\d{1,2})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+  const QRegularExpressionMatch m = form.match(text);
+  if (m.hasMatch()) {
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (date.isValid() && time.isValid()) return QDateTime(date, time);
+  }
+  Log(QStringLiteral("<DecodeMySQLDateTime>: ERROR: Convert string to date (%1) ('%1' is not a valid date and time)")
+          .arg(text));
+  return DateTimeZero();
+}
+
+}  // namespace ledvik

@@ -1,0 +1,163 @@
+#include "core/TextUtils.h"
+
+#include "core/Basics.h"
+#include "core/Codec.h"
+#include "core/Numbers.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
+#include <iterator>
+
+namespace ledvik {
+
+double LeadingNumber(const QString& text) {
+  const int blank = text.lastIndexOf(u' ');
+  if (blank < 0) return 0;
+  const QString number = text.left(blank);
+  return IsValidAmountText(number) ? AmountTextToFloat(number) : 0;
+}
+
+double ParseAmountText(const QString& text, QChar decimalSeparator) {
+  QString s = text;
+  s.remove(QStringLiteral(" Ft"));
+  s.remove(u' ');
+  s.remove(QChar(0x00A0));
+  return StrToFloatDef(s, 0, decimalSeparator);
+}
+
+QString FixedWidth(const QString& text, int width) {
+  if (text.size() > width) return text.left(width);
+  return Trim(text).leftJustified(width, u' ');
+}
+
+QString TextAfterFirstSpace(const QString& text) {
+  const int blank = text.indexOf(u' ');
+  return blank < 0 ? text : Trim(text.mid(blank));
+}
+
+QString TextBeforeFirstSpace(const QString& text) {
+  const int blank = text.indexOf(u' ');
+  return blank < 0 ? text : Trim(text.left(blank));
+}
+
+namespace {
+
+struct NamedReference {
+  const char* name;
+  unsigned char code;
+};
+
+// In the order they are replaced; the old alternative names follow their
+// standard ones, and "&not" has never had its semicolon.
+const NamedReference kNamed[] = {
+    {"&quot;", 34},    {"&amp;", 38},     {"&lt;", 60},      {"&gt;", 62},     {"&nbsp;", 160},
+    {"&iexcl;", 161},  {"&cent;", 162},   {"&pound;", 163},  {"&curren;", 164}, {"&yen;", 165},
+    {"&brvbar;", 166}, {"&brkbar;", 166}, {"&sect;", 167},   {"&uml;", 168},   {"&die;", 168},
+    {"&copy;", 169},   {"&ordf;", 170},   {"&laquo;", 171},  {"&not", 172},    {"&shy;", 173},
+    {"&reg;", 174},    {"&macr;", 175},   {"&hibar;", 175},  {"&deg;", 176},   {"&plusmn;", 177},
+    {"&sup2;", 178},   {"&sup3;", 179},   {"&acute;", 180},  {"&micro;", 181}, {"&para;", 182},
+    {"&middot;", 183}, {"&cedil;", 184},  {"&sup1;", 185},   {"&ordm;", 186},  {"&raquo;", 187},
+    {"&frac14;", 188}, {"&frac12;", 189}, {"&frac34;", 190}, {"&iquest;", 191}, {"&Agrave;", 192},
+    {"&Aacute;", 193}, {"&Acirc;", 194},  {"&Atilde;", 195}, {"&Auml;", 196},  {"&Aring;", 197},
+    {"&AElig;", 198},  {"&Ccedil;", 199}, {"&Egrave;", 200}, {"&Eacute;", 201}, {"&Ecirc;", 202},
+    {"&Euml;", 203},   {"&Igrave;", 204}, {"&Iacute;", 205}, {"&Icirc;", 206}, {"&Iuml;", 207},
+    {"&ETH;", 208},    {"&Ntilde;", 209}, {"&Ograve;", 210}, {"&Oacute;", 211}, {"&Ocirc;", 212},
+    {"&Otilde;", 213}, {"&Ouml;", 214},   {"&times;", 215},  {"&Oslash;", 216}, {"&Ugrave;", 217},
+    {"&Uacute;", 218}, {"&Ucirc;", 219},  {"&Uuml;", 220},   {"&Yacute;", 221}, {"&THORN;", 222},
+    {"&szlig;", 223},  {"&agrave;", 224}, {"&aacute;", 225}, {"&acirc;", 226}, {"&atilde;", 227},
+    {"&auml;", 228},   {"&aring;", 229},  {"&aelig;", 230},  {"&ccedil;", 231}, {"&egrave;", 232},
+    {"&eacute;", 233}, {"&ecirc;", 234},  {"&euml;", 235},   {"&igrave;", 236}, {"&iacute;", 237},
+    {"&icirc;", 238},  {"&iuml;", 239},   {"&eth;", 240},    {"&ntilde;", 241}, {"&ograve;", 242},
+    {"&oacute;", 243}, {"&ocirc;", 244},  {"&otilde;", 245}, {"&ouml;", 246},  {"&divide;", 247},
+    {"&oslash;", 248}, {"&ugrave;", 249}, {"&uacute;", 250}, {"&ucirc;", 251}, {"&uuml;", 252},
+    {"&yacute;", 253}, {"&thorn;", 254},  {"&yuml;", 255},
+};
+static_assert(std::size(kNamed) == 103);
+
+// The characters the mail texts carry as numeric references, in order; the
+// four double-acute letters have their Unicode codes, the rest Latin-1 ones.
+const char16_t kNumeric[] = u"\"&#; !$\u0171%'()*+,-./:\u0170<=>?@[\\]^_`{|}~"
+                            u"ÁÉÍÓÖÚÜßáäéíóöúü\u0151\u0150";
+static_assert(std::size(kNumeric) - 1 == 53);
+
+QString NumericReference(QChar c) { return QStringLiteral("&#%1;").arg(c.unicode()); }
+
+}  // namespace
+
+QString DecodeHtmlEntities(const QString& text) {
+  if (!text.contains(u'&')) return text;
+  QString s = text;
+  for (const NamedReference& r : kNamed) {
+    const QLatin1String name(r.name);
+    if (s.contains(name)) s.replace(name, FromLatin2(QByteArray(1, char(r.code))));
+  }
+  for (const char16_t* p = kNumeric; *p; ++p) {
+    const QString ref = NumericReference(QChar(*p));
+    if (s.contains(ref)) s.replace(ref, QString(QChar(*p)));
+  }
+  return s;
+}
+
+QString EncodeHtmlEntities(const QString& text) {
+  const QStringView table(kNumeric);
+  QString out;
+  out.reserve(text.size());
+  for (QChar c : text) out += table.contains(c) ? NumericReference(c) : QString(c);
+  return out;
+}
+
+QString EncodeDoubleAcute(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    out += (u == 0x0151 || u == 0x0171 || u == 0x0150 || u == 0x0170) ? NumericReference(c) : QString(c);
+  }
+  return out;
+}
+
+QString StripAccents(const QString& text) {
+  static const QString from = QStringLiteral("áíűőüöúóéÁÍŰŐÜÖÚÓÉ ");
+  static_assert(sizeof(u"áíűőüöúóéÁÍŰŐÜÖÚÓÉ ") == sizeof(u"aiuououoeAIUOUOUOE_"));
+  static const QString to = QStringLiteral("aiuououoeAIUOUOUOE_");
+  QString out = text;
+  for (QChar& c : out) {
+    const int i = from.indexOf(c);
+    if (i >= 0) c = to[i];
+  }
+  return out;
+}
+
+QString CleanIdentifier(const QString& text) {
+  QString out;
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == '-' || u == '.' || u == '@' || u == '_' || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') ||
+        (u >= 'a' && u <= 'z'))
+      out += c;
+  }
+  return out;
+}
+
+QString Base64EncodeText(const QString& text) { return QString::fromLatin1(ToLatin2(text).toBase64()); }
+
+QString Base64DecodeText(const QString& text) {
+  return FromLatin2(QByteArray::fromBase64(text.toLatin1()));
+}
+
+QByteArray MD5String(const QString& text) {
+  return QCryptographicHash::hash(ToLatin2(text), QCryptographicHash::Md5);
+}
+
+QString MD5Print(const QByteArray& digest) { return QString::fromLatin1(digest.toHex().toUpper()); }
+
+QString RandomPassword(int length) {
+  static const QString chars = QStringLiteral("abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+  const int n = qMax(1, qMin(length, 20));
+  QString out;
+  for (int i = 0; i < n; ++i) out += chars[QRandomGenerator::system()->bounded(chars.size())];
+  return out;
+}
+
+}  // namespace ledvik

@@ -1,0 +1,48 @@
+#pragma once
+// Text conversions of the program: amounts inside texts, fixed widths,
+// address halves, HTML character references as the database and the mail
+// texts hold them, accents, identifiers, Base64, MD5 and random passwords.
+// Bytes behind a text are its Latin-2 form. Nothing here throws: a text that
+// cannot be read gives the neutral value each function names.
+#include <QByteArray>
+#include <QString>
+
+namespace ledvik {
+
+// The amount before the text's last blank ("1 234,50 Ft" -> 1234.5), else 0.
+double LeadingNumber(const QString& text);
+// Without " Ft", blanks and non-breaking spaces, read with decimalSeparator; else 0.
+double ParseAmountText(const QString& text, QChar decimalSeparator);
+
+// Trimmed and blank-padded to width; a longer text gives its first width characters.
+QString FixedWidth(const QString& text, int width);
+// The part from the first blank on / up to it, trimmed; the text when it has none.
+QString TextAfterFirstSpace(const QString& text);
+QString TextBeforeFirstSpace(const QString& text);
+
+// Named references become the Latin-2 character of their code ("&otilde;"
+// gives "ő"), then the numeric references of the program's table their
+// characters; each replacement runs over the result of the previous one.
+QString DecodeHtmlEntities(const QString& text);
+// Every character of the numeric table as "&#code;", in one pass.
+QString EncodeHtmlEntities(const QString& text);
+// Only ő, ű, Ő, Ű as numeric references.
+QString EncodeDoubleAcute(const QString& text);
+
+// Hungarian accents removed and blanks made "_" (for file names).
+QString StripAccents(const QString& text);
+// Keeps "-", ".", digits, "@", ASCII letters and "_".
+QString CleanIdentifier(const QString& text);
+
+QString Base64EncodeText(const QString& text);
+QString Base64DecodeText(const QString& text);
+// The MD5 digest of the text's bytes, and a digest as 32 upper-case hex digits.
+QByteArray MD5String(const QString& text);
+QString MD5Print(const QByteArray& digest);
+
+// max(1, min(length, 20)) characters from a set without look-alikes.
+QString RandomPassword(int length);
+// Paths have no short form on this platform: the path itself.
+inline QString ShortPathName(const QString& path) { return path; }
+
+}  // namespace ledvik
