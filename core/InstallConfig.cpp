@@ -1,0 +1,107 @@
+#include "core/InstallConfig.h"
+
+#include <QFile>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+namespace ledvik {
+
+namespace {
+
+QString& PathOverride() {
+  static QString path;
+  return path;
+}
+
+InstallConfig& CurrentConfig() {
+  static InstallConfig config;
+  return config;
+}
+
+}  // namespace
+
+QString InstallConfig::Path() {
+  if (!PathOverride().isEmpty()) return PathOverride();
+  const QString fromEnvironment = qEnvironmentVariable("LEDVIK_CONFIG");
+  if (!fromEnvironment.isEmpty()) return fromEnvironment;
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/Ledvik/ledvik.conf");
+}
+
+void InstallConfig::SetPath(const QString& path) { PathOverride() = path; }
+
+const InstallConfig& InstallConfig::Current() { return CurrentConfig(); }
+
+void InstallConfig::SetCurrent(const InstallConfig& config) { CurrentConfig() = config; }
+
+bool InstallConfig::LoadCurrent(QString* errorText) {
+  InstallConfig config;
+  const bool ok = config.Load(Path());
+  if (errorText) *errorText = config.ErrorText();
+  if (ok) SetCurrent(config);
+  return ok;
+}
+
+QString InstallConfig::KeyOf(const QString& group, const QString& key) {
+  return group.trimmed().toLower() + QLatin1Char('/') + key.trimmed().toLower();
+}
+
+QString InstallConfig::Value(const QString& group, const QString& key) const {
+  return values_.value(KeyOf(group, key));
+}
+
+void InstallConfig::SetValue(const QString& group, const QString& key, const QString& value) {
+  values_.insert(KeyOf(group, key), value);
+}
+
+bool InstallConfig::Load(const QString& path) {
+  values_.clear();
+  error_.clear();
+  found_ = false;
+  if (!QFile::exists(path)) return true;  // no file: the empty defaults
+  found_ = true;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    error_ = QStringLiteral("A telepítési beállítások fájlja nem olvasható: %1 (%2)")
+                 .arg(path, file.errorString());
+    return false;
+  }
+  // Checked on the open file, so the file judged is the file read.
+  struct stat info {};
+  if (::fstat(file.handle(), &info) != 0 || (info.st_mode & (S_IRWXG | S_IRWXO))) {
+    error_ = QStringLiteral(
+                 "A telepítési beállítások fájlját más is olvashatja vagy írhatja, ezért "
+                 "nem használható: %1 (csak a tulajdonosa olvashatja: chmod 600)")
+                 .arg(path);
+    return false;
+  }
+  QString group;
+  int lineNumber = 0;
+  auto malformed = [&] {
+    error_ = QStringLiteral("Hibás sor a telepítési beállítások fájljában (%1, %2. sor)")
+                 .arg(path).arg(lineNumber);
+    values_.clear();
+    return false;
+  };
+  for (const QByteArray& raw : file.readAll().split('\n')) {
+    ++lineNumber;
+    const QString line = QString::fromUtf8(raw).trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
+      continue;
+    if (line.startsWith(QLatin1Char('['))) {
+      if (!line.endsWith(QLatin1Char(']'))) return malformed();
+      group = line.mid(1, line.size() - 2);
+      continue;
+    }
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals <= 0) return malformed();
+    QString value = line.mid(equals + 1).trimmed();
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+      value = value.mid(1, value.size() - 2);
+    SetValue(group, line.left(equals), value);
+  }
+  return true;
+}
+
+}  // namespace ledvik

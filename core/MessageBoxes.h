@@ -1,0 +1,42 @@
+#pragma once
+// The program's modal message boxes in their four kinds. Every box goes through
+// the installed MessageBoxPresenter: QtMessageBoxPresenter (core/ui) in the
+// program, MessageBoxRecorder in tests. With none installed (batch runs) a box
+// is written to the log and a question answers No.
+#include <QString>
+#include <QStringList>
+
+namespace ledvik {
+
+enum class BoxKind { Error, Information, Warning, Question };
+
+class MessageBoxPresenter {
+ public:
+  virtual ~MessageBoxPresenter() = default;
+  // Shows one box; for a question the result is true when Yes was chosen,
+  // for the other kinds it is ignored.
+  virtual bool Present(BoxKind kind, const QString& caption, const QString& text) = 0;
+};
+
+// Installs a presenter (not owned; nullptr for none) and answers the one before.
+MessageBoxPresenter* SetMessageBoxPresenter(MessageBoxPresenter* presenter);
+MessageBoxPresenter* CurrentMessageBoxPresenter();
+
+// "Hiba", "Információ", "Figyelmeztetés", "Kérdés".
+QString BoxCaption(BoxKind kind);
+
+void ShowErrorMessage(const QString& text);
+void ShowInfoMessage(const QString& text);
+void ShowWarningMessage(const QString& text);
+bool AskYesNo(const QString& text);
+void ShowErrorLines(const QStringList& lines);
+bool AskYesNoLines(const QStringList& lines);
+void ShowWarningLines(const QStringList& lines);
+// "HIBA: " CR LF + text, as an error or as a warning.
+void ShowPrefixedError(const QString& text);
+void ShowPrefixedWarning(const QString& text);
+
+// Every line followed by CR LF, the last one too; no lines give "".
+QString JoinLines(const QStringList& lines);
+
+}  // namespace ledvik
