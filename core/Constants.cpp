@@ -1,5 +1,7 @@
 #include "core/Constants.h"
 
+#include "core/Basics.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -53,9 +55,7 @@ bool ApplyInstanceSwitch(const QStringList& arguments) {
   static const QString prefix = QStringLiteral("/instance=");
   for (const QString& argument : arguments) {
     if (!argument.startsWith(prefix)) continue;
-    bool ok = false;
-    const int number = argument.mid(prefix.size(), 5).toInt(&ok);
-    Program().instanceNumber = ok ? number : 0;
+    Program().instanceNumber = StrToIntDef(argument.mid(prefix.size(), 5), 0);
     return true;
   }
   return false;

@@ -1,5 +1,6 @@
 #include "core/LogWriter.h"
 
+#include "core/Basics.h"
 #include "core/Constants.h"
 
 #include <QDir>
@@ -45,9 +46,7 @@ int QueueSlotsFrom(TParamProcessObj& params) {
   QString text;
   if (!params.GetValue(QStringLiteral("LOGCOUNT"), &text))
     return TLogWriterThread::kDefaultQueueSlots;
-  bool ok = false;
-  const int slotCount = text.toInt(&ok);
-  if (!ok) return TLogWriterThread::kDefaultQueueSlots;
+  const int slotCount = StrToIntDef(text, TLogWriterThread::kDefaultQueueSlots);
   return std::max(slotCount, TLogWriterThread::kMinQueueSlots);
 }
 
