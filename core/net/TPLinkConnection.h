@@ -1,0 +1,90 @@
+#pragma once
+// The SSH tunnel: one child process of the system's OpenSSH client, started
+// under the per-instance link name "nodrel_tunnel" + instance so the process
+// list shows which program copy owns it. It forwards two loopback ports to the
+// server's database and agent ports. Start answers whether the process was
+// launched; whether the tunnel stands is for the agent probe to find out. The
+// child dies with its owner (parent-death signal), and tunnels whose owner is
+// no live program copy are ended by the next Start.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+namespace ledvik {
+
+// What the tunnel needs of the installation and the program constants.
+struct TunnelSettings {
+  QString dataFolder;          // the program's data folder: the link and the key copy live here
+  QString instance;            // the instance number as text
+  QString sshProgram;          // absolute path of the system's ssh client
+  QString login;               // the tunnel's SSH login name (installation configuration)
+  QString keyFile;             // the installation's private key; copied, never deleted
+  QString knownHostsFile;      // the installation's known hosts; empty: accept-new into userKnownHostsFile
+  QString userKnownHostsFile;  // per-user file that learns the server's key on first use
+  bool localMode = false;
+  int serverDatabasePort = 0;  // far ends of the two forwardings
+  int serverAgentPort = 0;
+  int firstDatabasePort = 0;   // where the local port search starts
+};
+
+// Process-name tests of the stale-tunnel sweep, on a program's file name
+// (argv[0] without its folder), upper-cased inside.
+bool IsOwnTunnelProcess(const QString& name, const QString& instance);
+bool IsTunnelProcess(const QString& name);
+bool IsClientProcess(const QString& name);
+QString TunnelInstanceTag(const QString& name);
+
+// The first port from start up to 65535 that a TCP socket can bind on
+// 127.0.0.1; 0 when there is none.
+int FindFreeLocalPort(int start);
+
+QString TunnelProgramPath(const TunnelSettings& s);
+QString TunnelKeyPath(const TunnelSettings& s);
+
+// Writes the link to the system's ssh and the owner-only copy of the key when
+// they are missing. False (and logged) when either cannot be made.
+bool WriteTunnelFiles(const TunnelSettings& s);
+
+class TPLinkConnection : public QObject {
+  Q_OBJECT
+ public:
+  explicit TPLinkConnection(TunnelSettings settings, QObject* parent = nullptr);
+  ~TPLinkConnection() override;
+
+  // Sweeps stale tunnels, picks free local ports and launches the client.
+  // False in local mode (started all the same), for an address ssh would
+  // take as an option, and when the process cannot be launched.
+  bool Start(const QString& server, int sshPort);
+  // Ends the tunnel process and removes the link and the key copy.
+  void Stop();
+  // Ends this instance's tunnel and every tunnel whose parent is no live copy.
+  void KillStaleTunnels();
+  // Removes the per-instance key copy once the connection stands.
+  void RemoveKeyFile();
+
+  bool Started() const { return started_; }
+  bool Running() const;
+  qint64 ProcessId() const;
+  int DatabasePort() const { return databasePort_; }
+  int AgentPort() const { return agentPort_; }
+  // The argument vector of the last Start (for the log and for tests).
+  const QStringList& Arguments() const { return arguments_; }
+  const TunnelSettings& Settings() const { return settings_; }
+
+  static void Log(const QString& text);
+
+ private:
+  QStringList BuildArguments(const QString& server, int sshPort) const;
+  void DropProcess();
+
+  TunnelSettings settings_;
+  QProcess* process_ = nullptr;
+  bool started_ = false;
+  int databasePort_ = 0;
+  int agentPort_ = 0;
+  QStringList arguments_;
+};
+
+}  // namespace ledvik
