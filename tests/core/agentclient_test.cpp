@@ -136,7 +136,7 @@ TEST_F(AgentClientTest, MisbehavingTransfersAnswerAsTheyDeserve) {
 TEST_F(AgentClientTest, NamesLeavingTheAgentsFolderAreRefused) {
   agent.WriteFile(QStringLiteral("inside"), "x");
   auto c = Client();
-  for (const QString name : {QStringLiteral("../inside"), QStringLiteral("/etc/passwd"), QStringLiteral("a/b")}) {
+  for (const QString& name : {QStringLiteral("../inside"), QStringLiteral("/etc/passwd"), QStringLiteral("a/b")}) {
     QByteArray memory;
     EXPECT_FALSE(c->GetFileToMemory(name, memory)) << name.toStdString();
     c->PutFileFromMemory(name, "data");  // the agent says no; the client cannot tell

@@ -168,7 +168,7 @@ TEST_F(TunnelTest, RefusesAddressesThatReadAsOptions) {
   TunnelSettings s = Settings(2);
   s.sshProgram = QStringLiteral("/bin/true");
   TPLinkConnection tunnel(s);
-  for (const QString server : {QStringLiteral("-oProxyCommand=touch x"), QStringLiteral("a b"), QString()})
+  for (const QString& server : {QStringLiteral("-oProxyCommand=touch x"), QStringLiteral("a b"), QString()})
     EXPECT_FALSE(tunnel.Start(server, 5012)) << server.toStdString();
   EXPECT_FALSE(tunnel.Running());
 }
