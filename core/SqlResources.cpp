@@ -8,12 +8,20 @@ static void InitSqlResources() { Q_INIT_RESOURCE(SqlResources); }
 
 namespace ledvik {
 
-QString SqlResource(const QString& name) {
+namespace {
+
+QString ReadResource(const QString& path) {
   static const bool registered = (InitSqlResources(), true);
   (void)registered;
-  QFile file(QStringLiteral(":/sql/") + name);
+  QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QString();
   return QString::fromUtf8(file.readAll());
 }
+
+}  // namespace
+
+QString SqlResource(const QString& name) { return ReadResource(QStringLiteral(":/sql/") + name); }
+
+QString TextResource(const QString& name) { return ReadResource(QStringLiteral(":/texts/") + name); }
 
 }  // namespace ledvik

@@ -2,7 +2,10 @@
 
 #include <stdexcept>
 
+#include "core/DBUpdates.h"
 #include "core/SqlResources.h"
+#include "core/db/MySQLConnection.h"
+#include "tests/support/TestConnection.h"
 
 namespace ledvik::test {
 
@@ -13,6 +16,14 @@ void CreateBaseSchema(const TestDatabase& db) {
   QString text = base.trimmed();
   if (!text.endsWith(u';')) text += u';';
   db.Exec(text + u'\n' + logs);
+}
+
+void CreateProgramSchema(const TestDatabase& db) {
+  CreateBaseSchema(db);
+  TMySQLConnection connection;
+  if (!ConnectTestDatabase(connection, db)) throw std::runtime_error("cannot connect to the test database");
+  TDBUpdates updates(connection);
+  if (!updates.ApplyAll()) throw std::runtime_error("schema update ended the program");
 }
 
 }  // namespace ledvik::test

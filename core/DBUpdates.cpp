@@ -1,0 +1,412 @@
+#include "core/DBUpdates.h"
+
+#include <QStringList>
+
+#include "core/Constants.h"
+#include "core/Log.h"
+#include "core/MessageBoxes.h"
+#include "core/SqlResources.h"
+#include "core/db/MySQLConnection.h"
+
+namespace ledvik {
+namespace {
+
+// The live invoices of the reports: not cancelling, not cancelled, not a
+// receipt, not left out; open amount = sum - paid.
+constexpr const char* kLiveInvoices =
+    "imh.storno = 0 AND imh.inv_type = 0 AND imh.stornozott = 0 AND imh.omit = 0";
+constexpr const char* kInvoiceWithExtra =
+    "inv_main_header imh JOIN inv_main_extra ime ON ime.inv_main_id = imh.inv_id AND ime.inv_main_id IS NOT NULL";
+
+QString SettingIntExpr(const char* name, const char* fallback = "0") {
+  return QStringLiteral("COALESCE((SELECT MAX(CAST(param_value AS SIGNED)) FROM settings WHERE param_name = '%1'), %2)")
+      .arg(QLatin1String(name), QLatin1String(fallback));
+}
+
+// The columns shared by the overdue views, grouped per contract or per payer.
+QString OverdueColumns() {
+  return QStringLiteral(
+      "GROUP_CONCAT(CONCAT(YEAR(imh.keltdatum), '/', LPAD(imh.inv_nr, 6, '0')) SEPARATOR ',') AS szamlak, "
+      "SUM(imh.sum - ime.payed_in) AS tartozas, MAX(l.status) AS status, MIN(imh.fizhatdatum) AS fizhat, "
+      "MAX(l.username) AS username, MAX(l.ctr_nr) AS ctr_nr, MAX(c.name) AS name, "
+      "MAX(CONCAT(cd.city_zip, ' ', cd.city_name)) AS cityname, MAX(c.address) AS address, "
+      "imh.befiz_azon AS client_id");
+}
+
+QString OverdueFrom(bool contractRowRequired) {
+  return QStringLiteral("%1 %2 JOIN locations l ON l.location_id = imh.location_id "
+                        "LEFT JOIN clients c ON c.id = imh.befiz_azon LEFT JOIN city_db cd ON cd.city_id = c.city_id")
+      .arg(QLatin1String(kInvoiceWithExtra), contractRowRequired ? QStringLiteral("") : QStringLiteral("LEFT"));
+}
+
+QString OpenNonCorrection() {
+  return QStringLiteral("%1 AND imh.korrekcios = 0 AND imh.sum - ime.payed_in > 0").arg(QLatin1String(kLiveInvoices));
+}
+
+QString OverdueLimit() {
+  return QStringLiteral("HAVING SUM(imh.sum - ime.payed_in) > ") + SettingIntExpr("notice_outdate_limit");
+}
+
+QString ClientOverdue(const QString& columns, const QString& extraJoin) {
+  return QStringLiteral("SELECT %1 FROM %2 %3 WHERE %4 AND imh.fizhatdatum < NOW() GROUP BY imh.befiz_azon %5")
+      .arg(columns, OverdueFrom(false), extraJoin, OpenNonCorrection(), OverdueLimit());
+}
+
+QString IspCondition() {
+  const QString isp = SettingIntExpr("isp_name_id");
+  return QStringLiteral("(%1 = 0 OR lo.isp_name_id = %1)").arg(isp);
+}
+
+QStringList IspViewStatements() {
+  return {
+      QStringLiteral("CREATE OR REPLACE VIEW inv_view_client_isp AS SELECT l.client_id, lo.isp_name_id FROM locations l "
+                     "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id WHERE %1 GROUP BY l.client_id")
+          .arg(IspCondition()),
+      QStringLiteral("CREATE OR REPLACE VIEW inv_view_location_isp AS SELECT l.location_id, "
+                     "COALESCE(MAX(lo.isp_name_id), 0) AS isp_name_id FROM locations l "
+                     "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id WHERE %1 GROUP BY l.location_id")
+          .arg(IspCondition()),
+  };
+}
+
+QStringList ViewStatements() {
+  const QString live = QLatin1String(kLiveInvoices);
+  const QString withExtra = QLatin1String(kInvoiceWithExtra);
+  const QString openItems = QStringLiteral(
+      "SELECT imh.location_id, YEAR(imh.keltdatum) AS ev, imh.inv_nr, imh.sum - ime.payed_in AS tartozas, "
+      "DATE(imh.fizhatdatum) AS fizhat, imh.befiz_azon AS client_id FROM %1 "
+      "WHERE %2 AND imh.sum - ime.payed_in > 0 ORDER BY imh.location_id")
+                                .arg(withExtra, live);
+  // Overdue per contract: the later of due date plus the waiting days (-1: to
+  // the end of the due date's month) and the contract's extension time.
+  const QString wait = SettingIntExpr("notice_outdate_wait");
+  const QString overdueByContract = QStringLiteral(
+      "SELECT %1 FROM %2 WHERE %3 AND GREATEST("
+      "CAST(IF(%4 = -1, LAST_DAY(imh.fizhatdatum), DATE_ADD(imh.fizhatdatum, INTERVAL %4 DAY)) AS DATETIME), "
+      "CAST(COALESCE((SELECT MAX(loh.time_ext) FROM locations_outdate_helper loh WHERE loh.location_id = imh.location_id), "
+      "'1999-01-01') AS DATETIME)) < NOW() GROUP BY imh.location_id %5")
+                                        .arg(OverdueColumns(), OverdueFrom(true), OpenNonCorrection(), wait,
+                                             OverdueLimit());
+  return QStringList{
+      QStringLiteral("CREATE OR REPLACE VIEW inv_locationflow_view AS "
+                     "SELECT location_id, client_id, package_id, status, last_date AS datum, ip_address FROM locations "
+                     "UNION SELECT location_no AS location_id, client_id, package_id, status, last_date AS datum, "
+                     "ip_address FROM locations2 WHERE package_id IS NOT NULL AND client_id IS NOT NULL"),
+      QStringLiteral("CREATE OR REPLACE VIEW location_tartozas AS SELECT imh.location_id, "
+                     "SUM(imh.sum - ime.payed_in) AS tartozas, MAX(imh.fizhatdatum) AS fizhat FROM %1 WHERE %2 "
+                     "GROUP BY imh.location_id")
+          .arg(withExtra, live),
+      QStringLiteral(
+          "CREATE OR REPLACE VIEW csop_besz_details AS SELECT g.grp_id, g.duplum, g.datum AS grpdatum, "
+          "g.sorszam AS grpsorszam, i.inv_id, i.sorszam AS itemsorszam, i.status, i.befizdatum, imh.inv_nr, "
+          "imh.keltdatum, imh.fizhatdatum, imh.pu_rendezendo, c.name, cd.city_zip, cd.city_name, c.address, "
+          "c.bank_account_number, i.last_code, imh.befiz_azon AS client_id, imh.sum - ime.payed_in AS tartozas, "
+          "lo.csop_besz_kod, lo.csop_besz_nev, c.pid, imh.stornozott FROM inv_csop_befiz_grp g "
+          "LEFT JOIN inv_csop_befiz_items i ON i.grp_id = g.grp_id LEFT JOIN inv_main_header imh ON imh.inv_id = i.inv_id "
+          "LEFT JOIN clients c ON c.id = imh.befiz_azon LEFT JOIN city_db cd ON cd.city_id = c.city_id "
+          "LEFT JOIN inv_main_extra ime ON ime.inv_main_id = imh.inv_id "
+          "LEFT JOIN locations_opts lo ON lo.location_id = imh.location_id WHERE imh.storno = 0"),
+      QStringLiteral("CREATE OR REPLACE VIEW location_tartozas_advanced AS ") + openItems,
+      QStringLiteral("CREATE OR REPLACE VIEW location_tartozas_advanced_ver2 AS ") + openItems,
+      QStringLiteral("CREATE OR REPLACE VIEW location_tartozas_lejart AS ") + overdueByContract,
+      QStringLiteral("CREATE OR REPLACE VIEW location_tartozas_lejart_client AS ") +
+          ClientOverdue(OverdueColumns(), QString()),
+      QStringLiteral("CREATE OR REPLACE VIEW location_tartozas_lejart_client_filtered AS ") +
+          ClientOverdue(OverdueColumns(),
+                        QStringLiteral("JOIN view_params vp ON vp.view_name = 'location_tartozas_lejart_client_filtered' "
+                                       "AND vp.connection_id = CONNECTION_ID() AND vp.param_int1 = imh.befiz_azon")),
+      QStringLiteral("CREATE OR REPLACE VIEW location_tartozas_lejart_client_short AS ") +
+          ClientOverdue(QStringLiteral("imh.befiz_azon AS client_id, SUM(imh.sum - ime.payed_in) AS tartozas, "
+                                       "MIN(imh.fizhatdatum) AS fizhat"),
+                        QString()),
+      QStringLiteral(
+          "CREATE OR REPLACE VIEW inv_folyoszamla_egyenleg_ver1 AS SELECT c.id AS client_id, "
+          "COALESCE((SELECT ci.client_brought FROM client_info ci WHERE ci.client_id = c.id LIMIT 1), 0) "
+          "- COALESCE((SELECT SUM(imh.sum - ime.payed_in) FROM %1 WHERE imh.befiz_azon = c.id AND imh.storno = 0 "
+          "AND imh.stornozott = 0 AND imh.inv_type = 0 AND imh.omit = 0), 0) "
+          "+ COALESCE((SELECT SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t WHERE t.client_id = c.id), 0) "
+          "AS egyenleg FROM clients c WHERE c.client_status <> 'deleted' ORDER BY c.id")
+          .arg(withExtra),
+  } + IspViewStatements();
+}
+
+// A stored text that an older copy wrote quoted: enclosing double quotes
+// removed, doubled inner quotes made single; any other text as it is.
+QString Dequoted(const QString& value) {
+  if (!value.startsWith(u'"')) return value;
+  QString out;
+  for (qsizetype i = 1; i < value.size(); ++i) {
+    if (value[i] == u'"') {
+      if (i + 1 < value.size() && value[i + 1] == u'"') {
+        out += u'"';
+        ++i;
+        continue;
+      }
+      break;
+    }
+    out += value[i];
+  }
+  return out;
+}
+
+struct SpecialItem {
+  int flag;
+  const char* name;
+  const char* unit;
+};
+
+const SpecialItem kSpecialItems[] = {
+    {2, "Visszakapcsolási díj", "db"},
+    {5, "VOIP telefon díj", "db"},
+    {6, "VOIP telefon adó", "db"},
+    {7, "VOIP szolgáltatás díja", "db"},
+    {8, "Normál szám használati díj", "db"},
+    {9, "Fizetési felszólítás díja", "db"},
+    {10, "Fizetési mód kedvezmény", "hó"},
+    {11, "Fizetési mód díja", "hó"},
+    {12, "Számlázási mód kedvezménye", "hó"},
+    {13, "Számlázási mód díja", "hó"},
+    {14, "Többhavi számlázás kedvezménye", "hó"},
+    {15, "Többhavi számlázás díja", "hó"},
+};
+
+}  // namespace
+
+TDBUpdates::TDBUpdates(TMySQLConnection& connection, TDBUpdateOptions options)
+    : FConnection(connection), FOptions(std::move(options)) {
+  if (!FOptions.today) FOptions.today = [] { return QDate::currentDate(); };
+}
+
+void TDBUpdates::Log(const QString& text) const { ledvik::Log(QStringLiteral("<DBUpdates>: ") + text); }
+
+bool TDBUpdates::ApplyAll() {
+  FExitCode = 0;
+  FStopped = false;
+  CreateViews();
+  for (int step = 1; step <= kStepCount; ++step)
+    if (!RunStep(step)) return false;
+  CreateViews();
+  ApplyTavszamlaText();
+  EnsureSpecialExtraItems();
+  return CheckInvoiceYear();
+}
+
+QString TDBUpdates::MarkerName(int step) { return QStringLiteral("ledvik_sql_%1").arg(step); }
+
+bool TDBUpdates::IsStepPending(const QString& marker) {
+  auto rows = FConnection.Select(QStringLiteral("SELECT param_value FROM settings WHERE param_name = %1")
+                                     .arg(FConnection.Quote(marker)));
+  return !rows || rows->RowCount() == 0;
+}
+
+void TDBUpdates::MarkStepDone(const QString& marker) {
+  FConnection.Execute(QStringLiteral("INSERT INTO settings (param_name, param_value) VALUES (%1, '1')")
+                          .arg(FConnection.Quote(marker)));
+}
+
+void TDBUpdates::ExecSQL(const TSql& statement) { FConnection.Execute(statement); }
+void TDBUpdates::Exec(const QString& statement) { FConnection.Execute(statement); }
+
+bool TDBUpdates::QueryWorks(const QString& query) { return FConnection.Select(query) != nullptr; }
+
+int TDBUpdates::QueryRowCount(const QString& query) {
+  auto rows = FConnection.Select(query);
+  return rows ? rows->RowCount() : 0;
+}
+
+int TDBUpdates::SettingInt(const QString& name) {
+  auto rows = FConnection.Select(QStringLiteral("SELECT param_value FROM settings WHERE param_name = %1")
+                                     .arg(FConnection.Quote(name)));
+  if (!rows || rows->RowCount() == 0) return 0;
+  TMySQLField* value = rows->GetRow(0)->GetField(0);
+  return value ? value->AsInteger() : 0;
+}
+
+void TDBUpdates::CreateViews() {
+  for (const QString& view : ViewStatements()) Exec(view);
+}
+
+void TDBUpdates::CreateIspViews() {
+  for (const QString& view : IspViewStatements()) Exec(view);
+}
+
+void TDBUpdates::ApplyTavszamlaText() {
+  auto rows = FConnection.Select(QStringLiteral("SELECT param_value FROM settings WHERE param_name = 'tavszamla_text'"));
+  if (rows && rows->RowCount() > 0) {
+    FTavszamlaText = Dequoted(rows->GetRow(0)->GetField(0)->AsString());
+  } else {
+    FTavszamlaText = TextResource(QStringLiteral("TAVSZAMLAKIALL"));
+    // A failed read must not add a second row next to an existing one.
+    if (rows)
+      Exec(QStringLiteral("INSERT INTO settings (param_name, param_value) VALUES ('tavszamla_text', %1)")
+               .arg(FConnection.Quote(FTavszamlaText)));
+  }
+  Program().tavszamlaKiall = FTavszamlaText;
+}
+
+int TDBUpdates::NewExtraItemId(int afakulcs) {
+  return FConnection.InsertGetId(
+      QStringLiteral("INSERT INTO inv_cache_extra_items (name, afakulcs) VALUES ('-', %1)").arg(afakulcs),
+      QStringLiteral("SELECT MAX(id) FROM inv_cache_extra_items"));
+}
+
+void TDBUpdates::EnsureSpecialExtraItems() {
+  auto present = FConnection.Select(QStringLiteral(
+      "SELECT DISTINCT flag FROM inv_cache_extra_items WHERE flag IN (2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)"));
+  if (!present) return;  // no catalogue table: nothing to complete
+  QList<int> have;
+  for (int i = 0; i < present->RowCount(); ++i) have << present->GetRow(i)->GetField(0)->AsInteger();
+  const int afa = SettingInt(QStringLiteral("SzolgAFA"));
+  for (const SpecialItem& item : kSpecialItems) {
+    if (have.contains(item.flag)) continue;
+    const int id = NewExtraItemId(afa);
+    if (id <= 0) continue;
+    // The pay-mode and invoice-mode items are prorated by days, like those
+    // that existed when that column was introduced.
+    const bool prorated = item.flag >= 10 && item.flag <= 13;
+    Exec(QStringLiteral("UPDATE inv_cache_extra_items SET name = %1, mertekegyseg = %2, price = 0, kod = '', "
+                        "afakulcs = %3, flag = %4, naposithato = %5 WHERE id = %6")
+             .arg(FConnection.Quote(QString::fromUtf8(item.name)), FConnection.Quote(QString::fromUtf8(item.unit)))
+             .arg(item.flag == 6 ? 0 : afa)
+             .arg(item.flag)
+             .arg(prorated ? 1 : 0)
+             .arg(id));
+  }
+}
+
+int TDBUpdates::GetInvoiceYear() {
+  int year = -1;
+  FConnection.SelectInt(year, QStringLiteral("SELECT param_value FROM settings WHERE param_name = 'inv_year'"));
+  return year;
+}
+
+bool TDBUpdates::CheckInvoiceYear() {
+  const int y = FOptions.today().year();
+  const int stored = GetInvoiceYear();
+  if (stored <= 0) {
+    Exec(QStringLiteral("INSERT INTO settings (param_name, param_value) VALUES ('inv_year', '%1')").arg(y));
+    return true;
+  }
+  if (stored >= y) return true;
+  const QString ys = QString::number(y);
+  const bool yes = AskYesNoLines({
+      QStringLiteral("Új számlázási év indult (") + ys +
+          QStringLiteral("), kívánja a számlaszámokhoz tartozó számlálókat nullázni?"),
+      QString(),
+      QStringLiteral("Amennyiben IGEN, a számlázó a továbbiakban a(z) ") + ys + QStringLiteral("/000001, illetve p") +
+          ys + QStringLiteral("/000001 számozással fogja kezdeni a számlák kiállítását."),
+      QStringLiteral("Ha NEM kívánja nullázni a számlálókat, akkor a program kilép."),
+  });
+  if (!yes) {
+    Log(QStringLiteral("Invoice year rollover declined, terminating"));
+    FExitCode = 0;
+    FStopped = true;
+    return false;
+  }
+  ResetInvoiceCounters(y);
+  ShowInfoMessage(QStringLiteral("A számlálók nullázva lettek, a következő számlaszámok ezek lesznek: ") + ys +
+                  QStringLiteral("/000001, illetve p") + ys + QStringLiteral("/000001."));
+  return true;
+}
+
+bool TDBUpdates::ResetInvoiceCounters(int year) {
+  // Two operators may both have answered Yes: only the one whose conditional
+  // move of inv_year changes the row resets, and all of it or none.
+  if (!FConnection.Execute(QStringLiteral("START TRANSACTION"))) return false;
+  const int moved = FConnection.ExecAffected(
+      QStringLiteral("UPDATE settings SET param_value = '%1' WHERE param_name = 'inv_year' "
+                     "AND CAST(param_value AS SIGNED) < %1")
+          .arg(year));
+  if (moved != 1) {
+    FConnection.Execute(QStringLiteral("ROLLBACK"));
+    Log(QStringLiteral("Invoice counters already reset for %1 by another client").arg(year));
+    return false;
+  }
+  const bool ok =
+      FConnection.Execute(QStringLiteral("UPDATE settings SET param_value = '0' WHERE param_name = 'invoice_id_gen'")) &&
+      FConnection.Execute(QStringLiteral("UPDATE settings SET param_value = '0' WHERE param_name = 'invoice_kp_id_gen'")) &&
+      FConnection.Execute(
+          QStringLiteral("UPDATE settings SET param_value = '0' WHERE param_name = 'invoice_kp_ki_id_gen'")) &&
+      FConnection.Execute(QStringLiteral("UPDATE inv_companies SET serv_inv_id_counter = serv_inv_id_start"));
+  FConnection.Execute(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+  return ok;
+}
+
+bool TDBUpdates::RunStep(int step) {
+  using Step = void (TDBUpdates::*)();
+  static constexpr Step kSteps[kStepCount] = {
+      &TDBUpdates::Update1,  &TDBUpdates::Update2,  &TDBUpdates::Update3,  &TDBUpdates::Update4,
+      &TDBUpdates::Update5,  &TDBUpdates::Update6,  &TDBUpdates::Update7,  &TDBUpdates::Update8,
+      &TDBUpdates::Update9,  &TDBUpdates::Update10, &TDBUpdates::Update11, &TDBUpdates::Update12,
+      &TDBUpdates::Update13, &TDBUpdates::Update14, &TDBUpdates::Update15, &TDBUpdates::Update16,
+      &TDBUpdates::Update17, &TDBUpdates::Update18, &TDBUpdates::Update19, &TDBUpdates::Update20,
+      &TDBUpdates::Update21, &TDBUpdates::Update22, &TDBUpdates::Update23, &TDBUpdates::Update24,
+      &TDBUpdates::Update25, &TDBUpdates::Update26, &TDBUpdates::Update27, &TDBUpdates::Update28,
+      &TDBUpdates::Update29, &TDBUpdates::Update30, &TDBUpdates::Update31, &TDBUpdates::Update32,
+      &TDBUpdates::Update33, &TDBUpdates::Update34, &TDBUpdates::Update35, &TDBUpdates::Update36,
+      &TDBUpdates::Update37, &TDBUpdates::Update38, &TDBUpdates::Update39, &TDBUpdates::Update40,
+      &TDBUpdates::Update41, &TDBUpdates::Update42, &TDBUpdates::Update43, &TDBUpdates::Update44,
+      &TDBUpdates::Update45, &TDBUpdates::Update46, &TDBUpdates::Update47, &TDBUpdates::Update48,
+      &TDBUpdates::Update49, &TDBUpdates::Update50, &TDBUpdates::Update51, &TDBUpdates::Update52,
+      &TDBUpdates::Update53, &TDBUpdates::Update54, &TDBUpdates::Update55, &TDBUpdates::Update56,
+      &TDBUpdates::Update57, &TDBUpdates::Update58, &TDBUpdates::Update59, &TDBUpdates::Update60,
+      &TDBUpdates::Update61, &TDBUpdates::Update62, &TDBUpdates::Update63, &TDBUpdates::Update64,
+      &TDBUpdates::Update65,
+  };
+  if (step < 1 || step > kStepCount) return true;
+  // Steps 64 and 65 belong to databases that only one provider uses.
+  if ((step == 64 || step == 65) && SettingInt(QStringLiteral("isp_name_id")) != 0) return true;
+  const QString marker = MarkerName(step);
+  if (!IsStepPending(marker)) return true;
+  MarkStepDone(marker);
+  (this->*kSteps[step - 1])();
+  return !FStopped;
+}
+
+// ---- version gate ----
+
+QString GetProgramVersion() { return VersionText() + QStringLiteral(".0"); }
+
+QString GetDatabaseVersion(TMySQLConnection& connection) {
+  if (!connection.Connected()) return QStringLiteral("1.0.0");
+  auto rows = connection.Select(QStringLiteral("SELECT param_value FROM settings WHERE param_name = 'ledvik_version'"));
+  if (!rows || rows->RowCount() == 0) return QStringLiteral("1.0.0");
+  return rows->GetRow(0)->GetField(0)->AsString();
+}
+
+qint64 VersionToNumber(const QString& version) {
+  QString text = version.trimmed();
+  if (const qsizetype space = text.lastIndexOf(u' '); space >= 0) text = text.mid(space + 1);
+  QStringList parts = text.split(u'.');
+  while (parts.size() < 3) parts << QStringLiteral("0");
+  qint64 number = 0;
+  for (int i = 0; i < 3; ++i) {
+    bool ok = false;
+    const qint64 part = parts[i].toLongLong(&ok);
+    number = number * 100 + (ok ? part : 0);
+  }
+  return number;
+}
+
+int CompareVersions(const QString& a, const QString& b) {
+  const qint64 x = VersionToNumber(a);
+  const qint64 y = VersionToNumber(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+void StoreProgramVersion(TMySQLConnection& connection, const QString& version) {
+  if (!connection.Connected()) return;
+  connection.Execute(QStringLiteral("DELETE FROM settings WHERE param_name = 'ledvik_version'"));
+  connection.Execute(QStringLiteral("INSERT INTO settings (param_name, param_value) VALUES ('ledvik_version', %1)")
+                         .arg(connection.Quote(version)));
+}
+
+bool TestLoginVersion(TMySQLConnection& connection, const QString& programVersion) {
+  const QString program = programVersion.isEmpty() ? GetProgramVersion() : programVersion;
+  const QString database = GetDatabaseVersion(connection);
+  const int order = CompareVersions(program, database);
+  if (order > 0) StoreProgramVersion(connection, program);
+  return order >= 0;
+}
+
+}  // namespace ledvik
