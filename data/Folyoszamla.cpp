@@ -6,6 +6,7 @@
 #include "core/Basics.h"
 #include "core/Numbers.h"
 #include "data/PartnerDataObject.h"
+#include "data/RowAccess.h"
 
 namespace ledvik {
 
@@ -40,24 +41,9 @@ QString ClientRestriction(const TRowList* clients, const QString& clientColumn) 
   if (!clients) return {};
   QStringList ids;
   for (const auto& row : *clients)
-    if (const TMySQLField* f = row->GetField(0)) ids << QString::number(f->AsInteger());
+    ids << QString::number(IntAt(row.get(), 0));
   if (ids.isEmpty()) return QStringLiteral(" AND 0 ");
   return QStringLiteral(" AND %1 IN (%2) ").arg(clientColumn, ids.join(u','));
-}
-
-int IntAt(const TMySQLRow* row, int column) {
-  const TMySQLField* f = row ? row->GetField(column) : nullptr;
-  return f ? f->AsInteger() : 0;
-}
-
-QString TextAt(const TMySQLRow* row, int column) {
-  const TMySQLField* f = row ? row->GetField(column) : nullptr;
-  return f ? f->AsString() : QString();
-}
-
-QDate DateAt(const TMySQLRow* row, int column) {
-  const TMySQLField* f = row ? row->GetField(column) : nullptr;
-  return f ? DayNumberToDate(f->AsDateTime()) : DateZero();
 }
 
 // A search text as a LIKE pattern that matches it anywhere, every wildcard of
@@ -72,7 +58,7 @@ QString ContainsPattern(QString text) {
 int NoticeLimit(TMySQLConnection& conn) {
   auto set = conn.Select(
       "SELECT param_value FROM settings WHERE param_name = 'notice_outdate_limit' LIMIT 1");
-  const TMySQLRow* row = set ? set->GetRow(0) : nullptr;
+  const TMySQLRow* row = FirstRow(set);
   return row ? std::max(0, IntAt(row, 0)) : 0;
 }
 
@@ -93,7 +79,7 @@ int Folyoszamlak::GetBalance(TMySQLConnection& conn, int clientId) {
       "IFNULL((SELECT SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t "
       "WHERE t.client_id = " + id + "), 0)";
   auto set = conn.Select(sql);
-  const TMySQLRow* row = set ? set->GetRow(0) : nullptr;
+  const TMySQLRow* row = FirstRow(set);
   if (!row) return 0;
   int balance = IntAt(row, 0) - IntAt(row, 1);
   const int overpaid = IntAt(row, 2);
@@ -112,7 +98,7 @@ int Folyoszamlak::GetOverdueDebt(TMySQLConnection& conn, int clientId) {
   auto set = conn.Select(QStringLiteral("SELECT IFNULL((SELECT SUM(tartozas) FROM "
                                         "location_tartozas_lejart_client_filtered), 0), ") +
                          OpeningOf(id));
-  const TMySQLRow* row = set ? set->GetRow(0) : nullptr;
+  const TMySQLRow* row = FirstRow(set);
   int debt = IntAt(row, 0);
   const int opening = IntAt(row, 1);
   if (opening < 0) debt += -opening;
@@ -258,7 +244,7 @@ bool Folyoszamlak::LoadStatement(TMySQLConnection& conn, int clientId,
   // without a payment.
   if (auto set = conn.Select("SELECT IFNULL(SUM(tulfiz_value), 0) FROM inv_main_tulfizetes "
                              "WHERE client_id = " + id + " AND IFNULL(befiz_id, 0) = 0"))
-    st.FOpening = brought + IntAt(set->GetRow(0), 0);
+    st.FOpening = brought + IntAt(FirstRow(set), 0);
   else
     st.FOpening = brought;
 

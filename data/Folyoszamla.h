@@ -18,6 +18,8 @@
 
 namespace ledvik {
 
+class TSystemSettings;
+
 // The setting values the account computations read.
 struct FolyoszamlaSettings {
   bool isp_client_filter = false;  // only the provider's clients count
@@ -25,6 +27,7 @@ struct FolyoszamlaSettings {
   bool HideBefizDatum = false;     // payment lines hide the payment date
   bool SzolgAutoPayIn = false;     // cash invoices are paid in at finalisation
 };
+FolyoszamlaSettings FolyoszamlaSettingsFrom(TSystemSettings& settings);
 
 // One client's balance row.
 struct TFolyoSzamlaEgyenleg {

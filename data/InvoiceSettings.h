@@ -7,6 +7,8 @@
 
 namespace ledvik {
 
+class TSystemSettings;
+
 struct InvoiceSettings {
   int SzolgAFA = 27;                // the standard VAT rate in percent
   bool SzolgCsekkNoRound = false;   // cheque totals are not cash-rounded
@@ -15,5 +17,8 @@ struct InvoiceSettings {
   bool jelszo_a_szamlan = false;    // the login text carries the password
   int SzolgFizMod = 0;              // the system's default pay mode
 };
+
+// The values as the loaded settings store holds them.
+InvoiceSettings InvoiceSettingsFrom(TSystemSettings& settings);
 
 }  // namespace ledvik

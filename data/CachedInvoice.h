@@ -1,0 +1,176 @@
+#pragma once
+// A cached (not yet final) invoice: the header row as the statement that built
+// it delivered it (read by index; a short layout of 7, 9 or 14 columns or the
+// 64-column cached layout), its lines, its remarks and a balance cache filled
+// on first use. Nothing here raises: an index out of range gives no line, a
+// lookup that fails leaves the value as it was. Line amounts follow the one
+// amount rule of finalisation (data/LineAmount.h).
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/db/MySQLConnection.h"
+#include "data/InvoiceLookups.h"
+#include "data/LineAmount.h"
+
+namespace ledvik {
+
+class TCachedInvoice;
+
+// One line of a cached invoice.
+class TInvItem {
+ public:
+  TInvItem(int packageId, int days) : FPackageId(packageId), FDays(days) {}
+
+  std::unique_ptr<TInvItem> Clone() const;
+
+  // The line as the amount rule reads it, billed over the invoice's period
+  // when the line's own start is not set.
+  LineAmountInput AmountInput(const QDate& periodStart, const QDate& periodEnd) const;
+  double GetNetAmount(const InvoiceSettings& settings, const QDate& periodStart,
+                      const QDate& periodEnd) const;
+  // The VAT rate of the line on the invoice (cached layout).
+  int GetVatRate(const InvoiceContext& ctx, const TCachedInvoice& invoice) const;
+  double GetVatAmount(const InvoiceContext& ctx, const TCachedInvoice& invoice) const;
+  double GetGrossAmount(const InvoiceContext& ctx, const TCachedInvoice& invoice) const;
+
+  bool IsPartialPeriod() const { return ledvik::IsPartialPeriod(FStartDate, FEndDate); }
+  bool IsMonthUnit() const { return FUnit == u"hó"; }
+
+  int FDiscountValue = 0;
+  int FItemType = kItemPeriod;
+  double FUnitPrice = 0;
+  int FPackageId = 0;
+  int FDays = 0;
+  int FItemId = 0;
+  QString FCode;
+  QString FName;
+  int FDiscountKind = kDiscountForint;
+  double FExtraPrice = 0;
+  int FCorrectionPackageId = 0;
+  bool FFollowsInvoiceVat = false;
+  bool FPayModeFee = false, FPayModeDiscount = false, FInvoiceModeFee = false,
+       FInvoiceModeDiscount = false;
+  QString FContractNumber;
+  QString FLoginText;
+  QString FSpecialText;
+  QDate FStartDate;
+  QDate FEndDate;
+  int FExtraItemId = 0;
+  int FVatRate = 0;
+  QString FUnit;
+  QString FComment;
+  int FLateFeeId = 0;
+  int FOnceItemId = 0;
+  QString FQuantityText;
+  QString FUnitPriceText;
+  double FSuspendPrice = 0;
+  int FTermPrice3 = 0, FTermPrice6 = 0, FTermPrice12 = 0;
+  int FDayProratable = 0;
+  bool FNegative = false;
+  int FPackageVat = 0;
+  int FDiscountPackageId = 0;
+};
+
+// Column indices of the cached (64-column) layout that the model reads.
+namespace cached_col {
+enum : int {
+  kClientId = 0, kClientName = 1, kClientCity = 2, kClientAddress = 3, kPayer = 8,
+  kPayerName = 9, kPayerCity = 10, kPayerAddress = 11, kDefaultPayMode = 12, kPayMode = 13,
+  kIssueDate = 17, kDueDate = 18, kFulfilmentDate = 19, kContractNumber = 20, kCacheId = 22,
+  kPeriodStart = 23, kPeriodEnd = 24, kLocationId = 28, kCorrection = 39, kEuPartner = 41,
+};
+}
+// Column indices shared by every short layout.
+namespace short_col {
+enum : int {
+  kLocationId = 0, kIssueDate = 1, kDueDate = 2, kFulfilmentDate = 3, kClientId = 4,
+  kPeriodStart = 5, kPeriodEnd = 6,
+};
+}
+
+class TCachedInvoice : public TMySQLRow {
+ public:
+  TCachedInvoice(const TFetchedRow& row, const TFieldNames& names);
+  TCachedInvoice(const TFetchedRow& row, const QStringList& names);
+  // A blank invoice: location and client -1, every date today.
+  static std::unique_ptr<TCachedInvoice> CreateBlank(const QDate& today);
+
+  bool IsCachedLayout() const { return FieldCount() > 41; }
+
+  // Lines. AddItem fills an empty login text from the contract when the
+  // setting asks for the password on the invoice.
+  void AddItem(std::unique_ptr<TInvItem> item, const InvoiceContext* ctx = nullptr);
+  void ClearItems() { FItems.clear(); }
+  void DeleteItem(int index);
+  TInvItem* GetItem(int index) const;
+  int ItemCount() const { return static_cast<int>(FItems.size()); }
+  int IndexOfItem(const TInvItem* item) const;
+  void SortItems();
+
+  // Remarks, kept sorted and without duplicates (letter case ignored).
+  void AddComment(const QString& text);
+  QString GetComment(int index) const;
+  int CommentCount() const { return static_cast<int>(FComments.size()); }
+
+  int GetClientId() const { return IntAt(0); }
+  int GetPayMode() const;
+  QString GetPayModeName() const;
+  bool IsCashOrCheque() const;
+  QDate GetPeriodStart() const;
+  QDate GetPeriodEnd() const;
+  QDate GetFulfilmentDate() const;
+  int GetEuPartner() const;
+
+  double GetGrossTotal(const InvoiceContext& ctx) const;
+  qint64 GetPayableTotal(const InvoiceContext& ctx, bool cashRound) const;
+  int GetInvoiceVatRate(const InvoiceContext& ctx) const;
+  QString GetVatSummaryText(const InvoiceContext& ctx) const;
+
+  int FirstPackageId() const;
+  double FirstPackagePrice() const;
+  int FirstPackageDays() const;
+  int FirstPackageMonths() const;
+  double FirstPackageFractionalMonths() const;
+
+  // Short layout only.
+  void ShiftToPreviousMonth();
+  void ApplyMinimumDueDate(const QDate& date);
+  void ExtendPeriodEnd(const QDate& date);
+  void ExtendPeriodStart(const QDate& date);
+
+  QString GetBillingName() const;
+  QString GetBillingAddress1() const;
+  QString GetBillingAddress2() const;
+
+  int GetCachedBalance(const InvoiceContext& ctx);
+  int GetCachedOverdueDebt(const InvoiceContext& ctx);
+
+  bool FFlagged = false;
+  bool FAlreadyInvoiced = false;
+
+  int IntAt(int column) const;
+  QString TextAt(int column) const;
+  QDate DateAt(int column) const;
+  void SetTextAt(int column, const QString& value);
+
+ private:
+  const TInvItem* FirstPackageLine() const;
+  int SummaryVatRate(const InvoiceContext& ctx, const TInvItem& item) const;
+  int CachedLookup(const char* name, int (InvoiceLookups::*ask)(int), const InvoiceContext& ctx,
+                   bool atLeastZero);
+
+  QStringList FComments;
+  std::vector<std::unique_ptr<TInvItem>> FItems;
+  std::map<QString, QString> FBalanceCache{{QStringLiteral("egyenleg"), QStringLiteral("nincs")},
+                                           {QStringLiteral("lejart"), QStringLiteral("nincs")}};
+};
+
+// The pay mode of a cached invoice; 0 for none.
+int GetCachedInvoicePayMode(const TCachedInvoice* invoice);
+
+}  // namespace ledvik
