@@ -30,7 +30,7 @@ QString OverdueColumns() {
       "SUM(imh.sum - ime.payed_in) AS tartozas, MAX(l.status) AS status, MIN(imh.fizhatdatum) AS fizhat, "
       "MAX(l.username) AS username, MAX(l.ctr_nr) AS ctr_nr, MAX(c.name) AS name, "
       "MAX(CONCAT(cd.city_zip, ' ', cd.city_name)) AS cityname, MAX(c.address) AS address, "
-      "imh.befiz_azon AS client_id");
+      "MAX(imh.befiz_azon) AS client_id");
 }
 
 QString OverdueFrom(bool contractRowRequired) {
@@ -59,7 +59,8 @@ QString IspCondition() {
 
 QStringList IspViewStatements() {
   return {
-      QStringLiteral("CREATE OR REPLACE VIEW inv_view_client_isp AS SELECT l.client_id, lo.isp_name_id FROM locations l "
+      QStringLiteral("CREATE OR REPLACE VIEW inv_view_client_isp AS SELECT l.client_id, MAX(lo.isp_name_id) AS isp_name_id "
+                     "FROM locations l "
                      "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id WHERE %1 GROUP BY l.client_id")
           .arg(IspCondition()),
       QStringLiteral("CREATE OR REPLACE VIEW inv_view_location_isp AS SELECT l.location_id, "
@@ -91,7 +92,7 @@ QStringList ViewStatements() {
       QStringLiteral("CREATE OR REPLACE VIEW inv_locationflow_view AS "
                      "SELECT location_id, client_id, package_id, status, last_date AS datum, ip_address FROM locations "
                      "UNION SELECT location_no AS location_id, client_id, package_id, status, last_date AS datum, "
-                     "ip_address FROM locations2 WHERE package_id IS NOT NULL AND client_id IS NOT NULL"),
+                     "ip_address FROM locations2 WHERE IFNULL(package_id, 0) <> 0 AND IFNULL(client_id, 0) <> 0"),
       QStringLiteral("CREATE OR REPLACE VIEW location_tartozas AS SELECT imh.location_id, "
                      "SUM(imh.sum - ime.payed_in) AS tartozas, MAX(imh.fizhatdatum) AS fizhat FROM %1 WHERE %2 "
                      "GROUP BY imh.location_id")
@@ -116,7 +117,7 @@ QStringList ViewStatements() {
                         QStringLiteral("JOIN view_params vp ON vp.view_name = 'location_tartozas_lejart_client_filtered' "
                                        "AND vp.connection_id = CONNECTION_ID() AND vp.param_int1 = imh.befiz_azon")),
       QStringLiteral("CREATE OR REPLACE VIEW location_tartozas_lejart_client_short AS ") +
-          ClientOverdue(QStringLiteral("imh.befiz_azon AS client_id, SUM(imh.sum - ime.payed_in) AS tartozas, "
+          ClientOverdue(QStringLiteral("MAX(imh.befiz_azon) AS client_id, SUM(imh.sum - ime.payed_in) AS tartozas, "
                                        "MIN(imh.fizhatdatum) AS fizhat"),
                         QString()),
       QStringLiteral(

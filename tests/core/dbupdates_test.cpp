@@ -589,3 +589,86 @@ TEST(DBUpdatesWithoutRoutines, StepTwentyThreeEndsTheProgramOnceThenPasses) {
   EXPECT_TRUE(boxes.Boxes().empty());
   EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "65");
 }
+
+TEST_F(ProgramSchemaTest, ReportViewsComputeDebtsAndOverdueGroups) {
+  // Dates far from today, so the views' NOW() decides the same way every day.
+  db().Exec(
+      "INSERT INTO city_db (city_id, city_zip, city_name) VALUES (801, '1111', 'Budapest');"
+      "INSERT INTO clients (id, name, city_id, address, client_status) VALUES (801, 'Anna', 801, 'Fo u. 1', 'active'),"
+      " (802, 'Béla', 801, 'Kis u. 2', 'active'), (803, 'Cecil', 801, '', 'deleted');"
+      "INSERT INTO locations (location_id, client_id, ctr_nr, username, status, package_id, last_date) VALUES"
+      " (801, 801, 'C801', 'anna', 'installed', 5, '2020-01-01 10:00:00'), (802, 802, 'C802', 'bela', 'installed', 6,"
+      " '2020-01-01 10:00:00');"
+      "INSERT INTO locations2 (location_no, client_id, package_id, status, last_date) VALUES"
+      " (801, 801, 4, 'suspend', '2019-06-01 00:00:00'), (801, 801, NULL, 'x', '2019-05-01 00:00:00');"
+      "INSERT INTO inv_main_header (inv_id, inv_nr, keltdatum, fizhatdatum, sum, befiz_azon, location_id, storno,"
+      " korrekcios) VALUES (801, 1, '2020-01-05', '2020-01-20', 1000, 801, 801, 0, 0),"
+      " (802, 2, '2020-02-05', '2020-02-20', 500, 801, 801, 0, 0), (803, 3, '2020-02-05', '2020-02-20', 700, 801, 801,"
+      " 1, 0), (804, 4, '2020-03-01', '2099-01-01', 300, 802, 802, 0, 0),"
+      " (805, 5, '2020-01-01', '2020-01-01', 200, 802, 802, 0, 1);"
+      "INSERT INTO inv_main_extra (inv_main_id, payed_in) VALUES (801, 400), (802, 0), (803, 0), (804, 0), (805, 0);"
+      "INSERT INTO client_info (client_id, client_brought) VALUES (801, 50);"
+      "INSERT INTO inv_main_tulfizetes (client_id, tulfiz_value, tulfiz_dec) VALUES (801, 100, 30);"
+      "INSERT INTO locations_opts (location_id, isp_name_id) VALUES (801, 3), (802, 4)");
+  const QString mine = QStringLiteral(" WHERE location_id IN (801, 802)");
+  EXPECT_EQ(Q("SELECT GROUP_CONCAT(location_id, ':', tartozas, ':', fizhat ORDER BY location_id) FROM "
+              "location_tartozas" + mine),
+            "801:1100:2020-02-20,802:500:2099-01-01");
+  EXPECT_EQ(Q("SELECT GROUP_CONCAT(inv_nr, ':', tartozas, ':', ev, ':', client_id ORDER BY inv_nr) FROM "
+              "location_tartozas_advanced" + mine),
+            "1:600:2020:801,2:500:2020:801,4:300:2020:802,5:200:2020:802");
+  EXPECT_EQ(Q("SELECT COUNT(*) FROM inv_locationflow_view WHERE location_id = 801"), "2");
+
+  struct Overdue { const char* settings; const char* contracts; };
+  const QString overdueRow = "2020/000001,2020/000002|1100|installed|2020-01-20|anna|C801|Anna|1111 Budapest|Fo u. 1|801";
+  for (const Overdue& o : {Overdue{"", "row"}, Overdue{"('notice_outdate_wait', '-1')", "row"},
+                           Overdue{"('notice_outdate_wait', '400000')", ""},
+                           Overdue{"('notice_outdate_limit', '1100')", ""},
+                           Overdue{"('notice_outdate_limit', '1099')", "row"}}) {
+    db().Exec("DELETE FROM settings WHERE param_name IN ('notice_outdate_wait', 'notice_outdate_limit')");
+    if (*o.settings) db().Exec(QStringLiteral("INSERT INTO settings (param_name, param_value) VALUES %1").arg(o.settings));
+    EXPECT_EQ(Q("SELECT GROUP_CONCAT(CONCAT_WS('|', szamlak, tartozas, status, fizhat, username, ctr_nr, name, "
+                "cityname, address, client_id)) FROM location_tartozas_lejart WHERE client_id IN (801, 802)")
+                  .toStdString(),
+              (*o.contracts ? overdueRow : QString()).toStdString())
+        << o.settings;
+  }
+  db().Exec("DELETE FROM settings WHERE param_name IN ('notice_outdate_wait', 'notice_outdate_limit');"
+            "INSERT INTO locations_outdate_helper (location_id, fizhatdatum, lastemail, time_ext) VALUES"
+            " (801, '2020-01-20', '2020-01-20', '2099-01-01')");
+  EXPECT_EQ(Q("SELECT COUNT(*) FROM location_tartozas_lejart WHERE client_id = 801"), "0");
+  // The per-payer views know no extension.
+  EXPECT_EQ(Q("SELECT GROUP_CONCAT(client_id, ':', tartozas) FROM location_tartozas_lejart_client "
+              "WHERE client_id IN (801, 802)"),
+            "801:1100");
+  EXPECT_EQ(Q("SELECT GROUP_CONCAT(client_id, ':', tartozas, ':', fizhat) FROM location_tartozas_lejart_client_short "
+              "WHERE client_id IN (801, 802)"),
+            "801:1100:2020-01-20");
+  // The filtered view answers only the payer this connection named.
+  auto filtered = [&] {
+    auto rows = conn.Select("SELECT GROUP_CONCAT(client_id) FROM location_tartozas_lejart_client_filtered");
+    return rows && rows->RowCount() > 0 ? rows->GetRow(0)->GetField(0)->AsString() : QStringLiteral("(error)");
+  };
+  EXPECT_EQ(filtered(), "");
+  ASSERT_TRUE(conn.Execute("REPLACE INTO view_params (view_name, connection_id, param_int1) VALUES "
+                           "('location_tartozas_lejart_client_filtered', CONNECTION_ID(), 801)"));
+  EXPECT_EQ(filtered(), "801");
+  EXPECT_EQ(Q("SELECT GROUP_CONCAT(client_id, ':', egyenleg ORDER BY client_id) FROM inv_folyoszamla_egyenleg_ver1 "
+              "WHERE client_id IN (801, 802, 803)"),
+            "801:-980,802:-500");
+
+  EXPECT_EQ(Q("SELECT GROUP_CONCAT(location_id, ':', isp_name_id ORDER BY location_id) FROM inv_view_location_isp" +
+              mine),
+            "801:3,802:4");
+  db().Exec("REPLACE INTO settings (param_name, param_value) VALUES ('isp_name_id', '3')");
+  EXPECT_EQ(Q("SELECT GROUP_CONCAT(location_id) FROM inv_view_location_isp" + mine), "801");
+  EXPECT_EQ(Q("SELECT GROUP_CONCAT(client_id) FROM inv_view_client_isp WHERE client_id IN (801, 802)"), "801");
+
+  db().Exec(
+      "UPDATE settings SET param_value = '0' WHERE param_name = 'isp_name_id';"
+      "DELETE FROM city_db WHERE city_id = 801; DELETE FROM clients WHERE id > 800; DELETE FROM locations WHERE "
+      "location_id > 800; DELETE FROM locations2 WHERE location_no > 800; DELETE FROM inv_main_header WHERE inv_id > 800;"
+      "DELETE FROM inv_main_extra WHERE inv_main_id > 800; DELETE FROM client_info WHERE client_id = 801;"
+      "DELETE FROM inv_main_tulfizetes WHERE client_id = 801; DELETE FROM locations_opts WHERE location_id > 800;"
+      "DELETE FROM locations_outdate_helper WHERE location_id = 801; DELETE FROM view_params");
+}
