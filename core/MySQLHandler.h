@@ -38,6 +38,24 @@ class TMySQLHandler {
   bool LoadContractTemplateNames(QStringList& list, const QString& folder);
   void Disconnect();
 
+  // Administration data (restore points, news, bugs, bulk deletion).
+  bool AddRestorePoint(const QString& comment);
+  bool RestoreToPoint(int restorePointId);
+  bool LoadRestorePoints(TRowList* list);  // datum, num, uname, comment, created, id
+  bool IsRestorePointDone(int restorePointId);
+  void InitReleaseNews();
+  void InsertNews(const QString& resourceName, const QString& header, const QString& version);
+  TRowList LoadNews(int userId, bool& somethingNew);  // news_id, data, header, status
+  void FormatNewsList(const TRowList& list, QString& html) const;
+  bool SetNewsState(bool closed, const TRowList& list);
+  bool LoadBugs(TRowList* list, bool all);  // bug_id, bug_username, bug_date, bug_status, bug_msg
+  int NewBug();
+  bool UpdateBug(int statusCode, const QString& message, int bugId);
+  bool LoadCoreFileNames(QStringList& list);
+  bool DeleteAllInvoices();
+  // How long a restore-point order waits for the agent (tests shorten it).
+  int FRestorePointWaitMs = 60000;
+
   // The key phrase of local mode's encrypted passwords (an installation value).
   void SetKeyPhrase(const QString& phrase) { FKeyPhrase = phrase; }
 
@@ -61,6 +79,11 @@ class TMySQLHandler {
   TSystemSettings* FSettings;
   QString FKeyPhrase;
 };
+
+// Status texts of the bug list: 1 "working", 2 "finished", 3 "failed", else "noticed".
+QString BugStatusName(int statusCode);
+// The release-note versions "8.0" .. "8.46" in order.
+const QStringList& ReleaseNoteVersions();
 
 // True when password verifies against a bcrypt hash ("$2a$", "$2b$" or "$2y$"
 // form); any other stored text never verifies. Compares in constant time.

@@ -13,6 +13,8 @@
 #include <QHash>
 #include <QProcess>
 
+#include "core/Constants.h"
+#include "core/InstallConfig.h"
 #include "core/Log.h"
 
 namespace ledvik {
@@ -105,6 +107,28 @@ int FindFreeLocalPort(int start) {
   return 0;
 }
 
+static TPLinkConnection* g_programTunnel = nullptr;
+TPLinkConnection* ProgramTunnel() { return g_programTunnel; }
+void SetProgramTunnel(TPLinkConnection* tunnel) { g_programTunnel = tunnel; }
+
+TunnelSettings ProgramTunnelSettings() {
+  const InstallConfig& config = InstallConfig::Current();
+  TunnelSettings s;
+  s.dataFolder = DataFolder();
+  s.instance = InstanceText();
+  s.sshProgram = QStringLiteral("/usr/bin/ssh");
+  s.login = config.SshLogin();
+  s.keyFile = config.SshKeyFile();
+  s.knownHostsFile = config.SshKnownHostsFile();
+  s.userKnownHostsFile = QDir(s.dataFolder).filePath(QStringLiteral("known_hosts"));
+  s.localMode = Program().localMode;
+  s.serverDatabasePort = kDirectDatabasePort;
+  s.serverAgentPort = Program().agentPort;
+  s.firstDatabasePort = Program().tunnelDatabasePort;
+  s.publishPorts = true;
+  return s;
+}
+
 QString TunnelProgramPath(const TunnelSettings& s) {
   return QDir(s.dataFolder).filePath(QStringLiteral("nodrel_tunnel") + s.instance);
 }
@@ -180,7 +204,8 @@ QStringList TPLinkConnection::BuildArguments(const QString& server, int sshPort)
 
 bool TPLinkConnection::Start(const QString& server, int sshPort) {
   KillStaleTunnels();
-  if (settings_.localMode) {
+  // The program's tunnel exists before the login sets local mode.
+  if (settings_.localMode || (settings_.publishPorts && Program().localMode)) {
     started_ = true;
     return false;
   }
@@ -194,6 +219,10 @@ bool TPLinkConnection::Start(const QString& server, int sshPort) {
   Log(QStringLiteral("Port kereses az AGENT kapcsolathoz LOCALHOST-on..."));
   agentPort_ = databasePort_ > 0 ? FindFreeLocalPort(databasePort_ + 1) : 0;
   Log(QStringLiteral("AGENT local port: ") + QString::number(agentPort_));
+  if (settings_.publishPorts) {
+    Program().tunnelDatabasePort = databasePort_;
+    Program().tunnelAgentPort = agentPort_;
+  }
 
   if (!WriteTunnelFiles(settings_)) return false;
   DropProcess();

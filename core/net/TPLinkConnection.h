@@ -27,7 +27,12 @@ struct TunnelSettings {
   int serverDatabasePort = 0;  // far ends of the two forwardings
   int serverAgentPort = 0;
   int firstDatabasePort = 0;   // where the local port search starts
+  bool publishPorts = false;   // Start writes the ports it chose into the program's values
 };
+
+// The program's tunnel: its data folder, instance, ports and local mode, and
+// the installation's SSH login, key and known hosts.
+TunnelSettings ProgramTunnelSettings();
 
 // Process-name tests of the stale-tunnel sweep, on a program's file name
 // (argv[0] without its folder), upper-cased inside.
@@ -86,5 +91,9 @@ class TPLinkConnection : public QObject {
   int agentPort_ = 0;
   QStringList arguments_;
 };
+
+// The one tunnel of the program, made at start-up (null before).
+TPLinkConnection* ProgramTunnel();
+void SetProgramTunnel(TPLinkConnection* tunnel);
 
 }  // namespace ledvik

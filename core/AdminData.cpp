@@ -1,0 +1,234 @@
+// The data handler's administration data: restore points ordered through the
+// server agent, the release notes the program carries as news, the bug list,
+// the agent's file list and the deletion of every invoice and payment.
+#include <QFile>
+
+#include "core/Constants.h"
+#include "core/MySQLHandler.h"
+#include "core/SystemSettings.h"
+#include "core/net/TAgentClient.h"
+
+// The release notes live in a static library: referenced here so they register.
+static void InitReleaseNotes() { Q_INIT_RESOURCE(ReleaseNotes); }
+
+namespace ledvik {
+namespace {
+
+QString ReleaseNote(const QString& resourceName) {
+  static const bool registered = (InitReleaseNotes(), true);
+  (void)registered;
+  // Resource names are asked for without regard to case.
+  QFile file(QStringLiteral(":/news/") + resourceName.toLower());
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Fills each "%s" of a skeleton with the next value, in one pass, so a "%s"
+// inside a value stays as it is.
+QString FillSkeleton(const QString& skeleton, const QStringList& values) {
+  QString out;
+  int next = 0;
+  for (int i = 0; i < skeleton.size(); ++i) {
+    if (skeleton[i] == QLatin1Char('%') && i + 1 < skeleton.size() && skeleton[i + 1] == QLatin1Char('s')) {
+      out += values.value(next++);
+      ++i;
+    } else {
+      out += skeleton[i];
+    }
+  }
+  return out;
+}
+
+QString FirstValue(TMySQLHandler& h, const TSql& sql) {
+  TRowList rows;
+  if (!h.QueryList(&rows, sql) || rows.empty() || rows[0]->FieldCount() == 0) return QString();
+  return rows[0]->GetField(0)->AsString();
+}
+
+QString SessionText(TSystemSettings& s, const char* name) {
+  const TSettingElement* e = s.GetSessionValue(QString::fromLatin1(name));
+  return e ? e->AsString() : QString();
+}
+
+}  // namespace
+
+const QStringList& ReleaseNoteVersions() {
+  static const QStringList versions = [] {
+    QStringList v;
+    for (int minor = 0; minor <= kBuildNumber; ++minor) v << QStringLiteral("8.%1").arg(minor);
+    return v;
+  }();
+  return versions;
+}
+
+QString BugStatusName(int statusCode) {
+  switch (statusCode) {
+    case 1: return QStringLiteral("working");
+    case 2: return QStringLiteral("finished");
+    case 3: return QStringLiteral("failed");
+    default: return QStringLiteral("noticed");
+  }
+}
+
+// ---------------------------------------------------------------- restore points
+
+static bool OrderRestorePoint(TMySQLHandler& h, int id, const QString& action) {
+  TAgentClient agent(QStringLiteral("localhost"), Program().tunnelAgentPort, Program().localMode);
+  TAgentClient::Limits limits;
+  limits.longMs = h.FRestorePointWaitMs;
+  agent.SetLimits(limits);
+  return agent.CommitInvoice(id, action, [&h, id] { return h.IsRestorePointDone(id); });
+}
+
+bool TMySQLHandler::AddRestorePoint(const QString& comment) {
+  TMySQLConnection& c = Connection();
+  // An empty table has no newest invoice: the zero date.
+  QString date = FirstValue(*this, "SELECT max(keltdatum) FROM inv_main_header").left(10);
+  if (date.isEmpty()) date = QStringLiteral("1899-12-30");
+  const int number =
+      FirstValue(*this, "SELECT max(inv_nr) FROM inv_main_header WHERE keltdatum = " + c.Quote(date)).toInt() + 1;
+  const int id = InsertGetId("INSERT INTO inv_restore_points (datum, num, uname, comment, version) VALUES (" +
+                                 c.Quote(date) + ", " + QString::number(number) + ", " +
+                                 c.Quote(Settings().UserName()) + ", " + c.Quote(comment) + ", 1)",
+                             "SELECT max(id) FROM inv_restore_points");
+  if (id <= 0) return false;
+  if (!Execute("UPDATE inv_restore_points SET work_flag = 'backup' WHERE id = " + QString::number(id))) return false;
+  return OrderRestorePoint(*this, id, QStringLiteral("backup"));
+}
+
+bool TMySQLHandler::RestoreToPoint(int restorePointId) {
+  if (!Execute("UPDATE inv_restore_points SET work_flag = 'restore' WHERE id = " + QString::number(restorePointId)))
+    return false;
+  return OrderRestorePoint(*this, restorePointId, QStringLiteral("restore"));
+}
+
+bool TMySQLHandler::LoadRestorePoints(TRowList* list) {
+  return QueryList(list,
+                   "SELECT datum, num, uname, comment, created, id FROM inv_restore_points "
+                   "WHERE version = 1 AND work_flag = 'noop' ORDER BY created DESC, id DESC");
+}
+
+bool TMySQLHandler::IsRestorePointDone(int restorePointId) {
+  TRowList rows;
+  if (!QueryList(&rows, "SELECT work_flag FROM inv_restore_points WHERE id = " + QString::number(restorePointId)) ||
+      rows.empty())
+    return false;
+  const QString flag = rows[0]->GetField(0)->AsString();
+  Log(QStringLiteral("DEBUG: Work Flag=") + flag);
+  return flag == QLatin1String("noop");
+}
+
+// ---------------------------------------------------------------- news
+
+void TMySQLHandler::InitReleaseNews() {
+  for (const QString& version : ReleaseNoteVersions()) {
+    int count = 0;
+    // A failed count writes nothing: a note twice is worse than one late.
+    if (!QueryInt(count, "SELECT count(*) FROM news WHERE version = " + Connection().Quote(version))) continue;
+    if (count > 0) continue;
+    InsertNews(QStringLiteral("help_") + QString(version).replace(QLatin1Char('.'), QLatin1Char('_')),
+               QStringLiteral("LedVIK ") + version + QStringLiteral(" fontosabb változások"), version);
+  }
+}
+
+void TMySQLHandler::InsertNews(const QString& resourceName, const QString& header, const QString& version) {
+  TMySQLConnection& c = Connection();
+  Execute("INSERT INTO news (application, version, header, data) VALUES ('ledvik', " + c.Quote(version) + ", " +
+          c.Quote(header) + ", " + c.Quote(ReleaseNote(resourceName)) + ")");
+}
+
+TRowList TMySQLHandler::LoadNews(int userId, bool& somethingNew) {
+  const QString user = QString::number(userId);
+  TRowList rows;
+  QueryList(&rows,
+            "SELECT n.news_id, n.data, n.header, r.status FROM news n "
+            "LEFT JOIN news_reads r ON r.news_id = n.news_id AND r.user_id = " + user + " AND r.status <> 'closed' "
+            "WHERE n.application = 'ledvik' AND n.version = " + Connection().Quote(VersionText()) +
+            " AND n.news_id NOT IN (SELECT news_id FROM news_reads WHERE user_id = " + user +
+            " AND status = 'closed') ORDER BY n.news_id");
+  somethingNew = false;
+  for (const auto& row : rows) {
+    const QString status = row->GetField(3)->AsString();
+    if (status.isEmpty() || status == QLatin1String("new")) somethingNew = true;
+  }
+  return rows;
+}
+
+void TMySQLHandler::FormatNewsList(const TRowList& list, QString& html) const {
+  QString boxes;
+  for (const auto& row : list)
+    boxes += FillSkeleton(Program().newsBoxSkeleton, {row->GetField(2)->AsString(), row->GetField(1)->AsString()});
+  html = FillSkeleton(Program().newsSkeleton, {boxes});
+}
+
+bool TMySQLHandler::SetNewsState(bool closed, const TRowList& list) {
+  const QString status = closed ? QStringLiteral("'closed'") : QStringLiteral("'read'");
+  const QString user = QString::number(Settings().UserId());
+  for (const auto& row : list) {
+    const QString news = QString::number(row->GetField(0)->AsInteger());
+    Execute("DELETE FROM news_reads WHERE news_id = " + news + " AND user_id = " + user);
+    Execute("INSERT INTO news_reads (status, news_id, user_id) VALUES (" + status + ", " + news + ", " + user + ")");
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- bugs and files
+
+bool TMySQLHandler::LoadBugs(TRowList* list, bool all) {
+  return QueryList(list, QStringLiteral("SELECT bug_id, bug_username, bug_date, bug_status, bug_msg FROM bugs ") +
+                             (all ? QString() : QStringLiteral("WHERE bug_status NOT IN ('finished', 'failed') ")) +
+                             QStringLiteral("ORDER BY bug_date DESC"));
+}
+
+int TMySQLHandler::NewBug() {
+  return InsertGetId("INSERT INTO bugs (bug_username, bug_date, bug_msg) VALUES (" +
+                         Connection().Quote(SessionText(Settings(), "UserFullName")) + ", NOW(), 'empty')",
+                     "SELECT max(bug_id) FROM bugs");
+}
+
+bool TMySQLHandler::UpdateBug(int statusCode, const QString& message, int bugId) {
+  TMySQLConnection& c = Connection();
+  return Execute("UPDATE bugs SET bug_status = " + c.Quote(BugStatusName(statusCode)) + ", bug_msg = " +
+                 c.Quote(message) + " WHERE bug_id = " + QString::number(bugId));
+}
+
+bool TMySQLHandler::LoadCoreFileNames(QStringList& list) {
+  list.clear();
+  TRowList rows;
+  if (!QueryList(&rows, "SELECT file_sname FROM core_files")) return false;
+  for (const auto& row : rows) list << row->GetField(0)->AsString();
+  return true;
+}
+
+// ---------------------------------------------------------------- bulk deletion
+
+bool TMySQLHandler::DeleteAllInvoices() {
+  static const char* const statements[] = {
+      "TRUNCATE inv_main_header",
+      "TRUNCATE inv_header_items",
+      "TRUNCATE inv_main_extra",
+      "UPDATE inv_clients c SET last_inv_date = "
+      "(SELECT max(h.keltdatum) FROM inv_main_header h WHERE h.location_id = c.location_id)",
+      "UPDATE settings SET param_value = '0' WHERE param_name = 'invoice_id_gen'",
+      "TRUNCATE inv_main_befizetes",
+      "UPDATE settings SET param_value = '0' WHERE param_name = 'invoice_kp_id_gen'",
+      "TRUNCATE inv_main_tulfizetes",
+      "TRUNCATE inv_autoprint",
+      "TRUNCATE inv_kesedelmi_dijak",
+      "TRUNCATE inv_restore_points",
+      "TRUNCATE inv_csop_befiz_grp",
+      "TRUNCATE inv_csop_befiz_items",
+      "UPDATE settings SET param_value = '0' WHERE param_name = 'invoice_kp_ki_id_gen'",
+      "TRUNCATE inv_main_header_bejovo",
+      "TRUNCATE inv_main_extra_bejovo",
+      "TRUNCATE inv_main_befizetes_bejovo",
+      "TRUNCATE inv_header_items_bejovo",
+      "TRUNCATE tulfiz_jovairas",
+      "TRUNCATE tulfiz_jovairas2",
+      "TRUNCATE client_logs",
+  };
+  for (const char* statement : statements)
+    if (!Execute(QString::fromLatin1(statement))) return false;
+  return true;
+}
+
+}  // namespace ledvik
