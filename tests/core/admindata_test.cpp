@@ -1,0 +1,213 @@
+// The administration data on a database at the program's version: restore
+// points through the agent stand-in (which marks them done in the database),
+// release notes as news with per-user states, bugs, the file list and the
+// deletion of every invoice.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "core/Constants.h"
+#include "core/MySQLHandler.h"
+#include "core/SystemSettings.h"
+#include "core/db/MySQLConnection.h"
+#include "tests/support/AgentStandIn.h"
+#include "tests/support/Schema.h"
+#include "tests/support/TestConnection.h"
+#include "tests/support/TestDatabase.h"
+
+namespace ledvik {
+namespace {
+
+using test::AgentStandIn;
+using test::TestDatabase;
+using test::TestServer;
+
+class AdminDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TestServer().available) GTEST_SKIP() << "no test database server";
+    db = std::make_unique<TestDatabase>("admin");
+    test::CreateProgramSchema(*db);
+    ASSERT_TRUE(test::ConnectTestDatabase(connection, *db));
+    settings = std::make_unique<TSystemSettings>(&connection);
+    settings->SetSessionValue(QStringLiteral("UserName"), QStringLiteral("kovacs"), true);
+    settings->SetSessionValue(QStringLiteral("UserFullName"), QStringLiteral("Kovács Éva"), true);
+    settings->SetSessionValue(QStringLiteral("UserID"), QStringLiteral("5"), true);
+    handler = std::make_unique<TMySQLHandler>(&connection, settings.get());
+    ResetProgramValues();
+    Program().tunnelAgentPort = agent.Port();
+    // The agent does what Nodrel's does: carries out the order, marks it done.
+    TestDatabase* d = db.get();
+    agent.SetRestoreHook([d](const QString&, int id) {
+      d->Exec(QStringLiteral("UPDATE inv_restore_points SET work_flag = 'noop' WHERE id = %1").arg(id));
+    });
+  }
+  void TearDown() override {
+    handler.reset();
+    ResetProgramValues();
+  }
+  QString Scalar(const QString& sql) const { return db->Scalar(sql); }
+
+  AgentStandIn agent;
+  std::unique_ptr<TestDatabase> db;
+  TMySQLConnection connection;
+  std::unique_ptr<TSystemSettings> settings;
+  std::unique_ptr<TMySQLHandler> handler;
+};
+
+TEST_F(AdminDataTest, RestorePointMadeAndRestoredThroughTheAgent) {
+  // Without invoices: the zero date and number 1.
+  ASSERT_TRUE(handler->AddRestorePoint(QStringLiteral("zárás után")));
+  const QString first = Scalar("SELECT max(id) FROM inv_restore_points");
+  EXPECT_EQ(Scalar("SELECT concat(datum, '|', num, '|', uname, '|', comment, '|', work_flag, '|', version) "
+                   "FROM inv_restore_points WHERE id = " + first),
+            QStringLiteral("1899-12-30|1|kovacs|zárás után|noop|1"));
+
+  db->Exec("INSERT INTO inv_main_header (inv_nr, keltdatum) VALUES (50, '2024-05-09'), (7, '2024-05-10'), "
+           "(12, '2024-05-10')");
+  ASSERT_TRUE(handler->AddRestorePoint(QStringLiteral("második")));
+  const QString second = Scalar("SELECT max(id) FROM inv_restore_points");
+  EXPECT_EQ(Scalar("SELECT concat(datum, '|', num) FROM inv_restore_points WHERE id = " + second),
+            QStringLiteral("2024-05-10|13"));
+
+  TRowList points;
+  ASSERT_TRUE(handler->LoadRestorePoints(&points));
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0]->GetField(5)->AsString(), second);  // newest first
+  EXPECT_EQ(points[0]->GetField(1)->AsInteger(), 13);
+
+  ASSERT_TRUE(handler->RestoreToPoint(first.toInt()));
+  EXPECT_EQ(agent.Notices(), (QStringList{"invbackup " + first, "invbackup " + second, "invrestore " + first}));
+  EXPECT_EQ(Scalar("SELECT work_flag FROM inv_restore_points WHERE id = " + first), QStringLiteral("noop"));
+}
+
+TEST_F(AdminDataTest, UnfinishedOrdersAnswerFalseAndStayUnlisted) {
+  agent.SetRestoreHook({});  // an agent that never gets done
+  handler->FRestorePointWaitMs = 200;
+  EXPECT_FALSE(handler->AddRestorePoint(QStringLiteral("silent")));
+  EXPECT_EQ(Scalar("SELECT work_flag FROM inv_restore_points"), QStringLiteral("backup"));
+
+  // Local mode orders nothing at all.
+  Program().localMode = true;
+  const int before = agent.Connections();
+  EXPECT_FALSE(handler->AddRestorePoint(QStringLiteral("local")));
+  EXPECT_EQ(agent.Connections(), before);
+
+  TRowList points;
+  ASSERT_TRUE(handler->LoadRestorePoints(&points));
+  EXPECT_TRUE(points.empty());
+}
+
+TEST_F(AdminDataTest, ReleaseNotesAreWrittenOncePerVersion) {
+  for (int minor = 0; minor <= 45; ++minor)
+    db->Exec(QStringLiteral("INSERT INTO news (application, version, header, data) VALUES ('ledvik', '8.%1', 'h', 'd')")
+                 .arg(minor));
+  handler->InitReleaseNews();
+  EXPECT_EQ(Scalar("SELECT count(*) FROM news"), QStringLiteral("47"));
+  EXPECT_EQ(Scalar("SELECT header FROM news WHERE version = '8.46'"), QStringLiteral("LedVIK 8.46 fontosabb változások"));
+  EXPECT_TRUE(Scalar("SELECT data FROM news WHERE version = '8.46'").startsWith(QStringLiteral("<h3>LedVIK 8.46</h3>")));
+
+  db->Exec("DELETE FROM news");
+  handler->InitReleaseNews();
+  handler->InitReleaseNews();
+  EXPECT_EQ(Scalar("SELECT count(*) FROM news"), QStringLiteral("47"));
+  EXPECT_EQ(Scalar("SELECT count(*) FROM news WHERE data LIKE '<h3>LedVIK 8.%' AND application = 'ledvik'"),
+            QStringLiteral("47"));
+}
+
+TEST_F(AdminDataTest, NewsStatesPerUser) {
+  handler->InitReleaseNews();
+  bool somethingNew = false;
+  TRowList news = handler->LoadNews(5, somethingNew);
+  ASSERT_EQ(news.size(), 1u);  // only this version's
+  EXPECT_TRUE(somethingNew);
+
+  ASSERT_TRUE(handler->SetNewsState(false, news));
+  news = handler->LoadNews(5, somethingNew);
+  EXPECT_EQ(news.size(), 1u);  // read: shown on request, not as new
+  EXPECT_FALSE(somethingNew);
+  handler->LoadNews(6, somethingNew);
+  EXPECT_TRUE(somethingNew);  // another user has not opened it
+
+  ASSERT_TRUE(handler->SetNewsState(true, news));
+  EXPECT_TRUE(handler->LoadNews(5, somethingNew).empty());
+  EXPECT_FALSE(somethingNew);
+  EXPECT_EQ(Scalar("SELECT count(*) FROM news_reads WHERE user_id = 5"), QStringLiteral("1"));
+}
+
+TEST_F(AdminDataTest, NewsListFillsTheSkeletons) {
+  Program().newsBoxSkeleton = QStringLiteral("<div>%s|%s</div>");
+  Program().newsSkeleton = QStringLiteral("<html>%s</html>");
+  db->Exec("INSERT INTO news (application, version, header, data) VALUES ('ledvik', '8.46', 'Fej %s', '<p>100%</p>'), "
+           "('ledvik', '8.46', 'Második', 'szöveg')");
+  bool somethingNew = false;
+  const TRowList news = handler->LoadNews(5, somethingNew);
+  QString html;
+  handler->FormatNewsList(news, html);
+  EXPECT_EQ(html, QStringLiteral("<html><div>Fej %s|<p>100%</p></div><div>Második|szöveg</div></html>"));
+  handler->FormatNewsList({}, html);
+  EXPECT_EQ(html, QStringLiteral("<html></html>"));
+}
+
+TEST_F(AdminDataTest, Bugs) {
+  const std::pair<int, const char*> names[] = {{0, "noticed"}, {1, "working"}, {2, "finished"},
+                                               {3, "failed"},  {4, "noticed"}, {-1, "noticed"}};
+  for (const auto& [code, name] : names) EXPECT_EQ(BugStatusName(code), QLatin1String(name)) << code;
+
+  const int a = handler->NewBug();
+  const int b = handler->NewBug();
+  const int c = handler->NewBug();
+  ASSERT_GT(a, 0);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT concat(bug_username, '|', bug_msg) FROM bugs WHERE bug_id = %1").arg(a)),
+            QStringLiteral("Kovács Éva|empty"));
+  ASSERT_TRUE(handler->UpdateBug(1, QStringLiteral("nyomtatás 'hiba'"), a));
+  ASSERT_TRUE(handler->UpdateBug(2, QStringLiteral("kész"), b));
+  ASSERT_TRUE(handler->UpdateBug(3, QStringLiteral("nem megy"), c));
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT bug_msg FROM bugs WHERE bug_id = %1").arg(a)), QStringLiteral("nyomtatás 'hiba'"));
+
+  TRowList open, all;
+  ASSERT_TRUE(handler->LoadBugs(&open, false));
+  ASSERT_TRUE(handler->LoadBugs(&all, true));
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0]->GetField(3)->AsString(), QStringLiteral("working"));
+  EXPECT_EQ(all.size(), 3u);
+}
+
+TEST_F(AdminDataTest, CoreFileNames) {
+  db->Exec("INSERT INTO core_files (file_sname, file_path) VALUES ('version', '/etc/nodrel/version'), "
+           "('contract_a', '/srv/a.rtf')");
+  QStringList names;
+  ASSERT_TRUE(handler->LoadCoreFileNames(names));
+  // After the installation's own rows, in table order.
+  EXPECT_EQ(names.mid(names.size() - 2), (QStringList{QStringLiteral("version"), QStringLiteral("contract_a")}));
+}
+
+TEST_F(AdminDataTest, DeleteAllInvoicesEmptiesInvoicesAndPaymentsOnly) {
+  db->Exec("INSERT INTO inv_main_header (inv_nr, keltdatum, location_id) VALUES (1, '2024-01-05', 3)");
+  db->Exec("INSERT INTO inv_main_befizetes (inv_id) VALUES (1)");
+  db->Exec("INSERT INTO inv_restore_points (datum) VALUES ('2024-01-01')");
+  db->Exec("INSERT INTO inv_clients (location_id, last_inv_date) VALUES (3, '2024-01-05')");
+  db->Exec("INSERT INTO inv_cache (location_id) VALUES (3)");
+  db->Exec("UPDATE settings SET param_value = '17' WHERE param_name IN ('invoice_id_gen', 'invoice_kp_id_gen')");
+
+  ASSERT_TRUE(handler->DeleteAllInvoices());
+  for (const char* table : {"inv_main_header", "inv_main_befizetes", "inv_restore_points", "client_logs"})
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))), QStringLiteral("0")) << table;
+  EXPECT_EQ(Scalar("SELECT count(*) FROM inv_clients WHERE last_inv_date IS NULL"), QStringLiteral("1"));
+  EXPECT_EQ(Scalar("SELECT group_concat(param_value) FROM settings WHERE param_name IN "
+                   "('invoice_id_gen', 'invoice_kp_id_gen')"),
+            QStringLiteral("0,0"));
+  EXPECT_EQ(Scalar("SELECT count(*) FROM inv_cache"), QStringLiteral("1"));  // the cache is left alone
+
+  // A database without client_logs: false, and everything before it is empty.
+  db->Exec("INSERT INTO inv_main_header (inv_nr, keltdatum) VALUES (2, '2024-02-01')");
+  db->Exec("INSERT INTO inv_main_header_bejovo (inv_nr, keltdatum) VALUES (2, '2024-02-01')");
+  db->Exec("DROP TABLE client_logs");
+  EXPECT_FALSE(handler->DeleteAllInvoices());
+  EXPECT_EQ(Scalar("SELECT count(*) FROM inv_main_header"), QStringLiteral("0"));
+  EXPECT_EQ(Scalar("SELECT count(*) FROM inv_main_header_bejovo"), QStringLiteral("0"));
+}
+
+}  // namespace
+}  // namespace ledvik
