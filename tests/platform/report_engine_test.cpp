@@ -6,6 +6,9 @@
 #include "platform/report/ReportPainter.h"
 #include "platform/report/ReportValues.h"
 
+#include <QBuffer>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -117,8 +120,10 @@ TEST(ReportEngine, MasterDetailPaginatesWithPageBandsAndTotal) {
       ASSERT_EQ(page.findAll("MemoPage").size(), 1);
       EXPECT_EQ(page.find("MemoPage")->text, QStringLiteral("%1 / %2").arg(p + 1).arg(n));
       EXPECT_NE(page.find("MemoItem"), nullptr) << "page without rows: " << p + 1;
-      for (const auto& it : page.items)
-        if (it.band != "PageFooter1") EXPECT_LE(it.rect.bottom(), bodyBottom + 1e-6) << it.object.toStdString();
+      for (const auto& it : page.items) {
+        if (it.band == "PageFooter1") continue;
+        EXPECT_LE(it.rect.bottom(), bodyBottom + 1e-6) << it.object.toStdString();
+      }
     }
     QStringList expected;
     for (const auto& row : md.rows) expected.append(row.item);
@@ -301,4 +306,65 @@ TEST(ReportTemplate, MalformedTemplatesAreRefusedWithThePlace) {
     EXPECT_FALSE(ReportTemplate::fromJson(c.json, &error).has_value()) << c.json;
     EXPECT_TRUE(error.startsWith(c.where)) << error.toStdString();
   }
+}
+
+TEST(ReportEngine, FontsHoldHungarianLettersAndChequeOcrB) {
+  struct Case {
+    const char* family;
+    QString letters;
+  };
+  const Case cases[] = {
+      {"DejaVu Sans", QStringLiteral("őűŐŰáéíóöúüÁÉÍÓÖÚÜ")},
+      {"OCR B", QStringLiteral("0123456789<>+")},
+  };
+  const QImage device(1, 1, QImage::Format_RGB32);
+  for (const auto& c : cases) {
+    FontSpec spec;
+    spec.family = c.family;
+    const QFont f = deviceFont(spec, &device);
+    EXPECT_TRUE(QFontInfo(f).family().startsWith(c.family)) << QFontInfo(f).family().toStdString();
+    const QFontMetrics fm(f);
+    for (QChar ch : c.letters) EXPECT_TRUE(fm.inFont(ch)) << c.family << " lacks U+" << std::hex << int(ch.unicode());
+  }
+}
+
+TEST(ReportEngine, PicturesComeFromStreamsOrAsSymbols) {
+  QByteArray png;
+  {
+    QImage logo(8, 4, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    logo.save(&buf, "PNG");
+  }
+  Report report(fixture());
+  bool badAccepted = true;
+  report.setBeginDocument([&](ReportRun& run) {
+    Band* b = run.band("ChequeBand");
+    b->visible = true;
+    ReportObject logo = *run.object("Memo49");
+    logo.name = "Picture2";
+    logo.kind = ObjectKind::Picture;
+    badAccepted = logo.setImageData("not a picture");
+    EXPECT_TRUE(logo.setImageData(png));
+    b->objects.append(logo);
+    ReportObject code = logo;
+    code.name = "PictureBarcode";
+    code.image = {};
+    code.symbol = code128Symbol("000000");
+    b->objects.append(code);
+  });
+  report.setManualBuild([](ReportRun& run) { run.showBand("ChequeBand"); });
+  ASSERT_TRUE(report.prepare());
+  EXPECT_FALSE(badAccepted);
+  const PreparedPage& page = report.prepared().pages[0];
+  ASSERT_NE(page.find("Picture2"), nullptr);
+  EXPECT_EQ(page.find("Picture2")->kind, PlacedItem::Kind::Picture);
+  EXPECT_EQ(page.find("Picture2")->image.size(), QSize(8, 4));
+  ASSERT_NE(page.find("PictureBarcode"), nullptr);
+  EXPECT_EQ(page.find("PictureBarcode")->kind, PlacedItem::Kind::Symbol);
+  // A bitmap of a barcode at a given size, as pictures of older layouts take it.
+  const QImage bars = symbolImage(code128Symbol("000000"), QSize(200, 40));
+  EXPECT_EQ(bars.size(), QSize(200, 40));
+  EXPECT_TRUE(code128Symbol("").isNull());
 }
