@@ -41,6 +41,12 @@ void ShowErrorMessage(const QString& text) { Present(BoxKind::Error, text); }
 void ShowInfoMessage(const QString& text) { Present(BoxKind::Information, text); }
 void ShowWarningMessage(const QString& text) { Present(BoxKind::Warning, text); }
 bool AskYesNo(const QString& text) { return Present(BoxKind::Question, text); }
+BoxAnswer AskYesNoCancel(const QString& text) {
+  if (MessageBoxPresenter* presenter = installed.load())
+    return presenter->PresentYesNoCancel(BoxCaption(BoxKind::Question), text);
+  Present(BoxKind::Question, text);  // logged
+  return BoxAnswer::Cancel;
+}
 void ShowErrorLines(const QStringList& lines) { ShowErrorMessage(JoinLines(lines)); }
 bool AskYesNoLines(const QStringList& lines) { return AskYesNo(JoinLines(lines)); }
 void ShowWarningLines(const QStringList& lines) { ShowWarningMessage(JoinLines(lines)); }

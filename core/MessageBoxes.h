@@ -9,6 +9,8 @@
 namespace ledvik {
 
 enum class BoxKind { Error, Information, Warning, Question };
+// The answer to a question that can also be cancelled.
+enum class BoxAnswer { Yes, No, Cancel };
 
 class MessageBoxPresenter {
  public:
@@ -16,6 +18,11 @@ class MessageBoxPresenter {
   // Shows one box; for a question the result is true when Yes was chosen,
   // for the other kinds it is ignored.
   virtual bool Present(BoxKind kind, const QString& caption, const QString& text) = 0;
+  // A question with Yes, No and Cancel; a presenter without one of its own
+  // asks Yes or No.
+  virtual BoxAnswer PresentYesNoCancel(const QString& caption, const QString& text) {
+    return Present(BoxKind::Question, caption, text) ? BoxAnswer::Yes : BoxAnswer::No;
+  }
 };
 
 // Installs a presenter (not owned; nullptr for none) and answers the one before.
@@ -29,6 +36,8 @@ void ShowErrorMessage(const QString& text);
 void ShowInfoMessage(const QString& text);
 void ShowWarningMessage(const QString& text);
 bool AskYesNo(const QString& text);
+// Yes the default, Escape answers Cancel; Cancel without a presenter.
+BoxAnswer AskYesNoCancel(const QString& text);
 void ShowErrorLines(const QStringList& lines);
 bool AskYesNoLines(const QStringList& lines);
 void ShowWarningLines(const QStringList& lines);

@@ -46,6 +46,26 @@ bool QtMessageBoxPresenter::Present(BoxKind kind, const QString& caption, const 
   return box.clickedButton() == yes;
 }
 
+BoxAnswer QtMessageBoxPresenter::PresentYesNoCancel(const QString& caption, const QString& text) {
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QMessageBox box(QMessageBox::Question, caption, shown, QMessageBox::NoButton, QApplication::activeWindow());
+  box.setObjectName(QStringLiteral("MessageBox"));
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* yes = box.addButton(QStringLiteral("&Igen"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("&Nem"), QMessageBox::NoRole);
+  QPushButton* cancel = box.addButton(QStringLiteral("Mégsem"), QMessageBox::RejectRole);
+  yes->setObjectName(QStringLiteral("btnYes"));
+  no->setObjectName(QStringLiteral("btnNo"));
+  cancel->setObjectName(QStringLiteral("btnCancel"));
+  box.setDefaultButton(yes);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == yes) return BoxAnswer::Yes;
+  if (box.clickedButton() == no) return BoxAnswer::No;
+  return BoxAnswer::Cancel;
+}
+
 void InstallQtMessageBoxes() {
   static QtMessageBoxPresenter presenter;
   SetMessageBoxPresenter(&presenter);

@@ -11,6 +11,8 @@ namespace ledvik {
 class QtMessageBoxPresenter : public MessageBoxPresenter {
  public:
   bool Present(BoxKind kind, const QString& caption, const QString& text) override;
+  // "&Igen", "&Nem", "Mégsem"; Yes the default, Escape answering Cancel.
+  BoxAnswer PresentYesNoCancel(const QString& caption, const QString& text) override;
 };
 
 // Installs one QtMessageBoxPresenter for the rest of the run.

@@ -14,6 +14,21 @@ bool MessageBoxRecorder::Present(BoxKind kind, const QString& caption, const QSt
   return answer;
 }
 
+BoxAnswer MessageBoxRecorder::PresentYesNoCancel(const QString& caption, const QString& text) {
+  if (choices_.isEmpty()) {
+    const bool yes = Present(BoxKind::Question, caption, text);
+    boxes_.back().choice = yes ? BoxAnswer::Yes : BoxAnswer::No;
+    return boxes_.back().choice;
+  }
+  const BoxAnswer choice = choices_.takeFirst();
+  boxes_.push_back({BoxKind::Question, caption, text, choice == BoxAnswer::Yes, choice});
+  return choice;
+}
+
+void MessageBoxRecorder::ScriptChoices(std::initializer_list<BoxAnswer> choices) {
+  for (BoxAnswer choice : choices) choices_.append(choice);
+}
+
 void MessageBoxRecorder::Script(std::initializer_list<bool> answers) {
   for (bool answer : answers) answers_.append(answer);
 }

@@ -20,6 +20,7 @@ struct RecordedBox {
   QString caption;
   QString text;
   bool answer;  // what the recorder answered (false for kinds that ask nothing)
+  BoxAnswer choice = BoxAnswer::No;  // the answer of a Yes / No / Cancel question
 };
 
 class MessageBoxRecorder : public MessageBoxPresenter {
@@ -30,6 +31,9 @@ class MessageBoxRecorder : public MessageBoxPresenter {
   MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
 
   bool Present(BoxKind kind, const QString& caption, const QString& text) override;
+  // Answered from the scripted choices, else Yes or No from the answers.
+  BoxAnswer PresentYesNoCancel(const QString& caption, const QString& text) override;
+  void ScriptChoices(std::initializer_list<BoxAnswer> choices);
 
   // Answers for the next questions, in order, after those scripted before.
   void Script(std::initializer_list<bool> answers);
@@ -45,6 +49,7 @@ class MessageBoxRecorder : public MessageBoxPresenter {
  private:
   MessageBoxPresenter* previous_;
   QList<bool> answers_;
+  QList<BoxAnswer> choices_;
   bool defaultAnswer_;
   std::vector<RecordedBox> boxes_;
 };
