@@ -28,4 +28,8 @@ void ApplyBoundsText(QWidget* form, const QString& text) {
 
 QString FormDescriptorKey(const QWidget* form) { return form->objectName() + QStringLiteral("_FormDescriptor"); }
 
+void DeleteHostFrame(QWidget* form) {
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget())) frame->deleteLater();
+}
+
 }  // namespace ledvik

@@ -18,4 +18,8 @@ void ApplyBoundsText(QWidget* form, const QString& text);
 
 QString FormDescriptorKey(const QWidget* form);
 
+// A closing form takes its multiple-document frame along, however the close
+// was asked for.
+void DeleteHostFrame(QWidget* form);
+
 }  // namespace ledvik

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QFrame>
-#include <QMdiSubWindow>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <exception>
@@ -53,8 +52,7 @@ void TAncientNormalForm::showEvent(QShowEvent* event) {
 void TAncientNormalForm::closeEvent(QCloseEvent* event) {
   FormClose();
   event->accept();
-  // The frame goes with the window, however the close was asked for.
-  if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->deleteLater();
+  DeleteHostFrame(this);
 }
 
 }  // namespace ledvik
