@@ -4,6 +4,7 @@
 #include "core/Codec.h"
 
 #include <cstdlib>
+#include <limits>
 
 namespace ledvik {
 
@@ -98,7 +99,8 @@ bool ParseSizeText(const QString& text, qint64& count) {
   else if (unit == u'M') shift = 20;
   else if (unit == u'G') shift = 30;
   else return false;
-  count *= qint64(1) << shift;
+  // A count beyond 64 bits is held at the largest one rather than wrapping.
+  if (__builtin_mul_overflow(count, qint64(1) << shift, &count)) count = std::numeric_limits<qint64>::max();
   return true;
 }
 

@@ -125,6 +125,7 @@ TEST(Numbers, ParseSizeText) {
       {"10K", true, 10240},     {"2g", true, 2147483648LL}, {"3M", true, 3145728},
       {"512", true, 512},       {"5X", false, 5},           {"1kB", true, 1024},
       {"K", true, 0},           {"x", false, 0},
+      {"99999999999999G", true, LLONG_MAX},  // held, not wrapped
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
