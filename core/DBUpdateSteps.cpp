@@ -80,8 +80,25 @@ void TDBUpdates::AddColumns(const char* table, std::initializer_list<const char*
   Exec(QStringLiteral("ALTER TABLE %1 %2").arg(QLatin1String(table), adds.join(QStringLiteral(", "))));
 }
 
+// TMySQLConnection::EnsureIndex for several columns of one table: one look at
+// the table's indexes and one ALTER for all missing ones (a schema run asks
+// for some 150 indexes, and each ALTER costs a table-definition write).
 void TDBUpdates::Indexes(const char* table, std::initializer_list<const char*> columns) {
-  for (const char* c : columns) FConnection.EnsureIndex(QLatin1String(table), QLatin1String(c));
+  const QString name = QLatin1String(table);
+  auto rows = FConnection.Select(QStringLiteral("SHOW INDEX FROM ") + name);
+  if (!rows) return;  // no such table: there is nothing to index
+  QStringList indexed;
+  for (int i = 0; i < rows->RowCount(); ++i)
+    if (TMySQLField* f = rows->GetRow(i)->GetField(4)) indexed << f->AsString();
+  QStringList adds;
+  for (const char* c : columns) {
+    const QString column = QLatin1String(c);
+    Log(QStringLiteral("Searching for index exists on field: %1.%2").arg(name, column));
+    if (indexed.contains(column, Qt::CaseInsensitive)) continue;
+    indexed << column;
+    adds << QStringLiteral("ADD INDEX (%1)").arg(column);
+  }
+  if (!adds.isEmpty()) Exec(QStringLiteral("ALTER TABLE %1 %2").arg(name, adds.join(QStringLiteral(", "))));
 }
 
 void TDBUpdates::DefaultSetting(const QString& name, const QString& value) {
@@ -221,6 +238,8 @@ void TDBUpdates::Update1() {
   AddColumns("inv_main_befizetes", {"regram_export INT NOT NULL DEFAULT 0"});
   AddColumns("inv_clients", {"paymode INT DEFAULT NULL"});
 
+  // The indexes of the first step, gathered per table (the order of creation
+  // does not matter to an index).
   Indexes("inv_main_extra", {"inv_main_id"});
   Indexes("inv_locations", {"original_client_id"});
   Indexes("city_db", {"user_id"});
@@ -228,26 +247,18 @@ void TDBUpdates::Update1() {
   Indexes("inv_clients", {"location_id", "defrayer_id"});
   Indexes("clients", {"city_id"});
   Indexes("nas", {"parent_nas"});
-  Indexes("locations", {"client_id", "ldevice_id", "package_id", "nas_id", "ant_id"});
-  Indexes("inv_cache", {"client_id", "location_id"});
-  Indexes("inv_cache_items", {"extra_item_code", "package_id", "correction_package_id"});
+  Indexes("locations", {"client_id", "ldevice_id", "package_id", "nas_id", "ant_id", "ctr_nr"});
+  Indexes("inv_cache", {"client_id", "location_id", "korrekcios"});
+  Indexes("inv_cache_items",
+          {"extra_item_code", "package_id", "correction_package_id", "ctrnr", "item_start", "item_end"});
   Indexes("inv_main_tulfizetes", {"client_id", "inv_nr", "keltdatum", "befiz_id"});
   Indexes("news", {"version"});
-  Indexes("inv_header_items", {"inv_id"});
-  Indexes("inv_main_header", {"inv_nr", "keltdatum", "inv_type", "inv_nr"});
+  Indexes("inv_header_items", {"inv_id", "ctrnr", "item_start", "item_end", "location_id", "package_id"});
+  Indexes("inv_main_header", {"inv_nr", "keltdatum", "inv_type", "korrekcios", "location_id"});
   Indexes("inv_main_befizetes", {"inv_id", "datum", "payed_date"});
   Indexes("inv_csop_befiz_grp", {"datum", "sorszam"});
   Indexes("inv_csop_befiz_items", {"inv_id", "grp_id", "status", "sorszam"});
   Indexes("inv_files_bejovo", {"file_id", "inv_id", "status"});
-  Indexes("inv_cache", {"korrekcios"});
-  Indexes("inv_main_header", {"korrekcios"});
-  Indexes("inv_header_items", {"ctrnr"});
-  Indexes("inv_cache_items", {"ctrnr"});
-  Indexes("inv_main_header", {"location_id"});
-  Indexes("locations", {"ctr_nr"});
-  Indexes("inv_header_items", {"item_start", "item_end"});
-  Indexes("inv_cache_items", {"item_start", "item_end"});
-  Indexes("inv_header_items", {"location_id", "package_id"});
 
   // This exact text is the one data change the connection leaves unaudited.
   Exec("UPDATE package_type SET duration = -1 WHERE duration = 9999");

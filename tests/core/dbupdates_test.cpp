@@ -433,20 +433,31 @@ TEST_F(ProgramSchemaTest, VersionGateRecordsNewerAndRefusesOlderPrograms) {
 
 namespace {
 
-// The base tables plus the few steps a test needs, run one by one.
+// The base tables plus the few steps a test needs (run one by one; a step's
+// marker makes a second call a no-op), one database for the suite.
 class StepTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    if (!TestServer().available) return;
+    db_ = new TestDatabase("dbstep");
+    test::CreateBaseSchema(*db_);
+  }
+  static void TearDownTestSuite() {
+    delete db_;
+    db_ = nullptr;
+  }
   void SetUp() override {
     if (!TestServer().available) GTEST_SKIP() << "no test database server";
-    db = std::make_unique<TestDatabase>("dbstep");
-    test::CreateBaseSchema(*db);
+    db = db_;
     ASSERT_TRUE(Connect(conn, *db));
     conn.SetAuditEnabled(true);
   }
   QString Q(const QString& sql) const { return db->Scalar(sql); }
-  std::unique_ptr<TestDatabase> db;
+  static TestDatabase* db_;
+  TestDatabase* db = nullptr;
   TMySQLConnection conn;
 };
+TestDatabase* StepTest::db_ = nullptr;
 
 }  // namespace
 
@@ -509,7 +520,7 @@ TEST_F(StepTest, InvoiceYearRollover) {
 
 TEST_F(StepTest, TwoOperatorsAnsweringYesResetOnce) {
   TDBUpdates(conn).RunStep(39);
-  db->Exec("INSERT INTO settings (param_name, param_value) VALUES ('inv_year', '2026'); "
+  db->Exec("REPLACE INTO settings (param_name, param_value) VALUES ('inv_year', '2026'); "
            "UPDATE settings SET param_value = '9' WHERE param_name = 'invoice_id_gen'");
   TMySQLConnection other;
   ASSERT_TRUE(Connect(other, *db));
@@ -524,37 +535,41 @@ TEST_F(StepTest, TwoOperatorsAnsweringYesResetOnce) {
   EXPECT_EQ(Q("SELECT param_value FROM settings WHERE param_name = 'inv_year'"), "2027");
 }
 
-TEST_F(StepTest, PerProviderStepsWaitWhileTheDatabaseIsShared) {
-  db->Exec("INSERT INTO settings (param_name, param_value) VALUES ('isp_name_id', '5'); "
-           "INSERT INTO package_type (package_id, afa) VALUES (1, 18), (2, 27)");
-  for (int run = 0; run < 2; ++run) {
-    TDBUpdates(conn).RunStep(64);
-    TDBUpdates(conn).RunStep(65);
-  }
+TEST_F(ProgramSchemaTest, PerProviderStepsWaitWhileTheDatabaseIsShared) {
+  db().Exec("DELETE FROM settings WHERE param_name IN ('ledvik_sql_64', 'ledvik_sql_65');"
+            "UPDATE settings SET param_value = '5' WHERE param_name = 'isp_name_id';"
+            "INSERT INTO package_type (package_id, afa) VALUES (951, 18), (952, 27)");
+  for (int run = 0; run < 2; ++run) EXPECT_TRUE(Updates().ApplyAll());
   EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name IN ('ledvik_sql_64', 'ledvik_sql_65')"), "0");
-  EXPECT_EQ(Q("SELECT GROUP_CONCAT(afa ORDER BY package_id) FROM package_type"), "18,27");
-  db->Exec("UPDATE settings SET param_value = '0' WHERE param_name = 'isp_name_id'");
-  TDBUpdates(conn).RunStep(64);
-  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name = 'ledvik_sql_64'"), "1");
-  EXPECT_EQ(Q("SELECT GROUP_CONCAT(afa ORDER BY package_id) FROM package_type"), "5,27");
+  EXPECT_EQ(Q("SELECT GROUP_CONCAT(afa ORDER BY package_id) FROM package_type WHERE package_id > 950"), "18,27");
+  db().Exec("UPDATE settings SET param_value = '0' WHERE param_name = 'isp_name_id'");
+  EXPECT_TRUE(Updates().ApplyAll());
+  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name IN ('ledvik_sql_64', 'ledvik_sql_65')"), "2");
+  EXPECT_EQ(Q("SELECT GROUP_CONCAT(afa ORDER BY package_id) FROM package_type WHERE package_id > 950"), "5,27");
+  db().Exec("DELETE FROM package_type WHERE package_id > 950");
 }
 
-TEST_F(StepTest, IssuingRightGoesToFullInvoicingGroupsOnly) {
-  db->Exec("INSERT INTO groups (group_id, group_rights) VALUES (1, 'ABX'), (2, 'ABx'), (3, 'XY'), (4, 'Xy'), (5, 'AB')");
-  TDBUpdates(conn).RunStep(46);
+TEST_F(ProgramSchemaTest, IssuingRightGoesToFullInvoicingGroupsOnly) {
+  db().Exec("INSERT INTO groups (group_id, group_rights) VALUES (1, 'ABX'), (2, 'ABx'), (3, 'XY'), (4, 'Xy'), (5, 'AB');"
+            "DELETE FROM settings WHERE param_name = 'ledvik_sql_46'");
+  Updates().RunStep(46);
   EXPECT_EQ(Q("SELECT GROUP_CONCAT(group_rights ORDER BY group_id) FROM groups"), "ABXY,ABx,XY,Xy,AB");
+  db().Exec("DELETE FROM groups");
 }
 
-TEST_F(StepTest, LocalModePasswordEncryptionKeepsTheKeyPhraseOutOfTheAudit) {
-  db->Exec("INSERT INTO users (user_id, username, password) VALUES (1, 'anna', 'jelszo1')");
+TEST_F(ProgramSchemaTest, LocalModePasswordEncryptionKeepsTheKeyPhraseOutOfTheAudit) {
+  db().Exec("INSERT INTO users (user_id, username, password) VALUES (901, 'anna', 'jelszo1');"
+            "DELETE FROM settings WHERE param_name = 'ledvik_sql_27'");
   TDBUpdateOptions options;
   options.localMode = true;
   options.keyPhrase = "titkos-kulcs-42";
-  TDBUpdates(conn, options).RunStep(27);
-  EXPECT_EQ(Q("SELECT CONCAT(encoded_pass, ':', AES_DECRYPT(password, SHA2('titkos-kulcs-42', 512))) FROM users"),
+  Updates(options).RunStep(27);
+  EXPECT_EQ(Q("SELECT CONCAT(encoded_pass, ':', AES_DECRYPT(password, SHA2('titkos-kulcs-42', 512))) FROM users "
+              "WHERE user_id = 901"),
             "1:jelszo1");
   EXPECT_EQ(Q("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE '%AES_ENCRYPT%'"), "1");
   EXPECT_EQ(Q("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE '%titkos-kulcs%'"), "0");
+  db().Exec("DELETE FROM users WHERE user_id = 901");
 }
 
 TEST_F(StepTest, FirstFormOfThePayModeFunction) {
@@ -567,6 +582,11 @@ TEST(DBUpdatesWithoutRoutines, StepTwentyThreeEndsTheProgramOnceThenPasses) {
   if (!TestServer().available) GTEST_SKIP() << "no test database server";
   TestDatabase db("dbnoroutine");
   test::CreateBaseSchema(db);
+  // Only step 23 is of interest here; the others count as done.
+  QStringList markers;
+  for (int step = 1; step <= TDBUpdates::kStepCount; ++step)
+    if (step != 23) markers << QStringLiteral("('%1', '1')").arg(TDBUpdates::MarkerName(step));
+  db.Exec("INSERT INTO settings (param_name, param_value) VALUES " + markers.join(u','));
   TMySQLConnection conn;
   ASSERT_TRUE(Connect(conn, db, true));
   MessageBoxRecorder boxes;
@@ -581,13 +601,13 @@ TEST(DBUpdatesWithoutRoutines, StepTwentyThreeEndsTheProgramOnceThenPasses) {
             "A LedVIK elindulásához beavatkozásra van szükség, kérjük hívja az ügyfélszolgálatot! (+36 1 555 0100)\r\n"
             "(HIBA: M_PROC_UPGRADE)\r\n");
   EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM settings WHERE param_name = 'ledvik_sql_23'"), "1");
-  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM settings WHERE param_name = 'ledvik_sql_24'"), "0");
+  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM settings WHERE param_name = 'inv_year'"), "0");  // the run stopped
 
   boxes.Clear();
   TDBUpdates next(conn);
   EXPECT_TRUE(next.ApplyAll());
   EXPECT_TRUE(boxes.Boxes().empty());
-  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "65");
+  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM settings WHERE param_name = 'inv_year'"), "1");
 }
 
 TEST_F(ProgramSchemaTest, ReportViewsComputeDebtsAndOverdueGroups) {
