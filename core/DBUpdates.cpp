@@ -26,7 +26,8 @@ QString SettingIntExpr(const char* name, const char* fallback = "0") {
 // The columns shared by the overdue views, grouped per contract or per payer.
 QString OverdueColumns() {
   return QStringLiteral(
-      "GROUP_CONCAT(CONCAT(YEAR(imh.keltdatum), '/', LPAD(imh.inv_nr, 6, '0')) SEPARATOR ',') AS szamlak, "
+      "GROUP_CONCAT(CONCAT(YEAR(imh.keltdatum), '/', LPAD(imh.inv_nr, 6, '0')) ORDER BY imh.keltdatum, imh.inv_nr "
+      "SEPARATOR ',') AS szamlak, "
       "SUM(imh.sum - ime.payed_in) AS tartozas, MAX(l.status) AS status, MIN(imh.fizhatdatum) AS fizhat, "
       "MAX(l.username) AS username, MAX(l.ctr_nr) AS ctr_nr, MAX(c.name) AS name, "
       "MAX(CONCAT(cd.city_zip, ' ', cd.city_name)) AS cityname, MAX(c.address) AS address, "
