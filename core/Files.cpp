@@ -1,0 +1,98 @@
+#include "core/Files.h"
+
+#include "core/Constants.h"
+#include "core/InstallConfig.h"
+#include "core/Log.h"
+#include "core/MessageBoxes.h"
+#include "core/net/TPLinkConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+// The resources live in a static library: registered on first use.
+static void InitHtmlSkeletons() { Q_INIT_RESOURCE(HtmlSkeletons); }
+
+namespace ledvik {
+
+QByteArray LoadTextFile(const QString& path) {
+  QFile file(path);
+  if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    throw FileError((QStringLiteral("Nem lehet megnyitni a fájlt: ") + path).toStdString());
+  QByteArray content = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    ShowErrorMessage(QStringLiteral("Fájlb betöltés közben hiba lépett fel: ") + file.errorString() +
+                     QStringLiteral("\r\n\r\n(fájl: ") + path + QStringLiteral(")"));
+  }
+  return content;
+}
+
+bool SaveTextFile(const QString& path, const QByteArray& content) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return file.write(content) == content.size();
+}
+
+QByteArray ResourceToBytes(const QString& name) {
+  static const bool registered = (InitHtmlSkeletons(), true);
+  (void)registered;
+  QFile file(QStringLiteral(":/html/") + name);
+  if (!file.open(QIODevice::ReadOnly))
+    throw FileError(("Missing resource " + name).toStdString());
+  return file.readAll();
+}
+
+QString ResourceToString(const QString& name) { return QString::fromUtf8(ResourceToBytes(name)); }
+
+bool ResourceToFile(const QString& name, const QString& path) {
+  return SaveTextFile(path, ResourceToBytes(name));
+}
+
+void LoadHtmlSkeletons() {
+  ProgramValues& values = Program();
+  values.befizEmailSkeleton = ResourceToString(QStringLiteral("BEFIZEMAILSKELETON"));
+  values.folyoEmailSkeleton = ResourceToString(QStringLiteral("FOLYOEMAILSKELETON"));
+  values.kintlEmailSkeleton = ResourceToString(QStringLiteral("KINTLEMAILSKELETON"));
+  values.tavszamlaKiall = ResourceToString(QStringLiteral("TAVSZAMLAKIALL"));
+  values.newsSkeleton = ResourceToString(QStringLiteral("NEWSSKELETON"));
+  values.newsBoxSkeleton = ResourceToString(QStringLiteral("NEWSBOXSKELETON"));
+}
+
+void DeleteFolderTree(const QString& folder) {
+  if (folder.isEmpty()) return;
+  QDir(folder).removeRecursively();
+}
+
+int RunProgram(const QString& program, const QStringList& arguments, int flags) {
+  if (!(flags & kRunWait)) return QProcess::startDetached(program, arguments) ? 0 : -1;
+  QProcess process;
+  // Hidden or not, a child of a desktop program has no console window here.
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.start(program, arguments);
+  if (!process.waitForStarted()) return -1;
+  process.waitForFinished(-1);
+  if (process.exitStatus() != QProcess::NormalExit) return -1;
+  return process.exitCode();
+}
+
+bool IsUacEnabled() { return false; }
+
+bool ExtractTunnelFiles() {
+  const InstallConfig& config = InstallConfig::Current();
+  TunnelSettings settings;
+  settings.dataFolder = EnsureDataFolder();
+  settings.instance = InstanceText();
+  settings.sshProgram = QStandardPaths::findExecutable(QStringLiteral("ssh"));
+  settings.login = config.SshLogin();
+  settings.keyFile = config.SshKeyFile();
+  settings.knownHostsFile = config.SshKnownHostsFile();
+  settings.localMode = Program().localMode;
+  if (settings.dataFolder.isEmpty() || settings.sshProgram.isEmpty()) {
+    Log(QStringLiteral("<PLINK>:tunnel files not written (no data folder or no ssh)"));
+    return false;
+  }
+  return WriteTunnelFiles(settings);
+}
+
+}  // namespace ledvik

@@ -1,0 +1,48 @@
+#pragma once
+// Files, resources and processes of the utility unit: whole-file text reads and
+// writes, the program's embedded texts (Qt resources under ":/html"), folder
+// removal, starting a program, and the tunnel files written before the login.
+// Failures answer by result, except LoadTextFile's missing file (FileError)
+// and a missing resource (a fault of the build: FileError too).
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace ledvik {
+
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A missing file throws "Nem lehet megnyitni a fájlt: " + path; a failed read
+// shows an error box and answers what was read.
+QByteArray LoadTextFile(const QString& path);
+// Creates or overwrites the file with the bytes; false when that fails.
+bool SaveTextFile(const QString& path, const QByteArray& content);
+
+// The embedded resource by its name ("BEFIZEMAILSKELETON", ...).
+QByteArray ResourceToBytes(const QString& name);
+QString ResourceToString(const QString& name);  // UTF-8
+bool ResourceToFile(const QString& name, const QString& path);
+// Reads the six HTML skeletons into Program().
+void LoadHtmlSkeletons();
+
+// Deletes the folder's files and subfolders, then the folder; failures ignored.
+void DeleteFolderTree(const QString& folder);
+
+enum RunFlags { kRunHidden = 1, kRunWait = 2, kRunElevated = 4 };
+// Starts the program with its arguments (never through a shell). With kRunWait
+// answers its exit code, else 0 once started; -1 when it cannot start or
+// crashes. kRunElevated is ignored: this platform has no elevation prompt,
+// and the program never asks for more rights than it has.
+int RunProgram(const QString& program, const QStringList& arguments, int flags);
+bool IsUacEnabled();  // always false here
+
+// The link to the system's ssh and the owner-only copy of the installation's
+// key in the data folder, each made only when missing. False when either fails.
+bool ExtractTunnelFiles();
+
+}  // namespace ledvik

@@ -1,0 +1,13 @@
+#pragma once
+// Keeps a second copy with the same instance number out: an flock()ed file
+// "LedVIK_MUTEX" + instance number in the user's runtime folder (or
+// $LEDVIK_RUNTIME_FOLDER). The kernel frees the lock when the holder dies, so
+// a crashed copy never blocks the next one.
+namespace ledvik {
+
+// True when another copy with the same instance number runs (or the lock
+// cannot be made); otherwise this process holds the lock until Release.
+bool AcquireInstanceMutex();
+void ReleaseInstanceMutex();
+
+}  // namespace ledvik
