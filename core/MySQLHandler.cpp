@@ -12,6 +12,8 @@
 namespace ledvik {
 namespace {
 
+TMySQLHandler* g_handler = nullptr;
+
 bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b) {
   if (a.size() != b.size()) return false;
   unsigned char diff = 0;
@@ -33,11 +35,15 @@ bool VerifyBcrypt(const QString& password, const QString& hash) {
   return ok;
 }
 
+TMySQLHandler* SharedHandler() { return g_handler; }
+void SetSharedHandler(TMySQLHandler* handler) { g_handler = handler; }
+
 TMySQLHandler::TMySQLHandler(TMySQLConnection* connection, TSystemSettings* settings)
     : FConnection(connection), FSettings(settings) {}
 
 TMySQLHandler::~TMySQLHandler() {
   Log(QStringLiteral("Destroy"));
+  if (g_handler == this) g_handler = nullptr;
   Disconnect();
   FOnceModeItemIds.reset();
 }

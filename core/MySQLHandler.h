@@ -85,6 +85,10 @@ QString BugStatusName(int statusCode);
 // The release-note versions "8.0" .. "8.46" in order.
 const QStringList& ReleaseNoteVersions();
 
+// The main window's handler, registered at start-up; null before that.
+TMySQLHandler* SharedHandler();
+void SetSharedHandler(TMySQLHandler* handler);
+
 // True when password verifies against a bcrypt hash ("$2a$", "$2b$" or "$2y$"
 // form); any other stored text never verifies. Compares in constant time.
 bool VerifyBcrypt(const QString& password, const QString& hash);
