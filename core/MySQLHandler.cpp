@@ -8,6 +8,7 @@
 #include "core/Codec.h"
 #include "core/Log.h"
 #include "core/SystemSettings.h"
+#include "core/Vocabulary.h"
 
 namespace ledvik {
 namespace {
@@ -157,6 +158,19 @@ void TMySQLHandler::CountReject(const QString& userName) {
     return;
   Settings().SetSessionValue(QStringLiteral("UserID"), QString::number(id), true);
   Execute(QStringLiteral("UPDATE users SET login_reject_counter = login_reject_counter + 1 WHERE user_id = %1").arg(id));
+}
+
+void TMySQLHandler::LogLogin(bool success, const QString& userName, int code, const QString& addresses) {
+  const QString text =
+      success ? QStringLiteral("user %1 logged in from [%2] via LedVIK").arg(userName, addresses)
+              : QStringLiteral("login failure for user %1 from [%2] via LedVIK (%3)")
+                    .arg(userName, addresses, LoginFailureText(code, true));
+  WriteAppLog(text, QStringLiteral("operation"));
+  TMySQLConnection& c = Connection();
+  Execute(QStringLiteral("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, user_id) "
+                         "VALUES (%1, 'user', 'notice', 'notice', '0d', NOW(), 'ndlogin', %2, '', %3)")
+              .arg(c.Quote(c.Host()), c.Quote(text))
+              .arg(Settings().UserId()));
 }
 
 void TMySQLHandler::WriteAppLog(const QString& text, const QString& kind) {

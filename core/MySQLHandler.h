@@ -34,6 +34,9 @@ class TMySQLHandler {
   int InsertGetId(const TSql& insert, const TSql& idQuery);
 
   int Login(const QString& userName, const QString& password);
+  // The login record: an application-log row and a row of Nodrel's logs;
+  // addresses is the client's IPv4 list. Never carries the password.
+  void LogLogin(bool success, const QString& userName, int code, const QString& addresses);
   void WriteAppLog(const QString& text, const QString& kind);
   bool LoadContractTemplateNames(QStringList& list, const QString& folder);
   void Disconnect();

@@ -6,6 +6,11 @@
 
 #include "core/Basics.h"
 #include "core/Codec.h"
+#include "core/Constants.h"
+#include "core/Dates.h"
+#include "core/MessageBoxes.h"
+#include "core/TextUtils.h"
+#include "core/WaitWindows.h"
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "core/Log.h"
@@ -21,7 +26,7 @@ const QString kUnauditedSchemaStatement = QStringLiteral("UPDATE PACKAGE_TYPE SE
 QString FieldText(const TFetchedRow& row, int i) {
   if (!row.values || !row.values[i]) return QString();
   const int n = row.lengths ? static_cast<int>(row.lengths[i]) : static_cast<int>(std::strlen(row.values[i]));
-  return FromLatin2(QByteArray(row.values[i], n));
+  return DecodeHtmlEntities(FromLatin2(QByteArray(row.values[i], n)));
 }
 
 bool IsDataChanging(const QString& upper) {
@@ -49,9 +54,7 @@ double TMySQLField::AsFloat() const {
 double TMySQLField::AsMoney() const { return RoundToCents(AsFloat()); }
 
 double TMySQLField::AsDateTime() const {
-  QDateTime dt = QDateTime::fromString(FValue, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-  if (!dt.isValid()) dt = QDateTime(QDate::fromString(FValue, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-  return dt.isValid() ? DateTimeToDayNumber(dt) : kDateZero;
+  return DateTimeToDayNumber(DecodeMySQLDateTime(FValue));
 }
 
 QString TMySQLField::AsDateTimeText() const { return DateTimeToDisplay(DayNumberToDateTime(AsDateTime())); }
@@ -153,7 +156,7 @@ TMySQLDataSet::TMySQLDataSet(MYSQL_RES* result) {
 
 TMySQLRow* TMySQLDataSet::GetRow(int index) const {
   if (index >= 0 && index < RowCount()) return FRows[index].get();
-  Log(QStringLiteral("ERROR: Invalid index in TMySQLDataSet.GetRow (%1 of %2)").arg(index).arg(RowCount()));
+  ShowErrorMessage(QStringLiteral("ERROR: Invalid index in TMySQLDataSet.GetRow (%1 of %2)").arg(index).arg(RowCount()));
   return nullptr;
 }
 
@@ -179,13 +182,13 @@ TMySQLConnection::~TMySQLConnection() {
 
 void TMySQLConnection::Log(const QString& text) const { ledvik::Log(QStringLiteral("<MySQLConnection>: ") + text); }
 
-void TMySQLConnection::ErrorBox(const QString& text) const {
-  if (onErrorBox) onErrorBox(text);
-}
+void TMySQLConnection::ErrorBox(const QString& text) const { ShowPrefixedError(text); }
 
-void TMySQLConnection::WaitText(const QString& text) const {
-  if (onWaitText) onWaitText(text);
-}
+void TMySQLConnection::WaitText(const QString& text) const { ShowWait(text); }
+
+int TMySQLConnection::DirectPort() const { return FDirectPort > 0 ? FDirectPort : Program().databasePort; }
+QString TMySQLConnection::DatabaseName() const { return FDatabase.isEmpty() ? Program().databaseName : FDatabase; }
+bool TMySQLConnection::LocalMode() const { return Program().localMode; }
 
 QString TMySQLConnection::ClientError() const {
   if (!FHandle) return QString();
@@ -214,9 +217,10 @@ bool TMySQLConnection::Connect(const QString& host, const QString& user, const Q
   FPassword = password;
   FUseTunnel = useTunnel;
   if (TSystemSettings* settings = SharedSettings()) settings->FServerAddress = host;
-  if (FLocalMode) {
+  if (LocalMode()) {
     FUseTunnel = false;
-    FDirectPort = 33306;
+    Program().databasePort = kLocalModeDatabasePort;
+    if (FDirectPort > 0) FDirectPort = kLocalModeDatabasePort;
   }
   Log(QStringLiteral("FiMySQLPort = %1").arg(port));
   try {
@@ -247,13 +251,13 @@ bool TMySQLConnection::Connect(const QString& host, const QString& user, const Q
 
     WaitText(QStringLiteral("Felhasználó ellenőrzése..."));
     const QByteArray h = FUseTunnel ? QByteArray("localhost") : ToLatin2(FHost);
-    const unsigned int p = static_cast<unsigned int>(FUseTunnel ? FTunnelPort : FDirectPort);
-    const QByteArray u = ToLatin2(FUser), pw = ToLatin2(FPassword), db = ToLatin2(FDatabase);
+    const unsigned int p = static_cast<unsigned int>(FUseTunnel ? Program().tunnelDatabasePort : DirectPort());
+    const QByteArray u = ToLatin2(FUser), pw = ToLatin2(FPassword), db = ToLatin2(DatabaseName());
     if (!client::mysql_real_connect(FHandle, h.constData(), u.constData(), pw.constData(), db.constData(), p,
                                     nullptr, FClientFlags)) {
       Log(QStringLiteral("ERROR: Sikertelen authentikacio vagy rossz adatbazis nev (%1)").arg(ClientError()));
-      ErrorBox(QStringLiteral("Sikertelen a kapcsolódás a NodREL-Server-hez \n"
-                              "(fizikailag nem elérhető a szolgáltatas, vagy nem engedélyezett a kapcsolódás)"));
+      ErrorBox(JoinLines({QStringLiteral("Sikertelen a kapcsolódás a NodREL-Server-hez "),
+                          QStringLiteral("(fizikailag nem elérhető a szolgáltatas, vagy nem engedélyezett a kapcsolódás)")}));
       CloseHandle();
       return false;
     }

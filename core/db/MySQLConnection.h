@@ -176,7 +176,7 @@ class TMySQLConnection {
 
   // Opens the connection to "radius" (DatabaseName() in tests): to host at the
   // direct database port, or to localhost at the tunnel's port. port is only
-  // logged. Shows its failures through the error box hook.
+  // logged. Shows its failures as prefixed error boxes.
   bool Connect(const QString& host, const QString& user, const QString& password, int port,
                bool useTunnel);
   void DoDisconnect();
@@ -220,20 +220,14 @@ class TMySQLConnection {
   // Statements sent to the server since construction (audit rows included).
   qint64 StatementCount() const { return FStatementCount; }
 
-  // Program-wide connection facts the caller sets (ports, local mode, the
-  // database name tests replace).
+  // The ports, the database name and local mode are the program's values
+  // (core/Constants.h); a test may point one connection elsewhere.
   void SetDirectPort(int port) { FDirectPort = port; }
-  int DirectPort() const { return FDirectPort; }
-  void SetTunnelPort(int port) { FTunnelPort = port; }
-  void SetLocalMode(bool on) { FLocalMode = on; }
-  bool LocalMode() const { return FLocalMode; }
   void SetDatabaseName(const QString& name) { FDatabase = name; }
-  const QString& DatabaseName() const { return FDatabase; }
+  int DirectPort() const;
+  QString DatabaseName() const;
+  bool LocalMode() const;
   const QString& Host() const { return FHost; }
-
-  // What the connection shows the operator: error boxes and wait-window texts.
-  std::function<void(const QString&)> onErrorBox;
-  std::function<void(const QString&)> onWaitText;
 
   st_mysql* Handle() const { return FHandle; }
 
@@ -266,7 +260,7 @@ class TMySQLConnection {
   unsigned int FConnectTimeout = 30;
   unsigned long FClientFlags = 32;  // compression only: affected rows are changed rows
   QString FHost;
-  QString FDatabase = QStringLiteral("radius");
+  QString FDatabase;  // empty: the program's database name
   QString FUser;
   QString FPassword;
   int FPort = 0;
@@ -279,9 +273,7 @@ class TMySQLConnection {
   int FLastInsertId = 0;
   qint64 FAffectedRows = 0;
   qint64 FStatementCount = 0;
-  int FDirectPort = 3306;
-  int FTunnelPort = 10000;
-  bool FLocalMode = false;
+  int FDirectPort = 0;  // 0: the program's direct database port
   bool FTablesLocked = false;
   QList<QPair<QString, QString>> FDeferredAudit;  // statement twin, moment
 };

@@ -6,6 +6,7 @@
 #include "core/db/ClientLibrary.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/Schema.h"
 
 using namespace ledvik;
@@ -62,6 +63,13 @@ TEST_F(ConnectionTest, SelectGivesRowsOfTextWithTypedGetters) {
   auto empty = conn.Select("SELECT id FROM t WHERE id > 5");
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->RowCount(), 0);
+}
+
+TEST_F(ConnectionTest, EntitiesAreDecodedOnTheWayIn) {
+  auto data = conn.Select("SELECT 'a &amp; b', '&lt;x&gt;'");
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->GetRow(0)->GetField(0)->AsString(), "a & b");
+  EXPECT_EQ(data->GetRow(0)->GetField(1)->AsString(), "<x>");
 }
 
 TEST_F(ConnectionTest, SelectIntAnswersTheFirstColumnOrMinusOne) {
@@ -163,16 +171,15 @@ TEST_F(ConnectionTest, LocalhostWithAPortGoesOverTcp) {
 }
 
 TEST_F(ConnectionTest, ConnectFailuresShowTheirBox) {
+  test::MessageBoxRecorder boxes;
   TMySQLConnection c;
-  QStringList boxes;
-  c.onErrorBox = [&](const QString& t) { boxes << t; };
   c.SetDatabaseName(db->name());
   c.SetDirectPort(TestServer().port);
   EXPECT_FALSE(c.Connect(TestServer().host, TestServer().user, "wrong password", TestServer().port, false));
   EXPECT_FALSE(c.Connected());
-  ASSERT_EQ(boxes.size(), 1);
-  EXPECT_EQ(boxes[0], "Sikertelen a kapcsolódás a NodREL-Server-hez \n"
-                      "(fizikailag nem elérhető a szolgáltatas, vagy nem engedélyezett a kapcsolódás)");
+  ASSERT_EQ(boxes.Texts().size(), 1);
+  EXPECT_EQ(boxes.Texts()[0], "HIBA: \r\nSikertelen a kapcsolódás a NodREL-Server-hez \r\n"
+                              "(fizikailag nem elérhető a szolgáltatas, vagy nem engedélyezett a kapcsolódás)\r\n");
 }
 
 TEST_F(ConnectionTest, InsertGetIdAnswersThisConnectionsId) {
