@@ -16,7 +16,7 @@ namespace {
 // cash-desk document; its open amount is what is not paid yet.
 const QString kLive =
     QStringLiteral(" h.storno = 0 AND h.stornozott = 0 AND h.inv_type = 0 AND h.omit = 0 ");
-const QString kOpen = QStringLiteral(" (h.sum - IFNULL(x.payed_in, 0)) ");
+const QString kOpen = QStringLiteral("(h.sum - IFNULL(x.payed_in, 0)) ");
 const QString kWithExtra =
     QStringLiteral(" inv_main_header h LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id ");
 // Correction invoices that a payment names are settled through that payment.

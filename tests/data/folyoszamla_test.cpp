@@ -1,0 +1,321 @@
+#include "data/Folyoszamla.h"
+
+#include <gtest/gtest.h>
+
+#include "data/DbInvoiceLookups.h"
+#include "data/PartnerDataObject.h"
+#include "tests/support/Schema.h"
+#include "tests/support/TestConnection.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace ledvik;
+using ledvik::test::TestDatabase;
+using ledvik::test::TestServer;
+
+namespace {
+
+// One database at the program's version for the whole suite; each test
+// starts from empty account tables.
+class AccountsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!TestServer().available) return;
+    db = new TestDatabase("folyo");
+    test::CreateProgramSchema(*db);
+  }
+  static void TearDownTestSuite() {
+    delete db;
+    db = nullptr;
+  }
+  void SetUp() override {
+    if (!TestServer().available) GTEST_SKIP() << "no test database server";
+    for (const char* t : {"clients", "client_info", "inv_main_header", "inv_main_extra",
+                          "inv_main_befizetes", "inv_main_tulfizetes", "tulfiz_jovairas",
+                          "locations", "inv_locations", "inv_clients", "city_db", "view_params"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
+    db->Exec("DELETE FROM settings WHERE param_name = 'notice_outdate_limit'");
+    ASSERT_TRUE(test::ConnectTestDatabase(conn, *db));
+  }
+
+  void Client(int id, const QString& name, int opening = 0, bool info = true,
+              const QString& status = "active") {
+    db->Exec(QStringLiteral("INSERT INTO clients (id, name, client_status, city_id, address) "
+                            "VALUES (%1, '%2', '%3', 1, 'Fo u.;2.')")
+                 .arg(id)
+                 .arg(name, status));
+    if (info)
+      db->Exec(QStringLiteral("INSERT INTO client_info (client_id, client_brought) VALUES (%1, %2)")
+                   .arg(id)
+                   .arg(opening));
+  }
+  // An issued invoice of the payer; flags as "storno,stornozott,inv_type,omit,korrekcios".
+  int Invoice(int payer, int serial, int sum, int paid, const QString& due = "2024-01-08",
+              const QString& flags = "0,0,0,0,0", int payMode = 0,
+              const QString& issued = "2024-01-01") {
+    db->Exec(QStringLiteral("INSERT INTO inv_main_header (inv_nr, keltdatum, fizhatdatum, sum, "
+                            "befiz_azon, paymode, storno, stornozott, inv_type, omit, korrekcios) "
+                            "VALUES (%1, '%2', '%3', %4, %5, %6, %7)")
+                 .arg(serial)
+                 .arg(issued, due)
+                 .arg(sum)
+                 .arg(payer)
+                 .arg(payMode)
+                 .arg(flags));
+    const int id = db->Scalar("SELECT MAX(inv_id) FROM inv_main_header").toInt();
+    db->Exec(QStringLiteral("INSERT INTO inv_main_extra (inv_main_id, payed_in) VALUES (%1, %2)")
+                 .arg(id)
+                 .arg(paid));
+    return id;
+  }
+  void Overpayment(int client, int value, int used = 0, int payment = 0) {
+    db->Exec(QStringLiteral("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, "
+                            "befiz_id, tulfiz_value, tulfiz_dec, datum) "
+                            "VALUES (%1, 0, '2024-01-01', %2, %3, %4, '2024-01-02')")
+                 .arg(client)
+                 .arg(payment)
+                 .arg(value)
+                 .arg(used));
+  }
+  int Payment(int serial, int amount, const QString& date, const QString& comment = "",
+              int correctionInvoice = 0) {
+    db->Exec(QStringLiteral("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, "
+                            "comment, korrekcios_inv_id) VALUES (%1, '2024-01-01', %2, '%3', '%4', %5)")
+                 .arg(serial)
+                 .arg(amount)
+                 .arg(date, comment)
+                 .arg(correctionInvoice));
+    return db->Scalar("SELECT MAX(id) FROM inv_main_befizetes").toInt();
+  }
+
+  static TestDatabase* db;
+  TMySQLConnection conn;
+  FolyoszamlaSettings settings;
+};
+TestDatabase* AccountsTest::db = nullptr;
+
+}  // namespace
+
+TEST_F(AccountsTest, BalanceOfTheWorkedCases) {
+  db->Exec("INSERT INTO city_db (city_id, city_zip, city_name) VALUES (1, '1111', 'Budapest')");
+  // Opening 5000, a 3000 invoice half paid, 200 overpaid and unused.
+  Client(1, "Kiss Anna", 5000);
+  Invoice(1, 1, 3000, 1500);
+  Overpayment(1, 200);
+  // Stornoed, storno, omitted invoices and a cash-desk receipt count for nothing.
+  Client(2, "Nagy Béla");
+  Invoice(2, 2, 1000, 0, "2024-01-08", "0,1,0,0,0");
+  Invoice(2, 3, -1000, 0, "2024-01-08", "1,0,0,0,0");
+  Invoice(2, 4, 700, 0, "2024-01-08", "0,0,0,1,0");
+  Invoice(2, 5, 900, 0, "2024-01-08", "0,0,1,0,0");
+  // An overpaid invoice raises the balance; two equal overpayments both count.
+  Client(3, "Tóth Cili", -2000);
+  Invoice(3, 6, 1000, 1400);
+  Overpayment(3, 300);
+  Overpayment(3, 300);
+  Overpayment(3, 500, 200);
+  // A correction invoice that a payment names is settled through it.
+  Client(4, "Szabó Dani", 0, false);
+  const int correction = Invoice(4, 7, -400, 0, "2024-01-08", "0,0,0,0,1");
+  Payment(7, -400, "2024-01-05", "", correction);
+  Invoice(4, 8, 250, 0);
+  // Overpayments used up beyond their value give a negative sum: left out.
+  Client(5, "Vég Elek");
+  Overpayment(5, 100, 300);
+
+  struct Case {
+    int client, balance;
+  } const cases[] = {{1, 3700}, {2, 0}, {3, -2000 + 400 + 900}, {4, -250}, {5, 0}, {99, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Folyoszamlak::GetBalance(conn, c.client), c.balance) << c.client;
+
+  DbInvoiceLookups lookups(conn);
+  EXPECT_EQ(lookups.Balance(1), 3700);
+}
+
+TEST_F(AccountsTest, OverdueDebtThroughTheFilteredView) {
+  Client(1, "Kiss Anna", -2000);
+  EXPECT_EQ(Folyoszamlak::GetOverdueDebt(conn, 1), 2000);
+  Invoice(1, 1, 1000, 400, "2020-01-08");
+  Invoice(1, 2, 1000, 0, "2999-01-08");  // not due yet
+  Client(2, "Nagy Béla");
+  Invoice(2, 3, 5000, 0, "2020-01-08");
+  EXPECT_EQ(Folyoszamlak::GetOverdueDebt(conn, 1), 2600);
+  EXPECT_EQ(Folyoszamlak::GetOverdueDebt(conn, 2), 5000);
+  // The parameter row is this connection's own and is replaced, not added.
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM view_params"), "1");
+  TMySQLConnection offline;
+  EXPECT_EQ(Folyoszamlak::GetOverdueDebt(offline, 2), 0);
+  EXPECT_EQ(Folyoszamlak::GetBalance(offline, 2), 0);
+}
+
+TEST_F(AccountsTest, LoadBalancesAgreesWithGetBalance) {
+  db->Exec("INSERT INTO settings (param_name, param_value) VALUES ('notice_outdate_limit', '500')");
+  Client(1, "Kiss Anna", 5000);
+  Invoice(1, 1, 3000, 1500, "2020-01-08");
+  Overpayment(1, 200);
+  Client(2, "Nagy Béla");
+  Invoice(2, 2, 1000, 0, "2020-02-08", "0,1,0,0,0");
+  Invoice(2, 3, 400, 0, "2020-03-08");  // past due, but below the notice limit
+  Client(3, "Tóth Cili", -2000);
+  Invoice(3, 4, 1000, 1400);
+  Overpayment(3, 300);
+  Overpayment(3, 300, 0, 77);
+  Client(4, "Szabó Dani", 0, false);
+  const int correction = Invoice(4, 5, -400, 0, "2024-01-08", "0,0,0,0,1");
+  Payment(5, -400, "2024-01-05", "", correction);
+  Invoice(4, 6, 250, 0, "2020-05-08");
+  Invoice(4, 7, 300, 0, "2020-04-08");
+  Client(5, "Üres Ede");
+
+  TBalanceList list;
+  ASSERT_TRUE(Folyoszamlak::LoadBalances(conn, list, settings));
+  ASSERT_EQ(list.size(), 5u);
+  for (const auto& b : list)
+    EXPECT_EQ(b->FBalance, Folyoszamlak::GetBalance(conn, b->FClientId)) << b->FClientId;
+
+  const TFolyoSzamlaEgyenleg* anna = Folyoszamlak::FindBalance(list, 1);
+  ASSERT_TRUE(anna);
+  EXPECT_EQ(anna->FOpening, 5000);
+  EXPECT_TRUE(anna->FOverdue);
+  EXPECT_EQ(anna->FOverdueSum, 1500);
+  EXPECT_EQ(anna->FFirstDueDate, QDate(2020, 1, 8));
+  const TFolyoSzamlaEgyenleg* bela = Folyoszamlak::FindBalance(list, 2);
+  EXPECT_FALSE(bela->FOverdue);
+  EXPECT_EQ(bela->FOverdueSum, 0);
+  const TFolyoSzamlaEgyenleg* dani = Folyoszamlak::FindBalance(list, 4);
+  EXPECT_FALSE(dani->FOverdue);  // no single invoice reaches the limit...
+  EXPECT_EQ(dani->FOverdueSum, 550);  // ...but together they exceed it
+  EXPECT_EQ(dani->FFirstDueDate, QDate(2020, 4, 8));
+  EXPECT_EQ(Folyoszamlak::FindBalance(list, 6), nullptr);
+
+  // A client list restricts every pass.
+  TRowList only;
+  const char* id[] = {"3"};
+  only.push_back(std::make_unique<TAncientDataObject>(TFetchedRow{id, nullptr}, QStringList{"id"}));
+  ASSERT_TRUE(Folyoszamlak::LoadBalances(conn, list, settings, &only));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]->FBalance, -2000 + 400 + 600);
+}
+
+TEST_F(AccountsTest, ClientListColumnsAndFilters) {
+  db->Exec("INSERT INTO city_db (city_id, city_zip, city_name) VALUES (1, '2000', 'Szentendre')");
+  Client(1, "Kiss Anna", -300);
+  Client(2, "Nagy 50% Béla");
+  Client(3, "Törölt Tamás", 0, true, "deleted");
+  Client(4, "Láthatatlan", 0, true, "invisible");
+  db->Exec("UPDATE clients SET client_type = 'company', tax_nr = '12345678-2-13', ic_no = 'X', "
+           "comment = 'megjegyzés', bank_account_number = '11111111-22222222', "
+           "bank_account_ext = '33333333' WHERE id = 1");
+  db->Exec("INSERT INTO locations (client_id, ctr_nr, status) VALUES (1, 'SZ-1', 'installed'), "
+           "(1, 'SZ-2', 'resigned'), (1, 'SZ-3', 'suspend')");
+  db->Exec("INSERT INTO inv_locations (original_client_id, post_addr, zipcode, name, addr1, addr2) "
+           "VALUES (1, 1, '1111', 'Posta Név', 'Budapest', 'Posta u. 1.')");
+
+  TRowList rows;
+  ASSERT_TRUE(Folyoszamlak::LoadClients(conn, rows, 0, 0, QString(), true, false, settings));
+  ASSERT_EQ(rows.size(), 2u);
+  namespace col = folyo_client_col;
+  const TMySQLRow* anna = rows[0].get();
+  ASSERT_TRUE(dynamic_cast<const TPartnerDataObject*>(anna));
+  EXPECT_EQ(anna->GetField(col::kAddress)->AsString(), "Fo u. 2.");
+  EXPECT_EQ(anna->GetField(col::kZip)->AsString(), "2000");
+  EXPECT_EQ(anna->GetField(col::kCity)->AsString(), "Szentendre");
+  EXPECT_EQ(anna->GetField(col::kComment)->AsString(), "");  // only for one client
+  EXPECT_EQ(anna->GetField(col::kTaxOrIdNumber)->AsString(), "12345678-2-13");
+  EXPECT_EQ(anna->GetField(col::kOpening)->AsInteger(), -300);
+  EXPECT_EQ(anna->GetField(col::kPostName)->AsString(), "Posta Név");
+  EXPECT_EQ(anna->GetField(col::kBankAccount)->AsString(), "11111111-22222222,33333333");
+  EXPECT_EQ(anna->GetField(col::kContracts)->AsString(), "SZ-1,SZ-3");
+
+  ASSERT_TRUE(Folyoszamlak::LoadClients(conn, rows, 1, 0, QString(), true, false, settings));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]->GetField(col::kComment)->AsString(), "megjegyzés");
+
+  struct Case {
+    QString search;
+    bool deleted;
+    int count;
+  } const cases[] = {{"anna", false, 1}, {"szentendre", false, 2}, {"50%", false, 1},
+                     {"%", false, 1},    {"_", false, 0},    {"'", false, 0},          {"Tamás", false, 0},
+                     {"Tamás", true, 1}, {"Láthatatlan", true, 0}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Folyoszamlak::LoadClients(conn, rows, 0, 0, c.search, false, c.deleted, settings))
+        << qPrintable(c.search);
+    EXPECT_EQ(static_cast<int>(rows.size()), c.count) << qPrintable(c.search);
+  }
+  ASSERT_TRUE(Folyoszamlak::LoadClients(conn, rows, 0, 2, "szentendre", false, false, settings));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]->GetField(col::kId)->AsInteger(), 2);
+}
+
+TEST_F(AccountsTest, StatementOfAClient) {
+  Client(1, "Kiss Anna", -1000);
+  Overpayment(1, 300);
+  Overpayment(1, 300);
+  Overpayment(1, 150, 150);
+  Overpayment(1, 999, 0, 55);  // made by a payment: not part of the opening
+  Invoice(1, 1, 3000, 2000, "2024-01-08", "0,0,0,0,0", 0, "2024-01-01");
+  Invoice(1, 2, 1200, 0, "2024-02-08", "0,0,0,0,0", 2, "2024-02-01");  // unpaid cash
+  Invoice(1, 3, 800, 800, "2024-03-08", "0,0,0,0,0", 0, "2024-03-01");
+  const int first = Payment(1, 1500, "2024-01-05", "Átutalás");
+  const int second = Payment(1, 500, "2024-01-06");
+  Payment(9, 700, "2024-01-07");  // another invoice of nobody here
+
+  TFolyoszamlaKivonat st(&conn);
+  ASSERT_TRUE(Folyoszamlak::LoadStatement(conn, 1, st, 0, false, settings));
+  EXPECT_EQ(st.FClientName, "Kiss Anna");
+  EXPECT_EQ(st.FOpening, -1000 + 300 + 300 + 150);
+  ASSERT_EQ(st.InvoiceCount(), 3);
+  EXPECT_EQ(st.GetInvoiceLine(0)->FSerial, 1);
+  ASSERT_EQ(st.GetInvoiceLine(0)->FPayments.size(), 2u);
+  EXPECT_EQ(st.GetPaymentLine(0, 0)->FPaymentId, first);
+  EXPECT_EQ(st.GetPaymentLine(0, 1)->FPaymentId, second);
+  EXPECT_EQ(st.GetOpenAmount(0), 1000);
+  EXPECT_EQ(st.GetLineText(0, 0, settings),
+            QStringLiteral("    Befizetés (2024.01.05) Átutalás #%1")
+                .arg(first, 6, 10, QLatin1Char('0')));
+  ASSERT_EQ(st.GetInvoiceLine(1)->FPayments.size(), 1u);
+  EXPECT_EQ(st.GetPaymentLine(1, 0)->FComment, "Készpénzzel/túlfizetésből rendezve");
+  EXPECT_EQ(st.GetPaymentLine(1, 0)->FAmount, 1200);
+  EXPECT_EQ(st.GetOpenAmount(1), 0);
+
+  // Open invoices only, and no cash line when cash is paid in at issue.
+  settings.SzolgAutoPayIn = true;
+  ASSERT_TRUE(Folyoszamlak::LoadStatement(conn, 1, st, 0, true, settings));
+  ASSERT_EQ(st.InvoiceCount(), 2);
+  EXPECT_TRUE(st.GetInvoiceLine(1)->FPayments.empty());
+  EXPECT_EQ(st.GetBalance(), Folyoszamlak::GetBalance(conn, 1));
+
+  EXPECT_FALSE(Folyoszamlak::LoadStatement(conn, 42, st, 0, false, settings));
+  EXPECT_EQ(st.FClientId, 42);
+  EXPECT_TRUE(st.FClientName.isEmpty());
+}
+
+TEST_F(AccountsTest, InvoiceLookupsFromTheDatabase) {
+  db->Exec("DELETE FROM package_type");
+  db->Exec("DELETE FROM inv_companies");
+  db->Exec("DELETE FROM inv_cache");
+  db->Exec("DELETE FROM inv_cache_items");
+  db->Exec("INSERT INTO package_type (package_id, package_name, afa) VALUES (12, 'Net', 5)");
+  db->Exec("INSERT INTO locations (location_id, client_id, username, password) "
+           "VALUES (5, 1, 'kiss.anna', 'titok')");
+  db->Exec("INSERT INTO inv_clients (location_id, eupartner) VALUES (5, 1)");
+  db->Exec("INSERT INTO inv_companies (id, serv_prefix) VALUES (3, 'SZ')");
+  db->Exec("INSERT INTO inv_cache (id, location_id, inv_keltez) VALUES (8, 5, '2024-03-31')");
+  db->Exec("INSERT INTO inv_cache_items (id, inv_cache_id, item_start) VALUES (81, 8, '2024-03-01')");
+  DbInvoiceLookups look(conn);
+  EXPECT_EQ(look.PackageVat(12), 5);
+  EXPECT_EQ(look.PackageVat(13), std::nullopt);
+  EXPECT_EQ(look.LocationEuPartner(5), 1);
+  EXPECT_EQ(look.LocationEuPartner(6), std::nullopt);
+  ASSERT_TRUE(look.LocationLogin(5));
+  EXPECT_EQ(look.LocationLogin(5)->password, "titok");
+  EXPECT_EQ(look.CompanyPrefix(3), "SZ");
+  EXPECT_EQ(look.CompanyPrefix(4), "");
+  const auto line = look.StoredCachedLine(81);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->start, QDate(2024, 3, 1));
+  EXPECT_EQ(line->issueDate, QDate(2024, 3, 31));
+  EXPECT_EQ(line->euPartner, 1);
+  EXPECT_FALSE(look.StoredCachedLine(82));
+}
