@@ -13,6 +13,7 @@
 namespace ledvik {
 
 class TSystemSettings;
+class TAgentClient;
 
 // Login codes: 0 logged in, -1 wrong user or password, -2 inactive too long,
 // -3 too many rejects, -4 legal statement missing, -5 password too old,
@@ -40,6 +41,20 @@ class TMySQLHandler {
   void WriteAppLog(const QString& text, const QString& kind);
   bool LoadContractTemplateNames(QStringList& list, const QString& folder);
   void Disconnect();
+
+  // The connect sequence: update offer, tunnel, database, server version,
+  // schema steps, settings, release news, contract templates. false also when
+  // the program is to end; ExitRequested() then holds the exit code.
+  bool Connect(const QString& host, const QString& account, bool useTunnel, int sshPort, const QString& password);
+  bool WaitForTunnel(std::unique_ptr<TAgentClient>& agent, const QString& host, int sshPort);
+  // Verifies the downloaded program (signature fetched through agent) and
+  // installs it; true when the program is to end for the restart.
+  bool InstallUpdate(TAgentClient& agent, int offeredBuild);
+  int ExitRequested() const { return FExitCode; }
+  // Injectable for tests: the web port, the tunnel wait, the program file replaced.
+  int FWebPort = 80;
+  int FTunnelWaitMs = 60000;
+  QString FProgramPath;  // empty: the running program
 
   // Administration data (restore points, news, bugs, bulk deletion).
   bool AddRestorePoint(const QString& comment);
@@ -81,10 +96,18 @@ class TMySQLHandler {
   TMySQLConnection* FConnection;
   TSystemSettings* FSettings;
   QString FKeyPhrase;
+  int FExitCode = -1;
 };
 
 // Status texts of the bug list: 1 "working", 2 "finished", 3 "failed", else "noticed".
 QString BugStatusName(int statusCode);
+// The server version from the agent's "version" file: what follows the first
+// "=", blanks trimmed, one pair of double quotes removed.
+QString ServerVersionFromFile(const QString& text);
+// Compares point-separated versions part by part as numbers (a part that is
+// no number counts as 0); true when version is at least minimum.
+bool VersionAtLeast(const QString& version, const QString& minimum);
+
 // The release-note versions "8.0" .. "8.46" in order.
 const QStringList& ReleaseNoteVersions();
 

@@ -21,7 +21,6 @@ namespace ledvik {
 namespace {
 
 const QString kTunnelPrefix = QStringLiteral("NODREL_TUNNEL");
-const QString kClientPrefix = QStringLiteral("LEDVIK");
 
 struct ProcessEntry {
   qint64 pid = 0;
@@ -88,7 +87,7 @@ bool IsOwnTunnelProcess(const QString& name, const QString& instance) {
 
 bool IsTunnelProcess(const QString& name) { return name.toUpper().startsWith(kTunnelPrefix); }
 
-bool IsClientProcess(const QString& name) { return name.toUpper().startsWith(kClientPrefix); }
+bool IsClientProcess(const QString& name, const QString& prefix) { return name.toUpper().startsWith(prefix.toUpper()); }
 
 QString TunnelInstanceTag(const QString& name) { return name.toUpper().remove(kTunnelPrefix); }
 
@@ -306,7 +305,7 @@ void TPLinkConnection::KillStaleTunnels() {
     if (!IsTunnelProcess(p.name)) continue;
     // A tunnel is another copy's while its parent runs as a program copy
     // (this one included, whatever instance number it was started with).
-    const bool ownerAlive = p.parent == self || IsClientProcess(names.value(p.parent));
+    const bool ownerAlive = p.parent == self || IsClientProcess(names.value(p.parent), settings_.clientPrefix);
     if (ownerAlive) continue;
     Log(QStringLiteral("Gazdatlan tunnel leallitasa, pid: ") + QString::number(p.pid) +
         QStringLiteral(", peldany: ") + TunnelInstanceTag(p.name));

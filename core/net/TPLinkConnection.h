@@ -28,6 +28,7 @@ struct TunnelSettings {
   int serverAgentPort = 0;
   int firstDatabasePort = 0;   // where the local port search starts
   bool publishPorts = false;   // Start writes the ports it chose into the program's values
+  QString clientPrefix = QStringLiteral("LEDVIK");  // how a live program copy is named (tests: their own)
 };
 
 // The program's tunnel: its data folder, instance, ports and local mode, and
@@ -38,7 +39,7 @@ TunnelSettings ProgramTunnelSettings();
 // (argv[0] without its folder), upper-cased inside.
 bool IsOwnTunnelProcess(const QString& name, const QString& instance);
 bool IsTunnelProcess(const QString& name);
-bool IsClientProcess(const QString& name);
+bool IsClientProcess(const QString& name, const QString& prefix = QStringLiteral("LEDVIK"));
 QString TunnelInstanceTag(const QString& name);
 
 // The first port from start up to 65535 that a TCP socket can bind on

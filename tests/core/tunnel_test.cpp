@@ -50,6 +50,10 @@ QString Argv0(qint64 pid) {
   return QString::fromLocal8Bit(f.readAll().split('\0').value(0));
 }
 
+// Test programs are the live copies here, so parallel suites keep each
+// other's tunnels.
+const QString kTestPrefix = QStringLiteral("core_");
+
 // An instance number no other test process uses.
 QString Instance(int n) { return QString::number(900000 + (getpid() % 50000) * 10 + n); }
 
@@ -72,6 +76,7 @@ class TunnelTest : public ::testing::Test {
     s.serverDatabasePort = 3306;
     s.serverAgentPort = 5011;
     s.firstDatabasePort = 10000;
+    s.clientPrefix = kTestPrefix;
     return s;
   }
   QTemporaryDir tmp;
@@ -195,11 +200,11 @@ TEST_F(TunnelTest, StaleSweepEndsOnlyTunnelsWithoutALiveOwner) {
   const QString orphan = QStringLiteral("nodrel_tunnel") + Instance(5);
   const QString ownOld = QStringLiteral("nodrel_tunnel") + Instance(6);
   // A live program copy (started with "/instance=" or not) owning a tunnel.
-  auto owner = spawn(QStringLiteral("exec -a ledvik_owner bash -c '(exec -a %1 sleep 300) & echo $!; wait'").arg(owned));
+  auto owner = spawn(QStringLiteral("exec -a core_fake_owner bash -c '(exec -a %1 sleep 300) & echo $!; wait'").arg(owned));
   // A tunnel whose owner has exited.
   auto gone = spawn(QStringLiteral("(exec -a %1 sleep 300) & echo $!").arg(orphan));
   // This instance's own tunnel left from an earlier run, owner alive or not.
-  auto mine = spawn(QStringLiteral("exec -a ledvik_mine bash -c '(exec -a %1 sleep 300) & echo $!; wait'").arg(ownOld));
+  auto mine = spawn(QStringLiteral("exec -a core_fake_mine bash -c '(exec -a %1 sleep 300) & echo $!; wait'").arg(ownOld));
   ASSERT_TRUE(owner->waitForReadyRead(10000));
   ASSERT_TRUE(gone->waitForReadyRead(10000));
   ASSERT_TRUE(mine->waitForReadyRead(10000));
