@@ -5,6 +5,8 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -78,7 +80,8 @@ class ConnectTest : public ::testing::Test {
     s.knownHostsFile = sshd.KnownHostsFile();
     s.serverDatabasePort = TestServer().port;
     s.serverAgentPort = agent.Port();
-    s.clientPrefix = QStringLiteral("core_");  // parallel test programs keep each other's tunnels
+    s.clientPrefix = QStringLiteral("core_");
+    s.firstDatabasePort = 50000 + static_cast<int>(getpid() % 5000) * 2;  // apart from parallel suites  // parallel test programs keep each other's tunnels
     tunnel = std::make_unique<TPLinkConnection>(s);
     SetProgramTunnel(tunnel.get());
   }

@@ -236,6 +236,7 @@ class RealTunnelTest : public TunnelTest {
   }
   TunnelSettings RealSettings(int n) const {
     TunnelSettings s = Settings(n);
+    s.firstDatabasePort = 40000 + static_cast<int>(getpid() % 10000) * 2;  // apart from parallel suites
     s.login = sshd.Login();
     s.keyFile = sshd.UserKeyFile();
     s.knownHostsFile = sshd.KnownHostsFile();

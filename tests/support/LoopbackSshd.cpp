@@ -53,7 +53,7 @@ LoopbackSshd::LoopbackSshd() {
     return;
   }
   QFile::copy(dir_.filePath(QStringLiteral("user_key.pub")), dir_.filePath(QStringLiteral("authorized_keys")));
-  port_ = FindFreeLocalPort(20000);
+  port_ = FindFreeLocalPort(20000 + static_cast<int>(::getpid() % 20000));  // apart from parallel suites
   if (!WriteKnownHosts(KnownHostsFile(), QStringLiteral("host_key")) ||
       !WriteKnownHosts(WrongKnownHostsFile(), QStringLiteral("other_host_key"))) {
     error_ = QStringLiteral("cannot write known hosts");
