@@ -143,8 +143,6 @@ bool TMySQLHandler::Connect(const QString& host, const QString& account, bool us
   }
 
   TMySQLConnection& c = Connection();
-  c.SetLocalMode(localMode);
-  c.SetTunnelPort(Program().tunnelDatabasePort);
   if (!c.Connect(host, account, password, sshPort, useTunnel)) return false;
 
   try {
