@@ -257,7 +257,10 @@ class RealTunnelTest : public TunnelTest {
 TEST_F(RealTunnelTest, ReachesTheAgentAndTheDatabase) {
   TPLinkConnection tunnel(RealSettings(7));
   ASSERT_TRUE(tunnel.Start(QStringLiteral("127.0.0.1"), sshd.Port()));
-  EXPECT_EQ(Argv0(tunnel.ProcessId()).section(QLatin1Char('/'), -1), QStringLiteral("nodrel_tunnel") + Instance(7));
+  // The child may still be between fork and exec when Start returns.
+  const QString name = QStringLiteral("nodrel_tunnel") + Instance(7);
+  EXPECT_TRUE(WaitFor([&] { return Argv0(tunnel.ProcessId()).section(QLatin1Char('/'), -1) == name; }, 10000))
+      << Argv0(tunnel.ProcessId()).toStdString();
   ASSERT_TRUE(AgentAnswers(tunnel, 30000));
 
   agent.WriteFile(QStringLiteral("version"), "version=\"7.0\"\n");
