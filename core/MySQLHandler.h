@@ -77,6 +77,13 @@ class TMySQLHandler {
   // The key phrase of local mode's encrypted passwords (an installation value).
   void SetKeyPhrase(const QString& phrase) { FKeyPhrase = phrase; }
 
+  // The domain methods below are defined in data/ (one file per domain);
+  // their row and model types are declared there too.
+  // -- clients, contracts, cities, network lookups, restriction (data/) --
+  // -- item catalogue, contract items, export lines (data/) --
+  // -- billable contracts, fee builders, invoice item pipeline (data/) --
+  // -- issued-invoice records, invoice cache, numbering (data/) --
+
   void Log(const QString& text) const;
 
   TMySQLConnection& Connection() const;
