@@ -1,9 +1,12 @@
 #include "core/ui/UserValues.h"
 
+#include "core/UserSettings.h"
+
 namespace ledvik {
 
 namespace {
 TUserValues* gStore = nullptr;
+const QString kSection = QStringLiteral("Application");
 }
 
 TUserValues* InstallUserValues(TUserValues* store) {
@@ -18,6 +21,20 @@ QString ReadUserValue(const QString& key) { return gStore ? gStore->ReadValue(ke
 
 void WriteUserValue(const QString& key, const QString& value) {
   if (gStore) gStore->WriteValue(key, value);
+}
+
+QString TUserSettingValues::ReadValue(const QString& key) {
+  return ReadUserSettingStr(kSection, key, QString(), FConnection);
+}
+
+void TUserSettingValues::WriteValue(const QString& key, const QString& value) {
+  WriteUserSettingStr(kSection, key, value, FConnection);
+}
+
+TUserValues* InstallUserSettingValues(TMySQLConnection* connection) {
+  static TUserSettingValues store;
+  store = TUserSettingValues(connection);
+  return InstallUserValues(&store);
 }
 
 }  // namespace ledvik

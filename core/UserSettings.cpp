@@ -1,0 +1,94 @@
+#include "core/UserSettings.h"
+
+#include "core/Basics.h"
+#include "core/IniFile.h"
+#include "core/db/MySQLConnection.h"
+
+namespace ledvik {
+
+namespace {
+
+// The connection to use when it stands, else null.
+TMySQLConnection* Standing(TMySQLConnection* given) {
+  TMySQLConnection* c = given ? given : SharedConnection();
+  return c && c->Connected() ? c : nullptr;
+}
+
+QString RowCondition(const TMySQLConnection& c, const QString& section, const QString& key) {
+  return QStringLiteral(" WHERE user_id = ") + QString::number(c.UserId()) + QStringLiteral(" AND section = ") +
+         c.Quote(section) + QStringLiteral(" AND param = ") + c.Quote(key);
+}
+
+bool ReadRow(TMySQLConnection& c, const QString& section, const QString& key, QString& value) {
+  // Two copies may have inserted the same key at once: the oldest row answers.
+  std::unique_ptr<TMySQLDataSet> rows = c.Select(QStringLiteral("SELECT value FROM inv_user_settings") +
+                                                 RowCondition(c, section, key) + QStringLiteral(" ORDER BY id LIMIT 1"));
+  if (!rows || rows->RowCount() == 0) return false;
+  value = rows->GetRow(0)->GetField(0)->AsString();
+  return true;
+}
+
+void InsertRow(TMySQLConnection& c, const QString& section, const QString& key, const QString& value) {
+  c.Execute(QStringLiteral("INSERT INTO inv_user_settings (user_id, section, param, value) VALUES (") +
+            QString::number(c.UserId()) + QStringLiteral(", ") + c.Quote(section) + QStringLiteral(", ") +
+            c.Quote(key) + QStringLiteral(", ") + c.Quote(value) + QStringLiteral(")"));
+}
+
+}  // namespace
+
+bool UserSettingExists(const QString& section, const QString& key, TMySQLConnection* connection) {
+  QString ignored;
+  return ReadUserSettingDB(section, key, ignored, connection);
+}
+
+bool ReadUserSettingDB(const QString& section, const QString& key, QString& value, TMySQLConnection* connection) {
+  TMySQLConnection* c = Standing(connection);
+  return c && ReadRow(*c, section, key, value);
+}
+
+void WriteUserSettingDB(const QString& section, const QString& key, const QString& value,
+                        TMySQLConnection* connection) {
+  TMySQLConnection* c = Standing(connection);
+  if (!c) return;
+  QString current;
+  if (!ReadRow(*c, section, key, current)) {
+    InsertRow(*c, section, key, value);
+  } else if (current != value) {
+    c->Execute(QStringLiteral("UPDATE inv_user_settings SET value = ") + c->Quote(value) +
+               RowCondition(*c, section, key));
+  }
+}
+
+QString ReadUserSettingStr(const QString& section, const QString& key, const QString& defaultValue,
+                           TMySQLConnection* connection) {
+  TMySQLConnection* c = Standing(connection);
+  QString value;
+  if (c && ReadRow(*c, section, key, value)) return value;
+  value = ReadIniString(section, key, defaultValue);
+  if (c) InsertRow(*c, section, key, value);
+  return value;
+}
+
+int ReadUserSettingInt(const QString& section, const QString& key, int defaultValue, TMySQLConnection* connection) {
+  return StrToIntDef(ReadUserSettingStr(section, key, QString::number(defaultValue), connection), 0);
+}
+
+bool ReadUserSettingBool(const QString& section, const QString& key, bool defaultValue,
+                         TMySQLConnection* connection) {
+  return ReadUserSettingInt(section, key, defaultValue ? 1 : 0, connection) > 0;
+}
+
+void WriteUserSettingStr(const QString& section, const QString& key, const QString& value,
+                         TMySQLConnection* connection) {
+  WriteUserSettingDB(section, key, value, connection);
+}
+
+void WriteUserSettingInt(const QString& section, const QString& key, int value, TMySQLConnection* connection) {
+  WriteUserSettingDB(section, key, QString::number(value), connection);
+}
+
+void WriteUserSettingBool(const QString& section, const QString& key, bool value, TMySQLConnection* connection) {
+  WriteUserSettingDB(section, key, value ? QStringLiteral("1") : QStringLiteral("0"), connection);
+}
+
+}  // namespace ledvik
