@@ -391,7 +391,7 @@ void TLoginForm::ShowProfile(const TUserObject& profile) {
   edUserName->setText(profile.userName);
   edPassword->setText(profile.password);
   edComment->setText(profile.comment);
-  if (!profile.password.isEmpty()) chkSavePassword->setChecked(true);
+  chkSavePassword->setChecked(FSavePasswordEnabled && !profile.password.isEmpty());
 }
 
 void TLoginForm::vsListFocusChanged() {

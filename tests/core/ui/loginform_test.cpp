@@ -113,6 +113,7 @@ TEST_F(LoginFormTest, ChosenProfileFillsTheFieldsAndProfilesSurviveReopening) {
     EXPECT_EQ(form.edPort->value(), 5012);
     EXPECT_EQ(form.edUserName->text(), "kiss");
     EXPECT_EQ(form.edPassword->text(), "");
+    EXPECT_FALSE(form.chkSavePassword->isChecked());
     EXPECT_EQ(form.edComment->text(), QString::fromUtf8("raktár"));
     EXPECT_EQ(form.SelectedProfileIndex(), 2);
     form.reject();
@@ -151,8 +152,8 @@ TEST_F(LoginFormTest, SavedProfileCarriesThePasswordOnlyWhenAskedAndAllowed) {
     ASSERT_EQ(form.Profiles().size(), 2u);
     EXPECT_EQ(form.Profiles()[0].password, c.storedPassword);
 
-    // Focusing the saved profile later leaves the box as its password says.
-    form.chkSavePassword->setChecked(false);
+    // Focusing the saved profile later sets the box as its password says.
+    form.chkSavePassword->setChecked(true);
     form.SelectProfileByIndex(0);
     EXPECT_EQ(form.chkSavePassword->isChecked(), *c.storedPassword != '\0');
     EXPECT_EQ(form.edPassword->text(), c.storedPassword);
