@@ -80,6 +80,42 @@ class TMySQLHandler {
   // The domain methods below are defined in data/ (one file per domain);
   // their row and model types are declared there too.
   // -- clients, contracts, cities, network lookups, restriction (data/) --
+  // Clients (rows of LoadClients are TPartnerDataObject). supplier: the table
+  // named by clients_table, refused unless it is a plain identifier.
+  bool LoadClients(TRowList* list, bool all, bool withContracts, bool supplier, const QString& searchText,
+                   bool search, int clientId = 0);
+  bool LoadActiveClientNames(TRowList* list);  // id, name
+  int NewClient();
+  // Largest pid + 1 (at least 1); given a client, the pid is stored on it
+  // under a table lock, so two operators never draw the same one.
+  int NextClientPid(int clientId = 0);
+  bool UpdateClient(int clientId, const struct TClientFields& fields);
+  bool DeleteClient(int clientId);
+  bool CanDeleteClient(int clientId);
+  int NewSupplierClient();
+  bool SaveSupplierClient(int clientId, const TClientFields& fields);
+  bool SaveClientBilling(int clientId, const struct TClientBilling& billing);
+  QString FClientTable = QStringLiteral("clients");  // the current client table
+  // Contracts: a change of a locations row archives the old state into
+  // locations2 and is announced to the agent as "locations " + id.
+  bool LoadLocations(TRowList* list, int billingFilter, const QString& searchText, bool search);
+  int NewLocation(int clientId);
+  bool UpdateLocation(int locationId, const struct TLocationFields& fields);
+  bool ArchiveLocation(int locationId);
+  bool IsLocationChangedSince(int locationId, double moment);  // moment: day number
+  bool SaveLocationBilling(int locationId, const struct TLocationBilling& billing);
+  bool LoadClientLocations(TRowList* list, int clientId);  // ctr_nr, status, billing_omit, location_id
+  bool LoadClientLocationsForInvoice(TRowList* list, int clientId);
+  bool DownloadContractPdf(int locationId, const QString& fileName);
+  bool NotifyLocationChange(int locationId);
+  bool FNoCommit = false;  // the "/NOCOMMIT" run mode: no change notices
+  // Cities.
+  bool LoadCities(TRowList* list);  // city_id, city_zip, city_name, creator's fullname
+  int NewCity();
+  bool UpdateCity(const QString& zip, const QString& name, int cityId);
+  bool DeleteCity(int cityId);
+  bool CanDeleteCity(int cityId);
+  bool CityExists(const QString& name, const QString& zip);
   // -- item catalogue, contract items, export lines (data/) --
   // -- billable contracts, fee builders, invoice item pipeline (data/) --
   // -- issued-invoice records, invoice cache, numbering (data/) --

@@ -1,0 +1,228 @@
+// Clients, contracts and cities on a database at the program's version, with
+// the agent stand-in receiving the change notices of contracts.
+#include <QDate>
+#include <QDateTime>
+
+#include "core/Basics.h"
+#include "data/Clients.h"
+#include "data/PartnerDataObject.h"
+#include "tests/data/PartnerFixture.h"
+
+namespace ledvik {
+namespace {
+
+using ClientsTest = test::PartnerTest;
+
+TEST_F(ClientsTest, NewContractIsInstalledActivatesItsClientAndIsAnnounced) {
+  const int client = Client("Kiss Anna", "new");
+  const int location = handler->NewLocation(client);
+  ASSERT_GT(location, 0);
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(client_id, '|', status, '|', comment) FROM locations "
+                                  "WHERE location_id = %1").arg(location)),
+            QStringLiteral("%1|installed|").arg(client));
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT client_status FROM clients WHERE id = %1").arg(client)), "active");
+  EXPECT_EQ(agent.Notices(), QStringList{QStringLiteral("locations %1").arg(location)});
+
+  // The no-commit run mode announces nothing.
+  handler->FNoCommit = true;
+  ASSERT_GT(handler->NewLocation(client), 0);
+  EXPECT_EQ(agent.Notices().size(), 1);
+}
+
+TEST_F(ClientsTest, EverySaveArchivesTheStateBeforeIt) {
+  const int location = Location(Client("Kiss Anna"), "1001");
+  TLocationFields f;
+  f.address = "Fő utca 1.";
+  f.status = "installed";
+  f.locationDate = QDate(1965, 3, 2);  // a four-digit year stays in its century
+  f.packageId = 7;
+  f.password = "titok";
+  const double before = DateTimeToDayNumber(QDateTime::currentDateTime().addSecs(-5));
+  ASSERT_TRUE(handler->UpdateLocation(location, f));
+  f.packageId = 8;
+  f.status = "suspend";
+  ASSERT_TRUE(handler->UpdateLocation(location, f));
+
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(location_no, ':', package_id, ':', status) ORDER BY id) "
+                                  "FROM locations2")),
+            QStringLiteral("%1:0:installed,%1:7:installed").arg(location));
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(location_date, '|', package_id, '|', status, '|', last_mod_user, '|', "
+                                  "ip_address) FROM locations WHERE location_id = %1").arg(location)),
+            "1965-03-02|8|suspend|kovacs|10.0.0.1");  // network columns untouched
+  EXPECT_EQ(agent.Notices().size(), 2);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE '%titok%'"), "0");
+
+  // The guard of the contract page: changed after the moment it was loaded?
+  EXPECT_TRUE(handler->IsLocationChangedSince(location, before));
+  EXPECT_FALSE(handler->IsLocationChangedSince(location, DateTimeToDayNumber(QDateTime::currentDateTime().addSecs(5))));
+}
+
+TEST_F(ClientsTest, SearchTextsNeedFourCharactersForClientsAndThreeForContracts) {
+  db->Exec("INSERT INTO city_db (city_id, city_zip, city_name) VALUES (1, '6720', 'Szeged')");
+  Location(Client("Kovács Béla", "active", 1), "1");
+  Location(Client("Nagy Péter"), "2");
+  const struct {
+    QString text;
+    size_t clients;
+    size_t contracts;
+  } cases[] = {{"Ko", 2, 2}, {"Kov", 2, 1}, {"Ková", 1, 1}, {"Szeg", 1, 1}, {"xyz%", 0, 0}};
+  for (const auto& c : cases) {
+    TRowList clients, contracts;
+    ASSERT_TRUE(handler->LoadClients(&clients, false, false, false, c.text, true));
+    ASSERT_TRUE(handler->LoadLocations(&contracts, 0, c.text, true));
+    EXPECT_EQ(clients.size(), c.clients) << c.text.toStdString();
+    EXPECT_EQ(contracts.size(), c.contracts) << c.text.toStdString();
+  }
+  TRowList all;
+  ASSERT_TRUE(handler->LoadClients(&all, false, false, false, "Kovács", false));
+  EXPECT_EQ(all.size(), 2u);  // the search switched off
+  ASSERT_NE(dynamic_cast<TPartnerDataObject*>(all[0].get()), nullptr);
+  EXPECT_EQ(all[0]->GetField(3)->AsString(), "6720 Szeged");
+  EXPECT_EQ(all[0]->GetField(21)->AsInteger(), -1);  // no billing row: no pay mode
+}
+
+TEST_F(ClientsTest, ClientsOutsideTheProvidersViewStayHiddenEvenById) {
+  const int own = Client("Saját");
+  const int other = Client("Másé");
+  db->Exec(QStringLiteral("INSERT INTO locations_opts (location_id, isp_name_id) VALUES (%1, 3), (%2, 4)")
+               .arg(Location(own, "1"))
+               .arg(Location(other, "2")));
+  Setting("isp_name_id", "3");
+  Setting("isp_client_filter", "1");
+  TRowList rows;
+  ASSERT_TRUE(handler->LoadClients(&rows, true, false, false, "", false, other));
+  EXPECT_TRUE(rows.empty());
+  ASSERT_TRUE(handler->LoadClients(&rows, true, false, false, "", false, own));
+  EXPECT_EQ(rows.size(), 1u);
+  ASSERT_TRUE(handler->LoadLocations(&rows, 0, "", false));
+  EXPECT_EQ(rows.size(), 1u);
+}
+
+TEST_F(ClientsTest, SupplierTableMustBeAPlainIdentifier) {
+  db->Exec("CREATE TABLE IF NOT EXISTS suppliers LIKE clients");
+  db->Exec("ALTER TABLE suppliers ADD COLUMN IF NOT EXISTS last_mod_user INT NOT NULL DEFAULT 0");
+  db->Exec("CREATE TABLE IF NOT EXISTS x (id INT)");
+  const struct {
+    QString setting;
+    bool accepted;
+  } cases[] = {{"suppliers", true}, {"clients; DROP TABLE x", false}, {"a`b", false}, {"radius.clients", false}};
+  for (const auto& c : cases) {
+    settings->RegisterNewValue("clients_table", c.setting, true);
+    TRowList rows;
+    EXPECT_EQ(handler->LoadClients(&rows, true, false, true, "", false), c.accepted) << c.setting.toStdString();
+    TClientFields f;
+    f.name = "Szállító Kft.";
+    f.clientType = 1;
+    EXPECT_EQ(handler->SaveSupplierClient(0, f), c.accepted) << c.setting.toStdString();
+  }
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM x"), "0");  // still there
+  EXPECT_EQ(Scalar("SELECT CONCAT(name, '|', client_type, '|', last_mod_user) FROM suppliers"), "Szállító Kft.|company|5");
+  // Asked for the clients, the handler goes back to them.
+  TRowList rows;
+  EXPECT_TRUE(handler->LoadClients(&rows, true, false, false, "", false));
+  EXPECT_EQ(handler->FClientTable, "clients");
+}
+
+TEST_F(ClientsTest, ClientFieldsAreWrittenWithTheirWords) {
+  const struct {
+    int type;
+    int status;
+    const char* stored;
+  } cases[] = {{1, 0, "company|active"}, {0, 1, "person|deleted"}, {2, 2, "person|new"}, {0, 3, "person|not_installable"}};
+  for (const auto& c : cases) {
+    const int id = handler->NewClient();
+    ASSERT_GT(id, 0);
+    TClientFields f;
+    f.clientType = c.type;
+    f.clientStatus = c.status;
+    f.name = "O'Brien Éva";
+    f.birthdate = QDate(1965, 7, 1);
+    f.pid = 42;
+    ASSERT_TRUE(handler->UpdateClient(id, f));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(client_type, '|', client_status) FROM clients WHERE id = %1").arg(id)),
+              c.stored);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(name, '|', birthdate, '|', pid) FROM clients WHERE id = %1").arg(id)),
+              "O'Brien Éva|1965-07-01|42");
+  }
+}
+
+TEST_F(ClientsTest, TwoOperatorsNeverDrawTheSamePid) {
+  TMySQLConnection otherConnection;
+  ASSERT_TRUE(test::ConnectTestDatabase(otherConnection, *db));
+  TMySQLHandler other(&otherConnection, settings.get());
+  EXPECT_EQ(handler->NextClientPid(), 1);  // an empty table starts at 1
+  const int first = handler->NewClient();
+  const int second = other.NewClient();
+  // Both operators open their new client before either saves it.
+  const int a = handler->NextClientPid(first);
+  const int b = other.NextClientPid(second);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(pid ORDER BY id) FROM clients"), "1,2");
+}
+
+TEST_F(ClientsTest, BillingRowsAreUpdatedOrCreatedUnlessSeveralProvidersShareTheDatabase) {
+  const int client = Client("Kiss Anna");
+  const int location = Location(client, "1");
+  TClientBilling cb;
+  cb.name = "Kiss Anna";
+  cb.zipcode = "6720";
+  cb.paymode = 1;
+  TLocationBilling lb;
+  lb.defrayerId = client;
+  lb.postInv = 1;
+  lb.extraComment = "kapukód 12";
+
+  Setting("isp_name_id", "2");
+  EXPECT_FALSE(handler->SaveClientBilling(client, cb));
+  EXPECT_FALSE(handler->SaveLocationBilling(location, lb));
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_locations") + Scalar("SELECT COUNT(*) FROM inv_clients"), "00");
+
+  settings->RegisterNewValue("isp_name_id", "0", true);
+  for (int round = 0; round < 2; ++round) {  // created, then updated in place
+    EXPECT_TRUE(handler->SaveClientBilling(client, cb));
+    EXPECT_TRUE(handler->SaveLocationBilling(location, lb));
+    cb.paymode = 2;
+    lb.postInv = 0;
+  }
+  EXPECT_EQ(Scalar("SELECT CONCAT(COUNT(*), '|', MAX(paymode), '|', MAX(zipcode)) FROM inv_locations"), "1|2|6720");
+  EXPECT_EQ(Scalar("SELECT CONCAT(COUNT(*), '|', MAX(postinv), '|', MAX(extra_comment)) FROM inv_clients"),
+            "1|0|kapukód 12");
+
+  TRowList rows;
+  ASSERT_TRUE(handler->LoadClientLocationsForInvoice(&rows, client));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]->GetField(10)->AsInteger(), 2);  // the contract has none (-1): the client's
+}
+
+TEST_F(ClientsTest, CityInUseCannotBeDeleted) {
+  const int used = handler->NewCity();
+  const int unused = handler->NewCity();
+  ASSERT_GT(used, 0);
+  ASSERT_TRUE(handler->UpdateCity("6720", "Szeged", used));
+  ASSERT_TRUE(handler->UpdateCity("1011", "Buda'pest", unused));
+  Client("Kiss Anna", "active", used);
+  EXPECT_TRUE(handler->CityExists("Szeged", "6720"));
+  EXPECT_FALSE(handler->CityExists("Szeged", "6721"));
+  EXPECT_FALSE(handler->CanDeleteCity(used));
+  EXPECT_TRUE(handler->CanDeleteCity(unused));
+  ASSERT_TRUE(handler->DeleteCity(unused));
+  TRowList rows;
+  ASSERT_TRUE(handler->LoadCities(&rows));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]->GetField(2)->AsString(), "Szeged");
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT user_id FROM city_db WHERE city_id = %1").arg(used)), "5");
+}
+
+TEST_F(ClientsTest, ClientWithContractsCannotBeDeleted) {
+  const int kept = Client("Kiss Anna");
+  const int gone = Client("Nagy Péter");
+  Location(kept, "1");
+  EXPECT_FALSE(handler->CanDeleteClient(kept));
+  EXPECT_TRUE(handler->CanDeleteClient(gone));
+  ASSERT_TRUE(handler->DeleteClient(gone));
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT client_status FROM clients WHERE id = %1").arg(gone)), "deleted");
+}
+
+}  // namespace
+}  // namespace ledvik
