@@ -21,6 +21,11 @@ class TAgentClient;
 enum TLoginCode { kLoginOk = 0, kLoginWrong = -1, kLoginInactive = -2, kLoginLocked = -3, kLoginEula = -4,
                   kLoginExpired = -5, kLoginNoRight = -6 };
 
+// Billing model types (data/).
+class TCachedInvoice;
+class TInvItem;
+class TInvoice;
+
 class TMySQLHandler {
  public:
   // Null arguments mean the program's shared connection and settings store.
@@ -118,6 +123,80 @@ class TMySQLHandler {
   bool CityExists(const QString& name, const QString& zip);
   // -- item catalogue, contract items, export lines (data/) --
   // -- billable contracts, fee builders, invoice item pipeline (data/) --
+  // Billable contracts and billing periods (data/BillableLocations.cpp); dates
+  // are day numbers like FBillingMonth (0 = not set), row layouts by index in
+  // data/BillableLocations.h.
+  bool LoadBillableLocations(QList<int>& locations, QList<int>& pastLoyalty, int clientGroupId);
+  bool IsContractBillable(int durationMonths, int locationId, double contractStart, bool& pastLoyalty);
+  bool CheckBillingRange(const QString& status, int locationId, double start, double end, double contractStart);
+  bool CheckBillingRangeForItem(const QString& status, int locationId, double start, double end, double contractStart, double month);
+  bool CreateGenTables(int code);
+  bool DropGenTables(int code);
+  bool LoadInvoicedContractPeriods(TRowList& rows, bool previousMonth);
+  bool IsContractInvoiced(const TRowList& rows, int locationId, const QString& contractNumber) const;
+  bool LoadLocationStartDates(TRowList& rows);
+  bool IsStartBeforeThisMonth(const TRowList& rows, int locationId) const;
+  int GetPayRateMonths(int locationId);
+  bool GetLocationBillingMode(int locationId, int& payMode, int& monthsPerInvoice, int& einvoiceMode);
+  bool LoadContractDurations(QStringList& list);
+  double GetLocationDate(int locationId);
+  double GetLocationStartDate(int locationId);
+  bool LoadInvoicedPeriods(TRowList* rows);   // location_id, szolg_start, szolg_finish
+  bool LoadAllLocationsBrief(TRowList* rows);  // id, ctr_nr, name, zip, city, address, client id
+  bool IsPeriodInvoiced(int locationId, double start, double end) const;
+  double GetLatestInvoiceDate();
+  bool IsTodayWithin(double from, double to) const;
+  double GetInvoiceIssueDate(int invoiceId);
+  // The clock and the random source of billing (null: the system's) and a
+  // sink that also receives the billing log lines; tests set them.
+  double BillingNow() const;
+  std::function<double()> FBillingClock;
+  std::function<int(int lowest, int highest)> FBillingRandom;
+  std::function<void(const QString&)> FBillingLogSink;
+  void BillingLog(const QString& text) const;
+  // Fee, discount and extra-item builders (data/ItemBuilders.cpp).
+  void AddReconnectFeeItems(TCachedInvoice& invoice, int count);
+  void AddReminderFeeItems(TCachedInvoice& invoice, int count);
+  void AddReminderFeeItem(TCachedInvoice& invoice);
+  void AddStaticIPItem(TCachedInvoice& invoice);
+  bool LocationHasPaidStaticIP(int locationId);
+  bool IsPaidStaticIP(const QString& ipAddress);
+  void AddExtraServiceItems(TCachedInvoice& invoice);
+  void AddOneOffItems(TCachedInvoice& invoice);
+  void AddLateFeeItems(TCachedInvoice& invoice);
+  void ApplyDiscounts(TCachedInvoice& invoice, bool multiMonth);
+  void AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bool standardVat, bool fractionalMonths, int monthsPerInvoice, int einvoiceMode);
+  void AddModeItem(TCachedInvoice& invoice, int flag, bool percent, int vatRate, double packagePrice, double months, double amount);
+  bool IsModeItemOnce(int flag) const;
+  void LimitModeDiscountItems(TCachedInvoice& invoice);
+  bool IsDiscountOnceItem(int extraItemId) const;
+  void LoadModeItemIds();
+  void AddInstallFeeItem(TCachedInvoice& invoice);
+  std::unique_ptr<TInvItem> GetInstallFeeItem(int packageId);
+  bool IsFirstInvoice(int locationId);
+  double GetExtraItemPrice(int extraItemId);
+  double GetPackagePrice(int packageId);
+  int GetInvoicePackageId(int invoiceId, int defaultPackage, int locationId);
+  // Taken marks of the invoice's lines released (it is not stored after all).
+  void ReleaseTakenMarks(const TCachedInvoice& invoice);
+  // The invoice item pipeline (data/ItemPipeline.cpp).
+  bool BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice, int locationId, bool installation);
+  bool BuildPeriodItems(TCachedInvoice& invoice, int& reconnections, bool installation, int& reminders);
+  void AddStartPeriodItem(TCachedInvoice& invoice);
+  void ApplyPackageDiscount(TInvItem& item, int locationId);
+  bool GetPackageDiscount(int packageId, int& months, int& rate);
+  bool IsFirstPackageInvoice(int locationId);
+  bool GetLastInvoicedPrice(int locationId, double& price, double month, int& packageId, QString& status);
+  bool AdjustOverlappingPeriods(TCachedInvoice& invoice);
+  void AddUnbilledPeriodItem(TCachedInvoice& invoice);
+  bool MergeItems(TCachedInvoice* invoice);
+  bool MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInvoice>>& invoices);
+  bool MergeCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& invoices, const QList<int>& locations);
+  bool RecalcCachedInvoiceServiceDate(int cacheId);
+  bool ClearEuPartnerVat(int cacheId);
+  bool UpdateInvoiceServicePeriod(int invoiceId);
+  bool LoadIssuerCompany(TInvoice& invoice);
+  bool ChangeVatRate(int oldRate, int newRate);
   // -- issued-invoice records, invoice cache, numbering (data/) --
 
   void Log(const QString& text) const;

@@ -1,0 +1,133 @@
+// The billable-contract selection of one billing month on a database at the
+// program's version: candidates, periods already invoiced (arrears against
+// the month before), start dates, loyalty, the state-history check with
+// first_inv, the per-run tables, and the billing mode of a location.
+#include <gtest/gtest.h>
+
+#include "core/Basics.h"
+#include "core/MySQLHandler.h"
+#include "core/SystemSettings.h"
+#include "tests/support/Schema.h"
+#include "tests/support/TestConnection.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace ledvik;
+using ledvik::test::TestDatabase;
+using ledvik::test::TestServer;
+
+namespace {
+
+class BillableTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
+ protected:
+  void SetUp() override {
+    SharedDatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    for (const char* t : {"clients", "locations", "locations2", "locations_opts", "inv_clients", "inv_locations",
+                          "inv_cache", "inv_cache_items", "inv_main_header", "inv_header_items",
+                          "inv_location_start_dates"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    settings = std::make_unique<TSystemSettings>(&conn);
+    settings->SetSessionValue(QStringLiteral("UserID"), QStringLiteral("5"), true);
+    settings->Load();
+    handler = std::make_unique<TMySQLHandler>(&conn, settings.get());
+    handler->FBillingMonth = DateToDayNumber(QDate(2026, 3, 1));
+    handler->FBillingClock = [] { return DateTimeToDayNumber(QDateTime(QDate(2026, 3, 10), QTime(9, 0))); };
+    handler->FBillingRandom = [](int, int) { return 42; };
+  }
+  // A contract with its client and its current state.
+  void Contract(int id, const char* status, const char* lastDate, const char* start, int duration = 12,
+                const char* clientStatus = "active", int group = 0) {
+    db->Exec(QStringLiteral("INSERT INTO clients (id, name, client_status, client_group_id) VALUES (%1, 'Ügyfél %1', '%2', %3)")
+                 .arg(id).arg(QLatin1String(clientStatus)).arg(group));
+    db->Exec(QStringLiteral("INSERT INTO locations (location_id, client_id, ctr_nr, location_date, ctr_duration, status, "
+                            "last_date, package_id) VALUES (%1, %1, 'K-%1', '%2', %3, '%4', '%5', 1)")
+                 .arg(id).arg(QLatin1String(start)).arg(duration).arg(QLatin1String(status), QLatin1String(lastDate)));
+  }
+  std::unique_ptr<TSystemSettings> settings;
+  std::unique_ptr<TMySQLHandler> handler;
+};
+
+TEST_F(BillableTest, SelectionOfTheMonth) {
+  Contract(1, "installed", "2025-01-01", "2024-01-01", 12);  // past loyalty
+  Contract(2, "new", "2026-01-05", "2026-01-05");            // nothing billable
+  Contract(3, "installed", "2026-04-05", "2026-04-05");      // starts after the billing month
+  Contract(4, "installed", "2025-01-01", "2025-01-01");      // invoiced this month
+  Contract(5, "installed", "2025-01-01", "2025-01-01");      // arrears: only last month counts
+  Contract(6, "installed", "2025-01-01", "2025-01-01");      // first_inv later
+  Contract(7, "installed", "2025-01-01", "2025-01-01", 1);   // never past loyalty
+  Contract(8, "installed", "2025-01-01", "2025-01-01", 12, "deleted");
+  Contract(9, "installed", "2025-01-01", "2025-01-01");      // later start date listed
+  Contract(10, "installed", "2025-01-01", "2025-01-01");     // first_inv on the very day
+  Contract(11, "resigned", "2026-01-10", "2025-01-01");      // installed before, resigned before the month
+  Contract(12, "installed", "2025-01-01", "2025-01-01");     // another location's cached item, same contract
+  db->Exec("INSERT INTO locations2 (location_no, client_id, package_id, status, last_date) "
+           "VALUES (11, 11, 1, 'installed', '2025-01-01')");
+  db->Exec("INSERT INTO inv_cache (id, location_id, korrekcios) VALUES (1, 4, 0), (2, 5, 0), (3, 99, 0), (4, 1, 1)");
+  db->Exec("INSERT INTO inv_cache_items (inv_cache_id, ctrnr, item_start, item_end) VALUES "
+           "(1, 'K-4', '2026-03-01', '2026-03-31'), (2, 'K-5', '2026-03-01', '2026-03-31'), "
+           "(3, 'K-12', '2026-03-01', '2026-03-31'), (4, 'K-1', '2026-03-01', '2026-03-31')");
+  db->Exec("INSERT INTO inv_clients (location_id, postinv) VALUES (5, 1)");
+  db->Exec("INSERT INTO locations_opts (location_id, first_inv) VALUES (6, '2026-04-01 00:00:00'), "
+           "(10, '2026-03-01 00:00:00')");
+  db->Exec("INSERT INTO inv_location_start_dates (location_id, start_date) VALUES (9, '2026-04-02')");
+  // A cancelled final invoice does not count.
+  db->Exec("INSERT INTO inv_main_header (inv_id, location_id, stornozott) VALUES (1, 1, 1)");
+  db->Exec("INSERT INTO inv_header_items (inv_id, ctrnr, item_start, item_end) VALUES (1, 'K-1', '2026-03-01', '2026-03-31')");
+
+  QList<int> billable, pastLoyalty;
+  ASSERT_TRUE(handler->LoadBillableLocations(billable, pastLoyalty, 9999));
+  std::sort(billable.begin(), billable.end());
+  EXPECT_EQ(billable, (QList<int>{1, 5, 7, 10}));
+  EXPECT_TRUE(pastLoyalty.contains(1));
+  EXPECT_FALSE(pastLoyalty.contains(7));
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE() "
+                       "AND table_name LIKE 'inv_gen_%'"),
+            "0");
+
+  billable.clear();
+  ASSERT_TRUE(handler->LoadBillableLocations(billable, pastLoyalty, 3));  // a group without contracts
+  EXPECT_TRUE(billable.isEmpty());
+}
+
+TEST_F(BillableTest, BillingModeAndPayRate) {
+  Contract(1, "installed", "2025-01-01", "2025-01-01");
+  Contract(2, "installed", "2025-01-01", "2025-01-01");
+  Contract(3, "installed", "2025-01-01", "2025-01-01");
+  settings->GetSetting("SzolgFizMod").SetValue("1");
+  db->Exec("INSERT INTO inv_locations (original_client_id, paymode, pay_rate_month) VALUES (1, 2, 3), (2, 0, 1), (3, 4, 6)");
+  db->Exec("INSERT INTO inv_clients (location_id, paymode) VALUES (1, -1), (2, NULL)");
+  db->Exec("INSERT INTO locations_opts (location_id, einvoice, no_paymode_disc, no_invmode_disc, no_invterm_disc) "
+           "VALUES (1, 2, 0, 0, 0), (2, 1, 0, 1, 0), (3, 0, 1, 0, 1)");
+  struct Case {
+    int location, payMode, months, einvoice;
+  } cases[] = {
+      {1, 1, 3, 2},    // a stored -1 takes the system's pay mode, not the client's
+      {2, 0, 1, -1},   // no billing pay mode: the client's; invoice-mode items off
+      {3, -2, -1, 0},  // pay-mode and term items off
+  };
+  for (const Case& c : cases) {
+    int payMode = 0, months = 0, einvoice = 0;
+    ASSERT_TRUE(handler->GetLocationBillingMode(c.location, payMode, months, einvoice));
+    EXPECT_EQ(payMode, c.payMode) << c.location;
+    EXPECT_EQ(months, c.months) << c.location;
+    EXPECT_EQ(einvoice, c.einvoice) << c.location;
+  }
+  int p, m, e;
+  EXPECT_FALSE(handler->GetLocationBillingMode(77, p, m, e));
+  EXPECT_EQ(handler->GetPayRateMonths(1), 3);
+  EXPECT_EQ(handler->GetPayRateMonths(77), 1);
+}
+
+TEST_F(BillableTest, StartDatesAndLookups) {
+  Contract(1, "installed", "2026-02-20", "2026-02-01");
+  db->Exec("INSERT INTO locations2 (location_no, client_id, package_id, status, last_date) "
+           "VALUES (1, 1, 1, 'installed', '2026-02-10 10:00:00'), (1, 1, 1, 'new', '2026-01-10')");
+  EXPECT_EQ(DayNumberToDate(handler->GetLocationDate(1)), QDate(2026, 2, 1));
+  // The first installed state is later than the contract date.
+  EXPECT_EQ(DayNumberToDate(handler->GetLocationStartDate(1)), QDate(2026, 2, 10));
+  EXPECT_EQ(handler->GetLocationDate(77), 0);
+  EXPECT_TRUE(handler->IsTodayWithin(DateToDayNumber(QDate(2026, 3, 10)), DateToDayNumber(QDate(2026, 3, 10))));
+  EXPECT_FALSE(handler->IsTodayWithin(DateToDayNumber(QDate(2026, 3, 11)), DateToDayNumber(QDate(2026, 3, 31))));
+}
+
+}  // namespace
