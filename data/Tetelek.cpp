@@ -1,0 +1,436 @@
+#include "data/Tetelek.h"
+
+#include <QLocale>
+
+#include <functional>
+
+#include "core/Basics.h"
+#include "core/Numbers.h"
+#include "core/Rights.h"
+#include "core/SystemSettings.h"
+#include "data/RowAccess.h"
+
+namespace ledvik {
+
+namespace {
+
+const QString kChangeTag = QStringLiteral("chng_inv_item");
+const QString kItemColumns = QStringLiteral("name, kod, price, afakulcs, mertekegyseg, id, comment");
+
+// Statements of one change run in one transaction; a guard left without
+// Commit rolls back.
+class TTransaction {
+ public:
+  explicit TTransaction(TMySQLConnection& c) : FConnection(c), FOpen(c.Execute(TSql("START TRANSACTION"))) {}
+  ~TTransaction() {
+    if (FOpen) FConnection.Execute(TSql("ROLLBACK"));
+  }
+  bool Open() const { return FOpen; }
+  bool Commit() {
+    if (!FOpen) return false;
+    FOpen = false;
+    return FConnection.Execute(TSql("COMMIT"));
+  }
+
+ private:
+  TMySQLConnection& FConnection;
+  bool FOpen;
+};
+
+TItemFields FieldsOf(const TMySQLRow* row) {
+  TItemFields f;
+  f.name = TextAt(row, item_col::kFlagName);
+  f.code = TextAt(row, item_col::kFlagCode);
+  const TMySQLField* price = FieldAt(row, item_col::kFlagPrice);
+  f.price = price ? price->AsMoney() : 0;
+  f.vat = IntAt(row, item_col::kFlagVat);
+  f.unit = TextAt(row, item_col::kFlagUnit);
+  f.comment = TextAt(row, item_col::kFlagComment);
+  return f;
+}
+
+QString QuotedChange(const char* label, const QString& from, const QString& to) {
+  return QString::fromUtf8(label) + QStringLiteral(" \"") + from + QStringLiteral("\" => \"") + to + u'"';
+}
+
+}  // namespace
+
+QString ItemChangeLogText(const TItemFields& old, const TItemFields& now) {
+  if (old.name == u"-") return QString();
+  QStringList lines;
+  if (old.name != now.name) lines << QuotedChange("Név", old.name, now.name);
+  if (old.code != now.code) lines << QuotedChange("Kód", old.code, now.code);
+  if (!SameAmount(old.price, now.price))
+    lines << QStringLiteral("Ár ") + FormatMoney(old.price) + QStringLiteral(" Ft => ") + FormatMoney(now.price) +
+                 QStringLiteral(" Ft");
+  if (old.vat != now.vat)
+    lines << QStringLiteral("ÁFA kulcs %1% => %2%").arg(old.vat).arg(now.vat);
+  if (old.unit != now.unit) lines << QuotedChange("Mértékegység", old.unit, now.unit);
+  if (old.comment != now.comment) lines << QuotedChange("Megjegyzés", old.comment, now.comment);
+  if (lines.isEmpty()) return QString();
+  lines.prepend(QStringLiteral("Tétel változás (") + old.name + QStringLiteral("): "));
+  return JoinCommaText(lines);
+}
+
+Tetelek::Tetelek() : FConnection(SharedConnection()), FSettings(SharedSettings()) {}
+Tetelek::Tetelek(TMySQLConnection& connection, TSystemSettings& settings)
+    : FConnection(&connection), FSettings(&settings) {}
+
+bool Tetelek::Connected() const { return FConnection && FSettings && FConnection->Connected(); }
+
+void Tetelek::LogItemChange(const QString& text, int locationId, int itemId) {
+  WriteOperatorLog(*FConnection, *FSettings, text, kChangeTag, locationId, 0, itemId);
+}
+
+// --- Catalogue ---------------------------------------------------------------
+
+int Tetelek::NewExtraItem() {
+  if (!Connected()) return -1;
+  const int vat = FSettings->GetSetting(QStringLiteral("SzolgAFA")).AsInteger();
+  return FConnection->InsertGetId(
+      QStringLiteral("INSERT INTO inv_cache_extra_items (name, afakulcs) VALUES ('-', %1)").arg(vat),
+      TSql("SELECT MAX(id) FROM inv_cache_extra_items"));
+}
+
+bool Tetelek::UpdateExtraItem(int itemId, const QString& name, double price, int vat, const QString& code,
+                              const QString& unit, const QString& comment, int tipus, int darab,
+                              int ledgerCodeId) {
+  if (!Connected()) return false;
+  TMySQLConnection& c = *FConnection;
+  auto old = c.Select(QStringLiteral("SELECT %1 FROM inv_cache_extra_items WHERE id = %2").arg(kItemColumns).arg(itemId));
+  if (const TMySQLRow* row = FirstRow(old)) {
+    const QString text = ItemChangeLogText(FieldsOf(row), {name, code, unit, comment, price, vat});
+    if (!text.isEmpty()) LogItemChange(text, 0, 0);
+  }
+  return c.Execute(QStringLiteral("UPDATE inv_cache_extra_items SET name = %1, price = %2, afakulcs = %3, kod = %4, "
+                                  "mertekegyseg = %5, comment = %6, tipus = %7, darab = %8, fokonyvi_kod_id = %9 "
+                                  "WHERE id = %10")
+                       .arg(c.Quote(name), FloatToSQLText(price))
+                       .arg(vat)
+                       .arg(c.Quote(code), c.Quote(unit), c.Quote(comment))
+                       .arg(tipus)
+                       .arg(darab)
+                       .arg(ledgerCodeId)
+                       .arg(itemId));
+}
+
+bool Tetelek::UpdateSpecialItem(int flag, const QString& name, double price, int vat, const QString& code,
+                                const QString& unit, const QString& comment) {
+  if (!Connected()) return false;
+  TMySQLConnection& c = *FConnection;
+  if (auto old = GetExtraItemByFlag(flag)) {
+    const QString text = ItemChangeLogText(FieldsOf(old.get()), {name, code, unit, comment, price, vat});
+    if (!text.isEmpty()) LogItemChange(text, 0, 0);
+  }
+  return c.Execute(QStringLiteral("UPDATE inv_cache_extra_items SET name = %1, afakulcs = %2, price = %3, kod = %4, "
+                                  "mertekegyseg = %5, comment = %6 WHERE flag = %7")
+                       .arg(c.Quote(name))
+                       .arg(vat)
+                       .arg(FloatToSQLText(price), c.Quote(code), c.Quote(unit), c.Quote(comment))
+                       .arg(flag));
+}
+
+bool Tetelek::DeleteExtraItem(int itemId) {
+  if (!Connected()) return false;
+  TTransaction tx(*FConnection);
+  return tx.Open() &&
+         FConnection->Execute(QStringLiteral("UPDATE inv_cache_extra_items SET flag = %1 WHERE id = %2 AND flag <> %3")
+                                  .arg(kItemDeleted)
+                                  .arg(itemId)
+                                  .arg(kItemReconnectionFee)) &&
+         FConnection->Execute(QStringLiteral("DELETE FROM inv_services WHERE tetel_id = %1").arg(itemId)) &&
+         tx.Commit();
+}
+
+bool Tetelek::SetExtraItemFlag4(int itemId) {
+  if (!Connected()) return false;
+  return FConnection->Execute(
+      QStringLiteral("UPDATE inv_cache_extra_items SET flag = %1 WHERE id = %2").arg(kItemOneOffRow).arg(itemId));
+}
+
+QString Tetelek::GetExtraItemName(int itemId) {
+  if (!Connected()) return QString();
+  return TextAt(FirstRow(FConnection->Select(
+                    QStringLiteral("SELECT name FROM inv_cache_extra_items WHERE id = %1").arg(itemId))),
+                0);
+}
+
+std::unique_ptr<TMySQLRow> Tetelek::GetExtraItemByFlag(int flag) {
+  if (!Connected()) return nullptr;
+  auto set = FConnection->Select(
+      QStringLiteral("SELECT %1 FROM inv_cache_extra_items WHERE flag = %2 ORDER BY id LIMIT 1").arg(kItemColumns).arg(flag));
+  if (!set || set->RowCount() == 0) return nullptr;
+  return std::move(set->Rows().front());
+}
+
+std::unique_ptr<TMySQLDataSet> Tetelek::ListExtraItems(bool servicesOnly, bool allCompanies) {
+  if (!Connected()) return nullptr;
+  return FConnection->Select(
+      QStringLiteral("SELECT id, name, price, afakulcs, kod, mertekegyseg, flag, comment, tipus, darab, nettobesz, "
+                     "fokonyvi_kod_id FROM inv_cache_extra_items WHERE flag NOT IN (%1, %2)%3%4 ORDER BY name")
+          .arg(kItemDeleted)
+          .arg(kItemOneOffRow)
+          .arg(servicesOnly ? QStringLiteral(" AND tipus = 1") : QString(),
+               allCompanies ? QString() : QStringLiteral(" AND company_id = 0")));
+}
+
+std::unique_ptr<TMySQLDataSet> Tetelek::ListFlag4Items() {
+  if (!Connected()) return nullptr;
+  return FConnection->Select(
+      QStringLiteral("SELECT id, name, price, afakulcs, kod, mertekegyseg, flag, comment FROM inv_cache_extra_items "
+                     "WHERE flag = %1 ORDER BY id")
+          .arg(kItemOneOffRow));
+}
+
+namespace {
+constexpr std::array<int, 4> kVoipFlags = {kItemVoipServiceFee, kItemVoipTax, kItemVoipCallFee, kItemNormalNumberFee};
+}
+
+TVoipItems Tetelek::LoadVoipItems() {
+  TVoipItems items;
+  for (size_t i = 0; i < items.size(); ++i) {
+    items[i] = std::make_unique<TInvItem>(0, 0);
+    const int flag = kVoipFlags[i];
+    auto row = GetExtraItemByFlag(flag);
+    if (!row) continue;
+    TInvItem& item = *items[i];
+    item.FItemId = flag;
+    item.FCode = TextAt(row.get(), item_col::kFlagCode);
+    item.FVatRate = IntAt(row.get(), item_col::kFlagVat);
+    item.FUnit = TextAt(row.get(), item_col::kFlagUnit);
+    if (flag == kItemVoipServiceFee || flag == kItemNormalNumberFee)
+      item.FUnitPrice = FieldsOf(row.get()).price;
+  }
+  return items;
+}
+
+bool Tetelek::SaveVoipItems(TVoipItems items) {
+  for (const auto& item : items) {
+    if (!item) continue;
+    QString name;
+    double price = item->FUnitPrice;
+    switch (item->FItemId) {
+      case kItemVoipCallFee:
+        name = QStringLiteral("VOIP telefon díja");
+        price = 0;
+        break;
+      case kItemVoipTax:
+        name = QStringLiteral("VOIP telefon adó");
+        price = 0;
+        break;
+      case kItemVoipServiceFee: name = QStringLiteral("VOIP szolgáltatás díja"); break;
+      case kItemNormalNumberFee: name = QStringLiteral("Normál szám használati díja"); break;
+      default: continue;  // an empty line: no ordinary item is touched
+    }
+    UpdateSpecialItem(item->FItemId, name, price, item->FVatRate, item->FCode, item->FUnit, QString());
+  }
+  return true;
+}
+
+// --- Contract items ----------------------------------------------------------
+
+bool Tetelek::WriteCountedRow(const QString& select, TCountedRow& found,
+                              const std::function<TSql(const TCountedRow&)>& write) {
+  TTransaction tx(*FConnection);
+  if (!tx.Open()) return false;
+  auto set = FConnection->Select(select + QStringLiteral(" ORDER BY id LIMIT 1 FOR UPDATE"));
+  if (!set) return false;
+  if (const TMySQLRow* row = FirstRow(set)) found = {IntAt(row, 0), IntAt(row, 1)};
+  const TSql statement = write(found);
+  return !statement.isEmpty() && FConnection->Execute(statement) && tx.Commit();
+}
+
+namespace {
+QString ServiceRow(int locationId, int itemId) {
+  return QStringLiteral("SELECT id, cnt FROM inv_services WHERE inv_id = %1 AND tetel_id = %2")
+      .arg(locationId)
+      .arg(itemId);
+}
+}  // namespace
+
+bool Tetelek::AddContractExtraService(int locationId, int itemId) {
+  if (!Connected()) return false;
+  const QString name = GetExtraItemName(itemId);
+  TCountedRow row;
+  const bool ok = WriteCountedRow(ServiceRow(locationId, itemId), row, [&](const TCountedRow& r) -> TSql {
+    if (r.rowId < 0)
+      return QStringLiteral("INSERT INTO inv_services (inv_id, tetel_id, cnt) VALUES (%1, %2, 1)")
+          .arg(locationId)
+          .arg(itemId);
+    return QStringLiteral("UPDATE inv_services SET cnt = %1 WHERE id = %2").arg(r.count + 1).arg(r.rowId);
+  });
+  if (ok)
+    LogItemChange(row.rowId < 0 ? QStringLiteral("Szerződéshez többletszolgáltatás felvételre került (%1)").arg(name)
+                                : QStringLiteral("Szerződéshez többletszolgáltatás mennyisége növelve lett (%1, %2 db)")
+                                      .arg(name)
+                                      .arg(row.count + 1),
+                  locationId, itemId);
+  return ok;
+}
+
+bool Tetelek::RemoveContractExtraService(int locationId, int itemId) {
+  if (!Connected()) return false;
+  const QString name = GetExtraItemName(itemId);
+  TCountedRow row;
+  const bool ok = WriteCountedRow(ServiceRow(locationId, itemId), row, [&](const TCountedRow& r) -> TSql {
+    if (r.rowId < 0) return TSql();  // the contract has no such service
+    if (r.count <= 1) return QStringLiteral("DELETE FROM inv_services WHERE id = %1").arg(r.rowId);
+    return QStringLiteral("UPDATE inv_services SET cnt = %1 WHERE id = %2").arg(r.count - 1).arg(r.rowId);
+  });
+  if (ok)
+    LogItemChange(row.count <= 1
+                      ? QStringLiteral("Szerződésből többletszolgáltatás törölve lett (%1)").arg(name)
+                      : QStringLiteral("Szerződéshez kapcsolt többletszolgáltatás mennyisége csökkentve lett (%1, %2 db)")
+                            .arg(name)
+                            .arg(row.count - 1),
+                  locationId, itemId);
+  return ok;
+}
+
+bool Tetelek::DeleteContractExtraService(int locationId, int itemId) {
+  if (!Connected()) return false;
+  const bool ok = FConnection->Execute(
+      QStringLiteral("DELETE FROM inv_services WHERE inv_id = %1 AND tetel_id = %2").arg(locationId).arg(itemId));
+  if (ok)
+    LogItemChange(QStringLiteral("Szerződésből többletszolgáltatás törölve lett (%1)").arg(GetExtraItemName(itemId)),
+                  locationId, itemId);
+  return ok;
+}
+
+std::unique_ptr<TMySQLDataSet> Tetelek::ListContractExtraServices(int locationId) {
+  if (!Connected()) return nullptr;
+  return FConnection->Select(
+      QStringLiteral("SELECT tetel_id, cnt FROM inv_services WHERE inv_id = %1 ORDER BY id").arg(locationId));
+}
+
+std::unique_ptr<TMySQLDataSet> Tetelek::ListContractExtraServicesWithItems(int locationId) {
+  if (!Connected()) return nullptr;
+  if (locationId < 1) return std::make_unique<TMySQLDataSet>();
+  return FConnection->Select(
+      QStringLiteral("SELECT e.name, e.kod, e.price, e.afakulcs, e.mertekegyseg, s.tetel_id, s.cnt, e.flag "
+                     "FROM inv_services s JOIN inv_cache_extra_items e ON e.id = s.tetel_id "
+                     "WHERE s.inv_id = %1 ORDER BY s.id")
+          .arg(locationId));
+}
+
+namespace {
+QString PendingOnce(int locationId) {
+  return QStringLiteral("location_id = %1 AND inv_id = 0 AND inv_cache_id = 0").arg(locationId);
+}
+}  // namespace
+
+bool Tetelek::AddOneOffItem(int locationId, int itemId, int count, const QDate& date) {
+  if (!Connected()) return false;
+  const QString name = GetExtraItemName(itemId);
+  const QString day = FConnection->Quote(DateToSQL(date));
+  TCountedRow row;
+  const bool ok = WriteCountedRow(
+      QStringLiteral("SELECT id, cnt FROM inv_services_once WHERE %1 AND tetel_id = %2")
+          .arg(PendingOnce(locationId))
+          .arg(itemId),
+      row, [&](const TCountedRow& r) -> TSql {
+        if (r.rowId < 0)
+          return QStringLiteral("INSERT INTO inv_services_once (location_id, tetel_id, cnt, idopont) "
+                                "VALUES (%1, %2, %3, %4)")
+              .arg(locationId)
+              .arg(itemId)
+              .arg(count)
+              .arg(day);
+        return QStringLiteral("UPDATE inv_services_once SET cnt = %1, idopont = %2 WHERE id = %3")
+            .arg(r.count + count)
+            .arg(day)
+            .arg(r.rowId);
+      });
+  if (ok)
+    LogItemChange((row.rowId < 0 ? QStringLiteral("Szerződéshez egyszeri tétel felvételre került (%1, %2 db)")
+                                 : QStringLiteral("Szerződéshez egyszeri tétel mennyisége növelve lett (%1, %2 db)"))
+                      .arg(name)
+                      .arg(row.rowId < 0 ? count : row.count + count),
+                  locationId, itemId);
+  return ok;
+}
+
+bool Tetelek::DeleteOneOffItem(int locationId, int itemId) {
+  if (!Connected()) return false;
+  const bool ok = FConnection->Execute(
+      QStringLiteral("DELETE FROM inv_services_once WHERE %1 AND tetel_id = %2").arg(PendingOnce(locationId)).arg(itemId));
+  if (ok)
+    LogItemChange(QStringLiteral("Szerződésből egyszeri tétel törölve lett (%1)").arg(GetExtraItemName(itemId)),
+                  locationId, itemId);
+  return ok;
+}
+
+std::unique_ptr<TMySQLDataSet> Tetelek::ListPendingOneOffItems(int locationId) {
+  if (!Connected()) return nullptr;
+  return FConnection->Select(QStringLiteral("SELECT tetel_id, cnt, idopont FROM inv_services_once WHERE %1 ORDER BY id")
+                                 .arg(PendingOnce(locationId)));
+}
+
+std::unique_ptr<TMySQLDataSet> Tetelek::ListContractOneOffItems(int locationId) {
+  if (!Connected()) return nullptr;
+  return FConnection->Select(
+      QStringLiteral("SELECT e.name, e.kod, e.price, e.afakulcs, e.mertekegyseg, o.tetel_id, o.cnt, o.id, o.idopont "
+                     "FROM inv_services_once o JOIN inv_cache_extra_items e ON e.id = o.tetel_id "
+                     "WHERE o.location_id = %1 AND o.inv_id = 0 AND o.inv_cache_id = 0 ORDER BY o.id")
+          .arg(locationId));
+}
+
+// --- Packages ----------------------------------------------------------------
+
+double Tetelek::PackageMoney(int packageId, const char* column) {
+  if (!Connected()) return 0;
+  auto set = FConnection->Select(QStringLiteral("SELECT %1 FROM package_type WHERE package_id = %2")
+                                     .arg(QString::fromLatin1(column))
+                                     .arg(packageId));
+  const TMySQLField* f = FieldAt(FirstRow(set), 0);
+  return f ? f->AsMoney() : 0;
+}
+
+double Tetelek::GetPackagePrice(int packageId) { return PackageMoney(packageId, "price"); }
+double Tetelek::GetPackageSuspendPrice(int packageId) { return PackageMoney(packageId, "suspend_price"); }
+
+int Tetelek::GetPackageTermPrice(int packageId, int months) {
+  if (months != 3 && months != 6 && months != 12) return 0;
+  const char* column = months == 3 ? "invtermprice3" : months == 6 ? "invtermprice6" : "invtermprice12";
+  return static_cast<int>(RoundHalfAway(PackageMoney(packageId, column)));
+}
+
+// --- Discount lines ----------------------------------------------------------
+
+int DiscountUnitFromText(const QString& text) {
+  const QString upper = text.toUpper();
+  if (upper == u"PRECENT") return 1;
+  if (upper == u"DAY") return 2;
+  return 0;
+}
+
+TDiscountItem::TDiscountItem(const QDateTime& now) : FKind(QStringLiteral("T")), FRecordDate(now), FStartDate(now) {}
+
+QString TDiscountItem::GetDisplayText() const {
+  static const char* const kUnits[] = {" Ft", " % ", " nap"};
+  QString text = QString::number(RoundToCents(FValue), 'f', 2).replace(u'.', u',').rightJustified(9, u' ');
+  text += QString::fromUtf8(FUnit >= 0 && FUnit <= 2 ? kUnits[FUnit] : " ? ");
+  struct Label {
+    QChar letter;
+    const char* label;
+  };
+  static const Label kLabels[] = {{u't', " [  egyszeri]"}, {u'T', " [folyamatos]"}, {u'F', " [  fixdíjas]"},
+                                  {u'i', " [ időszakos]"}};
+  QString label = QStringLiteral(" [ismeretlen]");
+  for (const Label& l : kLabels)
+    if (FKind.contains(l.letter)) {
+      label = QString::fromUtf8(l.label);
+      break;
+    }
+  text += label;
+  const QLocale locale;
+  const QString start = locale.toString(FStartDate.date(), QLocale::ShortFormat);
+  if (FKind.contains(u'i'))
+    text += QStringLiteral(" [") + start + QStringLiteral(" - ") + locale.toString(FEndDate.date(), QLocale::ShortFormat) +
+            u']';
+  else
+    text += QStringLiteral(" [") + start + u']';
+  return text;
+}
+
+}  // namespace ledvik

@@ -1,0 +1,182 @@
+#pragma once
+// The item catalogue (inv_cache_extra_items with its special items found by
+// flag), the recurring extra services (inv_services) and one-off items
+// (inv_services_once) of a contract, and the package prices (package_type).
+// Every change to a contract's items goes to the operator log under
+// "chng_inv_item". Nothing raises: without an open connection every method
+// does nothing and answers false, null, -1 (NewExtraItem) or 0 (prices); a
+// failed statement is logged by the connection and answered the same way.
+// Data sets and rows handed out belong to the caller.
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "core/Basics.h"
+#include "core/db/MySQLConnection.h"
+#include "data/CachedInvoice.h"
+
+namespace ledvik {
+
+class TSystemSettings;
+
+// Catalogue flags (inv_cache_extra_items.flag).
+enum : int {
+  kItemOrdinary = 0,
+  kItemDeleted = 1,
+  kItemReconnectionFee = 2,
+  kItemOneOffRow = 4,  // the catalogue row of one contract's one-off item
+  kItemVoipCallFee = 5,
+  kItemVoipTax = 6,
+  kItemVoipServiceFee = 7,
+  kItemNormalNumberFee = 8,
+  kItemReminderFee = 9,
+  kItemPayModeDiscount = 10,
+  kItemPayModeFee = 11,
+  kItemInvoiceModeDiscount = 12,
+  kItemInvoiceModeFee = 13,
+  kItemMultiMonthDiscount = 14,
+  kItemMultiMonthFee = 15,
+};
+
+// Columns of the rows each method hands out.
+namespace item_col {
+// GetExtraItemByFlag.
+enum : int { kFlagName = 0, kFlagCode = 1, kFlagPrice = 2, kFlagVat = 3, kFlagUnit = 4, kFlagId = 5,
+             kFlagComment = 6 };
+// ListExtraItems (all twelve) and ListFlag4Items (the first eight).
+enum : int { kListId = 0, kListName = 1, kListPrice = 2, kListVat = 3, kListCode = 4, kListUnit = 5,
+             kListFlag = 6, kListComment = 7, kListTipus = 8, kListDarab = 9, kListPurchasePrice = 10,
+             kListLedgerCodeId = 11 };
+// ListContractExtraServices: item id, count.
+enum : int { kServiceItemId = 0, kServiceCount = 1 };
+// ListContractExtraServicesWithItems.
+enum : int { kWithName = 0, kWithCode = 1, kWithPrice = 2, kWithVat = 3, kWithUnit = 4, kWithItemId = 5,
+             kWithCount = 6, kWithFlag = 7 };
+// ListPendingOneOffItems: item id, count, date.
+enum : int { kPendingItemId = 0, kPendingCount = 1, kPendingDate = 2 };
+// ListContractOneOffItems.
+enum : int { kOnceName = 0, kOnceCode = 1, kOncePrice = 2, kOnceVat = 3, kOnceUnit = 4, kOnceItemId = 5,
+             kOnceCount = 6, kOnceRowId = 7, kOnceDate = 8 };
+}  // namespace item_col
+
+// The four VoIP lines of the settings dialog, in the order service fee
+// (flag 7), telephone tax (6), call fee (5), normal-number fee (8).
+using TVoipItems = std::array<std::unique_ptr<TInvItem>, 4>;
+
+class Tetelek {
+ public:
+  // On the program's shared connection and settings store.
+  Tetelek();
+  Tetelek(TMySQLConnection& connection, TSystemSettings& settings);
+
+  // --- Catalogue -----------------------------------------------------------
+  // A new item named "-" at the standard VAT rate (SzolgAFA); its id, -1.
+  int NewExtraItem();
+  // Logs what changed of name, code, price, VAT, unit and comment (not for an
+  // item still named "-"), then writes those and tipus, darab, ledger code.
+  bool UpdateExtraItem(int itemId, const QString& name, double price, int vat, const QString& code,
+                       const QString& unit, const QString& comment, int tipus, int darab, int ledgerCodeId);
+  // The same for the special item of a flag (name, price, VAT, code, unit,
+  // comment); changes nothing when there is no such item.
+  bool UpdateSpecialItem(int flag, const QString& name, double price, int vat, const QString& code,
+                         const QString& unit, const QString& comment);
+  // Marks the item deleted (never the reconnection fee), then takes it off
+  // every contract's extra services.
+  bool DeleteExtraItem(int itemId);
+  bool SetExtraItemFlag4(int itemId);
+  QString GetExtraItemName(int itemId);  // empty when there is none
+  // The first item of the flag (item_col::kFlag...), null when none.
+  std::unique_ptr<TMySQLRow> GetExtraItemByFlag(int flag);
+  // Items neither deleted nor one-off rows, by name; servicesOnly: tipus 1;
+  // allCompanies: not only the main provider's (company_id 0).
+  std::unique_ptr<TMySQLDataSet> ListExtraItems(bool servicesOnly, bool allCompanies);
+  std::unique_ptr<TMySQLDataSet> ListFlag4Items();  // one-off rows, by id
+  // Lines carry their flag in FItemId (0 for a missing special item), the
+  // item's code, VAT and unit; the service and normal-number fees also the
+  // price as FUnitPrice. Empty lines without a connection.
+  TVoipItems LoadVoipItems();
+  // Writes each line that carries one of the four VoIP flags through
+  // UpdateSpecialItem under its fixed name (call fee and tax at price 0).
+  bool SaveVoipItems(TVoipItems items);
+
+  // --- Contract items (location = contract id) -------------------------------
+  // Count +1, or a new row with count 1.
+  bool AddContractExtraService(int locationId, int itemId);
+  // Count -1; the row goes at count 1 (or below).
+  bool RemoveContractExtraService(int locationId, int itemId);
+  bool DeleteContractExtraService(int locationId, int itemId);
+  std::unique_ptr<TMySQLDataSet> ListContractExtraServices(int locationId);
+  // Joined with the catalogue; nothing for a location id below 1.
+  std::unique_ptr<TMySQLDataSet> ListContractExtraServicesWithItems(int locationId);
+  // Adds to the contract's pending row of the item (count summed, date
+  // replaced), or inserts one; rows already billed are never touched.
+  bool AddOneOffItem(int locationId, int itemId, int count, const QDate& date);
+  // Deletes the pending rows only.
+  bool DeleteOneOffItem(int locationId, int itemId);
+  // Pending: on no cached and no issued invoice yet.
+  std::unique_ptr<TMySQLDataSet> ListPendingOneOffItems(int locationId);
+  std::unique_ptr<TMySQLDataSet> ListContractOneOffItems(int locationId);
+
+  // --- Packages --------------------------------------------------------------
+  double GetPackagePrice(int packageId);
+  double GetPackageSuspendPrice(int packageId);
+  // months 3, 6 or 12 (invtermprice3/6/12); 0 for any other.
+  int GetPackageTermPrice(int packageId, int months);
+
+ private:
+  bool Connected() const;
+  double PackageMoney(int packageId, const char* column);
+  void LogItemChange(const QString& text, int locationId, int itemId);
+  // In one transaction: locks the first row (id, cnt) that select finds,
+  // then runs what write answers for it (an empty statement gives up).
+  struct TCountedRow {
+    int rowId = -1;  // -1: none
+    int count = -1;
+  };
+  bool WriteCountedRow(const QString& select, TCountedRow& found,
+                       const std::function<TSql(const TCountedRow&)>& write);
+
+  TMySQLConnection* FConnection;
+  TSystemSettings* FSettings;
+};
+
+// The change-log text of a catalogue item, made from its old and new values;
+// empty when the item was never named ("-") or nothing changed.
+struct TItemFields {
+  QString name, code, unit, comment;
+  double price = 0;
+  int vat = 0;
+};
+QString ItemChangeLogText(const TItemFields& old, const TItemFields& now);
+
+// Discount units from inv_location_discounts.discount_type: "PRECENT" 1,
+// "DAY" 2 (any letter case), any other text 0 (forint).
+int DiscountUnitFromText(const QString& text);
+
+// One discount line of a contract (an inv_location_discounts row) as the
+// partners window edits it.
+class TDiscountItem {
+ public:
+  // Start and record date now, kind "T", everything else 0 or empty.
+  explicit TDiscountItem(const QDateTime& now = QDateTime::currentDateTime());
+
+  // "     10,00 %  [folyamatos] [2024. 03. 01.]": value, unit, kind label and
+  // the start (and, for a period discount, the end) in the short date format.
+  QString GetDisplayText() const;
+
+  QString FKind;  // "T" continuous, "t" one-off, "F" fixed fee, "i" for a period
+  QDateTime FEndDate = DateTimeZero();
+  QDateTime FRecordDate;
+  QDateTime FStartDate;
+  int FUserId = 0;
+  QString FComment;
+  int FUnit = 0;  // 0 forint, 1 percent, 2 days
+  double FValue = 0;
+  int FDiscountId = 0;
+};
+
+}  // namespace ledvik

@@ -1,0 +1,257 @@
+#include "data/Tetelek.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "core/SystemSettings.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/Schema.h"
+#include "tests/support/TestConnection.h"
+
+using namespace ledvik;
+using ledvik::test::TestDatabase;
+
+namespace {
+
+// One database at the program's version (special items included); each test
+// starts without contract items, logs or ordinary catalogue rows.
+class TetelekTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
+ protected:
+  void SetUp() override {
+    SharedDatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    for (const char* sql : {"DELETE FROM inv_services", "DELETE FROM inv_services_once", "DELETE FROM logs",
+                            "DELETE FROM package_type", "DELETE FROM inv_cache_extra_items WHERE flag IN (0, 1, 4)",
+                            "UPDATE inv_cache_extra_items SET flag = 7 WHERE flag = 97",
+                            "REPLACE INTO settings (param_name, param_value) VALUES ('SzolgAFA', '27')"})
+      db->Exec(QString::fromUtf8(sql));
+    settings = std::make_unique<TSystemSettings>(&conn);
+    settings->Load();
+    items = std::make_unique<Tetelek>(conn, *settings);
+  }
+
+  int Item(const QString& name, int flag = 0, int tipus = 1, int company = 0, const QString& price = "100") {
+    db->Exec(QStringLiteral("INSERT INTO inv_cache_extra_items (name, price, afakulcs, flag, tipus, company_id) "
+                            "VALUES ('%1', %2, 27, %3, %4, %5)")
+                 .arg(name, price)
+                 .arg(flag)
+                 .arg(tipus)
+                 .arg(company));
+    return db->Scalar("SELECT MAX(id) FROM inv_cache_extra_items").toInt();
+  }
+  QStringList Logs() {
+    QStringList out;
+    auto rows = conn.Select(TSql("SELECT program, location_id, package_id, msg FROM logs ORDER BY id"));
+    for (int i = 0; rows && i < rows->RowCount(); ++i) {
+      const TMySQLRow* r = rows->GetRow(i);
+      out << QStringLiteral("%1 %2 %3 %4")
+                 .arg(r->GetField(0)->AsString(), r->GetField(1)->AsString(), r->GetField(2)->AsString(),
+                      r->GetField(3)->AsString());
+    }
+    return out;
+  }
+  QStringList Column(const std::unique_ptr<TMySQLDataSet>& set, int column) const {
+    QStringList out;
+    for (int i = 0; set && i < set->RowCount(); ++i) out << set->GetRow(i)->GetField(column)->AsString();
+    return out;
+  }
+
+  std::unique_ptr<TSystemSettings> settings;
+  std::unique_ptr<Tetelek> items;
+};
+
+}  // namespace
+
+TEST_F(TetelekTest, ExtraServicesCountUpAndDownToGone) {
+  const int modem = Item("Modem bérlet");
+  ASSERT_TRUE(items->AddContractExtraService(10, modem));
+  ASSERT_TRUE(items->AddContractExtraService(10, modem));
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(cnt) FROM inv_services WHERE inv_id = 10"), "2");
+  auto joined = items->ListContractExtraServicesWithItems(10);
+  EXPECT_EQ(Column(joined, item_col::kWithName), QStringList{"Modem bérlet"});
+  EXPECT_EQ(Column(joined, item_col::kWithCount), QStringList{"2"});
+  EXPECT_EQ(items->ListContractExtraServicesWithItems(0)->RowCount(), 0);
+
+  EXPECT_TRUE(items->RemoveContractExtraService(10, modem));
+  EXPECT_TRUE(items->RemoveContractExtraService(10, modem));
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM inv_services"), "0");
+  EXPECT_FALSE(items->RemoveContractExtraService(10, modem));  // nothing left to lower
+
+  const QString id = QString::number(modem);
+  EXPECT_EQ(Logs(), (QStringList{
+                        "chng_inv_item 10 " + id + " Szerződéshez többletszolgáltatás felvételre került (Modem bérlet)",
+                        "chng_inv_item 10 " + id +
+                            " Szerződéshez többletszolgáltatás mennyisége növelve lett (Modem bérlet, 2 db)",
+                        "chng_inv_item 10 " + id +
+                            " Szerződéshez kapcsolt többletszolgáltatás mennyisége csökkentve lett (Modem bérlet, 1 db)",
+                        "chng_inv_item 10 " + id + " Szerződésből többletszolgáltatás törölve lett (Modem bérlet)",
+                    }));
+}
+
+TEST_F(TetelekTest, OneOffItemsSumWhilePendingAndLeaveBilledRowsAlone) {
+  const int cable = Item("Kábel");
+  ASSERT_TRUE(items->AddOneOffItem(10, cable, 2, QDate(2024, 3, 1)));
+  ASSERT_TRUE(items->AddOneOffItem(10, cable, 3, QDate(2024, 3, 15)));
+  auto pending = items->ListPendingOneOffItems(10);
+  EXPECT_EQ(Column(pending, item_col::kPendingCount), QStringList{"5"});
+  EXPECT_EQ(Column(pending, item_col::kPendingDate), QStringList{"2024-03-15"});
+
+  // Once an invoice has billed it, a new addition is a row of its own.
+  db->Exec("UPDATE inv_services_once SET inv_id = 77");
+  ASSERT_TRUE(items->AddOneOffItem(10, cable, 1, QDate(2024, 4, 2)));
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(CONCAT(cnt, '/', inv_id) ORDER BY id) FROM inv_services_once"),
+            "5/77,1/0");
+  auto listed = items->ListContractOneOffItems(10);
+  EXPECT_EQ(Column(listed, item_col::kOnceName), QStringList{"Kábel"});
+  EXPECT_EQ(Column(listed, item_col::kOnceCount), QStringList{"1"});
+
+  // Deleting takes only the pending row.
+  ASSERT_TRUE(items->DeleteOneOffItem(10, cable));
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(cnt) FROM inv_services_once"), "5");
+  const QStringList logs = Logs();
+  ASSERT_EQ(logs.size(), 4);
+  EXPECT_TRUE(logs[0].endsWith("Szerződéshez egyszeri tétel felvételre került (Kábel, 2 db)")) << logs[0].toStdString();
+  EXPECT_TRUE(logs[1].endsWith("Szerződéshez egyszeri tétel mennyisége növelve lett (Kábel, 5 db)")) << logs[1].toStdString();
+  EXPECT_TRUE(logs[3].endsWith("Szerződésből egyszeri tétel törölve lett (Kábel)")) << logs[3].toStdString();
+}
+
+TEST_F(TetelekTest, CatalogueListsDeletionAndTheChangeLog) {
+  const int fresh = items->NewExtraItem();
+  ASSERT_GT(fresh, 0);
+  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONCAT(name, '/', afakulcs) FROM inv_cache_extra_items WHERE id = %1")
+                           .arg(fresh)),
+            "-/27");
+  // Naming a new item is no change worth logging; changing its code is.
+  ASSERT_TRUE(items->UpdateExtraItem(fresh, "Router", 1500, 27, "A1", "db", "", 0, 3, 0));
+  ASSERT_TRUE(items->UpdateExtraItem(fresh, "Router", 1500, 27, "B2", "db", "", 0, 4, 0));
+  EXPECT_EQ(Logs(), QStringList{"chng_inv_item 0 0 \"Tétel változás (Router): \",\"Kód \"\"A1\"\" => \"\"B2\"\"\""});
+  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT darab FROM inv_cache_extra_items WHERE id = %1").arg(fresh)), "4");
+
+  const int goods = Item("Antenna", 0, 0);
+  const int other = Item("Cégé", 0, 1, 3);
+  Item("Rejtett", kItemOneOffRow);
+  struct Case {
+    bool servicesOnly, allCompanies;
+    QStringList names;
+  } const cases[] = {
+      {false, false, {"Antenna", "Router"}},
+      {true, false, {}},
+      {false, true, {"Antenna", "Cégé", "Router"}},
+      {true, true, {"Cégé"}},
+  };
+  for (const Case& c : cases) {
+    QStringList names = Column(items->ListExtraItems(c.servicesOnly, c.allCompanies), item_col::kListName);
+    names.removeIf([](const QString& n) { return n != u"Antenna" && n != u"Router" && n != u"Cégé"; });
+    EXPECT_EQ(names, c.names) << c.servicesOnly << c.allCompanies;
+  }
+  EXPECT_EQ(Column(items->ListFlag4Items(), item_col::kListName), QStringList{"Rejtett"});
+
+  // Deleting marks the item and takes it off contracts; the reconnection fee stays.
+  items->AddContractExtraService(10, goods);
+  ASSERT_TRUE(items->DeleteExtraItem(goods));
+  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT flag FROM inv_cache_extra_items WHERE id = %1").arg(goods)), "1");
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM inv_services"), "0");
+  auto fee = items->GetExtraItemByFlag(kItemReconnectionFee);
+  ASSERT_TRUE(fee);
+  EXPECT_EQ(fee->GetField(item_col::kFlagName)->AsString(), "Visszakapcsolási díj");
+  ASSERT_TRUE(items->DeleteExtraItem(fee->GetField(item_col::kFlagId)->AsInteger()));
+  EXPECT_TRUE(items->GetExtraItemByFlag(kItemReconnectionFee));
+  EXPECT_EQ(items->GetExtraItemName(other), "Cégé");
+  EXPECT_EQ(items->GetExtraItemName(999999), "");
+}
+
+TEST_F(TetelekTest, VoipLinesSkipAMissingSpecialItem) {
+  db->Exec("UPDATE inv_cache_extra_items SET flag = 97 WHERE flag = 7");
+  Item("Sima");
+  TVoipItems lines = items->LoadVoipItems();
+  const int expectedFlags[] = {0, 6, 5, 8};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(lines[i]->FItemId, expectedFlags[i]) << i;
+  for (auto& line : lines) {
+    line->FCode = "V";
+    line->FUnitPrice = 12.5;
+  }
+  EXPECT_TRUE(items->SaveVoipItems(std::move(lines)));
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(CONCAT(flag, ':', name, ':', kod, ':', price) ORDER BY flag) "
+                       "FROM inv_cache_extra_items WHERE flag IN (5, 6, 8, 97, 0)"),
+            "0:Sima::100.00,5:VOIP telefon díja:V:0.00,6:VOIP telefon adó:V:0.00,"
+            "8:Normál szám használati díja:V:12.50,97:VOIP szolgáltatás díja::0.00");
+}
+
+TEST_F(TetelekTest, PackagePricesAndTheClosedConnection) {
+  db->Exec("INSERT INTO package_type (package_id, package_name, price, suspend_price, invtermprice3, invtermprice6, "
+           "invtermprice12) VALUES (5, 'Net', 4990.5, 990, -300, -600, -1200)");
+  EXPECT_DOUBLE_EQ(items->GetPackagePrice(5), 4990.5);
+  EXPECT_DOUBLE_EQ(items->GetPackageSuspendPrice(5), 990);
+  struct Case {
+    int package, months, price;
+  } const cases[] = {{5, 3, -300}, {5, 6, -600}, {5, 12, -1200}, {5, 4, 0}, {6, 3, 0}};
+  for (const Case& c : cases) EXPECT_EQ(items->GetPackageTermPrice(c.package, c.months), c.price) << c.months;
+  EXPECT_DOUBLE_EQ(items->GetPackagePrice(6), 0);
+
+  TMySQLConnection closed;
+  Tetelek offline(closed, *settings);
+  EXPECT_EQ(offline.NewExtraItem(), -1);
+  EXPECT_FALSE(offline.AddOneOffItem(10, 1, 1, QDate(2024, 1, 1)));
+  EXPECT_FALSE(offline.ListExtraItems(false, false));
+  EXPECT_FALSE(offline.GetExtraItemByFlag(kItemReconnectionFee));
+  EXPECT_DOUBLE_EQ(offline.GetPackagePrice(5), 0);
+  EXPECT_EQ(offline.LoadVoipItems()[0]->FItemId, 0);
+}
+
+TEST(ItemChangeLog, LinesOfChangedFieldsOnly) {
+  const TItemFields old{"Router", "A1", "db", "régi", 1500, 27};
+  struct Case {
+    TItemFields now;
+    QString text;
+  } const cases[] = {
+      {old, ""},
+      {{"Router", "A1", "db", "régi", 1500.004, 27}, ""},  // same in whole fillér
+      {{"Router", "A1", "db", "régi", 2500, 5},
+       "\"Tétel változás (Router): \",\"Ár 1 500,00 Ft => 2 500,00 Ft\",\"ÁFA kulcs 27% => 5%\""},
+      {{"Modem", "A1", "hó", "új \"x\"", 1500, 27},
+       R"~("Tétel változás (Router): ","Név ""Router"" => ""Modem""","Mértékegység ""db"" => ""hó""")~"
+       R"~(,"Megjegyzés ""régi"" => ""új ""x""""")~"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ItemChangeLogText(old, c.now), c.text);
+  EXPECT_EQ(ItemChangeLogText({"-", "", "", "", 0, 27}, {"Router", "A1", "db", "", 10, 27}), "");
+}
+
+TEST(DiscountItem, UnitsAndDisplayLines) {
+  struct Unit {
+    const char* text;
+    int unit;
+  } const units[] = {{"PRECENT", 1}, {"precent", 1}, {"Day", 2}, {"", 0}, {"ft", 0}, {"percent", 0}};
+  for (const Unit& u : units) EXPECT_EQ(DiscountUnitFromText(u.text), u.unit) << u.text;
+
+  QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+  const QDateTime start(QDate(2024, 3, 1), QTime(10, 0));
+  const QString day = QLocale().toString(start.date(), QLocale::ShortFormat);
+  const QString end = QLocale().toString(QDate(2024, 6, 30), QLocale::ShortFormat);
+  struct Case {
+    const char* kind;
+    int unit;
+    double value;
+    QString text;
+  } const cases[] = {
+      {"T", 1, 10, "    10,00 %  [folyamatos] [" + day + "]"},
+      {"t", 0, 1234.5, "  1234,50 Ft [  egyszeri] [" + day + "]"},
+      {"F", 2, 3, "     3,00 nap [  fixdíjas] [" + day + "]"},
+      {"i", 7, 0, "     0,00 ?  [ időszakos] [" + day + " - " + end + "]"},
+      {"x", 0, 5, "     5,00 Ft [ismeretlen] [" + day + "]"},
+  };
+  for (const Case& c : cases) {
+    TDiscountItem d(start);
+    d.FKind = c.kind;
+    d.FUnit = c.unit;
+    d.FValue = c.value;
+    d.FEndDate = QDateTime(QDate(2024, 6, 30), QTime());
+    EXPECT_EQ(d.GetDisplayText(), c.text) << c.kind;
+  }
+  const TDiscountItem fresh(start);
+  EXPECT_EQ(fresh.FKind, "T");
+  EXPECT_EQ(fresh.FRecordDate, start);
+  EXPECT_EQ(fresh.FUnit, 0);
+  EXPECT_EQ(fresh.FDiscountId, 0);
+  QLocale::setDefault(QLocale::c());
+}
