@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 #include "core/db/MySQLConnection.h"
 
@@ -198,6 +199,17 @@ class TMySQLHandler {
   bool LoadIssuerCompany(TInvoice& invoice);
   bool ChangeVatRate(int oldRate, int newRate);
   // -- issued-invoice records, invoice cache, numbering (data/) --
+  // Invoice cache (data/InvoiceCache.cpp). A stored invoice is written in one
+  // transaction; a failed store leaves nothing and answers newId 0. Loading
+  // costs three statements for any number of invoices; userId below 1 = all.
+  bool SaveCachedInvoice(const TCachedInvoice& invoice, int& newId, int einvoiceMode = -1);
+  bool LoadCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& list, int userId);
+  std::unique_ptr<TCachedInvoice> FindCachedInvoice(int cacheId);
+  bool LoadCachedInvoiceItems(TCachedInvoice& invoice);
+  bool DeleteCachedInvoice(int cacheId);      // after finalisation: header and lines
+  bool DeleteCachedInvoiceFull(int cacheId);  // from the preview: releases what its lines took
+  bool ClearInvoiceCache(int userId);         // 0 = every user's
+  bool LoadCachedInvoicesWhere(std::vector<std::unique_ptr<TCachedInvoice>>& list, const QString& where);
 
   void Log(const QString& text) const;
 

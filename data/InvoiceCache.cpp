@@ -1,0 +1,487 @@
+#include "data/InvoiceCache.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <functional>
+
+#include "core/Basics.h"
+#include "core/Dates.h"
+#include "core/MySQLHandler.h"
+#include "core/Numbers.h"
+#include "core/SystemSettings.h"
+#include "core/Vocabulary.h"
+#include "data/DbGuards.h"
+#include "data/RowAccess.h"
+
+namespace ledvik {
+
+namespace {
+
+const QString kLineBreak = QStringLiteral("\r\n");
+
+QString CityText(const char* alias) {
+  return QStringLiteral("CONCAT(IFNULL(%1.city_zip, ''), ' ', IFNULL(%1.city_name, ''))").arg(QLatin1String(alias));
+}
+
+// The condition of one user's cached invoices, or of everybody's below 1.
+QString UserCondition(int userId) {
+  return userId < 1 ? QStringLiteral("1") : QStringLiteral("ic.user_id = %1").arg(userId);
+}
+
+QDate EndOfMonth(const QDate& d) { return QDate(d.year(), d.month(), d.daysInMonth()); }
+
+// A text as one entry of a delimited list: quoted when it holds a blank, a
+// control character or a double quote.
+QString DelimitedEntry(const QString& text) {
+  const bool quote = std::any_of(text.begin(), text.end(), [](QChar c) {
+    return c == u'"' || c.unicode() <= 0x20;
+  });
+  if (!quote) return text;
+  QString inner = text;
+  inner.replace(u'"', QStringLiteral("\"\""));
+  return u'"' + inner + u'"';
+}
+
+QString Unquoted(const QString& text) {
+  if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"')) return text.mid(1, text.size() - 2);
+  return text;
+}
+
+}  // namespace
+
+QString CachedInvoiceHeaderSQL(const QString& where, int defaultPayMode) {
+  const QStringList columns = {
+      "c1.id", "c1.name", CityText("cc1"), "c1.address", "il.post_addr", "il.name", "il.addr1", "il.addr2",
+      "icl.defrayer_id", "c2.name", CityText("cc2"), "c2.address",
+      QStringLiteral("COALESCE(IF(icl.paymode < 0, NULL, icl.paymode), IF(il.paymode < 0, NULL, il.paymode), %1)")
+          .arg(defaultPayMode),
+      "ic.inv_paymode", "ic.inv_postname", "ic.inv_addr1", "ic.inv_addr2", "ic.inv_keltez", "ic.inv_fizhat",
+      "ic.inv_szolg", "lo.ctr_nr AS ctr_nr", "'00000'", "ic.id", "ic.inv_szolg_start", "ic.inv_szolg_finish",
+      "lo.username", "ic.inv_flagged", "il.zipcode", "ic.location_id", "c1.client_type", "lo.ctr_duration",
+      "ic.hide_egyenleg", "c1.client_type", "c1.tax_nr", "lo.comment_on_invoice", "lo.comment", "lo.address",
+      "c2.tax_nr", "c2.client_type", "ic.korrekcios", "il.szolg_ido", "icl.eupartner", "icl.hide_location_info",
+      "icl.extra_comment", "il.extra_comment", "u.fullname", "u.username", "ic.creation_date", "ic.user_id",
+      "ic.eszamla", "ic.korrekciozott_inv_id", "imh.inv_nr", "imh.keltdatum", "ic.storno_comment",
+      "ic.additional_comment", "icomp.serv_name", "icomp.serv_addr1", "icomp.serv_addr2", "icomp.serv_phone",
+      "icomp.serv_bank", "icomp.serv_bankszamla", "icomp.serv_taxnr", "imh.szamlaszam",
+      "IFNULL(YEAR(imh.keltdatum), 0)"};
+  return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+         QStringLiteral(
+             " FROM inv_cache ic"
+             " LEFT JOIN inv_locations il ON il.original_client_id = ic.client_id"
+             " LEFT JOIN locations lo ON lo.location_id = ic.location_id"
+             " LEFT JOIN clients c1 ON c1.id = ic.client_id"
+             " LEFT JOIN inv_clients icl ON icl.location_id = ic.location_id"
+             " LEFT JOIN clients c2 ON c2.id = icl.defrayer_id"
+             " LEFT JOIN city_db cc1 ON cc1.city_id = c1.city_id"
+             " LEFT JOIN city_db cc2 ON cc2.city_id = c2.city_id"
+             " LEFT JOIN users u ON u.user_id = ic.user_id"
+             " LEFT JOIN inv_main_header imh ON imh.inv_id = ic.korrekciozott_inv_id AND ic.korrekciozott_inv_id > 0"
+             " LEFT JOIN inv_companies icomp ON icomp.id = ic.company_id AND ic.company_id > 0"
+             " WHERE ") +
+         where + QStringLiteral(" ORDER BY ic.id");
+}
+
+QString CachedInvoiceItemsSQL(const QString& where) {
+  return QStringLiteral(
+             "SELECT ici.package_id, ici.item_days, ici.item_handicap, ici.item_type, p.package_name, p.price, "
+             "ici.id, p.package_code, ici.item_handicap_kind, ici.item_extra_price, ici.inv_cache_id, "
+             "ici.item_start, ici.item_end, ici.correction_package_id, cp.package_name, cp.package_code, "
+             "ici.extra_item_code, x.name, x.price, x.afakulcs, x.kod, x.mertekegyseg, ici.ctrnr, ici.loginname, "
+             "ici.comment, ici.kesedelmi_dij_id, x.comment, ici.service_once_id, ici.item_extra_afa, "
+             "ici.special_text, p.suspend_price, p.invtermprice3, p.invtermprice6, p.invtermprice12, "
+             "x.naposithato, ici.menny_str, ici.egys_str, ici.item_extra_mertekegyseg, getPackageAFA(ici.id), "
+             "ici.discount_package_id, ici.item_extra_afa, x.flag, "
+             "IF(ic.korrekcios = 1, (SELECT hi.afakulcs FROM inv_header_items hi "
+             "WHERE hi.inv_id = ic.korrekciozott_inv_id AND hi.package_id = ici.package_id "
+             "ORDER BY hi.inv_item_id LIMIT 1), NULL) "
+             "FROM inv_cache_items ici JOIN inv_cache ic ON ic.id = ici.inv_cache_id "
+             "LEFT JOIN package_type p ON p.package_id = ici.package_id AND ici.package_id > 0 "
+             "LEFT JOIN package_type cp ON cp.package_id = ici.correction_package_id "
+             "AND ici.correction_package_id > 0 "
+             "LEFT JOIN inv_cache_extra_items x ON x.id = ici.extra_item_code AND ici.extra_item_code > 0 "
+             "WHERE ") +
+         where +
+         QStringLiteral(
+             " ORDER BY ici.inv_cache_id DESC, ici.ctrnr DESC, ici.package_id DESC, ici.extra_item_code, "
+             "ici.comment, ici.id DESC");
+}
+
+QString CachedInvoiceCommentsSQL(const QString& where) {
+  return QStringLiteral(
+             "SELECT cc.inv_cache_id, cc.comment FROM inv_cache_comments cc "
+             "JOIN inv_cache ic ON ic.id = cc.inv_cache_id WHERE ") +
+         where + QStringLiteral(" ORDER BY cc.inv_cache_id DESC, cc.id DESC");
+}
+
+std::unique_ptr<TInvItem> CachedLineFromRow(const TMySQLRow& row, const TCachedInvoice& invoice,
+                                            const InvoiceSettings& settings, TCachedLineUse use) {
+  namespace c = cached_item_col;
+  const TMySQLRow* r = &row;
+  const bool preview = use == TCachedLineUse::Preview;
+  const int columns = invoice.FieldCount();
+  const bool correction = columns > cached_col::kCorrection && invoice.IntAt(cached_col::kCorrection) == 1;
+
+  auto item = std::make_unique<TInvItem>(IntAt(r, c::kPackageId), IntAt(r, c::kDays));
+  TInvItem& it = *item;
+  it.FDiscountValue = IntAt(r, c::kDiscount);
+  it.FItemType = IntAt(r, c::kType);
+  it.FName = TextAt(r, c::kPackageName);
+  it.FUnitPrice = FieldAt(r, c::kPackagePrice) ? FieldAt(r, c::kPackagePrice)->AsFloat() : 0;
+  it.FItemId = IntAt(r, c::kItemId);
+  it.FCode = TextAt(r, c::kPackageCode);
+  it.FDiscountKind = IntAt(r, c::kDiscountKind);
+  it.FExtraPrice = FieldAt(r, c::kExtraPrice) ? FieldAt(r, c::kExtraPrice)->AsFloat() : 0;
+  it.FStartDate = DateAt(r, c::kStart);
+  it.FEndDate = DateAt(r, c::kEnd);
+  it.FComment = TextAt(r, c::kComment);
+  it.FLateFeeId = IntAt(r, c::kLateFeeId);
+
+  if (IsPackageId(it.FPackageId))
+    it.FPackageVat = preview && correction ? IntAt(r, c::kCorrectedVat) : IntAt(r, c::kPackageVat);
+  it.FDiscountPackageId = IntAt(r, c::kDiscountPackageId);
+  if (it.FDiscountPackageId == -2) it.FPackageVat = settings.SzolgAFA;
+
+  it.FContractNumber = TextAt(r, c::kContractNumber);
+  if (it.FContractNumber.isEmpty() && columns > cached_col::kContractNumber)
+    it.FContractNumber = invoice.TextAt(cached_col::kContractNumber);
+  it.FLoginText = TextAt(r, c::kLoginName);
+  if (it.FLoginText.isEmpty() && columns > 25) it.FLoginText = invoice.TextAt(25);
+
+  it.FSpecialText = TextAt(r, c::kSpecialText);
+  it.FSuspendPrice = FieldAt(r, c::kSuspendPrice) ? FieldAt(r, c::kSuspendPrice)->AsFloat() : 0;
+  it.FTermPrice3 = IntAt(r, c::kTermPrice3);
+  it.FTermPrice6 = IntAt(r, c::kTermPrice6);
+  it.FTermPrice12 = IntAt(r, c::kTermPrice12);
+  it.FDayProratable = IntAt(r, c::kDayProratable);
+  if (preview) {
+    it.FNegative = correction;
+    const int flag = IntAt(r, c::kCatalogueFlag);
+    it.FFollowsInvoiceVat = flag >= 10 && flag <= 13;
+    it.FPayModeFee = flag == 11;
+    it.FPayModeDiscount = flag == 10;
+    it.FInvoiceModeFee = flag == 13;
+    it.FInvoiceModeDiscount = flag == 12;
+  }
+
+  const int extraItem = IntAt(r, c::kExtraItemCode);
+  switch (it.FPackageId) {
+    case 0:
+      if (extraItem >= 1) {
+        it.FUnitPrice = FieldAt(r, c::kCataloguePrice) ? FieldAt(r, c::kCataloguePrice)->AsFloat() : 0;
+        it.FCode = TextAt(r, c::kCatalogueCode);
+        it.FName = TextAt(r, c::kCatalogueName);
+        it.FUnit = TextAt(r, c::kCatalogueUnit);
+        it.FItemType = kItemQuantity;
+        it.FExtraItemId = extraItem;
+        it.FVatRate = preview ? IntAt(r, c::kExtraVat) : IntAt(r, c::kCatalogueVat);
+        const QString catalogueComment = TextAt(r, c::kCatalogueComment);
+        if (!it.FComment.isEmpty())
+          it.FName += QStringLiteral(" (") + it.FComment + u')';
+        else if (!catalogueComment.isEmpty())
+          it.FName += QStringLiteral(" (") + catalogueComment + u')';
+      }
+      break;
+    case kPackageLateInterest:
+      it.FUnitPrice = it.FExtraPrice;
+      it.FName = QStringLiteral("Késedelmi kamat ") + kLineBreak + u'(' + it.FComment + u')';
+      it.FCode.clear();
+      break;
+    case kPackageInstallFee:
+      it.FUnitPrice = it.FExtraPrice;
+      it.FName = QStringLiteral("Bekötési díj");
+      it.FCode.clear();
+      break;
+    case kPackageFixedFee:
+      it.FUnitPrice = it.FExtraPrice;
+      it.FName = QStringLiteral("Fixdíjas (") +
+                 (it.FComment.isEmpty() ? TextAt(r, c::kCorrectionName) : it.FComment) + u')';
+      it.FCode = TextAt(r, c::kCorrectionCode);
+      break;
+    case kPackageCorrection:
+      it.FUnitPrice = it.FExtraPrice;
+      it.FName = QStringLiteral("Díjcsomag korrekció (") + TextAt(r, c::kCorrectionName) + u')';
+      it.FCode = TextAt(r, c::kCorrectionCode);
+      break;
+    case kPackageDiscount:
+      it.FUnitPrice = it.FExtraPrice;
+      it.FName = QStringLiteral("Kedvezmény ") + kLineBreak + u'(' + it.FComment + u')';
+      it.FCode.clear();
+      break;
+    case kPackageSuspended:
+      it.FUnitPrice = it.FExtraPrice;
+      it.FName = QStringLiteral("Szolgáltatás fenntartás");
+      it.FCode.clear();
+      if (!SameAmount(it.FSuspendPrice, 0)) it.FUnitPrice = it.FExtraPrice = it.FSuspendPrice;
+      break;
+    case kPackageStaticIp:
+      it.FName = QStringLiteral("Statikus IP cím");
+      it.FCode = QStringLiteral("64.20");
+      it.FUnitPrice = it.FExtraPrice > 0 ? it.FExtraPrice : settings.SzolgStaticIPValue;
+      break;
+    default:
+      break;
+  }
+
+  const int onceItem = IntAt(r, c::kOnceItemId);
+  if (onceItem > 0) {
+    const int eu = columns > cached_col::kEuPartner ? invoice.IntAt(cached_col::kEuPartner) : 0;
+    it.FVatRate = VatRateUnlessExempt(eu, settings.SzolgAFA);
+    it.FUnit = TextAt(r, c::kCatalogueUnit);
+    it.FOnceItemId = onceItem;
+  }
+  it.FQuantityText = TextAt(r, c::kQuantityText);
+  it.FUnitPriceText = TextAt(r, c::kUnitPriceText);
+  const QString storedUnit = TextAt(r, c::kUnit);
+  if (!storedUnit.isEmpty()) it.FUnit = storedUnit;
+  it.FCorrectionPackageId = IntAt(r, c::kCorrectionPackageId);
+  if (it.FFollowsInvoiceVat) {
+    if (IsDateSet(it.FEndDate)) it.FEndDate = EndOfMonth(it.FEndDate);
+    it.FUnit = QStringLiteral("hó");
+  }
+  // The single-invoice window carries a correction's sign in the price of
+  // its dated lines (and so leaves FNegative off: the sign counts once).
+  if (!preview && columns > 38 && invoice.IntAt(cached_col::kCorrection) == 1 && IsDateSet(it.FStartDate) &&
+      IsDateSet(it.FEndDate))
+    it.FUnitPrice = -it.FUnitPrice;
+  return item;
+}
+
+QString JoinedContractNumbers(const TCachedInvoice& invoice) {
+  QStringList numbers;
+  const QString own = invoice.TextAt(cached_col::kContractNumber);
+  if (own.isEmpty()) return own;
+  numbers << own;
+  for (int i = 0; i < invoice.ItemCount(); ++i) {
+    const QString n = invoice.GetItem(i)->FContractNumber;
+    if (!n.isEmpty() && !numbers.contains(n)) numbers << n;
+  }
+  for (QString& n : numbers) n = DelimitedEntry(n);
+  return numbers.join(kLineBreak);
+}
+
+// ------------------------------------------------------- the handler's part
+
+bool TMySQLHandler::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId, int einvoiceMode) {
+  TMySQLConnection& c = Connection();
+  newId = 0;
+  const int location = invoice.IntAt(short_col::kLocationId);
+  const QString issue = DateToSQL(invoice.DateAt(short_col::kIssueDate));
+  QString einvoice = QString::number(einvoiceMode);
+  if (einvoiceMode == -1)
+    einvoice = location < 1 ? QStringLiteral("0")
+                            : QStringLiteral("IFNULL((SELECT GREATEST(o.einvoice, 0) FROM locations_opts o "
+                                             "WHERE o.location_id = %1 ORDER BY o.id LIMIT 1), 0)")
+                                  .arg(location);
+
+  // The period the lines span (the zero date left out), else the prepared one.
+  QDate start, end;
+  for (int i = 0; i < invoice.ItemCount(); ++i) {
+    const TInvItem* it = invoice.GetItem(i);
+    if (IsDateSet(it->FStartDate) && (!start.isValid() || it->FStartDate < start)) start = it->FStartDate;
+    if (IsDateSet(it->FEndDate) && (!end.isValid() || it->FEndDate > end)) end = it->FEndDate;
+  }
+  if (!start.isValid()) start = invoice.DateAt(short_col::kPeriodStart);
+  if (!end.isValid()) end = invoice.DateAt(short_col::kPeriodEnd);
+
+  bool ok = false;
+  {
+    TTransaction transaction(c);
+    if (transaction.Ok())
+      newId = c.InsertGetId(QStringLiteral(
+                       "INSERT INTO inv_cache (user_id, creation_date, client_id, location_id, inv_keltez, "
+                       "inv_fizhat, inv_szolg, inv_szolg_start, inv_szolg_finish, inv_flagged, eszamla, "
+                       "korrekciozott_inv_id) VALUES (%1, NOW(), %2, %3, '%4', '%5', '%6', '%7', '%8', %9, %10, 0)")
+                       .arg(Settings().UserId())
+                       .arg(invoice.IntAt(short_col::kClientId))
+                       .arg(location)
+                       .arg(issue, DateToSQL(invoice.DateAt(short_col::kDueDate)),
+                            DateToSQL(invoice.DateAt(short_col::kFulfilmentDate)), DateToSQL(start),
+                            DateToSQL(end))
+                       .arg(BoolToInt(invoice.FFlagged))
+                       .arg(einvoice), TSql());
+    ok = newId > 0;
+    if (ok && invoice.CommentCount() > 0) {
+      QStringList values;
+      for (int i = 0; i < invoice.CommentCount(); ++i)
+        values << QStringLiteral("(%1, %2)").arg(newId).arg(c.Quote(invoice.GetComment(i)));
+      ok = c.Execute(QStringLiteral("INSERT INTO inv_cache_comments (inv_cache_id, comment) VALUES ") +
+                     values.join(QStringLiteral(", ")));
+    }
+    if (ok && invoice.ItemCount() > 0) {
+      QStringList values;
+      for (int i = 0; i < invoice.ItemCount(); ++i) {
+        const TInvItem& it = *invoice.GetItem(i);
+        const bool discount = it.FDiscountValue > 0;
+        values << QStringLiteral("(%1, %2, %3, %4, '%5', %6, %7, '%8', '%9', ")
+                          .arg(newId)
+                          .arg(it.FPackageId)
+                          .arg(it.FDays)
+                          .arg(it.FItemType)
+                          .arg(discount ? it.FDiscountValue : 0)
+                          .arg(discount ? it.FDiscountKind : 0)
+                          .arg(FloatToSQLText(it.FExtraPrice), DateToSQL(it.FStartDate), DateToSQL(it.FEndDate)) +
+                      QStringLiteral("%1, %2, %3, %4, %5, %6, %7, %8, %9, ")
+                          .arg(it.FCorrectionPackageId)
+                          .arg(c.Quote(it.FContractNumber), c.Quote(it.FLoginText), c.Quote(it.FComment))
+                          .arg(it.FExtraItemId)
+                          .arg(it.FLateFeeId)
+                          .arg(it.FOnceItemId)
+                          .arg(it.FVatRate)
+                          .arg(c.Quote(it.FSpecialText)) +
+                      QStringLiteral("%1, %2, %3, %4)")
+                          .arg(c.Quote(it.FQuantityText), c.Quote(it.FUnitPriceText), c.Quote(it.FUnit))
+                          .arg(it.FDiscountPackageId);
+      }
+      ok = c.Execute(QStringLiteral(
+                         "INSERT INTO inv_cache_items (inv_cache_id, package_id, item_days, item_type, "
+                         "item_handicap, item_handicap_kind, item_extra_price, item_start, item_end, "
+                         "correction_package_id, ctrnr, loginname, comment, extra_item_code, kesedelmi_dij_id, "
+                         "service_once_id, item_extra_afa, special_text, menny_str, egys_str, "
+                         "item_extra_mertekegyseg, discount_package_id) VALUES ") +
+                     values.join(QStringLiteral(", ")));
+    }
+    if (ok && location > 0) {
+      ok = c.Execute(QStringLiteral("UPDATE inv_clients SET last_cache_date = '%1' WHERE location_id = %2")
+                         .arg(issue)
+                         .arg(location));
+      if (ok && Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() == 0)
+        ok = c.Execute(QStringLiteral("INSERT INTO inv_clients (location_id, last_cache_date, last_inv_date) "
+                                      "SELECT %1, '%2', DATE_SUB('%2', INTERVAL 1 MONTH) FROM DUAL "
+                                      "WHERE NOT EXISTS (SELECT 1 FROM inv_clients WHERE location_id = %1)")
+                           .arg(location)
+                           .arg(issue));
+    }
+    ok = ok && transaction.Commit();
+  }
+  if (ok) return true;
+  newId = 0;
+  ReleaseTakenMarks(invoice);
+  Log(QStringLiteral("[%1]: a számla nem került az előnézeti listába").arg(location));
+  return false;
+}
+
+void TMySQLHandler::ReleaseTakenMarks(const TCachedInvoice& invoice) {
+  QStringList fees, once;
+  for (int i = 0; i < invoice.ItemCount(); ++i) {
+    const TInvItem* it = invoice.GetItem(i);
+    if (it->FLateFeeId > 0) fees << QString::number(it->FLateFeeId);
+    if (it->FOnceItemId > 0) once << QString::number(it->FOnceItemId);
+  }
+  if (!fees.isEmpty())
+    Execute(QStringLiteral("UPDATE inv_kesedelmi_dijak SET flag = 0 WHERE id IN (%1)").arg(fees.join(u',')));
+  if (!once.isEmpty())
+    Execute(QStringLiteral("UPDATE inv_services_once SET inv_cache_id = 0 WHERE id IN (%1) AND inv_id = 0")
+                .arg(once.join(u',')));
+}
+
+bool TMySQLHandler::LoadCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& list, int userId) {
+  return LoadCachedInvoicesWhere(list, UserCondition(userId));
+}
+
+bool TMySQLHandler::LoadCachedInvoicesWhere(std::vector<std::unique_ptr<TCachedInvoice>>& list,
+                                            const QString& where) {
+  list.clear();
+  const InvoiceSettings settings = InvoiceSettingsFrom(Settings());
+  TRowList headers, lines, comments;
+  if (!QueryList(&headers, CachedInvoiceHeaderSQL(where, settings.SzolgFizMod), RowClass<TCachedInvoice>()) ||
+      headers.empty())
+    return false;
+  QueryList(&lines, CachedInvoiceItemsSQL(where));
+  QueryList(&comments, CachedInvoiceCommentsSQL(where));
+
+  // Both lists run by descending invoice id, headers by ascending: each
+  // header takes its rows from the ends of the lists.
+  auto takeFromEnd = [](TRowList& rows, int column, int id, const std::function<void(const TMySQLRow&)>& use) {
+    while (!rows.empty() && IntAt(rows.back().get(), column) <= id) {
+      if (IntAt(rows.back().get(), column) == id) use(*rows.back());
+      rows.pop_back();
+    }
+  };
+  for (auto& row : headers) {
+    auto invoice = std::unique_ptr<TCachedInvoice>(static_cast<TCachedInvoice*>(row.release()));
+    const int id = invoice->IntAt(cached_col::kCacheId);
+    takeFromEnd(lines, cached_item_col::kCacheId, id, [&](const TMySQLRow& r) {
+      invoice->AddItem(CachedLineFromRow(r, *invoice, settings, TCachedLineUse::Preview));
+    });
+    invoice->SortItems();
+    takeFromEnd(comments, 0, id, [&](const TMySQLRow& r) { invoice->AddComment(Unquoted(TextAt(&r, 1))); });
+    invoice->SetTextAt(cached_col::kContractNumber, JoinedContractNumbers(*invoice));
+    list.push_back(std::move(invoice));
+  }
+  return true;
+}
+
+std::unique_ptr<TCachedInvoice> TMySQLHandler::FindCachedInvoice(int cacheId) {
+  std::vector<std::unique_ptr<TCachedInvoice>> list;
+  if (cacheId < 1 || !LoadCachedInvoicesWhere(list, QStringLiteral("ic.id = %1").arg(cacheId))) return nullptr;
+  return std::move(list.front());
+}
+
+bool TMySQLHandler::LoadCachedInvoiceItems(TCachedInvoice& invoice) {
+  const int id = invoice.FieldCount() > 21 ? invoice.IntAt(cached_col::kCacheId) : invoice.IntAt(8);
+  const InvoiceSettings settings = InvoiceSettingsFrom(Settings());
+  TRowList lines;
+  const bool ok = QueryList(&lines, CachedInvoiceItemsSQL(QStringLiteral("ic.id = %1").arg(id)));
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    invoice.AddItem(CachedLineFromRow(**it, invoice, settings, TCachedLineUse::SingleInvoice));
+  invoice.SortItems();
+  return ok;
+}
+
+// What a cached invoice's lines had taken goes back to the open pool.
+static QString ReleaseFeesSQL(const QString& cacheCondition) {
+  return QStringLiteral(
+             "UPDATE inv_kesedelmi_dijak SET flag = 0 WHERE id IN (SELECT ici.kesedelmi_dij_id FROM "
+             "inv_cache_items ici JOIN inv_cache ic ON ic.id = ici.inv_cache_id WHERE ici.kesedelmi_dij_id > 0 AND ") +
+         cacheCondition + u')';
+}
+static QString ReleaseOnceItemsSQL(const QString& cacheCondition) {
+  return QStringLiteral(
+             "UPDATE inv_services_once SET inv_cache_id = 0 WHERE id IN (SELECT ici.service_once_id FROM "
+             "inv_cache_items ici JOIN inv_cache ic ON ic.id = ici.inv_cache_id WHERE ici.service_once_id > 0 AND ") +
+         cacheCondition + u')';
+}
+
+bool TMySQLHandler::DeleteCachedInvoice(int cacheId) {
+  TMySQLConnection& c = Connection();
+  TTransaction transaction(c);
+  return transaction.Ok() && c.Execute(QStringLiteral("DELETE FROM inv_cache WHERE id = %1").arg(cacheId)) &&
+         c.Execute(QStringLiteral("DELETE FROM inv_cache_items WHERE inv_cache_id = %1").arg(cacheId)) &&
+         transaction.Commit();
+}
+
+bool TMySQLHandler::DeleteCachedInvoiceFull(int cacheId) {
+  TMySQLConnection& c = Connection();
+  const QString one = QStringLiteral("ic.id = %1").arg(cacheId);
+  // Each step runs whatever the others gave; one commit for all of them.
+  TTransaction transaction(c);
+  c.Execute(ReleaseFeesSQL(one));
+  c.Execute(ReleaseOnceItemsSQL(one));
+  c.Execute(QStringLiteral("UPDATE inv_clients SET last_cache_date = DATE_SUB(CURDATE(), INTERVAL 2 MONTH) "
+                           "WHERE location_id = (SELECT location_id FROM inv_cache WHERE id = %1)")
+                .arg(cacheId));
+  c.Execute(QStringLiteral("DELETE FROM inv_cache WHERE id = %1").arg(cacheId));
+  c.Execute(QStringLiteral("DELETE FROM inv_cache_items WHERE inv_cache_id = %1").arg(cacheId));
+  c.Execute(QStringLiteral("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1").arg(cacheId));
+  transaction.Commit();
+  return true;
+}
+
+bool TMySQLHandler::ClearInvoiceCache(int userId) {
+  TMySQLConnection& c = Connection();
+  const QString users = UserCondition(userId);
+  const QString ofUsers = QStringLiteral(" IN (SELECT ic.id FROM inv_cache ic WHERE %1)").arg(users);
+  TTransaction transaction(c);
+  return transaction.Ok() && c.Execute(ReleaseFeesSQL(users)) && c.Execute(ReleaseOnceItemsSQL(users)) &&
+         c.Execute(QStringLiteral("DELETE FROM inv_cache_comments WHERE inv_cache_id") + ofUsers) &&
+         c.Execute(QStringLiteral("UPDATE inv_clients icl SET last_cache_date = (SELECT MAX(h.keltdatum) "
+                                  "FROM inv_main_header h WHERE h.location_id = icl.location_id)")) &&
+         c.Execute(QStringLiteral("DELETE FROM inv_cache_items WHERE inv_cache_id") + ofUsers) &&
+         c.Execute(QStringLiteral("DELETE FROM inv_cache WHERE ") + (userId < 1 ? QStringLiteral("1")
+                                                                              : QStringLiteral("user_id = %1").arg(userId))) &&
+         transaction.Commit();
+}
+
+}  // namespace ledvik

@@ -1,0 +1,47 @@
+#pragma once
+// The statements of the invoice cache: the 64-column header of a cached
+// invoice, its stored lines and its remarks, each for a set of cached invoices
+// chosen by one condition, and the reading of a stored line into a TInvItem.
+// The handler's cache methods (data/InvoiceCache.cpp) are built on these.
+#include <QString>
+
+#include <memory>
+
+#include "data/CachedInvoice.h"
+#include "data/InvoiceSettings.h"
+
+namespace ledvik {
+
+// where: a condition on inv_cache ic (built from numbers only).
+QString CachedInvoiceHeaderSQL(const QString& where, int defaultPayMode);
+QString CachedInvoiceItemsSQL(const QString& where);
+QString CachedInvoiceCommentsSQL(const QString& where);
+
+// Column indices of the stored-line rows.
+namespace cached_item_col {
+enum : int {
+  kPackageId = 0, kDays = 1, kDiscount = 2, kType = 3, kPackageName = 4, kPackagePrice = 5,
+  kItemId = 6, kPackageCode = 7, kDiscountKind = 8, kExtraPrice = 9, kCacheId = 10, kStart = 11,
+  kEnd = 12, kCorrectionPackageId = 13, kCorrectionName = 14, kCorrectionCode = 15,
+  kExtraItemCode = 16, kCatalogueName = 17, kCataloguePrice = 18, kCatalogueVat = 19,
+  kCatalogueCode = 20, kCatalogueUnit = 21, kContractNumber = 22, kLoginName = 23, kComment = 24,
+  kLateFeeId = 25, kCatalogueComment = 26, kOnceItemId = 27, kExtraVat = 28, kSpecialText = 29,
+  kSuspendPrice = 30, kTermPrice3 = 31, kTermPrice6 = 32, kTermPrice12 = 33, kDayProratable = 34,
+  kQuantityText = 35, kUnitPriceText = 36, kUnit = 37, kPackageVat = 38, kDiscountPackageId = 39,
+  kExtraVat2 = 40, kCatalogueFlag = 41, kCorrectedVat = 42,
+};
+}
+
+// How a stored line is read: for the preview list (every marker, the
+// corrected invoice's VAT), or for one invoice reloaded by the single-invoice
+// window (catalogue VAT, sign in the unit price, no flag markers).
+enum class TCachedLineUse { Preview, SingleInvoice };
+
+std::unique_ptr<TInvItem> CachedLineFromRow(const TMySQLRow& row, const TCachedInvoice& invoice,
+                                            const InvoiceSettings& settings, TCachedLineUse use);
+
+// The contract numbers of the invoice and of its lines, as the header shows
+// them: distinct, in line order, one a line (CR LF), quoted where needed.
+QString JoinedContractNumbers(const TCachedInvoice& invoice);
+
+}  // namespace ledvik

@@ -1,0 +1,292 @@
+// The invoice cache against a database at the program's version: a prepared
+// invoice with every kind of line stored and loaded back, a store that fails
+// half-way, and the deletes that hand taken late fees and one-off items back.
+#include <gtest/gtest.h>
+
+#include "core/MySQLHandler.h"
+#include "core/SystemSettings.h"
+#include "data/CachedInvoice.h"
+#include "data/InvoiceCache.h"
+#include "tests/support/Schema.h"
+#include "tests/support/TestConnection.h"
+
+using namespace ledvik;
+
+namespace {
+
+constexpr int kUserA = 7;
+constexpr int kUserB = 8;
+
+class InvoiceCacheTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
+ protected:
+  void SetUp() override {
+    SharedDatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    for (const char* t : {"inv_cache", "inv_cache_items", "inv_cache_comments", "inv_clients", "clients",
+                          "locations", "locations_opts", "inv_kesedelmi_dijak", "inv_services_once", "users",
+                          "inv_main_header", "inv_header_items"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    db->Exec("DELETE FROM package_type WHERE package_id IN (50, 51)");
+    db->Exec("DELETE FROM inv_cache_extra_items WHERE id IN (900, 901)");
+    db->Exec("INSERT INTO clients (id, name, address, client_type) VALUES (10, 'Kovács Éva', 'Fő u. 1', 'person')");
+    db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, username) VALUES (20, 10, 'SZ-20', 'kovacse')");
+    db->Exec("INSERT INTO inv_clients (location_id, last_cache_date) VALUES (20, '2020-01-01')");
+    db->Exec("INSERT INTO users (user_id, username, fullname) VALUES (7, 'anna', 'Nagy Anna'), (8, 'bela', 'Kis Béla')");
+    db->Exec("INSERT INTO package_type (package_id, package_name, package_code, price, afa, suspend_price) "
+             "VALUES (50, 'Net 100', '61.10', 5000, 27, 0), (51, 'Net 50', '61.20', 3000, 27, 0)");
+    db->Exec("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, kod, mertekegyseg, flag, comment) "
+             "VALUES (900, 'Router bérlet', 700, 27, '77.11', 'db', 0, 'havi'), "
+             "(901, 'Csekkes díj', 300, 27, '66.00', 'db', 11, '')");
+    settings = std::make_unique<TSystemSettings>(&conn);
+    settings->Load();
+    settings->GetSetting("SzolgAFA").SetValue("27");
+    settings->GetSetting("SzolgStaticIPValue").SetValue("1500");
+    settings->GetSetting("isp_name_id").SetValue("0");
+    settings->SetSessionValue("UserID", QString::number(kUserA), true);
+    handler = std::make_unique<TMySQLHandler>(&conn, settings.get());
+  }
+
+  static std::unique_ptr<TCachedInvoice> Prepared(int location, int client) {
+    auto inv = TCachedInvoice::CreateBlank(QDate(2024, 3, 5));
+    inv->SetTextAt(short_col::kLocationId, QString::number(location));
+    inv->SetTextAt(short_col::kClientId, QString::number(client));
+    inv->SetTextAt(short_col::kDueDate, "2024-03-13");
+    inv->SetTextAt(short_col::kPeriodStart, "2024-03-01");
+    inv->SetTextAt(short_col::kPeriodEnd, "2024-03-31");
+    return inv;
+  }
+  static std::unique_ptr<TInvItem> Line(int package, int days, const QString& comment = {}, double extra = 0,
+                                        const QDate& start = {}, const QDate& end = {}) {
+    auto it = std::make_unique<TInvItem>(package, days);
+    it->FComment = comment;
+    it->FExtraPrice = extra;
+    it->FStartDate = start;
+    it->FEndDate = end;
+    return it;
+  }
+  int Save(const TCachedInvoice& inv) {
+    int id = -5;
+    EXPECT_TRUE(handler->SaveCachedInvoice(inv, id));
+    return id;
+  }
+  int Count(const QString& sql) const { return db->Scalar(sql).toInt(); }
+
+  std::unique_ptr<TSystemSettings> settings;
+  std::unique_ptr<TMySQLHandler> handler;
+};
+
+// Every kind of line, stored and read back as the preview reads it.
+TEST_F(InvoiceCacheTest, RoundTripOfEveryKindOfLine) {
+  auto inv = Prepared(20, 10);
+  inv->FFlagged = true;
+  inv->AddComment("Folyamatos kedvezményt tartalmaz");
+  inv->AddComment("Előző hónapra készült számla");
+  auto pkg = Line(50, 22, {}, 0, QDate(2024, 3, 10), QDate(2024, 3, 31));
+  pkg->FDiscountValue = 5;
+  pkg->FDiscountKind = kDiscountPercent;
+  pkg->FContractNumber = "SZ-21";
+  inv->AddItem(std::move(pkg));
+  auto catalogue = Line(0, 2, {}, 0);  // no dates: stored as the zero date
+  catalogue->FExtraItemId = 900;
+  catalogue->FVatRate = 27;
+  catalogue->FQuantityText = "2 db";
+  inv->AddItem(std::move(catalogue));
+  auto mode = Line(0, 1, "csekk", 0, QDate(2024, 3, 1), QDate(2024, 3, 15));
+  mode->FExtraItemId = 901;
+  inv->AddItem(std::move(mode));
+  inv->AddItem(Line(kPackageStaticIp, 1, {}, 0, QDate(2024, 3, 1), QDate(2024, 3, 31)));
+  inv->AddItem(Line(kPackageSuspended, 1, {}, 900, QDate(2024, 2, 20), QDate(2024, 3, 31)));
+  inv->AddItem(Line(kPackageDiscount, 1, "tavaszi", -500));
+  auto corr = Line(kPackageCorrection, 1, {}, 250);
+  corr->FCorrectionPackageId = 51;
+  inv->AddItem(std::move(corr));
+  auto fixed = Line(kPackageFixedFee, 1, {}, 4000);
+  fixed->FCorrectionPackageId = 51;
+  inv->AddItem(std::move(fixed));
+  inv->AddItem(Line(kPackageInstallFee, 1, {}, 10000));
+  auto fee = Line(kPackageLateInterest, 1, "2024/000123", 180);
+  fee->FLateFeeId = 31;
+  inv->AddItem(std::move(fee));
+  auto once = Line(0, 3, {}, 0);
+  once->FExtraItemId = 900;
+  once->FOnceItemId = 41;
+  once->FUnit = "alkalom";
+  inv->AddItem(std::move(once));
+
+  const int id = Save(*inv);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONCAT_WS(',', user_id, inv_flagged, inv_szolg_start, "
+                                      "inv_szolg_finish, eszamla) FROM inv_cache WHERE id = %1").arg(id)),
+            "7,1,2024-02-20,2024-03-31,0");
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1 "
+                                 "AND item_start = '1899-12-30'").arg(id)), 7);
+  EXPECT_EQ(db->Scalar("SELECT last_cache_date FROM inv_clients WHERE location_id = 20"), "2024-03-05");
+
+  std::vector<std::unique_ptr<TCachedInvoice>> list;
+  ASSERT_TRUE(handler->LoadCachedInvoices(list, kUserA));
+  ASSERT_EQ(list.size(), 1u);
+  const TCachedInvoice& got = *list[0];
+  EXPECT_EQ(got.FieldCount(), 64);
+  EXPECT_EQ(got.IntAt(cached_col::kCacheId), id);
+  EXPECT_EQ(got.TextAt(cached_col::kClientName), "Kovács Éva");
+  EXPECT_EQ(got.TextAt(46), "anna");
+  EXPECT_EQ(got.TextAt(cached_col::kContractNumber), "SZ-20\r\nSZ-21");
+  ASSERT_EQ(got.CommentCount(), 2);
+  EXPECT_EQ(got.GetComment(0), "Előző hónapra készült számla");
+
+  struct Expected {
+    int package;
+    QString name;
+    QString code;
+    double unitPrice;
+    QString contract;
+  };
+  // In the model's line order: contract, real packages first, then package id.
+  const Expected expected[] = {
+      {kPackageLateInterest, "Késedelmi kamat \r\n(2024/000123)", "", 180, "SZ-20"},
+      {kPackageInstallFee, "Bekötési díj", "", 10000, "SZ-20"},
+      {kPackageFixedFee, "Fixdíjas (Net 50)", "61.20", 4000, "SZ-20"},
+      {kPackageCorrection, "Díjcsomag korrekció (Net 50)", "61.20", 250, "SZ-20"},
+      {kPackageDiscount, "Kedvezmény \r\n(tavaszi)", "", -500, "SZ-20"},
+      {kPackageSuspended, "Szolgáltatás fenntartás", "", 900, "SZ-20"},
+      {kPackageStaticIp, "Statikus IP cím", "64.20", 1500, "SZ-20"},
+      {0, "Router bérlet (havi)", "77.11", 700, "SZ-20"},
+      {0, "Router bérlet (havi)", "77.11", 700, "SZ-20"},
+      {0, "Csekkes díj (csekk)", "66.00", 300, "SZ-20"},
+      {50, "Net 100", "61.10", 5000, "SZ-21"},
+  };
+  ASSERT_EQ(got.ItemCount(), 11);
+  for (int i = 0; i < 11; ++i) {
+    SCOPED_TRACE(i);
+    const TInvItem& it = *got.GetItem(i);
+    EXPECT_EQ(it.FPackageId, expected[i].package);
+    EXPECT_EQ(it.FName, expected[i].name);
+    EXPECT_EQ(it.FCode, expected[i].code);
+    EXPECT_DOUBLE_EQ(it.FUnitPrice, expected[i].unitPrice);
+    EXPECT_EQ(it.FContractNumber, expected[i].contract);
+    EXPECT_EQ(it.FLoginText, "kovacse");
+  }
+  const TInvItem& pkgLine = *got.GetItem(10);
+  EXPECT_EQ(pkgLine.FDiscountValue, 5);
+  EXPECT_EQ(pkgLine.FDiscountKind, kDiscountPercent);
+  EXPECT_EQ(pkgLine.FPackageVat, 27);
+  EXPECT_EQ(pkgLine.FStartDate, QDate(2024, 3, 10));
+  EXPECT_EQ(got.GetItem(0)->FLateFeeId, 31);
+  const TInvItem& modeLine = *got.GetItem(9);
+  EXPECT_TRUE(modeLine.FFollowsInvoiceVat);
+  EXPECT_TRUE(modeLine.FPayModeFee);
+  EXPECT_EQ(modeLine.FEndDate, QDate(2024, 3, 31));
+  EXPECT_EQ(modeLine.FUnit, "hó");
+  // The two router lines: the plain one keeps its quantity text, the one-off
+  // one its own unit and the standard VAT.
+  const TInvItem* plain = got.GetItem(7)->FOnceItemId ? got.GetItem(8) : got.GetItem(7);
+  const TInvItem* oneOff = got.GetItem(7)->FOnceItemId ? got.GetItem(7) : got.GetItem(8);
+  EXPECT_EQ(plain->FQuantityText, "2 db");
+  EXPECT_EQ(plain->FUnit, "db");
+  EXPECT_EQ(oneOff->FOnceItemId, 41);
+  EXPECT_EQ(oneOff->FUnit, "alkalom");
+  EXPECT_EQ(oneOff->FVatRate, 27);
+
+  auto found = handler->FindCachedInvoice(id);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->ItemCount(), 11);
+  EXPECT_FALSE(handler->FindCachedInvoice(id + 1000));
+}
+
+TEST_F(InvoiceCacheTest, PreviewLoadCostsThreeStatementsForAnyNumberOfInvoices) {
+  std::vector<std::unique_ptr<TCachedInvoice>> list;
+  EXPECT_FALSE(handler->LoadCachedInvoices(list, kUserA));
+  auto inv = Prepared(20, 10);
+  inv->AddItem(Line(50, 31, {}, 0, QDate(2024, 3, 1), QDate(2024, 3, 31)));
+  inv->AddComment("egy");
+  Save(*inv);
+  qint64 before = conn.StatementCount();
+  ASSERT_TRUE(handler->LoadCachedInvoices(list, 0));
+  const qint64 one = conn.StatementCount() - before;
+  for (int i = 0; i < 4; ++i) Save(*inv);
+  before = conn.StatementCount();
+  ASSERT_TRUE(handler->LoadCachedInvoices(list, 0));
+  EXPECT_EQ(conn.StatementCount() - before, one);
+  EXPECT_EQ(one, 3);
+  ASSERT_EQ(list.size(), 5u);
+  for (const auto& i : list) {
+    EXPECT_EQ(i->ItemCount(), 1);
+    EXPECT_EQ(i->CommentCount(), 1);
+  }
+}
+
+TEST_F(InvoiceCacheTest, StoreThatFailsHalfWayLeavesNothing) {
+  db->Exec("INSERT INTO inv_kesedelmi_dijak (id, client_id, osszeg, flag) VALUES (31, 10, 180, 1)");
+  db->Exec("CREATE TRIGGER fail_line BEFORE INSERT ON inv_cache_items FOR EACH ROW "
+           "BEGIN IF NEW.comment = 'HIBA' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no'; END IF; END");
+  auto inv = Prepared(20, 10);
+  inv->AddComment("megjegyzés");
+  auto fee = Line(kPackageLateInterest, 1, "2024/000123", 180);
+  fee->FLateFeeId = 31;
+  inv->AddItem(std::move(fee));
+  inv->AddItem(Line(0, 1, "HIBA", 10));
+  int id = -5;
+  EXPECT_FALSE(handler->SaveCachedInvoice(*inv, id));
+  db->Exec("DROP TRIGGER fail_line");
+  EXPECT_EQ(id, 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_comments"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_items"), 0);
+  EXPECT_EQ(db->Scalar("SELECT last_cache_date FROM inv_clients WHERE location_id = 20"), "2020-01-01");
+  EXPECT_EQ(Count("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 31"), 0);  // the fee is open again
+}
+
+TEST_F(InvoiceCacheTest, BillingRowIsMadeForALocationWithoutOne) {
+  db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr) VALUES (21, 10, 'SZ-21')");
+  Save(*Prepared(21, 10));
+  EXPECT_EQ(db->Scalar("SELECT CONCAT(last_cache_date, ' ', last_inv_date) FROM inv_clients WHERE location_id = 21"),
+            "2024-03-05 2024-02-05");
+  settings->GetSetting("isp_name_id").SetValue("3");
+  db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr) VALUES (22, 10, 'SZ-22')");
+  Save(*Prepared(22, 10));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_clients WHERE location_id = 22"), 0);
+}
+
+// Two operators' cached invoices, each holding a late fee and a one-off item.
+TEST_F(InvoiceCacheTest, DeletingOneUsersCacheReleasesOnlyThatUsersMarks) {
+  db->Exec("INSERT INTO inv_kesedelmi_dijak (id, client_id, osszeg, flag) VALUES (31, 10, 180, 1), (32, 10, 90, 1)");
+  db->Exec("INSERT INTO inv_services_once (id, location_id, inv_cache_id, tetel_id) VALUES (41, 20, 1, 900), "
+           "(42, 20, 1, 900)");
+  auto stored = [&](int user, int fee, int once) {
+    settings->SetSessionValue("UserID", QString::number(user), true);
+    auto inv = Prepared(20, 10);
+    inv->AddComment(QStringLiteral("user %1").arg(user));
+    auto f = Line(kPackageLateInterest, 1, "x", 10);
+    f->FLateFeeId = fee;
+    inv->AddItem(std::move(f));
+    auto o = Line(0, 1);
+    o->FExtraItemId = 900;
+    o->FOnceItemId = once;
+    inv->AddItem(std::move(o));
+    return Save(*inv);
+  };
+  const int a = stored(kUserA, 31, 41);
+  const int b = stored(kUserB, 32, 42);
+  const int a2 = stored(kUserA, 0, 0);
+
+  ASSERT_TRUE(handler->ClearInvoiceCache(kUserA));
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(flag ORDER BY id) FROM inv_kesedelmi_dijak"), "0,1");
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(inv_cache_id ORDER BY id) FROM inv_services_once"), "0,1");
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(id) FROM inv_cache"), QString::number(b));
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id IN (%1, %2)").arg(a).arg(a2)), 0);
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache_comments WHERE inv_cache_id = %1").arg(b)), 1);
+
+  // Deleting from the preview releases too and takes the remarks; deleting
+  // after finalisation keeps them.
+  ASSERT_TRUE(handler->DeleteCachedInvoiceFull(b));
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(flag ORDER BY id) FROM inv_kesedelmi_dijak"), "0,0");
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(inv_cache_id ORDER BY id) FROM inv_services_once"), "0,0");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_comments"), 0);
+  const int c = stored(kUserA, 0, 0);
+  ASSERT_TRUE(handler->DeleteCachedInvoice(c));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_items"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_comments"), 1);
+}
+
+}  // namespace
