@@ -1,0 +1,119 @@
+#include "data/RowClasses.h"
+
+#include <cstdlib>
+
+#include "core/Basics.h"
+#include "core/Numbers.h"
+#include "core/Vocabulary.h"
+#include "data/BillableLocations.h"
+#include "data/ExportLines.h"
+#include "data/RowAccess.h"
+
+namespace ledvik {
+
+namespace {
+// Amount columns are whole forints; a text such as "9000.00" reads the same.
+int WholeAt(const TMySQLRow* row, int column) {
+  const TMySQLField* f = FieldAt(row, column);
+  return f ? static_cast<int>(RoundHalfAway(f->AsFloat())) : 0;
+}
+QString SerialNumberText(int year, int serial) {
+  return QString::number(year) + u'/' + IntToStrPadLeft(serial, 6, u'0');
+}
+}  // namespace
+
+// --- TRegramBefiz --------------------------------------------------------------
+
+int TRegramBefiz::RowId() const { return IntAt(this, 0); }
+int TRegramBefiz::InvoiceNumber() const { return IntAt(this, 1); }
+int TRegramBefiz::InvoiceYear() const { return IntAt(this, 2); }
+QString TRegramBefiz::ClientName() const { return TextAt(this, 4); }
+int TRegramBefiz::Amount() const { return WholeAt(this, 5); }
+int TRegramBefiz::ClientId() const { return IntAt(this, 6); }
+QString TRegramBefiz::PaymentId() const { return TextAt(this, 7); }
+bool TRegramBefiz::IsCash() const { return IntAt(this, 8) == 1; }
+bool TRegramBefiz::IsExported() const { return IntAt(this, 9) != 0; }
+QDateTime TRegramBefiz::ArrivalDate() const { return RowDateTime(this, 10); }
+QString TRegramBefiz::PostalReceiptNumber() const { return TextAt(this, 11); }
+QString TRegramBefiz::PayerName() const { return TextAt(this, 12); }
+int TRegramBefiz::InvoiceTotal() const { return WholeAt(this, 13); }
+int TRegramBefiz::InvoicePayMode() const { return IntAt(this, 14); }
+int TRegramBefiz::PaymentPayMode() const { return IntAt(this, 15); }
+
+QDateTime TRegramBefiz::PaymentTime() const {
+  const QDateTime arrival = ArrivalDate();
+  return arrival.isValid() ? arrival : RowDateTime(this, 3);
+}
+
+int TRegramBefiz::CappedAmount() const { return std::min(std::abs(InvoiceTotal()), std::abs(Amount())); }
+QString TRegramBefiz::InvoicePayModeName() const { return ledvik::PaymentModeName(InvoicePayMode()); }
+QString TRegramBefiz::PaymentModeName() const { return ledvik::PaymentModeName(PaymentPayMode()); }
+
+QString TRegramBefiz::InvoiceNumberText() const { return SerialNumberText(InvoiceYear(), InvoiceNumber()); }
+
+QString TRegramBefiz::CsvHeader() {
+  return QStringLiteral("számlaszám;időpont;összeg;készpénz;befizetés_azonosító;pénztárbizonylat;"
+                        "\"postai bizonylat száma\";beérkezett;név;szla fizetési mód;befizetés módja");
+}
+
+QStringList TRegramBefiz::CsvValues() const {
+  const QDateTime paid = PaymentTime();
+  const QDateTime time = paid.isValid() ? paid : DateTimeZero();
+  const QDateTime arrival = ArrivalDate();
+  const QString voucher = PostalReceiptNumber();
+  return {
+      InvoiceNumberText(),
+      ExportDate(time.date()) + u' ' + time.time().toString(QStringLiteral("HH:mm:ss")),
+      QString::number(CappedAmount()),
+      BoolToIgenNem(IsCash()),
+      PaymentId(),
+      FCashReceiptNumber,
+      voucher.isEmpty() ? QStringLiteral("n/a") : voucher,
+      arrival.isValid() ? DateToDisplay(arrival.date()) : QStringLiteral("n/a"),
+      PayerName(),
+      InvoicePayModeName(),
+      PaymentModeName(),
+  };
+}
+
+QString TRegramBefiz::CsvLine() const { return JoinDelimited(CsvValues()); }
+
+QStringList TRegramBefiz::XmlLines() const {
+  const QStringList v = CsvValues();
+  // The block carries the paid amount itself, not the capped one.
+  return TaggedBlock(QStringLiteral("befizetés"),
+                     {QStringLiteral("számlaszám"), QStringLiteral("időpont"), QStringLiteral("összeg"),
+                      QStringLiteral("készpénz"), QStringLiteral("befizetés_azonosító"),
+                      QStringLiteral("pénztárbizonylat")},
+                     {v[0], v[1], QString::number(Amount()), v[3], v[4], v[5]});
+}
+
+// --- TLocationHistory ----------------------------------------------------------
+
+QDateTime TLocationHistory::EndDate() const { return RowDateTime(this, 0); }
+QString TLocationHistory::Status() const { return TextAt(this, 1); }
+QDateTime TLocationHistory::StartDate() const { return RowDateTime(this, 2); }
+int TLocationHistory::PackageId() const { return IntAt(this, 3); }
+QDateTime TLocationHistory::LocationDate() const { return RowDateTime(this, 4); }
+QString TLocationHistory::IpAddress() const { return TextAt(this, 5); }
+
+// --- TInvoicePayIn -------------------------------------------------------------
+
+int TInvoicePayIn::PaidIn() const { return WholeAt(this, 0); }
+int TInvoicePayIn::InvoiceTotal() const { return WholeAt(this, 1); }
+int TInvoicePayIn::ClientId() const { return IntAt(this, 2); }
+QString TInvoicePayIn::ClientName() const { return TextAt(this, 3); }
+QString TInvoicePayIn::ClientAddress1() const { return TextAt(this, 4); }
+QString TInvoicePayIn::ClientAddress2() const { return TextAt(this, 5); }
+int TInvoicePayIn::InvoiceNumber() const { return IntAt(this, 6); }
+int TInvoicePayIn::InvoiceYear() const { return IntAt(this, 7); }
+bool TInvoicePayIn::IsCorrection() const { return IntAt(this, 8) == 1; }
+int TInvoicePayIn::InvoiceId() const { return IntAt(this, 9); }
+int TInvoicePayIn::LocationId() const { return IntAt(this, 10); }
+
+QString TInvoicePayIn::InvoiceNumberText() const {
+  const QString stored = TextAt(this, 11);
+  return stored.isEmpty() ? SerialNumberText(InvoiceYear(), InvoiceNumber()) : stored;
+}
+
+}  // namespace ledvik
