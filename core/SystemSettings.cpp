@@ -257,7 +257,8 @@ bool TSystemSettings::SaveOne(TSettingElement& e) {
   const QString key = e.Name();
   const QString keyLiteral = conn.Quote(key);
   const bool secret = IsSecretKey(key);
-  const TSql value = secret ? conn.QuoteSecret(e.AsString()) : TSql(conn.Quote(e.AsString()));
+  auto literal = [&](const QString& text) { return secret ? conn.QuoteSecret(text) : TSql(conn.Quote(text)); };
+  const TSql value = literal(e.AsString());
   auto current = conn.Select("SELECT param_value FROM settings WHERE param_name = " + keyLiteral + " ORDER BY id LIMIT 1");
   if (!current) return false;
   const bool exists = current->RowCount() > 0;
@@ -274,7 +275,7 @@ bool TSystemSettings::SaveOne(TSettingElement& e) {
   bool written = false;
   if (exists) {
     written = conn.Execute("UPDATE settings SET param_value = " + value + " WHERE param_name = " + keyLiteral +
-                           " AND BINARY param_value = BINARY " + conn.Quote(old)) &&
+                           " AND BINARY param_value = BINARY " + literal(old)) &&
               conn.AffectedRows() > 0;
   } else {
     // No second row for a key, whether or not the table has a unique key on it.

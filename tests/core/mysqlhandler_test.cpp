@@ -3,7 +3,11 @@
 #include <crypt.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "core/Constants.h"
+#include "core/LogWriter.h"
 #include "core/SystemSettings.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
@@ -92,7 +96,9 @@ TEST_F(LoginTest, EveryCodeUnderItsPolicy) {
     const QStringList kv = QString(c.policy).split('=');
     if (kv.size() == 2) settings->GetSetting(kv[0]).SetValue(kv[1]);
     EXPECT_EQ(handler->Login(c.user, c.password), c.code) << c.user << " / " << c.policy;
-    if (c.userId) EXPECT_EQ(Counter(c.userId), c.counterAfter) << c.user << " / " << c.policy;
+    if (c.userId) {
+      EXPECT_EQ(Counter(c.userId), c.counterAfter) << c.user << " / " << c.policy;
+    }
   }
 }
 
@@ -126,6 +132,59 @@ TEST_F(LoginTest, RecordsCarryNoPassword) {
             "user hashed logged in from [10.0.0.5] via LedVIK");
   for (const char* secret : {"Jo jelszo1", "Nagyon-titkos"})
     EXPECT_EQ(db->Scalar(QString("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE '%%1%'").arg(secret)), "0") << secret;
+}
+
+TEST_F(LoginTest, NoPasswordReachesTheLogFileOrTheAuditTable) {
+  QTemporaryDir folder;
+  LogWriterOptions options;
+  options.folder = folder.path();
+  const QString logFile = StartLogWriter(options)->LogFileName();
+  db->Exec("INSERT INTO users (user_id, username, password, group_id, status) VALUES"
+           " (9, 'helyi', AES_ENCRYPT('Helyi-jelszo7', SHA2('Kulcs-frazis8', 512)), 1, 'active')");
+  {
+    TMySQLConnection other;  // a connect under the writer: the account's password
+    ASSERT_TRUE(test::ConnectTestDatabase(other, *db));
+  }
+  const struct { const char* user; const char* password; } logins[] = {
+      {"hashed", "Jo jelszo1"}, {"hashed", "Rossz-jelszo2"}, {"plain", "sima"}, {"plain", "Rossz-jelszo3"},
+      {"nobody", "Rossz-jelszo4"},
+  };
+  for (const auto& l : logins) {
+    const int code = handler->Login(l.user, l.password);
+    handler->LogLogin(code == 0, l.user, code, "10.0.0.5");
+  }
+  Program().localMode = true;
+  handler->SetKeyPhrase("Kulcs-frazis8");
+  EXPECT_EQ(handler->Login("helyi", "Helyi-jelszo7"), 0);
+  EXPECT_EQ(handler->Login("helyi", "Rossz-jelszo5"), -1);
+  Program().localMode = false;
+  settings->GetSetting("tc51_rsakey").SetValue("Rsa-kulcs6");
+  settings->Save("tc51_rsakey");
+  StopLogWriter();
+
+  QFile file(logFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << logFile.toStdString();
+  const QByteArray written = file.readAll();
+  EXPECT_TRUE(written.contains("UPDATE users SET last_logged_in")) << "the writer saw the statements";
+  EXPECT_TRUE(written.contains("login failure for user hashed"));
+  const QByteArray account = test::TestServer().password.toLatin1();
+  for (const QByteArray& secret : {QByteArray("Jo jelszo1"), QByteArray("Rossz-jelszo"), QByteArray("'sima'"),
+                                   QByteArray("Helyi-jelszo7"), QByteArray("Kulcs-frazis8"), QByteArray("Rsa-kulcs6"),
+                                   account}) {
+    EXPECT_FALSE(written.contains(secret)) << secret.constData();
+    const QString hex = "X'" + QString::fromLatin1(secret.toHex()) + "'";
+    EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE INSTR(data, " + hex + ") > 0"), "0") << secret.constData();
+    EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM logs WHERE INSTR(msg, " + hex + ") > 0"), "0") << secret.constData();
+  }
+}
+
+TEST_F(LoginTest, ContractTemplateNamesStayInTheirFolder) {
+  db->Exec("DELETE FROM core_files WHERE file_sname LIKE 'contract%';"
+           "INSERT INTO core_files (file_sname, file_path) VALUES ('contract_a', '/srv/a.rtf'), ('contract_../x', ''),"
+           " ('contract_b/c', ''), ('contract_d\\\\e', ''), ('contract_f..g', ''), ('version', ''), ('contract_h', '')");
+  QStringList list;
+  ASSERT_TRUE(handler->LoadContractTemplateNames(list, "/data"));
+  EXPECT_EQ(list, QStringList({"contract_a", "/data/contract_a.html", "contract_h", "/data/contract_h.html"}));
 }
 
 TEST(Bcrypt, VerifiesOnlyTheBcryptForm) {

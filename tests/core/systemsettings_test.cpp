@@ -194,3 +194,57 @@ TEST_F(SettingsTest, FilterSavesOnlyMatchingKeys) {
   EXPECT_EQ(Stored("SzolgCsekkShiftX"), "");
   EXPECT_EQ(Stored("tc51_nyomda"), "");  // the filter's letter case counts
 }
+
+TEST(SystemSettingsKeys, SecretKeys) {
+  for (const char* key : {"tc51_rsakey", "TC51_RSAKEY", "vpass", "smtp_password", "MailPassword", "ftp_passwd"})
+    EXPECT_TRUE(TSystemSettings::IsSecretKey(key)) << key;
+  for (const char* key : {"tc51_counter", "SzolgCim1", "jelszo_a_szamlan", "rsakey_note"})
+    EXPECT_FALSE(TSystemSettings::IsSecretKey(key)) << key;
+}
+
+namespace {
+
+// Nodrel's logs table at the program's version, with the operator-log columns.
+class SettingsLogTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
+ protected:
+  void SetUp() override {
+    SharedDatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    conn.SetAuditEnabled(true);
+    db->Exec("DELETE FROM settings WHERE param_name IN ('SzolgCim1', 'SzolgCount', 'tc51_rsakey', 'SzolgTel');"
+             "INSERT INTO settings (param_name, param_value) VALUES ('SzolgCount', '2'), ('tc51_rsakey', 'REGI-KULCS-123'),"
+             " ('SzolgTel', '06 1 234 5678'); TRUNCATE logs; TRUNCATE ledvik_logs");
+  }
+  QString LogLine(const QString& key) {
+    auto data = conn.Select("SELECT CONCAT_WS('|', program, user_id, msg) FROM logs WHERE msg LIKE " +
+                            conn.Quote("%[" + key + "]%"));
+    if (!data) return QStringLiteral("(failed)");
+    QStringList lines;
+    for (const auto& row : data->Rows()) lines << row->GetField(0)->AsString();
+    return lines.join('\n');
+  }
+};
+
+}  // namespace
+
+TEST_F(SettingsLogTest, SaveLogsEachWrittenKeyWithSecretsMasked) {
+  TSystemSettings s(&conn);
+  s.SetSessionValue("UserID", "4", true);
+  s.Load();
+  s.GetSetting("SzolgCim1").SetValue("Fő utca 1.");
+  s.GetSetting("SzolgCount").SetValue("3");
+  s.GetSetting("tc51_rsakey").SetValue("UJ-KULCS-456");
+  s.Save();
+  EXPECT_EQ(LogLine("SzolgCim1"), "chng_inv_settings|4|Számlázási beállítás felrögzítve [SzolgCim1], érték: \"Fő utca 1.\" (LedVIK)");
+  EXPECT_EQ(LogLine("SzolgCount"),
+            "chng_inv_settings|4|Számlázási beállítás módosítva [SzolgCount], eredeti: \"2\", új: \"3\" (LedVIK)");
+  EXPECT_EQ(LogLine("tc51_rsakey"),
+            "chng_inv_settings|4|Számlázási beállítás módosítva [tc51_rsakey], eredeti: \"***\", új: \"***\" (LedVIK)");
+  EXPECT_EQ(LogLine("SzolgTel"), "");  // unchanged: neither written nor logged
+  EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'tc51_rsakey'"), "UJ-KULCS-456");
+  // Neither key reaches the audit rows, nor the operator log.
+  for (const char* secret : {"REGI-KULCS", "UJ-KULCS"}) {
+    EXPECT_EQ(db->Scalar(QString("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE '%%1%'").arg(secret)), "0") << secret;
+    EXPECT_EQ(db->Scalar(QString("SELECT COUNT(*) FROM logs WHERE msg LIKE '%%1%'").arg(secret)), "0") << secret;
+  }
+}
