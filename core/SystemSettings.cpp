@@ -4,6 +4,7 @@
 
 #include "core/Basics.h"
 #include "core/Log.h"
+#include "core/ReportTemplateStore.h"
 #include "core/Rights.h"
 #include "core/db/MySQLConnection.h"
 
@@ -186,6 +187,7 @@ void TSystemSettings::Load() {
       for (const auto& row : data->Rows()) FInvRights << row->GetField(0)->AsString();
   }
   ApplyDefaults();
+  ReportTemplates().ChooseChequeTemplates(GetSetting(QStringLiteral("FeherCsekk")).AsBoolean());
 }
 
 void TSystemSettings::ApplyDefaults() {

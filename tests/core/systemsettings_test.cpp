@@ -38,7 +38,7 @@ TEST(SystemSettingsProfiles, ChequeProfilesThroughTheirCommaText) {
   EXPECT_TRUE(s.GetChequePrintProfiles().empty());
   TCsekkPrintProfile a;
   TCsekkPrintProfile b;
-  b.Name = "Epson";
+  b.Name = "Epson, 2. \"tálca\"";  // comma, blank and quotes survive
   b.CsekkShiftX = -3;
   b.CsekkShiftMBY = 7;
   std::vector<TCsekkPrintProfile> list{a, b};
@@ -46,7 +46,7 @@ TEST(SystemSettingsProfiles, ChequeProfilesThroughTheirCommaText) {
   const auto back = s.GetChequePrintProfiles();
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[0].Name, "<új pozíció profil>");
-  EXPECT_EQ(back[1].Name, "Epson");
+  EXPECT_EQ(back[1].Name, "Epson, 2. \"tálca\"");
   EXPECT_EQ(back[1].CsekkShiftX, -3);
   EXPECT_EQ(back[1].CsekkShiftMBY, 7);
   EXPECT_EQ(TCsekkPrintProfile::CreateFromText("x,1,2,3,4,5").CsekkShiftMBY, 0);  // seventh value missing
