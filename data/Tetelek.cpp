@@ -397,13 +397,6 @@ int Tetelek::GetPackageTermPrice(int packageId, int months) {
 
 // --- Discount lines ----------------------------------------------------------
 
-int DiscountUnitFromText(const QString& text) {
-  const QString upper = text.toUpper();
-  if (upper == u"PRECENT") return 1;
-  if (upper == u"DAY") return 2;
-  return 0;
-}
-
 TDiscountItem::TDiscountItem(const QDateTime& now) : FKind(QStringLiteral("T")), FRecordDate(now), FStartDate(now) {}
 
 QString TDiscountItem::GetDisplayText() const {

@@ -153,10 +153,6 @@ struct TItemFields {
 };
 QString ItemChangeLogText(const TItemFields& old, const TItemFields& now);
 
-// Discount units from inv_location_discounts.discount_type: "PRECENT" 1,
-// "DAY" 2 (any letter case), any other text 0 (forint).
-int DiscountUnitFromText(const QString& text);
-
 // One discount line of a contract (an inv_location_discounts row) as the
 // partners window edits it.
 class TDiscountItem {
@@ -174,7 +170,7 @@ class TDiscountItem {
   QDateTime FStartDate;
   int FUserId = 0;
   QString FComment;
-  int FUnit = 0;  // 0 forint, 1 percent, 2 days
+  int FUnit = 0;  // 0 forint, 1 percent, 2 days (DiscountTypeCode of the stored text)
   double FValue = 0;
   int FDiscountId = 0;
 };

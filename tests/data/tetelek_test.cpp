@@ -217,13 +217,7 @@ TEST(ItemChangeLog, LinesOfChangedFieldsOnly) {
   EXPECT_EQ(ItemChangeLogText({"-", "", "", "", 0, 27}, {"Router", "A1", "db", "", 10, 27}), "");
 }
 
-TEST(DiscountItem, UnitsAndDisplayLines) {
-  struct Unit {
-    const char* text;
-    int unit;
-  } const units[] = {{"PRECENT", 1}, {"precent", 1}, {"Day", 2}, {"", 0}, {"ft", 0}, {"percent", 0}};
-  for (const Unit& u : units) EXPECT_EQ(DiscountUnitFromText(u.text), u.unit) << u.text;
-
+TEST(DiscountItem, DisplayLines) {
   QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
   const QDateTime start(QDate(2024, 3, 1), QTime(10, 0));
   const QString day = QLocale().toString(start.date(), QLocale::ShortFormat);
