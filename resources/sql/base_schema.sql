@@ -130,7 +130,7 @@ CREATE TABLE IF NOT EXISTS inv_location_discounts (
   discount_id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   location_id INT NOT NULL DEFAULT 0,
   discount_value FLOAT(9,2),
-  discount_type INT NOT NULL DEFAULT 0,
+  discount_type VARCHAR(16) NOT NULL DEFAULT 'ft',
   discount_comment VARCHAR(255) NOT NULL DEFAULT '',
   discount_date DATE NOT NULL DEFAULT '0000-00-00',
   discount_date_start DATE NOT NULL DEFAULT '0000-00-00',
