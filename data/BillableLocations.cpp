@@ -85,8 +85,6 @@ bool TMySQLHandler::IsContractBillable(int durationMonths, int locationId, doubl
   return false;
 }
 
-namespace {
-// The range check with the contract's first_inv already known (nullopt: no row).
 bool RangeCheckWith(const TMySQLHandler& h, const QString& status, int locationId, const QDateTime& start,
                     const QDateTime& end, const QDateTime& contractStart, const QDate& month,
                     const std::function<std::optional<QDateTime>()>& firstInv) {
@@ -108,7 +106,6 @@ bool RangeCheckWith(const TMySQLHandler& h, const QString& status, int locationI
   h.BillingLog(QStringLiteral("RESULT = %1 [status: %2]").arg(Bool(result), status));
   return result;
 }
-}  // namespace
 
 bool TMySQLHandler::CheckBillingRange(const QString& status, int locationId, double start, double end,
                                       double contractStart) {

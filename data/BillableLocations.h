@@ -5,9 +5,15 @@
 #include <QDateTime>
 #include <QString>
 
+#include <QDate>
+#include <functional>
+#include <optional>
+
 #include "core/db/MySQLConnection.h"
 
 namespace ledvik {
+
+class TMySQLHandler;
 
 // Candidate rows of LoadBillableLocations.
 namespace candidate_col {
@@ -22,6 +28,12 @@ enum : int { kEnd = 0, kStatus = 1, kStart = 2, kContractStart = 3, kLocationId 
 namespace invoiced_col {
 enum : int { kLocationId = 0, kCacheStart = 1, kCacheEnd = 2, kFinalStart = 3, kFinalEnd = 4, kContract = 5 };
 }
+
+// The range check of one state period against month, with the contract's
+// first_inv given by firstInv (nullopt: no options row), logged as the handler logs it.
+bool RangeCheckWith(const TMySQLHandler& h, const QString& status, int locationId, const QDateTime& start,
+                    const QDateTime& end, const QDateTime& contractStart, const QDate& month,
+                    const std::function<std::optional<QDateTime>()>& firstInv);
 
 QDateTime RowDateTime(const TMySQLRow* row, int column);
 // Day numbers of the handler's interface: 0 stands for "not set".

@@ -84,8 +84,6 @@ double SuspensionAmount(int suspendKind, double value, double packagePrice, cons
 double CorrectionAmount(const QString& status, int suspendKind, double suspendValue, double rowPackagePrice,
                         double lastPrice, int days, int monthDays);
 
-// Discount type codes of discount_type: "PRECENT" 1, "DAY" 2, anything else 0.
-int DiscountTypeCode(const QString& type);
 // The amount of a discount of that type and value (negative), computed on the
 // invoice's lines; billingMonthDays prorates the period lines.
 double DiscountAmount(int typeCode, double value, const TCachedInvoice& invoice, double staticIpValue);
@@ -95,6 +93,9 @@ double DiscountBase(const TCachedInvoice& invoice, double staticIpValue);
 double CapDiscount(double base, double discount);
 // The first letter of discount_flag in the order "T", "t", "F", "i"; 0 for none.
 QChar DiscountKindOf(const QString& flag);
+
+// Discount type codes of discount_type: "PRECENT" 1, "DAY" 2, anything else 0.
+int DiscountTypeCode(const QString& type);
 
 // Whether lines a and b of one invoice merge: the rules on packages, catalogue
 // items, partial periods, contract, price, comment, type and once-only lines.

@@ -5,17 +5,57 @@
 #include <QSet>
 
 #include "core/Basics.h"
+#include "core/Dates.h"
+#include "core/Ipv4.h"
 #include "core/MySQLHandler.h"
+#include "core/Numbers.h"
 #include "core/SystemSettings.h"
+#include "core/Vocabulary.h"
+#include "data/BillableLocations.h"
 #include "data/BillingRules.h"
 #include "data/CachedInvoice.h"
+#include "data/InvoiceCalcs.h"
+#include "data/ItemPipeline.h"
 #include "data/RowAccess.h"
+#include "data/Tetelek.h"
 
 namespace ledvik {
 
 namespace {
+
 bool SettingOn(TSystemSettings& s, const char* key) { return s.GetSetting(QLatin1String(key)).AsBoolean(); }
+
+// The invoice's period as its lines take it: the period columns of a prepared
+// invoice, the fulfilment month of a cached one.
+std::pair<QDate, QDate> LinePeriod(const TCachedInvoice& invoice) {
+  if (invoice.FieldCount() < 20)
+    return {invoice.DateAt(short_col::kPeriodStart), invoice.DateAt(short_col::kPeriodEnd)};
+  const QDate f = invoice.GetFulfilmentDate();
+  return {FirstOfMonth(f), LastOfMonth(f)};
+}
+
+// A line of a catalogue row (GetExtraItemByFlag layout).
+std::unique_ptr<TInvItem> CatalogueLine(const TMySQLRow& item, int days) {
+  auto line = std::make_unique<TInvItem>(0, days);
+  line->FExtraItemId = IntAt(&item, item_col::kFlagId);
+  line->FUnitPrice = item.GetField(item_col::kFlagPrice)->AsMoney();
+  line->FName = TextAt(&item, item_col::kFlagName);
+  line->FCode = TextAt(&item, item_col::kFlagCode);
+  line->FVatRate = IntAt(&item, item_col::kFlagVat);
+  line->FUnit = TextAt(&item, item_col::kFlagUnit);
+  return line;
+}
+
+int MonthsInclusive(const QDate& start, const QDate& end) { return MonthsBetween(start, end) + 1; }
+
+QString Money(double v) { return FormatMoney(v); }
+
 }  // namespace
+
+double SettingAmount(TSystemSettings& settings, const char* key) {
+  const QString text = settings.GetSetting(QLatin1String(key)).AsString();
+  return IsValidAmountText(text) ? AmountTextToFloat(text) : 0;
+}
 
 void TMySQLHandler::LoadModeItemIds() {
   FOnceModeItemIds = Connection().Select("SELECT id, flag FROM inv_cache_extra_items WHERE flag IN (11, 10, 13, 12)");
@@ -32,6 +72,390 @@ bool TMySQLHandler::IsDiscountOnceItem(int extraItemId) const {
   for (const auto& row : FOnceModeItemIds->Rows())
     if (IntAt(row.get(), 0) == extraItemId) return IsModeItemOnce(IntAt(row.get(), 1));
   return false;
+}
+
+void TMySQLHandler::AddReconnectFeeItems(TCachedInvoice& invoice, int count) {
+  auto item = Tetelek(Connection(), Settings()).GetExtraItemByFlag(kItemReconnectionFee);
+  if (!item) return;
+  if (item->GetField(item_col::kFlagPrice)->AsMoney() > 0) {
+    auto line = CatalogueLine(*item, count);
+    const QDate month = invoice.FieldCount() < 20 ? DayNumberToDate(BillingNow()) : invoice.GetFulfilmentDate();
+    line->FStartDate = FirstOfMonth(month);
+    line->FEndDate = LastOfMonth(month);
+    invoice.AddItem(std::move(line));
+    invoice.AddComment(QStringLiteral("Visszakapcsolási díjat tartalmaz"));
+  }
+  BillingLog(QStringLiteral("FELVETTEM %1 darab VISSZAKAPCSOLAS tetelt!").arg(count));
+}
+
+void TMySQLHandler::AddReminderFeeItems(TCachedInvoice& invoice, int count) {
+  auto item = Tetelek(Connection(), Settings()).GetExtraItemByFlag(kItemReminderFee);
+  if (!item || item->GetField(item_col::kFlagPrice)->AsMoney() <= 0) return;
+  const int days = SettingOn(Settings(), "MultipleFizFelsz") ? count : 1;
+  auto line = CatalogueLine(*item, days);
+  const QDate month = invoice.FieldCount() < 20 ? DayNumberToDate(BillingNow()) : invoice.GetFulfilmentDate();
+  line->FStartDate = FirstOfMonth(month);
+  line->FEndDate = LastOfMonth(month);
+  invoice.AddItem(std::move(line));
+  invoice.AddComment(QStringLiteral("Fizetési felszólítás díjat tartalmaz"));
+  BillingLog(QStringLiteral("FELVETTEM %1 darab fizetési felszólítás tetelt!").arg(days));
+}
+
+void TMySQLHandler::AddReminderFeeItem(TCachedInvoice& invoice) {
+  auto item = Tetelek(Connection(), Settings()).GetExtraItemByFlag(kItemReminderFee);
+  if (!item || item->GetField(item_col::kFlagPrice)->AsMoney() <= 0) return;
+  int overdue = 0;
+  Connection().SelectInt(overdue, QStringLiteral("SELECT COUNT(*) FROM location_tartozas_lejart WHERE location_id = %1")
+                                      .arg(invoice.IntAt(short_col::kLocationId)));
+  if (overdue < 1) return;
+  invoice.AddItem(CatalogueLine(*item, 1));
+  invoice.AddComment(QStringLiteral("Fizetési felszólítás díját tartalmazza"));
+  BillingLog(QStringLiteral("Fizetesi felszolitas dij felvetelre kerult"));
+}
+
+bool TMySQLHandler::IsPaidStaticIP(const QString& ipAddress) {
+  TRowList pools;
+  Connection().SelectRows(&pools, "SELECT ipp_begin, ipp_end FROM ippool WHERE ipp_pay = 1 AND ipp_type = 'st'");
+  for (const auto& p : pools)
+    if (IpInRange(ipAddress, TextAt(p.get(), 0), TextAt(p.get(), 1))) return true;
+  return false;
+}
+
+bool TMySQLHandler::LocationHasPaidStaticIP(int locationId) {
+  auto set = Connection().Select(QStringLiteral("SELECT ip_address FROM locations WHERE location_id = %1").arg(locationId));
+  const QString ip = Trim(TextAt(FirstRow(set), 0));
+  return !ip.isEmpty() && IsPaidStaticIP(ip);
+}
+
+void TMySQLHandler::AddStaticIPItem(TCachedInvoice& invoice) {
+  if (Settings().GetSetting(QStringLiteral("SzolgStaticIPKind")).AsInteger() <= 0) return;
+  if (!LocationHasPaidStaticIP(invoice.IntAt(short_col::kLocationId))) return;
+  const auto [start, end] = LinePeriod(invoice);
+  auto line = std::make_unique<TInvItem>(kPackageStaticIp, MonthsInclusive(start, end));
+  line->FItemType = kItemQuantity;
+  line->FUnitPrice = SettingAmount(Settings(), "SzolgStaticIPValue");
+  line->FStartDate = start;
+  line->FEndDate = end;
+  invoice.AddItem(std::move(line));
+  invoice.AddComment(QStringLiteral("Statikus IP cím tételt tartalmaz"));
+}
+
+void TMySQLHandler::AddExtraServiceItems(TCachedInvoice& invoice) {
+  auto services = Tetelek(Connection(), Settings())
+                      .ListContractExtraServicesWithItems(invoice.IntAt(short_col::kLocationId));
+  if (!services) return;
+  const auto [start, end] = LinePeriod(invoice);
+  for (const auto& s : services->Rows()) {
+    const int count = IntAt(s.get(), item_col::kWithCount);
+    auto line = std::make_unique<TInvItem>(0, count * MonthsInclusive(start, end));
+    line->FExtraItemId = IntAt(s.get(), item_col::kWithItemId);
+    line->FUnitPrice = s->GetField(item_col::kWithPrice)->AsMoney();
+    line->FName = TextAt(s.get(), item_col::kWithName);
+    line->FCode = TextAt(s.get(), item_col::kWithCode);
+    line->FVatRate = IntAt(s.get(), item_col::kWithVat);
+    line->FUnit = TextAt(s.get(), item_col::kWithUnit);
+    line->FStartDate = start;
+    line->FEndDate = end;
+    const QString name = line->FName;
+    invoice.AddItem(std::move(line));
+    invoice.AddComment(QStringLiteral("Többletszolgáltatást tartalmaz (%1)").arg(name));
+    BillingLog(QStringLiteral("Tobbletszolgaltatas: %1 [%2x]").arg(name).arg(count));
+  }
+}
+
+void TMySQLHandler::AddOneOffItems(TCachedInvoice& invoice) {
+  auto items = Tetelek(Connection(), Settings()).ListContractOneOffItems(invoice.IntAt(short_col::kLocationId));
+  if (!items) return;
+  const auto [start, end] = LinePeriod(invoice);
+  for (const auto& o : items->Rows()) {
+    const QDate when = RowDateTime(o.get(), item_col::kOnceDate).date();
+    if (!when.isValid() || when < start || when > end) continue;
+    const int rowId = IntAt(o.get(), item_col::kOnceRowId);
+    // Taken only when this run is the one that marks it.
+    if (!Connection().Execute(QStringLiteral("UPDATE inv_services_once SET inv_cache_id = 1 WHERE id = %1 "
+                                             "AND inv_cache_id = 0 AND inv_id = 0").arg(rowId)) ||
+        Connection().AffectedRows() != 1)
+      continue;
+    const int count = IntAt(o.get(), item_col::kOnceCount);
+    auto line = std::make_unique<TInvItem>(0, count);
+    line->FExtraItemId = IntAt(o.get(), item_col::kOnceItemId);
+    line->FUnitPrice = o->GetField(item_col::kOncePrice)->AsMoney();
+    line->FName = TextAt(o.get(), item_col::kOnceName);
+    line->FCode = TextAt(o.get(), item_col::kOnceCode);
+    line->FVatRate = 27;
+    const QString unit = TextAt(o.get(), item_col::kOnceUnit);
+    line->FUnit = unit.isEmpty() ? QStringLiteral("db") : unit;
+    line->FOnceItemId = rowId;
+    const QString name = line->FName;
+    invoice.AddItem(std::move(line));
+    invoice.AddComment(QStringLiteral("Egyszeri extra tételt tartalmaz (%1)").arg(name));
+    BillingLog(QStringLiteral("Egyszeri extra tétel: %1 [%2x]").arg(name).arg(count));
+  }
+}
+
+void TMySQLHandler::AddLateFeeItems(TCachedInvoice& invoice) {
+  TRowList fees;
+  Connection().SelectRows(
+      &fees, QStringLiteral("SELECT k.id, k.osszeg, k.keso_keltdatum, k.keso_inv_nr FROM inv_kesedelmi_dijak k "
+                            "WHERE k.client_id = %1 AND IFNULL(k.inv_nr, 0) = 0 "
+                            "AND (k.keltdatum IS NULL OR k.keltdatum = '0000-00-00') AND k.osszeg > 0 AND k.flag = 0 "
+                            "AND NOT EXISTS (SELECT 1 FROM inv_cache_items ci WHERE ci.kesedelmi_dij_id = k.id) "
+                            "ORDER BY k.keso_keltdatum, k.keso_inv_nr")
+                 .arg(invoice.IntAt(short_col::kClientId)));
+  for (const auto& f : fees) {
+    const int id = IntAt(f.get(), 0);
+    // Another run may have taken it since the read.
+    if (!Connection().Execute(QStringLiteral("UPDATE inv_kesedelmi_dijak SET flag = 1 WHERE id = %1 AND flag = 0")
+                                  .arg(id)) ||
+        Connection().AffectedRows() != 1)
+      continue;
+    const double amount = f->GetField(1)->AsMoney();
+    auto line = std::make_unique<TInvItem>(kPackageLateInterest, 1);
+    line->FItemType = kItemQuantity;
+    line->FExtraPrice = amount;
+    line->FComment = QStringLiteral("%1/%2").arg(RowDateTime(f.get(), 2).date().year())
+                         .arg(IntToStrPadLeft(IntAt(f.get(), 3), 6, u'0'));
+    line->FLateFeeId = id;
+    const QString comment = line->FComment;
+    invoice.AddItem(std::move(line));
+    invoice.AddComment(QStringLiteral("Késedelmi kamat tételt tartalmaz"));
+    BillingLog(QStringLiteral("FELVETTEM egy KESEDELMI KAMAT tetelt (%1 Ft, %2)!").arg(Money(amount), comment));
+  }
+}
+
+void TMySQLHandler::ApplyDiscounts(TCachedInvoice& invoice, bool multiMonth) {
+  const double staticIp = SettingAmount(Settings(), "SzolgStaticIPValue");
+  // K: the package the discounts belong to; T: the cap's base.
+  int discountPackage = 0;
+  for (int i = 0; i < invoice.ItemCount(); ++i) {
+    const TInvItem* line = invoice.GetItem(i);
+    if (line->FPackageId == kPackageSuspended) {
+      discountPackage = kPackageSuspended;
+      break;
+    }
+    if (discountPackage == 0 && IsPackageId(line->FPackageId)) discountPackage = line->FPackageId;
+  }
+  const double base = DiscountBase(invoice, staticIp);
+  TRowList discounts;
+  Connection().SelectRows(
+      &discounts, QStringLiteral("SELECT discount_flag, discount_date_start, discount_comment, discount_value, "
+                                 "discount_type, discount_date_end FROM inv_location_discounts "
+                                 "WHERE location_id = %1 AND discount_value <> 0 ORDER BY discount_id")
+                      .arg(invoice.IntAt(short_col::kLocationId)));
+  const QDate ps = invoice.DateAt(short_col::kPeriodStart), pe = invoice.DateAt(short_col::kPeriodEnd);
+  const QString contract = invoice.TextAt(7);
+  for (const auto& d : discounts) {
+    const TMySQLRow* row = d.get();
+    const QChar kind = DiscountKindOf(TextAt(row, 0));
+    const QDate start = RowDateTime(row, 1).date();
+    const QString comment = TextAt(row, 2);
+    const double value = row->GetField(3)->AsMoney();
+    const int type = DiscountTypeCode(TextAt(row, 4));
+    const QDate end = RowDateTime(row, 5).date();
+    const int fm = invoice.FirstPackageMonths();
+    const QString valueText = type == 0 ? Money(value) : FloatToGeneralText(value);
+    auto line = std::make_unique<TInvItem>(kPackageDiscount, 1);
+    line->FItemType = kItemQuantity;
+    line->FStartDate = ps;
+    line->FEndDate = pe;
+    QString remark;
+    if (kind == u'T') {
+      if (start.isValid() && start >= pe) continue;
+      double amount = DiscountAmount(type, value, invoice, staticIp);
+      if (multiMonth && type != 1) amount *= fm;
+      line->FExtraPrice = amount;
+      line->FComment = valueText + (type == 0 ? QStringLiteral(" Ft/hó, ") : type == 1 ? QStringLiteral(" %/hó, ")
+                                                                                      : QStringLiteral(" nap/hó, ")) +
+                       comment;
+      line->FContractNumber = contract;
+      remark = QStringLiteral("Folyamatos kedvezményt tartalmaz");
+    } else if (kind == u't') {
+      if (!start.isValid() || start < ps || start > pe) continue;
+      line->FExtraPrice = DiscountAmount(type, value, invoice, staticIp);
+      line->FComment = type == 0 ? comment
+                                 : valueText + (type == 1 ? QStringLiteral("%, ") : QStringLiteral(" nap, ")) + comment;
+      remark = QStringLiteral("Egyszeri kedvezményt tartalmaz");
+    } else if (kind == u'F') {
+      if (invoice.ItemCount() == 0) continue;
+      int removedPackage = 0;
+      for (int i = invoice.ItemCount() - 1; i >= 0; --i) {
+        const TInvItem* p = invoice.GetItem(i);
+        if (p->FPackageId <= 0) continue;
+        if (removedPackage == 0) removedPackage = p->FPackageId;
+        invoice.AddComment(QStringLiteral("Fixdíjas kedvezmény miatt törölve lett a számláról egy tétel: ") + p->FName);
+        invoice.DeleteItem(i);
+      }
+      line = std::make_unique<TInvItem>(kPackageFixedFee, 1);
+      line->FItemType = kItemQuantity;
+      line->FName = QStringLiteral("Fixdíjas");
+      line->FCorrectionPackageId = removedPackage;
+      line->FExtraPrice = value;
+      line->FComment = comment;
+      line->FContractNumber = contract;
+      line->FStartDate = ps;
+      line->FEndDate = pe;
+      line->FDiscountPackageId = discountPackage;
+      invoice.AddItem(std::move(line));
+      invoice.AddComment(QStringLiteral("Fixdíjas szolgáltatást tartalmaz"));
+      continue;
+    } else if (kind == u'i') {
+      if (!start.isValid() || start > pe || (end.isValid() && end < ps)) continue;
+      const QDate from = std::max(start, ps), to = end.isValid() ? std::min(end, pe) : pe;
+      const double ratio = double(from.daysTo(to) + 1) / double(ps.daysTo(pe) + 1) * fm;
+      double amount = DiscountAmount(type, value, invoice, staticIp);
+      if (type == 1 && fm > 0) amount /= fm;
+      line->FExtraPrice = amount * ratio;
+      line->FComment = type == 0 ? comment
+                                 : valueText + (type == 1 ? QStringLiteral("%, ") : QStringLiteral(" nap, ")) + comment;
+      line->FContractNumber = contract;
+      remark = QStringLiteral("Időszakos kedvezményt tartalmaz");
+    } else {
+      continue;
+    }
+    line->FName = QStringLiteral("Kedvezmény \n(") + line->FComment + u')';
+    line->FExtraPrice = CapDiscount(base, line->FExtraPrice);
+    line->FDiscountPackageId = discountPackage;
+    invoice.AddItem(std::move(line));
+    invoice.AddComment(remark);
+  }
+}
+
+void TMySQLHandler::AddModeItem(TCachedInvoice& invoice, int flag, bool percent, int vatRate, double packagePrice,
+                                double months, double amount) {
+  auto item = Tetelek(Connection(), Settings()).GetExtraItemByFlag(flag);
+  if (!item) return;
+  const bool once = IsModeItemOnce(flag);
+  if (once) months = 1;
+  const bool whole = SameAmount(months, std::floor(months));
+  const int days = whole ? static_cast<int>(months) : (months >= 1 ? invoice.FirstPackageDays() : 1);
+  auto line = CatalogueLine(*item, days);
+  line->FUnitPrice = line->FExtraPrice = percent ? amount * packagePrice / 100.0 : amount;
+  line->FVatRate = vatRate;
+  line->FPayModeFee = flag == kItemPayModeFee;
+  line->FPayModeDiscount = flag == kItemPayModeDiscount;
+  line->FInvoiceModeFee = flag == kItemInvoiceModeFee;
+  line->FInvoiceModeDiscount = flag == kItemInvoiceModeDiscount;
+  line->FUnit = !whole ? QStringLiteral("nap") : once ? QStringLiteral("db") : QStringLiteral("hó");
+  line->FStartDate = invoice.DateAt(short_col::kPeriodStart);
+  line->FEndDate = invoice.DateAt(short_col::kPeriodEnd);
+  line->FContractNumber = invoice.TextAt(7);
+  const QString name = line->FName;
+  invoice.AddItem(std::move(line));
+  invoice.AddComment(QStringLiteral("Fizetési/számlázási kedvezményt vagy díjat tartalmaz (%1)").arg(name));
+  BillingLog(QStringLiteral("Fizmod dija: %1 [%2x]").arg(name, Money(months)));
+}
+
+void TMySQLHandler::AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bool standardVat, bool fractionalMonths,
+                                        int monthsPerInvoice, int einvoiceMode) {
+  const double price = invoice.FirstPackagePrice();
+  if (SameAmount(price, 0)) return;
+  TSystemSettings& s = Settings();
+  const int vat = standardVat ? s.GetSetting(QStringLiteral("SzolgAFA")).AsInteger() : invoice.GetInvoiceVatRate({});
+  const double months = fractionalMonths ? invoice.FirstPackageFractionalMonths() : 1;
+  if (payMode == -1) payMode = s.GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
+  for (int i = 0; i <= 3; ++i) {
+    if (i != payMode) continue;
+    const double a = SettingAmount(s, QStringLiteral("fizmodprice%1").arg(i).toLatin1().constData());
+    if (a > 0) AddModeItem(invoice, kItemPayModeFee, false, vat, price, months, a);
+    if (a < 0) AddModeItem(invoice, kItemPayModeDiscount, false, vat, price, months, a);
+  }
+  for (int i = 0; i <= 2; ++i) {
+    if (i != einvoiceMode) continue;
+    const double a = SettingAmount(s, QStringLiteral("szlamodprice%1").arg(i).toLatin1().constData());
+    if (a > 0) AddModeItem(invoice, kItemInvoiceModeFee, false, vat, price, months, a);
+    if (a < 0) AddModeItem(invoice, kItemInvoiceModeDiscount, false, vat, price, months, a);
+  }
+  if (monthsPerInvoice == 3 || monthsPerInvoice == 6 || monthsPerInvoice == 12) {
+    double a = Tetelek(Connection(), s).GetPackageTermPrice(invoice.FirstPackageId(), monthsPerInvoice);
+    if (SameAmount(a, 0))
+      a = SettingAmount(s, QStringLiteral("invtermprice%1").arg(monthsPerInvoice).toLatin1().constData());
+    if (fractionalMonths && monthsPerInvoice > months) return;
+    if (a > 0) AddModeItem(invoice, kItemMultiMonthFee, true, vat, price, months, a);
+    if (a < 0) AddModeItem(invoice, kItemMultiMonthDiscount, true, vat, price, months, a);
+  }
+}
+
+void TMySQLHandler::LimitModeDiscountItems(TCachedInvoice& invoice) {
+  const int vat = invoice.GetInvoiceVatRate({});
+  const auto limit = [&](bool (*isKind)(const TInvItem&)) {
+    bool kept = false;
+    for (int i = invoice.ItemCount() - 1; i >= 0; --i) {
+      TInvItem* line = invoice.GetItem(i);
+      if (!isKind(*line)) continue;
+      if (kept) {
+        invoice.DeleteItem(i);
+        continue;
+      }
+      kept = true;
+      line->FDays = 1;
+      line->FUnit = QStringLiteral("db");
+      line->FQuantityText = QStringLiteral("1 db");
+      line->FUnitPriceText = Money(line->FExtraPrice) + QStringLiteral(" Ft/db");
+      line->FVatRate = line->FPackageVat = vat;
+      if (line->FEndDate.isValid()) line->FEndDate = LastOfMonth(line->FEndDate);
+    }
+  };
+  if (SettingOn(Settings(), "fiz_mod_discount_once"))
+    limit([](const TInvItem& l) { return l.FPayModeFee || l.FPayModeDiscount; });
+  if (SettingOn(Settings(), "szla_mod_discount_once"))
+    limit([](const TInvItem& l) { return l.FInvoiceModeFee || l.FInvoiceModeDiscount; });
+}
+
+bool TMySQLHandler::IsFirstInvoice(int locationId) {
+  const QDate start = DayNumberToDate(GetLocationDate(locationId));
+  if (!IsDateSet(start)) return false;
+  const int months = MonthsBetween(start, DayNumberToDate(FBillingMonth));
+  if (months < 0 || months > 1 || DayNumberToDate(FBillingMonth) < FirstOfMonth(start)) return false;
+  int count = 0;
+  Connection().SelectInt(count, QStringLiteral("SELECT COUNT(*) FROM inv_main_header WHERE location_id = %1 "
+                                               "AND inv_type = 0").arg(locationId));
+  return count == 0;
+}
+
+std::unique_ptr<TInvItem> TMySQLHandler::GetInstallFeeItem(int packageId) {
+  auto set = Connection().Select(
+      QStringLiteral("SELECT install_price FROM package_type WHERE package_id = %1").arg(packageId));
+  const TMySQLRow* row = FirstRow(set);
+  if (!row || row->GetField(0)->AsMoney() <= 0) return nullptr;
+  auto line = std::make_unique<TInvItem>(kPackageInstallFee, 1);
+  line->FItemType = kItemQuantity;
+  line->FExtraPrice = row->GetField(0)->AsMoney();
+  return line;
+}
+
+void TMySQLHandler::AddInstallFeeItem(TCachedInvoice& invoice) {
+  if (!IsFirstInvoice(invoice.IntAt(short_col::kLocationId))) return;
+  const int package = invoice.IntAt(8);
+  auto line = GetInstallFeeItem(package);
+  if (!line) {
+    BillingLog(QStringLiteral("HIBA: A Bekotesi Dij tetel lekerdezese erre a csomagra sikertelen volt: %1").arg(package));
+    return;
+  }
+  invoice.AddItem(std::move(line));
+  invoice.AddComment(QStringLiteral("Bekötési díjat tartalmaz"));
+}
+
+double TMySQLHandler::GetExtraItemPrice(int extraItemId) {
+  auto set = Connection().Select(QStringLiteral("SELECT price FROM inv_cache_extra_items WHERE id = %1").arg(extraItemId));
+  const TMySQLRow* row = FirstRow(set);
+  return row ? row->GetField(0)->AsMoney() : 0;
+}
+
+double TMySQLHandler::GetPackagePrice(int packageId) {
+  return Tetelek(Connection(), Settings()).GetPackagePrice(packageId);
+}
+
+int TMySQLHandler::GetInvoicePackageId(int invoiceId, int defaultPackage, int locationId) {
+  TRowList rows;
+  if (!Connection().SelectRows(
+          &rows, QStringLiteral("SELECT i.package_id, IFNULL((SELECT l.location_id FROM locations l WHERE "
+                                "l.ctr_nr = i.ctrnr OR l.location_id = i.location_id LIMIT 1), 0) FROM inv_header_items i "
+                                "WHERE i.inv_id = %1 AND i.package_id > 0 ORDER BY i.inv_item_id").arg(invoiceId)))
+    return defaultPackage;
+  if (rows.size() == 1) return IntAt(rows.front().get(), 0);
+  for (const auto& r : rows)
+    if (IntAt(r.get(), 1) == locationId) return IntAt(r.get(), 0);
+  return defaultPackage;
 }
 
 }  // namespace ledvik

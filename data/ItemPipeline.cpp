@@ -1,0 +1,595 @@
+// The item pipeline: one location and one billing month become a prepared
+// invoice through a fixed chain of builders, in the order the invoices have
+// always been built (the order decides which lines the discounts and mode
+// items see). Then the merging of like lines and of one payer's invoices,
+// and the steps that run after a prepared invoice was stored.
+#include <QHash>
+
+#include <cmath>
+
+#include "core/Basics.h"
+#include "core/Codec.h"
+#include "core/Dates.h"
+#include "core/MySQLHandler.h"
+#include "core/Numbers.h"
+#include "core/SystemSettings.h"
+#include "core/TextUtils.h"
+#include "data/BillableLocations.h"
+#include "data/BillingRules.h"
+#include "data/CachedInvoice.h"
+#include "data/InvoiceCalcs.h"
+#include "data/ItemPipeline.h"
+#include "data/RowAccess.h"
+#include "data/Tetelek.h"
+
+namespace ledvik {
+
+namespace {
+
+// Prepared-layout columns beyond the shared seven.
+enum : int { kContract = 7, kPackage = 8, kLogin = 9, kStatus = 10, kComment = 11, kEinvoice = 12, kAddress = 13 };
+
+int SettingInt(TSystemSettings& s, const char* key) { return s.GetSetting(QLatin1String(key)).AsInteger(); }
+QString Sql(const QDate& d) { return DateToSQL(d); }
+QString Money(double v) { return FormatMoney(v); }
+
+std::unique_ptr<TCachedInvoice> InvoiceFromRow(const TMySQLRow& row) {
+  QStringList names;
+  std::vector<QByteArray> store;
+  std::vector<const char*> values;
+  for (int i = 0; i < row.FieldCount(); ++i) {
+    names << row.FieldName(i);
+    store.push_back(ToLatin2(row.GetField(i)->AsString()));
+  }
+  for (auto& v : store) values.push_back(v.constData());
+  return std::make_unique<TCachedInvoice>(TFetchedRow{values.data(), nullptr}, names);
+}
+
+QString InvoiceNumberText(const QDate& issue, int number) {
+  return QStringLiteral("%1/%2").arg(issue.year()).arg(IntToStrPadLeft(number, 6, u'0'));
+}
+
+}  // namespace
+
+bool TMySQLHandler::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice, int locationId, bool installation) {
+  invoice.reset();
+  TSystemSettings& s = Settings();
+  BillingLog(QStringLiteral("Szamla elokeszitese [%1]").arg(locationId));
+  auto billing = Connection().Select(
+      QStringLiteral("SELECT COALESCE(ic.paymode, il.paymode, -1), IFNULL(il.payterm, 0), IFNULL(ic.postinv, 0) "
+                     "FROM locations l LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
+                     "LEFT JOIN inv_locations il ON il.original_client_id = l.client_id WHERE l.location_id = %1 LIMIT 1")
+          .arg(locationId));
+  const TMySQLRow* b = FirstRow(billing);
+  const int payMode = b ? IntAt(b, 0) : -1;
+  const int payTerm = IntAt(b, 1);
+  const bool arrears = IntAt(b, 2) == 1;
+
+  const QDate today = DayNumberToDate(BillingNow());
+  QDate issue = today, due = today, fulfilment = today;
+  if (payMode == kPayModeCash || (payMode == -1 && SettingInt(s, "SzolgFizMod") == kPayModeCash)) {
+    BillingLog(QStringLiteral("[%1]: Keszpenzes szamla, az osszes datumot a maira allitom (%2)").arg(locationId).arg(Sql(today)));
+  } else {
+    BillingLog(QStringLiteral("[%1]: Nem keszpenzes szamla, a fizetesi hataridoket atirjuk").arg(locationId));
+    due = today.addDays(payTerm < 1 ? SettingInt(s, "SzolgFizHat") : payTerm);
+    fulfilment = due;
+  }
+  const QDate month = DayNumberToDate(FBillingMonth);
+  const auto q = [this](const QString& v) { return Connection().Quote(v); };
+  const QString login = s.GetSetting(QStringLiteral("jelszo_a_szamlan")).AsInteger() == 1
+                            ? QStringLiteral("CONCAT(l.username, ' (jelszó: ', l.password, ')')")
+                            : QStringLiteral("l.username");
+  auto prepared = Connection().Select(
+      QStringLiteral("SELECT l.location_id, %2, %3, %4, l.client_id, %5, %6, l.ctr_nr, l.package_id, %7, l.status, "
+                     "IF(l.comment_on_invoice = 1, IFNULL(l.comment, ''), ''), IFNULL(lo.einvoice, 0), l.address "
+                     "FROM locations l LEFT JOIN locations_opts lo ON lo.location_id = l.location_id "
+                     "WHERE l.location_id = %1 LIMIT 1")
+          .arg(locationId)
+          .arg(q(Sql(issue)), q(Sql(due)), q(Sql(fulfilment)), q(Sql(FirstOfMonth(month))), q(Sql(LastOfMonth(month))),
+               login));
+  const TMySQLRow* row = FirstRow(prepared);
+  if (!row) return false;
+  invoice = InvoiceFromRow(*row);
+  TCachedInvoice& inv = *invoice;
+
+  int reconnections = 0, reminders = 0;
+  BuildPeriodItems(inv, reconnections, installation, reminders);
+  if (reconnections > 0) AddReconnectFeeItems(inv, reconnections);
+  if (reminders > 0) AddReminderFeeItems(inv, reminders);
+  AddStaticIPItem(inv);
+  AddExtraServiceItems(inv);
+  AddOneOffItems(inv);
+  AddLateFeeItems(inv);
+  AddReminderFeeItem(inv);
+  inv.SortItems();
+  ApplyDiscounts(inv, false);
+  int mode = -1, months = 1, einvoice = 0;
+  GetLocationBillingMode(locationId, mode, months, einvoice);
+  if (mode == 4) {
+    mode = 0;
+    einvoice = 2;
+  } else if (mode == 5) {
+    mode = 3;
+    einvoice = 2;
+  }
+  AddPaymentModeItems(inv, mode, false, false, months, einvoice);
+  if (installation) AddInstallFeeItem(inv);
+  inv.SortItems();
+  AdjustOverlappingPeriods(inv);
+  AddUnbilledPeriodItem(inv);
+  if (arrears) inv.ShiftToPreviousMonth();
+  MergeItems(&inv);
+  return true;
+}
+
+bool TMySQLHandler::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections, bool installation, int& reminders) {
+  reconnections = reminders = 0;
+  TSystemSettings& s = Settings();
+  Tetelek items(Connection(), s);
+  const int location = invoice.IntAt(short_col::kLocationId);
+  QString place;
+  const QString address = invoice.TextAt(kAddress);
+  if (SettingInt(s, "InstallPlaceOnInvoice") == 1 && !address.isEmpty())
+    place = QStringLiteral(" (") + QString(address).replace(u';', u' ') + QStringLiteral(") ");
+  place += invoice.TextAt(kComment);
+  const QDate month = DayNumberToDate(FBillingMonth);
+  const QString contract = invoice.TextAt(kContract), login = invoice.TextAt(kLogin);
+
+  const int package = invoice.IntAt(kPackage);
+  const double packagePrice = items.GetPackagePrice(package);
+  auto line = std::make_unique<TInvItem>(package, month.daysInMonth());
+  line->FStartDate = FirstOfMonth(month);
+  line->FEndDate = LastOfMonth(month);
+  line->FUnitPrice = packagePrice;
+  line->FContractNumber = contract;
+  line->FLoginText = login;
+  line->FSpecialText = place;
+  TInvItem* last = line.get();
+  invoice.AddItem(std::move(line));
+
+  if (invoice.TextAt(kStatus).toUpper().contains(u"SUSPEND")) {
+    double value = items.GetPackageSuspendPrice(package);
+    if (SameAmount(value, 0)) value = SettingAmount(s, "SzolgSuspendValue");
+    const double amount = SuspensionAmount(SettingInt(s, "SzolgSuspendKind"), value, packagePrice, month);
+    if (invoice.ItemCount() > 0) {
+      if (SettingInt(s, "PackageOnSuspend") == 1)
+        invoice.GetItem(0)->FItemType = kItemFree;
+      else
+        invoice.DeleteItem(0);
+    }
+    auto suspended = std::make_unique<TInvItem>(kPackageSuspended, 1);
+    suspended->FExtraPrice = amount;
+    suspended->FItemType = kItemQuantity;
+    suspended->FStartDate = FirstOfMonth(month);
+    suspended->FEndDate = LastOfMonth(month);
+    suspended->FContractNumber = contract;
+    suspended->FLoginText = login;
+    suspended->FSpecialText = place;
+    suspended->FPackageVat = SettingInt(s, "SzolgAFA");
+    last = suspended.get();
+    invoice.AddItem(std::move(suspended));
+    invoice.AddComment(QStringLiteral("Szüneteltetett szolgáltatás tételt tartalmaz"));
+  }
+  ApplyPackageDiscount(*last, location);
+  if (last->FDiscountValue != 0)
+    invoice.AddComment(QStringLiteral("Előfizetés kezdeti időszakára vonatkozó kedvezményt tartalmaz (csomag alapján)"));
+  if (installation) AddStartPeriodItem(invoice);
+
+  // The server's date decides the correction month, as every operator's copy sees the same.
+  auto now = Connection().Select("SELECT NOW()");
+  const QDateTime serverNow = RowDateTime(FirstRow(now), 0);
+  const std::optional<QDate> correction =
+      CorrectionMonth(serverNow.isValid() ? serverNow.date() : DayNumberToDate(BillingNow()), month);
+  if (!correction) return true;
+  std::vector<TLocationState> states;
+  if (SettingInt(s, "SzolgIgnoreChanges") == 0) {
+    // Newest first; a row ends where the next later one begins.
+    TRowList history;
+    Connection().SelectRows(
+        &history, QStringLiteral("SELECT status, last_date AS datum, package_id, ip_address FROM locations "
+                                 "WHERE location_id = %1 UNION SELECT status, last_date, package_id, ip_address "
+                                 "FROM locations2 WHERE location_no = %1 AND IFNULL(package_id, 0) <> 0 "
+                                 "AND IFNULL(client_id, 0) <> 0 ORDER BY datum DESC").arg(location));
+    std::optional<std::optional<QDateTime>> firstInv;
+    const auto firstInvOf = [&]() -> std::optional<QDateTime> {
+      if (!firstInv) {
+        auto set = Connection().Select(
+            QStringLiteral("SELECT first_inv FROM locations_opts WHERE location_id = %1 LIMIT 1").arg(location));
+        const TMySQLRow* r = FirstRow(set);
+        firstInv = r ? std::optional<QDateTime>(RowDateTime(r, 0)) : std::nullopt;
+      }
+      return *firstInv;
+    };
+    const QDateTime contractStart = FromDayNumber(GetLocationDate(location));
+    struct Relevant {
+      QDateTime start, end;
+      QString status;
+      int package, days;
+    };
+    std::vector<Relevant> relevant;
+    QDateTime laterStart;
+    for (const auto& h : history) {
+      const QDateTime start = RowDateTime(h.get(), 1);
+      const QDateTime end = laterStart;
+      laterStart = start;
+      const int rowPackage = IntAt(h.get(), 2);
+      if ((!start.isValid() && !end.isValid()) || rowPackage <= 0) continue;
+      const QString status = TextAt(h.get(), 0);
+      const int days = BilledDaysInMonth(start.date(), end.isValid() ? end.date() : QDate(), *correction);
+      states.emplace_back(status, start, end);
+      BillingLog(QStringLiteral("[%1]: HISTORY TETEL [%2 - %3, STATUS: %4, PACKAGE: %5, Days: %6]")
+                     .arg(location).arg(DateTimeToSQL(start), DateTimeToSQL(end), status).arg(rowPackage).arg(days));
+      if (days > 0 && RangeCheckWith(*this, status, location, start, end, contractStart, *correction, firstInvOf))
+        relevant.push_back({start, end, status, rowPackage, days});
+    }
+    BillingLog(QStringLiteral("[%1]: History hossza: %2").arg(location).arg(relevant.size()));
+    double lastPrice = 0;
+    int lastPackage = 0;
+    QString lastStatus;
+    GetLastInvoicedPrice(location, lastPrice, DateToDayNumber(*correction), lastPackage, lastStatus);
+    if (lastPrice <= 0) {
+      BillingLog(QStringLiteral("[%1]: PacketPriceLast<0 !!! ").arg(location));
+    } else {
+      BillingLog(QStringLiteral("[%1]: LEGUTÓBB KISZÁMLÁZOTT CSOMAG: [%2] [%3] [%4 Ft/hó]")
+                     .arg(location).arg(lastStatus).arg(lastPackage).arg(Money(lastPrice)));
+      const int monthDays = correction->daysInMonth();
+      const int suspendKind = SettingInt(s, "SzolgSuspendKind");
+      const double suspendValue = SettingAmount(s, "SzolgSuspendValue");
+      for (const Relevant& r : relevant) {
+        if (r.status.toUpper() == lastStatus.toUpper() && r.package == lastPackage) {
+          BillingLog(QStringLiteral("[%1]: Nincs eltérés az eredeti díjcsomaghoz képest").arg(location));
+          continue;
+        }
+        const int d = r.days - 1;
+        BillingLog(QStringLiteral("[%1]: Volt díjcsomag, vagy státusz váltás: [%2 - %3, status: %4, package_id: %5, "
+                                  "days: %6, calculated price: %7]")
+                       .arg(location).arg(DateTimeToSQL(r.start), DateTimeToSQL(r.end), r.status).arg(r.package).arg(d)
+                       .arg(Money(lastPrice * d / monthDays)));
+        const double c = CorrectionAmount(r.status, suspendKind, suspendValue, items.GetPackagePrice(r.package),
+                                          lastPrice, d, monthDays);
+        if (std::fabs(c) < 0.01) {
+          BillingLog(QStringLiteral("[%1]: Nem rögzítjük fel!").arg(location));
+          continue;
+        }
+        BillingLog(QStringLiteral("[%1]: Felrögzítjük (%2)").arg(location).arg(Money(c)));
+        auto fix = std::make_unique<TInvItem>(kPackageCorrection, 1);
+        fix->FExtraPrice = c;
+        fix->FItemType = kItemQuantity;
+        fix->FStartDate = std::max(FirstOfMonth(*correction), r.start.date());
+        const QDate rowEnd = r.end.isValid() ? r.end.date() : LastOfMonth(*correction);
+        fix->FEndDate = std::min(LastOfMonth(*correction), rowEnd);
+        fix->FCorrectionPackageId = r.package;
+        fix->FContractNumber = contract;
+        fix->FLoginText = login;
+        fix->FSpecialText = place;
+        invoice.AddItem(std::move(fix));
+        invoice.AddComment(QStringLiteral("Korrekciót tartalmaz"));
+      }
+    }
+  }
+  SortLocationStates(states);
+  const TFeeCounts counts = CountStateFees(states, *correction);
+  reconnections = counts.reconnections;
+  reminders = counts.reminders;
+  BillingLog(QStringLiteral("Visszakapcsolasi dij db: %1").arg(reconnections));
+  BillingLog(QStringLiteral("Fiz. felszolitas dij db: %1").arg(reminders));
+  return true;
+}
+
+bool TMySQLHandler::IsFirstPackageInvoice(int locationId) {
+  int count = 0;
+  Connection().SelectInt(
+      count, QStringLiteral("SELECT COUNT(*) FROM inv_header_items i JOIN inv_main_header h ON h.inv_id = i.inv_id "
+                            "JOIN locations l ON l.location_id = %1 WHERE h.storno = 0 AND h.stornozott = 0 "
+                            "AND h.inv_type = 0 AND i.ctrnr = l.ctr_nr AND (i.package_id > 0 OR i.nev IN "
+                            "(SELECT package_name FROM package_type))").arg(locationId));
+  return count == 0;
+}
+
+void TMySQLHandler::AddStartPeriodItem(TCachedInvoice& invoice) {
+  if (invoice.ItemCount() == 0) return;
+  const int location = invoice.IntAt(short_col::kLocationId);
+  const QDate start = DayNumberToDate(GetLocationDate(location));
+  if (!IsDateSet(start)) return;
+  const QDate month = FirstOfMonth(DayNumberToDate(FBillingMonth));
+  const bool startMonth = month == FirstOfMonth(start);
+  if (!startMonth && month != FirstOfMonth(start).addMonths(1)) return;
+  if (!IsFirstPackageInvoice(location)) return;
+  auto first = CloneLine(*invoice.GetItem(0));
+  first->FStartDate = start;
+  first->FEndDate = LastOfMonth(start);
+  first->FDays = static_cast<int>(start.daysTo(first->FEndDate)) + 1;
+  int months = 0, rate = 0;
+  GetPackageDiscount(first->FPackageId, months, rate);
+  first->FDiscountValue = rate;
+  first->FDiscountKind = kDiscountPercent;
+  const int package = first->FPackageId;
+  TInvItem* added = first.get();
+  invoice.AddItem(std::move(first));
+  invoice.AddComment(QStringLiteral("Előfizetés kezdeti időszakára vonatkozó tört időszakot tartalmaz"));
+  if (startMonth)
+    for (int i = invoice.ItemCount() - 1; i >= 0; --i)
+      if (invoice.GetItem(i) != added && invoice.GetItem(i)->FPackageId == package) invoice.DeleteItem(i);
+}
+
+bool TMySQLHandler::GetPackageDiscount(int packageId, int& months, int& rate) {
+  months = rate = 0;
+  auto set = Connection().Select(
+      QStringLiteral("SELECT discount, discount_rate FROM package_type WHERE package_id = %1").arg(packageId));
+  const TMySQLRow* row = FirstRow(set);
+  if (!row) return false;
+  months = IntAt(row, 0);
+  rate = IntAt(row, 1);
+  return true;
+}
+
+void TMySQLHandler::ApplyPackageDiscount(TInvItem& item, int locationId) {
+  int months = 0, rate = 0;
+  GetPackageDiscount(item.FPackageId, months, rate);
+  if (months <= 0) return;
+  const QDate s = DayNumberToDate(GetLocationStartDate(locationId));
+  if (!IsDateSet(s)) return;
+  const QDate e = months == 9999 ? LastOfMonth(s) : s.addMonths(months);
+  const bool startIn = item.FStartDate >= s && item.FStartDate < e;
+  const bool endIn = item.FEndDate >= s && item.FEndDate <= e;
+  if (!startIn && !endIn) return;
+  item.FDiscountValue = rate;
+  item.FDiscountKind = kDiscountPercent;
+  if (e <= item.FEndDate) {
+    item.FEndDate = e;
+    item.FDays = static_cast<int>(item.FStartDate.daysTo(e));
+  }
+}
+
+bool TMySQLHandler::GetLastInvoicedPrice(int locationId, double& price, double month, int& packageId,
+                                         QString& status) {
+  price = 0;
+  packageId = 0;
+  status.clear();
+  const QDate m = DayNumberToDate(month);
+  const auto q = [this](const QString& v) { return Connection().Quote(v); };
+  auto set = Connection().Select(
+      QStringLiteral("SELECT h.keltdatum, (SELECT i.egysegar FROM inv_header_items i WHERE i.inv_id = h.inv_id "
+                     "AND i.package_id > 0 AND i.item_start > '1900-01-01' AND i.item_end > '1900-01-01' "
+                     "AND i.location_id = %1 ORDER BY i.inv_item_id LIMIT 1) FROM inv_main_header h "
+                     "WHERE h.location_id = %1 AND h.keltdatum BETWEEN %2 AND %3 ORDER BY h.keltdatum DESC LIMIT 1")
+          .arg(locationId)
+          .arg(q(Sql(FirstOfMonth(m))), q(Sql(LastOfMonth(m)))));
+  const TMySQLRow* row = FirstRow(set);
+  if (!row) return true;
+  const QString unit = TextAt(row, 1);
+  price = unit.contains(u' ') ? LeadingNumber(unit) : row->GetField(1)->AsMoney();
+  const QDate issued = RowDateTime(row, 0).date();
+  auto state = Connection().Select(
+      QStringLiteral("SELECT status, package_id FROM inv_locationflow_view WHERE location_id = %1 AND datum < %2 "
+                     "ORDER BY datum DESC LIMIT 1").arg(locationId).arg(q(Sql(issued.addDays(1)))));
+  if (const TMySQLRow* st = FirstRow(state)) {
+    status = TextAt(st, 0);
+    packageId = IntAt(st, 1);
+  }
+  if (SameAmount(price, 0) && packageId > 0) price = Tetelek(Connection(), Settings()).GetPackagePrice(packageId);
+  return true;
+}
+
+bool TMySQLHandler::AdjustOverlappingPeriods(TCachedInvoice& invoice) {
+  const QDate ps = invoice.DateAt(short_col::kPeriodStart), pe = invoice.DateAt(short_col::kPeriodEnd);
+  TRowList issued;
+  Connection().SelectRows(
+      &issued, QStringLiteral("SELECT inv_nr, keltdatum, szolg_start, szolg_finish FROM inv_main_header "
+                              "WHERE location_id = %1 AND storno = 0 AND stornozott = 0 AND inv_type = 0 AND omit = 0 "
+                              "AND szolg_start > '1900-01-01' AND szolg_finish > '1900-01-01'")
+                   .arg(invoice.IntAt(short_col::kLocationId)));
+  for (const auto& r : issued) {
+    const QDate es = RowDateTime(r.get(), 2).date(), ee = RowDateTime(r.get(), 3).date();
+    const QString number = InvoiceNumberText(RowDateTime(r.get(), 1).date(), IntAt(r.get(), 0));
+    const TOverlap kind = ClassifyOverlap(ps, pe, es, ee);
+    if (kind == TOverlap::CoversBeginning || kind == TOverlap::CoversEnd) {
+      invoice.AddComment(QStringLiteral("FIGYELEM: Egy korábbi számla részben átfedő időszakról szól, az új számla "
+                                        "korrigálva lett: ") + number);
+      for (int i = 0; i < invoice.ItemCount(); ++i) {
+        TInvItem* line = invoice.GetItem(i);
+        if (line->FPackageId <= 0) continue;
+        if (kind == TOverlap::CoversBeginning)
+          line->FStartDate = std::max(ee.addDays(1), line->FStartDate);
+        else
+          line->FEndDate = std::min(es.addDays(-1), line->FEndDate);
+        if (line->FItemType == kItemPeriod) line->FDays = static_cast<int>(line->FStartDate.daysTo(line->FEndDate)) + 1;
+      }
+    } else if (kind == TOverlap::NewInsideIssued) {
+      invoice.FAlreadyInvoiced = true;
+    } else if (kind == TOverlap::IssuedInsideNew) {
+      invoice.AddComment(QStringLiteral("HIBA: A számla időszakának egy részére már van számla kiállítva: ") + number);
+    }
+  }
+  return true;
+}
+
+void TMySQLHandler::AddUnbilledPeriodItem(TCachedInvoice& invoice) {
+  const int location = invoice.IntAt(short_col::kLocationId);
+  auto set = Connection().Select(
+      QStringLiteral("SELECT IF(IFNULL(p.discount, 0) <= 0, 9999, p.discount), l.package_id, IFNULL(p.price, 0), l.ctr_nr, "
+                     "l.username, IF(l.comment_on_invoice = 1, IFNULL(l.comment, ''), ''), l.location_date, "
+                     "(SELECT MAX(i.item_end) FROM inv_header_items i JOIN inv_main_header h ON h.inv_id = i.inv_id "
+                     "WHERE h.location_id = l.location_id AND i.item_start > '2000-01-01' AND i.item_end > '2000-01-01') "
+                     "FROM locations l LEFT JOIN package_type p ON p.package_id = l.package_id WHERE l.location_id = %1")
+          .arg(location));
+  const TMySQLRow* row = FirstRow(set);
+  if (!row) return;
+  const int months = IntAt(row, 0);
+  const QDate l = RowDateTime(row, 6).date(), q = RowDateTime(row, 7).date();
+  if (months <= 0 || !IsDateSet(l) || !IsDateSet(q)) return;
+  const QDate e = months == 9999 ? LastOfMonth(l) : l.addMonths(months);
+  const QDate before = FirstOfMonth(DayNumberToDate(FBillingMonth)).addMonths(-1);
+  if (FirstOfMonth(e) != before || FirstOfMonth(q) != before) return;
+  const int f = static_cast<int>(q.daysTo(LastOfMonth(q)));
+  if (f < 2) return;
+  auto line = std::make_unique<TInvItem>(IntAt(row, 1), f - 1);
+  line->FUnitPrice = row->GetField(2)->AsMoney();
+  line->FContractNumber = TextAt(row, 3);
+  line->FLoginText = TextAt(row, 4);
+  line->FSpecialText = TextAt(row, 5);
+  line->FStartDate = q.addDays(1);
+  line->FEndDate = LastOfMonth(q);
+  invoice.AddItem(std::move(line));
+  invoice.AddComment(QStringLiteral("Előző hónapban ki nem számlázott időszakot tartalmaz (kedvezmény lejártát követő időszak)"));
+}
+
+bool TMySQLHandler::MergeItems(TCachedInvoice* invoice) {
+  if (!invoice || invoice->ItemCount() == 0) return true;
+  const auto isOnce = [this](int id) { return IsDiscountOnceItem(id); };
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (int i = 0; i < invoice->ItemCount() && !changed; ++i) {
+      for (int j = 0; j < invoice->ItemCount() && !changed; ++j) {
+        if (i == j) continue;
+        TInvItem* a = invoice->GetItem(i);
+        TInvItem* b = invoice->GetItem(j);
+        if (!LinesMergeable(*a, *b, isOnce)) continue;
+        if (a->FDays <= 0 || b->FDays <= 0) {
+          if (a->FDays > 0 && b->FDays == -a->FDays) {
+            invoice->DeleteItem(std::max(i, j));
+            invoice->DeleteItem(std::min(i, j));
+            invoice->AddComment(QStringLiteral("Tételek összevonása során két tétel kiegyenlítette egymást "
+                                               "(mindkettő törlésre került)"));
+            changed = true;
+          }
+          continue;
+        }
+        BillingLog(QStringLiteral("MERGING ITEMS:"));
+        for (const TInvItem* l : {a, b})
+          BillingLog(QStringLiteral(" - %1.%2.%3.%4.%5").arg(l->FContractNumber).arg(l->FPackageId)
+                         .arg(Money(l->FUnitPrice), Sql(l->FStartDate), Sql(l->FEndDate)));
+        if (IsDateSet(b->FStartDate) && (!IsDateSet(a->FStartDate) || b->FStartDate < a->FStartDate))
+          a->FStartDate = b->FStartDate;
+        if (IsDateSet(b->FEndDate) && (!IsDateSet(a->FEndDate) || b->FEndDate > a->FEndDate)) a->FEndDate = b->FEndDate;
+        if (a->FPackageId == kPackageDiscount || a->FPackageId == kPackageFixedFee)
+          a->FExtraPrice += b->FExtraPrice;
+        else
+          a->FDays += b->FDays;
+        invoice->DeleteItem(j);
+        invoice->AddComment(QStringLiteral("Tételek összevonásra kerültek"));
+        changed = true;
+      }
+    }
+  }
+  return true;
+}
+
+bool TMySQLHandler::MergeCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& invoices,
+                                        const QList<int>& locations) {
+  QString ids;
+  for (int id : locations) ids += QString::number(id) + u',';
+  BillingLog(QStringLiteral("Merging: ") + ids);
+  for (int option = 0; option <= 2; ++option) {
+    std::vector<size_t> members;
+    for (size_t i = 0; i < invoices.size(); ++i)
+      if (locations.contains(invoices[i]->IntAt(short_col::kLocationId)) && invoices[i]->IntAt(kEinvoice) == option)
+        members.push_back(i);
+    if (members.size() < 2) continue;
+    TCachedInvoice& target = *invoices[members.front()];
+    for (size_t k = members.size() - 1; k >= 1; --k) {
+      TCachedInvoice& other = *invoices[members[k]];
+      for (int i = 0; i < other.ItemCount(); ++i) {
+        auto copy = CloneLine(*other.GetItem(i));
+        copy->FContractNumber = other.TextAt(kContract);
+        copy->FLoginText = other.TextAt(kLogin);
+        target.AddItem(std::move(copy));
+      }
+      for (int c = 0; c < other.CommentCount(); ++c) target.AddComment(other.GetComment(c));
+      target.ExtendPeriodStart(other.DateAt(short_col::kPeriodStart));
+      target.ExtendPeriodEnd(other.DateAt(short_col::kPeriodEnd));
+      invoices.erase(invoices.begin() + static_cast<std::ptrdiff_t>(members[k]));
+    }
+    MergeItems(&target);
+  }
+  return true;
+}
+
+bool TMySQLHandler::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInvoice>>& invoices) {
+  TRowList rows;
+  Connection().SelectRows(
+      &rows, "SELECT l.location_id, IF(IFNULL(ic.defrayer_id, 0) <> 0, ic.defrayer_id, l.client_id) AS payer "
+             "FROM locations l JOIN inv_locations il ON il.original_client_id = l.client_id "
+             "LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
+             "WHERE il.mergeinv <> 0 OR il.pay_rate_month > 1 ORDER BY payer, l.location_id");
+  QSet<int> present;
+  for (const auto& inv : invoices) present.insert(inv->IntAt(short_col::kLocationId));
+  for (size_t i = 0; i < rows.size();) {
+    const int payer = IntAt(rows[i].get(), 1);
+    QList<int> group;
+    size_t j = i;
+    for (; j < rows.size() && IntAt(rows[j].get(), 1) == payer; ++j) group << IntAt(rows[j].get(), 0);
+    i = j;
+    int count = 0;
+    for (const auto& inv : invoices) count += group.contains(inv->IntAt(short_col::kLocationId)) ? 1 : 0;
+    if (count >= 2) MergeCachedInvoices(invoices, group);
+  }
+  return true;
+}
+
+bool TMySQLHandler::RecalcCachedInvoiceServiceDate(int cacheId) {
+  auto set = Connection().Select(QStringLiteral("SELECT inv_keltez, inv_fizhat, inv_szolg, inv_szolg_start, "
+                                                "inv_szolg_finish FROM inv_cache WHERE id = %1").arg(cacheId));
+  const TMySQLRow* row = FirstRow(set);
+  if (!row) return false;
+  const QDate previous = RowDateTime(row, 2).date();
+  const QDate date = PerformanceDate2016(RowDateTime(row, 0).date(), RowDateTime(row, 3).date(),
+                                         RowDateTime(row, 4).date(), RowDateTime(row, 1).date(), previous,
+                                         Settings().GetSetting(QStringLiteral("SzolgTeljKalkulacio2016")).AsBoolean());
+  // Unchanged dates need no statement.
+  if (date == previous) return true;
+  const auto q = [this](const QString& v) { return Connection().Quote(v); };
+  return Connection().Execute(
+      QStringLiteral("UPDATE inv_cache SET inv_szolg = %1 WHERE id = %2").arg(q(Sql(date))).arg(cacheId));
+}
+
+bool TMySQLHandler::ClearEuPartnerVat(int cacheId) {
+  int eu = 0;
+  Connection().SelectInt(eu, QStringLiteral("SELECT IFNULL(MAX(ic.eupartner), 0) FROM inv_cache c "
+                                            "JOIN inv_clients ic ON ic.location_id = c.location_id WHERE c.id = %1")
+                                 .arg(cacheId));
+  if (eu > 0)
+    Connection().Execute(QStringLiteral("UPDATE inv_cache_items SET item_extra_afa = 0 WHERE inv_cache_id = %1").arg(cacheId));
+  return true;
+}
+
+bool TMySQLHandler::UpdateInvoiceServicePeriod(int invoiceId) {
+  auto set = Connection().Select(
+      QStringLiteral("SELECT MIN(item_start), MAX(item_end) FROM inv_header_items WHERE inv_id = %1 "
+                     "AND (item_start >= '2000-01-01' OR item_end >= '2001-01-01')").arg(invoiceId));
+  const TMySQLRow* row = FirstRow(set);
+  const QDateTime start = RowDateTime(row, 0), end = RowDateTime(row, 1);
+  if (!start.isValid() || !end.isValid() || start >= end) return true;
+  const auto q = [this](const QString& v) { return Connection().Quote(v); };
+  Connection().Execute(QStringLiteral("UPDATE inv_main_header SET szolg_start = %1, szolg_finish = %2 WHERE inv_id = %3")
+                           .arg(q(Sql(start.date())), q(Sql(end.date()))).arg(invoiceId));
+  return true;
+}
+
+bool TMySQLHandler::LoadIssuerCompany(TInvoice& invoice) {
+  if (invoice.FCompanyId <= 0) return true;
+  auto set = Connection().Select(
+      QStringLiteral("SELECT serv_name, serv_addr1, serv_addr2, serv_phone, serv_bank, serv_bankszamla, serv_taxnr "
+                     "FROM inv_companies WHERE id = %1").arg(invoice.FCompanyId));
+  const TMySQLRow* row = FirstRow(set);
+  if (!row) return true;
+  invoice.FProviderName = TextAt(row, 0);
+  invoice.FProviderAddress1 = TextAt(row, 1);
+  invoice.FProviderAddress2 = TextAt(row, 2);
+  invoice.FProviderPhone = TextAt(row, 3);
+  invoice.FProviderBank = TextAt(row, 4);
+  invoice.FProviderAccount = TextAt(row, 5);
+  invoice.FProviderTaxNumber = TextAt(row, 6);
+  return true;
+}
+
+bool TMySQLHandler::ChangeVatRate(int oldRate, int newRate) {
+  if (!Connection().Execute(QStringLiteral("UPDATE settings SET param_value = '%1' WHERE param_name = 'SzolgAFA' "
+                                           "AND param_value = '%2'").arg(newRate).arg(oldRate)))
+    return false;
+  return Connection().Execute(
+      QStringLiteral("UPDATE inv_cache_extra_items SET afakulcs = %1 WHERE afakulcs = %2").arg(newRate).arg(oldRate));
+}
+
+}  // namespace ledvik
