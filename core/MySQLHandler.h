@@ -4,6 +4,7 @@
 // login under the login policy, the login records, the application log and
 // the contract template list. No method raises: each answers a boolean, or an
 // id or count of -1 on failure, with the error text kept by the connection.
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -210,6 +211,27 @@ class TMySQLHandler {
   bool DeleteCachedInvoiceFull(int cacheId);  // from the preview: releases what its lines took
   bool ClearInvoiceCache(int userId);         // 0 = every user's
   bool LoadCachedInvoicesWhere(std::vector<std::unique_ptr<TCachedInvoice>>& list, const QString& where);
+  // Finalisation control (data/Finalisation.cpp). The semaphore is the settings
+  // row semafor_finalyzeIsActive (999 switches it off); serials are drawn
+  // under table locks (data/LockedCounter.h), -1 when none could be drawn.
+  int CheckTaxNumber(int clientId);  // 1 may be invoiced, 0 not
+  bool LoadBillingOmitLocations(TRowList* list);       // client name, contract number, user name
+  bool LoadCompaniesWithoutTaxNumber(TRowList* list);  // the same columns
+  bool LoadPreRunList(TRowList* list, const QString& condition);
+  bool SavePreparedList(const QList<int>& cacheIds);
+  bool ClearPreparedList();
+  bool LoadPreparedInvoices(QList<int>& ids, int userId);  // 0 = all users
+  void CollectPreparedIds(TRowList& rows, QList<int>& ids);
+  bool SetFinalizeFlag();
+  bool IsFinalizeIdle();
+  bool ClearFinalizeFlag();
+  bool SetFinalizeFlagTo(const char* value);
+  int NextInvoiceNumber(int companyId);  // 0 = the own company's counter
+  // Rows: id, copies left, print_max, client name, year, serial, city, address line 2.
+  bool LoadPrintQueue(TRowList* list, bool reprint, int sortKind, int userId, int limit);
+  bool DeleteAutoprint(int documentId);
+  bool DownloadTextExport(const QString& kind, const QString& localFile);  // "normal" or "csekk"
+  int FTextExportWaitMs = 60000;
 
   void Log(const QString& text) const;
 

@@ -1,0 +1,184 @@
+// The control of a finalisation run: the pre-run checks, the operator's
+// selection of cached invoices, the settings-row semaphore that keeps two
+// copies from finalising at once, invoice serials, the print queue and the
+// printing house's text export. Nothing raises; failures are results.
+#include <QDateTime>
+#include <QStringList>
+
+#include <algorithm>
+
+#include "core/Basics.h"
+#include "core/MySQLHandler.h"
+#include "core/SystemSettings.h"
+#include "core/net/TAgentClient.h"
+#include "data/Finalisation.h"
+#include "data/LockedCounter.h"
+#include "data/RowAccess.h"
+
+namespace ledvik {
+
+namespace {
+
+const QString kSemaphore = QStringLiteral("semafor_finalyzeIsActive");
+constexpr int kSemaphoreOff = 999;
+
+QString UserFilter(const char* column, int userId) {
+  return userId > 0 ? QStringLiteral(" AND %1 = %2").arg(QLatin1String(column)).arg(userId) : QString();
+}
+
+}  // namespace
+
+int ComparePreparedRows(const TMySQLRow& a, const TMySQLRow& b) {
+  return QString::localeAwareCompare(TextAt(&a, 1), TextAt(&b, 1));
+}
+
+int TMySQLHandler::CheckTaxNumber(int clientId) {
+  if (QDateTime::currentDateTime() <= QDateTime(QDate(2018, 7, 1), QTime(0, 0))) {
+    Log(QStringLiteral("Adoszam ellenorzet csak 2018.07.01-tol kell vegezni."));
+    return 1;
+  }
+  TRowList rows;
+  LoadClients(&rows, true, false, false, QString(), false, clientId);
+  if (rows.size() != 1) {
+    Log(QStringLiteral("Ugyfel nem talalhato: %1").arg(clientId));
+    return 0;
+  }
+  const TMySQLRow* c = rows.front().get();
+  const QString who = QStringLiteral("(%1,%2)").arg(clientId).arg(TextAt(c, 1));
+  const QString taxNumber = TextAt(c, 16);
+  if (TextAt(c, 4) != QLatin1String("company")) {
+    Log(QStringLiteral("Lakossagi ugyfel, nincs szukseg adoszam ellenorzesre ") + who);
+    return 1;
+  }
+  if (!Trim(taxNumber).isEmpty()) {
+    Log(QStringLiteral("Ki van toltve az adoszam, mehet a veglegesites, (ceges ugyfel) ") + who + taxNumber);
+    return 1;
+  }
+  Log(QStringLiteral("Nincs kitoltve az adoszam, nem engedunk veglegesiteni, (ceges ugyfel) ") + who + taxNumber);
+  return 0;
+}
+
+bool TMySQLHandler::LoadPreRunList(TRowList* list, const QString& condition) {
+  return QueryList(list, QStringLiteral("SELECT c.name, l.ctr_nr, l.username FROM locations l "
+                                        "JOIN clients c ON c.id = l.client_id "
+                                        "JOIN inv_view_location_isp v ON v.location_id = l.location_id WHERE ") +
+                             condition + QStringLiteral(" ORDER BY c.name"));
+}
+
+bool TMySQLHandler::LoadBillingOmitLocations(TRowList* list) {
+  return LoadPreRunList(list, QStringLiteral("l.status IN ('notice', 'notice1', 'notice2', 'installed', 'suspend') "
+                                             "AND l.billing_omit <> 0"));
+}
+
+bool TMySQLHandler::LoadCompaniesWithoutTaxNumber(TRowList* list) {
+  return LoadPreRunList(list, QStringLiteral("c.client_type = 'company' AND c.tax_nr = ''"));
+}
+
+bool TMySQLHandler::SavePreparedList(const QList<int>& cacheIds) {
+  const int user = Settings().UserId();
+  if (!ClearPreparedList()) return false;
+  for (int id : cacheIds)
+    if (!Execute(QStringLiteral("INSERT INTO inv_prepared_temp (inv_cache_id, user_id) VALUES (%1, %2)")
+                     .arg(id)
+                     .arg(user)))
+      return false;
+  return true;
+}
+
+bool TMySQLHandler::ClearPreparedList() {
+  return Execute(QStringLiteral("DELETE FROM inv_prepared_temp WHERE user_id = %1").arg(Settings().UserId()));
+}
+
+void TMySQLHandler::CollectPreparedIds(TRowList& rows, QList<int>& ids) {
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const auto& a, const auto& b) { return ComparePreparedRows(*a, *b) < 0; });
+  const double latest = GetLatestInvoiceDate();
+  for (const auto& r : rows) {
+    const int id = IntAt(r.get(), 0);
+    const TMySQLField* issue = FieldAt(r.get(), 2);
+    if (id > 0 && IsTodayWithin(latest, issue ? issue->AsDateTime() : 0)) ids << id;
+  }
+}
+
+bool TMySQLHandler::LoadPreparedInvoices(QList<int>& ids, int userId) {
+  ids.clear();
+  const QString columns = QStringLiteral("SELECT ic.id, c.name, ic.inv_keltez FROM ");
+  TRowList rows;
+  bool ok = QueryList(&rows, columns + QStringLiteral("inv_prepared_temp p JOIN inv_cache ic ON ic.id = p.inv_cache_id "
+                                                      "LEFT JOIN clients c ON c.id = ic.client_id WHERE 1") +
+                                 UserFilter("p.user_id", userId));
+  if (ok) CollectPreparedIds(rows, ids);
+  if (!ids.isEmpty()) return ok;
+  // No usable selection: every cached invoice of the user that passes the date rule.
+  rows.clear();
+  ok = QueryList(&rows, columns + QStringLiteral("inv_cache ic LEFT JOIN clients c ON c.id = ic.client_id WHERE 1") +
+                            UserFilter("ic.user_id", userId));
+  if (ok) CollectPreparedIds(rows, ids);
+  return ok;
+}
+
+bool TMySQLHandler::SetFinalizeFlagTo(const char* value) {
+  if (Settings().GetSetting(kSemaphore).AsInteger() == kSemaphoreOff) return true;
+  // Only a row that really changes counts: that is the whole exclusion.
+  return Connection().ExecAffected(QStringLiteral("UPDATE settings SET param_value = '%1' "
+                                                  "WHERE param_name = '%2' AND param_value <> '%1'")
+                                       .arg(QLatin1String(value), kSemaphore)) >= 1;
+}
+
+bool TMySQLHandler::SetFinalizeFlag() { return SetFinalizeFlagTo("1"); }
+bool TMySQLHandler::ClearFinalizeFlag() { return SetFinalizeFlagTo("0"); }
+
+bool TMySQLHandler::IsFinalizeIdle() {
+  if (Settings().GetSetting(kSemaphore).AsInteger() == kSemaphoreOff) return true;
+  const auto set = Connection().Select(
+      QStringLiteral("SELECT SQL_NO_CACHE param_value FROM settings WHERE param_name = '%1'").arg(kSemaphore));
+  const TMySQLRow* row = FirstRow(set);
+  if (!row) return false;
+  int value = -1;
+  return TryStrToInt(Trim(TextAt(row, 0)), value) && (value == 0 || value == kSemaphoreOff);
+}
+
+int TMySQLHandler::NextInvoiceNumber(int companyId) {
+  return companyId > 0 ? DrawLockedCounter(Connection(), TCounter::Company, companyId)
+                       : DrawLockedCounter(Connection(), TCounter::Invoice);
+}
+
+bool TMySQLHandler::LoadPrintQueue(TRowList* list, bool reprint, int sortKind, int userId, int limit) {
+  static const char* const kOrders[] = {"ORDER BY 5,6", "ORDER BY 5,6 DESC", "ORDER BY 7,8", "ORDER BY 7,8 DESC"};
+  QString sql = QStringLiteral(
+      "SELECT SQL_NO_CACHE h.inv_id, x.print_max - x.print_count, x.print_max, h.client_name, YEAR(h.keltdatum), "
+      "h.inv_nr, "
+      "SUBSTRING(IF(h.client_addr1 = '', h.client_postaddr1, h.client_addr1), "
+      "LOCATE(' ', IF(h.client_addr1 = '', h.client_postaddr1, h.client_addr1)) + 1), "
+      "IF(h.client_addr2 = '', h.client_postaddr2, h.client_addr2) "
+      "FROM inv_main_header h JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE h.inv_type = 0 ");
+  if (reprint) {
+    sql += QStringLiteral("AND x.print_count > 0") + UserFilter("h.user_id", userId);
+  } else {
+    sql += QStringLiteral("AND x.print_count = 0 AND h.storno = 0 AND h.stornozott = 0 AND h.einvoice = 0") +
+           UserFilter("h.user_id", userId) +
+           QStringLiteral(" UNION SELECT a.inv_id, 1, 1, '', 0, 0, '', '' FROM inv_autoprint a WHERE 1") +
+           UserFilter("a.user_id", userId);
+  }
+  sql += u' ' + QLatin1String(kOrders[std::clamp(sortKind, 0, 3)]);
+  if (limit > 0) sql += QStringLiteral("\nLIMIT %1").arg(limit);
+  const bool ok = QueryList(list, sql);
+  if (list)
+    for (const auto& r : *list) Log(QStringLiteral("NYOMTAT: ") + TextAt(r.get(), 3));
+  return ok;
+}
+
+bool TMySQLHandler::DeleteAutoprint(int documentId) {
+  return Execute(QStringLiteral("DELETE FROM inv_autoprint WHERE inv_id = %1").arg(documentId));
+}
+
+bool TMySQLHandler::DownloadTextExport(const QString& kind, const QString& localFile) {
+  const QString host = Settings().FServerAddress.isEmpty() ? Connection().Host() : Settings().FServerAddress;
+  TAgentClient client(host, FWebPort, Connection().LocalMode());
+  TAgentClient::Limits limits;
+  limits.longMs = FTextExportWaitMs;
+  client.SetLimits(limits);
+  return client.GetTxtExport(kind, localFile);
+}
+
+}  // namespace ledvik
