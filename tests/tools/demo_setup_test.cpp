@@ -4,11 +4,15 @@
 // and a second run changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "core/Constants.h"
+#include "core/Basics.h"
 #include "core/IniFile.h"
 #include "core/InstallConfig.h"
 #include "core/LoginProfiles.h"
@@ -144,6 +148,24 @@ TEST_F(DemoSetupTest, DemoDataHangsTogether) {
   };
   for (const auto& c : some) EXPECT_GT(Count(c.sql), 0) << c.what;
   EXPECT_EQ(Count("SELECT COUNT(*) FROM settings WHERE param_name = 'maintenance_active' AND param_value = '0'"), 1);
+}
+
+// The demo gives the invoicing something to do: this month every contract but
+// the one that was given notice is billable.
+TEST_F(DemoSetupTest, ContractsAreBillableThisMonth) {
+  TSystemSettings settings(&conn);
+  settings.Load();
+  TMySQLHandler handler(&conn, &settings);
+  const QDate today = QDate::currentDate();
+  handler.FBillingMonth = DateTimeToDayNumber(QDateTime(QDate(today.year(), today.month(), 1), QTime()));
+  QList<int> locations, pastLoyalty;
+  ASSERT_TRUE(handler.LoadBillableLocations(locations, pastLoyalty, 0));
+  std::sort(locations.begin(), locations.end());
+  QStringList billable;
+  for (int id : locations) billable << QString::number(id);
+  EXPECT_EQ(billable.join(u','),
+            db->Scalar("SELECT GROUP_CONCAT(location_id ORDER BY location_id) FROM locations WHERE status <> 'resigned'"));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM locations WHERE status = 'resigned'"), 1);
 }
 
 TEST_F(DemoSetupTest, ConfigurationAndProfileAreWhatTheProgramReads) {
