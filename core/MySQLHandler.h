@@ -123,6 +123,43 @@ class TMySQLHandler {
   bool DeleteCity(int cityId);
   bool CanDeleteCity(int cityId);
   bool CityExists(const QString& name, const QString& zip);
+  // Network lookups of the contract page; passwords, secrets and community
+  // strings come as empty texts in their columns.
+  bool LoadAntennas(TRowList* list, bool all);
+  bool LoadFreeDevices(TRowList* list, int deviceId);
+  bool SetDeviceStatus(int oldDeviceId, int newDeviceId);
+  bool LoadIPPools(TRowList* list);         // ipp_id, ipp_name
+  bool LoadStaticIPRanges(TRowList* list);  // ipp_begin, ipp_end
+  bool LoadUsedIPs(TRowList* list);         // ip_address, mgmt_ip_address
+  bool LoadNASList(TRowList* list, bool all);
+  bool GetNASNetwork(TRowList* list, int nasId);
+  bool LoadUsers(TRowList* list, bool all, bool invoicingOnly);
+  // Mailboxes of a contract and their forwarding; the password stays out of the logs.
+  bool LoadMailDomains(QStringList& list);
+  bool LoadMailboxes(TRowList* list, int locationId);
+  bool IsMailAddressTaken(const QString& address, int ownId);
+  bool AddMailbox(int locationId, class TEmailObj& mailbox);
+  bool UpdateMailbox(int locationId, TEmailObj& mailbox);
+  bool SetMailAlias(const QString& address, const QString& forward);
+  bool GetMailboxDir(const TEmailObj& mailbox, QString& dir);
+  bool DeleteMailbox(int locationId, int mailboxId);
+  // Discounts of a contract; each change goes into the operator log.
+  bool LoadLocationDiscounts(TRowList* list, int locationId);
+  bool ClearLocationDiscounts(int locationId);
+  bool DeleteLocationDiscount(int discountId);
+  // value, type, comment, date, start, flag, end, location_id; null when none.
+  std::unique_ptr<TMySQLRow> LoadDiscount(int discountId);
+  // Options, grace dates, restriction and reactivation; dates as day numbers.
+  bool SetLocationOption(int locationId, const QString& column, const QString& logText, const QString& value);
+  bool ExtendGracePeriod(int locationId, double date);
+  bool LoadOverdueLocations(TRowList* list);
+  bool RestrictLocation(int locationId);
+  bool LoadRestrictedLocationsWithoutDebt(TRowList* list);
+  bool ReactivateLocations(const QStringList& contractNumbers);
+  bool WriteSystemLog(const QString& text, int locationId, const QString& level);
+  bool LoadNewsText(QString& html);
+  int CountServicesUsingItem(int itemId);
+  bool HidePlaceholderExtraItems();
   // -- item catalogue, contract items, export lines (data/) --
   // -- billable contracts, fee builders, invoice item pipeline (data/) --
   // Billable contracts and billing periods (data/BillableLocations.cpp); dates

@@ -12,6 +12,7 @@
 #include "core/SystemSettings.h"
 #include "core/net/TAgentClient.h"
 #include "data/Clients.h"
+#include "data/HandlerGuards.h"
 #include "data/PartnerDataObject.h"
 #include "data/RowAccess.h"
 
@@ -69,40 +70,6 @@ QString ClientAssignments(const TMySQLConnection& c, const TClientFields& f, boo
     s += QStringLiteral(", bank_account_ext = ") + c.Quote(f.bankAccountExt) + QStringLiteral(", pid = ") + Num(f.pid);
   return s;
 }
-
-// Holds a write lock on one table with autocommit on (a table lock would
-// commit an open transaction) and releases it however the caller leaves.
-class TTableWriteLock {
- public:
-  TTableWriteLock(TMySQLHandler& h, const QString& table)
-      : h_(h), locked_(h.Execute(QStringLiteral("LOCK TABLES ") + table + QStringLiteral(" WRITE"))) {}
-  ~TTableWriteLock() {
-    if (locked_) h_.Execute(QStringLiteral("UNLOCK TABLES"));
-  }
-  bool Locked() const { return locked_; }
-
- private:
-  TMySQLHandler& h_;
-  bool locked_;
-};
-
-// Statements that belong together: committed by Commit, rolled back otherwise.
-class TTransaction {
- public:
-  explicit TTransaction(TMySQLHandler& h) : h_(h), open_(h.Execute("START TRANSACTION")) {}
-  ~TTransaction() {
-    if (open_) h_.Execute("ROLLBACK");
-  }
-  bool Open() const { return open_; }
-  bool Commit() {
-    open_ = open_ && !h_.Execute("COMMIT");
-    return !open_;
-  }
-
- private:
-  TMySQLHandler& h_;
-  bool open_;
-};
 
 // Updates the row found by `where` or, when there is none and the
 // installation is not one provider among several, inserts it.

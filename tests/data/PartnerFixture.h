@@ -7,7 +7,9 @@
 #include "core/Constants.h"
 #include "core/MySQLHandler.h"
 #include "core/SystemSettings.h"
+#include "data/RowAccess.h"
 #include "tests/support/AgentStandIn.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 
@@ -54,7 +56,8 @@ class PartnerTest : public SharedDatabaseTest<CreateProgramSchema> {
                  .arg(ctrNr, status));
     return db->Scalar("SELECT MAX(location_id) FROM locations").toInt();
   }
-  QString Scalar(const QString& sql) const { return db->Scalar(sql); }
+  // Read through the program's connection, which decodes Latin-2.
+  QString Scalar(const QString& sql) { return TextAt(FirstRow(conn.Select(sql)), 0); }
 
   AgentStandIn agent;
   std::unique_ptr<TSystemSettings> settings;

@@ -1,0 +1,203 @@
+// The data handler's single contract options, debtors' grace dates, the
+// restriction of a debtor's contract and its reactivation, and Nodrel's
+// system log rows that record them. A state change archives the old state,
+// changes it and logs it in one transaction, then announces it to the agent.
+#include <QDateTime>
+#include <QSet>
+
+#include "core/Basics.h"
+#include "core/SystemSettings.h"
+#include "data/HandlerGuards.h"
+#include "data/Network.h"
+#include "data/RowAccess.h"
+
+namespace ledvik {
+
+QString RestrictionStatus(int mode) {
+  switch (mode) {
+    case 1: return QStringLiteral("notice2");
+    case 2: return QStringLiteral("notice");
+    case 3: return QStringLiteral("disabled");
+    default: return QString();
+  }
+}
+
+namespace {
+
+QString Num(int value) { return QString::number(value); }
+
+QString NowText() { return DateTimeToSQL(QDateTime::currentDateTime()); }
+
+// The columns of locations_opts the program stores one by one.
+bool IsOptionColumn(const QString& column) {
+  static const QSet<QString> columns{
+      "vip",          "einvoice",        "einvoice_ip",     "einvoice_date",          "vip_ip_address",
+      "cisco_smtp_acl", "drop_afa",      "additional_inv_comment", "csop_besz_kod",   "csop_besz_nev",
+      "csop_besz_comment", "no_paymode_disc", "no_invmode_disc", "no_invterm_disc", "location_close_date",
+      "location_close_comment", "first_inv"};
+  return columns.contains(column);
+}
+
+// username and ctr_nr of a contract; false when there is no such contract.
+bool ContractLogin(TMySQLHandler& h, int locationId, QString& username, QString& ctrNr) {
+  const auto set = h.Connection().Select(QStringLiteral("SELECT username, ctr_nr FROM locations WHERE location_id = ") +
+                                         Num(locationId));
+  const TMySQLRow* row = FirstRow(set);
+  if (!row) return false;
+  username = TextAt(row, 0);
+  ctrNr = TextAt(row, 1);
+  return true;
+}
+
+}  // namespace
+
+bool TMySQLHandler::WriteSystemLog(const QString& text, int locationId, const QString& level) {
+  const TMySQLConnection& c = Connection();
+  return Execute(QStringLiteral("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, "
+                                "location_id, user_id) VALUES ('NodREL', 'user', ") +
+                 c.Quote(level) + QStringLiteral(", ") + c.Quote(level) + QStringLiteral(", '0d', NOW(), 'system', ") +
+                 c.Quote(text) + QStringLiteral(", '0', ") + c.Quote(Num(locationId)) + QStringLiteral(", ") +
+                 Num(Settings().UserId()) + QStringLiteral(")"));
+}
+
+bool TMySQLHandler::SetLocationOption(int locationId, const QString& column, const QString& logText,
+                                      const QString& value) {
+  if (!IsOptionColumn(column)) {
+    Log(QStringLiteral("HIBA: ismeretlen szerződés opció: ") + column);
+    return false;
+  }
+  const TMySQLConnection& c = Connection();
+  const QString where = QStringLiteral(" FROM locations_opts WHERE location_id = ") + Num(locationId);
+  int count = 0;
+  if (!QueryInt(count, QStringLiteral("SELECT COUNT(*)") + where)) return false;
+  if (count == 0)
+    return Execute(QStringLiteral("INSERT INTO locations_opts (location_id, ") + column + QStringLiteral(") VALUES (") +
+                   Num(locationId) + QStringLiteral(", ") + c.Quote(value) + QStringLiteral(")"));
+  const auto set = Connection().Select(QStringLiteral("SELECT ") + column + where + QStringLiteral(" ORDER BY id LIMIT 1"));
+  const TMySQLRow* row = FirstRow(set);
+  if (!row) return false;
+  QString current = TextAt(row, 0);
+  if (current.size() >= 2 && current.startsWith(u'"') && current.endsWith(u'"')) current = current.mid(1, current.size() - 2);
+  if (current == value) return true;
+  TTransaction transaction(*this);
+  if (!transaction.Open() ||
+      !Execute(QStringLiteral("UPDATE locations_opts SET ") + column + QStringLiteral(" = ") + c.Quote(value) +
+               QStringLiteral(" WHERE location_id = ") + Num(locationId)))
+    return false;
+  if (!logText.isEmpty() && !WriteSystemLog(logText, locationId, QStringLiteral("notice"))) return false;
+  return transaction.Commit();
+}
+
+bool TMySQLHandler::ExtendGracePeriod(int locationId, double date) {
+  QString username, ctrNr;
+  if (!ContractLogin(*this, locationId, username, ctrNr)) return false;
+  const QDate day = DayNumberToDate(date);
+  const QString until = Connection().Quote(DateToSQL(day));
+  int count = 0;
+  if (!QueryInt(count, QStringLiteral("SELECT COUNT(*) FROM locations_outdate_helper WHERE location_id = ") +
+                           Num(locationId)))
+    return false;
+  TTransaction transaction(*this);
+  const bool stored =
+      transaction.Open() &&
+      (count == 0 ? Execute(QStringLiteral("INSERT INTO locations_outdate_helper (location_id, code, fizhatdatum, "
+                                           "lastemail, time_ext) VALUES (") +
+                            Num(locationId) + QStringLiteral(", '', '1899-01-01', '1899-01-01', ") + until +
+                            QStringLiteral(")"))
+                  : Execute(QStringLiteral("UPDATE locations_outdate_helper SET time_ext = ") + until +
+                            QStringLiteral(" WHERE location_id = ") + Num(locationId))) &&
+      WriteSystemLog(QStringLiteral(" ") + username + QStringLiteral(" ügyfél ") + ctrNr +
+                         QStringLiteral(" számú szerződéséhez további türelmi idő lett rögzítve (") +
+                         DateToDisplay(day) + QStringLiteral("-ig)"),
+                     locationId, QStringLiteral("error"));
+  return stored && transaction.Commit();
+}
+
+bool TMySQLHandler::LoadOverdueLocations(TRowList* list) {
+  return QueryList(list,
+                   "SELECT tartozas, ctr_nr, username, fizhat, location_id, name, cityname, address, szamlak, client_id "
+                   "FROM location_tartozas_lejart WHERE status = 'installed'");
+}
+
+bool TMySQLHandler::RestrictLocation(int locationId) {
+  const int mode = Settings().GetSetting(QStringLiteral("notice_outdate_todo")).AsInteger();
+  const QString status = RestrictionStatus(mode);
+  if (status.isEmpty()) {
+    Log(QStringLiteral("HIBA: a korlátozás módja ismeretlen (notice_outdate_todo = %1), a szerződés nem változik")
+            .arg(mode));
+    return false;
+  }
+  QString username, ctrNr;
+  const bool found = ContractLogin(*this, locationId, username, ctrNr);
+  TTransaction transaction(*this);
+  if (!transaction.Open()) return false;
+  if (found && !WriteSystemLog(QStringLiteral(" ") + username + QStringLiteral(" ügyfél ") + ctrNr +
+                                   QStringLiteral(" számú szerződése korlátozva lett!"),
+                               locationId, QStringLiteral("error")))
+    return false;
+  const int omit = Settings().GetSetting(QStringLiteral("notice_outdate_inv")).AsInteger();
+  if (!ArchiveLocation(locationId) ||
+      !Execute(QStringLiteral("UPDATE locations SET status = ") + Connection().Quote(status) +
+               QStringLiteral(", billing_omit = ") + Num(omit) + QStringLiteral(", last_date = ") +
+               Connection().Quote(NowText()) + QStringLiteral(", last_mod_user = ") +
+               Connection().Quote(Settings().UserName()) + QStringLiteral(" WHERE location_id = ") + Num(locationId)) ||
+      !transaction.Commit())
+    return false;
+  NotifyLocationChange(locationId);
+  return true;
+}
+
+bool TMySQLHandler::LoadRestrictedLocationsWithoutDebt(TRowList* list) {
+  return QueryList(
+      list,
+      "SELECT l.ctr_nr, l.address, IFNULL(ic.defrayer_id, 0), c.name, cd.city_zip, cd.city_name, c.address, "
+      "p.name, pcd.city_zip, pcd.city_name, p.address, l.client_id, IFNULL(ic.defrayer_id, 0), l.status "
+      "FROM locations l LEFT JOIN clients c ON c.id = l.client_id LEFT JOIN city_db cd ON cd.city_id = c.city_id "
+      "LEFT JOIN inv_clients ic ON ic.location_id = l.location_id LEFT JOIN clients p ON p.id = ic.defrayer_id "
+      "LEFT JOIN city_db pcd ON pcd.city_id = p.city_id WHERE l.status IN ('notice', 'notice2', 'disabled') "
+      "AND l.location_id NOT IN (SELECT location_id FROM location_tartozas_lejart) ORDER BY l.ctr_nr");
+}
+
+bool TMySQLHandler::ReactivateLocations(const QStringList& contractNumbers) {
+  TMySQLConnection& c = Connection();
+  for (const QString& number : contractNumbers) {
+    const auto set = c.Select(QStringLiteral("SELECT username, location_id FROM locations WHERE ctr_nr = ") +
+                              c.Quote(number) + QStringLiteral(" ORDER BY location_id LIMIT 1"));
+    const TMySQLRow* row = FirstRow(set);
+    if (!row) continue;
+    const QString username = TextAt(row, 0);
+    const int locationId = IntAt(row, 1);
+    TTransaction transaction(*this);
+    if (!transaction.Open() || !ArchiveLocation(locationId) ||
+        !Execute(QStringLiteral("UPDATE locations SET status = 'installed', last_date = ") + c.Quote(NowText()) +
+                 QStringLiteral(", last_mod_user = ") + c.Quote(Settings().UserName()) +
+                 QStringLiteral(", billing_omit = 0 WHERE ctr_nr = ") + c.Quote(number)) ||
+        !WriteSystemLog(QStringLiteral(" ") + username +
+                            QStringLiteral(" felhasználó szolgáltatása újra lett aktiválva, mivel rendezte a tartozását."),
+                        locationId, QStringLiteral("error")) ||
+        !transaction.Commit())
+      continue;
+    NotifyLocationChange(locationId);
+  }
+  return true;
+}
+
+bool TMySQLHandler::LoadNewsText(QString& html) {
+  TRowList rows;
+  if (!QueryList(&rows, "SELECT '', data, header FROM news ORDER BY INET_ATON(CONCAT(version, '.0.0')) DESC"))
+    return false;
+  FormatNewsList(rows, html);
+  return true;
+}
+
+int TMySQLHandler::CountServicesUsingItem(int itemId) {
+  int count = -1;
+  return QueryInt(count, QStringLiteral("SELECT COUNT(*) FROM inv_services WHERE tetel_id = ") + Num(itemId)) ? count
+                                                                                                              : -1;
+}
+
+bool TMySQLHandler::HidePlaceholderExtraItems() {
+  return Execute("UPDATE inv_cache_extra_items SET flag = 1 WHERE name = '-'");
+}
+
+}  // namespace ledvik

@@ -1,0 +1,205 @@
+// Restriction and reactivation of debtors' contracts, grace dates, contract
+// options, mailboxes and the network pickers, on a database at the program's
+// version with the agent stand-in receiving the change notices.
+#include <QDate>
+
+#include "core/Basics.h"
+#include "data/Network.h"
+#include "tests/data/PartnerFixture.h"
+
+namespace ledvik {
+namespace {
+
+using RestrictionTest = test::PartnerTest;
+
+TEST_F(RestrictionTest, RestrictionModesSetTheirStatusAndUnknownModesAreRefused) {
+  const int client = Client("Kiss Anna");
+  const struct {
+    const char* mode;
+    const char* status;  // empty: refused, the contract stays installed
+  } cases[] = {{"1", "notice2"}, {"2", "notice"}, {"3", "disabled"}, {"0", ""}, {"4", ""}};
+  settings->RegisterNewValue("notice_outdate_inv", "1", true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const int location = Location(client, QStringLiteral("10%1").arg(c.mode));
+    const int notices = agent.Notices().size();
+    settings->RegisterNewValue("notice_outdate_todo", c.mode, true);
+    const bool restricted = *c.status != 0;
+    EXPECT_EQ(handler->RestrictLocation(location), restricted);
+    const QString where = QStringLiteral(" WHERE location_id = %1").arg(location);
+    EXPECT_EQ(Scalar("SELECT CONCAT(status, '|', billing_omit) FROM locations" + where),
+              restricted ? QString::fromLatin1(c.status) + "|1" : QStringLiteral("installed|0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM locations2 WHERE location_no = %1").arg(location)),
+              restricted ? "1" : "0");
+    EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(level, '|', program, '|', user_id, '|', msg)) FROM logs" + where),
+              restricted ? QStringLiteral("error|system|5| user10%1 ügyfél 10%1 számú szerződése korlátozva lett!")
+                               .arg(c.mode)
+                         : QString());
+    EXPECT_EQ(agent.Notices().size(), notices + (restricted ? 1 : 0));
+  }
+}
+
+TEST_F(RestrictionTest, ReactivationByContractNumber) {
+  const int client = Client("Kiss Anna");
+  const int first = Location(client, "2001", "disabled");
+  const int second = Location(client, "2001", "notice");
+  db->Exec("UPDATE locations SET billing_omit = 1");
+  EXPECT_TRUE(handler->ReactivateLocations({"9999", "2001"}));  // an unknown number is passed over
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(status, billing_omit, last_mod_user)) FROM locations"),
+            "installed0kovacs,installed0kovacs");
+  // Shared by two contracts: both change, the first found is archived, announced and logged.
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(location_no, status)) FROM locations2"),
+            QStringLiteral("%1disabled").arg(first));
+  EXPECT_EQ(agent.Notices(), QStringList{QStringLiteral("locations %1").arg(first)});
+  EXPECT_EQ(Scalar("SELECT CONCAT(location_id, msg) FROM logs"),
+            QStringLiteral("%1 user2001 felhasználó szolgáltatása újra lett aktiválva, mivel rendezte a tartozását.")
+                .arg(first));
+  EXPECT_NE(first, second);
+}
+
+TEST_F(RestrictionTest, GraceDateIsStoredOnceAndLogged) {
+  const int location = Location(Client("Kiss Anna"), "3001");
+  EXPECT_FALSE(handler->ExtendGracePeriod(location + 1, DateToDayNumber(QDate(2027, 1, 31))));
+  ASSERT_TRUE(handler->ExtendGracePeriod(location, DateToDayNumber(QDate(2027, 1, 15))));
+  ASSERT_TRUE(handler->ExtendGracePeriod(location, DateToDayNumber(QDate(2027, 1, 31))));
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(location_id, '|', fizhatdatum, '|', DATE(time_ext))) "
+                   "FROM locations_outdate_helper"),
+            QStringLiteral("%1|1899-01-01|2027-01-31").arg(location));
+  EXPECT_EQ(Scalar("SELECT msg FROM logs ORDER BY id DESC LIMIT 1"),
+            " user3001 ügyfél 3001 számú szerződéséhez további türelmi idő lett rögzítve (2027.01.31-ig)");
+}
+
+TEST_F(RestrictionTest, OptionsAreWrittenOnlyWhenChanged) {
+  const int location = Location(Client("Kiss Anna"), "4001");
+  const QString opts = QStringLiteral("SELECT CONCAT(COUNT(*), '|', MAX(csop_besz_kod)) FROM locations_opts");
+  const QString logs = QStringLiteral("SELECT COUNT(*) FROM logs");
+  ASSERT_TRUE(handler->SetLocationOption(location, "csop_besz_kod", "Csoportos beszedés kódja: A1", "A1"));
+  EXPECT_EQ(Scalar(opts) + Scalar(logs), "1|A10");  // a new row: no log
+  ASSERT_TRUE(handler->SetLocationOption(location, "csop_besz_kod", "Csoportos beszedés kódja: A1", "A1"));
+  EXPECT_EQ(Scalar(opts) + Scalar(logs), "1|A10");  // unchanged: nothing written
+  ASSERT_TRUE(handler->SetLocationOption(location, "csop_besz_kod", "Csoportos beszedés kódja: B'2", "B'2"));
+  EXPECT_EQ(Scalar(opts) + Scalar(logs), "1|B'21");
+  EXPECT_EQ(Scalar("SELECT CONCAT(level, msg) FROM logs"), "noticeCsoportos beszedés kódja: B'2");
+  EXPECT_FALSE(handler->SetLocationOption(location, "einvoice = 1, vip", "", "1"));
+  EXPECT_TRUE(handler->SetLocationOption(location, "einvoice", "", "2"));
+  EXPECT_EQ(Scalar("SELECT einvoice FROM locations_opts"), "2");
+}
+
+TEST_F(RestrictionTest, MailboxFoldersComeOnlyFromPlainAddresses) {
+  const struct {
+    const char* address;
+    const char* dir;  // empty: refused
+  } cases[] = {{"anna@pelda.hu", "pelda.hu/anna/Maildir"}, {"a@b@pelda.hu", ""}, {"../x@pelda.hu", ""},
+               {"a/b@pelda.hu", ""}, {"a\\b@pelda.hu", ""}, {"anna@pelda..hu", ""}, {"@pelda.hu", ""},
+               {"anna@", ""}, {"anna", ""}};
+  const int location = Location(Client("Kiss Anna"), "5001");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    TEmailObj box;
+    box.FAddress = c.address;
+    QString dir;
+    EXPECT_EQ(handler->GetMailboxDir(box, dir), *c.dir != 0);
+    EXPECT_EQ(dir, QString::fromLatin1(c.dir));
+    EXPECT_EQ(handler->AddMailbox(location, box), *c.dir != 0);
+  }
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(dir) FROM email"), "pelda.hu/anna/Maildir");
+}
+
+TEST_F(RestrictionTest, MailboxesKeepTheirForwardingAndTheirAddressesApart) {
+  const int location = Location(Client("Kiss Anna"), "6001");
+  TEmailObj anna;
+  anna.FAddress = "anna@pelda.hu";
+  anna.FPassword = "Jelszo-77";
+  anna.FForward = "anna@masik.hu";
+  ASSERT_TRUE(handler->AddMailbox(location, anna));
+  ASSERT_GT(anna.FId, 0);
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(alias, '>', rcpt)) FROM aliases"), "anna@pelda.hu>anna@masik.hu");
+  anna.FForward.clear();
+  anna.FActive = false;
+  ASSERT_TRUE(handler->UpdateMailbox(location, anna));
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM aliases"), "0");
+  EXPECT_EQ(Scalar("SELECT CONCAT(email_pass, active) FROM email"), "Jelszo-770");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE '%Jelszo-77%'"), "0");
+
+  const struct {
+    const char* address;
+    int ownId;
+    bool taken;
+  } cases[] = {{"anna@pelda.hu", 0, true}, {"ANNA@pelda.hu", 0, true}, {"anna@pelda.hu", anna.FId, false},
+               {"a_na@pelda.hu", 0, false}, {"%@pelda.hu", 0, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(handler->IsMailAddressTaken(c.address, c.ownId), c.taken) << c.address;
+
+  TRowList boxes;
+  ASSERT_TRUE(handler->LoadMailboxes(&boxes, location));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]->GetField(5)->AsString(), "");
+  ASSERT_TRUE(handler->DeleteMailbox(location + 1, anna.FId));  // another contract's: untouched
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM email"), "1");
+  ASSERT_TRUE(handler->DeleteMailbox(location, anna.FId));
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM email"), "0");
+}
+
+TEST_F(RestrictionTest, PickersReadNoCredentials) {
+  db->Exec("INSERT INTO groups (group_id, group_rights) VALUES (1, 'abX'), (2, 'ab')");
+  db->Exec("INSERT INTO users (user_id, username, password, group_id, status) VALUES "
+           "(1, 'anna', 'titok1', 1, 'active'), (2, 'bela', 'titok2', 2, 'active'), (3, 'cili', 'titok3', 1, 'inactive')");
+  db->Exec("INSERT INTO user_pref (user_id, param_name, param_value) VALUES (1, 'vpass', 'titok4')");
+  db->Exec("INSERT INTO nas (id, nasname, description, status, secret, community, ruser, passw, type, parent_nas, "
+           "d_network) VALUES (1, 'n1', 'a', '', 's1', 'c1', 'admin', 'p1', '', 0, '10.1.0.0/16'), "
+           "(2, 'n2', 'b', 'deleted', 's2', 'c2', 'admin', 'p2', 'mikrotik_snmp', 1, '10.2.0.0/16')");
+  const struct {
+    bool all;
+    bool invoicing;
+    const char* names;
+  } cases[] = {{true, false, "anna,bela,cili"}, {false, false, "anna,bela"}, {false, true, "anna"}};
+  for (const auto& c : cases) {
+    TRowList users;
+    ASSERT_TRUE(handler->LoadUsers(&users, c.all, c.invoicing));
+    QStringList names;
+    for (const auto& u : users) {
+      names << u->GetField(1)->AsString();
+      ASSERT_EQ(u->FieldCount(), 10);
+      EXPECT_EQ(u->GetField(2)->AsString() + u->GetField(7)->AsString(), "");
+    }
+    EXPECT_EQ(names.join(','), c.names);
+  }
+  TRowList nas;
+  ASSERT_TRUE(handler->LoadNASList(&nas, true));
+  ASSERT_EQ(nas.size(), 2u);
+  EXPECT_EQ(nas[0]->FieldCount(), 11);
+  EXPECT_EQ(nas[0]->GetField(2)->AsString() + nas[0]->GetField(3)->AsString() + nas[0]->GetField(9)->AsString(), "");
+  EXPECT_EQ(nas[0]->GetField(8)->AsString(), "admin");
+  ASSERT_TRUE(handler->LoadNASList(&nas, false));
+  EXPECT_EQ(nas.size(), 1u);
+  TRowList network;
+  ASSERT_TRUE(handler->GetNASNetwork(&network, 2));  // a child device takes its parent's network
+  ASSERT_EQ(network.size(), 1u);
+  EXPECT_EQ(network[0]->GetField(0)->AsString(), "10.1.0.0/16");
+}
+
+TEST_F(RestrictionTest, DiscountDeletionIsLoggedForItsContract) {
+  const int location = Location(Client("Kiss Anna"), "7001");
+  // Through the program's connection: the comment is Latin-2 text.
+  ASSERT_TRUE(conn.Execute(QStringLiteral(
+      "INSERT INTO inv_location_discounts (location_id, discount_value, discount_type, discount_comment, "
+      "discount_date, discount_date_start, discount_date_end, discount_flag) VALUES "
+      "(%1, 1500, 'ft', 'hűség', '2026-01-02', '2026-01-01', '2026-06-30', 'i'), "
+      "(%1, 0, 'ft', 'üres', '2026-01-02', '2026-01-01', NULL, 't')").arg(location)));
+  const QString storedType = Scalar("SELECT discount_type FROM inv_location_discounts WHERE discount_value <> 0");
+  TRowList discounts;
+  ASSERT_TRUE(handler->LoadLocationDiscounts(&discounts, location));
+  ASSERT_EQ(discounts.size(), 1u);  // a zero value is no discount
+  ASSERT_TRUE(handler->DeleteLocationDiscount(discounts[0]->GetField(8)->AsInteger()));
+  EXPECT_EQ(Scalar("SELECT CONCAT(program, '|', location_id, '|', msg) FROM logs"),
+            QStringLiteral("chng_discounts|%1|Szerződés kedvezménye törlölve lett (1 500,00 Ft, %2, \"hűség\", "
+                           "2026-01-01, 2026-06-30, i)")
+                .arg(location)
+                .arg(storedType));
+  ASSERT_TRUE(handler->ClearLocationDiscounts(location));
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_location_discounts"), "0");
+  EXPECT_EQ(Scalar("SELECT msg FROM logs ORDER BY id DESC LIMIT 1"), "Szerződés kedvezményei törlésre kerültek");
+}
+
+}  // namespace
+}  // namespace ledvik
