@@ -145,6 +145,7 @@ class TMySQLHandler {
   bool DeleteMailbox(int locationId, int mailboxId);
   // Discounts of a contract; each change goes into the operator log.
   bool LoadLocationDiscounts(TRowList* list, int locationId);
+  bool AddLocationDiscount(int locationId, const class TDiscountItem& item);
   bool ClearLocationDiscounts(int locationId);
   bool DeleteLocationDiscount(int discountId);
   // value, type, comment, date, start, flag, end, location_id; null when none.

@@ -5,9 +5,11 @@
 #include "core/Numbers.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
+#include "core/Vocabulary.h"
 #include "data/HandlerGuards.h"
 #include "data/Network.h"
 #include "data/RowAccess.h"
+#include "data/Tetelek.h"
 
 namespace ledvik {
 
@@ -182,6 +184,28 @@ bool TMySQLHandler::LoadLocationDiscounts(TRowList* list, int locationId) {
                                         "discount_comment, discount_value, discount_type, discount_date_end, "
                                         "discount_id FROM inv_location_discounts WHERE location_id = ") +
                              Num(locationId) + QStringLiteral(" AND discount_value != 0"));
+}
+
+bool TMySQLHandler::AddLocationDiscount(int locationId, const TDiscountItem& item) {
+  const TMySQLConnection& c = Connection();
+  const QString unit = DiscountUnitName(item.FUnit);
+  const QString start = DateToSQL(item.FStartDate.date());
+  const QString end = DateToSQL(item.FEndDate.date());
+  if (!Execute(QStringLiteral("INSERT INTO inv_location_discounts (location_id, discount_value, discount_type, "
+                              "discount_comment, discount_date, discount_date_start, user_id, discount_flag, "
+                              "discount_date_end) VALUES (") +
+               Num(locationId) + QStringLiteral(", ") + FloatToSQLText(item.FValue) + QStringLiteral(", ") +
+               c.Quote(unit) + QStringLiteral(", ") + c.Quote(item.FComment) + QStringLiteral(", ") +
+               c.Quote(DateToSQL(QDate::currentDate())) + QStringLiteral(", ") + c.Quote(start) +
+               QStringLiteral(", ") + Num(Settings().UserId()) + QStringLiteral(", ") + c.Quote(item.FKind) +
+               QStringLiteral(", ") + c.Quote(end) + QStringLiteral(")")))
+    return false;
+  WriteOperatorLog(Connection(), Settings(),
+                   QStringLiteral("Szerződéshez kedvezmény felvéve (") + FormatMoney(item.FValue) +
+                       QStringLiteral(" Ft, ") + unit + QStringLiteral(", \"") + item.FComment + QStringLiteral("\", ") +
+                       start + QStringLiteral(", ") + end + QStringLiteral(", ") + item.FKind + QStringLiteral(")"),
+                   QStringLiteral("chng_discounts"), locationId);
+  return true;
 }
 
 std::unique_ptr<TMySQLRow> TMySQLHandler::LoadDiscount(int discountId) {

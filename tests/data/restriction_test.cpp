@@ -2,9 +2,11 @@
 // options, mailboxes and the network pickers, on a database at the program's
 // version with the agent stand-in receiving the change notices.
 #include <QDate>
+#include <QDateTime>
 
 #include "core/Basics.h"
 #include "data/Network.h"
+#include "data/Tetelek.h"
 #include "tests/data/PartnerFixture.h"
 
 namespace ledvik {
@@ -178,18 +180,29 @@ TEST_F(RestrictionTest, PickersReadNoCredentials) {
   EXPECT_EQ(network[0]->GetField(0)->AsString(), "10.1.0.0/16");
 }
 
-TEST_F(RestrictionTest, DiscountDeletionIsLoggedForItsContract) {
+TEST_F(RestrictionTest, DiscountChangesAreLoggedForTheirContract) {
   const int location = Location(Client("Kiss Anna"), "7001");
-  // Through the program's connection: the comment is Latin-2 text.
-  ASSERT_TRUE(conn.Execute(QStringLiteral(
-      "INSERT INTO inv_location_discounts (location_id, discount_value, discount_type, discount_comment, "
-      "discount_date, discount_date_start, discount_date_end, discount_flag) VALUES "
-      "(%1, 1500, 'ft', 'hűség', '2026-01-02', '2026-01-01', '2026-06-30', 'i'), "
-      "(%1, 0, 'ft', 'üres', '2026-01-02', '2026-01-01', NULL, 't')").arg(location)));
-  const QString storedType = Scalar("SELECT discount_type FROM inv_location_discounts WHERE discount_value <> 0");
+  TDiscountItem item;
+  item.FValue = 1500;
+  item.FComment = "hűség";
+  item.FKind = "i";
+  item.FStartDate = QDateTime(QDate(2026, 1, 1), QTime(10, 0));
+  item.FEndDate = QDateTime(QDate(2026, 6, 30), QTime());
+  ASSERT_TRUE(handler->AddLocationDiscount(location, item));
+  EXPECT_EQ(Scalar("SELECT CONCAT(program, '|', location_id, '|', user_id, '|', msg) FROM logs"),
+            QStringLiteral("chng_discounts|%1|5|Szerződéshez kedvezmény felvéve (1 500,00 Ft, ft, \"hűség\", "
+                           "2026-01-01, 2026-06-30, i)")
+                .arg(location));
+  ASSERT_TRUE(conn.Execute(QStringLiteral("INSERT INTO inv_location_discounts (location_id, discount_value) "
+                                          "VALUES (%1, 0)").arg(location)));
   TRowList discounts;
   ASSERT_TRUE(handler->LoadLocationDiscounts(&discounts, location));
   ASSERT_EQ(discounts.size(), 1u);  // a zero value is no discount
+  EXPECT_EQ(discounts[0]->GetField(7)->AsString(), "2026-06-30");
+
+  // The deletion names the type as stored, whatever the column made of it.
+  const QString storedType = Scalar("SELECT discount_type FROM inv_location_discounts WHERE discount_value <> 0");
+  db->Exec("DELETE FROM logs");
   ASSERT_TRUE(handler->DeleteLocationDiscount(discounts[0]->GetField(8)->AsInteger()));
   EXPECT_EQ(Scalar("SELECT CONCAT(program, '|', location_id, '|', msg) FROM logs"),
             QStringLiteral("chng_discounts|%1|Szerződés kedvezménye törlölve lett (1 500,00 Ft, %2, \"hűség\", "
