@@ -172,6 +172,7 @@ bool TMySQLHandler::Connect(const QString& host, const QString& account, bool us
     TDBUpdateOptions options;
     options.localMode = localMode;
     options.keyPhrase = config.KeyPhrase();
+    SetKeyPhrase(config.KeyPhrase());  // the login compares under the phrase the steps encrypted with
     options.supportPhone = config.MakerSupportPhone();
     TDBUpdates updates(c, options);
     if (!updates.ApplyAll()) {

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "core/Codec.h"
+#include "core/InstallConfig.h"
 #include "core/Log.h"
 #include "core/SystemSettings.h"
 #include "core/Vocabulary.h"
@@ -40,7 +41,7 @@ TMySQLHandler* SharedHandler() { return g_handler; }
 void SetSharedHandler(TMySQLHandler* handler) { g_handler = handler; }
 
 TMySQLHandler::TMySQLHandler(TMySQLConnection* connection, TSystemSettings* settings)
-    : FConnection(connection), FSettings(settings) {}
+    : FConnection(connection), FSettings(settings), FKeyPhrase(InstallConfig::Current().KeyPhrase()) {}
 
 TMySQLHandler::~TMySQLHandler() {
   Log(QStringLiteral("Destroy"));

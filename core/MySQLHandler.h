@@ -81,7 +81,8 @@ class TMySQLHandler {
   // How long a restore-point order waits for the agent (tests shorten it).
   int FRestorePointWaitMs = 60000;
 
-  // The key phrase of local mode's encrypted passwords (an installation value).
+  // The key phrase of local mode's encrypted passwords: the installation
+  // configuration's at construction and again at each Connect.
   void SetKeyPhrase(const QString& phrase) { FKeyPhrase = phrase; }
 
   // The domain methods below are defined in data/ (one file per domain);

@@ -104,6 +104,9 @@ TEST_F(ConnectTest, ThroughTheTunnelWithSchemaStepsAndSettings) {
   UseRealTunnel();
   agent.WriteFile(QStringLiteral("version"), "nodrel_version=\"7.0\"\n");
   db->Exec("UPDATE settings SET param_value = 'Példa Kft.' WHERE param_name = 'company_name'");
+  InstallConfig config;  // loaded after the handler was made
+  config.SetValue("database", "key_phrase", "telepitesi frazis");
+  InstallConfig::SetCurrent(config);
   ASSERT_TRUE(Connect()) << boxes.Texts().join('|').toStdString();
   EXPECT_EQ(handler->ExitRequested(), -1);
   EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
@@ -117,6 +120,12 @@ TEST_F(ConnectTest, ThroughTheTunnelWithSchemaStepsAndSettings) {
   // The per-instance key copy is gone once the connection stands.
   EXPECT_FALSE(QFile::exists(TunnelKeyPath(tunnel->Settings())));
   EXPECT_TRUE(QFile::exists(sshd.UserKeyFile()));
+  // A later local-mode login compares under the configured key phrase.
+  db->Exec("INSERT INTO users (username, password, encoded_pass, group_id, status) VALUES"
+           " ('helyi', AES_ENCRYPT('Helyi jelszo', SHA2('telepitesi frazis', 512)), 1, 0, 'active')");
+  Program().localMode = true;
+  EXPECT_EQ(handler->Login(QStringLiteral("helyi"), QStringLiteral("Helyi jelszo")), 0);
+  EXPECT_EQ(settings->UserName(), QStringLiteral("helyi"));
 }
 
 TEST_F(ConnectTest, AnOldServerEndsTheProgram) {

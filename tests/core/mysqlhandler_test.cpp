@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "core/Constants.h"
+#include "core/InstallConfig.h"
 #include "core/LogWriter.h"
 #include "core/SystemSettings.h"
 #include "tests/support/Schema.h"
@@ -120,6 +121,18 @@ TEST_F(LoginTest, LocalModeComparesTheEncryptedPassword) {
   EXPECT_EQ(handler->Login("plain", "helyi"), 0);
   EXPECT_EQ(handler->Login("plain", "sima"), -1);
   EXPECT_EQ(handler->Login("plain", ""), -1);
+}
+
+TEST_F(LoginTest, LocalModeUsesTheConfiguredKeyPhrase) {
+  db->Exec("UPDATE users SET password = AES_ENCRYPT('helyi', SHA2('beallitott frazis', 512)) WHERE user_id = 2");
+  InstallConfig config;
+  config.SetValue("database", "key_phrase", "beallitott frazis");
+  InstallConfig::SetCurrent(config);
+  TMySQLHandler configured(&conn, settings.get());  // as the program makes its handler
+  InstallConfig::SetCurrent(InstallConfig());
+  Program().localMode = true;
+  EXPECT_EQ(configured.Login("plain", "helyi"), 0);
+  EXPECT_EQ(handler->Login("plain", "helyi"), -1);  // made before: no phrase
 }
 
 TEST_F(LoginTest, RecordsCarryNoPassword) {
