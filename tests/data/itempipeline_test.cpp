@@ -283,3 +283,37 @@ TEST_F(PipelineTest, ThreeMonthlyInvoicesMergeWithOneOnceOnlyLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PipelineTest, StoredAndReloadedWithServiceDateAndEuVat) {
+  Location(9, "installed", 1, "2024-01-01", "2024-01-01");
+  db->Exec("INSERT INTO inv_clients (location_id, eupartner) VALUES (9, 1)");
+  Set("jelszo_a_szamlan", "1");
+  db->Exec("INSERT INTO inv_kesedelmi_dijak (id, client_id, osszeg, flag, keso_inv_nr, keso_keltdatum) "
+           "VALUES (2, 9, 50, 0, 8, '2026-01-20')");
+  auto inv = Build(9);
+  ASSERT_TRUE(inv);
+  const int lines = inv->ItemCount();
+  int id = 0;
+  ASSERT_TRUE(handler->SaveCachedInvoice(*inv, id));
+  ASSERT_GT(id, 0);
+  EXPECT_TRUE(handler->RecalcCachedInvoiceServiceDate(id));
+  EXPECT_TRUE(handler->ClearEuPartnerVat(id));
+  auto stored = handler->FindCachedInvoice(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->ItemCount(), lines);
+  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1 "
+                                      "AND IFNULL(item_extra_afa, 0) <> 0").arg(id)),
+            "0");
+  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1 "
+                                      "AND kesedelmi_dij_id = 2").arg(id)),
+            "1");
+  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT inv_szolg_start FROM inv_cache WHERE id = %1").arg(id)), "2026-03-01");
+  // The stored invoice keeps its late fee: another run finds nothing to take.
+  auto again = Build(9);
+  EXPECT_TRUE(Lines(*again, kPackageLateInterest).empty());
+  for (const QString& line : logLines) EXPECT_FALSE(line.contains(QStringLiteral("titok9"))) << qPrintable(line);
+}
+
+}  // namespace
