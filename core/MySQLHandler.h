@@ -271,6 +271,18 @@ class TMySQLHandler {
   bool DeleteAutoprint(int documentId);
   bool DownloadTextExport(const QString& kind, const QString& localFile);  // "normal" or "csekk"
   int FTextExportWaitMs = 60000;
+  // Issued invoices and print bookkeeping (data/IssuedInvoices.cpp). kind of
+  // LoadClientInvoices: 0 all, 1 not fully paid, 2 last 6 months, 3 last 12.
+  bool LoadInvoice(TInvoice& invoice, int invoiceId);
+  bool LoadInvoiceItems(TInvoice& invoice);
+  bool LoadClientInvoices(std::vector<std::unique_ptr<TInvoice>>& list, int payerId, int kind);
+  bool IncrementInvoicePrintCount(TInvoice& invoice);
+  bool CheckPrintCount(const TInvoice& invoice, int expected);
+  bool IsInvoiceCorrected(int serial, int year);
+  bool SetCoverSheetPrinted(const TInvoice& invoice);
+  bool FindInvoiceId(int serial, int year, int& id);
+  bool GetReceiptContractNumber(int documentId, QString& text);
+  int GetDaysSinceServiceDate(int serial, int year);
 
   void Log(const QString& text) const;
 

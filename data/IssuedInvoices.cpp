@@ -1,0 +1,293 @@
+#include "data/IssuedInvoices.h"
+
+#include <QStringList>
+
+#include "core/Basics.h"
+#include "core/Dates.h"
+#include "core/MySQLHandler.h"
+#include "core/SystemSettings.h"
+#include "data/RowAccess.h"
+
+namespace ledvik {
+
+namespace {
+
+double MoneyAt(const TMySQLRow* row, int column) {
+  const TMySQLField* f = FieldAt(row, column);
+  return f ? f->AsMoney() : 0;
+}
+
+QString IdList(const QList<int>& ids) {
+  QStringList texts;
+  for (int id : ids) texts << QString::number(id);
+  return texts.join(u',');
+}
+
+}  // namespace
+
+QString InvoiceHeaderSQL(bool list) {
+  return QStringLiteral(
+             "SELECT h.inv_id, h.client_name, h.client_addr1, h.client_addr2, h.client_postname, h.client_postaddr1, "
+             "h.client_postaddr2, IF(h.paymode < 0, %1, h.paymode), h.keltdatum, h.szolgdatum, h.fizhatdatum, "
+             "h.inv_nr, h.serv_name, h.serv_addr1, h.serv_addr2, h.serv_phone, h.serv_bank, h.serv_bankszamla, "
+             "h.serv_taxnr, h.sum, h.sumtext, h.befiz_azon, x.print_count, x.print_max, x.print_copy_count, "
+             "x.payed_in, x.fedlap, h.szolg_start, h.szolg_finish, h.balance, h.storno, h.storno_code, h.inv_type, "
+             "h.nyugta_szla_kod, IFNULL(h.pu_rendezendo, h.sum), IFNULL(h.storno_datum, h.keltdatum), h.jovairas, "
+             "h.hide_egyenleg, h.adoszam, h.specialtext, h.korrekcios, h.lejart, h.hide_szolgido, h.location_id, "
+             "lo.status, h.comment, c.pid, h.einvoice, h.omit, h.hide_location_info, h.extra_comment, "
+             "h.fedlap_flag, lop.csop_besz_kod, "
+             "IF(u.user_id IS NULL, 'n/a', CONCAT(u.fullname, ' (', u.username, ')')), h.korrekciozott, "
+             "h.kerekites, h.creation_time, h.additional_comment, h.qrcode, h.szamlaszam, h.company_id, "
+             "(SELECT s.szamlaszam FROM inv_main_header s WHERE s.inv_type = 0 AND s.inv_nr = h.storno_code "
+             "AND s.keltdatum = h.storno_datum ORDER BY s.inv_id LIMIT 1), h.stornozott, "
+             "h.original_stornozott_inv_id "
+             "FROM inv_main_header h LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
+             "LEFT JOIN locations lo ON lo.location_id = h.location_id "
+             "LEFT JOIN clients c ON c.id = h.befiz_azon "
+             "LEFT JOIN locations_opts lop ON lop.location_id = h.location_id "
+             "LEFT JOIN users u ON u.user_id = h.user_id ") +
+         (list ? QStringLiteral("WHERE h.inv_id IN (%2) ORDER BY h.inv_id DESC") : QStringLiteral("WHERE h.inv_id = %2"));
+}
+
+void ReadInvoiceHeader(TInvoice& inv, const TMySQLRow& row, bool payerByClientId) {
+  const TMySQLRow* r = &row;
+  inv.FInvoiceId = IntAt(r, 0);
+  inv.FClientName = TextAt(r, 1);
+  inv.FClientAddress1 = TextAt(r, 2);
+  inv.FClientAddress2 = TextAt(r, 3);
+  inv.FPostalName = TextAt(r, 4);
+  inv.FPostalAddress1 = TextAt(r, 5);
+  inv.FPostalAddress2 = TextAt(r, 6);
+  inv.FPayMode = IntAt(r, 7);
+  inv.FIssueDate = DateAt(r, 8);
+  inv.FFulfilmentDate = DateAt(r, 9);
+  inv.FDueDate = DateAt(r, 10);
+  inv.FSerial = IntAt(r, 11);
+  inv.FProviderName = TextAt(r, 12);
+  inv.FProviderAddress1 = TextAt(r, 13);
+  inv.FProviderAddress2 = TextAt(r, 14);
+  inv.FProviderPhone = TextAt(r, 15);
+  inv.FProviderBank = TextAt(r, 16);
+  inv.FProviderAccount = TextAt(r, 17);
+  inv.FProviderTaxNumber = TextAt(r, 18);
+  inv.FTotal = IntAt(r, 19);
+  inv.FTotalText = TextAt(r, 20);
+  inv.FPayerId = IntAt(r, 21);
+  inv.FPrintCount = IntAt(r, 22);
+  inv.FPrintMax = IntAt(r, 23);
+  inv.FCopyCount = IntAt(r, 24);
+  inv.FPaidIn = IntAt(r, 25);
+  inv.FCoverSheet = IntAt(r, 26);
+  inv.FPeriodStart = DateAt(r, 27);
+  inv.FPeriodEnd = DateAt(r, 28);
+  inv.FBalance = IntAt(r, 29);
+  inv.FStorno = IntAt(r, 30);
+  inv.FStornoCode = IntAt(r, 31);
+  inv.FKind = IntAt(r, 32);
+  inv.FReceiptInvoiceCode = TextAt(r, 33);
+  inv.FToSettle = IntAt(r, 34);
+  inv.FStornoDate = DateAt(r, 35);
+  inv.FCredited = IntAt(r, 36);
+  inv.FHideBalance = IntAt(r, 37);
+  inv.FTaxNumber = TextAt(r, 38);
+  inv.FSpecialText = TextAt(r, 39);
+  inv.FCorrection = IntAt(r, 40) == 1;
+  inv.FOverdue = IntAt(r, 41);
+  inv.FHidePeriod = IntAt(r, 42);
+  inv.FLocationId = IntAt(r, 43);
+  inv.FLocationStatus = TextAt(r, 44);
+  inv.FComment = TextAt(r, 45);
+  inv.FClientPid = IntAt(r, 46);
+  inv.FEInvoice = IntAt(r, 47);
+  inv.FOmit = IntAt(r, 48);
+  inv.FHideLocationInfo = IntAt(r, 49);
+  inv.FExtraComment = TextAt(r, 50);
+  inv.FCoverSheetFlag = IntAt(r, 51);
+  inv.FDirectDebitCode = TextAt(r, 52);
+  inv.FCreator = TextAt(r, 53);
+  inv.FCorrected = IntAt(r, 54);
+  inv.FRounding = MoneyAt(r, 55);
+  inv.FCreationTime = DecodeMySQLDateTime(TextAt(r, 56));
+  inv.FAdditionalComment = TextAt(r, 57);
+  inv.FQrCode = TextAt(r, 58);
+  inv.FNumberText = TextAt(r, 59);
+  inv.FCompanyId = IntAt(r, 60);
+  inv.FStornoedNumberText = TextAt(r, 61);
+  inv.FStornoed = IntAt(r, 62);
+  inv.FOriginalStornoedId = IntAt(r, 63);
+  inv.FYear = inv.FIssueDate.year();
+  if (payerByClientId) {
+    inv.FPayerReference = QString::number(inv.FPayerId);
+  } else {
+    inv.FPayerReference = QString::number(inv.FClientPid > 0 ? inv.FClientPid : inv.FPayerId);
+    if (!inv.FDirectDebitCode.isEmpty()) inv.FPayerReference = inv.FDirectDebitCode;
+  }
+}
+
+QString InvoiceItemsSQL(bool list) {
+  return QStringLiteral(
+             "SELECT inv_item_id, inv_id, szj, nev, mennyiseg, egysegar, kedvezmeny, netto, afakulcs, afaosszeg, "
+             "brutto, ctrnr, loginname, item_start, item_end, tetel_id, package_id, special_text, menny_ertek, "
+             "menny_mertek FROM inv_header_items ") +
+         (list ? QStringLiteral("WHERE inv_id IN (%1) ORDER BY inv_id DESC, inv_item_id")
+               : QStringLiteral("WHERE inv_id = %1 ORDER BY inv_item_id"));
+}
+
+void ReadInvoiceItem(TInvoice& invoice, const TMySQLRow& row) {
+  const TMySQLRow* r = &row;
+  auto it = std::make_unique<TInvoiceItem>();
+  it->FItemId = IntAt(r, 0);
+  it->FInvoiceId = IntAt(r, 1);
+  it->FCode = TextAt(r, 2);
+  it->FName = TextAt(r, 3);
+  it->FQuantityText = TextAt(r, 4);
+  it->FUnitPriceText = TextAt(r, 5);
+  it->FDiscountText = TextAt(r, 6);
+  it->FNet = MoneyAt(r, 7);
+  it->FVatRate = IntAt(r, 8);
+  it->FVat = MoneyAt(r, 9);
+  it->FGross = MoneyAt(r, 10);
+  it->FContractNumber = TextAt(r, 11);
+  it->FLoginName = TextAt(r, 12);
+  it->FStartDate = DateAt(r, 13);
+  it->FEndDate = DateAt(r, 14);
+  it->FCatalogueItemId = IntAt(r, 15);
+  it->FPackageId = IntAt(r, 16);
+  it->FSpecialText = TextAt(r, 17);
+  it->FQuantityValue = TextAt(r, 18);
+  it->FQuantityUnit = TextAt(r, 19);
+  invoice.AddItem(std::move(it));
+}
+
+// ------------------------------------------------------- the handler's part
+
+bool TMySQLHandler::LoadInvoice(TInvoice& invoice, int invoiceId) {
+  TRowList rows;
+  const int payMode = Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
+  if (!QueryList(&rows, InvoiceHeaderSQL(false).arg(payMode).arg(invoiceId)) || rows.empty()) return false;
+  ReadInvoiceHeader(invoice, *rows.front(), Settings().GetSetting(QStringLiteral("csop_besz_client_id")).AsBoolean());
+  return true;
+}
+
+bool TMySQLHandler::LoadInvoiceItems(TInvoice& invoice) {
+  TRowList rows;
+  QueryList(&rows, InvoiceItemsSQL(false).arg(invoice.FInvoiceId));
+  for (const auto& r : rows) ReadInvoiceItem(invoice, *r);
+  invoice.SortItems();
+  return !rows.empty();
+}
+
+bool TMySQLHandler::LoadClientInvoices(std::vector<std::unique_ptr<TInvoice>>& list, int payerId, int kind) {
+  list.clear();
+  QString sql = QStringLiteral("SELECT h.inv_id FROM inv_main_header h ");
+  if (kind == 1) sql += QStringLiteral("JOIN inv_main_extra x ON x.inv_main_id = h.inv_id ");
+  sql += QStringLiteral("WHERE h.befiz_azon = %1").arg(payerId);
+  if (kind == 1) sql += QStringLiteral(" AND x.payed_in < IFNULL(h.pu_rendezendo, h.sum)");
+  if (kind == 2 || kind == 3)
+    sql += QStringLiteral(" AND h.keltdatum >= DATE_SUB(CURDATE(), INTERVAL %1 MONTH)").arg(kind == 2 ? 6 : 12);
+  sql += QStringLiteral(" ORDER BY h.inv_id");
+  TRowList idRows;
+  if (!QueryList(&idRows, sql)) return false;
+  if (idRows.empty()) return true;
+  QList<int> ids;
+  for (const auto& r : idRows) ids << IntAt(r.get(), 0);
+  const QString idList = IdList(ids);
+
+  TRowList headers, items;
+  const int payMode = Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
+  const bool byClientId = Settings().GetSetting(QStringLiteral("csop_besz_client_id")).AsBoolean();
+  QueryList(&headers, InvoiceHeaderSQL(true).arg(payMode).arg(idList));
+  for (const auto& r : headers) {
+    list.push_back(std::make_unique<TInvoice>());
+    ReadInvoiceHeader(*list.back(), *r, byClientId);
+  }
+  // Items in descending invoice order like the headers; the search for the
+  // owner restarts only when the id changes.
+  QueryList(&items, InvoiceItemsSQL(true).arg(idList));
+  TInvoice* owner = nullptr;
+  for (const auto& r : items) {
+    const int id = IntAt(r.get(), 1);
+    if (!owner || owner->FInvoiceId != id) {
+      owner = nullptr;
+      for (const auto& inv : list)
+        if (inv->FInvoiceId == id) owner = inv.get();
+    }
+    if (owner) ReadInvoiceItem(*owner, *r);
+  }
+  return true;
+}
+
+bool TMySQLHandler::CheckPrintCount(const TInvoice& invoice, int expected) {
+  int stored = -1;
+  return QueryInt(stored, QStringLiteral("SELECT SQL_NO_CACHE print_count FROM inv_main_extra WHERE inv_main_id = %1")
+                              .arg(invoice.FInvoiceId)) &&
+         stored == expected;
+}
+
+bool TMySQLHandler::IncrementInvoicePrintCount(TInvoice& invoice) {
+  const int count = invoice.FPrintCount + 1;
+  if (!Execute(QStringLiteral("UPDATE inv_main_extra SET print_count = %1 WHERE inv_main_id = %2")
+                   .arg(count)
+                   .arg(invoice.FInvoiceId)) ||
+      !CheckPrintCount(invoice, count))
+    return false;
+  invoice.FPrintCount = count;
+  return true;
+}
+
+bool TMySQLHandler::IsInvoiceCorrected(int serial, int year) {
+  int n = 0;
+  return QueryInt(n, QStringLiteral("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0 AND inv_nr = %1 "
+                                    "AND YEAR(keltdatum) = %2 AND korrekciozott = 1")
+                         .arg(serial)
+                         .arg(year)) &&
+         n == 1;
+}
+
+bool TMySQLHandler::SetCoverSheetPrinted(const TInvoice& invoice) {
+  return Execute(QStringLiteral("UPDATE inv_main_extra SET fedlap = 1 WHERE inv_main_id = %1").arg(invoice.FInvoiceId));
+}
+
+bool TMySQLHandler::FindInvoiceId(int serial, int year, int& id) {
+  id = -1;
+  const auto set = Connection().Select(QStringLiteral("SELECT inv_id FROM inv_main_header WHERE inv_type = 0 AND "
+                                                      "inv_nr = %1 AND YEAR(keltdatum) = %2 ORDER BY inv_id LIMIT 1")
+                                           .arg(serial)
+                                           .arg(year));
+  if (const TMySQLRow* r = FirstRow(set)) id = IntAt(r, 0);
+  return id > 0;
+}
+
+bool TMySQLHandler::GetReceiptContractNumber(int documentId, QString& text) {
+  text = QStringLiteral("-");
+  const auto doc = Connection().Select(
+      QStringLiteral("SELECT inv_type, nyugta_szla_kod, location_id FROM inv_main_header WHERE inv_id = %1")
+          .arg(documentId));
+  const TMySQLRow* d = FirstRow(doc);
+  if (!d) return false;
+  if (IntAt(d, 0) != kInvoicePayIn && IntAt(d, 2) > 0) return true;
+  const QString code = TextAt(d, 1);
+  const int year = StrToIntDef(code.left(4), 0);
+  const int serial = StrToIntDef(code.mid(5), 0);
+  const auto found = Connection().Select(QStringLiteral("SELECT IFNULL(lo.ctr_nr, '') FROM inv_main_header h "
+                                                        "LEFT JOIN locations lo ON lo.location_id = h.location_id "
+                                                        "WHERE h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 LIMIT 1")
+                                             .arg(serial)
+                                             .arg(year));
+  if (const TMySQLRow* r = FirstRow(found)) text = TextAt(r, 0);
+  return true;
+}
+
+int TMySQLHandler::GetDaysSinceServiceDate(int serial, int year) {
+  const auto set = Connection().Select(QStringLiteral("SELECT DATEDIFF(CURDATE(), szolgdatum) FROM inv_main_header "
+                                                      "WHERE inv_type = 0 AND inv_nr = %1 AND YEAR(keltdatum) = %2 "
+                                                      "ORDER BY inv_id LIMIT 1")
+                                           .arg(serial)
+                                           .arg(year));
+  const TMySQLRow* r = FirstRow(set);
+  if (!r) return 0;
+  const int days = IntAt(r, 0);
+  return days >= 0 ? days + 1 : days;
+}
+
+}  // namespace ledvik

@@ -1,0 +1,152 @@
+// Issued invoices read back from a database at the program's version: the
+// header's fallbacks, the storno reference, client lists by kind, the print
+// count, and the look-ups by serial and year.
+#include <gtest/gtest.h>
+
+#include "core/MySQLHandler.h"
+#include "core/SystemSettings.h"
+#include "data/InvoiceCalcs.h"
+#include "tests/support/Schema.h"
+#include "tests/support/TestConnection.h"
+
+using namespace ledvik;
+
+namespace {
+
+class IssuedInvoiceTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
+ protected:
+  void SetUp() override {
+    SharedDatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    for (const char* t : {"inv_main_header", "inv_main_extra", "inv_header_items", "locations", "clients"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    db->Exec("INSERT INTO clients (id, name, pid) VALUES (10, 'Kovács Éva', 4711)");
+    db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, status) VALUES (20, 10, 'SZ-20', 'installed')");
+    settings = std::make_unique<TSystemSettings>(&conn);
+    settings->Load();
+    settings->GetSetting("SzolgFizMod").SetValue("1");
+    handler = std::make_unique<TMySQLHandler>(&conn, settings.get());
+  }
+  // columns and values of inv_main_header beyond the payer; an inv_main_extra row unless paid < 0.
+  int Invoice(const QString& columns, const QString& values, int paid = 0) {
+    db->Exec(QStringLiteral("INSERT INTO inv_main_header (befiz_azon, location_id, %1) VALUES (10, 20, %2)")
+                 .arg(columns, values));
+    const int id = db->Scalar("SELECT MAX(inv_id) FROM inv_main_header").toInt();
+    if (paid >= 0)
+      db->Exec(QStringLiteral("INSERT INTO inv_main_extra (inv_main_id, payed_in, print_count) VALUES (%1, %2, 0)")
+                   .arg(id)
+                   .arg(paid));
+    return id;
+  }
+
+  std::unique_ptr<TSystemSettings> settings;
+  std::unique_ptr<TMySQLHandler> handler;
+};
+
+TEST_F(IssuedInvoiceTest, HeaderFallbacksAndTheCancelledInvoicesNumber) {
+  const int original = Invoice("inv_nr, keltdatum, sum, szamlaszam, paymode",
+                               "123, '2024-03-05', 5000, '2024/000123', -1");
+  db->Exec(QStringLiteral("UPDATE inv_main_header SET pu_rendezendo = NULL, storno_datum = NULL WHERE inv_id = %1")
+               .arg(original));
+  const int storno = Invoice("inv_nr, keltdatum, sum, storno, storno_code, storno_datum, paymode",
+                             "124, '2024-03-20', -5000, 1, 123, '2024-03-05', 2");
+  db->Exec("INSERT INTO inv_header_items (inv_id, nev, netto, afakulcs, ctrnr, package_id) VALUES "
+           "(" + QString::number(original) + ", 'Net 100', 3937.01, 27, 'SZ-20', 50)");
+
+  TInvoice inv;
+  ASSERT_TRUE(handler->LoadInvoice(inv, original));
+  EXPECT_EQ(inv.FPayMode, 1);  // the default pay mode
+  EXPECT_EQ(inv.FToSettle, 5000);
+  EXPECT_EQ(inv.FStornoDate, QDate(2024, 3, 5));
+  EXPECT_EQ(inv.FLocationStatus, "installed");
+  EXPECT_EQ(inv.FPayerReference, "4711");
+  EXPECT_EQ(inv.FCreator, "n/a");
+  ASSERT_TRUE(handler->LoadInvoiceItems(inv));
+  ASSERT_EQ(inv.ItemCount(), 1);
+  EXPECT_DOUBLE_EQ(inv.GetItem(0)->FNet, 3937.01);
+
+  TInvoice s;
+  ASSERT_TRUE(handler->LoadInvoice(s, storno));
+  EXPECT_EQ(s.FPayMode, 2);
+  EXPECT_EQ(s.FStornoedNumberText, "2024/000123");
+  EXPECT_FALSE(handler->LoadInvoiceItems(s));
+
+  TInvoice untouched;
+  untouched.FSerial = 77;
+  EXPECT_FALSE(handler->LoadInvoice(untouched, storno + 100));
+  EXPECT_EQ(untouched.FSerial, 77);
+}
+
+TEST_F(IssuedInvoiceTest, ClientInvoicesByKind) {
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  const QString old = QDate::currentDate().addMonths(-8).toString("yyyy-MM-dd");
+  const int openNew = Invoice("inv_nr, keltdatum, sum, pu_rendezendo", "1, '" + today + "', 1000, 1000", 400);
+  const int paidOld = Invoice("inv_nr, keltdatum, sum, pu_rendezendo", "2, '" + old + "', 2000, 2000", 2000);
+  Invoice("inv_nr, keltdatum, sum, pu_rendezendo", "3, '" + old + "', 3000, 3000", -1);  // no extra row
+  db->Exec(QStringLiteral("INSERT INTO inv_header_items (inv_id, nev) VALUES (%1, 'a'), (%1, 'b'), (%2, 'c')")
+               .arg(openNew)
+               .arg(paidOld));
+  struct Case {
+    int kind;
+    QList<int> serials;  // in descending id order
+  };
+  const Case cases[] = {{0, {3, 2, 1}}, {1, {1}}, {2, {1}}, {3, {3, 2, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::vector<std::unique_ptr<TInvoice>> list;
+    ASSERT_TRUE(handler->LoadClientInvoices(list, 10, c.kind));
+    QList<int> serials;
+    for (const auto& i : list) serials << i->FSerial;
+    EXPECT_EQ(serials, c.serials);
+  }
+  std::vector<std::unique_ptr<TInvoice>> all;
+  handler->LoadClientInvoices(all, 10, 0);
+  EXPECT_EQ(all[2]->ItemCount(), 2);
+  EXPECT_EQ(all[1]->ItemCount(), 1);
+}
+
+TEST_F(IssuedInvoiceTest, PrintCountIsWrittenAndReadBack) {
+  const int id = Invoice("inv_nr, keltdatum, sum", "5, '2024-03-05', 100");
+  TInvoice inv;
+  ASSERT_TRUE(handler->LoadInvoice(inv, id));
+  EXPECT_TRUE(handler->IncrementInvoicePrintCount(inv));
+  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT print_count FROM inv_main_extra WHERE inv_main_id = %1").arg(id)), "1");
+  EXPECT_TRUE(handler->CheckPrintCount(inv, 1));
+  // Another desk printed it meanwhile: the stored count is not what this copy wrote.
+  TInvoice stale;
+  ASSERT_TRUE(handler->LoadInvoice(stale, id));
+  db->Exec("CREATE TRIGGER other_desk BEFORE UPDATE ON inv_main_extra FOR EACH ROW SET NEW.print_count = 9");
+  EXPECT_FALSE(handler->IncrementInvoicePrintCount(stale));
+  db->Exec("DROP TRIGGER other_desk");
+  EXPECT_TRUE(handler->SetCoverSheetPrinted(inv));
+  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT fedlap FROM inv_main_extra WHERE inv_main_id = %1").arg(id)), "1");
+}
+
+TEST_F(IssuedInvoiceTest, LookupsBySerialAndYear) {
+  const QDate today = QDate::currentDate();
+  const int id = Invoice("inv_nr, keltdatum, szolgdatum, korrekciozott",
+                         "123, '2024-03-05', '" + today.addDays(-1).toString("yyyy-MM-dd") + "', 1");
+  Invoice("inv_nr, keltdatum, szolgdatum", "123, '2023-03-05', '" + today.addDays(1).toString("yyyy-MM-dd") + "'");
+  Invoice("inv_nr, keltdatum, inv_type, nyugta_szla_kod", "7, '2024-04-01', 1, '2024/000123'");
+  const int receipt = db->Scalar("SELECT MAX(inv_id) FROM inv_main_header").toInt();
+  Invoice("inv_nr, keltdatum, inv_type, nyugta_szla_kod", "8, '2024-04-01', 1, ''");
+  const int blank = db->Scalar("SELECT MAX(inv_id) FROM inv_main_header").toInt();
+
+  int found = 0;
+  EXPECT_TRUE(handler->FindInvoiceId(123, 2024, found));
+  EXPECT_EQ(found, id);
+  EXPECT_FALSE(handler->FindInvoiceId(123, 2022, found));
+  EXPECT_EQ(found, -1);
+  EXPECT_TRUE(handler->IsInvoiceCorrected(123, 2024));
+  EXPECT_FALSE(handler->IsInvoiceCorrected(123, 2023));
+  EXPECT_EQ(handler->GetDaysSinceServiceDate(123, 2024), 2);
+  EXPECT_LT(handler->GetDaysSinceServiceDate(123, 2023), 0);
+  EXPECT_EQ(handler->GetDaysSinceServiceDate(999, 2024), 0);
+  QString text;
+  EXPECT_TRUE(handler->GetReceiptContractNumber(receipt, text));
+  EXPECT_EQ(text, "SZ-20");
+  handler->GetReceiptContractNumber(blank, text);
+  EXPECT_EQ(text, "-");
+}
+
+}  // namespace
