@@ -257,8 +257,8 @@ bool TMySQLHandler::UpdateLocation(int locationId, const TLocationFields& f) {
   TMySQLConnection& c = Connection();
   const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
   // The archive copy and the change stand or fall together: one history row per save.
-  TTransaction transaction(*this);
-  if (!transaction.Open() || !ArchiveLocation(locationId)) return false;
+  TTransaction transaction(Connection());
+  if (!transaction.Ok() || !ArchiveLocation(locationId)) return false;
   const TSql update = TSql(QStringLiteral("UPDATE locations SET address = ") + c.Quote(f.address) +
                            QStringLiteral(", ctr_duration = ") + Num(f.ctrDuration) + QStringLiteral(", status = ") +
                            c.Quote(f.status) + QStringLiteral(", location_date = ") +

@@ -1,11 +1,12 @@
 #pragma once
-// Guards of the data handler's multi-statement work: a write lock on one
-// table (taken with autocommit on, since a table lock would commit an open
-// transaction) and a transaction that rolls back unless committed. Both
-// release on every way out of the caller.
+// A write lock on one table for the data handler's master-data counters (the
+// invoice counters' tables have their own guard in DbGuards.h), taken with
+// autocommit on, since a table lock would commit an open transaction, and
+// released on every way out of the caller.
 #include <QString>
 
 #include "core/MySQLHandler.h"
+#include "data/DbGuards.h"
 
 namespace ledvik {
 
@@ -23,26 +24,6 @@ class TTableWriteLock {
  private:
   TMySQLHandler& h_;
   bool locked_;
-};
-
-class TTransaction {
- public:
-  explicit TTransaction(TMySQLHandler& h) : h_(h), open_(h.Execute("START TRANSACTION")) {}
-  ~TTransaction() {
-    if (open_) h_.Execute("ROLLBACK");
-  }
-  TTransaction(const TTransaction&) = delete;
-  TTransaction& operator=(const TTransaction&) = delete;
-  bool Open() const { return open_; }
-  // true when the work is committed; false leaves it to the rollback.
-  bool Commit() {
-    if (open_ && h_.Execute("COMMIT")) open_ = false;
-    return !open_;
-  }
-
- private:
-  TMySQLHandler& h_;
-  bool open_;
 };
 
 }  // namespace ledvik

@@ -52,8 +52,8 @@ bool TMySQLHandler::LoadFreeDevices(TRowList* list, int deviceId) {
 
 bool TMySQLHandler::SetDeviceStatus(int oldDeviceId, int newDeviceId) {
   const QString admin = Num(Settings().UserId());
-  TTransaction transaction(*this);
-  return transaction.Open() &&
+  TTransaction transaction(Connection());
+  return transaction.Ok() &&
          Execute(QStringLiteral("UPDATE devices SET status = 'usable2', admin_id = ") + admin +
                  QStringLiteral(" WHERE device_id = ") + Num(oldDeviceId)) &&
          Execute(QStringLiteral("UPDATE devices SET status = 'installed', admin_id = ") + admin +
@@ -134,8 +134,8 @@ bool TMySQLHandler::AddMailbox(int locationId, TEmailObj& mailbox) {
   TMySQLConnection& c = Connection();
   QString dir;
   if (!GetMailboxDir(mailbox, dir)) return false;
-  TTransaction transaction(*this);
-  if (!transaction.Open()) return false;
+  TTransaction transaction(Connection());
+  if (!transaction.Ok()) return false;
   const int id = InsertGetId(
       TSql(QStringLiteral("INSERT INTO email (location_id, email_address, email_pass, comment, dir, active) VALUES (") +
            Num(locationId) + QStringLiteral(", ") + c.Quote(mailbox.FAddress) + QStringLiteral(", ")) +
@@ -152,8 +152,8 @@ bool TMySQLHandler::UpdateMailbox(int locationId, TEmailObj& mailbox) {
   TMySQLConnection& c = Connection();
   QString dir;
   if (!GetMailboxDir(mailbox, dir)) return false;
-  TTransaction transaction(*this);
-  return transaction.Open() &&
+  TTransaction transaction(Connection());
+  return transaction.Ok() &&
          Execute(TSql(QStringLiteral("UPDATE email SET email_address = ") + c.Quote(mailbox.FAddress) +
                       QStringLiteral(", email_pass = ")) +
                  c.QuoteSecret(mailbox.FPassword) +

@@ -79,8 +79,8 @@ bool TMySQLHandler::SetLocationOption(int locationId, const QString& column, con
   QString current = TextAt(row, 0);
   if (current.size() >= 2 && current.startsWith(u'"') && current.endsWith(u'"')) current = current.mid(1, current.size() - 2);
   if (current == value) return true;
-  TTransaction transaction(*this);
-  if (!transaction.Open() ||
+  TTransaction transaction(Connection());
+  if (!transaction.Ok() ||
       !Execute(QStringLiteral("UPDATE locations_opts SET ") + column + QStringLiteral(" = ") + c.Quote(value) +
                QStringLiteral(" WHERE location_id = ") + Num(locationId)))
     return false;
@@ -97,9 +97,9 @@ bool TMySQLHandler::ExtendGracePeriod(int locationId, double date) {
   if (!QueryInt(count, QStringLiteral("SELECT COUNT(*) FROM locations_outdate_helper WHERE location_id = ") +
                            Num(locationId)))
     return false;
-  TTransaction transaction(*this);
+  TTransaction transaction(Connection());
   const bool stored =
-      transaction.Open() &&
+      transaction.Ok() &&
       (count == 0 ? Execute(QStringLiteral("INSERT INTO locations_outdate_helper (location_id, code, fizhatdatum, "
                                            "lastemail, time_ext) VALUES (") +
                             Num(locationId) + QStringLiteral(", '', '1899-01-01', '1899-01-01', ") + until +
@@ -129,8 +129,8 @@ bool TMySQLHandler::RestrictLocation(int locationId) {
   }
   QString username, ctrNr;
   const bool found = ContractLogin(*this, locationId, username, ctrNr);
-  TTransaction transaction(*this);
-  if (!transaction.Open()) return false;
+  TTransaction transaction(Connection());
+  if (!transaction.Ok()) return false;
   if (found && !WriteSystemLog(QStringLiteral(" ") + username + QStringLiteral(" ügyfél ") + ctrNr +
                                    QStringLiteral(" számú szerződése korlátozva lett!"),
                                locationId, QStringLiteral("error")))
@@ -167,8 +167,8 @@ bool TMySQLHandler::ReactivateLocations(const QStringList& contractNumbers) {
     if (!row) continue;
     const QString username = TextAt(row, 0);
     const int locationId = IntAt(row, 1);
-    TTransaction transaction(*this);
-    if (!transaction.Open() || !ArchiveLocation(locationId) ||
+    TTransaction transaction(Connection());
+    if (!transaction.Ok() || !ArchiveLocation(locationId) ||
         !Execute(QStringLiteral("UPDATE locations SET status = 'installed', last_date = ") + c.Quote(NowText()) +
                  QStringLiteral(", last_mod_user = ") + c.Quote(Settings().UserName()) +
                  QStringLiteral(", billing_omit = 0 WHERE ctr_nr = ") + c.Quote(number)) ||
