@@ -249,6 +249,7 @@ class TMySQLHandler {
   bool DeleteCachedInvoice(int cacheId);      // after finalisation: header and lines
   bool DeleteCachedInvoiceFull(int cacheId);  // from the preview: releases what its lines took
   bool ClearInvoiceCache(int userId);         // 0 = every user's
+  bool CopyInvoiceToCache(int invoiceId, int& newCacheId);  // a cached copy dated today
   bool LoadCachedInvoicesWhere(std::vector<std::unique_ptr<TCachedInvoice>>& list, const QString& where);
   // Finalisation control (data/Finalisation.cpp). The semaphore is the settings
   // row semafor_finalyzeIsActive (999 switches it off); serials are drawn

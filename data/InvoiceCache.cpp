@@ -10,8 +10,10 @@
 #include "core/MySQLHandler.h"
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
+#include "core/TextUtils.h"
 #include "core/Vocabulary.h"
 #include "data/DbGuards.h"
+#include "data/InvoiceCalcs.h"
 #include "data/RowAccess.h"
 
 namespace ledvik {
@@ -482,6 +484,93 @@ bool TMySQLHandler::ClearInvoiceCache(int userId) {
          c.Execute(QStringLiteral("DELETE FROM inv_cache WHERE ") + (userId < 1 ? QStringLiteral("1")
                                                                               : QStringLiteral("user_id = %1").arg(userId))) &&
          transaction.Commit();
+}
+
+}  // namespace ledvik
+
+namespace ledvik {
+namespace {
+
+// A printed unit-price text ("1 234.50 Ft") as an amount.
+double PrintedAmount(QString text) {
+  const int ft = text.indexOf(QStringLiteral(" Ft"));
+  if (ft >= 0) text = text.left(ft);
+  text.remove(u' ').remove(QChar(0x00A0));
+  if (text.contains(u'.'))
+    text.remove(u',');
+  else
+    text.replace(u',', u'.');
+  return StrToFloatDef(text, 0);
+}
+
+}  // namespace
+
+bool TMySQLHandler::CopyInvoiceToCache(int invoiceId, int& newCacheId) {
+  newCacheId = 0;
+  TInvoice source;
+  if (!LoadInvoice(source, invoiceId)) return false;
+  LoadInvoiceItems(source);
+  TMySQLConnection& c = Connection();
+  const QDate today = QDate::currentDate();
+  const QDate periodStart(today.year(), today.month(), 1);
+  // The copied period's length: whole months when there is at least one, else days.
+  const qint64 spanDays = source.FPeriodStart.daysTo(source.FPeriodEnd.addDays(1));
+  const int months = static_cast<int>(spanDays / 30.4375);
+  const QDate lineEnd = months >= 1 ? today.addMonths(months) : today.addDays(source.FPeriodStart.daysTo(source.FPeriodEnd) + 1);
+  bool ok = false;
+  {
+    TTransaction transaction(c);
+    if (transaction.Ok())
+      newCacheId = c.InsertGetId(
+          QStringLiteral("INSERT INTO inv_cache (user_id, creation_date, client_id, location_id, inv_keltez, inv_fizhat, "
+                         "inv_szolg, inv_paymode, inv_postname, inv_addr1, inv_addr2, inv_szolg_start, "
+                         "inv_szolg_finish, korrekcios, company_id, korrekciozott_inv_id) VALUES (%1, NOW(), %2, %3, "
+                         "'%4', '%5', '%6', %7, %8, %9, ")
+                  .arg(Settings().UserId())
+                  .arg(source.FPayerId)
+                  .arg(source.FLocationId)
+                  .arg(DateToSQL(today), DateToSQL(today.addDays(source.FIssueDate.daysTo(source.FDueDate))),
+                       DateToSQL(today.addDays(source.FIssueDate.daysTo(source.FFulfilmentDate))))
+                  .arg(source.FPayMode)
+                  .arg(c.Quote(source.GetPostalName()), c.Quote(source.GetPostalAddress1())) +
+              QStringLiteral("%1, '%2', '%3', %4, %5, 0)")
+                  .arg(c.Quote(source.GetPostalAddress2()), DateToSQL(periodStart),
+                       DateToSQL(std::max(periodStart, lineEnd)))
+                  .arg(BoolToInt(source.FCorrection))
+                  .arg(source.FCompanyId),
+          TSql());
+    ok = newCacheId > 0;
+    for (int i = 0; ok && i < source.ItemCount(); ++i) {
+      const TInvoiceItem& it = *source.GetItem(i);
+      int quantity = 0;
+      if (!TryStrToInt(TextBeforeFirstSpace(it.FQuantityText), quantity) &&
+          !TryStrToInt(Trim(it.FQuantityValue), quantity))
+        quantity = 1;
+      const bool package = it.FPackageId != 0;
+      const QDate start = package ? today : QDate();
+      const QDate end = package ? lineEnd : QDate();
+      if (package) quantity = static_cast<int>(start.daysTo(end));
+      const double price = quantity == 1 ? it.FNet : PrintedAmount(it.FUnitPriceText);
+      const int open = it.FName.indexOf(u'(');
+      const int close = open >= 0 ? it.FName.indexOf(u')', open) : -1;
+      const QString comment = close > open ? it.FName.mid(open + 1, close - open - 1) : QString();
+      ok = c.Execute(QStringLiteral("INSERT INTO inv_cache_items (package_id, inv_cache_id, item_days, item_extra_price, "
+                                    "item_start, item_end, extra_item_code, item_extra_afa, menny_str, egys_str, ctrnr, "
+                                    "comment) VALUES (%1, %2, %3, %4, '%5', '%6', %7, %8, ")
+                         .arg(it.FPackageId)
+                         .arg(newCacheId)
+                         .arg(quantity)
+                         .arg(FloatToSQLText(price), DateToSQL(start), DateToSQL(end))
+                         .arg(it.FCatalogueItemId)
+                         .arg(it.FVatRate) +
+                     QStringLiteral("%1, %2, %3, %4)")
+                         .arg(c.Quote(it.FQuantityText), c.Quote(it.FUnitPriceText), c.Quote(it.FContractNumber),
+                              c.Quote(comment)));
+    }
+    ok = ok && transaction.Commit();
+  }
+  if (!ok) newCacheId = 0;
+  return ok;
 }
 
 }  // namespace ledvik

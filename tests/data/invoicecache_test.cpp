@@ -3,6 +3,7 @@
 // half-way, and the deletes that hand taken late fees and one-off items back.
 #include <gtest/gtest.h>
 
+#include "core/Basics.h"
 #include "core/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "data/CachedInvoice.h"
@@ -287,6 +288,32 @@ TEST_F(InvoiceCacheTest, DeletingOneUsersCacheReleasesOnlyThatUsersMarks) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_items"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_comments"), 1);
+}
+
+TEST_F(InvoiceCacheTest, CopyOfAnIssuedInvoiceIsDatedTodayForTheSameLength) {
+  db->Exec("INSERT INTO inv_main_header (inv_nr, keltdatum, fizhatdatum, szolgdatum, szolg_start, szolg_finish, "
+           "befiz_azon, location_id, paymode, client_name) VALUES (5, '2024-03-01', '2024-03-09', '2024-03-01', "
+           "'2024-03-01', '2024-03-31', 10, 20, 1, 'Kovács Éva')");
+  const int invoice = db->Scalar("SELECT MAX(inv_id) FROM inv_main_header").toInt();
+  db->Exec(QStringLiteral("INSERT INTO inv_header_items (inv_id, nev, mennyiseg, egysegar, netto, afakulcs, package_id, "
+                          "tetel_id, ctrnr) VALUES (%1, 'Net 100', '1 hó', 5000, 5000, 27, 50, 0, 'SZ-20'), "
+                          "(%1, 'Router bérlet (havi)', '2 db', 700, 1400, 27, 0, 900, 'SZ-20')")
+               .arg(invoice));
+  int id = 0;
+  ASSERT_TRUE(handler->CopyInvoiceToCache(invoice, id));
+  ASSERT_GT(id, 0);
+  const QDate today = QDate::currentDate();
+  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONCAT_WS(',', inv_keltez, inv_fizhat, inv_paymode, client_id) "
+                                      "FROM inv_cache WHERE id = %1").arg(id)),
+            QStringLiteral("%1,%2,1,10").arg(DateToSQL(today), DateToSQL(today.addDays(8))));
+  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONCAT_WS(',', item_start, item_end, item_days, item_extra_price) "
+                                      "FROM inv_cache_items WHERE inv_cache_id = %1 AND package_id = 50").arg(id)),
+            QStringLiteral("%1,%2,%3,5000.00").arg(DateToSQL(today), DateToSQL(today.addMonths(1)))
+                .arg(today.daysTo(today.addMonths(1))));
+  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONCAT_WS(',', item_start, item_days, item_extra_price, comment, "
+                                      "extra_item_code) FROM inv_cache_items WHERE inv_cache_id = %1 AND package_id = 0")
+                           .arg(id)),
+            "1899-12-30,2,700.00,havi,900");
 }
 
 }  // namespace
