@@ -1,51 +1,35 @@
-// Ledvik's program entry. The start-up sequence grows here as the core lands;
-// whatever path ends the program goes through the one shut-down at the end.
+// Ledvik's program entry: the command line copied before the application
+// object takes its own options out, the log writer and the message boxes set
+// up, then the program's spine (core/ui/StartUp.h), and the log written out.
 #include "core/Constants.h"
-#include "core/InstallConfig.h"
 #include "core/Log.h"
 #include "core/LogWriter.h"
 #include "core/MessageBoxes.h"
 #include "core/TerminationSignals.h"
+#include "core/db/ClientLibrary.h"
 #include "core/ui/QtMessageBoxPresenter.h"
+#include "core/ui/StartUp.h"
 
 #include <QApplication>
-#include <QLabel>
 
 using namespace ledvik;
 
-namespace {
-
-int Run(QApplication& app) {
-  QString error;
-  if (!InstallConfig::LoadCurrent(&error)) {
-    Log(QStringLiteral("<MainForm>: ") + error);
-    ShowErrorMessage(error);
-    return 1;
-  }
-  QLabel label(QStringLiteral("Ledvik ") + VersionText());
-  label.setObjectName(QStringLiteral("lblVersion"));
-  label.show();
-  return app.exec();
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   QApplication app(argc, argv);
-  const QStringList arguments = app.arguments();
   LogWriterOptions logOptions;
   logOptions.arguments = arguments;
   StartLogWriter(logOptions);  // names its file after the process id
-  ApplyInstanceSwitch(arguments);
   InstallQtMessageBoxes();
   QuitOnTerminationSignals();
-  Log(QStringLiteral("<MainForm>: LedVIK ") + VersionText() + QStringLiteral(" start, instance ") +
-      InstanceText());
+  Log(QStringLiteral("<MainForm>: LedVIK ") + VersionText() + QStringLiteral(" start"));
 
-  const int exitCode = Run(app);
+  const int exitCode = ProgramMain(arguments);
 
   Log(QStringLiteral("<MainForm>: exit ") + QString::number(exitCode));
   SetMessageBoxPresenter(nullptr);
   StopLogWriter();
+  UnloadClientLibrary();
   return exitCode;
 }

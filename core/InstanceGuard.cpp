@@ -44,4 +44,22 @@ void ReleaseInstanceMutex() {
   heldLock = -1;
 }
 
+QStringList RunningInstances() {
+  QStringList running;
+  const QString prefix = QStringLiteral("LedVIK_MUTEX");
+  const QDir folder(RuntimeFolder());
+  for (const QString& name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files)) {
+    const QString instance = name.mid(prefix.size());
+    if (instance == InstanceText() && heldLock >= 0) {
+      running << instance;
+      continue;
+    }
+    const int fd = ::open(QFile::encodeName(folder.filePath(name)).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) running << instance;  // held by a live copy
+    ::close(fd);
+  }
+  return running;
+}
+
 }  // namespace ledvik

@@ -3,11 +3,17 @@
 // "LedVIK_MUTEX" + instance number in the user's runtime folder (or
 // $LEDVIK_RUNTIME_FOLDER). The kernel frees the lock when the holder dies, so
 // a crashed copy never blocks the next one.
+#include <QStringList>
+
 namespace ledvik {
 
 // True when another copy with the same instance number runs (or the lock
 // cannot be made); otherwise this process holds the lock until Release.
 bool AcquireInstanceMutex();
 void ReleaseInstanceMutex();
+
+// The instance numbers whose lock some running copy holds now (this one's
+// own included while it holds it).
+QStringList RunningInstances();
 
 }  // namespace ledvik

@@ -219,8 +219,8 @@ bool TMySQLConnection::Connect(const QString& host, const QString& user, const Q
   if (TSystemSettings* settings = SharedSettings()) settings->FServerAddress = host;
   if (LocalMode()) {
     FUseTunnel = false;
-    Program().databasePort = kLocalModeDatabasePort;
-    if (FDirectPort > 0) FDirectPort = kLocalModeDatabasePort;
+    Program().databasePort = Program().localModeDatabasePort;
+    if (FDirectPort > 0) FDirectPort = Program().localModeDatabasePort;
   }
   Log(QStringLiteral("FiMySQLPort = %1").arg(port));
   try {

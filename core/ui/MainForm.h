@@ -1,0 +1,197 @@
+#pragma once
+// The program's multiple-document main window: menu, toolbar, the invoice
+// number search, the status line and the child windows. It owns the data
+// handler and runs the start-up (FormCreate, in StartUp.cpp), the first
+// showing, the connection watchdog and the shut-down. Work windows are one
+// per menu entry, made by the factory registered for that entry; an entry
+// with nothing behind it stays disabled whatever the rights say.
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+#include <QHash>
+
+#include "core/db/MySQLConnection.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace ledvik {
+
+class TMySQLHandler;
+class TMainForm;
+class THelpForm;
+class TAboutForm;
+class TNewsForm;
+
+// When a menu entry may be used and when it is seen.
+enum class TMenuRule {
+  Always,          // enabled and shown
+  FullLevel,       // enabled at the full invoicing level ("X")
+  Letter,          // enabled and shown with the right letter at either level
+  IncomingShown,   // shown with the upper-case "C"
+  NoRulesShown,    // shown only in no-rules mode
+  DebugShown,      // shown only in debug mode
+  UnitTestShown,
+  TestShown,
+  NoRulesOrDebugShown,
+};
+
+// How a list window created by an entry gets its editable flag.
+enum class TEditRule { None, FullLetterAndLevel, FullLetter };
+
+struct TMenuEntry {
+  const char* name;     // object name of the action
+  const char* caption;
+  const char* shortcut; // key sequence text, may be empty
+  TMenuRule rule;
+  char letter;          // for Letter and the edit rules
+  TEditRule edit;
+};
+
+// The entries of one top-level menu.
+struct TMenuGroup {
+  const char* name;
+  const char* caption;
+  std::vector<TMenuEntry> entries;
+};
+
+// The main menu in menu order. A top-level command ("Hibabejelentés...") is a
+// group with no caption of its own.
+const std::vector<TMenuGroup>& MainMenuTable();
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  // A work window for an entry: made on first use (editable by the entry's
+  // rule), parented into the client area by the main window.
+  using WindowFactory = std::function<QWidget*(TMainForm& main, bool editable)>;
+  // A dialog or command of an entry.
+  using Command = std::function<void(TMainForm& main)>;
+  static void RegisterWindow(const QString& entry, WindowFactory factory);
+  static void RegisterCommand(const QString& entry, Command command);
+  static void ClearRegistrations();  // tests
+
+  explicit TMainForm(QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // The whole start-up before the first showing (StartUp.cpp). -1 when the
+  // program goes on, else the exit code it is to end with.
+  int FormCreate(const QStringList& arguments);
+  void FormShow();
+  void FormClose();
+
+  QAction* Entry(const QString& name) const;
+  QMenu* TopMenu(const QString& name) const;
+  // Enables and shows the entries by the session's rights and the modes.
+  void ApplyMenuRights();
+  static void ApplyMenuRight(QAction* item, QChar letter, const QString& rights);
+  bool HasFullRight(QChar letter) const;
+  bool IsMakerSupportUser() const;
+  bool HasEntryAction(const QString& name) const;
+
+  // The entry's window, made when missing, shown and activated; nullptr when
+  // the entry has no factory. A window made earlier keeps its editable flag.
+  QWidget* ShowWorkWindow(const QString& entry);
+  QWidget* WorkWindow(const QString& entry) const;
+
+  void ApplyMainFormDescriptor(const QString& text);
+  QString GetMainFormDescriptor() const;
+
+  // Menu commands of the main window itself.
+  void btnSzamlszamSearchClick();
+  void FocusInvoiceSearch();
+  void ArrangeChildWindows();
+  void MoveToMouse(const QPoint& mouse);
+  void DeleteAllInvoicesClick();
+  void ShowHelp();
+  void ShowAbout();
+  void ShowRights();
+  void btnPeopleClick(const QString& entry);  // the toolbar dispatcher
+
+  // Timers and messages.
+  void MySQLTestTimerTimer();
+  void WMConnectionLost();
+  void WMHalt();
+  void ShowNews();
+  void NewsClosed(bool closeForGood);
+  void LoadPrintHouseUser();
+  void Log(const QString& text) const;
+
+  // What a found invoice number opens (the current-accounts and incoming
+  // lists, set by those windows); without one the finding is only logged.
+  std::function<void(const QString& number, int type, const QString& issueDate)> FLocateInvoice;
+  std::function<void(const QString& number)> FLocateIncoming;
+  // Hands a scanned invoice code to the current-accounts window.
+  std::function<void(const QString& code)> FOpenByBarcode;
+  // Opens an address with the system's shell (tests replace it).
+  std::function<void(const QString& url)> FOpenUrl;
+
+  QString FAltCodeBuffer;
+  QString FScanBuffer;
+  bool FServiceMode = false;
+  bool FNoRules = false;
+  QString FIniFileName;
+  std::unique_ptr<TMySQLHandler> FHandler;
+  bool FUnitTestMode = false;
+  bool FTestMode = false;
+  TRowList FNewsList;
+  bool FDebugMode = false;
+  bool FNoCommit = false;
+  QString FCashDeskSwitch;  // "/PENZTAR=" code
+  bool FUsesTunnel = false;  // the database connection runs through the tunnel
+
+  QMdiArea* mdiArea;
+  QToolBar* tbMain;
+  QWidget* pSearch;
+  QLabel* lbSearch;
+  QLineEdit* edSzamlaszam;
+  QPushButton* btnSzamlszamSearch;
+  QLabel* lbStatus;
+  QTimer* MySQLTestTimer;
+  QTimer* tAutoTestShower;
+  QTimer* tShowNews;
+  QPointer<THelpForm> FHelpForm;
+  QPointer<TAboutForm> FAboutForm;
+  QPointer<TNewsForm> FNewsForm;
+
+ signals:
+  // Queued: the watchdog's "connection lost" and the wait window's "halt".
+  void ConnectionLost();
+  void Halt();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolbar();
+  void BuildSearchPanel();
+  void RunEntry(const QString& name);
+  bool EditableFor(const TMenuEntry& entry) const;
+  const TMenuEntry* FindEntry(const QString& name) const;
+  bool FormShortCut(int key, Qt::KeyboardModifiers modifiers, const QString& text);
+
+  bool FShown = false;
+  bool FClosed = false;
+  QHash<QString, QPointer<QWidget>> FWorkWindows;
+  QHash<QString, QToolButton*> FToolButtons;
+};
+
+// The main window of the running program (null before it exists).
+TMainForm* MainForm();
+
+}  // namespace ledvik
