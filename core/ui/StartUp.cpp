@@ -215,6 +215,8 @@ int TMainForm::FormCreate(const QStringList& arguments) {
   }
   if (ProgramEndRequested()) return RequestedExitCode();
   FNoRules = FNoRules || shiftHeld;
+  // From here the windows keep their values per user in the database.
+  InstallUserSettingValues(&FHandler->Connection());
 
   raise();
   activateWindow();
