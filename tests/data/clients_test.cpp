@@ -7,6 +7,10 @@
 #include "data/Clients.h"
 #include "data/PartnerDataObject.h"
 #include "tests/data/PartnerFixture.h"
+#include "tests/support/WebStandIn.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace ledvik {
 namespace {
@@ -222,6 +226,27 @@ TEST_F(ClientsTest, ClientWithContractsCannotBeDeleted) {
   EXPECT_TRUE(handler->CanDeleteClient(gone));
   ASSERT_TRUE(handler->DeleteClient(gone));
   EXPECT_EQ(Scalar(QStringLiteral("SELECT client_status FROM clients WHERE id = %1").arg(gone)), "deleted");
+}
+
+}  // namespace
+}  // namespace ledvik
+
+namespace ledvik {
+namespace {
+
+TEST_F(ClientsTest, ContractPdfComesFromTheWebPortOfTheServer) {
+  test::WebStandIn web;
+  test::WebStandIn::Page page;
+  page.body = "%PDF-1.4 szerződés";
+  web.SetPage("/ctr_fill.php?id=12&getfilenow=1", page);
+  settings->FServerAddress = "127.0.0.1";
+  handler->FWebPort = web.Port();
+  QTemporaryDir dir;
+  const QString file = dir.filePath("12.pdf");
+  ASSERT_TRUE(handler->DownloadContractPdf(12, file));
+  QFile pdf(file);
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  EXPECT_EQ(pdf.readAll(), page.body);
 }
 
 }  // namespace
