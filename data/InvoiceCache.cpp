@@ -312,11 +312,14 @@ bool TMySQLHandler::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId,
                      values.join(QStringLiteral(", ")));
     }
     if (ok && invoice.ItemCount() > 0) {
-      QStringList values;
+      // The login text can carry the contract password (jelszo_a_szamlan):
+      // it goes in as a secret, so the audit row shows it masked.
+      TSql values;
       for (int i = 0; i < invoice.ItemCount(); ++i) {
         const TInvItem& it = *invoice.GetItem(i);
         const bool discount = it.FDiscountValue > 0;
-        values << QStringLiteral("(%1, %2, %3, %4, '%5', %6, %7, '%8', '%9', ")
+        if (i > 0) values += TSql(QStringLiteral(", "));
+        values += QStringLiteral("(%1, %2, %3, %4, '%5', %6, %7, '%8', '%9', ")
                           .arg(newId)
                           .arg(it.FPackageId)
                           .arg(it.FDays)
@@ -324,9 +327,10 @@ bool TMySQLHandler::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId,
                           .arg(discount ? it.FDiscountValue : 0)
                           .arg(discount ? it.FDiscountKind : 0)
                           .arg(FloatToSQLText(it.FExtraPrice), DateToSQL(it.FStartDate), DateToSQL(it.FEndDate)) +
-                      QStringLiteral("%1, %2, %3, %4, %5, %6, %7, %8, %9, ")
-                          .arg(it.FCorrectionPackageId)
-                          .arg(c.Quote(it.FContractNumber), c.Quote(it.FLoginText), c.Quote(it.FComment))
+                      QStringLiteral("%1, %2, ").arg(it.FCorrectionPackageId).arg(c.Quote(it.FContractNumber));
+        values += c.QuoteSecret(it.FLoginText);
+        values += QStringLiteral(", %1, %2, %3, %4, %5, %6, ")
+                          .arg(c.Quote(it.FComment))
                           .arg(it.FExtraItemId)
                           .arg(it.FLateFeeId)
                           .arg(it.FOnceItemId)
@@ -342,7 +346,7 @@ bool TMySQLHandler::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId,
                          "correction_package_id, ctrnr, loginname, comment, extra_item_code, kesedelmi_dij_id, "
                          "service_once_id, item_extra_afa, special_text, menny_str, egys_str, "
                          "item_extra_mertekegyseg, discount_package_id) VALUES ") +
-                     values.join(QStringLiteral(", ")));
+                     values);
     }
     if (ok && location > 0) {
       ok = c.Execute(QStringLiteral("UPDATE inv_clients SET last_cache_date = '%1' WHERE location_id = %2")

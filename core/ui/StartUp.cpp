@@ -24,6 +24,7 @@
 #include "core/MessageBoxes.h"
 #include "core/MySQLHandler.h"
 #include "core/ProgramLogs.h"
+#include "core/ReportTemplateStore.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
 #include "core/Vocabulary.h"
@@ -382,6 +383,8 @@ int ProgramMain(const QStringList& arguments) {
 
   // The program's single shared objects, freed in reverse at the end.
   LoadHtmlSkeletons();
+  // Templates first: the settings load points the cheque templates at them.
+  ReportTemplates().LoadAll();
   auto settings = std::make_unique<TSystemSettings>();
   SetSharedSettings(settings.get());
   auto connection = std::make_unique<TMySQLConnection>();

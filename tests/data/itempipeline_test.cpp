@@ -290,6 +290,7 @@ TEST_F(PipelineTest, StoredAndReloadedWithServiceDateAndEuVat) {
   Location(9, "installed", 1, "2024-01-01", "2024-01-01");
   db->Exec("INSERT INTO inv_clients (location_id, eupartner) VALUES (9, 1)");
   Set("jelszo_a_szamlan", "1");
+  handler->Connection().SetAuditEnabled(true);
   db->Exec("INSERT INTO inv_kesedelmi_dijak (id, client_id, osszeg, flag, keso_inv_nr, keso_keltdatum) "
            "VALUES (2, 9, 50, 0, 8, '2026-01-20')");
   auto inv = Build(9);
@@ -314,6 +315,12 @@ TEST_F(PipelineTest, StoredAndReloadedWithServiceDateAndEuVat) {
   auto again = Build(9);
   EXPECT_TRUE(Lines(*again, kPackageLateInterest).empty());
   for (const QString& line : logLines) EXPECT_FALSE(line.contains(QStringLiteral("titok9"))) << qPrintable(line);
+  // The invoice carries the password; the audit rows of its store do not.
+  EXPECT_NE(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1 "
+                                      "AND loginname LIKE '%titok9%'").arg(id)),
+            "0");
+  EXPECT_NE(db->Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE 'INSERT INTO inv_cache_items%'"), "0");
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE '%titok9%'"), "0");
 }
 
 }  // namespace
