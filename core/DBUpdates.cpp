@@ -87,7 +87,8 @@ QStringList ViewStatements() {
       "CAST(IF(%4 = -1, LAST_DAY(imh.fizhatdatum), DATE_ADD(imh.fizhatdatum, INTERVAL %4 DAY)) AS DATETIME), "
       "CAST(COALESCE((SELECT MAX(loh.time_ext) FROM locations_outdate_helper loh WHERE loh.location_id = imh.location_id), "
       "'1999-01-01') AS DATETIME)) < NOW() GROUP BY imh.location_id %5")
-                                        .arg(OverdueColumns(), OverdueFrom(true), OpenNonCorrection(), wait,
+                                        .arg(OverdueColumns() + QStringLiteral(", imh.location_id"),
+                                             OverdueFrom(true), OpenNonCorrection(), wait,
                                              OverdueLimit());
   return QStringList{
       QStringLiteral("CREATE OR REPLACE VIEW inv_locationflow_view AS "

@@ -216,3 +216,39 @@ TEST_F(RestrictionTest, DiscountChangesAreLoggedForTheirContract) {
 
 }  // namespace
 }  // namespace ledvik
+
+namespace ledvik {
+namespace {
+
+TEST_F(RestrictionTest, OverdueContractsAndSettledRestrictions) {
+  const int client = Client("Nagy Béla");
+  const int owing = Location(client, "3001");
+  const int settled = Location(client, "3002", "notice");
+  const int stillOwing = Location(client, "3003", "disabled");
+  int nr = 0;
+  for (int location : {owing, stillOwing}) {
+    ++nr;
+    db->Exec(QStringLiteral("INSERT INTO inv_main_header (inv_id, inv_nr, location_id, befiz_azon, keltdatum, "
+                            "fizhatdatum, sum, storno, inv_type, stornozott, omit, korrekcios) VALUES "
+                            "(%1, %1, %2, %3, '2026-01-05', '2026-01-20', 5000, 0, 0, 0, 0, 0)")
+                 .arg(nr)
+                 .arg(location)
+                 .arg(client));
+    db->Exec(QStringLiteral("INSERT INTO inv_main_extra (inv_main_id, payed_in) VALUES (%1, 1000)").arg(nr));
+  }
+  TRowList overdue;
+  ASSERT_TRUE(handler->LoadOverdueLocations(&overdue));
+  ASSERT_EQ(overdue.size(), 1u);  // installed contracts only
+  EXPECT_EQ(overdue[0]->GetField(1)->AsString(), "3001");
+  EXPECT_EQ(overdue[0]->GetField(4)->AsInteger(), owing);
+  EXPECT_EQ(overdue[0]->GetField(8)->AsString(), "2026/000001");
+
+  TRowList restricted;
+  ASSERT_TRUE(handler->LoadRestrictedLocationsWithoutDebt(&restricted));
+  ASSERT_EQ(restricted.size(), 1u);
+  EXPECT_EQ(restricted[0]->GetField(0)->AsString(), "3002");
+  EXPECT_NE(settled, stillOwing);
+}
+
+}  // namespace
+}  // namespace ledvik
