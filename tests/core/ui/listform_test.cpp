@@ -230,7 +230,9 @@ TEST_F(ListFixture, HeaderIsStoredAndRestoredPerUser) {
     form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull());
-    if (*c.afterClose) EXPECT_EQ(store.values["DemoListForm_ListHeader"], c.afterClose);
+    if (*c.afterClose) {
+      EXPECT_EQ(store.values["DemoListForm_ListHeader"], c.afterClose);
+    }
   }
 }
 
