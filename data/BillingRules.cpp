@@ -199,23 +199,6 @@ bool LinesMergeable(const TInvItem& a, const TInvItem& b, const std::function<bo
   return true;
 }
 
-std::unique_ptr<TInvItem> CloneLine(const TInvItem& item) {
-  auto c = item.Clone();
-  c->FPayModeFee = item.FPayModeFee;
-  c->FPayModeDiscount = item.FPayModeDiscount;
-  c->FInvoiceModeFee = item.FInvoiceModeFee;
-  c->FInvoiceModeDiscount = item.FInvoiceModeDiscount;
-  c->FFollowsInvoiceVat = item.FFollowsInvoiceVat;
-  c->FSuspendPrice = item.FSuspendPrice;
-  c->FTermPrice3 = item.FTermPrice3;
-  c->FTermPrice6 = item.FTermPrice6;
-  c->FTermPrice12 = item.FTermPrice12;
-  c->FDayProratable = item.FDayProratable;
-  c->FNegative = item.FNegative;
-  c->FPackageVat = item.FPackageVat;
-  return c;
-}
-
 QString LoginForLog(const QString& loginText) {
   const int at = loginText.indexOf(QStringLiteral(" (jelszó: "));
   return at < 0 ? loginText : loginText.left(at);

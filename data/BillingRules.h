@@ -101,9 +101,6 @@ int DiscountTypeCode(const QString& type);
 // items, partial periods, contract, price, comment, type and once-only lines.
 bool LinesMergeable(const TInvItem& a, const TInvItem& b, const std::function<bool(int)>& isOnceItem);
 
-// A copy of a line with everything the billing run set, once-only marks included.
-std::unique_ptr<TInvItem> CloneLine(const TInvItem& item);
-
 // The login text without the " (jelszó: ...)" part, for log lines.
 QString LoginForLog(const QString& loginText);
 

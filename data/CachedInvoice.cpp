@@ -41,8 +41,20 @@ std::unique_ptr<TInvItem> TInvItem::Clone() const {
   c->FQuantityText = FQuantityText;
   c->FUnitPriceText = FUnitPriceText;
   c->FDiscountPackageId = FDiscountPackageId;
-  // What a loader derives from joined tables stays unset until the copy is
-  // stored and loaded again.
+  // What the billing run set on the line, its once-only marks included: a
+  // copy on a merged invoice must stay the same single line.
+  c->FPayModeFee = FPayModeFee;
+  c->FPayModeDiscount = FPayModeDiscount;
+  c->FInvoiceModeFee = FInvoiceModeFee;
+  c->FInvoiceModeDiscount = FInvoiceModeDiscount;
+  c->FFollowsInvoiceVat = FFollowsInvoiceVat;
+  c->FSuspendPrice = FSuspendPrice;
+  c->FTermPrice3 = FTermPrice3;
+  c->FTermPrice6 = FTermPrice6;
+  c->FTermPrice12 = FTermPrice12;
+  c->FDayProratable = FDayProratable;
+  c->FNegative = FNegative;
+  c->FPackageVat = FPackageVat;
   return c;
 }
 

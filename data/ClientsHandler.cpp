@@ -12,7 +12,7 @@
 #include "core/SystemSettings.h"
 #include "core/net/TAgentClient.h"
 #include "data/Clients.h"
-#include "data/HandlerGuards.h"
+#include "data/DbGuards.h"
 #include "data/PartnerDataObject.h"
 #include "data/RowAccess.h"
 
@@ -146,8 +146,8 @@ int TMySQLHandler::NextClientPid(int clientId) {
   if (clientId <= 0) return QueryInt(pid, next) ? pid : -1;
   // Drawn and stored under one lock: a second operator drawing meanwhile
   // waits and then sees this pid as the largest.
-  TTableWriteLock lock(*this, QStringLiteral("clients"));
-  if (!lock.Locked() || !QueryInt(pid, next)) return -1;
+  TTableLock lock(Connection(), TLockedTable::Clients);
+  if (!lock.Held() || !QueryInt(pid, next)) return -1;
   if (!Execute(QStringLiteral("UPDATE clients SET pid = ") + Num(pid) + QStringLiteral(" WHERE id = ") + Num(clientId)))
     return -1;
   return pid;

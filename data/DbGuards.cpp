@@ -15,6 +15,8 @@ const char* LockStatement(TLockedTable table) {
       return "LOCK TABLE settings WRITE";
     case TLockedTable::Companies:
       return "LOCK TABLE inv_companies WRITE";
+    case TLockedTable::Clients:
+      return "LOCK TABLE clients WRITE";
   }
   return nullptr;
 }

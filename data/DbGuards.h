@@ -27,8 +27,8 @@ class TTransaction {
   bool FOpen = false;
 };
 
-// The tables a counter lives in.
-enum class TLockedTable { Settings, Companies };
+// The tables a counter lives in (the client pids are drawn from clients).
+enum class TLockedTable { Settings, Companies, Clients };
 
 class TTableLock {
  public:

@@ -295,7 +295,7 @@ void TMySQLHandler::AddStartPeriodItem(TCachedInvoice& invoice) {
   const bool startMonth = month == FirstOfMonth(start);
   if (!startMonth && month != FirstOfMonth(start).addMonths(1)) return;
   if (!IsFirstPackageInvoice(location)) return;
-  auto first = CloneLine(*invoice.GetItem(0));
+  auto first = invoice.GetItem(0)->Clone();
   first->FStartDate = start;
   first->FEndDate = LastOfMonth(start);
   first->FDays = static_cast<int>(start.daysTo(first->FEndDate)) + 1;
@@ -491,7 +491,7 @@ bool TMySQLHandler::MergeCachedInvoices(std::vector<std::unique_ptr<TCachedInvoi
     for (size_t k = members.size() - 1; k >= 1; --k) {
       TCachedInvoice& other = *invoices[members[k]];
       for (int i = 0; i < other.ItemCount(); ++i) {
-        auto copy = CloneLine(*other.GetItem(i));
+        auto copy = other.GetItem(i)->Clone();
         copy->FContractNumber = other.TextAt(kContract);
         copy->FLoginText = other.TextAt(kLogin);
         target.AddItem(std::move(copy));

@@ -7,7 +7,8 @@
 
 #include "core/Basics.h"
 #include "core/SystemSettings.h"
-#include "data/HandlerGuards.h"
+#include "core/MySQLHandler.h"
+#include "data/DbGuards.h"
 #include "data/Network.h"
 #include "data/RowAccess.h"
 

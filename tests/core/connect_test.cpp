@@ -74,14 +74,9 @@ class ConnectTest : public ::testing::Test {
   // database and the agent stand-in.
   void UseRealTunnel() {
     ASSERT_TRUE(sshd.Available()) << sshd.Error().toStdString();
-    TunnelSettings s = ProgramTunnelSettings();
-    s.login = sshd.Login();
-    s.keyFile = sshd.UserKeyFile();
-    s.knownHostsFile = sshd.KnownHostsFile();
-    s.serverDatabasePort = TestServer().port;
-    s.serverAgentPort = agent.Port();
-    s.clientPrefix = QStringLiteral("core_");
-    s.firstDatabasePort = 50000 + static_cast<int>(getpid() % 5000) * 2;  // apart from parallel suites  // parallel test programs keep each other's tunnels
+    // Local ports apart from parallel suites.
+    const TunnelSettings s =
+        sshd.ProgramTunnelTo(TestServer().port, agent.Port(), 50000 + static_cast<int>(getpid() % 5000) * 2);
     tunnel = std::make_unique<TPLinkConnection>(s);
     SetProgramTunnel(tunnel.get());
   }

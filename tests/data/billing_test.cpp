@@ -279,7 +279,7 @@ TEST(Merge, ACopyKeepsItsOnceOnlyMarks) {
   line.FPayModeFee = true;
   line.FInvoiceModeDiscount = true;
   line.FPackageVat = 27;
-  auto copy = CloneLine(line);
+  auto copy = line.Clone();
   EXPECT_TRUE(copy->FPayModeFee);
   EXPECT_TRUE(copy->FInvoiceModeDiscount);
   EXPECT_EQ(copy->FPackageVat, 27);

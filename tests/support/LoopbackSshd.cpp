@@ -114,4 +114,16 @@ LoopbackSshd::~LoopbackSshd() {
   }
 }
 
+TunnelSettings LoopbackSshd::ProgramTunnelTo(int databasePort, int agentPort, int firstLocalPort) const {
+  TunnelSettings s = ProgramTunnelSettings();
+  s.login = Login();
+  s.keyFile = UserKeyFile();
+  s.knownHostsFile = KnownHostsFile();
+  s.serverDatabasePort = databasePort;
+  s.serverAgentPort = agentPort;
+  s.clientPrefix = QStringLiteral("core_");  // parallel test programs keep each other's tunnels
+  s.firstDatabasePort = firstLocalPort;
+  return s;
+}
+
 }  // namespace ledvik::test

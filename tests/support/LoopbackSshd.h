@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "core/net/TPLinkConnection.h"
+
 namespace ledvik::test {
 
 class LoopbackSshd {
@@ -25,6 +27,9 @@ class LoopbackSshd {
   QString KnownHostsFile() const;
   QString WrongKnownHostsFile() const;
   QString Folder() const { return dir_.path(); }
+  // The program's tunnel settings pointed at this server, whose far ends are
+  // databasePort and agentPort; local ports are searched from firstLocalPort.
+  TunnelSettings ProgramTunnelTo(int databasePort, int agentPort, int firstLocalPort) const;
 
  private:
   bool MakeKey(const QString& name);

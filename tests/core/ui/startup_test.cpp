@@ -284,14 +284,8 @@ TEST_F(StartUpTest, DISABLED_LoginSwitchThroughTheTunnelAndTheAgent) {
   test::AgentStandIn agent;
   ASSERT_TRUE(sshd.Available()) << sshd.Error().toStdString();
   agent.WriteFile("version", "nodrel_version=\"7.0\"\n");
-  TunnelSettings s = ProgramTunnelSettings();
-  s.login = sshd.Login();
-  s.keyFile = sshd.UserKeyFile();
-  s.knownHostsFile = sshd.KnownHostsFile();
-  s.serverDatabasePort = TestServer().port;
-  s.serverAgentPort = agent.Port();
-  s.clientPrefix = "core_";
-  s.firstDatabasePort = 40000 + static_cast<int>(getpid() % 5000) * 2;
+  const TunnelSettings s =
+      sshd.ProgramTunnelTo(TestServer().port, agent.Port(), 40000 + static_cast<int>(getpid() % 5000) * 2);
   tunnel = std::make_unique<TPLinkConnection>(s);
   SetProgramTunnel(tunnel.get());
   ASSERT_EQ(Start({QString("/LOGIN:olvaso:jelszo@127.0.0.1:%1").arg(sshd.Port())}), -1)
