@@ -205,6 +205,45 @@ TEST(ReportEngine, HooksMoveResizeHideObjectsAndChangeBandHeight) {
     EXPECT_DOUBLE_EQ(p.find("MemoPage")->rect.top(), r.page.size.height() - r.page.margins.bottom() - 10);
 }
 
+// A receipt shows "MasterData1" once per copy; a begin-band hook changes the
+// band and its objects for the showings that follow.
+TEST(ReportEngine, BandsAreShownAtWillAndBeginBandHooksChangeThem) {
+  Report report(fixture());
+  int copy = 0;
+  report.setValueResolver([&](const QString& name, int) {
+    return name == "master" ? QStringLiteral("%1. példány").arg(copy) : QStringLiteral("x");
+  });
+  report.setBeginBand([&](Band& band, ReportRun&) {
+    if (band.name != "MasterData1") return;
+    if (copy == 2) {
+      band.height = 40;
+      band.object("MemoMaster")->moveBy(0, 5);
+    }
+    if (copy == 3) band.object("MemoMaster")->visible = false;
+  });
+  report.setManualBuild([&](ReportRun& run) {
+    run.newPage();
+    for (copy = 1; copy <= 3; ++copy) run.showBand("MasterData1");
+    run.showBand("ChequeBand");   // hidden in the template
+    run.showBand("NoSuchBand");
+    run.showBand(BandType::ReportSummary);
+  });
+  ASSERT_TRUE(report.prepare());
+  ASSERT_EQ(report.prepared().pageCount(), 1);
+  const PreparedPage& page = report.prepared().pages[0];
+  const double top = 10 + 30;  // margin and page header
+  const auto masters = page.findAll("MemoMaster");
+  ASSERT_EQ(masters.size(), 2);
+  EXPECT_EQ(masters[0]->text, QStringLiteral("1. példány"));
+  EXPECT_DOUBLE_EQ(masters[0]->rect.top(), top);
+  EXPECT_EQ(masters[1]->text, QStringLiteral("2. példány"));
+  EXPECT_DOUBLE_EQ(masters[1]->rect.top(), top + 20 + 5);
+  // The third copy keeps the grown height with its memo hidden.
+  ASSERT_NE(page.find("MemoSummary"), nullptr);
+  EXPECT_DOUBLE_EQ(page.find("MemoSummary")->rect.top(), top + 20 + 40 + 40);
+  EXPECT_EQ(page.find("Memo49"), nullptr);
+}
+
 TEST(ReportEngine, BarcodeAndQrAppearWhereSymbolsArePlacedAndDecode) {
   const QString code = QStringLiteral("2026000123");
   const QString qrText = QStringLiteral("TC51|2026/000123|12700|HU");

@@ -3,9 +3,14 @@
 // or silent, which must answer a clear status at once instead of hanging.
 #include "platform/print/CupsPrintTarget.h"
 #include "platform/print/PageRange.h"
+#include "platform/print/QPrinterOutput.h"
 #include "platform/print/RecordingPrintTarget.h"
 
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <future>
 #include <gtest/gtest.h>
@@ -28,6 +33,7 @@ report::PreparedReport pages(int n) {
     it.object = "MemoPage";
     it.text = QString::number(i + 1);
     it.rect = QRectF(40, 40, 100, 20);
+    it.color = Qt::black;
     p.items.append(it);
     r.pages.append(p);
   }
@@ -141,6 +147,29 @@ TEST(RecordingPrintTarget, PageRangesDuplexAndTraysReachThePrinter) {
   printer.statuses = {status::Waiting};
   EXPECT_EQ(printer.print(r, {"iroda", "", "1", false, -1}).status, status::Waiting);
   EXPECT_EQ(printer.print(r, {"iroda", "", "1", false, -1}).status, status::Ready);
+}
+
+// The print dialog's QPrinter (here writing a file) gets the chosen pages only.
+TEST(QPrinterOutput, PrintsTheChosenPages) {
+  QTemporaryDir dir;
+  struct Case {
+    QList<int> pages;
+    QString text;
+  };
+  const Case cases[] = {{{}, "1\n2\n3"}, {{1}, "2"}, {{0, 2}, "1\n3"}};
+  for (const auto& c : cases) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString file = dir.filePath("nyomtato.pdf");
+    printer.setOutputFileName(file);
+    QString error;
+    ASSERT_TRUE(printToQPrinter(pages(3), printer, c.pages, &error)) << error.toStdString();
+    QProcess p;
+    p.start("pdftotext", {file, "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(QLatin1Char('\f')).trimmed();
+    EXPECT_EQ(text.split(QRegularExpression("\\s+")).join("\n"), c.text);
+  }
 }
 
 TEST(CupsPrintTarget, WithoutAServerAnswersNotAvailableAtOnce) {
