@@ -71,8 +71,12 @@ bool TMySQLHandler::WaitForTunnel(std::unique_ptr<TAgentClient>& agent, const QS
       Log(QStringLiteral("Secure connection established!"));
       return true;
     }
-    // A client that has exited (a refused host key, a failed login) brings no tunnel.
-    if (tunnel && !Program().localMode && !tunnel->Running()) break;
+    // A client that has exited (a refused host key, a failed login) brings no
+    // tunnel; one that lost a local port to another program gets new ones.
+    if (tunnel && !Program().localMode && !tunnel->Running()) {
+      if (!tunnel->RestartAfterPortClash()) break;
+      agent = std::make_unique<TAgentClient>(QStringLiteral("localhost"), Program().tunnelAgentPort, false);
+    }
   }
   return false;
 }

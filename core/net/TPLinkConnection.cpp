@@ -202,6 +202,26 @@ QStringList TPLinkConnection::BuildArguments(const QString& server, int sshPort)
 }
 
 bool TPLinkConnection::Start(const QString& server, int sshPort) {
+  server_ = server;
+  sshPort_ = sshPort;
+  restarts_ = 0;
+  return Launch();
+}
+
+bool TPLinkConnection::RestartAfterPortClash() {
+  const int kMaxRestarts = 3;
+  if (Running() || !forwardingRefused_ || restarts_ >= kMaxRestarts) return false;
+  ++restarts_;
+  Log(QStringLiteral("A helyi port foglalt lett, PLink ujrainditasa uj portokkal..."));
+  // The search goes on past the ports just refused.
+  databasePort_ = qMax(databasePort_, agentPort_) + 1;
+  return Launch();
+}
+
+bool TPLinkConnection::Launch() {
+  const QString server = server_;
+  const int sshPort = sshPort_;
+  forwardingRefused_ = false;
   KillStaleTunnels();
   // The program's tunnel exists before the login sets local mode.
   if (settings_.localMode || (settings_.publishPorts && Program().localMode)) {
@@ -244,8 +264,12 @@ bool TPLinkConnection::Start(const QString& server, int sshPort) {
   });
   connect(process_, &QProcess::readyReadStandardError, this, [this] {
     const QList<QByteArray> lines = process_->readAllStandardError().split('\n');
-    for (const QByteArray& line : lines)
-      if (!line.trimmed().isEmpty()) Log(QString::fromLocal8Bit(line.trimmed()));
+    for (const QByteArray& line : lines) {
+      if (line.trimmed().isEmpty()) continue;
+      if (line.contains("cannot listen to port") || line.contains("Could not request local forwarding"))
+        forwardingRefused_ = true;
+      Log(QString::fromLocal8Bit(line.trimmed()));
+    }
   });
   process_->start();
   if (!process_->waitForStarted()) {

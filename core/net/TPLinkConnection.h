@@ -63,6 +63,13 @@ class TPLinkConnection : public QObject {
   // False in local mode (started all the same), for an address ssh would
   // take as an option, and when the process cannot be launched.
   bool Start(const QString& server, int sshPort);
+  // A local port can be taken by another program between the search and the
+  // client's own bind, and the client then exits. For that exit only, starts
+  // the client again on newly searched ports (a few times per Start); false
+  // when the client is running, ended for another reason, or retries are used up.
+  bool RestartAfterPortClash();
+  // The client reported that it could not listen on a forwarded local port.
+  bool ForwardingRefused() const { return forwardingRefused_; }
   // Ends the tunnel process and removes the link and the key copy.
   void Stop();
   // Ends this instance's tunnel and every tunnel whose parent is no live copy.
@@ -83,6 +90,7 @@ class TPLinkConnection : public QObject {
 
  private:
   QStringList BuildArguments(const QString& server, int sshPort) const;
+  bool Launch();
   void DropProcess();
 
   TunnelSettings settings_;
@@ -91,6 +99,10 @@ class TPLinkConnection : public QObject {
   int databasePort_ = 0;
   int agentPort_ = 0;
   QStringList arguments_;
+  QString server_;
+  int sshPort_ = 0;
+  int restarts_ = 0;
+  bool forwardingRefused_ = false;
 };
 
 // The one tunnel of the program, made at start-up (null before).

@@ -74,10 +74,7 @@ class ConnectTest : public ::testing::Test {
   // database and the agent stand-in.
   void UseRealTunnel() {
     ASSERT_TRUE(sshd.Available()) << sshd.Error().toStdString();
-    // Local ports apart from parallel suites.
-    const TunnelSettings s =
-        sshd.ProgramTunnelTo(TestServer().port, agent.Port(), 50000 + static_cast<int>(getpid() % 5000) * 2);
-    tunnel = std::make_unique<TPLinkConnection>(s);
+    tunnel = std::make_unique<TPLinkConnection>(sshd.ProgramTunnelTo(TestServer().port, agent.Port()));
     SetProgramTunnel(tunnel.get());
   }
   bool Connect() {

@@ -236,7 +236,7 @@ class RealTunnelTest : public TunnelTest {
   }
   TunnelSettings RealSettings(int n) const {
     TunnelSettings s = Settings(n);
-    s.firstDatabasePort = 40000 + static_cast<int>(getpid() % 10000) * 2;  // apart from parallel suites
+    s.firstDatabasePort = test::LoopbackSshd::FirstLocalPort();
     s.login = sshd.Login();
     s.keyFile = sshd.UserKeyFile();
     s.knownHostsFile = sshd.KnownHostsFile();
@@ -283,6 +283,22 @@ TEST_F(RealTunnelTest, ReachesTheAgentAndTheDatabase) {
   EXPECT_FALSE(tunnel.Running());
 }
 
+TEST_F(RealTunnelTest, APortTakenBeforeTheClientBindsBringsNewPorts) {
+  TPLinkConnection tunnel(RealSettings(10));
+  ASSERT_TRUE(tunnel.Start(QStringLiteral("127.0.0.1"), sshd.Port()));
+  // Another program takes the database port while the client logs in.
+  const int taken = tunnel.DatabasePort();
+  QTcpServer thief;
+  ASSERT_TRUE(thief.listen(QHostAddress::LocalHost, static_cast<quint16>(taken)));
+  ASSERT_TRUE(WaitFor([&] { return !tunnel.Running(); }));
+  EXPECT_TRUE(tunnel.ForwardingRefused());
+  ASSERT_TRUE(tunnel.RestartAfterPortClash());
+  EXPECT_GT(tunnel.DatabasePort(), taken);
+  EXPECT_TRUE(AgentAnswers(tunnel, 30000));
+  EXPECT_FALSE(tunnel.RestartAfterPortClash());  // running: nothing to do
+  tunnel.Stop();
+}
+
 TEST_F(RealTunnelTest, AChangedHostKeyIsRefused) {
   TunnelSettings s = RealSettings(8);
   s.knownHostsFile = sshd.WrongKnownHostsFile();
@@ -291,6 +307,17 @@ TEST_F(RealTunnelTest, AChangedHostKeyIsRefused) {
   EXPECT_TRUE(WaitFor([&] { return !tunnel.Running(); }));
   TAgentClient probe(QStringLiteral("localhost"), tunnel.AgentPort(), false);
   EXPECT_FALSE(probe.Probe());
+  EXPECT_FALSE(tunnel.RestartAfterPortClash());
+
+  // The per-user file that learnt another key refuses the server's new one.
+  TunnelSettings changed = RealSettings(11);
+  changed.knownHostsFile.clear();
+  changed.userKnownHostsFile = sshd.WrongKnownHostsFile();
+  TPLinkConnection learnt(changed);
+  ASSERT_TRUE(learnt.Start(QStringLiteral("127.0.0.1"), sshd.Port()));
+  EXPECT_TRUE(learnt.Arguments().contains(QStringLiteral("StrictHostKeyChecking=accept-new")));
+  EXPECT_TRUE(WaitFor([&] { return !learnt.Running(); }));
+  EXPECT_FALSE(TAgentClient(QStringLiteral("localhost"), learnt.AgentPort(), false).Probe());
 
   // Learning the key into a per-user file on first use works, and then holds.
   TunnelSettings learn = RealSettings(9);

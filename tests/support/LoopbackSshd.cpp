@@ -53,7 +53,8 @@ LoopbackSshd::LoopbackSshd() {
     return;
   }
   QFile::copy(dir_.filePath(QStringLiteral("user_key.pub")), dir_.filePath(QStringLiteral("authorized_keys")));
-  port_ = FindFreeLocalPort(20000 + static_cast<int>(::getpid() % 20000));  // apart from parallel suites
+  // Apart from parallel suites and their tunnels, below the ephemeral range.
+  port_ = FindFreeLocalPort(30000 + static_cast<int>(::getpid() % 2000));
   if (!WriteKnownHosts(KnownHostsFile(), QStringLiteral("host_key")) ||
       !WriteKnownHosts(WrongKnownHostsFile(), QStringLiteral("other_host_key"))) {
     error_ = QStringLiteral("cannot write known hosts");
@@ -114,7 +115,9 @@ LoopbackSshd::~LoopbackSshd() {
   }
 }
 
-TunnelSettings LoopbackSshd::ProgramTunnelTo(int databasePort, int agentPort, int firstLocalPort) const {
+int LoopbackSshd::FirstLocalPort() { return 10000 + static_cast<int>(::getpid() % 2000) * 10; }
+
+TunnelSettings LoopbackSshd::ProgramTunnelTo(int databasePort, int agentPort) const {
   TunnelSettings s = ProgramTunnelSettings();
   s.login = Login();
   s.keyFile = UserKeyFile();
@@ -122,7 +125,7 @@ TunnelSettings LoopbackSshd::ProgramTunnelTo(int databasePort, int agentPort, in
   s.serverDatabasePort = databasePort;
   s.serverAgentPort = agentPort;
   s.clientPrefix = QStringLiteral("core_");  // parallel test programs keep each other's tunnels
-  s.firstDatabasePort = firstLocalPort;
+  s.firstDatabasePort = FirstLocalPort();
   return s;
 }
 

@@ -28,8 +28,12 @@ class LoopbackSshd {
   QString WrongKnownHostsFile() const;
   QString Folder() const { return dir_.path(); }
   // The program's tunnel settings pointed at this server, whose far ends are
-  // databasePort and agentPort; local ports are searched from firstLocalPort.
-  TunnelSettings ProgramTunnelTo(int databasePort, int agentPort, int firstLocalPort) const;
+  // databasePort and agentPort; local ports are searched from FirstLocalPort().
+  TunnelSettings ProgramTunnelTo(int databasePort, int agentPort) const;
+  // Where a test process searches its tunnel's local ports: below the
+  // system's ephemeral range (32768 up), where outgoing connections of the
+  // parallel suites would take them, and ten apart per process id.
+  static int FirstLocalPort();
 
  private:
   bool MakeKey(const QString& name);

@@ -277,16 +277,12 @@ TEST_F(StartUpTest, TheCashDeskComesFromTheSwitchOrTheUser) {
   db->Exec("UPDATE users SET penztar = 0");
 }
 
-// Passes alone; under a loaded parallel run the ssh client sometimes exits
-// before the tunnel stands. Kept off until the tunnel wait retries.
-TEST_F(StartUpTest, DISABLED_LoginSwitchThroughTheTunnelAndTheAgent) {
+TEST_F(StartUpTest, LoginSwitchThroughTheTunnelAndTheAgent) {
   test::LoopbackSshd sshd;
   test::AgentStandIn agent;
   ASSERT_TRUE(sshd.Available()) << sshd.Error().toStdString();
   agent.WriteFile("version", "nodrel_version=\"7.0\"\n");
-  const TunnelSettings s =
-      sshd.ProgramTunnelTo(TestServer().port, agent.Port(), 40000 + static_cast<int>(getpid() % 5000) * 2);
-  tunnel = std::make_unique<TPLinkConnection>(s);
+  tunnel = std::make_unique<TPLinkConnection>(sshd.ProgramTunnelTo(TestServer().port, agent.Port()));
   SetProgramTunnel(tunnel.get());
   ASSERT_EQ(Start({QString("/LOGIN:olvaso:jelszo@127.0.0.1:%1").arg(sshd.Port())}), -1)
       << boxes.Texts().join('|').toStdString();
