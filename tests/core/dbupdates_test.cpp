@@ -153,12 +153,26 @@ const std::pair<const char*, const char*> kTables[] = {
     {"tv_locations", "client_id"},
 };
 
-const char* const kViews[] = {
-    "inv_locationflow_view", "location_tartozas", "csop_besz_details", "location_tartozas_advanced",
-    "location_tartozas_advanced_ver2", "location_tartozas_lejart", "location_tartozas_lejart_client",
-    "location_tartozas_lejart_client_filtered", "location_tartozas_lejart_client_short",
-    "inv_folyoszamla_egyenleg_ver1", "inv_view_client_isp", "inv_view_location_isp",
+// Every view with the columns its readers name.
+const std::pair<const char*, const char*> kViews[] = {
+    {"inv_locationflow_view", "location_id client_id package_id status datum ip_address"},
+    {"location_tartozas", "location_id tartozas fizhat"},
+    {"csop_besz_details", "grp_id duplum grpdatum grpsorszam inv_id itemsorszam status befizdatum inv_nr keltdatum "
+                          "fizhatdatum pu_rendezendo name city_zip city_name address bank_account_number last_code "
+                          "client_id tartozas csop_besz_kod csop_besz_nev pid stornozott"},
+    {"location_tartozas_advanced", "location_id ev inv_nr tartozas fizhat client_id"},
+    {"location_tartozas_advanced_ver2", "location_id ev inv_nr tartozas fizhat client_id"},
+    {"location_tartozas_lejart", "szamlak tartozas status fizhat username ctr_nr name cityname address client_id"},
+    {"location_tartozas_lejart_client",
+     "szamlak tartozas status fizhat username ctr_nr name cityname address client_id"},
+    {"location_tartozas_lejart_client_filtered",
+     "szamlak tartozas status fizhat username ctr_nr name cityname address client_id"},
+    {"location_tartozas_lejart_client_short", "client_id tartozas fizhat"},
+    {"inv_folyoszamla_egyenleg_ver1", "client_id egyenleg"},
+    {"inv_view_client_isp", "client_id isp_name_id"},
+    {"inv_view_location_isp", "location_id isp_name_id"},
 };
+
 
 bool Connect(TMySQLConnection& conn, const TestDatabase& db, bool noRoutine = false) {
   if (!noRoutine) return test::ConnectTestDatabase(conn, db);
@@ -198,6 +212,10 @@ class ProgramSchemaTest : public ::testing::Test {
              "   FROM information_schema.statistics WHERE table_schema = DATABASE()),"
              " (SELECT GROUP_CONCAT(routine_name, MD5(routine_definition) ORDER BY routine_name)"
              "   FROM information_schema.routines WHERE routine_schema = DATABASE()),"
+             " (SELECT GROUP_CONCAT(table_name, MD5(view_definition) ORDER BY table_name)"
+             "   FROM information_schema.views WHERE table_schema = DATABASE()),"
+             " (SELECT GROUP_CONCAT(trigger_name, MD5(action_statement) ORDER BY trigger_name)"
+             "   FROM information_schema.triggers WHERE trigger_schema = DATABASE()),"
              " (SELECT GROUP_CONCAT(param_name, '=', param_value ORDER BY param_name) FROM settings),"
              " (SELECT GROUP_CONCAT(id, name, price, flag ORDER BY id) FROM inv_cache_extra_items),"
              " (SELECT COUNT(*) FROM ledvik_logs)))");
@@ -212,21 +230,31 @@ TestDatabase* ProgramSchemaTest::db_ = nullptr;
 }  // namespace
 
 TEST_F(ProgramSchemaTest, HoldsEveryTableColumnViewRoutineAndTrigger) {
+  // Column names as rows: no concatenation limit can hide one.
+  auto columnsOf = [&](const char* table) {
+    QStringList names;
+    TRowList rows;
+    EXPECT_TRUE(conn.SelectRows(&rows, QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                                                      "table_schema = DATABASE() AND table_name = '%1'")
+                                           .arg(QLatin1String(table))));
+    for (const auto& r : rows) names << r->GetField(0)->AsString();
+    return names;
+  };
   for (const auto& [table, columns] : kTables) {
-    const QStringList want = QString::fromLatin1(columns).split(u' ');
-    const QStringList have =
-        Q(QStringLiteral("SELECT GROUP_CONCAT(column_name SEPARATOR ' ') FROM information_schema.columns "
-                         "WHERE table_schema = DATABASE() AND table_name = '%1'")
-              .arg(QLatin1String(table)))
-            .split(u' ');
-    for (const QString& c : want) EXPECT_TRUE(have.contains(c)) << table << "." << c.toStdString();
+    const QStringList have = columnsOf(table);
+    for (const QString& c : QString::fromLatin1(columns).split(u' '))
+      EXPECT_TRUE(have.contains(c)) << table << "." << c.toStdString();
   }
-  for (const char* view : kViews)
+  for (const auto& [view, columns] : kViews) {
     EXPECT_EQ(Q(QStringLiteral("SELECT COUNT(*) FROM information_schema.views WHERE table_schema = DATABASE() "
                                "AND table_name = '%1'")
                     .arg(QLatin1String(view))),
               "1")
         << view;
+    const QStringList have = columnsOf(view);
+    for (const QString& c : QString::fromLatin1(columns).split(u' '))
+      EXPECT_TRUE(have.contains(c)) << view << "." << c.toStdString();
+  }
   EXPECT_EQ(Q("SELECT GROUP_CONCAT(routine_name ORDER BY routine_name) FROM information_schema.routines "
               "WHERE routine_schema = DATABASE() AND routine_type = 'FUNCTION'"),
             "DECODE_PAYMODE,getPackageAFA");
@@ -285,8 +313,11 @@ TEST_F(ProgramSchemaTest, HoldsEveryTableColumnViewRoutineAndTrigger) {
 }
 
 TEST_F(ProgramSchemaTest, EveryViewCanBeSelected) {
-  for (const char* view : kViews)
-    EXPECT_NO_THROW(Q(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(QLatin1String(view)))) << view;
+  for (const auto& [view, columns] : kViews) {
+    TRowList rows;
+    EXPECT_TRUE(conn.SelectRows(&rows, QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(QLatin1String(view))))
+        << view << ": " << conn.LastError().toStdString();
+  }
 }
 
 TEST_F(ProgramSchemaTest, SecondRunChangesNothing) {

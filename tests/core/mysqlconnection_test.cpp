@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "core/Codec.h"
+#include "core/Constants.h"
+#include "core/LogWriter.h"
 #include "core/db/ClientLibrary.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
@@ -149,6 +154,8 @@ TEST_F(ConnectionTest, SessionSemantics) {
   EXPECT_EQ(conn.ExecAffected("UPDATE t SET v = 5 WHERE id = 1"), 0);
   EXPECT_EQ(conn.ExecAffected("UPDATE t SET v = 6 WHERE id = 1"), 1);
   EXPECT_EQ(conn.ExecAffected("UPDATE nope SET v = 6"), -1);
+  ASSERT_TRUE(conn.Execute("UPDATE t SET v = 6"));
+  EXPECT_EQ(conn.AffectedRows(), 0);
   EXPECT_EQ(Text("SELECT @@SESSION.sql_mode"), "NO_ENGINE_SUBSTITUTION");
   EXPECT_EQ(Text("SELECT @@character_set_client"), "latin1");
 
@@ -160,14 +167,22 @@ TEST_F(ConnectionTest, SessionSemantics) {
 }
 
 TEST_F(ConnectionTest, LocalhostWithAPortGoesOverTcp) {
-  TMySQLConnection c;
-  c.SetDatabaseName(db->name());
-  c.SetDirectPort(TestServer().port);
-  // The test server's socket is not the client library's default one, so only TCP reaches it.
-  EXPECT_TRUE(c.Connect("localhost", TestServer().user, TestServer().password, TestServer().port, false))
-      << c.LastError().toStdString();
-  int v = 0;
-  EXPECT_TRUE(c.SelectInt(v, "SELECT 1"));
+  // The test server's socket is not the client library's default one, so only
+  // TCP reaches it: directly to "localhost" at the port, and through the
+  // tunnel (always "localhost", at the tunnel's local port).
+  struct Case { const char* host; bool tunnel; int directPort; };
+  const int savedTunnelPort = Program().tunnelDatabasePort;
+  Program().tunnelDatabasePort = TestServer().port;
+  for (const Case& c : {Case{"localhost", false, TestServer().port}, Case{"nodrel.invalid", true, 1}}) {
+    TMySQLConnection conn2;
+    conn2.SetDatabaseName(db->name());
+    conn2.SetDirectPort(c.directPort);
+    EXPECT_TRUE(conn2.Connect(c.host, TestServer().user, TestServer().password, TestServer().port, c.tunnel))
+        << c.host;
+    int v = 0;
+    EXPECT_TRUE(conn2.SelectInt(v, "SELECT 1")) << c.host;
+  }
+  Program().tunnelDatabasePort = savedTunnelPort;
 }
 
 TEST_F(ConnectionTest, ConnectFailuresShowTheirBox) {
@@ -306,4 +321,28 @@ TEST_F(AuditTest, SecretsAreMaskedInTheAuditRowAndTheErrorText) {
   EXPECT_FALSE(conn.Execute("UPDATE t SET v = " + conn.QuoteSecret("titok") + " WHERE"));
   EXPECT_FALSE(conn.LastError().contains("titok")) << conn.LastError().toStdString();
   EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE '%titok%'"), "0");
+}
+
+TEST_F(AuditTest, LogLinesCarryTheErrorAndNeverTheSecret) {
+  QTemporaryDir folder;
+  LogWriterOptions options;
+  options.folder = folder.path();
+  const QString file = StartLogWriter(options)->LogFileName();
+  conn.Execute("UPDATE t SET v = " + conn.QuoteSecret("titok'jelszo") + " WHERE id = 1");
+  conn.Execute("UPDATE t SET v = " + conn.QuoteSecret("titok2") + " WHERE");
+  conn.Execute("UPDATE missing_table SET a = 1");
+  conn.ExecAffected("UPDATE t SET v = " + conn.QuoteSecret("titok3"));
+  StopLogWriter();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString log = QString::fromUtf8(f.readAll());
+  EXPECT_FALSE(log.contains("titok")) << log.toStdString();
+  for (const char* line : {"]:<MySQLConnection>: Executing DB Query: UPDATE t SET v = '***' WHERE id = 1\r\n",
+                           "]:<MySQLConnection>: <sql>: QUERY=UPDATE t SET v = '***' WHERE id = 1\r\n",
+                           "]:<MySQLConnection>: ERROR: Cannot execute query [UPDATE t SET v = '***' WHERE] \n"
+                           "MySQL message: You have an error in your SQL syntax",
+                           "]:<MySQLConnection>: ERROR: Cannot execute query [UPDATE missing_table SET a = 1] \n"
+                           "MySQL message: Table '",
+                           "]:<MySQLConnection>: Executing DB Query: UPDATE t SET v = '***'\r\n"})
+    EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line;
 }
