@@ -261,6 +261,51 @@ TEST(CachedInvoiceVat, InvoiceRateFromTheFirstPackage) {
   EXPECT_EQ(invoice->GetItem(1)->GetVatRate(ctx, *invoice), 5);
 }
 
+// A prepared invoice (short layout) reads what it needs of a line that is not
+// on the row: the stored line, else the contract's EU flag.
+TEST(CachedInvoiceVat, InvoiceRateOfAPreparedInvoice) {
+  FakeLookups look;
+  look.packageVat = {{12, 27}, {13, 5}};
+  look.storedLines[81] = {QDate(2017, 12, 1), QDate(2018, 1, 5), 0};
+  look.storedLines[82] = {QDate(2024, 3, 1), QDate(2024, 3, 31), 1};
+  InvoiceContext ctx{InvoiceSettings{}, &look};
+  ctx.settings.SzolgAFA = 27;
+  struct Case {
+    const char* what;
+    int location;  // 5: EU partner, 6: not, 7: no billing row
+    int package, discountPackage, itemId;
+    int expected;
+  };
+  const Case cases[] = {
+      {"fixed rate", 6, 12, 0, 0, 27},
+      {"stored line of 2017", 6, 13, 0, 81, 18},
+      {"stored line of an EU partner", 6, 13, 0, 82, 0},
+      {"not stored: the contract's EU flag", 5, 13, 0, 0, 0},
+      {"not stored: period end and issue date of 2017", 6, 13, 0, 0, 18},
+      {"not stored, no billing row", 7, 13, 0, 0, 18},
+      {"discount line of a package", 6, 0, 12, 0, 5},
+      {"special discount line, by its own dates", 6, -3, 12, 0, 18},
+      {"special discount line of an EU partner", 5, -3, 12, 0, 0},
+  };
+  look.euPartner = {{5, 1}, {6, 0}};
+  for (const Case& c : cases) {
+    auto prepared = Row(14, {{short_col::kLocationId, QString::number(c.location)},
+                             {short_col::kIssueDate, "2018-01-02"},
+                             {short_col::kPeriodStart, "2017-12-01"},
+                             {short_col::kPeriodEnd, "2017-12-31"}});
+    auto line = PackageLine(QDate(2017, 12, 1), QDate(2017, 12, 31), 31, 3100);
+    line->FPackageId = c.package;
+    line->FDiscountPackageId = c.discountPackage;
+    line->FItemId = c.itemId;
+    prepared->AddItem(std::move(line));
+    // The walk stops at the first package line; a later one changes nothing.
+    auto later = PackageLine(QDate(2024, 3, 1), QDate(2024, 3, 31), 31, 3100);
+    later->FPackageId = 13;
+    if (c.discountPackage == 0) prepared->AddItem(std::move(later));
+    EXPECT_EQ(prepared->GetInvoiceVatRate(ctx), c.expected) << c.what;
+  }
+}
+
 TEST(CachedInvoiceBalance, LooksUpOncePerObject) {
   FakeLookups look;
   look.balances = {{7, -1500}, {9, 300}};

@@ -31,9 +31,10 @@ class AccountsTest : public ::testing::Test {
     if (!TestServer().available) GTEST_SKIP() << "no test database server";
     for (const char* t : {"clients", "client_info", "inv_main_header", "inv_main_extra",
                           "inv_main_befizetes", "inv_main_tulfizetes", "tulfiz_jovairas",
-                          "locations", "inv_locations", "inv_clients", "city_db", "view_params"})
+                          "locations", "locations_opts", "inv_locations", "inv_clients", "city_db",
+                          "view_params"})
       db->Exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
-    db->Exec("DELETE FROM settings WHERE param_name = 'notice_outdate_limit'");
+    db->Exec("DELETE FROM settings WHERE param_name IN ('notice_outdate_limit', 'isp_name_id')");
     ASSERT_TRUE(test::ConnectTestDatabase(conn, *db));
   }
 
@@ -197,6 +198,34 @@ TEST_F(AccountsTest, LoadBalancesAgreesWithGetBalance) {
   EXPECT_EQ(list[0]->FBalance, -2000 + 400 + 600);
 }
 
+TEST_F(AccountsTest, ProviderFilterKeepsPastDueSums) {
+  db->Exec("INSERT INTO settings (param_name, param_value) VALUES ('isp_name_id', '2')");
+  db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, status) "
+           "VALUES (1, 1, 'SAJAT-1', 'installed'), (2, 2, 'MAS-1', 'installed')");
+  db->Exec("INSERT INTO locations_opts (location_id, isp_name_id) VALUES (1, 2), (2, 3)");
+  Client(1, "Kiss Anna", 100);
+  Invoice(1, 1, 1000, 0, "2020-01-08");
+  Client(2, "Nagy Béla");
+  Invoice(2, 2, 1000, 0, "2020-01-08");
+  settings.isp_client_filter = true;
+
+  TBalanceList list;
+  ASSERT_TRUE(Folyoszamlak::LoadBalances(conn, list, settings));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]->FClientId, 1);
+  EXPECT_EQ(list[0]->FBalance, 100 - 1000);
+  EXPECT_TRUE(list[0]->FOverdue);
+  EXPECT_EQ(list[0]->FOverdueSum, 1000);
+  EXPECT_EQ(list[0]->FFirstDueDate, QDate(2020, 1, 8));
+
+  // The client list still lists every client, with only the provider's contracts.
+  TRowList rows;
+  ASSERT_TRUE(Folyoszamlak::LoadClients(conn, rows, 0, 0, QString(), true, false, settings));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]->GetField(folyo_client_col::kContracts)->AsString(), "SAJAT-1");
+  EXPECT_EQ(rows[1]->GetField(folyo_client_col::kContracts)->AsString(), "");
+}
+
 TEST_F(AccountsTest, ClientListColumnsAndFilters) {
   db->Exec("INSERT INTO city_db (city_id, city_zip, city_name) VALUES (1, '2000', 'Szentendre')");
   Client(1, "Kiss Anna", -300);
@@ -289,6 +318,86 @@ TEST_F(AccountsTest, StatementOfAClient) {
   EXPECT_FALSE(Folyoszamlak::LoadStatement(conn, 42, st, 0, false, settings));
   EXPECT_EQ(st.FClientId, 42);
   EXPECT_TRUE(st.FClientName.isEmpty());
+}
+
+TEST_F(AccountsTest, StatementPayoutsDeductionsAndPeriods) {
+  Client(1, "Kiss Anna");
+  const QDate today = QDate::currentDate();
+  const auto day = [](const QDate& d) { return d.toString(Qt::ISODate); };
+  // Three years back: older than every period.
+  const QString y = QString::number(today.year() - 3);
+  Invoice(1, 10, 3000, 3900, y + "-01-08", "0,0,0,0,0", 0, y + "-01-01");  // overpaid
+  Invoice(1, 11, 1000, 400, y + "-02-08", "0,0,0,0,0", 0, y + "-02-01");  // partly paid
+  Invoice(1, 12, 1000, 0, y + "-03-08", "0,1,0,0,0", 0, y + "-03-01");  // stornoed
+  Invoice(1, 13, 500, 500, day(today), "0,0,0,0,0", 0, day(today.addMonths(-2)));
+  Invoice(1, 14, 600, 600, day(today), "0,0,0,0,0", 0, day(today.addMonths(-8)));
+  const auto pay = [&](int serial, int amount, const QString& date, const QString& comment,
+                       int overpayment) {
+    // Through the program's connection: the comment carries Latin-2 letters.
+    conn.Execute(QStringLiteral("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, "
+                                "comment, tulfiz_id) VALUES (%1, '%6-01-01', %2, '%3', '%4', %5)")
+                     .arg(serial)
+                     .arg(amount)
+                     .arg(date, comment)
+                     .arg(overpayment)
+                     .arg(y));
+    return db->Scalar("SELECT MAX(id) FROM inv_main_befizetes").toInt();
+  };
+  // The first payment leaves 900 over; 500 of it is paid out in cash and 400
+  // settles the next invoice. Transfers between accounts and credits not
+  // completed yet add no line.
+  const int first = pay(10, 3900, y + "-01-05", "", 0);
+  Overpayment(1, 900, 900, first);
+  const int over = db->Scalar("SELECT MAX(id) FROM inv_main_tulfizetes").toInt();
+  db->Exec(QStringLiteral("INSERT INTO tulfiz_jovairas (tulfiz_id, value, status, last_date, kind, "
+                          "bizonylatszam) VALUES (%1, 500, 'done', '%2-02-01', 'bizonylat', 'K-7'), "
+                          "(%1, 100, 'done', '%2-02-02', 'atvezetes', 'A-1'), "
+                          "(%1, 50, 'marked', '%2-02-03', 'atutalas', 'B-1')")
+               .arg(over)
+               .arg(y));
+  pay(11, 400, y + "-02-10", "Túlfizetésből levonás", over);
+  // An overpayment paid onto the stornoed invoice.
+  db->Exec(QStringLiteral("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, "
+                          "tulfiz_value, tulfiz_dec, datum) VALUES (1, 12, '%1-03-01', -2, 250, 0, "
+                          "'%1-03-02')")
+               .arg(y));
+
+  TFolyoszamlaKivonat st(&conn);
+  ASSERT_TRUE(Folyoszamlak::LoadStatement(conn, 1, st, 0, false, settings));
+  ASSERT_EQ(st.InvoiceCount(), 5);
+  const TFolyoszamlaKivonat_Szamla* overpaid = st.GetInvoiceLine(0);
+  ASSERT_EQ(overpaid->FPayments.size(), 2u);
+  EXPECT_EQ(overpaid->FPayments[0].FOverpayment, 900);
+  EXPECT_EQ(overpaid->FPayments[1].FAmount, -500);
+  EXPECT_EQ(overpaid->FPayments[1].FPaymentId, first);
+  EXPECT_EQ(st.GetLineText(0, 1, settings),
+            QStringLiteral("    Kifizetés (%1.02.01) kifizetés, K-7 #%2")
+                .arg(y)
+                .arg(first, 6, 10, QLatin1Char('0')));
+  const TFolyoszamlaKivonat_Szamla* partly = st.GetInvoiceLine(1);
+  ASSERT_EQ(partly->FPayments.size(), 1u);
+  EXPECT_EQ(partly->FPayments[0].FOverpayment, -400);  // a deduction from the overpayment
+  EXPECT_EQ(partly->FPayments[0].FPaymentId, first);   // made by the first payment
+  const TFolyoszamlaKivonat_Szamla* stornoed = st.GetInvoiceLine(2);
+  ASSERT_EQ(stornoed->FPayments.size(), 1u);
+  EXPECT_EQ(stornoed->FPayments[0].FAmount, 0);
+  EXPECT_EQ(stornoed->FPayments[0].FOverpayment, 250);
+  EXPECT_EQ(stornoed->FPayments[0].FComment, "stornózott számlára befizetés");
+
+  // Recent invoices by the period, older ones only while something is open.
+  struct Case {
+    int period;
+    bool openOnly;
+    std::vector<int> serials;
+  } const cases[] = {{0, false, {10, 11, 12, 14, 13}}, {1, false, {11, 12, 13}},
+                     {2, false, {11, 12, 14, 13}},     {3, false, {11, 12, 14, 13}},
+                     {0, true, {11}}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Folyoszamlak::LoadStatement(conn, 1, st, c.period, c.openOnly, settings));
+    std::vector<int> serials;
+    for (const auto& line : st.FInvoices) serials.push_back(line.FSerial);
+    EXPECT_EQ(serials, c.serials) << c.period << " open only " << c.openOnly;
+  }
 }
 
 TEST_F(AccountsTest, InvoiceLookupsFromTheDatabase) {
