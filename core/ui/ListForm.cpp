@@ -396,8 +396,13 @@ void TAncientListForm::showEvent(QShowEvent* event) {
 
 void TAncientListForm::FormShow() {
   Log(QStringLiteral("FormShow, processing data from INI..."));
+  // A broken header does not keep the placement from being restored.
   try {
     FHeader->ApplyText(ReadUserValue(ListHeaderKey(objectName())));
+  } catch (const std::exception& e) {
+    Log(QStringLiteral("EXCEPTION: ") + QString::fromUtf8(e.what()));
+  }
+  try {
     ApplyBoundsText(this, ReadUserValue(FormDescriptorKey(this)));
   } catch (const std::exception& e) {
     Log(QStringLiteral("EXCEPTION: ") + QString::fromUtf8(e.what()));

@@ -50,7 +50,8 @@ QString TListHeader::Text() const {
 void TListHeader::ApplyText(const QString& text) {
   const int n = FHeader->count();
   if (text.isEmpty()) {
-    FHeader->setSortIndicator(0, FHeader->sortIndicatorOrder());
+    // A fresh list sorts ascending; Qt's header starts out descending.
+    FHeader->setSortIndicator(0, Qt::AscendingOrder);
     const QAbstractItemModel* model = FHeader->model();
     for (int i = 0; i < n; ++i) {
       const QString caption = model ? model->headerData(i, FHeader->orientation()).toString() : QString();

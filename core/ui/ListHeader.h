@@ -16,7 +16,7 @@ class TListHeader {
 
   QString Text() const;
   // An empty text gives each column its caption width plus 15 pixels and
-  // sorts by column 0. A text for another number of columns applies to the
+  // sorts by column 0, ascending. A text for another number of columns applies to the
   // columns both have. Throws ConversionError on an unreadable position; the
   // items before it stay applied.
   void ApplyText(const QString& text);

@@ -382,6 +382,14 @@ void TVirtualPropertyTree::ShowEditor(const QModelIndex& row) {
 }
 
 void TVirtualPropertyTree::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  // The editor sits in the value cell while the focus is on the row's name
+  // cell, so the view would leave it open; leaving the row commits it.
+  if (previous.isValid() && previous.siblingAtColumn(1) != current.siblingAtColumn(1)) {
+    if (QWidget* editor = indexWidget(previous.siblingAtColumn(1))) {
+      commitData(editor);
+      closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+  }
   QTreeView::currentChanged(current, previous);
   if (current.isValid()) ShowEditor(current);
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,9 +17,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <map>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTreeView>
@@ -146,6 +149,28 @@ class TDemoListForm : public TAncientListForm {
   int Compare(TMySQLRow* a, TMySQLRow* b, int column) { return CompareRows(a, b, column); }
 };
 
+// Rows that own sub-rows, as a partner owns its contracts.
+class TDemoTreeForm : public TDemoListForm {
+ public:
+  QHash<QString, QList<DemoRecord>> contracts{
+      {"1001", {{"5002", "Szerződés B", "200", "1"}, {"5001", "Szerződés A", "100", "2"}}},
+      {"1004", {{"5003", "Szerződés C", "50", "1"}}}};
+
+ protected:
+  void LoadList() override {
+    FSubRows.clear();
+    TDemoListForm::LoadList();
+    for (const auto& row : FRows)
+      for (const DemoRecord& r : contracts.value(row->GetField(0)->AsString())) FSubRows[row.get()].push_back(MakeRow(r));
+    RowsChanged();
+  }
+  int SubRowCount(TMySQLRow* row) override { return FSubRows.count(row) ? int(FSubRows[row].size()) : 0; }
+  TMySQLRow* SubRow(TMySQLRow* row, int index) override { return FSubRows[row].at(size_t(index)).get(); }
+
+ private:
+  std::map<TMySQLRow*, TRowList> FSubRows;
+};
+
 const QList<DemoRecord> kRecords = {
     {"1001", "Alma Kft.", "9.5", "10"},
     {"1002", "Körte Bt.", "30000000", "9"},
@@ -167,8 +192,9 @@ struct ListFixture : ::testing::Test {
     }
   }
   QWidget* PlacementFrame() { return form ? form->parentWidget() : nullptr; }
+  template <class Form = TDemoListForm>
   void Open(bool editable = true) {
-    form = new TDemoListForm;
+    form = new Form;
     form->records = kRecords;
     form->FEditable = editable;
     area.addSubWindow(form)->show();
@@ -236,6 +262,13 @@ TEST_F(ListFixture, HeaderIsStoredAndRestoredPerUser) {
   }
 }
 
+TEST_F(ListFixture, BrokenHeaderStillRestoresThePlacement) {
+  store.values["DemoListForm_ListHeader"] = "1,ascending,0=x,1=1,2=2,3=3,1,1,1,1,40,40,40,40";
+  store.values["DemoListForm_FormDescriptor"] = "30,40,500,300";
+  Open();
+  EXPECT_EQ(PlacementFrame()->geometry(), QRect(30, 40, 500, 300));
+}
+
 TEST_F(ListFixture, ColumnMenuOffersEveryColumnButTheId) {
   Open();
   QStringList offered;
@@ -277,10 +310,54 @@ TEST_F(ListFixture, NumbersSortNumericallyAndAmountsByTheSignOfTheDifference) {
 TEST_F(ListFixture, HeaderClickSortsAscendingThenFlips) {
   Open();
   QHeaderView* header = form->vsList->header();
-  emit header->sectionClicked(1);
-  header->setSortIndicator(1, header->sortIndicatorSection() == 1 ? header->sortIndicatorOrder() : Qt::AscendingOrder);
+  auto click = [&](int column) {
+    const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &press);
+    QApplication::sendEvent(header->viewport(), &release);
+  };
+  form->vsList->sortByColumn(3, Qt::DescendingOrder);
+  click(1);  // a new sort column starts ascending
+  EXPECT_EQ(header->sortIndicatorSection(), 1);
   EXPECT_EQ(Column(1).first(), "alfa zrt.");
   EXPECT_EQ(Column(1).last(), "Szilva és társa");
+  click(1);
+  EXPECT_EQ(Column(1).first(), "Szilva és társa");
+  click(3);
+  EXPECT_EQ(Column(3), QStringList({"2", "9", "10", "25", "100"}));
+}
+
+TEST_F(ListFixture, TwoLevelListsShowSortAndFocusSubRows) {
+  Open<TDemoTreeForm>();
+  QAbstractItemModel* m = form->vsList->model();
+  ASSERT_EQ(m->rowCount(), 5);
+  const QModelIndex partner = m->index(0, 0);
+  ASSERT_EQ(partner.data().toString(), "1001");
+  ASSERT_EQ(m->rowCount(partner), 2);
+  EXPECT_EQ(m->index(0, 1, partner).data().toString(), "Szerződés A");  // sub-rows sort too
+  EXPECT_EQ(m->rowCount(m->index(1, 0)), 0);
+  form->ControlHandlerTimerTimer();
+  EXPECT_EQ(form->sbMain->currentMessage(), "   Rekordok száma: 8");
+
+  form->vsList->sortByColumn(2, Qt::DescendingOrder);
+  const QModelIndex sorted = m->index(m->rowCount() - 1, 0);  // amounts descending: 1001 (9.5) above -3
+  ASSERT_EQ(sorted.siblingAtColumn(2).data().toString(), "-3");
+  const QModelIndex alma = m->index(m->rowCount() - 2, 0);
+  ASSERT_EQ(alma.data().toString(), "1001");
+  EXPECT_EQ(m->index(0, 1, alma).data().toString(), "Szerződés B");
+
+  form->vsList->setCurrentIndex(m->index(0, 0, alma));
+  EXPECT_EQ(form->FSelectedId, 5002);
+  EXPECT_EQ(form->FFocusedLevel, 1);
+  form->miEditItemClick();
+  EXPECT_EQ(form->edNev->text(), "Szerződés B");
+  form->btnCancelClick();
+  EXPECT_EQ(form->FocusedRow()->GetField(0)->AsString(), "5002");
+  form->vsList->setCurrentIndex(alma);
+  EXPECT_EQ(form->FFocusedLevel, 0);
 }
 
 TEST_F(ListFixture, TypeAheadNeedsThreeCharactersAndSkipsTheIdColumn) {

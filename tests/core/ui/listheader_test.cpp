@@ -43,9 +43,10 @@ TEST_F(HeaderFixture, RoundTripKeepsOrderVisibilityWidthsAndSort) {
 }
 
 TEST_F(HeaderFixture, EmptyTextGivesCaptionWidthsAndSortsByTheFirstColumn) {
-  view.header()->setSortIndicator(3, Qt::AscendingOrder);
+  view.header()->setSortIndicator(3, Qt::DescendingOrder);
   header.ApplyText("");
   EXPECT_EQ(view.header()->sortIndicatorSection(), 0);
+  EXPECT_EQ(view.header()->sortIndicatorOrder(), Qt::AscendingOrder);
   for (int i = 0; i < 4; ++i) {
     const QString caption = model.headerData(i, Qt::Horizontal).toString();
     EXPECT_EQ(header.ColumnWidth(i), view.header()->fontMetrics().horizontalAdvance(caption) + 15) << i;

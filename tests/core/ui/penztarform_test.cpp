@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QPushButton>
 
 #include "core/SystemSettings.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TestConnection.h"
 
 using namespace ledvik;
 
@@ -34,4 +36,34 @@ TEST(PenztarForm, RefusesAnEmptySelectionAndStaysOpen) {
             QString::fromUtf8("Adatbázis hiba! A pénztári befizetések nem lesznek pénztárhoz könyvelve!"));
   EXPECT_EQ(form.result(), int(QDialog::Accepted));
   EXPECT_EQ(settings.FCashDeskCode, "régi");
+}
+
+TEST(PenztarForm, ListsDesksByNameAndStoresTheChosenOne) {
+  if (!test::TestServer().available) GTEST_SKIP() << "no test database server";
+  test::TestDatabase db("penztar");
+  db.Exec("CREATE TABLE inv_penztarak (id INT PRIMARY KEY, name VARCHAR(64), fkkod VARCHAR(16), code VARCHAR(16))");
+  TMySQLConnection connection;
+  ASSERT_TRUE(test::ConnectTestDatabase(connection, db));
+  ASSERT_TRUE(connection.Execute("INSERT INTO inv_penztarak VALUES (1, 'Zala fiók', '383', 'ZA'), "
+                                 "(2, 'Fehér pénztár', '381', 'FO'), (3, 'Aba fiók', '382', 'AB')"));
+  test::MessageBoxRecorder boxes;
+  TSystemSettings settings;
+  TPenztarForm form(&connection, &settings);
+  QStringList names;
+  for (int i = 0; i < form.lbPenztar->count(); ++i) names << form.lbPenztar->item(i)->text();
+  EXPECT_EQ(names, QStringList({"Aba fiók", "Fehér pénztár", "Zala fiók"}));
+  form.show();
+  EXPECT_EQ(form.lbPenztar->currentItem(), nullptr);
+
+  form.lbPenztar->setCurrentRow(2);
+  form.btnOKClick();
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(form.result(), int(QDialog::Accepted));
+  EXPECT_EQ(settings.FCashDeskCode, "383");
+  EXPECT_EQ(settings.FCashDeskName, "Zala fiók");
+
+  TPenztarForm again(&connection, &settings);
+  again.show();
+  again.btnCancel->click();
+  EXPECT_EQ(again.result(), int(QDialog::Rejected));
 }

@@ -141,3 +141,29 @@ TEST_F(TreeFixture, EditorOpensOnFocusRevertsARefusedEntryAndSkipsReadOnlyRows) 
   tree.setCurrentIndex(tree.model()->index(0, 0));
   EXPECT_EQ(tree.indexWidget(tree.model()->index(0, 1)), nullptr);
 }
+
+TEST_F(TreeFixture, MovingTheFocusClosesTheOpenEditor) {
+  const struct {
+    int category, field;  // field -1: the category row
+    const char* editor;   // object name of the editor that opens, "" for none
+  } moves[] = {
+      {0, 0, "edProperty"}, {0, -1, ""}, {2, 2, "cbProperty"}, {0, 1, "edProperty"}, {2, 0, "ceProperty"},
+      {1, 0, ""}, {2, 1, "edProperty"}, {2, -1, ""},
+  };
+  for (const auto& move : moves) {
+    const QModelIndex category = tree.model()->index(move.category, 0);
+    tree.setCurrentIndex(move.field < 0 ? category : tree.model()->index(move.field, 0, category));
+    QApplication::processEvents();
+    QStringList open;
+    for (QWidget* w : tree.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->isVisible() && w->objectName().endsWith("Property")) open << w->objectName();
+    EXPECT_EQ(open, *move.editor ? QStringList{move.editor} : QStringList{}) << move.category << "/" << move.field;
+  }
+  // Leaving a row commits what its editor holds.
+  tree.setCurrentIndex(Row(0, 0).siblingAtColumn(0));
+  auto* editor = qobject_cast<QLineEdit*>(tree.indexWidget(Row(0, 0)));
+  ASSERT_NE(editor, nullptr);
+  editor->setText("15");
+  tree.setCurrentIndex(tree.model()->index(2, 0));
+  EXPECT_EQ(days, 15);
+}
