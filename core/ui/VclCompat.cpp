@@ -43,6 +43,7 @@ QString VclMaskToQt(const QString& vclMask) {
       case 'C': out += u'X'; break;  // required character
       case 'c': out += u'x'; break;
       case '!': break;               // blank trimming: Qt has no such switch
+      case '_': out += u' '; break;  // a space the cursor skips
       case '>': out += u'>'; break;
       case '<':
         if (i + 1 < mask.size() && mask[i + 1] == u'>') {
@@ -60,8 +61,9 @@ QString VclMaskToQt(const QString& vclMask) {
         }
         break;
       default:
-        // A literal of the old mask; escape it where Qt would read a mask character.
-        if (QStringLiteral("AaNnXx90DdHhBb#><!\\").contains(c)) out += u'\\';
+        // A literal of the old mask; escape it where Qt would read a mask
+        // character or keeps the character reserved.
+        if (QStringLiteral("AaNnXx90DdHhBb#><!\\[]{}").contains(c)) out += u'\\';
         out += c;
     }
   }

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFormLayout>
 #include <QHash>
 #include <QHeaderView>
@@ -386,6 +387,22 @@ TEST_F(ListFixture, TypeAheadNeedsThreeCharactersAndSkipsTheIdColumn) {
   EXPECT_TRUE(form->pSearch->isHidden());
   form->tSearchTimer();
   EXPECT_EQ(form->vsList->model()->rowCount(), 5);
+}
+
+TEST_F(ListFixture, HeldCtrlVPastesOnceUntilReleased) {
+  Open();
+  QApplication::clipboard()->setText("körte");
+  QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString(), true);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
+  QApplication::sendEvent(form->vsList, &paste);
+  QApplication::sendEvent(form->vsList, &repeat);
+  EXPECT_EQ(form->edSearch->text(), "KÖRTE");
+  form->tSearchTimer();
+  EXPECT_EQ(Column(0), QStringList{"1002"});
+  QApplication::sendEvent(form->vsList, &release);
+  QApplication::sendEvent(form->vsList, &paste);
+  EXPECT_EQ(form->edSearch->text(), "KÖRTEKÖRTE");
 }
 
 TEST_F(ListFixture, DescriptorStatesColourLabelsAndDriveOkAndCancel) {

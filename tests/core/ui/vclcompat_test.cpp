@@ -27,6 +27,8 @@ TEST(VclCompat, MasksSwapRequiredAndOptional) {
       {"LLl", "AAa;_"},              // default blank is '_'
       {">CCcc<>a", ">XXxx!n;_"},
       {"\\0H-0", "\\0\\H-9;_"},      // escaped and Qt-special literals stay literal
+      {"000_000", "999 999;_"},      // the old mask's space
+      {"[00]", "\\[99\\];_"},          // Qt keeps brackets reserved
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(VclMaskToQt(QString::fromUtf8(c.vcl)), QString::fromUtf8(c.qt)) << c.vcl;
