@@ -165,16 +165,21 @@ TEST(Basics, CommaTextJoinQuotesOnlyWhatNeedsIt) {
   EXPECT_EQ(SplitCommaText(JoinCommaText(hungarian)), hungarian);
 }
 
-TEST(Basics, RoundHalfEven) {
+TEST(Basics, RoundingOfHalves) {
   struct Case {
     double value;
-    qint64 rounded;
+    qint64 even, away;
   } cases[] = {
-      {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
-      {2.4999, 2}, {2.5001, 3}, {1002.5, 1002}, {1012.5, 1012}, {1013.5, 1014}, {0, 0},
-      {1e30, LLONG_MAX}, {-1e30, LLONG_MIN},
+      {0.5, 0, 1},          {1.5, 2, 2},           {2.5, 2, 3},          {3.5, 4, 4},
+      {-0.5, 0, -1},        {-1.5, -2, -2},        {-2.5, -2, -3},       {2.4999, 2, 2},
+      {2.5001, 3, 3},       {-2.4999, -2, -2},     {1002.5, 1002, 1003}, {1012.5, 1012, 1013},
+      {1013.5, 1014, 1014}, {0, 0, 0},             {1e30, LLONG_MAX, LLONG_MAX},
+      {-1e30, LLONG_MIN, LLONG_MIN},
   };
-  for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << c.value;
+  for (const Case& c : cases) {
+    EXPECT_EQ(RoundHalfEven(c.value), c.even) << c.value;
+    EXPECT_EQ(RoundHalfAway(c.value), c.away) << c.value;
+  }
 }
 
 TEST(Basics, CentsAndAmountEquality) {
