@@ -157,6 +157,7 @@ TEST_F(AccountsTest, LoadBalancesAgreesWithGetBalance) {
   Client(2, "Nagy Béla");
   Invoice(2, 2, 1000, 0, "2020-02-08", "0,1,0,0,0");
   Invoice(2, 3, 400, 0, "2020-03-08");  // past due, but below the notice limit
+  Invoice(2, 9, 900, 0, "2020-03-08", "0,0,1,0,0");  // a cash-desk receipt is no debt
   Client(3, "Tóth Cili", -2000);
   Invoice(3, 4, 1000, 1400);
   Overpayment(3, 300);
