@@ -316,11 +316,13 @@ bool TDBUpdates::ResetInvoiceCounters(int year) {
   // Two operators may both have answered Yes: only the one whose conditional
   // move of inv_year changes the row resets, and all of it or none.
   if (!FConnection.Execute(QStringLiteral("START TRANSACTION"))) return false;
-  const int moved = FConnection.ExecAffected(
-      QStringLiteral("UPDATE settings SET param_value = '%1' WHERE param_name = 'inv_year' "
-                     "AND CAST(param_value AS SIGNED) < %1")
-          .arg(year));
-  if (moved != 1) {
+  // Through Execute, so the move is audited like the resets that follow.
+  const bool moved = FConnection.Execute(
+                         QStringLiteral("UPDATE settings SET param_value = '%1' WHERE param_name = 'inv_year' "
+                                        "AND CAST(param_value AS SIGNED) < %1")
+                             .arg(year)) &&
+                     FConnection.AffectedRows() == 1;
+  if (!moved) {
     FConnection.Execute(QStringLiteral("ROLLBACK"));
     Log(QStringLiteral("Invoice counters already reset for %1 by another client").arg(year));
     return false;
