@@ -91,6 +91,8 @@ QString TestDatabase::Scalar(const QString& sql) const {
   if (mysql_real_query(c.m, q.constData(), q.size()) != 0)
     throw std::runtime_error("test database: " + std::string(mysql_error(c.m)));
   MYSQL_RES* r = mysql_store_result(c.m);
+  // A fetch that fails must not read as an empty answer.
+  if (!r && mysql_errno(c.m) != 0) throw std::runtime_error("test database: " + std::string(mysql_error(c.m)));
   QString value;
   if (r) {
     if (MYSQL_ROW row = mysql_fetch_row(r); row && row[0]) value = QString::fromUtf8(row[0]);

@@ -44,14 +44,14 @@ TEST(PenztarForm, ListsDesksByNameAndStoresTheChosenOne) {
   db.Exec("CREATE TABLE inv_penztarak (id INT PRIMARY KEY, name VARCHAR(64), fkkod VARCHAR(16), code VARCHAR(16))");
   TMySQLConnection connection;
   ASSERT_TRUE(test::ConnectTestDatabase(connection, db));
-  ASSERT_TRUE(connection.Execute("INSERT INTO inv_penztarak VALUES (1, 'Zala fiók', '383', 'ZA'), "
+  ASSERT_TRUE(connection.Execute("INSERT INTO inv_penztarak VALUES (1, 'Győr fiók', '383', 'ZA'), "
                                  "(2, 'Fehér pénztár', '381', 'FO'), (3, 'Aba fiók', '382', 'AB')"));
   test::MessageBoxRecorder boxes;
   TSystemSettings settings;
   TPenztarForm form(&connection, &settings);
   QStringList names;
   for (int i = 0; i < form.lbPenztar->count(); ++i) names << form.lbPenztar->item(i)->text();
-  EXPECT_EQ(names, QStringList({"Aba fiók", "Fehér pénztár", "Zala fiók"}));
+  EXPECT_EQ(names, QStringList({"Aba fiók", "Fehér pénztár", "Győr fiók"}));
   form.show();
   EXPECT_EQ(form.lbPenztar->currentItem(), nullptr);
 
@@ -60,7 +60,7 @@ TEST(PenztarForm, ListsDesksByNameAndStoresTheChosenOne) {
   EXPECT_TRUE(boxes.Boxes().empty());
   EXPECT_EQ(form.result(), int(QDialog::Accepted));
   EXPECT_EQ(settings.FCashDeskCode, "383");
-  EXPECT_EQ(settings.FCashDeskName, "Zala fiók");
+  EXPECT_EQ(settings.FCashDeskName, "Győr fiók");
 
   TPenztarForm again(&connection, &settings);
   again.show();
