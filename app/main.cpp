@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   logOptions.arguments = arguments;
   StartLogWriter(logOptions);  // names its file after the process id
   InstallQtMessageBoxes();
-  QuitOnTerminationSignals();
+  QuitOnTerminationSignals([] { RequestProgramEnd(0); });
   Log(QStringLiteral("<MainForm>: LedVIK ") + VersionText() + QStringLiteral(" start"));
 
   const int exitCode = ProgramMain(arguments);

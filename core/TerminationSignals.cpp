@@ -21,16 +21,17 @@ void OnSignal(int) {
 
 }  // namespace
 
-void QuitOnTerminationSignals() {
+void QuitOnTerminationSignals(std::function<void()> endProgram) {
   if (signalPipe[0] >= 0 || !QCoreApplication::instance()) return;
+  if (!endProgram) endProgram = [] { QCoreApplication::quit(); };
   if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read,
                                        QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+  QObject::connect(notifier, &QSocketNotifier::activated, [endProgram] {
     char bytes[16];
     while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
     }
-    QCoreApplication::quit();
+    endProgram();
   });
   struct sigaction action {};
   action.sa_handler = OnSignal;

@@ -148,6 +148,10 @@ bool WriteTunnelFiles(const TunnelSettings& s) {
   }
   const QString key = TunnelKeyPath(s);
   if (QFileInfo::exists(key)) return true;
+  if (s.keyFile.isEmpty()) {
+    TPLinkConnection::Log(QStringLiteral("No tunnel key file in the installation configuration"));
+    return false;
+  }
   QFile source(s.keyFile);
   if (!source.open(QIODevice::ReadOnly)) {
     TPLinkConnection::Log(QStringLiteral("Cannot read the tunnel key: ") + s.keyFile);

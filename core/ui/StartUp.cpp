@@ -404,8 +404,9 @@ int ProgramMain(const QStringList& arguments) {
   {
     TMainForm main;
     exitCode = main.FormCreate(arguments);
-    // A request to end that came before the loop ran is honoured here.
-    if (exitCode < 0 && ProgramEndRequested()) exitCode = RequestedExitCode();
+    // A request to end that came before the loop ran is honoured here (a
+    // signal that closed the login dialog, the wait window's X).
+    if (ProgramEndRequested()) exitCode = RequestedExitCode();
     if (exitCode < 0) {
       main.FHelpForm = new THelpForm(&main);
       main.FAboutForm = new TAboutForm(&main);
