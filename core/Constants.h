@@ -29,7 +29,6 @@ struct ProgramValues {
   QString databaseName = QString::fromLatin1(kDatabaseName);
   bool localMode = false;  // set by the login when the server address is "localhost"
   int localModeDatabasePort = kLocalModeDatabasePort;  // tests point it at their server
-  bool noCommit = false;  // "/NOCOMMIT": no change notices to the agent
   QString clientsTable = QStringLiteral("clients");    // after a dialog login: setting clients_table
 
   // HTML skeletons, filled at start from the program's resources.

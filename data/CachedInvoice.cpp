@@ -1,3 +1,4 @@
+#include "data/BillingRules.h"
 #include "data/CachedInvoice.h"
 
 #include <algorithm>
@@ -10,53 +11,11 @@
 
 namespace ledvik {
 
-namespace {
-QDate EndOfMonth(const QDate& d) { return QDate(d.year(), d.month(), d.daysInMonth()); }
-}  // namespace
-
 // ---------------------------------------------------------------- TInvItem
 
-std::unique_ptr<TInvItem> TInvItem::Clone() const {
-  auto c = std::make_unique<TInvItem>(FPackageId, FDays);
-  c->FDiscountValue = FDiscountValue;
-  c->FItemType = FItemType;
-  c->FUnitPrice = FUnitPrice;
-  c->FItemId = FItemId;
-  c->FCode = FCode;
-  c->FName = FName;
-  c->FDiscountKind = FDiscountKind;
-  c->FExtraPrice = FExtraPrice;
-  c->FCorrectionPackageId = FCorrectionPackageId;
-  c->FContractNumber = FContractNumber;
-  c->FLoginText = FLoginText;
-  c->FSpecialText = FSpecialText;
-  c->FStartDate = FStartDate;
-  c->FEndDate = FEndDate;
-  c->FExtraItemId = FExtraItemId;
-  c->FVatRate = FVatRate;
-  c->FUnit = FUnit;
-  c->FComment = FComment;
-  c->FLateFeeId = FLateFeeId;
-  c->FOnceItemId = FOnceItemId;
-  c->FQuantityText = FQuantityText;
-  c->FUnitPriceText = FUnitPriceText;
-  c->FDiscountPackageId = FDiscountPackageId;
-  // What the billing run set on the line, its once-only marks included: a
-  // copy on a merged invoice must stay the same single line.
-  c->FPayModeFee = FPayModeFee;
-  c->FPayModeDiscount = FPayModeDiscount;
-  c->FInvoiceModeFee = FInvoiceModeFee;
-  c->FInvoiceModeDiscount = FInvoiceModeDiscount;
-  c->FFollowsInvoiceVat = FFollowsInvoiceVat;
-  c->FSuspendPrice = FSuspendPrice;
-  c->FTermPrice3 = FTermPrice3;
-  c->FTermPrice6 = FTermPrice6;
-  c->FTermPrice12 = FTermPrice12;
-  c->FDayProratable = FDayProratable;
-  c->FNegative = FNegative;
-  c->FPackageVat = FPackageVat;
-  return c;
-}
+// Every field, what the billing run set on the line and its once-only marks
+// included: a copy on a merged invoice must stay the same single line.
+std::unique_ptr<TInvItem> TInvItem::Clone() const { return std::make_unique<TInvItem>(*this); }
 
 LineAmountInput TInvItem::AmountInput(const QDate& periodStart, const QDate& periodEnd) const {
   LineAmountInput in;
@@ -329,7 +288,7 @@ double TCachedInvoice::FirstPackageFractionalMonths() const {
 void TCachedInvoice::ShiftToPreviousMonth() {
   const auto shift = [](QDate& start, QDate& end) {
     start = start.addMonths(-1);
-    end = EndOfMonth(end.addMonths(-1));
+    end = LastOfMonth(end.addMonths(-1));
   };
   QDate start = DateAt(short_col::kPeriodStart), end = DateAt(short_col::kPeriodEnd);
   shift(start, end);

@@ -1,3 +1,4 @@
+#include "data/BillingRules.h"
 #include "data/InvoiceCache.h"
 
 #include <QStringList>
@@ -31,7 +32,6 @@ QString UserCondition(int userId) {
   return userId < 1 ? QStringLiteral("1") : QStringLiteral("ic.user_id = %1").arg(userId);
 }
 
-QDate EndOfMonth(const QDate& d) { return QDate(d.year(), d.month(), d.daysInMonth()); }
 
 // A text as one entry of a delimited list: quoted when it holds a blank, a
 // control character or a double quote.
@@ -239,7 +239,7 @@ std::unique_ptr<TInvItem> CachedLineFromRow(const TMySQLRow& row, const TCachedI
   if (!storedUnit.isEmpty()) it.FUnit = storedUnit;
   it.FCorrectionPackageId = IntAt(r, c::kCorrectionPackageId);
   if (it.FFollowsInvoiceVat) {
-    if (IsDateSet(it.FEndDate)) it.FEndDate = EndOfMonth(it.FEndDate);
+    if (IsDateSet(it.FEndDate)) it.FEndDate = LastOfMonth(it.FEndDate);
     it.FUnit = QStringLiteral("hó");
   }
   // The single-invoice window carries a correction's sign in the price of

@@ -353,18 +353,15 @@ void TMySQLHandler::AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bo
   const int vat = standardVat ? s.GetSetting(QStringLiteral("SzolgAFA")).AsInteger() : invoice.GetInvoiceVatRate({});
   const double months = fractionalMonths ? invoice.FirstPackageFractionalMonths() : 1;
   if (payMode == -1) payMode = s.GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
-  for (int i = 0; i <= 3; ++i) {
-    if (i != payMode) continue;
-    const double a = SettingAmount(s, QStringLiteral("fizmodprice%1").arg(i).toLatin1().constData());
-    if (a > 0) AddModeItem(invoice, kItemPayModeFee, false, vat, price, months, a);
-    if (a < 0) AddModeItem(invoice, kItemPayModeDiscount, false, vat, price, months, a);
-  }
-  for (int i = 0; i <= 2; ++i) {
-    if (i != einvoiceMode) continue;
-    const double a = SettingAmount(s, QStringLiteral("szlamodprice%1").arg(i).toLatin1().constData());
-    if (a > 0) AddModeItem(invoice, kItemInvoiceModeFee, false, vat, price, months, a);
-    if (a < 0) AddModeItem(invoice, kItemInvoiceModeDiscount, false, vat, price, months, a);
-  }
+  // The fee or discount set for the chosen pay mode and invoice mode.
+  auto addModeLines = [&](const QString& key, int mode, int lastMode, int feeFlag, int discountFlag) {
+    if (mode < 0 || mode > lastMode) return;
+    const double a = SettingAmount(s, (key + QString::number(mode)).toLatin1().constData());
+    if (a > 0) AddModeItem(invoice, feeFlag, false, vat, price, months, a);
+    if (a < 0) AddModeItem(invoice, discountFlag, false, vat, price, months, a);
+  };
+  addModeLines(QStringLiteral("fizmodprice"), payMode, 3, kItemPayModeFee, kItemPayModeDiscount);
+  addModeLines(QStringLiteral("szlamodprice"), einvoiceMode, 2, kItemInvoiceModeFee, kItemInvoiceModeDiscount);
   if (monthsPerInvoice == 3 || monthsPerInvoice == 6 || monthsPerInvoice == 12) {
     double a = Tetelek(Connection(), s).GetPackageTermPrice(invoice.FirstPackageId(), monthsPerInvoice);
     if (SameAmount(a, 0))

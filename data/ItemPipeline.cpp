@@ -513,8 +513,6 @@ bool TMySQLHandler::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInv
              "FROM locations l JOIN inv_locations il ON il.original_client_id = l.client_id "
              "LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
              "WHERE il.mergeinv <> 0 OR il.pay_rate_month > 1 ORDER BY payer, l.location_id");
-  QSet<int> present;
-  for (const auto& inv : invoices) present.insert(inv->IntAt(short_col::kLocationId));
   for (size_t i = 0; i < rows.size();) {
     const int payer = IntAt(rows[i].get(), 1);
     QList<int> group;

@@ -8,6 +8,7 @@
 #include "core/Numbers.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
+#include "data/DbGuards.h"
 #include "data/RowAccess.h"
 
 namespace ledvik {
@@ -16,26 +17,6 @@ namespace {
 
 const QString kChangeTag = QStringLiteral("chng_inv_item");
 const QString kItemColumns = QStringLiteral("name, kod, price, afakulcs, mertekegyseg, id, comment");
-
-// Statements of one change run in one transaction; a guard left without
-// Commit rolls back.
-class TTransaction {
- public:
-  explicit TTransaction(TMySQLConnection& c) : FConnection(c), FOpen(c.Execute(TSql("START TRANSACTION"))) {}
-  ~TTransaction() {
-    if (FOpen) FConnection.Execute(TSql("ROLLBACK"));
-  }
-  bool Open() const { return FOpen; }
-  bool Commit() {
-    if (!FOpen) return false;
-    FOpen = false;
-    return FConnection.Execute(TSql("COMMIT"));
-  }
-
- private:
-  TMySQLConnection& FConnection;
-  bool FOpen;
-};
 
 TItemFields FieldsOf(const TMySQLRow* row) {
   TItemFields f;
@@ -133,7 +114,7 @@ bool Tetelek::UpdateSpecialItem(int flag, const QString& name, double price, int
 bool Tetelek::DeleteExtraItem(int itemId) {
   if (!Connected()) return false;
   TTransaction tx(*FConnection);
-  return tx.Open() &&
+  return tx.Ok() &&
          FConnection->Execute(QStringLiteral("UPDATE inv_cache_extra_items SET flag = %1 WHERE id = %2 AND flag <> %3")
                                   .arg(kItemDeleted)
                                   .arg(itemId)
@@ -232,7 +213,7 @@ bool Tetelek::SaveVoipItems(TVoipItems items) {
 bool Tetelek::WriteCountedRow(const QString& select, TCountedRow& found,
                               const std::function<TSql(const TCountedRow&)>& write) {
   TTransaction tx(*FConnection);
-  if (!tx.Open()) return false;
+  if (!tx.Ok()) return false;
   auto set = FConnection->Select(select + QStringLiteral(" ORDER BY id LIMIT 1 FOR UPDATE"));
   if (!set) return false;
   if (const TMySQLRow* row = FirstRow(set)) found = {IntAt(row, 0), IntAt(row, 1)};

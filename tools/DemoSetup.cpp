@@ -10,6 +10,7 @@
 
 #include "core/DBUpdates.h"
 #include "core/IniFile.h"
+#include "core/TextUtils.h"
 #include "core/Log.h"
 #include "core/LoginProfiles.h"
 #include "core/SqlResources.h"
@@ -118,13 +119,6 @@ void WriteLoginProfile(const TDemoSetupOptions& o, const QString& userName) {
 
 }  // namespace
 
-QString RandomSecret(int length) {
-  static const QString alphabet = QStringLiteral("abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789");
-  QString text;
-  for (int i = 0; i < length; ++i) text += alphabet.at(QRandomGenerator::system()->bounded(alphabet.size()));
-  return text;
-}
-
 QStringList SplitSqlScript(const QString& script) {
   QStringList statements;
   QString current;
@@ -168,11 +162,11 @@ TDemoSetupResult RunDemoSetup(const TDemoSetupOptions& o) {
     r.error = QStringLiteral("az adatbázis nem üres: ") + o.database;
     return r;
   }
-  r.keyPhrase = RandomSecret(kKeyPhraseLength);
+  r.keyPhrase = RandomPassword(kKeyPhraseLength);
   r.demoUser = QStringLiteral("demo");
-  r.demoPassword = o.demoPassword.isEmpty() ? RandomSecret(kPasswordLength) : o.demoPassword;
+  r.demoPassword = o.demoPassword.isEmpty() ? RandomPassword(kPasswordLength) : o.demoPassword;
   r.cashierUser = QStringLiteral("penztaros");
-  r.cashierPassword = RandomSecret(kPasswordLength);
+  r.cashierPassword = RandomPassword(kPasswordLength);
 
   QString error = RunScript(c, SqlResource(QStringLiteral("base_schema.sql")), QStringLiteral("alapséma"));
   if (error.isEmpty()) error = RunScript(c, SqlResource(QStringLiteral("ledvik_logs.sql")), QStringLiteral("ledvik_logs"));

@@ -35,9 +35,6 @@ struct TDemoSetupResult {
 
 TDemoSetupResult RunDemoSetup(const TDemoSetupOptions& options);
 
-// A random text of `length` letters and digits from the system's generator.
-QString RandomSecret(int length);
-
 // The statements of a script: split at a ";" that ends a line, "--" comment
 // lines dropped, empty statements left out.
 QStringList SplitSqlScript(const QString& script);

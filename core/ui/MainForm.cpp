@@ -304,12 +304,6 @@ QString SessionRights(const TMySQLHandler* handler) {
 }
 }  // namespace
 
-void TMainForm::ApplyMenuRight(QAction* item, QChar letter, const QString& rights) {
-  const bool has = rights.contains(letter.toLower()) || rights.contains(letter.toUpper());
-  item->setEnabled(has);
-  item->setVisible(has);
-}
-
 bool TMainForm::HasFullRight(QChar letter) const { return SessionRights(FHandler.get()).contains(letter.toUpper()); }
 
 bool TMainForm::IsMakerSupportUser() const {

@@ -95,7 +95,6 @@ class TMainForm : public QMainWindow {
   QMenu* TopMenu(const QString& name) const;
   // Enables and shows the entries by the session's rights and the modes.
   void ApplyMenuRights();
-  static void ApplyMenuRight(QAction* item, QChar letter, const QString& rights);
   bool HasFullRight(QChar letter) const;
   bool IsMakerSupportUser() const;
   bool HasEntryAction(const QString& name) const;

@@ -142,7 +142,6 @@ int TMainForm::FormCreate(const QStringList& arguments) {
   const QString accountPassword = config.DatabasePassword();
   Log(QStringLiteral("Running mode: NORMAL"));
   FHandler = std::make_unique<TMySQLHandler>();
-  FHandler->SetKeyPhrase(config.KeyPhrase());
   SetSharedHandler(FHandler.get());
   TSystemSettings& settings = FHandler->Settings();
   bool loggedIn = false;
@@ -183,7 +182,6 @@ int TMainForm::FormCreate(const QStringList& arguments) {
     // The switch's "localhost" means the database on this machine, as in the dialog.
     Program().localMode = host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0;
     if (connect(host, login.value(4) != QLatin1String("nossl"), StrToIntDef(login.value(3), 5012))) {
-      settings.Load();
       const QString user = login.value(0).trimmed();
       loggedIn = acceptLogin(FHandler->Login(user, login.value(1).trimmed()), user, false);
     }
@@ -203,7 +201,6 @@ int TMainForm::FormCreate(const QStringList& arguments) {
       Log(QStringLiteral("Sikertelen kapcsolodas"));
       continue;
     }
-    settings.Load();
     const QString clientsTable = settings.GetSetting(QStringLiteral("clients_table")).AsString();
     if (!clientsTable.isEmpty()) Program().clientsTable = clientsTable;
     if (acceptLogin(FHandler->Login(choice.userName, choice.password), choice.userName, true)) {
@@ -232,7 +229,7 @@ int TMainForm::FormCreate(const QStringList& arguments) {
     if (upper == QLatin1String("/UNITTEST")) FUnitTestMode = true;
     if (upper.contains(QLatin1String("/PENZTAR="))) FCashDeskSwitch = a.mid(9);
   }
-  Program().noCommit = FNoCommit;
+  FHandler->FNoCommit = FNoCommit;  // the handler's change notices read it
 
   const bool fullLevel = RightLevel(SessionText(settings, "userrights"), QLatin1Char('x')) == 2;
   if ((FNoRules || FServiceMode || FDebugMode) && !fullLevel) {

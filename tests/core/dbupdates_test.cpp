@@ -204,9 +204,8 @@ class ProgramSchemaTest : public ::testing::Test {
   const TestDatabase& db() const { return *db_; }
   QString Q(const QString& sql) const { return db_->Scalar(sql); }
   // Layout, routines, indexes and the rows the updates write, as one digest.
-  QString Snapshot() {
-    // Through the program's connection, so a failing query says why.
-    auto rows = conn.Select("SELECT MD5(CONCAT_WS('|',"
+  QString Snapshot() const {
+    return Q("SELECT MD5(CONCAT_WS('|',"
              " (SELECT GROUP_CONCAT(table_name, column_name, column_type, IFNULL(column_default, '-'), is_nullable"
              "   ORDER BY table_name, ordinal_position) FROM information_schema.columns WHERE table_schema = DATABASE()),"
              " (SELECT GROUP_CONCAT(table_name, index_name, column_name ORDER BY table_name, index_name, seq_in_index)"
@@ -220,8 +219,6 @@ class ProgramSchemaTest : public ::testing::Test {
              " (SELECT GROUP_CONCAT(param_name, '=', param_value ORDER BY param_name) FROM settings),"
              " (SELECT GROUP_CONCAT(id, name, price, flag ORDER BY id) FROM inv_cache_extra_items),"
              " (SELECT COUNT(*) FROM ledvik_logs)))");
-    EXPECT_TRUE(rows && rows->RowCount() == 1) << conn.LastError().toStdString();
-    return rows && rows->RowCount() == 1 ? rows->GetRow(0)->GetField(0)->AsString() : QString();
   }
   TDBUpdates Updates(TDBUpdateOptions options = {}) { return TDBUpdates(conn, std::move(options)); }
 

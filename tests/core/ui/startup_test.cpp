@@ -263,6 +263,14 @@ TEST_F(StartUpTest, MissingTaxTestEndsBeforeTheLoopAndTheCashDeskCountsAsCancell
   EXPECT_TRUE(boxes.Texts().value(0).contains("NAV online számla kommunikáció még nem lett tesztelve!"));
 }
 
+TEST_F(StartUpTest, NoCommitSwitchReachesTheHandlersChangeNotices) {
+  db->Exec("INSERT INTO inv_penztarak (id, name, fkkod, code) VALUES (1, 'Fő pénztár', '381', 'FO')");
+  ASSERT_EQ(Start({LocalLogin("demo", "helyi-jelszo"), "/PENZTAR=FO"}), -1);
+  EXPECT_FALSE(main->FHandler->FNoCommit);
+  ASSERT_EQ(Start({LocalLogin("demo", "helyi-jelszo"), "/PENZTAR=FO", "/NOCOMMIT"}), -1);
+  EXPECT_TRUE(main->FHandler->FNoCommit);
+}
+
 TEST_F(StartUpTest, TheCashDeskComesFromTheSwitchOrTheUser) {
   db->Exec("INSERT INTO inv_penztarak (id, name, fkkod, code) VALUES (1, 'Fő pénztár', '381', 'FO'), "
            "(2, 'Fiók', '382', 'FIOK')");
