@@ -59,7 +59,7 @@ QString InvoiceCsvHeader() { return InvoiceColumns().join(u';'); }
 
 QStringList InvoiceExportValues(const TInvoice& inv, const InvoiceSettings& settings) {
   return {
-      QString::number(inv.FIssueDate.year()) + u'/' + IntToStrPadLeft(inv.FSerial, 6, u'0'),
+      YearSerialText(inv.FIssueDate.year(), inv.FSerial),
       inv.FProviderName, inv.FProviderAddress1, inv.FProviderAddress2, inv.FProviderPhone, inv.FProviderBank,
       inv.FProviderAccount, inv.FProviderTaxNumber,
       inv.FClientName, inv.FClientAddress1, inv.FClientAddress2,

@@ -81,9 +81,11 @@ QString SerialText(int serial, bool unpadded) {
 }
 }  // namespace
 
+QString YearSerialText(int year, int serial) { return QString::number(year) + u'/' + SerialText(serial, false); }
+
 QString TInvoice::GetNumberText() const {
   if (!FNumberText.isEmpty()) return FNumberText;
-  return KindPrefix(FKind) + QString::number(FIssueDate.year()) + u'/' + SerialText(FSerial, false);
+  return KindPrefix(FKind) + YearSerialText(FIssueDate.year(), FSerial);
 }
 
 QString TInvoice::GetFullNumber(bool unpadded, const CompanyPrefixLookup& prefixOf) const {

@@ -84,6 +84,10 @@ using CompanyPrefixLookup = std::function<QString(int companyId)>;
 int CompareContractAndPackage(const QString& contractA, int packageA, const QString& contractB,
                               int packageB);
 
+// "year/serial" with the serial padded to six digits: the number text of a
+// normal invoice, as statements, exports and reminders show it.
+QString YearSerialText(int year, int serial);
+
 class TInvoice {
  public:
   void AddItem(std::unique_ptr<TInvoiceItem> item);

@@ -213,8 +213,7 @@ void TMySQLHandler::AddLateFeeItems(TCachedInvoice& invoice) {
     auto line = std::make_unique<TInvItem>(kPackageLateInterest, 1);
     line->FItemType = kItemQuantity;
     line->FExtraPrice = amount;
-    line->FComment = QStringLiteral("%1/%2").arg(RowDateTime(f.get(), 2).date().year())
-                         .arg(IntToStrPadLeft(IntAt(f.get(), 3), 6, u'0'));
+    line->FComment = YearSerialText(RowDateTime(f.get(), 2).date().year(), IntAt(f.get(), 3));
     line->FLateFeeId = id;
     const QString comment = line->FComment;
     invoice.AddItem(std::move(line));

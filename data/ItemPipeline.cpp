@@ -45,10 +45,6 @@ std::unique_ptr<TCachedInvoice> InvoiceFromRow(const TMySQLRow& row) {
   return std::make_unique<TCachedInvoice>(TFetchedRow{values.data(), nullptr}, names);
 }
 
-QString InvoiceNumberText(const QDate& issue, int number) {
-  return QStringLiteral("%1/%2").arg(issue.year()).arg(IntToStrPadLeft(number, 6, u'0'));
-}
-
 }  // namespace
 
 bool TMySQLHandler::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice, int locationId, bool installation) {
@@ -381,7 +377,7 @@ bool TMySQLHandler::AdjustOverlappingPeriods(TCachedInvoice& invoice) {
                    .arg(invoice.IntAt(short_col::kLocationId)));
   for (const auto& r : issued) {
     const QDate es = RowDateTime(r.get(), 2).date(), ee = RowDateTime(r.get(), 3).date();
-    const QString number = InvoiceNumberText(RowDateTime(r.get(), 1).date(), IntAt(r.get(), 0));
+    const QString number = YearSerialText(RowDateTime(r.get(), 1).date().year(), IntAt(r.get(), 0));
     const TOverlap kind = ClassifyOverlap(ps, pe, es, ee);
     if (kind == TOverlap::CoversBeginning || kind == TOverlap::CoversEnd) {
       invoice.AddComment(QStringLiteral("FIGYELEM: Egy korábbi számla részben átfedő időszakról szól, az új számla "

@@ -7,6 +7,7 @@
 #include "core/Vocabulary.h"
 #include "data/BillableLocations.h"
 #include "data/ExportLines.h"
+#include "data/InvoiceCalcs.h"
 #include "data/RowAccess.h"
 
 namespace ledvik {
@@ -16,9 +17,6 @@ namespace {
 int WholeAt(const TMySQLRow* row, int column) {
   const TMySQLField* f = FieldAt(row, column);
   return f ? static_cast<int>(RoundHalfAway(f->AsFloat())) : 0;
-}
-QString SerialNumberText(int year, int serial) {
-  return QString::number(year) + u'/' + IntToStrPadLeft(serial, 6, u'0');
 }
 }  // namespace
 
@@ -49,7 +47,7 @@ int TRegramBefiz::CappedAmount() const { return std::min(std::abs(InvoiceTotal()
 QString TRegramBefiz::InvoicePayModeName() const { return ledvik::PaymentModeName(InvoicePayMode()); }
 QString TRegramBefiz::PaymentModeName() const { return ledvik::PaymentModeName(PaymentPayMode()); }
 
-QString TRegramBefiz::InvoiceNumberText() const { return SerialNumberText(InvoiceYear(), InvoiceNumber()); }
+QString TRegramBefiz::InvoiceNumberText() const { return YearSerialText(InvoiceYear(), InvoiceNumber()); }
 
 QString TRegramBefiz::CsvHeader() {
   return QStringLiteral("számlaszám;időpont;összeg;készpénz;befizetés_azonosító;pénztárbizonylat;"
@@ -113,7 +111,7 @@ int TInvoicePayIn::LocationId() const { return IntAt(this, 10); }
 
 QString TInvoicePayIn::InvoiceNumberText() const {
   const QString stored = TextAt(this, 11);
-  return stored.isEmpty() ? SerialNumberText(InvoiceYear(), InvoiceNumber()) : stored;
+  return stored.isEmpty() ? YearSerialText(InvoiceYear(), InvoiceNumber()) : stored;
 }
 
 }  // namespace ledvik
