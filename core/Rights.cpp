@@ -8,12 +8,6 @@ namespace {
 
 std::function<void(const QString&)> g_urlOpener;
 
-QString UserRights() {
-  TSystemSettings* s = SharedSettings();
-  const TSettingElement* e = s ? s->GetSessionValue(QStringLiteral("userrights")) : nullptr;
-  return e ? e->AsString() : QString();
-}
-
 QString Setting(const char* key) {
   TSystemSettings* s = SharedSettings();
   return s ? s->GetSetting(QString::fromLatin1(key)).AsString() : QString();
@@ -39,6 +33,12 @@ QString WithClient(QString url, int clientId) {
 }
 
 }  // namespace
+
+QString UserRights() {
+  TSystemSettings* s = SharedSettings();
+  const TSettingElement* e = s ? s->GetSessionValue(QStringLiteral("userrights")) : nullptr;
+  return e ? e->AsString() : QString();
+}
 
 int RightLevel(const QString& rights, QChar letter) {
   if (rights.contains(letter.toLower())) return 1;

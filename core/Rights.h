@@ -14,7 +14,8 @@ class TSystemSettings;
 // Right levels from a rights text: 1 for the lower-case (read) letter, 2 for
 // the upper-case (full) one, 0 for neither; the lower case wins.
 int RightLevel(const QString& rights, QChar letter);
-// The same for the logged-in user's "userrights".
+// The logged-in user's "userrights" text, and its level of the invoicing letter.
+QString UserRights();
 int InvoicingRightLevel();
 int IssueRightLevel();
 bool HasIncomingMenuRight();

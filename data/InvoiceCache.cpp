@@ -130,11 +130,11 @@ std::unique_ptr<TInvItem> CachedLineFromRow(const TMySQLRow& row, const TCachedI
   it.FDiscountValue = IntAt(r, c::kDiscount);
   it.FItemType = IntAt(r, c::kType);
   it.FName = TextAt(r, c::kPackageName);
-  it.FUnitPrice = FieldAt(r, c::kPackagePrice) ? FieldAt(r, c::kPackagePrice)->AsFloat() : 0;
+  it.FUnitPrice = FloatAt(r, c::kPackagePrice);
   it.FItemId = IntAt(r, c::kItemId);
   it.FCode = TextAt(r, c::kPackageCode);
   it.FDiscountKind = IntAt(r, c::kDiscountKind);
-  it.FExtraPrice = FieldAt(r, c::kExtraPrice) ? FieldAt(r, c::kExtraPrice)->AsFloat() : 0;
+  it.FExtraPrice = FloatAt(r, c::kExtraPrice);
   it.FStartDate = DateAt(r, c::kStart);
   it.FEndDate = DateAt(r, c::kEnd);
   it.FComment = TextAt(r, c::kComment);
@@ -152,7 +152,7 @@ std::unique_ptr<TInvItem> CachedLineFromRow(const TMySQLRow& row, const TCachedI
   if (it.FLoginText.isEmpty() && columns > 25) it.FLoginText = invoice.TextAt(25);
 
   it.FSpecialText = TextAt(r, c::kSpecialText);
-  it.FSuspendPrice = FieldAt(r, c::kSuspendPrice) ? FieldAt(r, c::kSuspendPrice)->AsFloat() : 0;
+  it.FSuspendPrice = FloatAt(r, c::kSuspendPrice);
   it.FTermPrice3 = IntAt(r, c::kTermPrice3);
   it.FTermPrice6 = IntAt(r, c::kTermPrice6);
   it.FTermPrice12 = IntAt(r, c::kTermPrice12);
@@ -171,7 +171,7 @@ std::unique_ptr<TInvItem> CachedLineFromRow(const TMySQLRow& row, const TCachedI
   switch (it.FPackageId) {
     case 0:
       if (extraItem >= 1) {
-        it.FUnitPrice = FieldAt(r, c::kCataloguePrice) ? FieldAt(r, c::kCataloguePrice)->AsFloat() : 0;
+        it.FUnitPrice = FloatAt(r, c::kCataloguePrice);
         it.FCode = TextAt(r, c::kCatalogueCode);
         it.FName = TextAt(r, c::kCatalogueName);
         it.FUnit = TextAt(r, c::kCatalogueUnit);

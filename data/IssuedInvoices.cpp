@@ -12,11 +12,6 @@ namespace ledvik {
 
 namespace {
 
-double MoneyAt(const TMySQLRow* row, int column) {
-  const TMySQLField* f = FieldAt(row, column);
-  return f ? f->AsMoney() : 0;
-}
-
 QString IdList(const QList<int>& ids) {
   QStringList texts;
   for (int id : ids) texts << QString::number(id);

@@ -23,6 +23,14 @@ inline QString TextAt(const TMySQLRow* row, int column) {
   const TMySQLField* f = FieldAt(row, column);
   return f ? f->AsString() : QString();
 }
+inline double FloatAt(const TMySQLRow* row, int column) {
+  const TMySQLField* f = FieldAt(row, column);
+  return f ? f->AsFloat() : 0;
+}
+inline double MoneyAt(const TMySQLRow* row, int column) {
+  const TMySQLField* f = FieldAt(row, column);
+  return f ? f->AsMoney() : 0;
+}
 inline QDate DateAt(const TMySQLRow* row, int column) {
   const TMySQLField* f = FieldAt(row, column);
   return f ? DayNumberToDate(f->AsDateTime()) : DateZero();

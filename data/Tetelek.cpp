@@ -363,8 +363,7 @@ double Tetelek::PackageMoney(int packageId, const char* column) {
   auto set = FConnection->Select(QStringLiteral("SELECT %1 FROM package_type WHERE package_id = %2")
                                      .arg(QString::fromLatin1(column))
                                      .arg(packageId));
-  const TMySQLField* f = FieldAt(FirstRow(set), 0);
-  return f ? f->AsMoney() : 0;
+  return MoneyAt(FirstRow(set), 0);
 }
 
 double Tetelek::GetPackagePrice(int packageId) { return PackageMoney(packageId, "price"); }

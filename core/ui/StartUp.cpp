@@ -64,11 +64,6 @@ void MatchTunnelToMode() {
 
 const QString kDefaultSshPort = QStringLiteral("5012");
 
-QString SessionText(const TSystemSettings& s, const char* name) {
-  const TSettingElement* e = s.GetSessionValue(QString::fromLatin1(name));
-  return e ? e->AsString() : QString();
-}
-
 // "Lua5.1" before "Ledvik": the per-instance names the program writes.
 const QStringList& InstancePrefixes() {
   static const QStringList p = {"nodkey", "version", "screenshot", "nodrel_tunnel", "Lua5.1"};
@@ -149,7 +144,7 @@ int TMainForm::FormCreate(const QStringList& arguments) {
   // A login code 0 still needs the invoicing right and a program the
   // database accepts; the other codes are the login's own refusals.
   auto acceptLogin = [&](int code, const QString& user, bool record) {
-    if (code == kLoginOk && RightLevel(SessionText(settings, "userrights"), QLatin1Char('x')) > 0) {
+    if (code == kLoginOk && InvoicingRightLevel() > 0) {
       if (TestLoginVersion(FHandler->Connection())) return true;
       Log(QStringLiteral("ERROR: Too old app"));
       ShowPrefixedError(QStringLiteral("A belépéshez újabb LedVIK verzióra lesz szüksége! Használja a LedVIK automatikus "
@@ -170,6 +165,8 @@ int TMainForm::FormCreate(const QStringList& arguments) {
     return false;
   };
   auto connect = [&](const QString& host, bool useTunnel, int sshPort) {
+    // "localhost" means the database on this machine, from the switch as from the dialog.
+    Program().localMode = host.trimmed().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0;
     MatchTunnelToMode();
     T_WaitForm wait;  // hidden until a step shows its text
     FUsesTunnel = useTunnel && !Program().localMode;
@@ -179,8 +176,6 @@ int TMainForm::FormCreate(const QStringList& arguments) {
   if (HasLoginSwitch(arguments)) {
     const QStringList login = ParseLoginSwitch(arguments);
     const QString host = login.value(2).trimmed();
-    // The switch's "localhost" means the database on this machine, as in the dialog.
-    Program().localMode = host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0;
     if (connect(host, login.value(4) != QLatin1String("nossl"), StrToIntDef(login.value(3), 5012))) {
       const QString user = login.value(0).trimmed();
       loggedIn = acceptLogin(FHandler->Login(user, login.value(1).trimmed()), user, false);
@@ -194,7 +189,6 @@ int TMainForm::FormCreate(const QStringList& arguments) {
     TLoginChoice choice;
     if (!StartUpLoginDialog()(choice, this)) return 1;
     shiftHeld = choice.shiftHeld;
-    Program().localMode = choice.serverAddress.trimmed().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0;
     const bool connected = connect(choice.serverAddress, choice.useTunnel, choice.port);
     if (FHandler->ExitRequested() >= 0) return FHandler->ExitRequested();
     if (!connected) {
@@ -231,7 +225,7 @@ int TMainForm::FormCreate(const QStringList& arguments) {
   }
   FHandler->FNoCommit = FNoCommit;  // the handler's change notices read it
 
-  const bool fullLevel = RightLevel(SessionText(settings, "userrights"), QLatin1Char('x')) == 2;
+  const bool fullLevel = InvoicingRightLevel() == 2;
   if ((FNoRules || FServiceMode || FDebugMode) && !fullLevel) {
     ShowErrorMessage(QStringLiteral("Önnek nincsen joga a programot a kívánt üzemmódban használni!"));
     return 1;
@@ -391,11 +385,7 @@ int ProgramMain(const QStringList& arguments) {
   SetProgramTunnel(OwnTunnel().get());
   WidgetWaitWindows::Install();
   T_WaitForm::SetCloseProgramHandler([] { RequestProgramEnd(123); });
-  TAncientListForm::UserRightsSource() = [] {
-    const TSystemSettings* s = SharedSettings();
-    const TSettingElement* e = s ? s->GetSessionValue(QStringLiteral("userrights")) : nullptr;
-    return e ? e->AsString() : QString();
-  };
+  TAncientListForm::UserRightsSource() = UserRights;
 
   int exitCode;
   {
