@@ -66,6 +66,13 @@ QByteArray Encode(CodePage page, const QString& text) {
   return out;
 }
 
+bool CanEncode(CodePage page, const QString& text) {
+  const Table& t = TableFor(page);
+  for (QChar c : text)
+    if (!t.mapped[c.unicode()]) return false;
+  return true;
+}
+
 QString Decode(CodePage page, const char* bytes, int length) {
   const Table& t = TableFor(page);
   QString out(length, Qt::Uninitialized);

@@ -13,6 +13,8 @@ enum class CodePage { Latin2, Cp1250, Cp852 };
 
 QByteArray Encode(CodePage page, const QString& text);
 QString Decode(CodePage page, const QByteArray& bytes);
+// true when every character of text has a byte in the code page.
+bool CanEncode(CodePage page, const QString& text);
 QString Decode(CodePage page, const char* bytes, int length);
 
 inline QByteArray ToLatin2(const QString& s) { return Encode(CodePage::Latin2, s); }

@@ -14,7 +14,7 @@
 #include "core/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "data/BillingRules.h"
-#include "data/RowAccess.h"
+#include "core/db/RowAccess.h"
 
 namespace ledvik {
 

@@ -7,7 +7,7 @@
 #include "core/Dates.h"
 #include "core/Vocabulary.h"
 #include "data/InvoiceCalcs.h"
-#include "data/RowAccess.h"
+#include "core/db/RowAccess.h"
 
 namespace ledvik {
 

@@ -12,9 +12,9 @@
 #include "core/SystemSettings.h"
 #include "core/net/TAgentClient.h"
 #include "data/Clients.h"
-#include "data/DbGuards.h"
+#include "core/db/DbGuards.h"
 #include "data/PartnerDataObject.h"
-#include "data/RowAccess.h"
+#include "core/db/RowAccess.h"
 
 namespace ledvik {
 

@@ -3,7 +3,7 @@
 #include "core/Basics.h"
 #include "core/db/MySQLConnection.h"
 #include "data/Folyoszamla.h"
-#include "data/RowAccess.h"
+#include "core/db/RowAccess.h"
 
 namespace ledvik {
 

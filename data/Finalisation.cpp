@@ -13,7 +13,7 @@
 #include "core/net/TAgentClient.h"
 #include "data/Finalisation.h"
 #include "data/LockedCounter.h"
-#include "data/RowAccess.h"
+#include "core/db/RowAccess.h"
 
 namespace ledvik {
 

@@ -6,7 +6,7 @@
 #include "core/Basics.h"
 #include "core/Numbers.h"
 #include "data/PartnerDataObject.h"
-#include "data/RowAccess.h"
+#include "core/db/RowAccess.h"
 
 namespace ledvik {
 

@@ -13,9 +13,9 @@
 #include "core/SystemSettings.h"
 #include "core/TextUtils.h"
 #include "core/Vocabulary.h"
-#include "data/DbGuards.h"
+#include "core/db/DbGuards.h"
 #include "data/InvoiceCalcs.h"
-#include "data/RowAccess.h"
+#include "core/db/RowAccess.h"
 
 namespace ledvik {
 

@@ -6,7 +6,7 @@
 #include "core/Dates.h"
 #include "core/MySQLHandler.h"
 #include "core/SystemSettings.h"
-#include "data/RowAccess.h"
+#include "core/db/RowAccess.h"
 
 namespace ledvik {
 

@@ -19,7 +19,7 @@
 #include "data/CachedInvoice.h"
 #include "data/InvoiceCalcs.h"
 #include "data/ItemPipeline.h"
-#include "data/RowAccess.h"
+#include "core/db/RowAccess.h"
 #include "data/Tetelek.h"
 
 namespace ledvik {

@@ -7,7 +7,7 @@
 #include "core/Basics.h"
 #include "core/Log.h"
 #include "core/db/MySQLConnection.h"
-#include "data/DbGuards.h"
+#include "core/db/DbGuards.h"
 
 namespace ledvik {
 namespace {

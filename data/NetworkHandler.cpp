@@ -7,9 +7,9 @@
 #include "core/SystemSettings.h"
 #include "core/Vocabulary.h"
 #include "core/MySQLHandler.h"
-#include "data/DbGuards.h"
+#include "core/db/DbGuards.h"
 #include "data/Network.h"
-#include "data/RowAccess.h"
+#include "core/db/RowAccess.h"
 #include "data/Tetelek.h"
 
 namespace ledvik {

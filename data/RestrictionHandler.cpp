@@ -8,9 +8,9 @@
 #include "core/Basics.h"
 #include "core/SystemSettings.h"
 #include "core/MySQLHandler.h"
-#include "data/DbGuards.h"
+#include "core/db/DbGuards.h"
 #include "data/Network.h"
-#include "data/RowAccess.h"
+#include "core/db/RowAccess.h"
 
 namespace ledvik {
 

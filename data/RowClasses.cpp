@@ -8,7 +8,7 @@
 #include "data/BillableLocations.h"
 #include "data/ExportLines.h"
 #include "data/InvoiceCalcs.h"
-#include "data/RowAccess.h"
+#include "core/db/RowAccess.h"
 
 namespace ledvik {
 

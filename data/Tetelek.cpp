@@ -8,8 +8,8 @@
 #include "core/Numbers.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
-#include "data/DbGuards.h"
-#include "data/RowAccess.h"
+#include "core/db/DbGuards.h"
+#include "core/db/RowAccess.h"
 
 namespace ledvik {
 

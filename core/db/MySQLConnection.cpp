@@ -6,6 +6,7 @@
 
 #include "core/Basics.h"
 #include "core/Codec.h"
+#include "core/db/SqlBuilder.h"
 #include "core/Constants.h"
 #include "core/Dates.h"
 #include "core/MessageBoxes.h"
@@ -29,13 +30,12 @@ QString FieldText(const TFetchedRow& row, int i) {
   return DecodeHtmlEntities(FromLatin2(QByteArray(row.values[i], n)));
 }
 
-bool IsDataChanging(const QString& upper) {
-  return upper.startsWith(QLatin1String("UPDATE")) || upper.startsWith(QLatin1String("INSERT INTO")) ||
-         upper.startsWith(QLatin1String("DELETE"));
-}
-
-bool IsLogInsert(const QString& upper) {
-  return upper.contains(QLatin1String("INSERT INTO LEDVIK_LOGS")) || upper.contains(QLatin1String("INSERT INTO LOGS"));
+// The audit rows and the log rows are not audited themselves; the statement's
+// own head tells, never its values.
+bool IsLogInsert(const QString& statement) {
+  if (StatementVerb(statement) != u"INSERT") return false;
+  const QString target = StatementTarget(statement);
+  return target == u"ledvik_logs" || target == u"logs";
 }
 
 }  // namespace
@@ -317,6 +317,11 @@ QString TMySQLConnection::QueryError(const TSql& statement) const {
 }
 
 bool TMySQLConnection::Send(const TSql& statement, QString& error) {
+  if (!statement.ok()) {
+    StartTimer();
+    error = statement.error();
+    return false;
+  }
   if (!CheckConnected()) {
     error = kNotConnected;
     return false;
@@ -361,15 +366,15 @@ void TMySQLConnection::AuditQuery(const TSql& statement, bool succeeded) {
   if (!FAuditEnabled) return;
   Log(QStringLiteral("<sql>: QUERY=") + statement.shown());
   const QString upper = statement.text().toUpper();
-  const bool logInsert = IsLogInsert(upper);
+  const bool logInsert = IsLogInsert(statement.text());
   try {
     // The id is read from this statement's own answer, before the audit row
     // (an insert of its own) could replace it.
-    if (succeeded && FHandle && upper.startsWith(QLatin1String("INSERT INTO")) && !logInsert) {
+    if (succeeded && FHandle && StatementVerb(statement.text()) == u"INSERT" && !logInsert) {
       const my_ulonglong id = client::mysql_insert_id(FHandle);
       if (id != 0) FLastInsertId = static_cast<int>(id);
     }
-    if (IsDataChanging(upper) && !logInsert && upper != kUnauditedSchemaStatement && FConnected) {
+    if (IsDataChanging(statement.text()) && !logInsert && upper != kUnauditedSchemaStatement && FConnected) {
       const QString moment = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
       // Under LOCK TABLES no other table can be written: hold the row back.
       if (FTablesLocked)
@@ -384,10 +389,10 @@ void TMySQLConnection::AuditQuery(const TSql& statement, bool succeeded) {
 }
 
 void TMySQLConnection::WriteAuditRow(const QString& shownStatement, const QString& moment) {
-  const QString sql = QStringLiteral("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES ('sql', %1, '%2', %3)")
-                          .arg(FUserId)
-                          .arg(moment, Quote(shownStatement));
-  SendRaw(ToLatin2(sql));
+  const TSql sql = Sql("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES ('sql', %1, %2, %3)",
+                       {FUserId, SqlText(moment), SqlText(shownStatement)});
+  // A statement text Latin-2 cannot hold was refused before it was sent.
+  if (sql.ok()) SendRaw(ToLatin2(sql.text()));
 }
 
 void TMySQLConnection::FlushDeferredAudit() {

@@ -14,53 +14,12 @@
 #include <memory>
 #include <vector>
 
+#include "core/db/Sql.h"
+
 struct st_mysql;
 struct st_mysql_res;
 
 namespace ledvik {
-
-// A statement text and its twin for the log: equal unless a secret went in.
-class TSql {
- public:
-  TSql() = default;
-  TSql(const QString& text) : text_(text), shown_(text) {}  // NOLINT: plain SQL converts
-  TSql(const char* text) : TSql(QString::fromUtf8(text)) {}  // NOLINT
-  TSql(const QString& text, const QString& shown) : text_(text), shown_(shown) {}
-  // A secret literal: the statement carries it, the twin shows '***'.
-  static TSql Secret(const QString& literal, const QStringList& forms) {
-    TSql s(literal, QStringLiteral("'***'"));
-    for (const QString& f : forms)
-      if (!f.isEmpty()) s.secrets_ << f;
-    return s;
-  }
-  // A text (such as a server message quoting the statement) with every
-  // secret of this statement masked.
-  QString Redact(QString text) const {
-    for (const QString& f : secrets_) text.replace(f, QStringLiteral("***"));
-    return text;
-  }
-
-  const QString& text() const { return text_; }
-  const QString& shown() const { return shown_; }
-  bool isEmpty() const { return text_.isEmpty(); }
-
-  TSql& operator+=(const TSql& other) {
-    text_ += other.text_;
-    shown_ += other.shown_;
-    secrets_ += other.secrets_;
-    return *this;
-  }
-  friend TSql operator+(TSql a, const TSql& b) { return a += b; }
-  friend TSql operator+(TSql a, const QString& b) { return a += TSql(b); }
-  friend TSql operator+(TSql a, const char* b) { return a += TSql(b); }
-  friend TSql operator+(const QString& a, const TSql& b) { return TSql(a) += b; }
-  friend TSql operator+(const char* a, const TSql& b) { return TSql(a) += b; }
-
- private:
-  QString text_;
-  QString shown_;
-  QStringList secrets_;
-};
 
 // Column kinds as the list windows sort them.
 enum TFieldKind { kExactNumber = 0, kFloatNumber = 1, kDateTime = 2, kOtherKind = 3 };

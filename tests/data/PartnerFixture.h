@@ -7,7 +7,7 @@
 #include "core/Constants.h"
 #include "core/MySQLHandler.h"
 #include "core/SystemSettings.h"
-#include "data/RowAccess.h"
+#include "core/db/RowAccess.h"
 #include "tests/support/AgentStandIn.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/Schema.h"

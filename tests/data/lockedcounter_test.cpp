@@ -12,7 +12,7 @@
 #include "core/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/ClientLibrary.h"
-#include "data/DbGuards.h"
+#include "core/db/DbGuards.h"
 #include "data/LockedCounter.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"

@@ -1,4 +1,4 @@
-#include "data/DbGuards.h"
+#include "core/db/DbGuards.h"
 
 #include <atomic>
 

@@ -1,0 +1,73 @@
+#pragma once
+// A statement as the connection sends it: its text, a twin of the text with
+// every secret masked (the only form that reaches the log and the audit
+// table), and the error of a statement the builder refused to make. Program
+// constants convert from plain text; values go in through Sql() (SqlBuilder.h).
+#include <QString>
+#include <QStringList>
+
+namespace ledvik {
+
+class TSql {
+ public:
+  TSql() = default;
+  TSql(const QString& text) : text_(text), shown_(text) {}  // NOLINT: plain SQL converts
+  TSql(const char* text) : TSql(QString::fromUtf8(text)) {}  // NOLINT
+  TSql(const QString& text, const QString& shown) : text_(text), shown_(shown) {}
+  // A secret literal: the statement carries it, the twin shows '***'.
+  static TSql Secret(const QString& literal, const QStringList& forms) {
+    TSql s(literal, QStringLiteral("'***'"));
+    for (const QString& f : forms)
+      if (!f.isEmpty()) s.secrets_ << f;
+    return s;
+  }
+  // A statement that must not be sent; error says why.
+  static TSql Refused(const QString& error) {
+    TSql s;
+    s.error_ = error.isEmpty() ? QStringLiteral("Hibás SQL utasítás") : error;
+    return s;
+  }
+  // A text (such as a server message quoting the statement) with every
+  // secret of this statement masked.
+  QString Redact(QString text) const {
+    for (const QString& f : secrets_) text.replace(f, QStringLiteral("***"));
+    return text;
+  }
+
+  const QString& text() const { return text_; }
+  const QString& shown() const { return shown_; }
+  bool isEmpty() const { return text_.isEmpty(); }
+  // Empty unless the builder refused the statement.
+  const QString& error() const { return error_; }
+  bool ok() const { return error_.isEmpty(); }
+
+  TSql& operator+=(const TSql& other) {
+    text_ += other.text_;
+    shown_ += other.shown_;
+    secrets_ += other.secrets_;
+    if (error_.isEmpty()) error_ = other.error_;
+    return *this;
+  }
+  friend TSql operator+(TSql a, const TSql& b) { return a += b; }
+  friend TSql operator+(TSql a, const QString& b) { return a += TSql(b); }
+  friend TSql operator+(TSql a, const char* b) { return a += TSql(b); }
+  friend TSql operator+(const QString& a, const TSql& b) { return TSql(a) += b; }
+  friend TSql operator+(const char* a, const TSql& b) { return TSql(a) += b; }
+
+ private:
+  QString text_;
+  QString shown_;
+  QStringList secrets_;
+  QString error_;
+};
+
+// The head of a statement: its verb in upper case ("SELECT", "INSERT",
+// "UPDATE", "DELETE", "REPLACE", ...) and the table it writes, in lower case
+// ("" for a statement that writes none). Read from the statement's start,
+// which holds no value: values come after the target table.
+QString StatementVerb(const QString& statement);
+QString StatementTarget(const QString& statement);
+// INSERT, UPDATE and DELETE: the statements the audit table records.
+bool IsDataChanging(const QString& statement);
+
+}  // namespace ledvik
