@@ -1,14 +1,14 @@
 // Ledvik's program entry: the command line copied before the application
 // object takes its own options out, the log writer and the message boxes set
-// up, then the program's spine (core/ui/StartUp.h), and the log written out.
+// up, then the program's spine (ui/StartUp.h), and the log written out.
 #include "core/Constants.h"
 #include "core/Log.h"
 #include "core/LogWriter.h"
 #include "core/MessageBoxes.h"
 #include "core/TerminationSignals.h"
 #include "core/db/ClientLibrary.h"
-#include "core/ui/QtMessageBoxPresenter.h"
-#include "core/ui/StartUp.h"
+#include "ui/QtMessageBoxPresenter.h"
+#include "ui/StartUp.h"
 
 #include <QApplication>
 

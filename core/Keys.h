@@ -1,7 +1,7 @@
 #pragma once
 // The type-ahead search keys of the list windows on the old virtual key
 // codes (8 backspace, 48-57 digits, 65-90 letters, 186-226 the keys beside
-// them). core/ui/KeyEvents.h turns a Qt key event into such a code.
+// them). ui/KeyEvents.h turns a Qt key event into such a code.
 #include <QChar>
 #include <QString>
 

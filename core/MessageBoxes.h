@@ -1,6 +1,6 @@
 #pragma once
 // The program's modal message boxes in their four kinds. Every box goes through
-// the installed MessageBoxPresenter: QtMessageBoxPresenter (core/ui) in the
+// the installed MessageBoxPresenter: QtMessageBoxPresenter (ui/) in the
 // program, MessageBoxRecorder in tests. With none installed (batch runs) a box
 // is written to the log and a question answers No.
 #include <QString>

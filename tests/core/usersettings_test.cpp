@@ -7,7 +7,7 @@
 #include "core/Constants.h"
 #include "core/IniFile.h"
 #include "core/db/MySQLConnection.h"
-#include "core/ui/UserValues.h"
+#include "ui/UserValues.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"

@@ -3,14 +3,10 @@
 // or silent, which must answer a clear status at once instead of hanging.
 #include "platform/print/CupsPrintTarget.h"
 #include "platform/print/PageRange.h"
-#include "platform/print/QPrinterOutput.h"
 #include "platform/print/RecordingPrintTarget.h"
+#include "tests/support/ReportPages.h"
 
-#include <QPrinter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <future>
 #include <gtest/gtest.h>
@@ -23,22 +19,6 @@ using namespace ledvik;
 using namespace ledvik::print;
 
 namespace {
-
-report::PreparedReport pages(int n) {
-  report::PreparedReport r;
-  r.templateName = "NYOMTATAS_TESZT";
-  for (int i = 0; i < n; ++i) {
-    report::PreparedPage p;
-    report::PlacedItem it;
-    it.object = "MemoPage";
-    it.text = QString::number(i + 1);
-    it.rect = QRectF(40, 40, 100, 20);
-    it.color = Qt::black;
-    p.items.append(it);
-    r.pages.append(p);
-  }
-  return r;
-}
 
 // Runs f on its own thread and fails the whole program rather than letting a
 // blocked network call hang the suite.
@@ -124,7 +104,7 @@ TEST(RecordingPrintTarget, PageRangesDuplexAndTraysReachThePrinter) {
       {"nyomda", "3-", true, 2, {2, 3}, "InputSlot=Manual"},
       {"nyomda", "1-2", true, 0, {0, 1}, "Tray1"},
   };
-  const report::PreparedReport r = pages(4);
+  const report::PreparedReport r = test::NumberedPages(4);
   for (const auto& c : cases) {
     const PrintResult res = printer.print(r, {c.printer, "Számla", c.range, c.duplex, c.tray});
     EXPECT_EQ(res.status, status::Ready);
@@ -147,29 +127,6 @@ TEST(RecordingPrintTarget, PageRangesDuplexAndTraysReachThePrinter) {
   printer.statuses = {status::Waiting};
   EXPECT_EQ(printer.print(r, {"iroda", "", "1", false, -1}).status, status::Waiting);
   EXPECT_EQ(printer.print(r, {"iroda", "", "1", false, -1}).status, status::Ready);
-}
-
-// The print dialog's QPrinter (here writing a file) gets the chosen pages only.
-TEST(QPrinterOutput, PrintsTheChosenPages) {
-  QTemporaryDir dir;
-  struct Case {
-    QList<int> pages;
-    QString text;
-  };
-  const Case cases[] = {{{}, "1\n2\n3"}, {{1}, "2"}, {{0, 2}, "1\n3"}};
-  for (const auto& c : cases) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    const QString file = dir.filePath("nyomtato.pdf");
-    printer.setOutputFileName(file);
-    QString error;
-    ASSERT_TRUE(printToQPrinter(pages(3), printer, c.pages, &error)) << error.toStdString();
-    QProcess p;
-    p.start("pdftotext", {file, "-"});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(QLatin1Char('\f')).trimmed();
-    EXPECT_EQ(text.split(QRegularExpression("\\s+")).join("\n"), c.text);
-  }
 }
 
 TEST(CupsPrintTarget, WithoutAServerAnswersNotAvailableAtOnce) {
@@ -199,7 +156,7 @@ TEST(CupsPrintTarget, WithoutAServerAnswersNotAvailableAtOnce) {
       {"refused", {"127.0.0.1", closedPort, 2000}},
       {"silent", {"127.0.0.1", silentPort, 300}},
   };
-  const report::PreparedReport r = pages(2);
+  const report::PreparedReport r = test::NumberedPages(2);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CupsPrintTarget target(c.settings);

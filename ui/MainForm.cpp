@@ -1,0 +1,667 @@
+#include "ui/MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "core/Basics.h"
+#include "core/Constants.h"
+#include "core/InstallConfig.h"
+#include "core/Log.h"
+#include "core/MessageBoxes.h"
+#include "core/MySQLHandler.h"
+#include "core/ProgramLogs.h"
+#include "core/Rights.h"
+#include "core/SystemSettings.h"
+#include "ui/AboutForm.h"
+#include "ui/HelpForm.h"
+#include "ui/NewsForm.h"
+#include "ui/RightsForm.h"
+#include "ui/StartUp.h"
+#include "ui/UserValues.h"
+#include "ui/VclCompat.h"
+
+namespace ledvik {
+namespace {
+
+using R = TMenuRule;
+using E = TEditRule;
+
+TMainForm* g_mainForm = nullptr;
+
+QHash<QString, TMainForm::WindowFactory>& Factories() {
+  static QHash<QString, TMainForm::WindowFactory> f;
+  return f;
+}
+QHash<QString, TMainForm::Command>& Commands() {
+  static QHash<QString, TMainForm::Command> c;
+  return c;
+}
+
+const QString kPlacementKey = QStringLiteral("MainForm_FormDescriptor");
+
+// Entries the main window serves itself.
+const QStringList& BuiltInEntries() {
+  static const QStringList names = {"miSzamlaszamKereses", "miKilepes",         "miSugo",
+                                    "miNevjegy",           "miJogiNyilatkozat", "miAdohatosagi",
+                                    "miAblakokIgazitasa",  "miFoAblakEgerhez",  "miSzamlakTorlese"};
+  return names;
+}
+
+}  // namespace
+
+const std::vector<TMenuGroup>& MainMenuTable() {
+  static const std::vector<TMenuGroup> table = {
+      {"mmSzamlazo", "Számlázó",
+       {{"miBeallitasok", "Beállítások...", "F3", R::FullLevel, 0, E::None},
+        {"miPartnerek", "Partnerek...", "F4", R::Letter, 'e', E::FullLetterAndLevel},
+        {"miTelepulesek", "Települések...", "F5", R::Letter, 'e', E::FullLetterAndLevel},
+        {"miCsomagok", "Szolgáltatási csomagok...", "F6", R::Letter, 'h', E::FullLetterAndLevel},
+        {"miTermekek", "Termékek...", "", R::Always, 0, E::None},
+        {"miSzamlaszamKereses", "Számlaszámra keresés....", "Ctrl+F", R::Always, 0, E::None},
+        {"miKilepes", "Kilépés", "Alt+F4", R::Always, 0, E::None}}},
+      {"mmAutoInv", "Automatikus számlázás",
+       {{"miGeneralas", "Generálás", "F7", R::FullLevel, 0, E::None},
+        {"miElonezet", "Előnézeti lista", "F8", R::FullLevel, 0, E::None},
+        {"miVeglegesites", "Véglegesítés, nyomtatás", "F9", R::FullLevel, 0, E::None},
+        {"miNyomda", "Nyomda", "", R::Always, 0, E::None},
+        {"miFolyoszamlak", "Folyószámlák", "", R::Always, 'e', E::FullLetter},
+        {"miKintlevosegek", "Számlák / Kintlévőségek", "", R::Always, 'e', E::FullLetter},
+        {"miCsoportosKiegyenlites", "Csoportos számlakiegyenlítés", "", R::FullLevel, 0, E::None},
+        {"miEgyediSzamla", "Egyedi számla kiállítás...", "", R::FullLevel, 0, E::None},
+        {"miKimaradtSzamlak", "Kimaradt számlák pótlása...", "", R::FullLevel, 0, E::None},
+        {"CACHEtrlse1", "Generált számlák törlése", "", R::FullLevel, 0, E::None}}},
+      {"mmBejovo", "Bejövő számlák",
+       {{"miBejovoFelrogzites", "Bejövő számla felrögzítése...", "", R::IncomingShown, 0, E::None},
+        {"miBejovoLista", "Bejövő számlák listája...", "", R::IncomingShown, 0, E::None}}},
+      {"mmEgyeb", "Egyéb",
+       {{"miSugo", "Súgó", "F1", R::Always, 0, E::None},
+        {"miNevjegy", "Névjegy", "", R::Always, 0, E::None},
+        {"miJogiNyilatkozat", "Jogi nyilatkozat", "", R::Always, 0, E::None},
+        {"miVisszaallitasiPontok", "Visszaállítási pontok", "", R::NoRulesShown, 0, E::None},
+        {"miAfaValtas", "ÁFA váltás", "", R::FullLevel, 0, E::None},
+        {"miErtesitesek", "Értesítések...", "", R::Always, 0, E::None},
+        {"miPenztariBefizetesek", "Pénztári befizetések kimutatása...", "", R::FullLevel, 0, E::None},
+        {"miCsopBesz", "Csoportos beszedési megbízások...", "", R::Always, 0, E::None},
+        {"miAfaKigyujtes", "ÁFA kigyűjtés...", "", R::Always, 0, E::None},
+        {"miAtvezetesek", "LedVIK átvezetések...", "", R::Always, 0, E::None},
+        {"miFolyoszamlaHibak", "Folyószámla hibák", "", R::Always, 0, E::None},
+        {"miExportok", "Exportok (számla, befizetés)", "", R::Always, 0, E::None},
+        {"miAdohatosagi", "Adóhatósági ellenőrzési adatszolgáltatás...", "", R::Always, 0, E::None},
+        {"miAblakokIgazitasa", "Ablakok igazítása", "Ctrl+Alt+A", R::Always, 0, E::None},
+        {"miFoAblakEgerhez", "Fő ablak az egérhez", "Ctrl+Alt+B", R::Always, 0, E::None}}},
+      {"", "", {{"miHibabejelentes", "Hibabejelentés...", "", R::Always, 0, E::None}}},
+      {"mmKarbantartas", "Karbantartás",
+       {{"miSzerviz", "Nodrel-szerver frissítés", "", R::FullLevel, 0, E::None},
+        {"miStornoKorrekciok", "Storno korrekciók...", "", R::DebugShown, 0, E::None},
+        {"miUnitTeszt", "Unit Teszt", "", R::UnitTestShown, 0, E::None},
+        {"miKiadasiTeszt", "Kiadási teszt", "", R::TestShown, 0, E::None},
+        {"miTavszamlaTeszt", "Távszámla küldés teszt", "", R::DebugShown, 0, E::None},
+        {"miCsoportosStorno", "Csoportos stornózás...", "", R::Always, 0, E::None},
+        {"miSzamlaosszesitoPotlas", "Számlaösszesítők pótlása...", "", R::Always, 0, E::None},
+        {"miSzamlakTorlese", "Számlák törlése", "", R::NoRulesOrDebugShown, 0, E::None}}},
+  };
+  return table;
+}
+
+TMainForm* MainForm() { return g_mainForm; }
+
+void TMainForm::RegisterWindow(const QString& entry, WindowFactory factory) { Factories()[entry] = std::move(factory); }
+void TMainForm::RegisterCommand(const QString& entry, Command command) { Commands()[entry] = std::move(command); }
+void TMainForm::ClearRegistrations() {
+  Factories().clear();
+  Commands().clear();
+}
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("MainForm"));
+  g_mainForm = this;
+  resize(953, 556);
+  setMinimumSize(961, 490);
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPointSize(8);
+  setFont(f);
+  FOpenUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  BuildSearchPanel();
+  layout->addWidget(pSearch);
+  mdiArea = new QMdiArea(central);
+  mdiArea->setObjectName(QStringLiteral("mdiArea"));
+  mdiArea->setBackground(VclColor(clSilver));
+  layout->addWidget(mdiArea, 1);
+  setCentralWidget(central);
+
+  lbStatus = new QLabel(this);
+  lbStatus->setObjectName(QStringLiteral("lbStatus"));
+  lbStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  QFont bold = lbStatus->font();
+  bold.setBold(true);
+  lbStatus->setFont(bold);
+  lbStatus->setFixedHeight(18);
+  statusBar()->addWidget(lbStatus, 1);
+
+  BuildMenus();
+  BuildToolbar();
+
+  MySQLTestTimer = new QTimer(this);
+  MySQLTestTimer->setObjectName(QStringLiteral("MySQLTestTimer"));
+  MySQLTestTimer->setInterval(5000);
+  connect(MySQLTestTimer, &QTimer::timeout, this, &TMainForm::MySQLTestTimerTimer);
+  tAutoTestShower = new QTimer(this);
+  tAutoTestShower->setObjectName(QStringLiteral("tAutoTestShower"));
+  tAutoTestShower->setInterval(500);
+  tAutoTestShower->setSingleShot(true);
+  tShowNews = new QTimer(this);
+  tShowNews->setObjectName(QStringLiteral("tShowNews"));
+  tShowNews->setInterval(500);
+  tShowNews->setSingleShot(true);
+  connect(tShowNews, &QTimer::timeout, this, &TMainForm::ShowNews);
+  connect(this, &TMainForm::ConnectionLost, this, &TMainForm::WMConnectionLost, Qt::QueuedConnection);
+  connect(this, &TMainForm::Halt, this, &TMainForm::WMHalt, Qt::QueuedConnection);
+  qApp->installEventFilter(this);
+}
+
+TMainForm::~TMainForm() {
+  qApp->removeEventFilter(this);
+  // Work windows go before the data handler they use.
+  for (auto& w : FWorkWindows)
+    if (w) delete w.data();
+  FHandler.reset();  // logs "Destroy" and disconnects
+  if (g_mainForm == this) g_mainForm = nullptr;
+}
+
+void TMainForm::Log(const QString& text) const { ledvik::Log(QStringLiteral("<MainForm>: ") + text); }
+
+void TMainForm::BuildSearchPanel() {
+  pSearch = new QWidget(this);
+  pSearch->setObjectName(QStringLiteral("pSearch"));
+  pSearch->setFixedHeight(28);
+  auto* row = new QHBoxLayout(pSearch);
+  row->setContentsMargins(6, 2, 6, 2);
+  lbSearch = new QLabel(QStringLiteral("Keresés számlaszám alapján:"), pSearch);
+  QFont bold = lbSearch->font();
+  bold.setBold(true);
+  lbSearch->setFont(bold);
+  edSzamlaszam = new QLineEdit(pSearch);
+  edSzamlaszam->setObjectName(QStringLiteral("edSzamlaszam"));
+  btnSzamlszamSearch = new QPushButton(QStringLiteral("Keres!"), pSearch);
+  btnSzamlszamSearch->setObjectName(QStringLiteral("btnSzamlszamSearch"));
+  row->addWidget(lbSearch);
+  row->addWidget(edSzamlaszam);
+  row->addWidget(btnSzamlszamSearch);
+  row->addStretch(1);
+  connect(btnSzamlszamSearch, &QPushButton::clicked, this, &TMainForm::btnSzamlszamSearchClick);
+  connect(edSzamlaszam, &QLineEdit::returnPressed, this, &TMainForm::btnSzamlszamSearchClick);
+}
+
+void TMainForm::BuildMenus() {
+  for (const TMenuGroup& group : MainMenuTable()) {
+    if (!*group.caption) {  // a command on the menu bar itself
+      for (const TMenuEntry& e : group.entries) {
+        auto* a = menuBar()->addAction(QString::fromUtf8(e.caption));
+        a->setObjectName(QString::fromLatin1(e.name));
+        connect(a, &QAction::triggered, this, [this, n = a->objectName()] { RunEntry(n); });
+      }
+      continue;
+    }
+    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(group.caption));
+    menu->setObjectName(QString::fromLatin1(group.name));
+    for (const TMenuEntry& e : group.entries) {
+      QAction* a = menu->addAction(QString::fromUtf8(e.caption));
+      a->setObjectName(QString::fromLatin1(e.name));
+      if (*e.shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut)));
+      connect(a, &QAction::triggered, this, [this, n = a->objectName()] { RunEntry(n); });
+    }
+  }
+}
+
+void TMainForm::BuildToolbar() {
+  tbMain = addToolBar(QStringLiteral("tbMain"));
+  tbMain->setObjectName(QStringLiteral("tbMain"));
+  tbMain->setMovable(false);
+  tbMain->setFixedHeight(32);
+  struct Button {
+    const char* name;
+    const char* caption;
+    const char* hint;
+    const char* entry;
+  };
+  static const Button buttons[] = {
+      {"btnPeople", "Partnerek", "F4", "miPartnerek"},
+      {"btnEgyediSzamla", "Új egyedi számla", "", "miEgyediSzamla"},
+      {"btnBejovoSzamla", "Új bejövő számla", "", "miBejovoFelrogzites"},
+      {"btnGeneralas", "Generálás", "F7", "miGeneralas"},
+      {"btnElonezet", "Előnézeti lista", "F8", "miElonezet"},
+      {"btnFolyoszamlak", "Folyószámlák", "", "miFolyoszamlak"},
+      {"btnCsopBefizetes", "Csop. befizetés", "", "miCsoportosKiegyenlites"},
+      {"btnKintlevosegek", "Számlák / Kintlévőségek", "", "miKintlevosegek"},
+      {"btnErtesitesek", "Értesítések", "", "miErtesitesek"},
+  };
+  for (const Button& b : buttons) {
+    auto* button = new QToolButton(tbMain);
+    button->setObjectName(QString::fromLatin1(b.name));
+    button->setText(QString::fromUtf8(b.caption));
+    button->setToolTip(QString::fromLatin1(b.hint));
+    button->setAutoRaise(true);
+    tbMain->addWidget(button);
+    const QString entry = QString::fromLatin1(b.entry);
+    FToolButtons.insert(entry, button);
+    connect(button, &QToolButton::clicked, this, [this, entry] { btnPeopleClick(entry); });
+  }
+  auto* spacer = new QWidget(tbMain);
+  spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  tbMain->addWidget(spacer);
+  auto* exit = new QToolButton(tbMain);
+  exit->setObjectName(QStringLiteral("btnKilepes"));
+  exit->setText(QStringLiteral("Kilépés"));
+  exit->setAutoRaise(true);
+  tbMain->addWidget(exit);
+  connect(exit, &QToolButton::clicked, this, [this] { RunEntry(QStringLiteral("miKilepes")); });
+}
+
+QAction* TMainForm::Entry(const QString& name) const { return findChild<QAction*>(name); }
+
+QMenu* TMainForm::TopMenu(const QString& name) const { return menuBar()->findChild<QMenu*>(name); }
+
+const TMenuEntry* TMainForm::FindEntry(const QString& name) const {
+  for (const TMenuGroup& g : MainMenuTable())
+    for (const TMenuEntry& e : g.entries)
+      if (name == QLatin1String(e.name)) return &e;
+  return nullptr;
+}
+
+bool TMainForm::HasEntryAction(const QString& name) const {
+  return BuiltInEntries().contains(name) || Factories().contains(name) || Commands().contains(name);
+}
+
+namespace {
+QString SessionRights(const TMySQLHandler* handler) {
+  const TSystemSettings* s = handler ? &handler->Settings() : SharedSettings();
+  const TSettingElement* e = s ? s->GetSessionValue(QStringLiteral("userrights")) : nullptr;
+  return e ? e->AsString() : QString();
+}
+}  // namespace
+
+bool TMainForm::HasFullRight(QChar letter) const { return SessionRights(FHandler.get()).contains(letter.toUpper()); }
+
+bool TMainForm::IsMakerSupportUser() const {
+  const QString support = InstallConfig::Current().MakerSupportUser();
+  const TSystemSettings* s = FHandler ? &FHandler->Settings() : SharedSettings();
+  return !support.isEmpty() && s && s->UserName() == support;
+}
+
+void TMainForm::ApplyMenuRights() {
+  const QString rights = SessionRights(FHandler.get());
+  const bool full = RightLevel(rights, QLatin1Char('x')) == 2;
+  for (const TMenuGroup& g : MainMenuTable()) {
+    for (const TMenuEntry& e : g.entries) {
+      QAction* a = Entry(QString::fromLatin1(e.name));
+      bool enabled = true, shown = true;
+      switch (e.rule) {
+        case R::Always: break;
+        case R::FullLevel: enabled = full; break;
+        case R::Letter: enabled = shown = rights.contains(QChar(e.letter)) || rights.contains(QChar(e.letter).toUpper()); break;
+        case R::IncomingShown: shown = rights.contains(QLatin1Char('C')); break;
+        case R::NoRulesShown: shown = FNoRules; break;
+        case R::DebugShown: shown = FDebugMode; break;
+        case R::UnitTestShown: shown = FUnitTestMode; break;
+        case R::TestShown: shown = FTestMode; break;
+        case R::NoRulesOrDebugShown: shown = FNoRules || FDebugMode; break;
+      }
+      a->setVisible(shown);
+      a->setEnabled(enabled && HasEntryAction(a->objectName()));
+    }
+  }
+  if (QMenu* incoming = TopMenu(QStringLiteral("mmBejovo"))) incoming->menuAction()->setVisible(rights.contains('C'));
+  if (QMenu* maintenance = TopMenu(QStringLiteral("mmKarbantartas")))
+    maintenance->menuAction()->setEnabled(IsMakerSupportUser());
+  Entry(QStringLiteral("miSzerviz"))
+      ->setText(FServiceMode ? QStringLiteral("Szervíz") : QStringLiteral("Nodrel-szerver frissítés"));
+  for (auto it = FToolButtons.cbegin(); it != FToolButtons.cend(); ++it) {
+    const TMenuEntry* e = FindEntry(it.key());
+    if (e && e->rule == R::FullLevel) it.value()->setEnabled(Entry(it.key())->isEnabled());
+  }
+  // Printing-house mode: the menu is closed altogether.
+  const TSystemSettings* s = FHandler ? &FHandler->Settings() : SharedSettings();
+  if (s && s->IsPrintHouseUser())
+    for (QAction* top : menuBar()->actions()) top->setEnabled(false);
+}
+
+bool TMainForm::EditableFor(const TMenuEntry& entry) const {
+  const bool full = RightLevel(SessionRights(FHandler.get()), QLatin1Char('x')) == 2;
+  switch (entry.edit) {
+    case E::FullLetterAndLevel: return HasFullRight(QChar(entry.letter)) && full;
+    case E::FullLetter: return HasFullRight(QChar(entry.letter));
+    case E::None: break;
+  }
+  return false;
+}
+
+QWidget* TMainForm::WorkWindow(const QString& entry) const { return FWorkWindows.value(entry).data(); }
+
+QWidget* TMainForm::ShowWorkWindow(const QString& entry) {
+  QWidget* w = WorkWindow(entry);
+  if (!w) {
+    const auto factory = Factories().value(entry);
+    if (!factory) return nullptr;
+    const TMenuEntry* e = FindEntry(entry);
+    w = factory(*this, e && EditableFor(*e));
+    if (!w) return nullptr;
+    mdiArea->addSubWindow(w);
+    FWorkWindows.insert(entry, w);
+  }
+  w->show();
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+    frame->showNormal();
+    mdiArea->setActiveSubWindow(frame);
+  }
+  w->activateWindow();
+  return w;
+}
+
+void TMainForm::RunEntry(const QString& name) {
+  QAction* a = Entry(name);
+  if (a && !a->isEnabled()) return;
+  if (name == QLatin1String("miKilepes")) {
+    Log(QStringLiteral("Form close..."));
+    close();
+  } else if (name == QLatin1String("miSzamlaszamKereses")) {
+    FocusInvoiceSearch();
+  } else if (name == QLatin1String("miSugo")) {
+    ShowHelp();
+  } else if (name == QLatin1String("miNevjegy")) {
+    ShowAbout();
+  } else if (name == QLatin1String("miJogiNyilatkozat")) {
+    ShowRights();
+  } else if (name == QLatin1String("miAdohatosagi")) {
+    if (FOpenUrl) FOpenUrl(TaxExportUrl());
+  } else if (name == QLatin1String("miAblakokIgazitasa")) {
+    ArrangeChildWindows();
+  } else if (name == QLatin1String("miFoAblakEgerhez")) {
+    MoveToMouse(QCursor::pos());
+  } else if (name == QLatin1String("miSzamlakTorlese")) {
+    DeleteAllInvoicesClick();
+  } else if (const auto command = Commands().value(name)) {
+    command(*this);
+  } else {
+    ShowWorkWindow(name);
+  }
+}
+
+void TMainForm::btnPeopleClick(const QString& entry) {
+  QAction* a = Entry(entry);
+  if (a && a->isEnabled()) RunEntry(entry);
+}
+
+// ---------------------------------------------------------------- showing and placement
+
+void TMainForm::FormShow() {
+  const bool local = Program().localMode;
+  QString caption = (local ? QStringLiteral("LedVIK-CF ") : QStringLiteral("LedVIK ")) + VersionText();
+  TMySQLConnection* c = FHandler ? &FHandler->Connection() : SharedConnection();
+  if (!local && c && c->Connected() && !FUsesTunnel) caption += QStringLiteral(" !!!NEM BIZTONSÁGOS KAPCSOLAT!!!");
+  setWindowTitle(caption);
+
+  TSystemSettings* s = FHandler ? &FHandler->Settings() : SharedSettings();
+  if (s) {
+    const QString company = s->GetCompanyValue(QStringLiteral("CompanyName"))
+                                ? s->GetCompanyValue(QStringLiteral("CompanyName"))->AsString()
+                                : QString();
+    const TSettingElement* full = s->GetSessionValue(QStringLiteral("UserFullName"));
+    const QString user = full ? full->AsString() : QString();
+    lbStatus->setText(s->FCashDeskName.isEmpty()
+                          ? company + QStringLiteral(",   ") + user + QStringLiteral("     ")
+                          : company + QStringLiteral(",   ") + user + QStringLiteral(",   ") + s->FCashDeskName +
+                                QStringLiteral(" pénztár     "));
+  }
+  LoadPrintHouseUser();
+  ApplyMenuRights();
+  ApplyMainFormDescriptor(ReadUserValue(kPlacementKey));
+  tAutoTestShower->start();
+  tShowNews->start();
+  if (s && s->IsPrintHouseUser()) {
+    pSearch->hide();
+    tbMain->hide();
+    ShowWorkWindow(QStringLiteral("miNyomda"));
+    mdiArea->tileSubWindows();
+  }
+}
+
+void TMainForm::ApplyMainFormDescriptor(const QString& text) {
+  try {
+    const QStringList items = SplitCommaText(text);
+    if (items.size() != 4) return;
+    const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
+    const int left = qBound(0, StrToIntDef(items[0], 0), qMax(0, screen.width() - 50));
+    const int top = qBound(0, StrToIntDef(items[1], 0), qMax(0, screen.height() - 50));
+    const int width = StrToIntDef(items[2], 300), height = StrToIntDef(items[3], 300);
+    move(left, top);
+    resize(width, height);
+  } catch (const std::exception& e) {
+    Log(QStringLiteral("EXCEPTION: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+QString TMainForm::GetMainFormDescriptor() const {
+  const QRect r = geometry();
+  return JoinCommaText({QString::number(x()), QString::number(y()), QString::number(r.width()),
+                        QString::number(r.height())});
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (FShown) return;
+  FShown = true;
+  FormShow();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  for (QMdiSubWindow* w : mdiArea->subWindowList()) w->update();
+}
+
+// ---------------------------------------------------------------- commands
+
+void TMainForm::FocusInvoiceSearch() {
+  edSzamlaszam->clear();
+  edSzamlaszam->setFocus();
+}
+
+void TMainForm::btnSzamlszamSearchClick() {
+  const QString typed = edSzamlaszam->text().toUpper().trimmed();
+  QString joined = typed;
+  const int slash = joined.indexOf(QLatin1Char('/'));
+  if (slash >= 0) joined = joined.left(slash) + QString::number(StrToIntDef(joined.mid(slash + 1), 0));
+  if (typed.isEmpty()) {
+    ShowWarningMessage(QStringLiteral("Adjon meg számlaszámot!"));
+    edSzamlaszam->setFocus();
+    return;
+  }
+  int type = 0;
+  if (joined.startsWith(QLatin1Char('K'))) {
+    type = 2;
+    joined.remove(0, 1);
+  } else if (joined.startsWith(QLatin1Char('P'))) {
+    type = 1;
+    joined.remove(0, 1);
+  }
+  if (!FHandler) return;
+  TMySQLConnection& c = FHandler->Connection();
+  TRowList rows;
+  FHandler->QueryList(&rows, "SELECT inv_nr, keltdatum FROM inv_main_header WHERE inv_type = " +
+                                 QString::number(type) + " AND (CONCAT(YEAR(keltdatum), inv_nr) = " + c.Quote(joined) +
+                                 " OR szamlaszam = " + c.Quote(typed) + ") LIMIT 1");
+  if (!rows.empty()) {
+    const QString number = rows[0]->GetField(0)->AsString(), date = rows[0]->GetField(1)->AsString();
+    Log(QStringLiteral("Invoice found: ") + number + QStringLiteral(" ") + date);
+    if (FLocateInvoice) FLocateInvoice(number, type, date);
+    return;
+  }
+  rows.clear();
+  FHandler->QueryList(&rows, "SELECT szamlaszam FROM inv_main_header_bejovo WHERE szamlaszam = " + c.Quote(joined) +
+                                 " LIMIT 1");
+  if (!rows.empty()) {
+    Log(QStringLiteral("Incoming invoice found: ") + joined);
+    if (FLocateIncoming) FLocateIncoming(joined);
+    return;
+  }
+  ShowWarningMessage(QStringLiteral("Ilyen számú számlát nem találok!"));
+  edSzamlaszam->setFocus();
+}
+
+void TMainForm::ArrangeChildWindows() {
+  const int maxHeight = mdiArea->height() - 10;
+  const int maxWidth = mdiArea->width() - 10;
+  for (QMdiSubWindow* w : mdiArea->subWindowList()) {
+    w->move(0, 0);
+    w->resize(qMin(w->width(), maxWidth), qMin(w->height(), maxHeight));
+  }
+}
+
+void TMainForm::MoveToMouse(const QPoint& mouse) {
+  const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
+  move(qBound(0, mouse.x(), qMax(0, screen.width() - 50)), qBound(0, mouse.y(), qMax(0, screen.height() - 50)));
+}
+
+void TMainForm::DeleteAllInvoicesClick() {
+  if (!AskYesNoLines({QStringLiteral("Figyelem!"), QString(), QStringLiteral("Az összes számla törlésre kerül a rendszerből!"),
+                      QString(), QStringLiteral("Biztosan folytatja?")}))
+    return;
+  if (FHandler) FHandler->DeleteAllInvoices();
+}
+
+void TMainForm::ShowHelp() {
+  if (!FHelpForm) FHelpForm = new THelpForm(this);
+  FHelpForm->show();
+  FHelpForm->raise();
+  FHelpForm->activateWindow();
+}
+
+void TMainForm::ShowAbout() {
+  if (!FAboutForm) FAboutForm = new TAboutForm(this);
+  FAboutForm->exec();
+}
+
+void TMainForm::ShowRights() {
+  TRightsForm form(FHandler ? &FHandler->Settings() : SharedSettings(), this);
+  form.exec();
+}
+
+// ---------------------------------------------------------------- timers and messages
+
+void TMainForm::MySQLTestTimerTimer() {
+  MySQLTestTimer->stop();
+  if (FHandler && FHandler->Connection().Connected() && !FHandler->Connection().TestConnection()) {
+    Log(QStringLiteral("Connection lost"));
+    emit ConnectionLost();
+    return;
+  }
+  MySQLTestTimer->start();
+}
+
+void TMainForm::WMConnectionLost() {
+  ShowErrorMessage(QStringLiteral("Az adatbázis kiszolgálóval megszakadt a kapcsolat, ezért a program most bezárul!"));
+  close();
+  RequestProgramEnd(0);
+}
+
+void TMainForm::WMHalt() {
+  Log(QStringLiteral("Halt"));
+  RequestProgramEnd(123);
+}
+
+void TMainForm::ShowNews() {
+  if (!FHandler || FNewsForm) return;
+  bool somethingNew = false;
+  TRowList rows = FHandler->LoadNews(FHandler->Settings().UserId(), somethingNew);
+  if (rows.empty()) return;
+  FNewsList = std::move(rows);
+  QString html;
+  FHandler->FormatNewsList(FNewsList, html);
+  FNewsForm = new TNewsForm(this);
+  FNewsForm->ShowNews(html, somethingNew, [this](bool closed) { NewsClosed(closed); });
+  FNewsForm->setFocus();
+}
+
+void TMainForm::NewsClosed(bool closeForGood) {
+  if (FHandler) FHandler->SetNewsState(closeForGood, FNewsList);
+  FNewsList.clear();
+}
+
+void TMainForm::LoadPrintHouseUser() {
+  if (!FHandler) return;
+  TSystemSettings& s = FHandler->Settings();
+  if (s.UserId() <= 0) return;
+  int id = 0;
+  if (FHandler->QueryInt(id, "SELECT print_user_id FROM inv_nyomda_users WHERE flags = 1 AND user_id = " +
+                                 QString::number(s.UserId()) + " LIMIT 1") &&
+      id > 0)
+    s.SetPrintHouseUser(id);
+}
+
+// ---------------------------------------------------------------- typed input and closing
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && isActiveWindow() && (watched == this || isAncestorOf(qobject_cast<QWidget*>(watched)))) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (FormShortCut(key->key(), key->modifiers(), key->text())) return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::FormShortCut(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+  // Scanned invoice codes arrive as typed digits while nothing else is open.
+  if (!mdiArea->subWindowList().isEmpty() || pSearch->isVisible()) return false;
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (!FScanBuffer.isEmpty()) {
+      if (FOpenByBarcode) FOpenByBarcode(FScanBuffer);
+    }
+    FScanBuffer.clear();
+    FAltCodeBuffer.clear();
+    return true;
+  }
+  if (key < Qt::Key_0 || key > Qt::Key_9) return false;
+  const QChar digit = text.isEmpty() ? QChar('0' + (key - Qt::Key_0)) : text[0];
+  if (modifiers & Qt::AltModifier) {
+    FAltCodeBuffer += digit;
+    if (FAltCodeBuffer.size() == 3) {
+      FScanBuffer += QChar(FAltCodeBuffer.toInt());
+      FAltCodeBuffer.clear();
+    }
+  } else {
+    FScanBuffer += digit;
+  }
+  return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (!FClosed) {
+    FClosed = true;
+    FormClose();
+  }
+  event->accept();
+}
+
+}  // namespace ledvik
