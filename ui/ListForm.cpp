@@ -1,6 +1,5 @@
 #include "ui/ListForm.h"
 
-#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -17,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -39,11 +37,8 @@ namespace ledvik {
 
 namespace {
 
-constexpr quintptr kTopLevel = 0;
 const QString kObserverCallBack = QStringLiteral("ObserverCallBack");
 const QString kLineBreaks = QStringLiteral("\r\n\r\n");
-
-int Sign(qint64 v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 // Horizontal grid lines under every row, as the old list drew them.
 class TGridLineDelegate : public QStyledItemDelegate {
@@ -67,97 +62,6 @@ QString SearchKeyText(const QKeyEvent* event) {
 
 }  // namespace
 
-// The rows of the window (and their sub-rows) as a two-level model; cells are
-// asked from the window on demand.
-class TRowListModel : public QAbstractItemModel {
- public:
-  explicit TRowListModel(TAncientListForm* form) : QAbstractItemModel(form), FForm(form) {}
-
-  QStringList Captions;
-
-  void Reset() {
-    beginResetModel();
-    endResetModel();
-  }
-  void AddColumn(const QString& caption) {
-    beginInsertColumns({}, int(Captions.size()), int(Captions.size()));
-    Captions << caption;
-    endInsertColumns();
-  }
-
-  TMySQLRow* RowOf(const QModelIndex& index) const {
-    if (!index.isValid()) return nullptr;
-    if (index.internalId() == kTopLevel) {
-      if (index.row() >= int(FForm->FRows.size())) return nullptr;
-      return FForm->FRows[size_t(index.row())].get();
-    }
-    const int parentRow = int(index.internalId() - 1);
-    if (parentRow >= int(FForm->FRows.size())) return nullptr;
-    return FForm->SubRow(FForm->FRows[size_t(parentRow)].get(), index.row());
-  }
-
-  QModelIndex index(int row, int column, const QModelIndex& parent) const override {
-    if (row < 0 || column < 0 || column >= Captions.size()) return {};
-    if (!parent.isValid()) return row < int(FForm->FRows.size()) ? createIndex(row, column, kTopLevel) : QModelIndex();
-    if (parent.internalId() != kTopLevel) return {};
-    return createIndex(row, column, quintptr(parent.row()) + 1);
-  }
-  QModelIndex parent(const QModelIndex& child) const override {
-    if (!child.isValid() || child.internalId() == kTopLevel) return {};
-    return createIndex(int(child.internalId() - 1), 0, kTopLevel);
-  }
-  int rowCount(const QModelIndex& parent) const override {
-    if (!parent.isValid()) return int(FForm->FRows.size());
-    if (parent.internalId() != kTopLevel || parent.column() != 0) return 0;
-    TMySQLRow* row = RowOf(parent);
-    return row ? FForm->SubRowCount(row) : 0;
-  }
-  int columnCount(const QModelIndex&) const override { return int(Captions.size()); }
-
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (role != Qt::DisplayRole) return {};
-    TMySQLRow* row = RowOf(index);
-    return row ? FForm->GetCellText(row, index.column()) : QStringLiteral("<error>");
-  }
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation != Qt::Horizontal || section < 0 || section >= Captions.size()) return {};
-    if (role == Qt::DisplayRole) return Captions[section];
-    if (role == Qt::InitialSortOrderRole) return int(Qt::AscendingOrder);  // a new sort column starts ascending
-    return {};
-  }
-
- private:
-  TAncientListForm* FForm;
-};
-
-class TRowProxyModel : public QSortFilterProxyModel {
- public:
-  TRowProxyModel(TAncientListForm* form, TRowListModel* source) : QSortFilterProxyModel(form), FForm(form), FSource(source) {
-    setSourceModel(source);
-    setDynamicSortFilter(false);
-  }
-  void Refilter() { invalidateFilter(); }
-
- protected:
-  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
-    TMySQLRow* a = FSource->RowOf(left);
-    TMySQLRow* b = FSource->RowOf(right);
-    if (!a || !b) return false;
-    return FForm->CompareRows(a, b, left.column()) < 0;
-  }
-  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override {
-    const QModelIndex node = FSource->index(sourceRow, 0, sourceParent);
-    TMySQLRow* row = FSource->RowOf(node);
-    if (!row) return true;
-    const bool matches = FForm->FSearchText.isEmpty() || FForm->MatchesSearch(row, FForm->FSearchText);
-    return matches && FForm->IsRowVisible(node);
-  }
-
- private:
-  TAncientListForm* FForm;
-  TRowListModel* FSource;
-};
-
 // --- construction -------------------------------------------------------------
 
 std::function<QString()>& TAncientListForm::UserRightsSource() {
@@ -165,8 +69,15 @@ std::function<QString()>& TAncientListForm::UserRightsSource() {
   return source;
 }
 
-TAncientListForm::TAncientListForm(const QString& name, QWidget* parent) : QWidget(parent) {
+TAncientListForm::TAncientListForm(const QString& name, QWidget* parent) : QWidget(parent), FRows(FModel.Rows()) {
   setObjectName(name);
+  // The window's list operations stay virtual; the model and the proxy ask them.
+  FModel.SetHooks({[this](TMySQLRow* row, int column) { return GetCellText(row, column); },
+                   [this](TMySQLRow* a, TMySQLRow* b, int column) { return CompareRows(a, b, column); },
+                   [this](TMySQLRow* row) { return SubRowCount(row); },
+                   [this](TMySQLRow* row, int index) { return SubRow(row, index); }});
+  FProxy.SetHooks({[this](TMySQLRow* row, const QString& search) { return MatchesSearch(row, search); },
+                   [this](const QModelIndex& node) { return IsRowVisible(node); }});
   Log(QStringLiteral("FormCreate (") + QString::fromLatin1(metaObject()->className()) + QStringLiteral(")"));
   setAttribute(Qt::WA_DeleteOnClose);
   resize(620, 414);
@@ -200,9 +111,7 @@ TAncientListForm::TAncientListForm(const QString& name, QWidget* parent) : QWidg
 
   vsList = new QTreeView(tsList);
   vsList->setObjectName(QStringLiteral("vsList"));
-  FModel = new TRowListModel(this);
-  FProxy = new TRowProxyModel(this, FModel);
-  vsList->setModel(FProxy);
+  vsList->setModel(&FProxy);
   vsList->setItemDelegate(new TGridLineDelegate(vsList));
   vsList->setRootIsDecorated(false);
   vsList->setUniformRowHeights(true);
@@ -335,10 +244,8 @@ TAncientListForm::TAncientListForm(const QString& name, QWidget* parent) : QWidg
 TAncientListForm::~TAncientListForm() {
   Log(QStringLiteral("FormDestroy..."));
   TFormObserver::Obtain()->UnregisterCallBack(this, kObserverCallBack);
-  // The view and the models read FRows; they go before it does.
+  // The view reads the models, which are members and go before the children.
   delete vsList;
-  delete FProxy;
-  delete FModel;
 }
 
 void TAncientListForm::FormCreate() {
@@ -354,34 +261,35 @@ void TAncientListForm::Log(const QString& text) const {
 }
 
 int TAncientListForm::AddColumn(const QString& caption, int width) {
-  const int column = int(FModel->Captions.size());
-  FModel->AddColumn(caption);
+  const int column = FModel.AddColumn({caption, ColumnCount(), {}, TSortKind::ByField, width});
   vsList->header()->resizeSection(column, width);
   if (column == 0) FHeader->SetColumnVisible(0, false);
   return column;
 }
 
-int TAncientListForm::ColumnCount() const { return int(FModel->Captions.size()); }
+void TAncientListForm::SetColumnTable(TColumnTable columns) {
+  FModel.SetColumns(std::move(columns));
+  for (int i = 0; i < ColumnCount(); ++i) vsList->header()->resizeSection(i, FModel.Columns()[size_t(i)].width);
+  if (ColumnCount() > 0) FHeader->SetColumnVisible(0, false);
+}
+
+int TAncientListForm::ColumnCount() const { return FModel.ColumnCount(); }
 
 TMySQLRow* TAncientListForm::RowOfNode(const QModelIndex& node) const {
   if (!node.isValid()) return nullptr;
-  if (node.model() == FProxy) return FModel->RowOf(FProxy->mapToSource(node));
-  return FModel->RowOf(node);
+  if (node.model() == &FProxy) return FProxy.RowOf(node);
+  return FModel.RowOf(node);
 }
 
 TMySQLRow* TAncientListForm::FocusedRow() const { return RowOfNode(vsList->currentIndex()); }
 
-void TAncientListForm::RowsChanged() { FModel->Reset(); }
+void TAncientListForm::RowsChanged() { FModel.Reset(); }
 
-int TAncientListForm::VisibleRowCount() const {
-  int count = 0;
-  for (int i = 0; i < FProxy->rowCount(); ++i) count += 1 + FProxy->rowCount(FProxy->index(i, 0));
-  return count;
-}
+int TAncientListForm::VisibleRowCount() const { return FProxy.VisibleCount(); }
 
 void TAncientListForm::Sort() {
   const QHeaderView* header = vsList->header();
-  FProxy->sort(header->sortIndicatorSection() < 0 ? 0 : header->sortIndicatorSection(), header->sortIndicatorOrder());
+  FProxy.sort(header->sortIndicatorSection() < 0 ? 0 : header->sortIndicatorSection(), header->sortIndicatorOrder());
 }
 
 // --- window life ---------------------------------------------------------------
@@ -409,7 +317,7 @@ void TAncientListForm::FormShow() {
   }
   pmList->addSeparator();
   for (int i = 1; i < ColumnCount(); ++i) {
-    const QString caption = FModel->Captions[i];
+    const QString caption = FModel.Columns()[size_t(i)].caption;
     Log(QStringLiteral("Adding popup menu item (") + caption + QStringLiteral(")"));
     QAction* item = pmList->addAction(caption);
     item->setCheckable(true);
@@ -425,7 +333,7 @@ void TAncientListForm::tLoadStartTimer() {
   ShowLoadingPanel(QStringLiteral("Adatok betöltése"));
   LoadList();
   Sort();
-  if (FProxy->rowCount() > 0) {
+  if (FProxy.rowCount() > 0) {
     if (!vsList->currentIndex().isValid()) FocusFirstRow();
     FocusNode(vsList->currentIndex());
   }
@@ -464,7 +372,7 @@ void TAncientListForm::ObserverCallBack(TFormUpdateMessage*) {}
 void TAncientListForm::InitializeList(int indexField) {
   FIndexField = indexField;
   FRows.clear();
-  FModel->Reset();
+  FModel.Reset();
   ShowPage(tsList);
   Log(QStringLiteral("InitializeList, Index Field num = ") + QString::number(indexField));
 }
@@ -492,11 +400,11 @@ void TAncientListForm::SyncColumnMenu() {
 }
 
 void TAncientListForm::FocusCurrentRow() {
-  for (int i = 0; i < FProxy->rowCount(); ++i) {
-    const QModelIndex top = FProxy->index(i, 0);
+  for (int i = 0; i < FProxy.rowCount(); ++i) {
+    const QModelIndex top = FProxy.index(i, 0);
     const QList<QModelIndex> nodes = [&] {
       QList<QModelIndex> list{top};
-      for (int j = 0; j < FProxy->rowCount(top); ++j) list << FProxy->index(j, 0, top);
+      for (int j = 0; j < FProxy.rowCount(top); ++j) list << FProxy.index(j, 0, top);
       return list;
     }();
     for (const QModelIndex& node : nodes) {
@@ -511,34 +419,14 @@ void TAncientListForm::FocusCurrentRow() {
 }
 
 bool TAncientListForm::MatchesSearch(TMySQLRow* row, const QString& upperSearch) {
-  const int last = qMin(ColumnCount(), row->FieldCount());
-  for (int i = 1; i < last; ++i)
-    if (row->GetField(i)->AsString().toUpper().contains(upperSearch)) return true;
-  return false;
+  return FProxy.MatchesColumns(row, upperSearch);
 }
 
 int TAncientListForm::CompareRows(TMySQLRow* row1, TMySQLRow* row2, int column) {
-  TMySQLField* a = row1->GetField(column);
-  TMySQLField* b = row2->GetField(column);
-  if (!a || !b) return 0;
-  switch (row1->FieldKind(column)) {
-    case kExactNumber: {
-      qint64 x = 0, y = 0;
-      if (TryStrToInt64(a->AsString(), x) && TryStrToInt64(b->AsString(), y)) return Sign(x - y);
-      return a->AsString().toUpper().localeAwareCompare(b->AsString().toUpper());
-    }
-    case kFloatNumber:
-      // Closer than a hundredth counts as equal; only the sign is answered.
-      return Sign(static_cast<qint64>((a->AsFloat() - b->AsFloat()) * 100.0));
-    default:
-      return a->AsString().toUpper().localeAwareCompare(b->AsString().toUpper());
-  }
+  return FModel.CompareByColumn(row1, row2, column);
 }
 
-QString TAncientListForm::GetCellText(TMySQLRow* row, int column) {
-  TMySQLField* field = column < row->FieldCount() ? row->GetField(column) : nullptr;
-  return field ? field->AsString() : QString();
-}
+QString TAncientListForm::GetCellText(TMySQLRow* row, int column) { return FModel.ColumnText(row, column); }
 
 bool TAncientListForm::IsRowVisible(const QModelIndex&) { return true; }
 
@@ -547,13 +435,12 @@ void TAncientListForm::ApplyFilter() {
   const QString line = edSearch->text().toUpper();
   const QString search = !pSearch->isHidden() && line.size() >= 3 ? line : QString();
   ShowLoadingPanel(QStringLiteral("Adatok szűrése..."));
-  FSearchText = search;
-  FProxy->Refilter();
+  FProxy.SetSearch(search);
   HideLoadingPanel();
   QModelIndex focused = vsList->currentIndex();
-  if (!focused.isValid() && FProxy->rowCount() > 0) {
+  if (!focused.isValid() && FProxy.rowCount() > 0) {
     focused = vsList->indexAt(QPoint(1, 1));
-    if (!focused.isValid()) focused = FProxy->index(0, 0);
+    if (!focused.isValid()) focused = FProxy.index(0, 0);
   }
   if (focused.isValid()) FocusNode(focused);
   vsList->setFocus();
@@ -566,7 +453,7 @@ void TAncientListForm::ClearSearch() {
 }
 
 void TAncientListForm::FocusFirstRow() {
-  if (FProxy->rowCount() > 0) FocusNode(FProxy->index(0, 0));
+  if (FProxy.rowCount() > 0) FocusNode(FProxy.index(0, 0));
 }
 
 void TAncientListForm::FocusNode(const QModelIndex& node) {

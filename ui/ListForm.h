@@ -4,8 +4,10 @@
 // edit page whose fields are tracked by TControlDescriptor objects. The base
 // owns the flow between the pages (new, edit, delete, save, cancel) and the
 // guard on unsaved changes; a descendant supplies the data through NewItem to
-// UpdateDataPage and may override the list operations. The window owns its
-// rows and descriptors; list nodes only refer to rows.
+// UpdateDataPage and may override the list operations. The rows live in the
+// window's row-table model (ui/models) and are shown through its column table
+// (AddColumn, or a whole table with SetColumnTable); a proxy over it sorts and
+// searches. The window owns its descriptors; list nodes only refer to rows.
 #include <QModelIndex>
 #include <QStringList>
 #include <QWidget>
@@ -17,6 +19,8 @@
 #include "ui/ControlDescriptor.h"
 #include "ui/FormObserver.h"
 #include "ui/ListHeader.h"
+#include "ui/models/RowTableModel.h"
+#include "ui/models/RowTableProxy.h"
 
 class QAction;
 class QCheckBox;
@@ -32,11 +36,12 @@ class QTreeView;
 
 namespace ledvik {
 
-class TRowListModel;
-class TRowProxyModel;
-
 class TAncientListForm : public QWidget {
   Q_OBJECT
+  // First among the members: FRows below is the model's row list.
+  TRowTableModel FModel;
+  TRowTableProxy FProxy{&FModel};
+
  public:
   // name: the window name (object name, log prefix, settings keys).
   TAncientListForm(const QString& name, QWidget* parent = nullptr);
@@ -70,14 +75,18 @@ class TAncientListForm : public QWidget {
   void ShowLoadingPanel(const QString& text);
   void HideLoadingPanel();
 
-  // A column of the list; column 0 holds the row id and is hidden.
+  // A column of the list showing the field of its own number; column 0 holds
+  // the row id and is hidden.
   int AddColumn(const QString& caption, int width = 80);
+  // The window's whole column table at once (replaces the columns so far).
+  void SetColumnTable(TColumnTable columns);
   int ColumnCount() const;
   // The row a list node (of the view) shows; none for an invalid node.
   TMySQLRow* RowOfNode(const QModelIndex& node) const;
   TMySQLRow* FocusedRow() const;
   // Descendants call it after refilling FRows in LoadList.
   void RowsChanged();
+  // Counted once after each change of rows, search or filter.
   int VisibleRowCount() const;
   void Sort();
 
@@ -99,7 +108,7 @@ class TAncientListForm : public QWidget {
 
   // What the operator did last on the edit page: 0 Esc, 1 Cancel, 2 OK or a save check.
   int FLastAction = 0;
-  TRowList FRows;
+  TRowList& FRows;  // the rows of FModel
   int FSelectedId = 0;
   int FFocusedLevel = 0;
   bool FIsNew = false;
@@ -170,8 +179,6 @@ class TAncientListForm : public QWidget {
   TListHeader& ListHeader() { return *FHeader; }
 
  private:
-  friend class TRowListModel;
-  friend class TRowProxyModel;
   void FormCreate();
   bool FormCloseQuery();
   void FormClose();
@@ -181,10 +188,7 @@ class TAncientListForm : public QWidget {
   void SearchEdited(const QString& text);
   void SetOriginal(QWidget* control, const std::function<void(TControlDescriptor*)>& store);
 
-  TRowListModel* FModel;
-  TRowProxyModel* FProxy;
   std::unique_ptr<TListHeader> FHeader;
-  QString FSearchText;  // upper case; empty when the search does not filter
   bool FShown = false;
 };
 

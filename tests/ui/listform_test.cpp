@@ -28,6 +28,7 @@
 #include <QTreeView>
 
 #include "MemoryUserValues.h"
+#include "ui/models/RowTableProxy.h"
 #include "core/Basics.h"
 #include "core/Codec.h"
 #include "core/Numbers.h"
@@ -170,6 +171,19 @@ class TDemoTreeForm : public TDemoListForm {
 
  private:
   std::map<TMySQLRow*, TRowList> FSubRows;
+};
+
+// A window that supplies its whole column table: a getter column and sort
+// kinds of its own instead of the fields' kinds.
+class TDemoTableForm : public TDemoListForm {
+ public:
+  TDemoTableForm() {
+    SetColumnTable({{"Azonosító", 0, {}, TSortKind::ByField, 40},
+                    {"Név", 1, {}, TSortKind::Text, 130},
+                    {"Fizetendő", -1, [](const TMySQLRow& row) { return row.GetField(2)->AsString() + " Ft"; },
+                     TSortKind::Amount, 110},
+                    {"Darab szövegként", 3, {}, TSortKind::Text, 70}});
+  }
 };
 
 const QList<DemoRecord> kRecords = {
@@ -595,6 +609,53 @@ TEST_F(ListFixture, DeletedItemsSwitchNeedsTheRightLetterQ) {
     EXPECT_EQ(!window.pnShowDeleted->isHidden(), c.shown) << c.rights;
   }
   TAncientListForm::UserRightsSource() = nullptr;
+}
+
+TEST_F(ListFixture, AWindowsColumnTableGivesCaptionsWidthsTextsOrderAndSearch) {
+  {
+    TDemoTableForm unshown;
+    EXPECT_EQ(unshown.ColumnCount(), 4);
+    EXPECT_EQ(unshown.vsList->header()->sectionSize(2), 110);
+    EXPECT_EQ(unshown.vsList->header()->sectionSize(3), 70);
+    EXPECT_TRUE(unshown.vsList->header()->isSectionHidden(0));
+  }
+  Open<TDemoTableForm>();
+  QStringList offered;
+  for (QAction* a : form->pmList->actions())
+    if (a->isCheckable()) offered << a->text();
+  EXPECT_EQ(offered, QStringList({"Név", "Fizetendő", "Darab szövegként"}));
+  form->vsList->sortByColumn(2, Qt::AscendingOrder);
+  EXPECT_EQ(Column(2).first(), "-3 Ft");
+  EXPECT_EQ(Column(2).last(), "30000000 Ft");
+  form->vsList->sortByColumn(3, Qt::AscendingOrder);
+  EXPECT_EQ(Column(3), QStringList({"10", "100", "2", "25", "9"}));
+  Type("9.5");  // only the getter's text holds it
+  EXPECT_EQ(Column(0), QStringList{"1001"});
+}
+
+TEST_F(ListFixture, RecordCountIsCountedOncePerChangeNotOnEveryTick) {
+  Open();
+  auto* proxy = qobject_cast<TRowTableProxy*>(form->vsList->model());
+  ASSERT_NE(proxy, nullptr);
+  form->ControlHandlerTimerTimer();
+  EXPECT_EQ(form->sbMain->currentMessage(), "   Rekordok száma: 5");
+  const int counted = proxy->Counts();
+  for (int i = 0; i < 50; ++i) form->ControlHandlerTimerTimer();
+  form->vsList->sortByColumn(1, Qt::DescendingOrder);
+  form->ControlHandlerTimerTimer();
+  EXPECT_EQ(proxy->Counts(), counted);
+
+  Type("alf");
+  form->ControlHandlerTimerTimer();
+  form->ControlHandlerTimerTimer();
+  EXPECT_EQ(form->sbMain->currentMessage(), "   Rekordok száma: 1");
+  EXPECT_EQ(proxy->Counts(), counted + 1);
+
+  form->ClearSearch();
+  form->records.removeFirst();
+  form->chkShowDeletedClick();
+  form->ControlHandlerTimerTimer();
+  EXPECT_EQ(form->sbMain->currentMessage(), "   Rekordok száma: 4");
 }
 
 #include "listform_test.moc"

@@ -1,0 +1,142 @@
+// The row-table model and its proxy without a window: what the column table
+// shows and how each sort kind orders, the window's hooks over the table,
+// search over the shown texts, and a visible count made once per change.
+#include "ui/models/RowTableModel.h"
+#include "ui/models/RowTableProxy.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/QtPrinters.h"
+
+using namespace ledvik;
+
+namespace {
+
+std::unique_ptr<TMySQLRow> Row(const QStringList& values) {
+  auto row = std::make_unique<TMySQLRow>();
+  for (int i = 0; i < values.size(); ++i) row->AddField(QStringLiteral("F%1").arg(i), values[i]);
+  return row;
+}
+
+QString WithCurrency(const TMySQLRow& row) { return row.GetField(2)->AsString() + QStringLiteral(" Ft"); }
+
+TColumnTable Columns() {
+  return {{"Azonosító", 0, {}, TSortKind::ByField, 40},
+          {"Név", 1, {}, TSortKind::Text, 120},
+          {"Összeg", -1, WithCurrency, TSortKind::Amount, 90},
+          {"Darab", 3, {}, TSortKind::Number, 60},
+          {"Darab szövegként", 3, {}, TSortKind::Text, 60}};
+}
+
+int SignOf(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+}  // namespace
+
+TEST(RowTableModel, ColumnsShowFieldsOrGetters) {
+  TRowTableModel model;
+  model.SetColumns(Columns());
+  model.Rows().push_back(Row({"7", "Alma Kft.", "9.5", "10"}));
+  model.Rows().push_back(Row({"8", "Körte"}));  // a row short of fields
+  model.Reset();
+  ASSERT_EQ(model.columnCount(), 5);
+  EXPECT_EQ(model.headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), "Darab szövegként");
+  EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), "Alma Kft.");
+  EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(), "9.5 Ft");
+  EXPECT_EQ(model.data(model.index(0, 4), Qt::DisplayRole).toString(), "10");
+  EXPECT_EQ(model.data(model.index(1, 3), Qt::DisplayRole).toString(), "");
+  EXPECT_EQ(model.RowOf(model.index(1, 0))->GetField(1)->AsString(), "Körte");
+  EXPECT_EQ(model.RowOf(model.index(2, 0)), nullptr);
+
+  // A window's cell text replaces what is shown, not the table's own text.
+  model.SetHooks({[](TMySQLRow*, int column) { return QStringLiteral("cella %1").arg(column); }, {}, {}, {}});
+  EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), "cella 1");
+  EXPECT_EQ(model.ColumnText(model.Rows()[0].get(), 1), "Alma Kft.");
+}
+
+TEST(RowTableModel, EachSortKindOrdersItsOwnWay) {
+  const struct {
+    int column;
+    const char* a;
+    const char* b;
+    int expected;
+  } cases[] = {
+      // ByField: the fields come as whole numbers here.
+      {0, "9", "10", -1},
+      {0, "10", "10", 0},
+      {0, "abc", "ABD", -1},  // not numbers: upper-case texts
+      // Text, even over numbers.
+      {1, "10", "9", -1},
+      {1, "alfa", "Alma", -1},
+      {1, "ALMA", "alma", 0},
+      // Amount through the getter; a difference under a hundredth is equal.
+      {2, "25000000.004", "25000000", 0},
+      {2, "9.5", "-3", 1},
+      {2, "30000000", "25000000", 1},
+      {2, "1 234.50", "1234.5", 0},
+      // Number: by value, texts as texts.
+      {3, "-5", "9", -1},
+      {3, "100", "25", 1},
+      {3, "x1", "x2", -1},
+      {4, "100", "25", -1},
+  };
+  TRowTableModel model;
+  model.SetColumns(Columns());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1: %2 / %3").arg(c.column).arg(c.a, c.b).toStdString());
+    auto a = Row({c.a, c.a, c.a, c.a});
+    auto b = Row({c.b, c.b, c.b, c.b});
+    EXPECT_EQ(SignOf(model.CompareByColumn(a.get(), b.get(), c.column)), c.expected);
+    EXPECT_EQ(SignOf(model.CompareByColumn(b.get(), a.get(), c.column)), -c.expected);
+  }
+}
+
+TEST(RowTableProxy, SortsSearchesShownTextsAndCountsOncePerChange) {
+  TRowTableModel model;
+  model.SetColumns(Columns());
+  for (const QStringList& r : QList<QStringList>{{"1001", "Alma", "9.5", "10"},
+                                                  {"1002", "Körte", "30000000", "9"},
+                                                  {"1003", "Szilva", "-3", "100"}})
+    model.Rows().push_back(Row(r));
+  model.Reset();
+  TRowTableProxy proxy(&model);
+  auto ids = [&] {
+    QStringList out;
+    for (int i = 0; i < proxy.rowCount(); ++i) out << proxy.index(i, 0).data().toString();
+    return out;
+  };
+
+  proxy.sort(2, Qt::AscendingOrder);
+  EXPECT_EQ(ids(), QStringList({"1003", "1001", "1002"}));
+  proxy.sort(4, Qt::AscendingOrder);  // the count as text: "10" < "100" < "9"
+  EXPECT_EQ(ids(), QStringList({"1001", "1003", "1002"}));
+
+  EXPECT_EQ(proxy.VisibleCount(), 3);
+  const int counted = proxy.Counts();
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(proxy.VisibleCount(), 3);
+  proxy.sort(1, Qt::DescendingOrder);
+  EXPECT_EQ(proxy.VisibleCount(), 3);
+  EXPECT_EQ(proxy.Counts(), counted);  // neither asking again nor sorting recounts
+
+  // The getter's text is searched; the id column is not.
+  proxy.SetSearch("9.5 FT");
+  EXPECT_EQ(ids(), QStringList({"1001"}));
+  EXPECT_EQ(proxy.VisibleCount(), 1);
+  EXPECT_EQ(proxy.Counts(), counted + 1);
+  proxy.SetSearch("100");
+  EXPECT_EQ(ids(), QStringList({"1003"}));
+
+  // The window's row test and match replace the defaults.
+  bool hideAlma = true;
+  proxy.SetHooks({[](TMySQLRow* row, const QString&) { return row->GetField(0)->AsString() != "1002"; },
+                  [&](const QModelIndex& node) { return !hideAlma || model.RowOf(node)->GetField(1)->AsString() != "Alma"; }});
+  proxy.Refilter();
+  EXPECT_EQ(ids(), QStringList({"1003"}));
+  EXPECT_EQ(proxy.VisibleCount(), 1);
+  hideAlma = false;
+  proxy.Refilter();
+  EXPECT_EQ(proxy.VisibleCount(), 2);
+
+  model.Rows().pop_back();
+  model.Reset();
+  EXPECT_EQ(proxy.VisibleCount(), 1);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The rows of a list window as a two-level item model, shown through a column
+// table. The model owns the rows (a window refills Rows() and calls Reset());
+// sub-rows (a partner's contracts) stay with whoever makes them and are asked
+// for through a hook. Cells are computed on demand from the column table; a
+// window may replace the cell text and the order through hooks, and reach the
+// table's own answers through ColumnText and CompareByColumn. A node that no
+// longer has its row shows "<error>".
+#include <QAbstractItemModel>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "core/db/MySQLConnection.h"
+
+namespace ledvik {
+
+// How a column orders its rows.
+enum class TSortKind {
+  ByField,  // by the kind the server gave the shown field (numbers, amounts, texts)
+  Text,     // upper-case texts, in the locale's order
+  Number,   // whole numbers by value; texts that are not numbers as texts
+  Amount,   // amounts; closer than a hundredth counts as equal
+};
+
+struct TListColumn {
+  QString caption;
+  int field = -1;  // the row's field shown; ignored when getter is set
+  std::function<QString(const TMySQLRow& row)> getter;
+  TSortKind sort = TSortKind::ByField;
+  int width = 80;
+};
+using TColumnTable = std::vector<TListColumn>;
+
+class TRowTableModel : public QAbstractItemModel {
+  Q_OBJECT
+ public:
+  // What a window decides instead of the column table; an empty hook leaves
+  // the table's answer.
+  struct THooks {
+    std::function<QString(TMySQLRow* row, int column)> cellText;
+    std::function<int(TMySQLRow* a, TMySQLRow* b, int column)> compare;
+    std::function<int(TMySQLRow* row)> subRowCount;
+    std::function<TMySQLRow*(TMySQLRow* row, int index)> subRow;
+  };
+
+  explicit TRowTableModel(QObject* parent = nullptr);
+
+  void SetHooks(THooks hooks) { FHooks = std::move(hooks); }
+  void SetColumns(TColumnTable columns);
+  // Appends a column; answers its number.
+  int AddColumn(TListColumn column);
+  const TColumnTable& Columns() const { return FColumns; }
+  int ColumnCount() const { return int(FColumns.size()); }
+
+  TRowList& Rows() { return FRows; }
+  const TRowList& Rows() const { return FRows; }
+  // After the rows (or their sub-rows) were refilled: views start over.
+  void Reset();
+
+  // The row a node of this model shows; none for an invalid or stale node.
+  TMySQLRow* RowOf(const QModelIndex& node) const;
+  // The cell text as the column table gives it (the window's hook aside).
+  QString ColumnText(TMySQLRow* row, int column) const;
+  // The column table's order of two rows: <0, 0 or >0.
+  int CompareByColumn(TMySQLRow* a, TMySQLRow* b, int column) const;
+  // The order a sorting proxy uses: the window's hook, else the table's.
+  int Compare(TMySQLRow* a, TMySQLRow* b, int column) const;
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  int SubRowCount(TMySQLRow* row) const;
+  TMySQLRow* SubRow(TMySQLRow* row, int index) const;
+
+  TColumnTable FColumns;
+  TRowList FRows;
+  THooks FHooks;
+};
+
+}  // namespace ledvik

@@ -1,0 +1,58 @@
+#include "ui/models/RowTableProxy.h"
+
+namespace ledvik {
+
+TRowTableProxy::TRowTableProxy(TRowTableModel* source, QObject* parent) : QSortFilterProxyModel(parent), FTable(source) {
+  setSourceModel(source);
+  // Rows are sorted and filtered when the window asks, not on every change.
+  setDynamicSortFilter(false);
+  // Whatever changes the proxy's rows makes the count stale; sorting alone does not.
+  connect(this, &QAbstractItemModel::modelReset, this, &TRowTableProxy::Stale);
+  connect(this, &QAbstractItemModel::rowsInserted, this, &TRowTableProxy::Stale);
+  connect(this, &QAbstractItemModel::rowsRemoved, this, &TRowTableProxy::Stale);
+}
+
+void TRowTableProxy::SetSearch(const QString& upperSearch) {
+  FSearch = upperSearch;
+  Refilter();
+}
+
+void TRowTableProxy::Refilter() {
+  invalidateFilter();
+  Stale();
+}
+
+bool TRowTableProxy::MatchesColumns(TMySQLRow* row, const QString& upperSearch) const {
+  for (int i = 1; i < FTable->ColumnCount(); ++i)
+    if (FTable->ColumnText(row, i).toUpper().contains(upperSearch)) return true;
+  return false;
+}
+
+int TRowTableProxy::VisibleCount() const {
+  if (FCountStale) {
+    int count = 0;
+    for (int i = 0; i < rowCount(); ++i) count += 1 + rowCount(index(i, 0));
+    FVisible = count;
+    FCountStale = false;
+    ++FCounts;
+  }
+  return FVisible;
+}
+
+bool TRowTableProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+  TMySQLRow* a = FTable->RowOf(left);
+  TMySQLRow* b = FTable->RowOf(right);
+  if (!a || !b) return false;
+  return FTable->Compare(a, b, left.column()) < 0;
+}
+
+bool TRowTableProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+  const QModelIndex node = FTable->index(sourceRow, 0, sourceParent);
+  TMySQLRow* row = FTable->RowOf(node);
+  if (!row) return true;
+  const bool matches =
+      FSearch.isEmpty() || (FHooks.matches ? FHooks.matches(row, FSearch) : MatchesColumns(row, FSearch));
+  return matches && (!FHooks.visible || FHooks.visible(node));
+}
+
+}  // namespace ledvik

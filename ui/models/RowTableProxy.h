@@ -1,0 +1,58 @@
+#pragma once
+// Sort and search over a TRowTableModel: rows order by the model's Compare,
+// and a row is shown when it matches the search text (upper case; empty
+// matches all) and the window's row test. The number of visible nodes (rows
+// and their visible sub-rows) is counted once after each change of rows,
+// filter or search, not on every status-line tick.
+#include <QSortFilterProxyModel>
+#include <functional>
+
+#include "ui/models/RowTableModel.h"
+
+namespace ledvik {
+
+class TRowTableProxy : public QSortFilterProxyModel {
+  Q_OBJECT
+ public:
+  struct THooks {
+    // Whether a row holds the upper-case search text; empty: MatchesColumns.
+    std::function<bool(TMySQLRow* row, const QString& upperSearch)> matches;
+    // The window's own row test, given the node of the source model.
+    std::function<bool(const QModelIndex& sourceNode)> visible;
+  };
+
+  explicit TRowTableProxy(TRowTableModel* source, QObject* parent = nullptr);
+
+  void SetHooks(THooks hooks) { FHooks = std::move(hooks); }
+  TRowTableModel* Table() const { return FTable; }
+  TMySQLRow* RowOf(const QModelIndex& node) const { return FTable->RowOf(mapToSource(node)); }
+
+  // Sets the search and filters again.
+  void SetSearch(const QString& upperSearch);
+  const QString& Search() const { return FSearch; }
+  // Filters again (the window's row test changed).
+  void Refilter();
+  // Whether any column but the first (the id) shows the search text.
+  bool MatchesColumns(TMySQLRow* row, const QString& upperSearch) const;
+
+  // Visible rows and sub-rows.
+  int VisibleCount() const;
+  // How many times the visible nodes were counted (tests).
+  int Counts() const { return FCounts; }
+
+ protected:
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+ private:
+  void Stale() { FCountStale = true; }
+
+  TRowTableModel* FTable;
+  THooks FHooks;
+  QString FSearch;
+  mutable int FVisible = 0;
+  mutable bool FCountStale = true;
+  mutable int FCounts = 0;
+};
+
+}  // namespace ledvik
