@@ -1,12 +1,16 @@
 // Ledvik's program entry: the command line copied before the application
 // object takes its own options out, the log writer and the message boxes set
-// up, then the program's spine (ui/StartUp.h), and the log written out.
+// up, the window folders' registrations, then the program's spine
+// (ui/StartUp.h), and the log written out.
+#include "accounts/AccountsWindows.h"
 #include "core/Constants.h"
 #include "core/Log.h"
 #include "core/LogWriter.h"
 #include "core/MessageBoxes.h"
 #include "core/TerminationSignals.h"
 #include "core/db/ClientLibrary.h"
+#include "customers/CustomersWindows.h"
+#include "invoicing/InvoicingWindows.h"
 #include "ui/QtMessageBoxPresenter.h"
 #include "ui/StartUp.h"
 
@@ -24,6 +28,11 @@ int main(int argc, char** argv) {
   InstallQtMessageBoxes();
   QuitOnTerminationSignals([] { RequestProgramEnd(0); });
   Log(QStringLiteral("<MainForm>: LedVIK ") + VersionText() + QStringLiteral(" start"));
+  // Called here, not from static initialisers, so that every folder's windows
+  // are in however the libraries are linked.
+  RegisterInvoicingWindows();
+  RegisterAccountsWindows();
+  RegisterCustomersWindows();
 
   const int exitCode = ProgramMain(arguments);
 

@@ -45,7 +45,11 @@ void TFormObserver::Release() {
 }
 
 void TFormObserver::RegisterCallBack(QObject* object, const QString& methodName) {
-  FCallBacks.append({object, object, methodName});
+  RegisterCallBack(object, methodName, {});
+}
+
+void TFormObserver::RegisterCallBack(QObject* object, const QString& methodName, CallBack call) {
+  FCallBacks.append({object, object, methodName, std::move(call)});
   Log(QStringLiteral("CallBack registered: [%1] - %2").arg(AddressText(object), methodName));
 }
 
@@ -63,6 +67,10 @@ void TFormObserver::Notify(TFormUpdateMessage message) {
   for (const Entry& entry : entries) {
     QObject* object = entry.object.data();
     if (!object) continue;
+    if (entry.call) {
+      entry.call(&message);
+      continue;
+    }
     QMetaMethod method = FindCallBack(object, entry.name);
     if (!method.isValid()) continue;
     TFormUpdateMessage* arg = &message;

@@ -1,12 +1,15 @@
 #pragma once
 // The process-wide registry of window callbacks. A window registers itself with
-// the name of one of its invokable methods (a slot or Q_INVOKABLE taking a
-// TFormUpdateMessage*); Notify calls every registration that still has such a
-// method and skips the rest. Windows that are destroyed drop out by themselves.
+// the name of one of its methods, and with the typed call to it where it can
+// (the list windows do): Notify makes that call, and for an entry with a name
+// only looks the name up among the object's invokable methods (a slot or
+// Q_INVOKABLE taking a TFormUpdateMessage*), skipping an entry without one.
+// Windows that are destroyed drop out by themselves.
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 namespace ledvik {
 
@@ -29,7 +32,11 @@ class TFormObserver {
   // Counts one user less; the last release frees the instance and its entries.
   static void Release();
 
+  using CallBack = std::function<void(TFormUpdateMessage* message)>;
   void RegisterCallBack(QObject* object, const QString& methodName);
+  // The same entry, called through call; methodName names it in the log and
+  // for UnregisterCallBack.
+  void RegisterCallBack(QObject* object, const QString& methodName, CallBack call);
   // Removes every entry with this object and this name.
   void UnregisterCallBack(QObject* object, const QString& methodName);
   // Calls the entries present when it starts, in registration order; the
@@ -46,6 +53,7 @@ class TFormObserver {
     QPointer<QObject> object;
     const void* address;  // for the log line and for unregistering a dying object
     QString name;
+    CallBack call;  // empty: invoked by name
   };
   QList<Entry> FCallBacks;
 };

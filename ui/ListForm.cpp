@@ -253,7 +253,8 @@ void TAncientListForm::FormCreate() {
   InitializeList(0);
   const QString rights = UserRightsSource() ? UserRightsSource()() : QString();
   pnShowDeleted->setVisible(rights.toUpper().contains(u'Q'));
-  TFormObserver::Obtain()->RegisterCallBack(this, kObserverCallBack);
+  TFormObserver::Obtain()->RegisterCallBack(this, kObserverCallBack,
+                                            [this](TFormUpdateMessage* message) { ObserverCallBack(message); });
 }
 
 void TAncientListForm::Log(const QString& text) const {

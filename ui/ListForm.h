@@ -145,7 +145,8 @@ class TAncientListForm : public QWidget {
   QTimer* tSearch;
 
  public slots:
-  // Called by the form observer by this name.
+  // The form observer's call, registered under this name with a typed call
+  // (no look-up by name).
   virtual void ObserverCallBack(ledvik::TFormUpdateMessage* message);
 
  protected:

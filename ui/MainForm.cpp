@@ -124,8 +124,32 @@ const std::vector<TMenuGroup>& MainMenuTable() {
 
 TMainForm* MainForm() { return g_mainForm; }
 
-void TMainForm::RegisterWindow(const QString& entry, WindowFactory factory) { Factories()[entry] = std::move(factory); }
-void TMainForm::RegisterCommand(const QString& entry, Command command) { Commands()[entry] = std::move(command); }
+namespace {
+const TMenuEntry* FindMenuEntry(const QString& name) {
+  for (const TMenuGroup& g : MainMenuTable())
+    for (const TMenuEntry& e : g.entries)
+      if (name == QLatin1String(e.name)) return &e;
+  return nullptr;
+}
+
+bool Refused(const char* what, const QString& entry) {
+  if (FindMenuEntry(entry)) return false;
+  ledvik::Log(QStringLiteral("<MainForm>: ") + QLatin1String(what) + QStringLiteral(" refused, no menu entry: ") + entry);
+  return true;
+}
+}  // namespace
+
+bool TMainForm::RegisterWindow(const QString& entry, WindowFactory factory) {
+  if (Refused("RegisterWindow", entry)) return false;
+  Factories()[entry] = std::move(factory);
+  return true;
+}
+
+bool TMainForm::RegisterCommand(const QString& entry, Command command) {
+  if (Refused("RegisterCommand", entry)) return false;
+  Commands()[entry] = std::move(command);
+  return true;
+}
 void TMainForm::ClearRegistrations() {
   Factories().clear();
   Commands().clear();
@@ -285,12 +309,7 @@ QAction* TMainForm::Entry(const QString& name) const { return findChild<QAction*
 
 QMenu* TMainForm::TopMenu(const QString& name) const { return menuBar()->findChild<QMenu*>(name); }
 
-const TMenuEntry* TMainForm::FindEntry(const QString& name) const {
-  for (const TMenuGroup& g : MainMenuTable())
-    for (const TMenuEntry& e : g.entries)
-      if (name == QLatin1String(e.name)) return &e;
-  return nullptr;
-}
+const TMenuEntry* TMainForm::FindEntry(const QString& name) const { return FindMenuEntry(name); }
 
 bool TMainForm::HasEntryAction(const QString& name) const {
   return BuiltInEntries().contains(name) || Factories().contains(name) || Commands().contains(name);

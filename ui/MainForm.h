@@ -78,8 +78,10 @@ class TMainForm : public QMainWindow {
   using WindowFactory = std::function<QWidget*(TMainForm& main, bool editable)>;
   // A dialog or command of an entry.
   using Command = std::function<void(TMainForm& main)>;
-  static void RegisterWindow(const QString& entry, WindowFactory factory);
-  static void RegisterCommand(const QString& entry, Command command);
+  // Refused (false, with a log line) for a name that is no entry of the main
+  // menu, so a misspelt registration cannot leave its entry disabled unseen.
+  static bool RegisterWindow(const QString& entry, WindowFactory factory);
+  static bool RegisterCommand(const QString& entry, Command command);
   static void ClearRegistrations();  // tests
 
   explicit TMainForm(QWidget* parent = nullptr);

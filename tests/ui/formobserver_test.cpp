@@ -60,6 +60,27 @@ TEST_F(ObserverFixture, EntriesWithoutSuchMethodOrObjectAreSkipped) {
   observer->UnregisterCallBack(&a, "ObserverCallBack");
 }
 
+TEST_F(ObserverFixture, TypedCallsNeedNoMethodOfThatNameAndDropOutWithTheirObject) {
+  Plain plain;
+  QList<int> calls;
+  observer->RegisterCallBack(&plain, "ObserverCallBack", [&](TFormUpdateMessage* m) { calls.append(m->Kind); });
+  {
+    Plain gone;
+    observer->RegisterCallBack(&gone, "ObserverCallBack", [&](TFormUpdateMessage*) { calls.append(99); });
+  }
+  Receiver named;
+  observer->RegisterCallBack(&named, "ObserverCallBack");
+  observer->Notify(TFormUpdateMessage(TFormUpdateMessage::mkReceivables, 0));
+  EXPECT_EQ(calls, QList<int>({2}));
+  EXPECT_EQ(named.kinds, QList<int>({2}));
+  observer->UnregisterCallBack(&plain, "ObserverCallBack");
+  observer->Notify(TFormUpdateMessage(TFormUpdateMessage::mkReLoadList, 0));
+  EXPECT_EQ(calls, QList<int>({2}));
+  EXPECT_EQ(named.kinds, QList<int>({2, 0}));
+  EXPECT_EQ(observer->Count(), 2);  // the gone object's entry stays until unregistered
+  observer->UnregisterCallBack(&named, "ObserverCallBack");
+}
+
 TEST(FormObserver, SharedInstanceLivesUntilTheLastUserReleases) {
   TFormObserver* first = TFormObserver::Obtain();
   TFormObserver* second = TFormObserver::Obtain();

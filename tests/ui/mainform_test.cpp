@@ -140,6 +140,22 @@ TEST_F(MainFormTest, AnEntryWithoutItsWindowStaysDisabled) {
   EXPECT_FALSE(m.findChild<QToolButton*>("btnGeneralas")->isEnabled());
 }
 
+TEST_F(MainFormTest, ARegistrationNeedsAMenuEntry) {
+  TMainForm::ClearRegistrations();
+  const auto factory = [](TMainForm&, bool) { return new QWidget; };
+  const auto command = [](TMainForm&) {};
+  EXPECT_FALSE(TMainForm::RegisterWindow("miPartnerekk", factory));
+  EXPECT_FALSE(TMainForm::RegisterCommand("", command));
+  EXPECT_FALSE(TMainForm::RegisterCommand("mmSzamlazo", command));  // a menu, not an entry
+  EXPECT_TRUE(TMainForm::RegisterWindow("miPartnerek", factory));
+  EXPECT_TRUE(TMainForm::RegisterCommand("miGeneralas", command));
+  LogIn("XE");
+  TMainForm m;
+  EXPECT_FALSE(m.HasEntryAction("miPartnerekk"));
+  EXPECT_TRUE(m.HasEntryAction("miPartnerek"));
+  EXPECT_TRUE(m.HasEntryAction("miGeneralas"));
+}
+
 TEST_F(MainFormTest, OneWindowPerEntryWithTheEditableFlagOfItsFirstOpening) {
   LogIn("xe");
   TMainForm m;
