@@ -31,6 +31,7 @@
 #include "core/ProgramLogs.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
+#include "core/db/SqlBuilder.h"
 #include "ui/AboutForm.h"
 #include "ui/HelpForm.h"
 #include "ui/NewsForm.h"
@@ -527,11 +528,14 @@ void TMainForm::btnSzamlszamSearchClick() {
     joined.remove(0, 1);
   }
   if (!FHandler) return;
-  TMySQLConnection& c = FHandler->Connection();
+  // A failed look-up (a typed text no invoice number can hold among them)
+  // finds nothing; the log keeps why.
+  const auto logFailure = [this] { Log(QStringLiteral("Invoice search failed: ") + FHandler->Connection().LastError()); };
   TRowList rows;
-  FHandler->QueryList(&rows, "SELECT inv_nr, keltdatum FROM inv_main_header WHERE inv_type = " +
-                                 QString::number(type) + " AND (CONCAT(YEAR(keltdatum), inv_nr) = " + c.Quote(joined) +
-                                 " OR szamlaszam = " + c.Quote(typed) + ") LIMIT 1");
+  if (!FHandler->QueryList(&rows, Sql("SELECT inv_nr, keltdatum FROM inv_main_header WHERE inv_type = %1 AND "
+                                      "(CONCAT(YEAR(keltdatum), inv_nr) = %2 OR szamlaszam = %3) LIMIT 1",
+                                      {type, SqlText(joined), SqlText(typed)})))
+    logFailure();
   if (!rows.empty()) {
     const QString number = rows[0]->GetField(0)->AsString(), date = rows[0]->GetField(1)->AsString();
     Log(QStringLiteral("Invoice found: ") + number + QStringLiteral(" ") + date);
@@ -539,8 +543,9 @@ void TMainForm::btnSzamlszamSearchClick() {
     return;
   }
   rows.clear();
-  FHandler->QueryList(&rows, "SELECT szamlaszam FROM inv_main_header_bejovo WHERE szamlaszam = " + c.Quote(joined) +
-                                 " LIMIT 1");
+  if (!FHandler->QueryList(&rows, Sql("SELECT szamlaszam FROM inv_main_header_bejovo WHERE szamlaszam = %1 LIMIT 1",
+                                      {SqlText(joined)})))
+    logFailure();
   if (!rows.empty()) {
     Log(QStringLiteral("Incoming invoice found: ") + joined);
     if (FLocateIncoming) FLocateIncoming(joined);
@@ -634,8 +639,8 @@ void TMainForm::LoadPrintHouseUser() {
   TSystemSettings& s = FHandler->Settings();
   if (s.UserId() <= 0) return;
   int id = 0;
-  if (FHandler->QueryInt(id, "SELECT print_user_id FROM inv_nyomda_users WHERE flags = 1 AND user_id = " +
-                                 QString::number(s.UserId()) + " LIMIT 1") &&
+  if (FHandler->QueryInt(id, Sql("SELECT print_user_id FROM inv_nyomda_users WHERE flags = 1 AND user_id = %1 LIMIT 1",
+                                 {s.UserId()})) &&
       id > 0)
     s.SetPrintHouseUser(id);
 }

@@ -10,6 +10,7 @@
 #include "core/MessageBoxes.h"
 #include "core/SystemSettings.h"
 #include "core/db/MySQLConnection.h"
+#include "core/db/SqlBuilder.h"
 
 namespace ledvik {
 
@@ -58,7 +59,7 @@ QList<QPair<int, QString>> TPenztarForm::ReadCashDesks() {
 bool TPenztarForm::ReadCashDesk(int id, QString& code, QString& name) {
   if (!FConnection) return false;
   std::unique_ptr<TMySQLDataSet> rows =
-      FConnection->Select("SELECT fkkod, name FROM inv_penztarak WHERE id = " + QString::number(id));
+      FConnection->Select(Sql("SELECT fkkod, name FROM inv_penztarak WHERE id = %1", {id}));
   if (!rows || rows->RowCount() == 0) return false;
   code = rows->GetRow(0)->GetField(0)->AsString();
   name = rows->GetRow(0)->GetField(1)->AsString();

@@ -29,6 +29,7 @@
 #include "core/SystemSettings.h"
 #include "core/Vocabulary.h"
 #include "core/db/ClientLibrary.h"
+#include "core/db/SqlBuilder.h"
 #include "core/net/TAgentClient.h"
 #include "core/net/TPLinkConnection.h"
 #include "ui/AboutForm.h"
@@ -275,15 +276,17 @@ int TMainForm::FormCreate(const QStringList& arguments) {
   {
     TPenztarForm desks(&FHandler->Connection(), &settings, this);
     if (desks.lbPenztar->count() > 0) {
-      TMySQLConnection& c = FHandler->Connection();
       QString code = FCashDeskSwitch;
       TRowList own;
-      FHandler->QueryList(&own, "SELECT p.code FROM inv_penztarak p JOIN users u ON u.penztar = p.id WHERE u.user_id = " +
-                                    QString::number(settings.UserId()) + " LIMIT 1");
+      // Neither read books anything: whatever they cannot find, the operator picks.
+      (void)FHandler->QueryList(&own, Sql("SELECT p.code FROM inv_penztarak p JOIN users u ON u.penztar = p.id "
+                                          "WHERE u.user_id = %1 LIMIT 1",
+                                          {settings.UserId()}));
       if (!own.empty()) code = own[0]->GetField(0)->AsString();
       TRowList desk;
       if (!code.isEmpty())
-        FHandler->QueryList(&desk, "SELECT name, fkkod FROM inv_penztarak WHERE code = " + c.Quote(code) + " LIMIT 1");
+        (void)FHandler->QueryList(&desk, Sql("SELECT name, fkkod FROM inv_penztarak WHERE code = %1 LIMIT 1",
+                                             {SqlText(code)}));
       if (!desk.empty()) {
         settings.FCashDeskCode = desk[0]->GetField(1)->AsString();
         settings.FCashDeskName = desk[0]->GetField(0)->AsString();

@@ -24,6 +24,7 @@
 #include "ui/MainForm.h"
 #include "ui/StartUp.h"
 #include "tests/ui/MemoryUserValues.h"
+#include "tests/support/HostileTexts.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
@@ -301,6 +302,31 @@ TEST_F(MainFormDatabaseTest, InvoiceNumberSearch) {
   main.edSzamlaszam->setText("   ");
   main.btnSzamlszamSearchClick();
   EXPECT_EQ(boxes.Texts(), QStringList{"Adjon meg számlaszámot!"});
+}
+
+TEST_F(MainFormDatabaseTest, InvoiceSearchTakesHostileTextsAsTheyAre) {
+  db->Exec("DELETE FROM inv_main_header; DELETE FROM inv_main_header_bejovo");
+  db->Exec("INSERT INTO inv_main_header (inv_id, inv_nr, inv_type, keltdatum, szamlaszam) VALUES "
+           "(1, 15, 0, '2024-03-01', '2024/000015')");
+  db->Exec("INSERT INTO inv_main_header_bejovo (szamlaszam) VALUES ('X''1%1'), ('%2 --')");
+  QStringList found;
+  main.FLocateInvoice = [&](const QString& nr, int, const QString&) { found << nr; };
+  main.FLocateIncoming = [&](const QString& nr) { found << "incoming " + nr; };
+  for (const test::HostileText& h : test::HostileTexts()) {
+    found.clear();
+    boxes.Clear();
+    main.edSzamlaszam->setText(h.text);
+    main.btnSzamlszamSearchClick();
+    EXPECT_TRUE(found.isEmpty()) << h.name;
+    EXPECT_EQ(boxes.Texts(), QStringList{"Ilyen számú számlát nem találok!"}) << h.name;
+  }
+  // Numbers holding a quote or a placeholder are found as typed.
+  for (const char* typed : {"x'1%1", "%2 --"}) {
+    found.clear();
+    main.edSzamlaszam->setText(typed);
+    main.btnSzamlszamSearchClick();
+    EXPECT_EQ(found, QStringList{"incoming " + QString(typed).toUpper()}) << typed;
+  }
 }
 
 }  // namespace

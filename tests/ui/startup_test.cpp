@@ -273,7 +273,7 @@ TEST_F(StartUpTest, NoCommitSwitchReachesTheHandlersChangeNotices) {
 
 TEST_F(StartUpTest, TheCashDeskComesFromTheSwitchOrTheUser) {
   db->Exec("INSERT INTO inv_penztarak (id, name, fkkod, code) VALUES (1, 'Fő pénztár', '381', 'FO'), "
-           "(2, 'Fiók', '382', 'FIOK')");
+           "(2, 'Fiók', '382', 'FIOK'), (3, 'Próba', '383', 'F''O%1')");
   ASSERT_EQ(Start({LocalLogin("demo", "helyi-jelszo"), "/PENZTAR=FIOK"}), -1);
   EXPECT_EQ(settings->FCashDeskCode, "382");
   EXPECT_EQ(settings->FCashDeskName, "Fiók");
@@ -283,6 +283,10 @@ TEST_F(StartUpTest, TheCashDeskComesFromTheSwitchOrTheUser) {
   ASSERT_EQ(Start({LocalLogin("demo", "helyi-jelszo"), "/PENZTAR=FIOK"}), -1);
   EXPECT_EQ(settings->FCashDeskCode, "381");
   db->Exec("UPDATE users SET penztar = 0");
+  // A code holding a quote and a placeholder is looked up as it stands.
+  ASSERT_EQ(Start({LocalLogin("demo", "helyi-jelszo"), "/PENZTAR=F'O%1"}), -1);
+  EXPECT_EQ(settings->FCashDeskCode, "383");
+  EXPECT_EQ(settings->FCashDeskName, "Próba");
 }
 
 TEST_F(StartUpTest, LoginSwitchThroughTheTunnelAndTheAgent) {
