@@ -17,7 +17,11 @@ function(ledvik_library name dir)
 endfunction()
 
 # ledvik_tests(DIR LIBS...) makes one test program per *_test.cpp below DIR;
-# each program is one ctest entry (one suite, one database of its own).
+# each program is one ctest entry (one suite, one database of its own). A
+# program that skipped a test and failed none ends with this code, and ctest
+# reports it as skipped. (A skip pattern over the output would not do: ctest
+# lets it win over a failing exit code.)
+set(LEDVIK_TEST_SKIP_CODE 77)
 function(ledvik_tests dir)
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   foreach(t ${tests})
@@ -27,7 +31,9 @@ function(ledvik_tests dir)
     set(exe "${prefix}_${n}")
     add_executable(${exe} ${t} ${PROJECT_SOURCE_DIR}/tests/support/main/TestMain.cpp)
     target_link_libraries(${exe} PRIVATE ${ARGN} testsupport GTest::gtest GTest::gmock)
+    target_compile_definitions(${exe} PRIVATE LEDVIK_TEST_SKIP_CODE=${LEDVIK_TEST_SKIP_CODE})
     add_test(NAME ${exe} COMMAND ${exe})
-    set_tests_properties(${exe} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+    set_tests_properties(${exe} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600
+                         SKIP_RETURN_CODE ${LEDVIK_TEST_SKIP_CODE})
   endforeach()
 endfunction()

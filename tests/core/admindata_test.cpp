@@ -25,7 +25,7 @@ using test::TestServer;
 class AdminDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!TestServer().available) GTEST_SKIP() << "no test database server";
+    LEDVIK_REQUIRE_TEST_SERVER();
     db = std::make_unique<TestDatabase>("admin");
     test::CreateProgramSchema(*db);
     ASSERT_TRUE(test::ConnectTestDatabase(connection, *db));

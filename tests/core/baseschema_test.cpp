@@ -6,7 +6,7 @@
 using ledvik::test::TestDatabase;
 
 TEST(BaseSchema, MakesTheNodrelTablesWithTheirSeedRows) {
-  if (!ledvik::test::TestServer().available) GTEST_SKIP() << "no test database server";
+  LEDVIK_REQUIRE_TEST_SERVER();
   TestDatabase db("baseschema");
   ledvik::test::CreateBaseSchema(db);
 

@@ -48,7 +48,7 @@ TEST(ServerVersion, GateAtSixFive) {
 class ConnectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!TestServer().available) GTEST_SKIP() << "no test database server";
+    LEDVIK_REQUIRE_TEST_SERVER();
     ResetProgramValues();
     SetDataFolder(tmp.filePath(QStringLiteral("Nodrel")));
     QDir().mkpath(DataFolder());
@@ -165,7 +165,7 @@ class UpdateOfferTest : public ConnectTest {
  protected:
   void SetUp() override {
     ConnectTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     maker.WritePublicKey(tmp.filePath(QStringLiteral("update.pem")));
     InstallConfig config;
     config.SetValue("update", "host", "127.0.0.1");

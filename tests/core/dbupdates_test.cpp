@@ -197,7 +197,7 @@ class ProgramSchemaTest : public ::testing::Test {
     db_ = nullptr;
   }
   void SetUp() override {
-    if (!TestServer().available) GTEST_SKIP() << "no test database server";
+    LEDVIK_REQUIRE_TEST_SERVER();
     ASSERT_TRUE(Connect(conn, *db_));
     conn.SetAuditEnabled(true);
   }
@@ -478,7 +478,7 @@ class StepTest : public ::testing::Test {
     db_ = nullptr;
   }
   void SetUp() override {
-    if (!TestServer().available) GTEST_SKIP() << "no test database server";
+    LEDVIK_REQUIRE_TEST_SERVER();
     db = db_;
     ASSERT_TRUE(Connect(conn, *db));
     conn.SetAuditEnabled(true);
@@ -614,7 +614,7 @@ TEST_F(StepTest, FirstFormOfThePayModeFunction) {
 }
 
 TEST(DBUpdatesWithoutRoutines, StepTwentyThreeEndsTheProgramOnceThenPasses) {
-  if (!TestServer().available) GTEST_SKIP() << "no test database server";
+  LEDVIK_REQUIRE_TEST_SERVER();
   TestDatabase db("dbnoroutine");
   test::CreateBaseSchema(db);
   // Only step 23 is of interest here; the others count as done.

@@ -23,7 +23,7 @@ namespace {
 class ConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!TestServer().available) GTEST_SKIP() << "no test database server";
+    LEDVIK_REQUIRE_TEST_SERVER();
     db = std::make_unique<TestDatabase>("conn");
     ASSERT_TRUE(test::ConnectTestDatabase(conn, *db));
   }

@@ -103,7 +103,7 @@ namespace {
 class SqlBuilderDb : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!TestServer().available) GTEST_FAIL() << "no test database server";
+    LEDVIK_REQUIRE_TEST_SERVER();
     db = std::make_unique<TestDatabase>("sqlb");
     ASSERT_TRUE(test::ConnectTestDatabase(conn, *db));
     db->Exec("CREATE TABLE t (id INT PRIMARY KEY, v TEXT, short_v VARCHAR(5))");

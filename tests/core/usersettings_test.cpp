@@ -22,7 +22,7 @@ class UserSettingsTest : public test::SharedDatabaseTest<test::CreateProgramSche
  protected:
   void SetUp() override {
     SharedDatabaseTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     db->Exec("DELETE FROM inv_user_settings");
     SetDataFolder(dir_.path() + "/Nodrel");
     conn.SetUserId(5);

@@ -19,7 +19,7 @@ class PartnerTest : public SharedDatabaseTest<CreateProgramSchema> {
  protected:
   void SetUp() override {
     SharedDatabaseTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     for (const char* t : {"clients", "locations", "locations2", "inv_locations", "inv_clients", "city_db",
                           "locations_opts", "locations_outdate_helper", "logs", "email", "aliases", "users",
                           "groups", "user_pref", "nas", "devices", "dev_radio", "inv_location_discounts",

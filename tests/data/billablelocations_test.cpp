@@ -21,7 +21,7 @@ class BillableTest : public test::SharedDatabaseTest<test::CreateProgramSchema> 
  protected:
   void SetUp() override {
     SharedDatabaseTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     for (const char* t : {"clients", "locations", "locations2", "locations_opts", "inv_clients", "inv_locations",
                           "inv_cache", "inv_cache_items", "inv_main_header", "inv_header_items",
                           "inv_location_start_dates"})

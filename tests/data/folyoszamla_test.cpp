@@ -28,7 +28,7 @@ class AccountsTest : public ::testing::Test {
     db = nullptr;
   }
   void SetUp() override {
-    if (!TestServer().available) GTEST_SKIP() << "no test database server";
+    LEDVIK_REQUIRE_TEST_SERVER();
     for (const char* t : {"clients", "client_info", "inv_main_header", "inv_main_extra",
                           "inv_main_befizetes", "inv_main_tulfizetes", "tulfiz_jovairas",
                           "locations", "locations_opts", "inv_locations", "inv_clients", "city_db",

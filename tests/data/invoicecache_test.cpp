@@ -22,7 +22,7 @@ class InvoiceCacheTest : public test::SharedDatabaseTest<test::CreateProgramSche
  protected:
   void SetUp() override {
     SharedDatabaseTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     for (const char* t : {"inv_cache", "inv_cache_items", "inv_cache_comments", "inv_clients", "clients",
                           "locations", "locations_opts", "inv_kesedelmi_dijak", "inv_services_once", "users",
                           "inv_main_header", "inv_header_items"})

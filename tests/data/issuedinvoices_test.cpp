@@ -17,7 +17,7 @@ class IssuedInvoiceTest : public test::SharedDatabaseTest<test::CreateProgramSch
  protected:
   void SetUp() override {
     SharedDatabaseTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     for (const char* t : {"inv_main_header", "inv_main_extra", "inv_header_items", "locations", "clients"})
       db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     db->Exec("INSERT INTO clients (id, name, pid) VALUES (10, 'Kovács Éva', 4711)");

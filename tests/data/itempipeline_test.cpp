@@ -22,7 +22,7 @@ class PipelineTest : public test::SharedDatabaseTest<test::CreateProgramSchema> 
  protected:
   void SetUp() override {
     SharedDatabaseTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     for (const char* t : {"clients", "locations", "locations2", "locations_opts", "inv_clients", "inv_locations",
                           "inv_cache", "inv_cache_items", "inv_main_header", "inv_header_items", "package_type",
                           "inv_location_discounts", "inv_kesedelmi_dijak", "inv_services_once", "inv_services",

@@ -31,7 +31,7 @@ class CounterTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
  protected:
   void SetUp() override {
     SharedDatabaseTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     db->Exec("DELETE FROM inv_companies");
     db->Exec("INSERT INTO inv_companies (id, serv_prefix, serv_inv_id_counter) VALUES (3, 'B', 5000)");
     db->Exec("UPDATE settings SET param_value = '0' WHERE param_name IN ('invoice_id_gen', 'semafor_finalyzeIsActive')");

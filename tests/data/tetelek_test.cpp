@@ -20,7 +20,7 @@ class TetelekTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
  protected:
   void SetUp() override {
     SharedDatabaseTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     for (const char* sql : {"DELETE FROM inv_services", "DELETE FROM inv_services_once", "DELETE FROM logs",
                             "DELETE FROM package_type", "DELETE FROM inv_cache_extra_items WHERE flag IN (0, 1, 4)",
                             "UPDATE inv_cache_extra_items SET flag = 7 WHERE flag = 97",

@@ -15,8 +15,9 @@ bool ConnectTestDatabase(TMySQLConnection& connection, const TestDatabase& db);
 
 // One database per suite, made by Build (a schema helper) before the first
 // test; each test gets its own connection `conn` to it. Without a test server
-// every test is skipped. Derived SetUp: call SharedDatabaseTest::SetUp(),
-// return when IsSkipped(), then reset what the test needs.
+// every test is skipped, or fails where the run requires the server
+// (LEDVIK_REQUIRE_TEST_SERVER). Derived SetUp: call SharedDatabaseTest::SetUp(),
+// return when IsSkipped() or HasFatalFailure(), then reset what the test needs.
 template <void (*Build)(const TestDatabase&)>
 class SharedDatabaseTest : public ::testing::Test {
  protected:
@@ -30,7 +31,8 @@ class SharedDatabaseTest : public ::testing::Test {
     shared = nullptr;
   }
   void SetUp() override {
-    if (!TestServer().available || !shared) GTEST_SKIP() << "no test database server";
+    LEDVIK_REQUIRE_TEST_SERVER();
+    ASSERT_NE(shared, nullptr) << "the suite's database was not built";
     db = shared;
     ASSERT_TRUE(ConnectTestDatabase(conn, *db));
   }

@@ -65,6 +65,8 @@ const ServerFacts& TestServer() {
   return facts;
 }
 
+bool TestServerRequired() { return qEnvironmentVariable("LEDVIK_TEST_DB_REQUIRED") == QLatin1String("1"); }
+
 TestDatabase::TestDatabase(const QString& prefix, const QString& characterSet) {
   name_ = QStringLiteral("%1_%2_%3").arg(prefix).arg(getpid()).arg(g_counter++);
   AdminConnection c;

@@ -3,6 +3,8 @@
 // scripts/test starts (facts in LEDVIK_TEST_DB_*). The constructor creates a
 // uniquely named, empty database; the destructor drops it. Tests that need the
 // schema build it through the schema helpers on top of this.
+#include <gtest/gtest.h>
+
 #include <QString>
 
 namespace ledvik::test {
@@ -19,6 +21,11 @@ struct ServerFacts {
 
 // The facts scripts/test exported; available is false outside it.
 const ServerFacts& TestServer();
+
+// Whether this run must have the test server (scripts/test exports
+// LEDVIK_TEST_DB_REQUIRED=1): there a suite that cannot reach it fails
+// rather than passing as skipped.
+bool TestServerRequired();
 
 class TestDatabase {
  public:
@@ -42,3 +49,16 @@ class TestDatabase {
 };
 
 }  // namespace ledvik::test
+
+// First line of a test body or SetUp that needs the test server: without one
+// the test fails when the run requires the server, and is skipped otherwise
+// (the test program then ends with the skip code ctest reports as skipped).
+#define LEDVIK_REQUIRE_TEST_SERVER()                                        \
+  switch (0)                                                                \
+  case 0:                                                                   \
+  default:                                                                  \
+    if (::ledvik::test::TestServer().available) {                           \
+    } else if (::ledvik::test::TestServerRequired())                        \
+      GTEST_FAIL() << "no test database server, and this run requires one"; \
+    else                                                                    \
+      GTEST_SKIP() << "no test database server"

@@ -49,7 +49,8 @@ class DemoSetupTest : public ::testing::Test {
     dir = nullptr;
   }
   void SetUp() override {
-    if (!db) GTEST_SKIP() << "no test database server";
+    LEDVIK_REQUIRE_TEST_SERVER();
+    ASSERT_NE(db, nullptr) << "the suite's database was not built";
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     ASSERT_TRUE(test::ConnectTestDatabase(conn, *db));
   }

@@ -39,7 +39,7 @@ TEST(PenztarForm, RefusesAnEmptySelectionAndStaysOpen) {
 }
 
 TEST(PenztarForm, ListsDesksByNameAndStoresTheChosenOne) {
-  if (!test::TestServer().available) GTEST_SKIP() << "no test database server";
+  LEDVIK_REQUIRE_TEST_SERVER();
   test::TestDatabase db("penztar");
   db.Exec("CREATE TABLE inv_penztarak (id INT PRIMARY KEY, name VARCHAR(64), fkkod VARCHAR(16), code VARCHAR(16))");
   TMySQLConnection connection;
