@@ -8,8 +8,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The resources live in a static library: registered on first use.
 static void InitHtmlSkeletons() { Q_INIT_RESOURCE(HtmlSkeletons); }
@@ -32,6 +38,61 @@ bool SaveTextFile(const QString& path, const QByteArray& content) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   return file.write(content) == content.size();
+}
+
+namespace {
+
+// The folder made or narrowed as EnsureOwnerOnlyFolder says, held open so that
+// what is created next goes into the very folder that was checked; -1 on failure.
+int OpenOwnerOnlyFolder(const QString& folder) {
+  if (folder.isEmpty()) return -1;
+  const QString absolute = QDir(folder).absolutePath();
+  QDir().mkpath(QFileInfo(absolute).path());
+  const QByteArray path = QFile::encodeName(absolute);
+  if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return -1;
+  const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() ||
+      ((info.st_mode & (S_IRWXG | S_IRWXO)) && ::fchmod(fd, info.st_mode & S_IRWXU) != 0)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool EnsureOwnerOnlyFolder(const QString& folder) {
+  const int fd = OpenOwnerOnlyFolder(folder);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool WriteOwnerOnlyFile(const QString& path, const QByteArray& content) {
+  const QFileInfo info(path);
+  const int folder = OpenOwnerOnlyFolder(info.path());
+  if (folder < 0) return false;
+  const QByteArray name = QFile::encodeName(info.fileName());
+  const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool ok = fd >= 0;
+  for (qsizetype done = 0; ok && done < content.size();) {
+    const ssize_t n = ::write(fd, content.constData() + done, static_cast<size_t>(content.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += n;
+  }
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (!ok && fd >= 0) ::unlinkat(folder, name.constData(), 0);
+  ::close(folder);
+  return ok;
+}
+
+bool IsOwnerOnlyFile(const QString& path) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+         info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
 QByteArray ResourceToBytes(const QString& name) {

@@ -1,7 +1,8 @@
 #pragma once
 // Files, resources and processes of the utility unit: whole-file text reads and
-// writes, the program's embedded texts (Qt resources under ":/html"), folder
-// removal, starting a program, and the tunnel files written before the login.
+// writes, owner-only folders and files for secrets, the program's embedded
+// texts (Qt resources under ":/html"), folder removal, starting a program, and
+// the tunnel files written before the login.
 // Failures answer by result, except LoadTextFile's missing file (FileError)
 // and a missing resource (a fault of the build: FileError too).
 #include <QByteArray>
@@ -22,6 +23,18 @@ class FileError : public std::runtime_error {
 QByteArray LoadTextFile(const QString& path);
 // Creates or overwrites the file with the bytes; false when that fails.
 bool SaveTextFile(const QString& path, const QByteArray& content);
+
+// The folder as the user's own that no one else can reach: made 0700 (parents
+// as usual) when missing, narrowed to its owner's bits when wider. False when
+// it cannot be made or narrowed, or belongs to someone else.
+bool EnsureOwnerOnlyFolder(const QString& folder);
+// Creates the file with the bytes, mode 0600 from the moment it exists (the
+// umask can only narrow it), in its folder made owner-only first; never through
+// a link and never over a file already there. False, with nothing left behind,
+// when a step fails.
+bool WriteOwnerOnlyFile(const QString& path, const QByteArray& content);
+// A regular file of the user's (not a link) that no one else can read or write.
+bool IsOwnerOnlyFile(const QString& path);
 
 // The embedded resource by its name ("BEFIZEMAILSKELETON", ...).
 QByteArray ResourceToBytes(const QString& name);

@@ -1,11 +1,15 @@
 #include "core/net/TPLinkConnection.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +18,7 @@
 #include <QProcess>
 
 #include "core/Constants.h"
+#include "core/Files.h"
 #include "core/InstallConfig.h"
 #include "core/Log.h"
 
@@ -22,52 +27,74 @@ namespace {
 
 const QString kTunnelPrefix = QStringLiteral("NODREL_TUNNEL");
 
-struct ProcessEntry {
-  qint64 pid = 0;
-  qint64 parent = 0;
-  QString name;  // argv[0] without its folder
-};
-
-// argv[0] of a process as the process list shows it; empty for kernel threads
-// and processes that are gone.
-QString ProgramName(const QString& procDir) {
-  QFile f(procDir + QStringLiteral("/cmdline"));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  const QByteArray all = f.read(4096);
-  const int end = all.indexOf('\0');
-  const QString argv0 = QString::fromLocal8Bit(end >= 0 ? all.left(end) : all);
-  return argv0.mid(argv0.lastIndexOf(QLatin1Char('/')) + 1);
+// A file of /proc/<pid> whole (they report no size, so not by atEnd()).
+QByteArray ProcFile(qint64 pid, const char* name) {
+  QFile f(QStringLiteral("/proc/") + QString::number(pid) + QLatin1Char('/') + QLatin1String(name));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-qint64 ParentOf(const QString& procDir) {
-  QFile f(procDir + QStringLiteral("/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  // Files under /proc report no size, so read them whole rather than by atEnd().
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("PPid:")) return line.mid(5).trimmed().toLongLong();
-  return 0;
+// What /proc says of one process; nothing for kernel threads (no argv) and
+// for processes gone meanwhile.
+std::optional<ProcessEntry> ReadProcess(qint64 pid) {
+  ProcessEntry p;
+  p.pid = pid;
+  const QByteArray cmdline = ProcFile(pid, "cmdline");
+  const qsizetype end = cmdline.indexOf('\0');
+  p.path = QString::fromLocal8Bit(end >= 0 ? cmdline.left(end) : cmdline);
+  p.name = p.path.mid(p.path.lastIndexOf(QLatin1Char('/')) + 1);
+  if (p.name.isEmpty()) return std::nullopt;
+  bool haveParent = false, haveUid = false;
+  for (const QByteArray& line : ProcFile(pid, "status").split('\n')) {
+    if (line.startsWith("PPid:")) {
+      p.parent = line.mid(5).trimmed().toLongLong(&haveParent);
+    } else if (line.startsWith("Uid:")) {
+      const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
+      if (ids.size() >= 2) {
+        bool realOk = false, effectiveOk = false;
+        p.uid = ids[0].toLongLong(&realOk);
+        p.euid = ids[1].toLongLong(&effectiveOk);
+        haveUid = realOk && effectiveOk;
+      }
+    }
+  }
+  // Field 22 of stat, counted after the name in parentheses (which may hold blanks).
+  const QByteArray stat = ProcFile(pid, "stat");
+  const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+  bool haveStart = false;
+  if (fields.size() > 19) p.startTime = fields[19].toULongLong(&haveStart);
+  if (!haveParent || !haveUid || !haveStart) return std::nullopt;
+  return p;
 }
 
 QList<ProcessEntry> RunningProcesses() {
   QList<ProcessEntry> list;
-  const QDir proc(QStringLiteral("/proc"));
-  for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     bool ok = false;
     const qint64 pid = entry.toLongLong(&ok);
     if (!ok) continue;
-    const QString dir = proc.filePath(entry);
-    ProcessEntry p;
-    p.pid = pid;
-    p.name = ProgramName(dir);
-    if (p.name.isEmpty()) continue;
-    p.parent = ParentOf(dir);
-    list.append(p);
+    if (std::optional<ProcessEntry> p = ReadProcess(pid)) list.append(*p);
   }
   return list;
 }
 
-void EndProcess(qint64 pid) {
-  if (pid > 0 && pid != getpid()) ::kill(static_cast<pid_t>(pid), SIGTERM);
+// Ends the process the sweep judged, and no other: the process is held by a
+// pidfd before it is checked again, so a number that a new process took over
+// meanwhile is never signalled. True when the signal went.
+bool EndSameProcess(const ProcessEntry& judged) {
+  if (judged.pid <= 0 || judged.pid == getpid()) return false;
+  // Through syscall(): this C library's header declares the wrappers for C only.
+  const int handle = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(judged.pid), 0));
+  if (handle < 0 && errno != ENOSYS) return false;  // gone already
+  const std::optional<ProcessEntry> now = ReadProcess(judged.pid);
+  bool sent = false;
+  if (now && now->startTime == judged.startTime && now->uid == judged.uid && now->path == judged.path) {
+    if (handle >= 0)
+      sent = ::syscall(SYS_pidfd_send_signal, handle, SIGTERM, nullptr, 0) == 0;
+    else  // a kernel without pidfds: the check above narrows the gap only
+      sent = ::kill(static_cast<pid_t>(judged.pid), SIGTERM) == 0;
+  }
+  if (handle >= 0) ::close(handle);
+  return sent;
 }
 
 // ssh would read a leading "-" as an option and a blank splits nothing in an
@@ -90,6 +117,18 @@ bool IsTunnelProcess(const QString& name) { return name.toUpper().startsWith(kTu
 bool IsClientProcess(const QString& name, const QString& prefix) { return name.toUpper().startsWith(prefix.toUpper()); }
 
 QString TunnelInstanceTag(const QString& name) { return name.toUpper().remove(kTunnelPrefix); }
+
+bool IsStaleTunnel(const ProcessEntry& p, const ProcessEntry* parent, const TunnelSettings& s, qint64 uid,
+                   qint64 self) {
+  if (!IsTunnelProcess(p.name) || p.uid != uid || p.euid != uid) return false;
+  // Started through this data folder's link: not another installation's or program's.
+  if (QDir::cleanPath(QFileInfo(p.path).path()) != QDir(s.dataFolder).absolutePath()) return false;
+  if (p.parent == self) return false;
+  // A tunnel is its starter's child; once the starter is gone it belongs to
+  // whatever process adopted it, never to a program copy.
+  const bool ownerAlive = parent && parent->uid == uid && IsClientProcess(parent->name, s.clientPrefix);
+  return !ownerAlive;
+}
 
 int FindFreeLocalPort(int start) {
   for (int port = qMax(start, 1); port <= 65535; ++port) {
@@ -137,8 +176,9 @@ QString TunnelKeyPath(const TunnelSettings& s) {
 }
 
 bool WriteTunnelFiles(const TunnelSettings& s) {
-  if (!QDir().mkpath(s.dataFolder)) {
-    TPLinkConnection::Log(QStringLiteral("Cannot create the data folder: ") + s.dataFolder);
+  // The key copy goes here: the folder is the user's alone before it does.
+  if (!EnsureOwnerOnlyFolder(s.dataFolder)) {
+    TPLinkConnection::Log(QStringLiteral("Cannot make the data folder owner-only: ") + s.dataFolder);
     return false;
   }
   const QString link = TunnelProgramPath(s);
@@ -147,23 +187,24 @@ bool WriteTunnelFiles(const TunnelSettings& s) {
     return false;
   }
   const QString key = TunnelKeyPath(s);
-  if (QFileInfo::exists(key)) return true;
+  if (IsOwnerOnlyFile(key)) return true;
+  // Whatever else holds the name (a copy others could reach, a link) is not used.
+  if (QFileInfo::exists(key) || QFileInfo(key).isSymLink()) QFile::remove(key);
   if (s.keyFile.isEmpty()) {
     TPLinkConnection::Log(QStringLiteral("No tunnel key file in the installation configuration"));
     return false;
   }
   QFile source(s.keyFile);
-  if (!source.open(QIODevice::ReadOnly)) {
+  QByteArray secret;
+  if (source.open(QIODevice::ReadOnly)) secret = source.readAll();
+  if (!source.isOpen() || source.error() != QFileDevice::NoError) {
     TPLinkConnection::Log(QStringLiteral("Cannot read the tunnel key: ") + s.keyFile);
     return false;
   }
-  // Created owner-only before a byte of the key is in it.
-  QFile copy(key);
-  if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-      !copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-      copy.write(source.readAll()) < 0 || !copy.flush()) {
+  const bool written = WriteOwnerOnlyFile(key, secret);
+  secret.fill('\0');
+  if (!written) {
     TPLinkConnection::Log(QStringLiteral("Cannot write the tunnel key copy: ") + key);
-    copy.remove();
     return false;
   }
   return true;
@@ -316,29 +357,23 @@ void TPLinkConnection::RemoveKeyFile() {
   if (QFileInfo::exists(key)) QFile::remove(key);
 }
 
-void TPLinkConnection::KillStaleTunnels() {
+QList<qint64> TPLinkConnection::KillStaleTunnels() {
   const QList<ProcessEntry> all = RunningProcesses();
-  QHash<qint64, QString> names;
-  for (const ProcessEntry& p : all) names.insert(p.pid, p.name);
-  const qint64 self = getpid();
+  QHash<qint64, const ProcessEntry*> byPid;
+  for (const ProcessEntry& p : all) byPid.insert(p.pid, &p);
+  const qint64 uid = ::getuid();
+  const qint64 self = ::getpid();
+  QList<qint64> ended;
   for (const ProcessEntry& p : all) {
-    if (IsOwnTunnelProcess(p.name, settings_.instance)) {
+    if (!IsStaleTunnel(p, byPid.value(p.parent), settings_, uid, self) || !EndSameProcess(p)) continue;
+    if (IsOwnTunnelProcess(p.name, settings_.instance))
       Log(QStringLiteral("Regi tunnel leallitasa (sajat peldany), pid: ") + QString::number(p.pid));
-      if (process_ && process_->processId() == p.pid)
-        DropProcess();
-      else
-        EndProcess(p.pid);
-      continue;
-    }
-    if (!IsTunnelProcess(p.name)) continue;
-    // A tunnel is another copy's while its parent runs as a program copy
-    // (this one included, whatever instance number it was started with).
-    const bool ownerAlive = p.parent == self || IsClientProcess(names.value(p.parent), settings_.clientPrefix);
-    if (ownerAlive) continue;
-    Log(QStringLiteral("Gazdatlan tunnel leallitasa, pid: ") + QString::number(p.pid) +
-        QStringLiteral(", peldany: ") + TunnelInstanceTag(p.name));
-    EndProcess(p.pid);
+    else
+      Log(QStringLiteral("Gazdatlan tunnel leallitasa, pid: ") + QString::number(p.pid) +
+          QStringLiteral(", peldany: ") + TunnelInstanceTag(p.name));
+    ended.append(p.pid);
   }
+  return ended;
 }
 
 }  // namespace ledvik

@@ -4,8 +4,10 @@
 // list shows which program copy owns it. It forwards two loopback ports to the
 // server's database and agent ports. Start answers whether the process was
 // launched; whether the tunnel stands is for the agent probe to find out. The
-// child dies with its owner (parent-death signal), and tunnels whose owner is
-// no live program copy are ended by the next Start.
+// child dies with its owner (parent-death signal); a tunnel that outlived its
+// owner all the same (re-parented after a crash) is ended by the next Start of
+// any copy of the same user, and nothing else is: not a live copy's tunnel of
+// whatever instance, not another user's or another program's process.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -42,6 +44,24 @@ bool IsTunnelProcess(const QString& name);
 bool IsClientProcess(const QString& name, const QString& prefix = QStringLiteral("LEDVIK"));
 QString TunnelInstanceTag(const QString& name);
 
+// One process as the stale-tunnel sweep reads it from /proc.
+struct ProcessEntry {
+  qint64 pid = 0;
+  qint64 parent = 0;
+  qint64 uid = -1;         // real user
+  qint64 euid = -1;        // effective user
+  quint64 startTime = 0;   // clock ticks after boot: tells a reused process number apart
+  QString path;            // argv[0] as started
+  QString name;            // argv[0] without its folder
+};
+
+// Whether the sweep of the tunnel s, run by user uid in process self, may end
+// p: a tunnel started through the link in s's data folder, run by uid (real
+// and effective), whose owner is gone, i.e. whose parent (null: gone too) is
+// neither self nor a program copy of uid.
+bool IsStaleTunnel(const ProcessEntry& p, const ProcessEntry* parent, const TunnelSettings& s, qint64 uid,
+                   qint64 self);
+
 // The first port from start up to 65535 that a TCP socket can bind on
 // 127.0.0.1; 0 when there is none.
 int FindFreeLocalPort(int start);
@@ -72,8 +92,9 @@ class TPLinkConnection : public QObject {
   bool ForwardingRefused() const { return forwardingRefused_; }
   // Ends the tunnel process and removes the link and the key copy.
   void Stop();
-  // Ends this instance's tunnel and every tunnel whose parent is no live copy.
-  void KillStaleTunnels();
+  // Ends every tunnel that IsStaleTunnel gives up (this user's, of this data
+  // folder, owner gone, whatever its instance); answers their process ids.
+  QList<qint64> KillStaleTunnels();
   // Removes the per-instance key copy once the connection stands.
   void RemoveKeyFile();
 

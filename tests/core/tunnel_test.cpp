@@ -1,12 +1,16 @@
-// The SSH tunnel: names, the local port search, the argument vector the
-// client gets, the stale-tunnel sweep over the process list, and one real
-// tunnel through a loopback sshd to the agent stand-in and the test database.
+// The SSH tunnel: the key copy, names, the local port search, the argument
+// vector the client gets, the stale-tunnel sweep over the process list, and one
+// real tunnel through a loopback sshd to the agent stand-in and the test database.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/net/TAgentClient.h"
 #include "core/net/TPLinkConnection.h"
@@ -81,6 +88,107 @@ class TunnelTest : public ::testing::Test {
   }
   QTemporaryDir tmp;
 };
+
+mode_t ModeOf(const QString& path) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+const QByteArray kKey = "-----BEGIN OPENSSH PRIVATE KEY-----\nnot a real key\n";
+
+// First in the program, while it has no other threads: the child forked here
+// runs the program's own code.
+TEST_F(TunnelTest, KeyCopyIsOwnerOnlyFromItsFirstMomentWhateverTheUmask) {
+  TunnelSettings s = Settings(12);
+  const QByteArray key = QFile::encodeName(TunnelKeyPath(s));
+  const QByteArray folder = QFile::encodeName(s.dataFolder);
+  // The child stops at every system call; the first stop at which the file
+  // (or the folder) exists shows the mode it was made with, before any
+  // later narrowing.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(42);
+    ::raise(SIGSTOP);
+    ::umask(0);
+    ::_exit(WriteTunnelFiles(s) ? 0 : 1);
+  }
+  mode_t keyMode = 0, folderMode = 0;
+  int status = 0;
+  bool traced = false;
+  const QDeadlineTimer deadline(30000);
+  for (;;) {
+    const pid_t got = ::waitpid(child, &status, WNOHANG);
+    if (got == 0) {
+      if (deadline.hasExpired()) break;
+      ::usleep(200);
+      continue;
+    }
+    if (got < 0 || WIFEXITED(status) || WIFSIGNALED(status)) break;
+    int deliver = 0;
+    if (!traced) {
+      traced = true;
+      ::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    } else if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      deliver = WSTOPSIG(status);  // a signal of the child's own: passed on
+    }
+    struct stat info {};
+    if (!folderMode && ::stat(folder.constData(), &info) == 0) folderMode = info.st_mode & 07777;
+    if (!keyMode && ::lstat(key.constData(), &info) == 0) keyMode = info.st_mode & 07777;
+    ::ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(deliver)));
+  }
+  if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the traced child did not finish";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 42) GTEST_SKIP() << "system calls cannot be traced here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(keyMode, 0600u) << std::oct << keyMode;
+  EXPECT_EQ(folderMode & 077, 0u) << std::oct << folderMode;
+  EXPECT_EQ(ModeOf(TunnelKeyPath(s)), 0600u);
+}
+
+TEST_F(TunnelTest, KeyCopyMadeAgainUnlessOwnerOnly) {
+  // What holds the copy's name beforehand, and the data folder's mode.
+  struct Case {
+    const char* before;  // "", "wide", "link", "own"
+    mode_t folder;
+    bool replaced;
+  };
+  const Case cases[] = {{"", 0755, true}, {"wide", 0700, true}, {"link", 0777, true}, {"own", 0750, false}};
+  int n = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    TunnelSettings s = Settings(n++);
+    ASSERT_TRUE(QDir().mkpath(s.dataFolder));
+    ::chmod(QFile::encodeName(s.dataFolder).constData(), c.folder);
+    const QString copy = TunnelKeyPath(s);
+    const QString elsewhere = tmp.filePath(QStringLiteral("elsewhere") + s.instance);
+    const QByteArray old = "old bytes";
+    QFile(elsewhere).open(QIODevice::WriteOnly);
+    if (QByteArray(c.before) == "link") {
+      ASSERT_TRUE(QFile::link(elsewhere, copy));
+    } else if (*c.before) {
+      QFile f(copy);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(old);
+      f.close();
+      ::chmod(QFile::encodeName(copy).constData(), QByteArray(c.before) == "wide" ? 0644 : 0600);
+    }
+    ASSERT_TRUE(WriteTunnelFiles(s));
+    EXPECT_EQ(ModeOf(s.dataFolder), 0700u);
+    EXPECT_EQ(ModeOf(copy), 0600u);
+    EXPECT_FALSE(QFileInfo(copy).isSymLink());
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), c.replaced ? kKey : old);
+    QFile target(elsewhere);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), QByteArray()) << "never written through a link";
+  }
+}
 
 TEST(TunnelNames, ProcessNameTests) {
   struct Case {
@@ -188,44 +296,142 @@ TEST_F(TunnelTest, LocalModeStartsNothing) {
   EXPECT_FALSE(QFileInfo(s.dataFolder + QStringLiteral("/nodrel_tunnel") + s.instance).isSymLink());
 }
 
-TEST_F(TunnelTest, StaleSweepEndsOnlyTunnelsWithoutALiveOwner) {
-  // Each started under the name the process list shows (exec -a).
-  auto spawn = [](const QString& script) {
-    auto p = std::make_unique<QProcess>();
-    p->start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), script});
-    p->waitForStarted();
-    return p;
+TEST(TunnelSweep, WhichTunnelIsStale) {
+  TunnelSettings s;
+  s.dataFolder = QStringLiteral("/home/op/.local/share/Nodrel");
+  s.instance = QStringLiteral("42");
+  const qint64 me = 1000, self = 700;
+  const ProcessEntry init{1, 0, 0, 0, 1, QStringLiteral("/sbin/init"), QStringLiteral("init")};
+  const ProcessEntry copy{600, 1, me, me, 5, QStringLiteral("/usr/bin/ledvik"), QStringLiteral("ledvik")};
+  const ProcessEntry shell{602, 1, me, me, 5, QStringLiteral("/bin/bash"), QStringLiteral("bash")};
+  const QString folder = s.dataFolder + QLatin1Char('/');
+  struct Case {
+    const char* what;
+    QString path;
+    qint64 uid, euid, parentPid;
+    const ProcessEntry* parent;
+    bool stale;
   };
-  const QString owned = QStringLiteral("nodrel_tunnel") + Instance(4);
-  const QString orphan = QStringLiteral("nodrel_tunnel") + Instance(5);
-  const QString ownOld = QStringLiteral("nodrel_tunnel") + Instance(6);
-  // A live program copy (started with "/instance=" or not) owning a tunnel.
-  auto owner = spawn(QStringLiteral("exec -a core_fake_owner bash -c '(exec -a %1 sleep 300) & echo $!; wait'").arg(owned));
-  // A tunnel whose owner has exited.
-  auto gone = spawn(QStringLiteral("(exec -a %1 sleep 300) & echo $!").arg(orphan));
-  // This instance's own tunnel left from an earlier run, owner alive or not.
-  auto mine = spawn(QStringLiteral("exec -a core_fake_mine bash -c '(exec -a %1 sleep 300) & echo $!; wait'").arg(ownOld));
-  ASSERT_TRUE(owner->waitForReadyRead(10000));
-  ASSERT_TRUE(gone->waitForReadyRead(10000));
-  ASSERT_TRUE(mine->waitForReadyRead(10000));
-  const qint64 ownedPid = owner->readLine().trimmed().toLongLong();
-  const qint64 orphanPid = gone->readLine().trimmed().toLongLong();
-  const qint64 ownOldPid = mine->readLine().trimmed().toLongLong();
-  gone->waitForFinished();
-  ASSERT_TRUE(WaitFor([&] { return Argv0(ownedPid) == owned && Argv0(orphanPid) == orphan && Argv0(ownOldPid) == ownOld; }));
+  const Case cases[] = {
+      {"orphan of this instance", folder + "nodrel_tunnel42", me, me, 1, &init, true},
+      {"orphan of another instance", folder + "nodrel_tunnel43", me, me, 1, &init, true},
+      {"adopted by a shell", folder + "nodrel_tunnel43", me, me, 602, &shell, true},
+      {"parent gone from the list", folder + "nodrel_tunnel43", me, me, 603, nullptr, true},
+      {"a live copy's, this instance", folder + "nodrel_tunnel42", me, me, 600, &copy, false},
+      {"a live copy's, another instance", folder + "nodrel_tunnel43", me, me, 600, &copy, false},
+      {"this process's own", folder + "nodrel_tunnel42", me, me, self, nullptr, false},
+      {"another user's orphan", folder + "nodrel_tunnel43", 1001, 1001, 1, &init, false},
+      {"run as another effective user", folder + "nodrel_tunnel43", me, 0, 1, &init, false},
+      {"another folder's", "/srv/other/Nodrel/nodrel_tunnel43", me, me, 1, &init, false},
+      {"a folder below the data folder", folder + "x/nodrel_tunnel43", me, me, 1, &init, false},
+      {"the name without a folder", "nodrel_tunnel43", me, me, 1, &init, false},
+      {"an ssh of the data folder", folder + "ssh", me, me, 1, &init, false},
+  };
+  for (const Case& c : cases) {
+    const ProcessEntry p{900, c.parentPid, c.uid, c.euid, 7, c.path, c.path.section(QLatin1Char('/'), -1)};
+    EXPECT_EQ(IsStaleTunnel(p, c.parent, s, me, self), c.stale) << c.what;
+  }
+}
 
-  TPLinkConnection tunnel(Settings(6));
-  tunnel.KillStaleTunnels();
+// Processes a sweep test starts, all ended when the test ends. Each is a
+// stand-in (sleep) under the argv[0] the process list shows (exec -a).
+class Spawned {
+ public:
+  ~Spawned() {
+    for (const auto& [pid, argv0] : started_)
+      if (Argv0(pid) == argv0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    for (auto& owner : owners_) {
+      owner->kill();
+      owner->waitForFinished();
+    }
+  }
+  // Left without its parent, as a crashed copy's tunnel is. ignoreTerm: it
+  // outlives a SIGTERM, so only the sweep's answer tells whether it was ended
+  // (and a sweep of another test program cannot end it meanwhile). asUser:
+  // started under that user id (needs root).
+  qint64 Orphan(const QString& argv0, bool ignoreTerm = false, int asUser = -1) {
+    const QString as = asUser < 0 ? QString()
+                                  : QStringLiteral("setpriv --reuid=%1 --regid=%1 --clear-groups ").arg(asUser);
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/bash"),
+                {QStringLiteral("-c"), QStringLiteral("( %1exec %2/bin/bash -c \"exec -a '%3' /bin/sleep 300\" ) "
+                                                      "</dev/null >/dev/null 2>&1 & echo $!")
+                                           .arg(ignoreTerm ? QStringLiteral("trap '' TERM; ") : QString(), as, argv0)});
+    shell.waitForFinished();
+    return Started(shell.readAll(), argv0);
+  }
+  // A live program copy named owner whose child's argv[0] is argv0.
+  qint64 Owned(const QString& owner, const QString& argv0, QProcess** ownerProcess = nullptr) {
+    auto shell = std::make_unique<QProcess>();
+    shell->start(QStringLiteral("/bin/bash"),
+                 {QStringLiteral("-c"), QStringLiteral("exec -a %1 /bin/bash -c \"exec -a '%2' /bin/sleep 300 "
+                                                       "</dev/null >/dev/null 2>&1 & echo \\$!; wait\"")
+                                            .arg(owner, argv0)});
+    shell->waitForReadyRead(10000);
+    const qint64 pid = Started(shell->readLine(), argv0);
+    if (ownerProcess) *ownerProcess = shell.get();
+    owners_.push_back(std::move(shell));
+    return pid;
+  }
+
+ private:
+  qint64 Started(const QByteArray& echoed, const QString& argv0) {
+    const qint64 pid = echoed.trimmed().toLongLong();
+    started_.emplace_back(pid, argv0);
+    EXPECT_TRUE(WaitFor([&] { return Argv0(pid) == argv0; }, 10000)) << argv0.toStdString();
+    return pid;
+  }
+  std::vector<std::pair<qint64, QString>> started_;
+  std::vector<std::unique_ptr<QProcess>> owners_;
+};
+
+TEST_F(TunnelTest, StaleSweepEndsOnlyTunnelsWithoutALiveOwner) {
+  const TunnelSettings s = Settings(6);
+  auto tunnel = [&](int n) { return s.dataFolder + QStringLiteral("/nodrel_tunnel") + Instance(n); };
+  Spawned spawned;
+  QProcess* owner = nullptr;
+  // A live program copy (started with "/instance=" or not) owning a tunnel.
+  const qint64 ownedPid = spawned.Owned(QStringLiteral("core_fake_owner"), tunnel(4), &owner);
+  // A tunnel whose owner has exited.
+  const qint64 orphanPid = spawned.Orphan(tunnel(5));
+  // A live copy's tunnel under this very instance number (both copies were
+  // given the same "/instance="): a live copy's, so it stays.
+  const qint64 sameInstancePid = spawned.Owned(QStringLiteral("core_fake_mine"), tunnel(6));
+  // This instance's own tunnel left from a crashed run.
+  const qint64 ownOldPid = spawned.Orphan(tunnel(6));
+
+  TPLinkConnection sweep(s);
+  const QList<qint64> ended = sweep.KillStaleTunnels();
   EXPECT_TRUE(WaitFor([&] { return !Alive(orphanPid) && !Alive(ownOldPid); }));
   EXPECT_TRUE(Alive(ownedPid));
+  EXPECT_TRUE(Alive(sameInstancePid));
+  EXPECT_FALSE(ended.contains(ownedPid) || ended.contains(sameInstancePid));
 
   // Once the owner has gone, its tunnel is stale too.
   ::kill(static_cast<pid_t>(owner->processId()), SIGKILL);
   owner->waitForFinished();
-  tunnel.KillStaleTunnels();
+  sweep.KillStaleTunnels();
   EXPECT_TRUE(WaitFor([&] { return !Alive(ownedPid); }));
-  mine->kill();
-  mine->waitForFinished();
+}
+
+TEST_F(TunnelTest, StaleSweepLeavesOtherUsersAndOtherProgramsAlone) {
+  const TunnelSettings s = Settings(7);
+  const QString name = QStringLiteral("nodrel_tunnel") + Instance(7);
+  Spawned spawned;
+  // All orphans that the sweep ended before, all outliving a SIGTERM.
+  const qint64 own = spawned.Orphan(s.dataFolder + QLatin1Char('/') + name, true);  // the control: ended
+  const qint64 otherFolder = spawned.Orphan(tmp.filePath(QStringLiteral("Other/")) + name, true);
+  const qint64 noFolder = spawned.Orphan(name, true);
+  const qint64 plainSsh = spawned.Orphan(s.dataFolder + QStringLiteral("/ssh"), true);
+  const qint64 otherUser = ::geteuid() == 0 ? spawned.Orphan(s.dataFolder + QLatin1Char('/') + name, true, 65534) : 0;
+
+  EXPECT_EQ(TPLinkConnection(s).KillStaleTunnels(), QList<qint64>{own});
+  for (const qint64 pid : {otherFolder, noFolder, plainSsh, otherUser}) {
+    if (pid) {
+      EXPECT_TRUE(Alive(pid)) << pid;
+    }
+  }
+  if (!otherUser) GTEST_SKIP() << "another user's process needs root to start";
 }
 
 class RealTunnelTest : public TunnelTest {
@@ -281,6 +487,30 @@ TEST_F(RealTunnelTest, ReachesTheAgentAndTheDatabase) {
   }
   tunnel.Stop();
   EXPECT_FALSE(tunnel.Running());
+}
+
+TEST_F(RealTunnelTest, ACrashedCopysTunnelIsEndedByTheNextSweep) {
+  const TunnelSettings s = RealSettings(13);
+  QStringList arguments;
+  {
+    TPLinkConnection first(s);
+    ASSERT_TRUE(first.Start(QStringLiteral("127.0.0.1"), sshd.Port()));
+    arguments = first.Arguments();
+    first.Stop();
+  }
+  // The same client, left behind with no owner (started detached: its parent
+  // is whatever adopts orphans), as a crashed copy's tunnel is.
+  ASSERT_TRUE(WriteTunnelFiles(s));
+  qint64 orphan = 0;
+  ASSERT_TRUE(QProcess::startDetached(TunnelProgramPath(s), arguments, s.dataFolder, &orphan));
+  const int agentPort = arguments.filter(QStringLiteral(":localhost:") + QString::number(s.serverAgentPort))
+                            .value(0).section(QLatin1Char(':'), 1, 1).toInt();
+  TAgentClient probe(QStringLiteral("localhost"), agentPort, false);
+  ASSERT_TRUE(WaitFor([&] { return probe.Probe(); }, 30000));
+
+  const QList<qint64> ended = TPLinkConnection(s).KillStaleTunnels();
+  EXPECT_TRUE(WaitFor([&] { return !Alive(orphan); }));
+  EXPECT_TRUE(ended.isEmpty() || ended == QList<qint64>{orphan});
 }
 
 TEST_F(RealTunnelTest, APortTakenBeforeTheClientBindsBringsNewPorts) {
