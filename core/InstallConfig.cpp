@@ -1,5 +1,7 @@
 #include "core/InstallConfig.h"
 
+#include "core/IniFile.h"
+
 #include <QFile>
 #include <QStandardPaths>
 
@@ -80,26 +82,16 @@ bool InstallConfig::Load(const QString& path) {
   int lineNumber = 0;
   auto malformed = [&] {
     error_ = QStringLiteral("Hibás sor a telepítési beállítások fájljában (%1, %2. sor)")
-                 .arg(path).arg(lineNumber);
+                 .arg(path, QString::number(lineNumber));
     values_.clear();
     return false;
   };
   for (const QByteArray& raw : file.readAll().split('\n')) {
     ++lineNumber;
-    const QString line = QString::fromUtf8(raw).trimmed();
-    if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
-      continue;
-    if (line.startsWith(QLatin1Char('['))) {
-      if (!line.endsWith(QLatin1Char(']'))) return malformed();
-      group = line.mid(1, line.size() - 2);
-      continue;
-    }
-    const qsizetype equals = line.indexOf(QLatin1Char('='));
-    if (equals <= 0) return malformed();
-    QString value = line.mid(equals + 1).trimmed();
-    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
-      value = value.mid(1, value.size() - 2);
-    SetValue(group, line.left(equals), value);
+    const IniLine line = ParseIniLine(QString::fromUtf8(raw));
+    if (line.kind == IniLine::kMalformed) return malformed();
+    if (line.kind == IniLine::kSection) group = line.name;
+    if (line.kind == IniLine::kEntry) SetValue(group, line.name, line.value);
   }
   return true;
 }

@@ -6,9 +6,9 @@
 // false with ErrorText(); a missing file gives the empty defaults, so the
 // program then contacts nothing but loopback.
 //
-// Form: "[group]" lines, "key = value" lines, "#" or ";" comment lines; the
-// value is the rest of the line after "=", blanks trimmed, one pair of
-// enclosing double quotes removed. Group and key names ignore letter case.
+// Form: the INI form of core/IniFile.h ("[group]", "key = value", comments
+// after "#" or ";"; a value that holds one is written in double quotes); a
+// line of another form refuses the file. Group and key names ignore letter case.
 #include <QHash>
 #include <QString>
 

@@ -66,16 +66,16 @@ QString ConfigText(const TDemoSetupOptions& o, const QString& keyPhrase) {
       QStringLiteral("# Ledvik installation configuration, written by ledvik_setup for local mode."),
       QStringLiteral("# Readable by its owner only; the program refuses it otherwise."),
       QStringLiteral("[database]"),
-      QStringLiteral("user = ") + o.user,
-      QStringLiteral("password = ") + o.password,
-      QStringLiteral("key_phrase = ") + keyPhrase,
+      QStringLiteral("user = ") + IniValueText(o.user),
+      QStringLiteral("password = ") + IniValueText(o.password),
+      QStringLiteral("key_phrase = ") + IniValueText(keyPhrase),
       QStringLiteral("[maker]"),
       QStringLiteral("company_name = Demó Szoftverház Kft."),
       QStringLiteral("web_site = localhost"),
       QStringLiteral("[local]"),
       QStringLiteral("# The per-user database server that scripts/run starts (scripts/localdb)."),
       QStringLiteral("server = 127.0.0.1:") + QString::number(o.port),
-      QStringLiteral("database = ") + o.database,
+      QStringLiteral("database = ") + IniValueText(o.database),
   };
   return lines.join(u'\n') + u'\n';
 }

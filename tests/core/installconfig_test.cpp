@@ -2,6 +2,7 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -85,4 +86,40 @@ TEST_F(InstallConfigTest, PathFromSetterThenEnvironment) {
   InstallConfig::SetPath(QString());
   qunsetenv("LEDVIK_CONFIG");
   InstallConfig::SetCurrent(InstallConfig());
+}
+
+TEST_F(InstallConfigTest, TheReadmeSampleReadsAsItSays) {
+  QFile readme(QStringLiteral(LEDVIK_SOURCE_DIR "/README.md"));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(readme.readAll());
+  const QRegularExpressionMatch sample =
+      QRegularExpression("## Configuration\\n.*?```\\n(.*?)```", QRegularExpression::DotMatchesEverythingOption).match(text);
+  ASSERT_TRUE(sample.hasMatch());
+  InstallConfig config;
+  ASSERT_TRUE(config.Load(Write(sample.captured(1).toUtf8(), 0600))) << config.ErrorText().toStdString();
+  // "host =   # empty: no update check" is an empty host: no update check.
+  EXPECT_EQ(config.UpdateHost(), "");
+  EXPECT_EQ(config.HelpServer(), "");
+  EXPECT_EQ(config.DatabaseUser(), "...");
+  EXPECT_EQ(config.KeyPhrase(), "...");
+  EXPECT_EQ(config.SshLogin(), "...");
+  EXPECT_EQ(config.MakerSupportUser(), "...");
+  EXPECT_EQ(config.Value("local", "server"), "127.0.0.1:33306");
+  EXPECT_EQ(config.Value("local", "database"), "radius");
+}
+
+TEST_F(InstallConfigTest, InlineCommentsAndQuotedValues) {
+  InstallConfig config;
+  ASSERT_TRUE(config.Load(Write("[update]\n"
+                                "host = upd.example.hu   # the maker's\n"
+                                "public_key_file =\n"
+                                "[database]  ; ours\n"
+                                "password = \"pa#ss ;word\"  # quoted: kept whole\n"
+                                "key_phrase = ab#cd\n",
+                                0600)))
+      << config.ErrorText().toStdString();
+  EXPECT_EQ(config.UpdateHost(), "upd.example.hu");
+  EXPECT_EQ(config.UpdatePublicKeyFile(), "");
+  EXPECT_EQ(config.DatabasePassword(), "pa#ss ;word");
+  EXPECT_EQ(config.KeyPhrase(), "ab#cd");
 }
