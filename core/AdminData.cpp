@@ -6,6 +6,7 @@
 #include "core/Constants.h"
 #include "core/MySQLHandler.h"
 #include "core/SystemSettings.h"
+#include "core/db/LockedCounter.h"
 #include "core/net/TAgentClient.h"
 
 // The release notes live in a static library: referenced here so they register.
@@ -208,16 +209,13 @@ bool TMySQLHandler::DeleteAllInvoices() {
       "TRUNCATE inv_main_extra",
       "UPDATE inv_clients c SET last_inv_date = "
       "(SELECT max(h.keltdatum) FROM inv_main_header h WHERE h.location_id = c.location_id)",
-      "UPDATE settings SET param_value = '0' WHERE param_name = 'invoice_id_gen'",
       "TRUNCATE inv_main_befizetes",
-      "UPDATE settings SET param_value = '0' WHERE param_name = 'invoice_kp_id_gen'",
       "TRUNCATE inv_main_tulfizetes",
       "TRUNCATE inv_autoprint",
       "TRUNCATE inv_kesedelmi_dijak",
       "TRUNCATE inv_restore_points",
       "TRUNCATE inv_csop_befiz_grp",
       "TRUNCATE inv_csop_befiz_items",
-      "UPDATE settings SET param_value = '0' WHERE param_name = 'invoice_kp_ki_id_gen'",
       "TRUNCATE inv_main_header_bejovo",
       "TRUNCATE inv_main_extra_bejovo",
       "TRUNCATE inv_main_befizetes_bejovo",
@@ -228,7 +226,7 @@ bool TMySQLHandler::DeleteAllInvoices() {
   };
   for (const char* statement : statements)
     if (!Execute(QString::fromLatin1(statement))) return false;
-  return true;
+  return ResetLockedCounters(Connection(), {TCounter::Invoice, TCounter::PayIn, TCounter::PayOut});
 }
 
 }  // namespace ledvik

@@ -6,6 +6,8 @@
 #include "core/Log.h"
 #include "core/MessageBoxes.h"
 #include "core/SqlResources.h"
+#include "core/db/DbGuards.h"
+#include "core/db/LockedCounter.h"
 #include "core/db/MySQLConnection.h"
 
 namespace ledvik {
@@ -315,7 +317,8 @@ bool TDBUpdates::CheckInvoiceYear() {
 bool TDBUpdates::ResetInvoiceCounters(int year) {
   // Two operators may both have answered Yes: only the one whose conditional
   // move of inv_year changes the row resets, and all of it or none.
-  if (!FConnection.Execute(QStringLiteral("START TRANSACTION"))) return false;
+  TTransaction transaction(FConnection);
+  if (!transaction.Ok()) return false;
   // Through Execute, so the move is audited like the resets that follow.
   const bool moved = FConnection.Execute(
                          QStringLiteral("UPDATE settings SET param_value = '%1' WHERE param_name = 'inv_year' "
@@ -323,18 +326,10 @@ bool TDBUpdates::ResetInvoiceCounters(int year) {
                              .arg(year)) &&
                      FConnection.AffectedRows() == 1;
   if (!moved) {
-    FConnection.Execute(QStringLiteral("ROLLBACK"));
     Log(QStringLiteral("Invoice counters already reset for %1 by another client").arg(year));
     return false;
   }
-  const bool ok =
-      FConnection.Execute(QStringLiteral("UPDATE settings SET param_value = '0' WHERE param_name = 'invoice_id_gen'")) &&
-      FConnection.Execute(QStringLiteral("UPDATE settings SET param_value = '0' WHERE param_name = 'invoice_kp_id_gen'")) &&
-      FConnection.Execute(
-          QStringLiteral("UPDATE settings SET param_value = '0' WHERE param_name = 'invoice_kp_ki_id_gen'")) &&
-      FConnection.Execute(QStringLiteral("UPDATE inv_companies SET serv_inv_id_counter = serv_inv_id_start"));
-  FConnection.Execute(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
-  return ok;
+  return ResetYearCounters(FConnection) && transaction.Commit();
 }
 
 bool TDBUpdates::RunStep(int step) {

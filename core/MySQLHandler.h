@@ -253,7 +253,7 @@ class TMySQLHandler {
   bool LoadCachedInvoicesWhere(std::vector<std::unique_ptr<TCachedInvoice>>& list, const QString& where);
   // Finalisation control (data/Finalisation.cpp). The semaphore is the settings
   // row semafor_finalyzeIsActive (999 switches it off); serials are drawn
-  // under table locks (data/LockedCounter.h), -1 when none could be drawn.
+  // under table locks (core/db/LockedCounter.h), -1 when none could be drawn.
   int CheckTaxNumber(int clientId);  // 1 may be invoiced, 0 not
   bool LoadBillingOmitLocations(TRowList* list);       // client name, contract number, user name
   bool LoadCompaniesWithoutTaxNumber(TRowList* list);  // the same columns

@@ -12,7 +12,7 @@
 #include "core/SystemSettings.h"
 #include "core/net/TAgentClient.h"
 #include "data/Finalisation.h"
-#include "data/LockedCounter.h"
+#include "core/db/LockedCounter.h"
 #include "core/db/RowAccess.h"
 
 namespace ledvik {

@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "core/Log.h"
 #include "core/db/MySQLConnection.h"
 
 namespace ledvik {
@@ -23,36 +22,70 @@ const char* LockStatement(TLockedTable table) {
 }  // namespace
 
 TTransaction::TTransaction(TMySQLConnection& connection) : FConnection(connection) {
+  FConnection.BeginUnit();
+  if (FConnection.FTransactionDepth > 0) {
+    FJoined = true;
+    FOpen = true;
+    ++FConnection.FTransactionDepth;
+    return;
+  }
   FOpen = FConnection.Execute(TSql("START TRANSACTION"));
+  if (!FOpen) {
+    FConnection.EndUnit(true);
+    return;
+  }
+  FConnection.FTransactionDepth = 1;
+  FConnection.FTransactionFailed = false;
 }
 
 TTransaction::~TTransaction() { Rollback(); }
 
+bool TTransaction::Ok() const { return FOpen && !FConnection.FTransactionFailed; }
+
+void TTransaction::Close(bool failed) {
+  FOpen = false;
+  if (FConnection.FTransactionDepth > 0) --FConnection.FTransactionDepth;
+  if (FConnection.FTransactionDepth == 0) FConnection.FTransactionFailed = false;
+  FConnection.EndUnit(failed);
+}
+
 bool TTransaction::Commit() {
   if (!FOpen) return false;
-  FOpen = false;
-  if (FConnection.Execute(TSql("COMMIT"))) return true;
-  FConnection.Execute(TSql("ROLLBACK"));
-  return false;
+  bool ok = !FConnection.FTransactionFailed;
+  if (!FJoined) {
+    ok = ok && FConnection.Execute(TSql("COMMIT"));
+    if (!ok) (void)FConnection.Execute(TSql("ROLLBACK"));  // its own failure adds nothing to the first error
+  }
+  Close(!ok);
+  return ok;
 }
 
 void TTransaction::Rollback() {
   if (!FOpen) return;
-  FOpen = false;
-  FConnection.Execute(TSql("ROLLBACK"));
+  if (FJoined)
+    FConnection.FTransactionFailed = true;
+  else
+    (void)FConnection.Execute(TSql("ROLLBACK"));  // the unit has failed either way
+  Close(true);
 }
 
 void TTableLock::SetLockingForTest(bool on) { g_locking = on; }
+bool TTableLock::LockingForTest() { return g_locking; }
 
 TTableLock::TTableLock(TMySQLConnection& connection, TLockedTable table) : FConnection(connection) {
+  FConnection.BeginUnit();
   int free = 0;
-  if (!FConnection.SelectInt(free, TSql("SELECT @@autocommit = 1 AND @@in_transaction = 0")) || free != 1) {
-    Log(QStringLiteral("<MYSQL>: table lock refused: a transaction is open or autocommit is off"));
+  if (FConnection.TransactionDepth() > 0 ||
+      !FConnection.SelectInt(free, TSql("SELECT @@autocommit = 1 AND @@in_transaction = 0")) || free != 1) {
+    FConnection.NoteError(QStringLiteral("ERROR: table lock refused: a transaction is open or autocommit is off"));
     return;
   }
   FHeld = !g_locking || FConnection.Execute(TSql(LockStatement(table)));
 }
 
-TTableLock::~TTableLock() { FConnection.Execute(TSql("UNLOCK TABLES")); }
+TTableLock::~TTableLock() {
+  (void)FConnection.Execute(TSql("UNLOCK TABLES"));  // the unit's first error is what counts
+  FConnection.EndUnit(true);
+}
 
 }  // namespace ledvik

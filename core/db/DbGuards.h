@@ -1,9 +1,14 @@
 #pragma once
 // Guards over one connection for statements that belong together.
 // TTransaction opens a transaction and rolls it back on every way out unless
-// Commit ran; TTableLock takes a WRITE lock of one table of a fixed list and
-// always sends "UNLOCK TABLES" when it ends, also when taking the lock failed.
-// Neither raises: failures are answered by Ok()/Held() and Commit().
+// Commit ran. Guards nest: an inner one joins the open transaction, only the
+// outermost sends COMMIT, and an inner rollback fails the whole unit, so the
+// outermost Commit then rolls back and answers false. TTableLock takes a
+// WRITE lock of one table of a fixed list and always sends "UNLOCK TABLES"
+// when it ends, also when taking the lock failed.
+// Neither raises: failures are answered by Ok()/Held() and Commit(). After a
+// unit that failed, LastError() holds the first error inside it, not the
+// answer of the guard's own ROLLBACK or UNLOCK.
 #include <QString>
 
 namespace ledvik {
@@ -17,14 +22,19 @@ class TTransaction {
   TTransaction(const TTransaction&) = delete;
   TTransaction& operator=(const TTransaction&) = delete;
 
-  bool Ok() const { return FOpen; }
-  // true when the transaction was open and its COMMIT succeeded.
+  // Open, and no guard of the unit has rolled back.
+  bool Ok() const;
+  // true when the unit is whole: the outermost guard's COMMIT succeeded, or
+  // (an inner guard) nothing in the unit failed so far.
   bool Commit();
   void Rollback();
 
  private:
+  void Close(bool failed);
+
   TMySQLConnection& FConnection;
   bool FOpen = false;
+  bool FJoined = false;  // an inner guard: the outer one commits
 };
 
 // The tables a counter lives in (the client pids are drawn from clients).
@@ -41,9 +51,11 @@ class TTableLock {
 
   bool Held() const { return FHeld; }
 
-  // Test-only: with false the lock statements are left out (the unlock still
-  // runs), so a test can show that its race check notices a missing lock.
+  // Test-only: with false the lock statements (and the row locks of draws
+  // inside a transaction) are left out (the unlock still runs), so a test can
+  // show that its race check notices a missing lock.
   static void SetLockingForTest(bool on);
+  static bool LockingForTest();
 
  private:
   TMySQLConnection& FConnection;

@@ -21,6 +21,10 @@ namespace ledvik {
 namespace {
 
 const QString kNotConnected = QStringLiteral("Error: MySQLConn object not assigned!");
+// Strict: a value its column cannot hold is refused, not cut or bent to fit;
+// with the engine substitution the older clients set, which stays.
+const char* const kSessionMode = "SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION'";
+constexpr unsigned int kDataTooLong = 1406;
 // A statement of a schema step that runs on every start and is not worth a row.
 const QString kUnauditedSchemaStatement = QStringLiteral("UPDATE PACKAGE_TYPE SET DURATION = -1 WHERE DURATION = 9999");
 
@@ -38,7 +42,31 @@ bool IsLogInsert(const QString& statement) {
   return target == u"ledvik_logs" || target == u"logs";
 }
 
+// A session that is gone: the client's "server has gone away", "lost
+// connection during query" and its extended form, and the server's own
+// answers for a killed connection, a shutdown and an idle session it closed.
+bool IsLostSessionCode(unsigned int code) {
+  switch (code) {
+    case 2006: case 2013: case 2055: case 1927: case 1053: case 4031:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The column in "Data too long for column 'x' at row 1".
+QString QuotedColumn(const QString& message) {
+  const QString head = QStringLiteral("column '");
+  const qsizetype start = message.indexOf(head);
+  if (start < 0) return QString();
+  const qsizetype from = start + head.size();
+  const qsizetype end = message.indexOf(u'\'', from);
+  return end < 0 ? QString() : message.mid(from, end - from);
+}
+
 }  // namespace
+
+const QString kConnectionLostText = QStringLiteral("Az adatbázis kiszolgálóval megszakadt a kapcsolat");
 
 // --- Field ---------------------------------------------------------------
 
@@ -206,11 +234,15 @@ void TMySQLConnection::CloseHandle() {
     client::mysql_close(h);
   }
   FConnected = false;
+  FTransactionDepth = 0;
+  FTransactionFailed = false;
 }
 
 bool TMySQLConnection::Connect(const QString& host, const QString& user, const QString& password, int port,
                                bool useTunnel) {
   DoDisconnect();
+  FConnectionLost = false;
+  FLostHooksDue = false;
   FHost = host;
   FPort = port;
   FUser = user;
@@ -247,7 +279,7 @@ bool TMySQLConnection::Connect(const QString& host, const QString& user, const Q
     client::mysql_options(FHandle, MYSQL_OPT_RECONNECT, &reconnect);
     // The wire carries Latin-2 bytes, as earlier clients wrote them.
     client::mysql_options(FHandle, MYSQL_SET_CHARSET_NAME, "latin1");
-    client::mysql_options(FHandle, MYSQL_INIT_COMMAND, "SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION'");
+    client::mysql_options(FHandle, MYSQL_INIT_COMMAND, kSessionMode);
 
     WaitText(QStringLiteral("Felhasználó ellenőrzése..."));
     const QByteArray h = FUseTunnel ? QByteArray("localhost") : ToLatin2(FHost);
@@ -307,13 +339,76 @@ bool TMySQLConnection::CheckConnected() {
   return FConnected && FHandle;
 }
 
+int TMySQLConnection::AddConnectionLostHook(std::function<void()> hook) {
+  const int id = FNextHookId++;
+  FLostHooks.append({id, std::move(hook)});
+  return id;
+}
+
+void TMySQLConnection::RemoveConnectionLostHook(int id) {
+  FLostHooks.removeIf([id](const auto& h) { return h.first == id; });
+}
+
+void TMySQLConnection::CheckLost() {
+  if (!FConnected || !FHandle) return;
+  unsigned int code = 0;
+  try {
+    code = client::mysql_errno(FHandle);
+  } catch (const ClientLibraryError&) {
+    return;
+  }
+  if (!IsLostSessionCode(code)) return;
+  Log(QStringLiteral("ERROR: connection lost (%1): %2").arg(code).arg(ClientError()));
+  FConnected = false;
+  FConnectionLost = true;
+  FLostHooksDue = true;
+  FTransactionDepth = 0;
+  FTransactionFailed = false;
+  FTablesLocked = false;
+  // The server dropped the session's locks; the rows held back for them can
+  // no longer be written and stay only in the log.
+  for (const auto& row : std::exchange(FDeferredAudit, {})) Log(QStringLiteral("audit row lost: ") + row.first);
+}
+
+void TMySQLConnection::FireLostHooks() {
+  if (!FLostHooksDue) return;
+  FLostHooksDue = false;
+  // A hook may add or remove hooks.
+  const auto hooks = FLostHooks;
+  for (const auto& h : hooks)
+    if (h.second) h.second();
+}
+
+void TMySQLConnection::BeginUnit() {
+  if (FUnitDepth++ == 0) FUnitError.clear();
+}
+
+void TMySQLConnection::EndUnit(bool failed) {
+  if (FUnitDepth == 0) return;
+  if (failed && !FUnitError.isEmpty()) FLastError = FUnitError;
+  if (--FUnitDepth == 0) FUnitError.clear();
+}
+
 bool TMySQLConnection::SendRaw(const QByteArray& bytes) {
   ++FStatementCount;
   return client::mysql_real_query(FHandle, bytes.constData(), static_cast<unsigned long>(bytes.size())) == 0;
 }
 
 QString TMySQLConnection::QueryError(const TSql& statement) const {
-  return QStringLiteral("ERROR: Cannot execute query [%1] \nMySQL message: %2").arg(statement.shown(), ClientError());
+  const QString message = ClientError();
+  const QString error = QStringLiteral("ERROR: Cannot execute query [") + statement.shown() +
+                        QStringLiteral("] \nMySQL message: ") + message;
+  unsigned int code = 0;
+  try {
+    code = FHandle ? client::mysql_errno(FHandle) : 0;
+  } catch (const ClientLibraryError&) {
+  }
+  // The operator reads the first line; the statement and the server's words follow for the log.
+  if (code == kDataTooLong)
+    return QStringLiteral("A(z) \"") + QuotedColumn(message) +
+           QStringLiteral("\" mező szövege túl hosszú, az adatbázis nem tudja tárolni.\n") + error;
+  if (IsLostSessionCode(code)) return kConnectionLostText + QStringLiteral(".\n") + error;
+  return error;
 }
 
 bool TMySQLConnection::Send(const TSql& statement, QString& error) {
@@ -323,11 +418,12 @@ bool TMySQLConnection::Send(const TSql& statement, QString& error) {
     return false;
   }
   if (!CheckConnected()) {
-    error = kNotConnected;
+    error = FConnectionLost ? kConnectionLostText : kNotConnected;
     return false;
   }
   if (!RunQuery(statement)) {
     error = QueryError(statement);
+    CheckLost();
     return false;
   }
   return true;
@@ -353,12 +449,15 @@ void TMySQLConnection::TrackTableLocks(const QString& upper) {
 
 void TMySQLConnection::SetLastError(const QString& text) {
   FLastError = text;
-  if (!text.isEmpty()) Log(text);
+  if (text.isEmpty()) return;
+  Log(text);
+  if (FUnitDepth > 0 && FUnitError.isEmpty()) FUnitError = text;
 }
 
 void TMySQLConnection::FinishQuery(const TSql& statement, const QString& error) {
   SetLastError(statement.Redact(error));
   AuditQuery(statement, error.isEmpty());
+  FireLostHooks();
 }
 
 void TMySQLConnection::AuditQuery(const TSql& statement, bool succeeded) {
@@ -392,7 +491,7 @@ void TMySQLConnection::WriteAuditRow(const QString& shownStatement, const QStrin
   const TSql sql = Sql("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES ('sql', %1, %2, %3)",
                        {FUserId, SqlText(moment), SqlText(shownStatement)});
   // A statement text Latin-2 cannot hold was refused before it was sent.
-  if (sql.ok()) SendRaw(ToLatin2(sql.text()));
+  if (sql.ok() && !SendRaw(ToLatin2(sql.text()))) CheckLost();
 }
 
 void TMySQLConnection::FlushDeferredAudit() {
@@ -411,7 +510,10 @@ TFieldNames TMySQLConnection::FieldKinds(MYSQL_RES* result) const {
 bool TMySQLConnection::Run(const TSql& statement, const std::function<void(QString& error)>& fetch) {
   QString error;
   try {
-    if (Send(statement, error) && fetch) fetch(error);
+    if (Send(statement, error) && fetch) {
+      fetch(error);
+      if (!error.isEmpty()) CheckLost();
+    }
   } catch (const ClientLibraryError& e) {
     error = QStringLiteral("EXCEPTION: ") + e.message();
   }
@@ -445,9 +547,12 @@ std::unique_ptr<TMySQLDataSet> TMySQLConnection::Select(const TSql& statement) {
 bool TMySQLConnection::SelectInt(int& value, const TSql& statement) {
   value = -1;
   bool found = false;
-  const bool ok = Run(statement, [&](QString&) {
+  const bool ok = Run(statement, [&](QString& error) {
     MYSQL_RES* result = client::mysql_use_result(FHandle);
-    if (!result) return;
+    if (!result) {
+      if (client::mysql_errno(FHandle) != 0) error = QueryError(statement);
+      return;
+    }
     MYSQL_ROW row = client::mysql_fetch_row(result);
     if (row && client::mysql_num_fields(result) > 0 && row[0]) {
       found = true;
@@ -475,7 +580,10 @@ bool TMySQLConnection::SelectObjects(TRowList* list, const TSql& statement, cons
   list->clear();
   return Run(statement, [&](QString& error) {
     MYSQL_RES* result = client::mysql_use_result(FHandle);
-    if (!result) return;
+    if (!result) {
+      if (client::mysql_errno(FHandle) != 0) error = QueryError(statement);
+      return;
+    }
     QElapsedTimer fetch;
     fetch.start();
     const TFieldNames names = FieldKinds(result);
@@ -509,11 +617,20 @@ int TMySQLConnection::InsertGetId(const TSql& insert, const TSql& idQuery) {
 
 int TMySQLConnection::ExecAffected(const TSql& statement) {
   Log(QStringLiteral("Executing DB Query: ") + statement.shown());
-  if (!FHandle) return -1;
+  if (!statement.ok()) {
+    SetLastError(statement.error());
+    return -1;
+  }
+  if (!FHandle || !FConnected) return -1;
   try {
     ++FStatementCount;
     const int n = QueryAffectedRows(FHandle, ToLatin2(statement.text()));
-    if (n >= 0) TrackTableLocks(statement.text().toUpper());
+    if (n >= 0) {
+      TrackTableLocks(statement.text().toUpper());
+    } else {
+      CheckLost();
+      FireLostHooks();
+    }
     return n;
   } catch (const ClientLibraryError& e) {
     Log(QStringLiteral("EXCEPTION: ") + e.message());

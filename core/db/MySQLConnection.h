@@ -3,9 +3,13 @@
 // TMySQLConnection runs statements, keeps the last error text (and logs it),
 // and writes every data-changing statement into the audit table ledvik_logs.
 // Its operations never raise: failures are results (false, null, -1) with the
-// error text in LastError(). Values enter statements only through Quote /
-// QuoteSecret; a TSql keeps a twin of the statement with secrets masked, and
-// only that twin reaches the log and the audit table.
+// error text in LastError(). Values enter statements through the builder
+// (SqlBuilder.h); a TSql keeps a twin of the statement with secrets masked,
+// and only that twin reaches the log and the audit table.
+// The session is strict: a value its column cannot hold (a text longer than
+// the column) is refused with the column's name, never cut. A session the
+// server ended is found on the first call that fails by it: from then on
+// Connected() is false and the lost-connection hooks have run once.
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -140,6 +144,15 @@ class TMySQLConnection {
                bool useTunnel);
   void DoDisconnect();
   bool Connected() const { return FConnected; }
+  // The server went away or ended this session (killed, shut down, timed
+  // out) since the last Connect; every later call answers false with
+  // kConnectionLostText and sends nothing.
+  bool ConnectionLost() const { return FConnectionLost; }
+  // Run once, on the call that found the session lost, after its own answer
+  // is recorded; a batch stops there and the main window ends the program.
+  // The id removes the hook again.
+  int AddConnectionLostHook(std::function<void()> hook);
+  void RemoveConnectionLostHook(int id);
 
   std::unique_ptr<TMySQLDataSet> Select(const TSql& statement);
   bool SelectInt(int& value, const TSql& statement);
@@ -170,6 +183,11 @@ class TMySQLConnection {
   TSql QuoteSecret(const QString& value) const;
 
   const QString& LastError() const { return FLastError; }
+  // A failure the caller found in answers that did run (a counter holding no
+  // number): kept like a statement's error, also as the first of a unit.
+  void NoteError(const QString& text) { SetLastError(text); }
+  // Guarded transactions (TTransaction) open on this session; 0 outside one.
+  int TransactionDepth() const { return FTransactionDepth; }
   void SetUserId(int userId) { FUserId = userId; }
   int UserId() const { return FUserId; }
   void SetAuditEnabled(bool on) { FAuditEnabled = on; }
@@ -191,6 +209,17 @@ class TMySQLConnection {
   st_mysql* Handle() const { return FHandle; }
 
  private:
+  friend class TTransaction;
+  friend class TTableLock;
+  // The statements of one guard (outermost transaction or table lock): the
+  // first error among them is what LastError() answers once the unit ended
+  // failed, not the error or success of the guard's own closing statement.
+  void BeginUnit();
+  void EndUnit(bool failed);
+  // After a failed call: a client or server code of a session that is gone
+  // marks the connection lost; FireLostHooks then runs the hooks once.
+  void CheckLost();
+  void FireLostHooks();
   void Log(const QString& text) const;
   void StartTimer();
   bool CheckConnected();
@@ -235,7 +264,18 @@ class TMySQLConnection {
   int FDirectPort = 0;  // 0: the program's direct database port
   bool FTablesLocked = false;
   QList<QPair<QString, QString>> FDeferredAudit;  // statement twin, moment
+  int FTransactionDepth = 0;
+  bool FTransactionFailed = false;  // an inner guard rolled back: the outermost must too
+  int FUnitDepth = 0;
+  QString FUnitError;
+  bool FConnectionLost = false;
+  bool FLostHooksDue = false;
+  int FNextHookId = 1;
+  QList<QPair<int, std::function<void()>>> FLostHooks;
 };
+
+// LastError() of every call after the session was found lost.
+extern const QString kConnectionLostText;
 
 // The program's one connection, created at start-up; null before that.
 TMySQLConnection* SharedConnection();

@@ -9,6 +9,8 @@
 #include "core/Constants.h"
 #include "core/LogWriter.h"
 #include "core/db/ClientLibrary.h"
+#include "core/db/DbGuards.h"
+#include "core/db/SqlBuilder.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -156,7 +158,7 @@ TEST_F(ConnectionTest, SessionSemantics) {
   EXPECT_EQ(conn.ExecAffected("UPDATE nope SET v = 6"), -1);
   ASSERT_TRUE(conn.Execute("UPDATE t SET v = 6"));
   EXPECT_EQ(conn.AffectedRows(), 0);
-  EXPECT_EQ(Text("SELECT @@SESSION.sql_mode"), "NO_ENGINE_SUBSTITUTION");
+  EXPECT_EQ(Text("SELECT @@SESSION.sql_mode"), "STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION");
   EXPECT_EQ(Text("SELECT @@character_set_client"), "latin1");
 
   // A killed session stays closed: no silent reconnect.
@@ -164,6 +166,139 @@ TEST_F(ConnectionTest, SessionSemantics) {
   db->Exec("KILL " + id);
   EXPECT_FALSE(conn.Execute("SELECT 1"));
   EXPECT_FALSE(conn.Execute("SELECT 1"));
+}
+
+// A text wider than its column is refused naming the column, never cut; what
+// fits (five Latin-2 letters are five characters) is stored as it stands.
+TEST_F(ConnectionTest, TextLongerThanItsColumnIsRefusedNamingTheColumn) {
+  ASSERT_TRUE(conn.Execute("CREATE TABLE t (id INT, code VARCHAR(5)) DEFAULT CHARSET latin1"));
+  ASSERT_TRUE(conn.Execute("CREATE TABLE m (id INT, code VARCHAR(5)) ENGINE=MEMORY DEFAULT CHARSET latin1"));
+  struct Case { const char* table; QString text; bool fits; };
+  const Case cases[] = {
+      {"t", QStringLiteral("abcde"), true},
+      {"t", QStringLiteral("őűáéí"), true},
+      {"t", QStringLiteral("abcdef"), false},
+      {"t", QStringLiteral("őűáéíó"), false},
+      {"t", QString(10000, u'x'), false},
+      {"m", QStringLiteral("abcdef"), false},  // a table without transactions as well
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.left(20).toStdString() + " in " + c.table);
+    const QString table = QString::fromLatin1(c.table);
+    const QStringList allowed{"t", "m"};
+    ++id;
+    const TSql insert = Sql("INSERT INTO %1 (id, code) VALUES (%2, %3)", {SqlIdent(table, allowed), id, SqlText(c.text)});
+    EXPECT_EQ(conn.Execute(insert), c.fits);
+    const QString error = conn.LastError();
+    const TSql read = Sql("SELECT COUNT(*), MAX(code) FROM %1 WHERE id = %2", {SqlIdent(table, allowed), id});
+    auto rows = conn.Select(read);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->GetRow(0)->GetField(0)->AsString(), c.fits ? "1" : "0");
+    if (c.fits) {
+      EXPECT_EQ(rows->GetRow(0)->GetField(1)->AsString(), c.text);
+      // An update that would cut the stored text leaves it as it was.
+      EXPECT_FALSE(conn.Execute(
+          Sql("UPDATE %1 SET code = %2 WHERE id = %3", {SqlIdent(table, allowed), SqlText(c.text + "x"), id})));
+      EXPECT_TRUE(conn.LastError().startsWith(QStringLiteral("A(z) \"code\" mező szövege túl hosszú")));
+      EXPECT_EQ(Text(read), "1");
+      EXPECT_EQ(Text(Sql("SELECT code FROM %1 WHERE id = %2", {SqlIdent(table, allowed), id})), c.text);
+    }
+    if (c.fits) continue;
+    EXPECT_TRUE(error.startsWith(QStringLiteral("A(z) \"code\" mező szövege túl hosszú"))) << error.left(300).toStdString();
+    EXPECT_TRUE(error.contains("Data too long for column 'code'"));
+  }
+}
+
+namespace {
+
+// The connection's id as the server knows it, for a KILL from elsewhere.
+QString SessionId(TMySQLConnection& c) {
+  int id = -1;
+  return c.SelectInt(id, "SELECT CONNECTION_ID()") ? QString::number(id) : QString();
+}
+
+}  // namespace
+
+// A session killed from another connection is found on the first call that
+// fails by it, whichever call that is; the hooks run once, and every later
+// call answers at once without sending anything.
+TEST_F(ConnectionTest, KilledSessionIsFoundLostOnTheFirstFailingCall) {
+  ASSERT_TRUE(conn.Execute("CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, v INT)"));
+  struct Case { const char* name; std::function<bool(TMySQLConnection&)> call; };
+  const Case cases[] = {
+      {"Execute", [](TMySQLConnection& c) { return c.Execute("UPDATE t SET v = 1"); }},
+      {"Select", [](TMySQLConnection& c) { return c.Select("SELECT v FROM t") != nullptr; }},
+      {"SelectInt", [](TMySQLConnection& c) { int v; return c.SelectInt(v, "SELECT 1"); }},
+      {"SelectRows", [](TMySQLConnection& c) { TRowList l; return c.SelectRows(&l, "SELECT v FROM t"); }},
+      {"InsertGetId", [](TMySQLConnection& c) { return c.InsertGetId("INSERT INTO t (v) VALUES (1)", "") > 0; }},
+      {"ExecAffected", [](TMySQLConnection& c) { return c.ExecAffected("UPDATE t SET v = 2") >= 0; }},
+      {"TestConnection", [](TMySQLConnection& c) { return c.TestConnection(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMySQLConnection victim;
+    ASSERT_TRUE(test::ConnectTestDatabase(victim, *db));
+    int fired = 0;
+    bool connectedInHook = true;
+    victim.AddConnectionLostHook([&] {
+      ++fired;
+      connectedInHook = victim.Connected();
+    });
+    const QString id = SessionId(victim);
+    ASSERT_FALSE(id.isEmpty());
+    db->Exec("KILL CONNECTION " + id);
+    EXPECT_FALSE(c.call(victim));
+    EXPECT_FALSE(victim.Connected());
+    EXPECT_TRUE(victim.ConnectionLost());
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(connectedInHook);
+    if (std::string(c.name) != "ExecAffected") {  // it keeps no error text
+      EXPECT_TRUE(victim.LastError().startsWith(kConnectionLostText)) << victim.LastError().toStdString();
+    }
+    const qint64 sent = victim.StatementCount();
+    for (const Case& again : cases) EXPECT_FALSE(again.call(victim)) << again.name;
+    EXPECT_EQ(victim.StatementCount(), sent);  // nothing more went out
+    EXPECT_EQ(victim.LastError(), kConnectionLostText);
+    EXPECT_EQ(fired, 1);
+  }
+}
+
+TEST_F(ConnectionTest, ALostSessionEndsItsTransactionAndANewConnectStartsAfresh) {
+  TMySQLConnection victim;
+  ASSERT_TRUE(test::ConnectTestDatabase(victim, *db));
+  int fired = 0, removedFired = 0;
+  victim.AddConnectionLostHook([&] { ++fired; });
+  victim.RemoveConnectionLostHook(victim.AddConnectionLostHook([&] { ++removedFired; }));
+  {
+    TTransaction transaction(victim);
+    ASSERT_TRUE(transaction.Ok());
+    EXPECT_EQ(victim.TransactionDepth(), 1);
+    db->Exec("KILL CONNECTION " + SessionId(victim));
+    EXPECT_FALSE(victim.Execute("SELECT 1"));
+    EXPECT_EQ(victim.TransactionDepth(), 0);
+    EXPECT_FALSE(transaction.Commit());
+  }
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(removedFired, 0);
+  // A new session is a new start: connected, not lost, and its loss is told again.
+  ASSERT_TRUE(test::ConnectTestDatabase(victim, *db));
+  EXPECT_TRUE(victim.Connected());
+  EXPECT_FALSE(victim.ConnectionLost());
+  EXPECT_TRUE(victim.Execute("SELECT 1"));
+  db->Exec("KILL CONNECTION " + SessionId(victim));
+  EXPECT_FALSE(victim.TestConnection());
+  EXPECT_TRUE(victim.ConnectionLost());
+  EXPECT_EQ(fired, 2);
+  // An ordinary failure is no loss.
+  TMySQLConnection other;
+  ASSERT_TRUE(test::ConnectTestDatabase(other, *db));
+  other.AddConnectionLostHook([&] { ++fired; });
+  EXPECT_FALSE(other.Execute("UPDATE missing_table SET a = 1"));
+  EXPECT_FALSE(other.Execute("KILL QUERY 0"));
+  EXPECT_TRUE(other.Connected());
+  EXPECT_FALSE(other.ConnectionLost());
+  EXPECT_EQ(fired, 2);
 }
 
 TEST_F(ConnectionTest, LocalhostWithAPortGoesOverTcp) {

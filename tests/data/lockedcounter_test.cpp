@@ -13,7 +13,8 @@
 #include "core/SystemSettings.h"
 #include "core/db/ClientLibrary.h"
 #include "core/db/DbGuards.h"
-#include "data/LockedCounter.h"
+#include "core/db/MySQLConnection.h"
+#include "core/db/LockedCounter.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 
@@ -42,8 +43,11 @@ class CounterTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
     db->Exec(QStringLiteral("UPDATE settings SET param_value = '%1' WHERE param_name = '%2'").arg(value, name));
   }
 
-  // N connections start together and draw K numbers each.
-  std::vector<int> Race(TCounter counter, int company, int n, int k) {
+  // N connections start together and draw K numbers each: under the table
+  // lock, inside a transaction (every fourth of them rolled back), or half
+  // the connections each way. Answers the numbers that were kept.
+  enum class Mode { Locks, Transactions, Mixed };
+  std::vector<int> Race(TCounter counter, int company, int n, int k, Mode mode = Mode::Locks) {
     std::vector<std::unique_ptr<TMySQLConnection>> connections;
     for (int i = 0; i < n; ++i) {
       connections.push_back(std::make_unique<TMySQLConnection>());
@@ -56,7 +60,17 @@ class CounterTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
       threads.emplace_back([&, i] {
         ClientThreadCall("mysql_thread_init");
         start.arrive_and_wait();
-        for (int j = 0; j < k; ++j) drawn[i].push_back(DrawLockedCounter(*connections[i], counter, company));
+        const bool inTransactions = mode == Mode::Transactions || (mode == Mode::Mixed && i % 2 == 1);
+        for (int j = 0; j < k; ++j) {
+          if (!inTransactions) {
+            drawn[i].push_back(DrawLockedCounter(*connections[i], counter, company));
+            continue;
+          }
+          TTransaction transaction(*connections[i]);
+          const int number = DrawLockedCounter(*connections[i], counter, company);
+          if (j % 4 == 3) continue;  // given back by the rollback
+          drawn[i].push_back(transaction.Commit() ? number : -2);
+        }
         ClientThreadCall("mysql_thread_end");
       });
     for (auto& t : threads) t.join();
@@ -117,6 +131,137 @@ TEST_F(CounterTest, WithoutTheLockTheRaceIsCaught) {
   const int stored = db->Scalar("SELECT param_value FROM settings WHERE param_name = 'invoice_id_gen'").toInt();
   EXPECT_TRUE(distinct.size() < got.size() || stored != kThreads * kDraws)
       << "the unlocked race went unnoticed";
+}
+
+// Draws inside transactions (row lock) and under LOCK TABLES exclude each
+// other; a rolled-back draw gives its number back, so what was kept runs on
+// without a gap.
+TEST_F(CounterTest, DrawsInTransactionsAndUnderTableLocksStayDistinctAndContiguous) {
+  struct Case {
+    const char* name;
+    TCounter counter;
+    int start;
+    Mode mode;
+  };
+  const Case cases[] = {
+      {"mixed, invoice", TCounter::Invoice, 0, Mode::Mixed},
+      {"mixed, invoice across the wrap", TCounter::Invoice, kLastWrappingSerial - 50, Mode::Mixed},
+      {"mixed, company", TCounter::Company, 5000, Mode::Mixed},
+      {"transactions only", TCounter::Invoice, 100, Mode::Transactions},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool company = c.counter == TCounter::Company;
+    if (company)
+      db->Exec(QStringLiteral("UPDATE inv_companies SET serv_inv_id_counter = %1 WHERE id = 3").arg(c.start));
+    else
+      SetStored("invoice_id_gen", QString::number(c.start));
+    std::vector<int> got = Race(c.counter, company ? 3 : 0, kThreads, kDraws, c.mode);
+    const int transactionThreads = c.mode == Mode::Mixed ? kThreads / 2 : kThreads;
+    const int kept = kThreads * kDraws - transactionThreads * (kDraws / 4);
+    ASSERT_EQ(static_cast<int>(got.size()), kept);
+    std::vector<int> expected = ExpectedSerials(c.start, kept, !company);
+    const int last = expected.back();
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+    const QString stored =
+        company ? db->Scalar("SELECT serv_inv_id_counter FROM inv_companies WHERE id = 3")
+                : db->Scalar("SELECT param_value FROM settings WHERE param_name = 'invoice_id_gen'");
+    EXPECT_EQ(stored.toInt(), last);
+  }
+}
+
+TEST_F(CounterTest, WithoutTheRowLockTheTransactionRaceIsCaught) {
+  TTableLock::SetLockingForTest(false);
+  SetStored("invoice_id_gen", "0");
+  std::vector<int> got = Race(TCounter::Invoice, 0, kThreads, kDraws, Mode::Transactions);
+  const std::set<int> distinct(got.begin(), got.end());
+  EXPECT_LT(distinct.size(), got.size()) << "the race without the row lock went unnoticed";
+}
+
+TEST_F(CounterTest, ARolledBackDrawGivesItsNumberBack) {
+  SetStored("invoice_id_gen", "7");
+  const auto stored = [&] { return db->Scalar("SELECT param_value FROM settings WHERE param_name = 'invoice_id_gen'"); };
+  {
+    TTransaction transaction(conn);
+    EXPECT_EQ(DrawLockedCounter(conn, TCounter::Invoice), 8);
+    EXPECT_EQ(DrawLockedCounter(conn, TCounter::Invoice), 9);
+  }
+  EXPECT_EQ(stored(), "7");
+  {
+    // Drawn in an inner unit that failed: the outer commit keeps nothing.
+    TTransaction outer(conn);
+    {
+      TTransaction inner(conn);
+      EXPECT_EQ(DrawLockedCounter(conn, TCounter::Invoice), 8);
+      inner.Rollback();
+    }
+    EXPECT_FALSE(outer.Commit());
+  }
+  EXPECT_EQ(stored(), "7");
+  TTransaction transaction(conn);
+  EXPECT_EQ(DrawLockedCounter(conn, TCounter::Invoice), 8);
+  EXPECT_TRUE(transaction.Commit());
+  EXPECT_EQ(stored(), "8");
+  EXPECT_EQ(DrawLockedCounter(conn, TCounter::Invoice), 9);  // and under the table lock again
+}
+
+// After a failed draw LastError() tells why it failed, not how the unlock or
+// the rollback went.
+TEST_F(CounterTest, AFailedDrawKeepsItsOwnError) {
+  db->Exec("CREATE TRIGGER counter_refused BEFORE UPDATE ON settings FOR EACH ROW "
+           "BEGIN IF NEW.param_name = 'invoice_kp_id_gen' THEN "
+           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'a szamlalo most nem irhato'; END IF; END");
+  SetStored("invoice_id_gen", "abc");
+  struct Case { const char* name; TCounter counter; int company; bool inTransaction; const char* error; };
+  const Case cases[] = {
+      {"write refused", TCounter::PayIn, 0, false, "a szamlalo most nem irhato"},
+      {"write refused in a transaction", TCounter::PayIn, 0, true, "a szamlalo most nem irhato"},
+      {"no number", TCounter::Invoice, 0, false, "counter not readable"},
+      {"no number in a transaction", TCounter::Invoice, 0, true, "counter not readable"},
+      {"no such company", TCounter::Company, 99, false, "counter not readable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.inTransaction) {
+      TTransaction transaction(conn);
+      EXPECT_EQ(DrawLockedCounter(conn, c.counter, c.company), -1);
+    } else {
+      EXPECT_EQ(DrawLockedCounter(conn, c.counter, c.company), -1);
+    }
+    EXPECT_TRUE(conn.LastError().contains(c.error)) << conn.LastError().toStdString();
+  }
+  db->Exec("DROP TRIGGER counter_refused");
+}
+
+TEST_F(CounterTest, ResetsSetCountersBackToTheirStart) {
+  db->Exec("INSERT INTO inv_companies (id, serv_prefix, serv_inv_id_counter, serv_inv_id_start) VALUES (4, 'C', 70, 12)");
+  db->Exec("UPDATE inv_companies SET serv_inv_id_start = 100 WHERE id = 3");
+  db->Exec("DELETE FROM settings WHERE param_name = 'tc51_counter'");
+  db->Exec("INSERT INTO settings (param_name, param_value) VALUES ('tc51_counter', '9')");
+  struct Case { const char* name; bool year; const char* settings; const char* companies; };
+  const Case cases[] = {
+      // invoice, pay-in, pay-out, tc51 | company 3, company 4
+      {"the year's counters", true, "0,0,0,9", "100,12"},
+      {"invoices and payments only", false, "0,0,0,9", "5000,70"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db->Exec("UPDATE settings SET param_value = '9' WHERE param_name IN "
+             "('invoice_id_gen', 'invoice_kp_id_gen', 'invoice_kp_ki_id_gen', 'tc51_counter')");
+    db->Exec("UPDATE inv_companies SET serv_inv_id_counter = IF(id = 3, 5000, 70)");
+    EXPECT_TRUE(c.year ? ResetYearCounters(conn)
+                       : ResetLockedCounters(conn, {TCounter::Invoice, TCounter::PayIn, TCounter::PayOut}));
+    EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(param_value ORDER BY FIELD(param_name, 'invoice_id_gen', "
+                         "'invoice_kp_id_gen', 'invoice_kp_ki_id_gen', 'tc51_counter')) FROM settings WHERE param_name IN "
+                         "('invoice_id_gen', 'invoice_kp_id_gen', 'invoice_kp_ki_id_gen', 'tc51_counter')"),
+              c.settings);
+    EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(serv_inv_id_counter ORDER BY id) FROM inv_companies"), c.companies);
+  }
+  db->Exec("RENAME TABLE inv_companies TO inv_companies_away");
+  EXPECT_FALSE(ResetYearCounters(conn));
+  db->Exec("RENAME TABLE inv_companies_away TO inv_companies");
 }
 
 TEST_F(CounterTest, DamagedOrMissingCounterAnswersMinusOneAndWritesNothing) {

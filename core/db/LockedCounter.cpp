@@ -1,0 +1,112 @@
+#include "core/db/LockedCounter.h"
+
+#include <QString>
+
+#include <limits>
+
+#include "core/Basics.h"
+#include "core/db/DbGuards.h"
+#include "core/db/MySQLConnection.h"
+#include "core/db/SqlBuilder.h"
+
+namespace ledvik {
+namespace {
+
+// Where a counter lives: a settings row (key), or a company's row.
+struct TCounterPlace {
+  TLockedTable table;
+  QString key;  // empty: inv_companies.serv_inv_id_counter
+  bool wraps;
+};
+
+TCounterPlace PlaceOf(TCounter counter) {
+  switch (counter) {
+    case TCounter::Invoice:
+      return {TLockedTable::Settings, QStringLiteral("invoice_id_gen"), true};
+    case TCounter::PayIn:
+      return {TLockedTable::Settings, QStringLiteral("invoice_kp_id_gen"), true};
+    case TCounter::PayOut:
+      return {TLockedTable::Settings, QStringLiteral("invoice_kp_ki_id_gen"), true};
+    case TCounter::Tc51:
+      return {TLockedTable::Settings, QStringLiteral("tc51_counter"), false};
+    case TCounter::Company:
+      break;
+  }
+  return {TLockedTable::Companies, QString(), false};
+}
+
+// The counter's value and whether the session is inside a transaction; with
+// forUpdate the row stays locked until the transaction ends.
+TSql SelectOf(const TCounterPlace& place, int companyId, bool forUpdate) {
+  const TSql lock = forUpdate ? TSql(" FOR UPDATE") : TSql();
+  if (place.key.isEmpty())
+    return Sql("SELECT serv_inv_id_counter, @@in_transaction FROM inv_companies WHERE id = %1%2", {companyId, lock});
+  return Sql("SELECT param_value, @@in_transaction FROM settings WHERE param_name = %1%2", {SqlText(place.key), lock});
+}
+
+TSql UpdateOf(const TCounterPlace& place, int companyId, int value) {
+  if (place.key.isEmpty())
+    return Sql("UPDATE inv_companies SET serv_inv_id_counter = %1 WHERE id = %2", {value, companyId});
+  return Sql("UPDATE settings SET param_value = %1 WHERE param_name = %2",
+             {SqlText(QString::number(value)), SqlText(place.key)});
+}
+
+TSql ResetOf(TCounter counter) {
+  const TCounterPlace place = PlaceOf(counter);
+  if (place.key.isEmpty()) return TSql("UPDATE inv_companies SET serv_inv_id_counter = serv_inv_id_start");
+  return Sql("UPDATE settings SET param_value = '0' WHERE param_name = %1", {SqlText(place.key)});
+}
+
+// Read, advance and write back the locked counter; inTransaction: what the
+// session must be in for the lock to hold until the write is kept.
+int Advance(TMySQLConnection& connection, const TCounterPlace& place, int companyId, bool inTransaction) {
+  const TSql select = SelectOf(place, companyId, inTransaction && TTableLock::LockingForTest());
+  const auto rows = connection.Select(select);
+  if (!rows) return -1;
+  int current = -1;
+  const TMySQLRow* row = rows->RowCount() == 1 ? rows->GetRow(0) : nullptr;
+  if (!row || !TryStrToInt(Trim(row->GetField(0)->AsString()), current) || current < 0) {
+    connection.NoteError(QStringLiteral("ERROR: counter not readable: ") + select.shown());
+    return -1;
+  }
+  // A transaction opened by hand, or one already ended behind the guard's
+  // back, would let the row lock go with this very statement.
+  if ((row->GetField(1)->AsInteger() == 1) != inTransaction) {
+    connection.NoteError(QStringLiteral("ERROR: counter not drawn: the session's transaction is not the guard's"));
+    return -1;
+  }
+  if (!place.wraps && current == std::numeric_limits<int>::max()) {
+    connection.NoteError(QStringLiteral("ERROR: counter at its largest value: ") + select.shown());
+    return -1;
+  }
+  int next = current + 1;
+  if (place.wraps && current >= kLastWrappingSerial) next = 1;
+  if (!connection.Execute(UpdateOf(place, companyId, next))) return -1;
+  return next;
+}
+
+}  // namespace
+
+int DrawLockedCounter(TMySQLConnection& connection, TCounter counter, int companyId) {
+  if (counter == TCounter::Company && companyId < 1) {
+    connection.NoteError(QStringLiteral("ERROR: counter of no company"));
+    return -1;
+  }
+  const TCounterPlace place = PlaceOf(counter);
+  if (connection.TransactionDepth() > 0) return Advance(connection, place, companyId, true);
+  TTableLock lock(connection, place.table);
+  if (!lock.Held()) return -1;
+  return Advance(connection, place, companyId, false);
+}
+
+bool ResetLockedCounters(TMySQLConnection& connection, std::initializer_list<TCounter> counters) {
+  for (TCounter counter : counters)
+    if (!connection.Execute(ResetOf(counter))) return false;
+  return true;
+}
+
+bool ResetYearCounters(TMySQLConnection& connection) {
+  return ResetLockedCounters(connection, {TCounter::Invoice, TCounter::PayIn, TCounter::PayOut, TCounter::Company});
+}
+
+}  // namespace ledvik
