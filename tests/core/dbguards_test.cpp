@@ -9,30 +9,30 @@
 #include "core/db/MySQLConnection.h"
 #include "core/db/SqlBuilder.h"
 #include "tests/support/TestConnection.h"
-#include "tests/support/TestDatabase.h"
 
 using namespace ledvik;
 using ledvik::test::TestDatabase;
-using ledvik::test::TestServer;
 
 namespace {
 
-class GuardTest : public ::testing::Test {
+void CreateGuardTables(const TestDatabase& db) {
+  db.Exec("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(20)) ENGINE=InnoDB");
+  db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON t FOR EACH ROW "
+          "BEGIN IF NEW.v = 'HIBA' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'a sor nem kell'; END IF; END");
+  db.Exec("CREATE TABLE settings (param_name VARCHAR(40), param_value VARCHAR(40))");
+}
+
+class GuardTest : public test::SharedDatabaseTest<CreateGuardTables> {
  protected:
   void SetUp() override {
-    if (!TestServer().available) GTEST_SKIP() << "no test database server";
-    db = std::make_unique<TestDatabase>("guards");
-    ASSERT_TRUE(test::ConnectTestDatabase(conn, *db));
-    db->Exec("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(20)) ENGINE=InnoDB");
-    db->Exec("CREATE TRIGGER refuse BEFORE INSERT ON t FOR EACH ROW "
-             "BEGIN IF NEW.v = 'HIBA' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'a sor nem kell'; END IF; END");
+    SharedDatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    db->Exec("DELETE FROM t");
   }
   QString Rows() { return db->Scalar("SELECT IFNULL(GROUP_CONCAT(id ORDER BY id), '') FROM t"); }
   bool Insert(int id, const char* v = "ok") {
     return conn.Execute(Sql("INSERT INTO t VALUES (%1, %2)", {id, SqlText(QString::fromLatin1(v))}));
   }
-  std::unique_ptr<TestDatabase> db;
-  TMySQLConnection conn;
 };
 
 }  // namespace
@@ -112,14 +112,13 @@ TEST_F(GuardTest, AFailedUnitAnswersItsFirstError) {
   EXPECT_EQ(conn.LastError(), "");
   // The error of a table lock's unit outlives its UNLOCK.
   {
-    TTableLock lock(conn, TLockedTable::Settings);  // no settings table here: the lock fails
+    TTableLock lock(conn, TLockedTable::Companies);  // no inv_companies table here: the lock fails
     EXPECT_FALSE(lock.Held());
   }
-  EXPECT_TRUE(conn.LastError().contains("settings' doesn't exist")) << conn.LastError().toStdString();
+  EXPECT_TRUE(conn.LastError().contains("inv_companies' doesn't exist")) << conn.LastError().toStdString();
 }
 
 TEST_F(GuardTest, NoTableLockInsideAGuardedTransaction) {
-  db->Exec("CREATE TABLE settings (param_name VARCHAR(40), param_value VARCHAR(40))");
   TTransaction t(conn);
   ASSERT_TRUE(Insert(1));
   {

@@ -28,6 +28,9 @@ void ClientThreadCall(const char* name) {
   if (auto* f = reinterpret_cast<int (*)()>(ResolveClientProc(name, &slot))) f();
 }
 
+// How a race's connections draw.
+enum class Mode { Locks, Transactions, Mixed };
+
 class CounterTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
  protected:
   void SetUp() override {
@@ -46,7 +49,6 @@ class CounterTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
   // N connections start together and draw K numbers each: under the table
   // lock, inside a transaction (every fourth of them rolled back), or half
   // the connections each way. Answers the numbers that were kept.
-  enum class Mode { Locks, Transactions, Mixed };
   std::vector<int> Race(TCounter counter, int company, int n, int k, Mode mode = Mode::Locks) {
     std::vector<std::unique_ptr<TMySQLConnection>> connections;
     for (int i = 0; i < n; ++i) {
@@ -93,50 +95,17 @@ std::vector<int> ExpectedSerials(int start, int count, bool wraps) {
   return out;
 }
 
-TEST_F(CounterTest, ConcurrentDrawsAreDistinctAndContiguous) {
-  struct Case {
-    const char* name;
-    TCounter counter;
-    int start;
-  };
-  const Case cases[] = {
-      {"invoice", TCounter::Invoice, 0},
-      {"invoice across the wrap", TCounter::Invoice, kLastWrappingSerial - 50},
-      {"company", TCounter::Company, 5000},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const bool company = c.counter == TCounter::Company;
-    if (company)
-      db->Exec(QStringLiteral("UPDATE inv_companies SET serv_inv_id_counter = %1 WHERE id = 3").arg(c.start));
-    else
-      SetStored("invoice_id_gen", QString::number(c.start));
-    std::vector<int> got = Race(c.counter, company ? 3 : 0, kThreads, kDraws);
-    std::vector<int> expected = ExpectedSerials(c.start, kThreads * kDraws, !company);
-    const int last = expected.back();
-    std::sort(got.begin(), got.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(got, expected);
-    const QString stored =
-        company ? db->Scalar("SELECT serv_inv_id_counter FROM inv_companies WHERE id = 3")
-                : db->Scalar("SELECT param_value FROM settings WHERE param_name = 'invoice_id_gen'");
-    EXPECT_EQ(stored.toInt(), last);
-  }
-}
-
-TEST_F(CounterTest, WithoutTheLockTheRaceIsCaught) {
-  TTableLock::SetLockingForTest(false);
-  std::vector<int> got = Race(TCounter::Invoice, 0, kThreads, kDraws);
-  const std::set<int> distinct(got.begin(), got.end());
-  const int stored = db->Scalar("SELECT param_value FROM settings WHERE param_name = 'invoice_id_gen'").toInt();
-  EXPECT_TRUE(distinct.size() < got.size() || stored != kThreads * kDraws)
-      << "the unlocked race went unnoticed";
+// How many of a race's draws are kept: every fourth drawn in a transaction is rolled back.
+int KeptDraws(Mode mode) {
+  const int transactionThreads =
+      mode == Mode::Locks ? 0 : (mode == Mode::Mixed ? kThreads / 2 : kThreads);
+  return kThreads * kDraws - transactionThreads * (kDraws / 4);
 }
 
 // Draws inside transactions (row lock) and under LOCK TABLES exclude each
-// other; a rolled-back draw gives its number back, so what was kept runs on
-// without a gap.
-TEST_F(CounterTest, DrawsInTransactionsAndUnderTableLocksStayDistinctAndContiguous) {
+// other too; a rolled-back draw gives its number back, so what was kept runs
+// on without a gap.
+TEST_F(CounterTest, ConcurrentDrawsAreDistinctAndContiguous) {
   struct Case {
     const char* name;
     TCounter counter;
@@ -144,6 +113,9 @@ TEST_F(CounterTest, DrawsInTransactionsAndUnderTableLocksStayDistinctAndContiguo
     Mode mode;
   };
   const Case cases[] = {
+      {"invoice", TCounter::Invoice, 0, Mode::Locks},
+      {"invoice across the wrap", TCounter::Invoice, kLastWrappingSerial - 50, Mode::Locks},
+      {"company", TCounter::Company, 5000, Mode::Locks},
       {"mixed, invoice", TCounter::Invoice, 0, Mode::Mixed},
       {"mixed, invoice across the wrap", TCounter::Invoice, kLastWrappingSerial - 50, Mode::Mixed},
       {"mixed, company", TCounter::Company, 5000, Mode::Mixed},
@@ -157,10 +129,7 @@ TEST_F(CounterTest, DrawsInTransactionsAndUnderTableLocksStayDistinctAndContiguo
     else
       SetStored("invoice_id_gen", QString::number(c.start));
     std::vector<int> got = Race(c.counter, company ? 3 : 0, kThreads, kDraws, c.mode);
-    const int transactionThreads = c.mode == Mode::Mixed ? kThreads / 2 : kThreads;
-    const int kept = kThreads * kDraws - transactionThreads * (kDraws / 4);
-    ASSERT_EQ(static_cast<int>(got.size()), kept);
-    std::vector<int> expected = ExpectedSerials(c.start, kept, !company);
+    std::vector<int> expected = ExpectedSerials(c.start, KeptDraws(c.mode), !company);
     const int last = expected.back();
     std::sort(got.begin(), got.end());
     std::sort(expected.begin(), expected.end());
@@ -172,12 +141,16 @@ TEST_F(CounterTest, DrawsInTransactionsAndUnderTableLocksStayDistinctAndContiguo
   }
 }
 
-TEST_F(CounterTest, WithoutTheRowLockTheTransactionRaceIsCaught) {
+TEST_F(CounterTest, WithoutTheLockTheRaceIsCaught) {
   TTableLock::SetLockingForTest(false);
-  SetStored("invoice_id_gen", "0");
-  std::vector<int> got = Race(TCounter::Invoice, 0, kThreads, kDraws, Mode::Transactions);
-  const std::set<int> distinct(got.begin(), got.end());
-  EXPECT_LT(distinct.size(), got.size()) << "the race without the row lock went unnoticed";
+  for (Mode mode : {Mode::Locks, Mode::Transactions}) {
+    SCOPED_TRACE(mode == Mode::Locks ? "table locks" : "row locks");
+    SetStored("invoice_id_gen", "0");
+    std::vector<int> got = Race(TCounter::Invoice, 0, kThreads, kDraws, mode);
+    const std::set<int> distinct(got.begin(), got.end());
+    const int stored = db->Scalar("SELECT param_value FROM settings WHERE param_name = 'invoice_id_gen'").toInt();
+    EXPECT_TRUE(distinct.size() < got.size() || stored != KeptDraws(mode)) << "the unlocked race went unnoticed";
+  }
 }
 
 TEST_F(CounterTest, ARolledBackDrawGivesItsNumberBack) {
