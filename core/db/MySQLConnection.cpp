@@ -358,7 +358,7 @@ void TMySQLConnection::CheckLost() {
     return;
   }
   if (!IsLostSessionCode(code)) return;
-  Log(QStringLiteral("ERROR: connection lost (%1): %2").arg(code).arg(ClientError()));
+  Log(QStringLiteral("ERROR: connection lost (") + QString::number(code) + QStringLiteral("): ") + ClientError());
   FConnected = false;
   FConnectionLost = true;
   FLostHooksDue = true;
@@ -404,9 +404,11 @@ QString TMySQLConnection::QueryError(const TSql& statement) const {
   } catch (const ClientLibraryError&) {
   }
   // The operator reads the first line; the statement and the server's words follow for the log.
-  if (code == kDataTooLong)
-    return QStringLiteral("A(z) \"") + QuotedColumn(message) +
-           QStringLiteral("\" mező szövege túl hosszú, az adatbázis nem tudja tárolni.\n") + error;
+  if (code == kDataTooLong) {
+    const QString column = QuotedColumn(message);
+    return (column.isEmpty() ? QStringLiteral("A szöveg") : QStringLiteral("A(z) \"") + column + QStringLiteral("\" mező szövege")) +
+           QStringLiteral(" túl hosszú, az adatbázis nem tudja tárolni.\n") + error;
+  }
   if (IsLostSessionCode(code)) return kConnectionLostText + QStringLiteral(".\n") + error;
   return error;
 }
