@@ -7,6 +7,7 @@
 #include "core/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/LockedCounter.h"
+#include "core/db/SqlBuilder.h"
 #include "core/net/TAgentClient.h"
 
 // The release notes live in a static library: referenced here so they register.
@@ -81,23 +82,22 @@ static bool OrderRestorePoint(TMySQLHandler& h, int id, const QString& action) {
 }
 
 bool TMySQLHandler::AddRestorePoint(const QString& comment) {
-  TMySQLConnection& c = Connection();
   // An empty table has no newest invoice: the zero date.
   QString date = FirstValue(*this, "SELECT max(keltdatum) FROM inv_main_header").left(10);
   if (date.isEmpty()) date = QStringLiteral("1899-12-30");
   const int number =
-      FirstValue(*this, "SELECT max(inv_nr) FROM inv_main_header WHERE keltdatum = " + c.Quote(date)).toInt() + 1;
-  const int id = InsertGetId("INSERT INTO inv_restore_points (datum, num, uname, comment, version) VALUES (" +
-                                 c.Quote(date) + ", " + QString::number(number) + ", " +
-                                 c.Quote(Settings().UserName()) + ", " + c.Quote(comment) + ", 1)",
+      FirstValue(*this, Sql("SELECT max(inv_nr) FROM inv_main_header WHERE keltdatum = %1", {SqlText(date)})).toInt() + 1;
+  const int id = InsertGetId(Sql("INSERT INTO inv_restore_points (datum, num, uname, comment, version) "
+                                 "VALUES (%1, %2, %3, %4, 1)",
+                                 {SqlText(date), number, SqlText(Settings().UserName()), SqlText(comment)}),
                              "SELECT max(id) FROM inv_restore_points");
   if (id <= 0) return false;
-  if (!Execute("UPDATE inv_restore_points SET work_flag = 'backup' WHERE id = " + QString::number(id))) return false;
+  if (!Execute(Sql("UPDATE inv_restore_points SET work_flag = 'backup' WHERE id = %1", {id}))) return false;
   return OrderRestorePoint(*this, id, QStringLiteral("backup"));
 }
 
 bool TMySQLHandler::RestoreToPoint(int restorePointId) {
-  if (!Execute("UPDATE inv_restore_points SET work_flag = 'restore' WHERE id = " + QString::number(restorePointId)))
+  if (!Execute(Sql("UPDATE inv_restore_points SET work_flag = 'restore' WHERE id = %1", {restorePointId})))
     return false;
   return OrderRestorePoint(*this, restorePointId, QStringLiteral("restore"));
 }
@@ -110,7 +110,7 @@ bool TMySQLHandler::LoadRestorePoints(TRowList* list) {
 
 bool TMySQLHandler::IsRestorePointDone(int restorePointId) {
   TRowList rows;
-  if (!QueryList(&rows, "SELECT work_flag FROM inv_restore_points WHERE id = " + QString::number(restorePointId)) ||
+  if (!QueryList(&rows, Sql("SELECT work_flag FROM inv_restore_points WHERE id = %1", {restorePointId})) ||
       rows.empty())
     return false;
   const QString flag = rows[0]->GetField(0)->AsString();
@@ -124,7 +124,7 @@ void TMySQLHandler::InitReleaseNews() {
   for (const QString& version : ReleaseNoteVersions()) {
     int count = 0;
     // A failed count writes nothing: a note twice is worse than one late.
-    if (!QueryInt(count, "SELECT count(*) FROM news WHERE version = " + Connection().Quote(version))) continue;
+    if (!QueryInt(count, Sql("SELECT count(*) FROM news WHERE version = %1", {SqlText(version)}))) continue;
     if (count > 0) continue;
     InsertNews(QStringLiteral("help_") + QString(version).replace(QLatin1Char('.'), QLatin1Char('_')),
                QStringLiteral("LedVIK ") + version + QStringLiteral(" fontosabb változások"), version);
@@ -132,20 +132,18 @@ void TMySQLHandler::InitReleaseNews() {
 }
 
 void TMySQLHandler::InsertNews(const QString& resourceName, const QString& header, const QString& version) {
-  TMySQLConnection& c = Connection();
-  Execute("INSERT INTO news (application, version, header, data) VALUES ('ledvik', " + c.Quote(version) + ", " +
-          c.Quote(header) + ", " + c.Quote(ReleaseNote(resourceName)) + ")");
+  Execute(Sql("INSERT INTO news (application, version, header, data) VALUES ('ledvik', %1, %2, %3)",
+              {SqlText(version), SqlText(header), SqlText(ReleaseNote(resourceName))}));
 }
 
 TRowList TMySQLHandler::LoadNews(int userId, bool& somethingNew) {
-  const QString user = QString::number(userId);
   TRowList rows;
-  QueryList(&rows,
-            "SELECT n.news_id, n.data, n.header, r.status FROM news n "
-            "LEFT JOIN news_reads r ON r.news_id = n.news_id AND r.user_id = " + user + " AND r.status <> 'closed' "
-            "WHERE n.application = 'ledvik' AND n.version = " + Connection().Quote(VersionText()) +
-            " AND n.news_id NOT IN (SELECT news_id FROM news_reads WHERE user_id = " + user +
-            " AND status = 'closed') ORDER BY n.news_id");
+  QueryList(&rows, Sql("SELECT n.news_id, n.data, n.header, r.status FROM news n "
+                       "LEFT JOIN news_reads r ON r.news_id = n.news_id AND r.user_id = %1 AND r.status <> 'closed' "
+                       "WHERE n.application = 'ledvik' AND n.version = %2 "
+                       "AND n.news_id NOT IN (SELECT news_id FROM news_reads WHERE user_id = %1 "
+                       "AND status = 'closed') ORDER BY n.news_id",
+                       {userId, SqlText(VersionText())}));
   somethingNew = false;
   for (const auto& row : rows) {
     const QString status = row->GetField(3)->AsString();
@@ -162,12 +160,12 @@ void TMySQLHandler::FormatNewsList(const TRowList& list, QString& html) const {
 }
 
 bool TMySQLHandler::SetNewsState(bool closed, const TRowList& list) {
-  const QString status = closed ? QStringLiteral("'closed'") : QStringLiteral("'read'");
-  const QString user = QString::number(Settings().UserId());
+  const TSql status = closed ? TSql("'closed'") : TSql("'read'");
+  const int user = Settings().UserId();
   for (const auto& row : list) {
-    const QString news = QString::number(row->GetField(0)->AsInteger());
-    Execute("DELETE FROM news_reads WHERE news_id = " + news + " AND user_id = " + user);
-    Execute("INSERT INTO news_reads (status, news_id, user_id) VALUES (" + status + ", " + news + ", " + user + ")");
+    const int news = row->GetField(0)->AsInteger();
+    Execute(Sql("DELETE FROM news_reads WHERE news_id = %1 AND user_id = %2", {news, user}));
+    Execute(Sql("INSERT INTO news_reads (status, news_id, user_id) VALUES (%1, %2, %3)", {status, news, user}));
   }
   return true;
 }
@@ -175,21 +173,20 @@ bool TMySQLHandler::SetNewsState(bool closed, const TRowList& list) {
 // ---------------------------------------------------------------- bugs and files
 
 bool TMySQLHandler::LoadBugs(TRowList* list, bool all) {
-  return QueryList(list, QStringLiteral("SELECT bug_id, bug_username, bug_date, bug_status, bug_msg FROM bugs ") +
-                             (all ? QString() : QStringLiteral("WHERE bug_status NOT IN ('finished', 'failed') ")) +
-                             QStringLiteral("ORDER BY bug_date DESC"));
+  const TSql open = all ? TSql() : TSql("WHERE bug_status NOT IN ('finished', 'failed') ");
+  return QueryList(list, Sql("SELECT bug_id, bug_username, bug_date, bug_status, bug_msg FROM bugs %1ORDER BY bug_date DESC",
+                             {open}));
 }
 
 int TMySQLHandler::NewBug() {
-  return InsertGetId("INSERT INTO bugs (bug_username, bug_date, bug_msg) VALUES (" +
-                         Connection().Quote(SessionText(Settings(), "UserFullName")) + ", NOW(), 'empty')",
+  return InsertGetId(Sql("INSERT INTO bugs (bug_username, bug_date, bug_msg) VALUES (%1, NOW(), 'empty')",
+                         {SqlText(SessionText(Settings(), "UserFullName"))}),
                      "SELECT max(bug_id) FROM bugs");
 }
 
 bool TMySQLHandler::UpdateBug(int statusCode, const QString& message, int bugId) {
-  TMySQLConnection& c = Connection();
-  return Execute("UPDATE bugs SET bug_status = " + c.Quote(BugStatusName(statusCode)) + ", bug_msg = " +
-                 c.Quote(message) + " WHERE bug_id = " + QString::number(bugId));
+  return Execute(Sql("UPDATE bugs SET bug_status = %1, bug_msg = %2 WHERE bug_id = %3",
+                     {SqlText(BugStatusName(statusCode)), SqlText(message), bugId}));
 }
 
 bool TMySQLHandler::LoadCoreFileNames(QStringList& list) {

@@ -13,6 +13,7 @@
 #include "core/MessageBoxes.h"
 #include "core/SqlResources.h"
 #include "core/db/MySQLConnection.h"
+#include "core/db/SqlBuilder.h"
 
 namespace ledvik {
 namespace {
@@ -35,14 +36,13 @@ const std::pair<const char*, const char*> kMoneyColumns[] = {
     {"voip_location_service_prices", "service_price"},
 };
 
-QString DecodePaymodeFunction(bool secondForm) {
-  return QStringLiteral(
-             "CREATE FUNCTION %1 DECODE_PAYMODE(kp INT, paymode INT) RETURNS VARCHAR(255) DETERMINISTIC "
+TSql DecodePaymodeFunction(bool secondForm) {
+  return Sql("CREATE FUNCTION %1 DECODE_PAYMODE(kp INT, paymode INT) RETURNS VARCHAR(255) DETERMINISTIC "
              "RETURN CASE WHEN kp = 1 THEN 'készpénz' WHEN paymode = 0 THEN 'átutalás' WHEN paymode = 1 THEN 'csekk' "
-             "WHEN paymode = 2 THEN 'készpénz' WHEN paymode = 3 THEN 'csop. besz' %2 ELSE NULL END")
-      .arg(secondForm ? QString() : QStringLiteral("IF NOT EXISTS"),
-           secondForm ? QStringLiteral("WHEN paymode = 6 THEN 'kompenzáció' WHEN paymode = 7 THEN 'összevezetés'")
-                      : QStringLiteral("WHEN paymode = 6 THEN 'összevezetés'"));
+             "WHEN paymode = 2 THEN 'készpénz' WHEN paymode = 3 THEN 'csop. besz' %2 ELSE NULL END",
+             {TSql(secondForm ? "" : "IF NOT EXISTS"),
+              TSql(secondForm ? "WHEN paymode = 6 THEN 'kompenzáció' WHEN paymode = 7 THEN 'összevezetés'"
+                              : "WHEN paymode = 6 THEN 'összevezetés'")});
 }
 
 // The VAT rate of a cached item: the internet rate (package afa 5) follows the
@@ -77,7 +77,7 @@ constexpr const char* kTulfizTrigger =
 void TDBUpdates::AddColumns(const char* table, std::initializer_list<const char*> definitions) {
   QStringList adds;
   for (const char* d : definitions) adds << QStringLiteral("ADD COLUMN IF NOT EXISTS ") + QLatin1String(d);
-  Exec(QStringLiteral("ALTER TABLE %1 %2").arg(QLatin1String(table), adds.join(QStringLiteral(", "))));
+  Exec(Sql("ALTER TABLE %1 %2", {TSql(table), TSql(adds.join(QStringLiteral(", ")))}));
 }
 
 // TMySQLConnection::EnsureIndex for several columns of one table: one look at
@@ -85,7 +85,7 @@ void TDBUpdates::AddColumns(const char* table, std::initializer_list<const char*
 // for some 150 indexes, and each ALTER costs a table-definition write).
 void TDBUpdates::Indexes(const char* table, std::initializer_list<const char*> columns) {
   const QString name = QLatin1String(table);
-  auto rows = FConnection.Select(QStringLiteral("SHOW INDEX FROM ") + name);
+  auto rows = FConnection.Select(Sql("SHOW INDEX FROM %1", {TSql(name)}));
   if (!rows) return;  // no such table: there is nothing to index
   QStringList indexed;
   for (int i = 0; i < rows->RowCount(); ++i)
@@ -96,26 +96,25 @@ void TDBUpdates::Indexes(const char* table, std::initializer_list<const char*> c
     Log(QStringLiteral("Searching for index exists on field: %1.%2").arg(name, column));
     if (indexed.contains(column, Qt::CaseInsensitive)) continue;
     indexed << column;
-    adds << QStringLiteral("ADD INDEX (%1)").arg(column);
+    adds << QStringLiteral("ADD INDEX (") + column + u')';
   }
-  if (!adds.isEmpty()) Exec(QStringLiteral("ALTER TABLE %1 %2").arg(name, adds.join(QStringLiteral(", "))));
+  if (!adds.isEmpty()) Exec(Sql("ALTER TABLE %1 %2", {TSql(name), TSql(adds.join(QStringLiteral(", ")))}));
 }
 
 void TDBUpdates::DefaultSetting(const QString& name, const QString& value) {
-  Exec(QStringLiteral("INSERT IGNORE INTO settings (param_name, param_value) VALUES (%1, %2)")
-           .arg(FConnection.Quote(name), FConnection.Quote(value)));
+  Exec(Sql("INSERT IGNORE INTO settings (param_name, param_value) VALUES (%1, %2)", {SqlText(name), SqlText(value)}));
 }
 
 void TDBUpdates::FillInvoiceNumberTexts(const QString& onlyTypes) {
-  const QString prefix = QStringLiteral("IF(inv_type = 1, 'P', IF(inv_type = 2, 'K', ''))");
-  const QString where = QStringLiteral("company_id = 0") +
-                        (onlyTypes.isEmpty() ? QString() : QStringLiteral(" AND inv_type IN (") + onlyTypes + u')');
-  Exec(QStringLiteral("UPDATE inv_main_header SET szamlaszam = CONCAT(%1, YEAR(keltdatum), '/', LPAD(inv_nr, 6, '0')) "
-                      "WHERE %2 AND szamlaszam = ''")
-           .arg(prefix, where));
-  Exec(QStringLiteral("UPDATE inv_main_header SET szamlaszam_rovid = CONCAT(%1, YEAR(keltdatum), '/', inv_nr) "
-                      "WHERE %2 AND szamlaszam_rovid = ''")
-           .arg(prefix, where));
+  const TSql prefix("IF(inv_type = 1, 'P', IF(inv_type = 2, 'K', ''))");
+  const TSql where = onlyTypes.isEmpty() ? TSql("company_id = 0")
+                                         : Sql("company_id = 0 AND inv_type IN (%1)", {TSql(onlyTypes)});
+  Exec(Sql("UPDATE inv_main_header SET szamlaszam = CONCAT(%1, YEAR(keltdatum), '/', LPAD(inv_nr, 6, '0')) "
+           "WHERE %2 AND szamlaszam = ''",
+           {prefix, where}));
+  Exec(Sql("UPDATE inv_main_header SET szamlaszam_rovid = CONCAT(%1, YEAR(keltdatum), '/', inv_nr) "
+           "WHERE %2 AND szamlaszam_rovid = ''",
+           {prefix, where}));
 }
 
 void TDBUpdates::Update1() {
@@ -317,7 +316,7 @@ void TDBUpdates::Update5() {
 
 void TDBUpdates::Update6() {
   for (const auto& [table, column] : kMoneyColumns)
-    Exec(QStringLiteral("ALTER TABLE %1 MODIFY %2 FLOAT(9,2)").arg(QLatin1String(table), QLatin1String(column)));
+    Exec(Sql("ALTER TABLE %1 MODIFY %2 FLOAT(9,2)", {TSql(table), TSql(column)}));
   Exec("CREATE TABLE IF NOT EXISTS inv_user_settings (id INT NOT NULL PRIMARY KEY auto_increment, "
        "user_id INT NOT NULL DEFAULT 0, section VARCHAR(200) NOT NULL DEFAULT '', param VARCHAR(200) NOT NULL DEFAULT '', "
        "value TEXT NOT NULL DEFAULT '')");
@@ -526,9 +525,9 @@ void TDBUpdates::Update26() {
   Exec("INSERT INTO inv_main_befizetes_backup_r26 SELECT * FROM inv_main_befizetes");
   Exec("UPDATE inv_main_befizetes SET tulfiz_id = 0, paymode = 1 WHERE tulfiz_id = 1 "
        "AND comment NOT LIKE 'T_lfizet%' AND comment LIKE '%OC31%'");
-  Exec(QStringLiteral("UPDATE inv_main_befizetes SET tulfiz_id = 0, paymode = 3, comment = %1 WHERE tulfiz_id = 3 "
-                      "AND comment NOT LIKE 'T_lfizet%'")
-           .arg(FConnection.Quote(QStringLiteral("Csoportos beszedés"))));
+  Exec(Sql("UPDATE inv_main_befizetes SET tulfiz_id = 0, paymode = 3, comment = %1 WHERE tulfiz_id = 3 "
+           "AND comment NOT LIKE 'T_lfizet%'",
+           {SqlText(QStringLiteral("Csoportos beszedés"))}));
 }
 
 void TDBUpdates::Update27() {
@@ -541,12 +540,11 @@ void TDBUpdates::Update27() {
       "tulfiz_id INT NOT NULL DEFAULT 0, value INT NOT NULL DEFAULT 0, "
       "status ENUM('marked', 'inprogress', 'done', 'delete') NOT NULL DEFAULT 'marked', "
       "last_mod_user INT NOT NULL DEFAULT 0, last_date DATETIME NOT NULL DEFAULT '0000-00-00 00:00:00'";
-  Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS tulfiz_jovairas (id INT NOT NULL PRIMARY KEY auto_increment, %1)")
-           .arg(QLatin1String(credit)));
+  Exec(Sql("CREATE TABLE IF NOT EXISTS tulfiz_jovairas (id INT NOT NULL PRIMARY KEY auto_increment, %1)", {TSql(credit)}));
   Indexes("tulfiz_jovairas", {"tulfiz_id", "last_mod_user", "last_date", "status"});
-  Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS tulfiz_jovairas2 (id2 INT NOT NULL PRIMARY KEY auto_increment, "
-                      "id INT NOT NULL DEFAULT 0, %1)")
-           .arg(QLatin1String(credit)));
+  Exec(Sql("CREATE TABLE IF NOT EXISTS tulfiz_jovairas2 (id2 INT NOT NULL PRIMARY KEY auto_increment, "
+           "id INT NOT NULL DEFAULT 0, %1)",
+           {TSql(credit)}));
   Indexes("tulfiz_jovairas2", {"tulfiz_id", "last_mod_user", "last_date", "status", "id"});
   Exec("DROP TRIGGER IF EXISTS tulfiz_jovairas_BUPD");
   Exec(kTulfizTrigger);
@@ -561,9 +559,9 @@ void TDBUpdates::Update27() {
   Indexes("users", {"encoded_pass"});
   if (FOptions.localMode) {
     // The key phrase is the installation's secret: only its masked twin is logged or audited.
-    const TSql key = FConnection.QuoteSecret(FOptions.keyPhrase);
-    FConnection.Execute(TSql("UPDATE users SET encoded_pass = 1, password = AES_ENCRYPT(password, SHA2(") + key +
-                        ", 512)) WHERE encoded_pass = 0");
+    FConnection.Execute(Sql("UPDATE users SET encoded_pass = 1, password = AES_ENCRYPT(password, SHA2(%1, 512)) "
+                            "WHERE encoded_pass = 0",
+                            {SqlSecret(FOptions.keyPhrase)}));
   }
   AddColumns("inv_header_items", {"user_id INT NOT NULL DEFAULT 0"});
   Indexes("inv_header_items", {"user_id"});
@@ -571,7 +569,7 @@ void TDBUpdates::Update27() {
              {"menny_ertek VARCHAR(50) NOT NULL DEFAULT ''", "menny_mertek VARCHAR(50) NOT NULL DEFAULT ''"});
   AddColumns("inv_main_header", {"creation_time DATETIME NOT NULL DEFAULT '0000-00-00 00:00:00'"});
   for (const auto& [table, column] : kMoneyColumns)
-    Exec(QStringLiteral("ALTER TABLE %1 MODIFY %2 FLOAT(12,2)").arg(QLatin1String(table), QLatin1String(column)));
+    Exec(Sql("ALTER TABLE %1 MODIFY %2 FLOAT(12,2)", {TSql(table), TSql(column)}));
   AddColumns("package_type", {"suspend_price FLOAT(12,2)"});
   AddColumns("inv_main_header", {"kerekites FLOAT(12,2)"});
   AddColumns("inv_cache_items", {"menny_str VARCHAR(50) NOT NULL DEFAULT ''", "egys_str VARCHAR(50) NOT NULL DEFAULT ''"});
@@ -621,9 +619,8 @@ void TDBUpdates::Update32() {
        "trans_user_id int(11) NOT NULL DEFAULT 0, trans_konyvelesbe datetime NOT NULL DEFAULT '0000-00-00 00:00:00')");
   Indexes("inv_main_trans", {"szla_id", "befiz_id", "trans_id_out", "trans_user_id", "trans_status"});
   for (const char* table : {"tulfiz_jovairas", "tulfiz_jovairas2"})
-    Exec(QStringLiteral("ALTER TABLE %1 MODIFY kind ENUM('atutalas', 'bizonylat', 'atvezetes') NOT NULL "
-                        "DEFAULT 'atutalas'")
-             .arg(QLatin1String(table)));
+    Exec(Sql("ALTER TABLE %1 MODIFY kind ENUM('atutalas', 'bizonylat', 'atvezetes') NOT NULL DEFAULT 'atutalas'",
+             {TSql(table)}));
   AddColumns("inv_cache", {"additional_comment TEXT NOT NULL DEFAULT ''"});
   AddColumns("inv_main_header", {"additional_comment TEXT NOT NULL DEFAULT ''"});
 }

@@ -9,6 +9,7 @@
 #include "core/db/DbGuards.h"
 #include "core/db/LockedCounter.h"
 #include "core/db/MySQLConnection.h"
+#include "core/db/SqlBuilder.h"
 
 namespace ledvik {
 namespace {
@@ -20,14 +21,14 @@ constexpr const char* kLiveInvoices =
 constexpr const char* kInvoiceWithExtra =
     "inv_main_header imh JOIN inv_main_extra ime ON ime.inv_main_id = imh.inv_id AND ime.inv_main_id IS NOT NULL";
 
-QString SettingIntExpr(const char* name, const char* fallback = "0") {
-  return QStringLiteral("COALESCE((SELECT MAX(CAST(param_value AS SIGNED)) FROM settings WHERE param_name = '%1'), %2)")
-      .arg(QLatin1String(name), QLatin1String(fallback));
+TSql SettingIntExpr(const char* name, const char* fallback = "0") {
+  return Sql("COALESCE((SELECT MAX(CAST(param_value AS SIGNED)) FROM settings WHERE param_name = %1), %2)",
+             {SqlText(QString::fromLatin1(name)), TSql(fallback)});
 }
 
 // The columns shared by the overdue views, grouped per contract or per payer.
-QString OverdueColumns() {
-  return QStringLiteral(
+TSql OverdueColumns() {
+  return TSql(
       "GROUP_CONCAT(CONCAT(YEAR(imh.keltdatum), '/', LPAD(imh.inv_nr, 6, '0')) ORDER BY imh.keltdatum, imh.inv_nr "
       "SEPARATOR ',') AS szamlak, "
       "SUM(imh.sum - ime.payed_in) AS tartozas, MAX(l.status) AS status, MIN(imh.fizhatdatum) AS fizhat, "
@@ -36,102 +37,92 @@ QString OverdueColumns() {
       "MAX(imh.befiz_azon) AS client_id");
 }
 
-QString OverdueFrom(bool contractRowRequired) {
-  return QStringLiteral("%1 %2 JOIN locations l ON l.location_id = imh.location_id "
-                        "LEFT JOIN clients c ON c.id = imh.befiz_azon LEFT JOIN city_db cd ON cd.city_id = c.city_id")
-      .arg(QLatin1String(kInvoiceWithExtra), contractRowRequired ? QStringLiteral("") : QStringLiteral("LEFT"));
+TSql OverdueFrom(bool contractRowRequired) {
+  return Sql("%1 %2 JOIN locations l ON l.location_id = imh.location_id "
+             "LEFT JOIN clients c ON c.id = imh.befiz_azon LEFT JOIN city_db cd ON cd.city_id = c.city_id",
+             {TSql(kInvoiceWithExtra), TSql(contractRowRequired ? "" : "LEFT")});
 }
 
-QString OpenNonCorrection() {
-  return QStringLiteral("%1 AND imh.korrekcios = 0 AND imh.sum - ime.payed_in > 0").arg(QLatin1String(kLiveInvoices));
+TSql OpenNonCorrection() {
+  return Sql("%1 AND imh.korrekcios = 0 AND imh.sum - ime.payed_in > 0", {TSql(kLiveInvoices)});
 }
 
-QString OverdueLimit() {
-  return QStringLiteral("HAVING SUM(imh.sum - ime.payed_in) > ") + SettingIntExpr("notice_outdate_limit");
+TSql OverdueLimit() { return Sql("HAVING SUM(imh.sum - ime.payed_in) > %1", {SettingIntExpr("notice_outdate_limit")}); }
+
+TSql ClientOverdue(const TSql& columns, const TSql& extraJoin) {
+  return Sql("SELECT %1 FROM %2 %3 WHERE %4 AND imh.fizhatdatum < NOW() GROUP BY imh.befiz_azon %5",
+             {columns, OverdueFrom(false), extraJoin, OpenNonCorrection(), OverdueLimit()});
 }
 
-QString ClientOverdue(const QString& columns, const QString& extraJoin) {
-  return QStringLiteral("SELECT %1 FROM %2 %3 WHERE %4 AND imh.fizhatdatum < NOW() GROUP BY imh.befiz_azon %5")
-      .arg(columns, OverdueFrom(false), extraJoin, OpenNonCorrection(), OverdueLimit());
-}
+TSql IspCondition() { return Sql("(%1 = 0 OR lo.isp_name_id = %1)", {SettingIntExpr("isp_name_id")}); }
 
-QString IspCondition() {
-  const QString isp = SettingIntExpr("isp_name_id");
-  return QStringLiteral("(%1 = 0 OR lo.isp_name_id = %1)").arg(isp);
-}
-
-QStringList IspViewStatements() {
+QList<TSql> IspViewStatements() {
   return {
-      QStringLiteral("CREATE OR REPLACE VIEW inv_view_client_isp AS SELECT l.client_id, MAX(lo.isp_name_id) AS isp_name_id "
-                     "FROM locations l "
-                     "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id WHERE %1 GROUP BY l.client_id")
-          .arg(IspCondition()),
-      QStringLiteral("CREATE OR REPLACE VIEW inv_view_location_isp AS SELECT l.location_id, "
-                     "COALESCE(MAX(lo.isp_name_id), 0) AS isp_name_id FROM locations l "
-                     "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id WHERE %1 GROUP BY l.location_id")
-          .arg(IspCondition()),
+      Sql("CREATE OR REPLACE VIEW inv_view_client_isp AS SELECT l.client_id, MAX(lo.isp_name_id) AS isp_name_id "
+          "FROM locations l "
+          "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id WHERE %1 GROUP BY l.client_id",
+          {IspCondition()}),
+      Sql("CREATE OR REPLACE VIEW inv_view_location_isp AS SELECT l.location_id, "
+          "COALESCE(MAX(lo.isp_name_id), 0) AS isp_name_id FROM locations l "
+          "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id WHERE %1 GROUP BY l.location_id",
+          {IspCondition()}),
   };
 }
 
-QStringList ViewStatements() {
-  const QString live = QLatin1String(kLiveInvoices);
-  const QString withExtra = QLatin1String(kInvoiceWithExtra);
-  const QString openItems = QStringLiteral(
+QList<TSql> ViewStatements() {
+  const TSql live(kLiveInvoices);
+  const TSql withExtra(kInvoiceWithExtra);
+  const TSql openItems = Sql(
       "SELECT imh.location_id, YEAR(imh.keltdatum) AS ev, imh.inv_nr, imh.sum - ime.payed_in AS tartozas, "
       "DATE(imh.fizhatdatum) AS fizhat, imh.befiz_azon AS client_id FROM %1 "
-      "WHERE %2 AND imh.sum - ime.payed_in > 0 ORDER BY imh.location_id")
-                                .arg(withExtra, live);
+      "WHERE %2 AND imh.sum - ime.payed_in > 0 ORDER BY imh.location_id",
+      {withExtra, live});
   // Overdue per contract: the later of due date plus the waiting days (-1: to
   // the end of the due date's month) and the contract's extension time.
-  const QString wait = SettingIntExpr("notice_outdate_wait");
-  const QString overdueByContract = QStringLiteral(
+  const TSql overdueByContract = Sql(
       "SELECT %1 FROM %2 WHERE %3 AND GREATEST("
       "CAST(IF(%4 = -1, LAST_DAY(imh.fizhatdatum), DATE_ADD(imh.fizhatdatum, INTERVAL %4 DAY)) AS DATETIME), "
       "CAST(COALESCE((SELECT MAX(loh.time_ext) FROM locations_outdate_helper loh WHERE loh.location_id = imh.location_id), "
-      "'1999-01-01') AS DATETIME)) < NOW() GROUP BY imh.location_id %5")
-                                        .arg(OverdueColumns() + QStringLiteral(", imh.location_id"),
-                                             OverdueFrom(true), OpenNonCorrection(), wait,
-                                             OverdueLimit());
-  return QStringList{
-      QStringLiteral("CREATE OR REPLACE VIEW inv_locationflow_view AS "
-                     "SELECT location_id, client_id, package_id, status, last_date AS datum, ip_address FROM locations "
-                     "UNION SELECT location_no AS location_id, client_id, package_id, status, last_date AS datum, "
-                     "ip_address FROM locations2 WHERE IFNULL(package_id, 0) <> 0 AND IFNULL(client_id, 0) <> 0"),
-      QStringLiteral("CREATE OR REPLACE VIEW location_tartozas AS SELECT imh.location_id, "
-                     "SUM(imh.sum - ime.payed_in) AS tartozas, MAX(imh.fizhatdatum) AS fizhat FROM %1 WHERE %2 "
-                     "GROUP BY imh.location_id")
-          .arg(withExtra, live),
-      QStringLiteral(
-          "CREATE OR REPLACE VIEW csop_besz_details AS SELECT g.grp_id, g.duplum, g.datum AS grpdatum, "
-          "g.sorszam AS grpsorszam, i.inv_id, i.sorszam AS itemsorszam, i.status, i.befizdatum, imh.inv_nr, "
-          "imh.keltdatum, imh.fizhatdatum, imh.pu_rendezendo, c.name, cd.city_zip, cd.city_name, c.address, "
-          "c.bank_account_number, i.last_code, imh.befiz_azon AS client_id, imh.sum - ime.payed_in AS tartozas, "
-          "lo.csop_besz_kod, lo.csop_besz_nev, c.pid, imh.stornozott FROM inv_csop_befiz_grp g "
-          "LEFT JOIN inv_csop_befiz_items i ON i.grp_id = g.grp_id LEFT JOIN inv_main_header imh ON imh.inv_id = i.inv_id "
-          "LEFT JOIN clients c ON c.id = imh.befiz_azon LEFT JOIN city_db cd ON cd.city_id = c.city_id "
-          "LEFT JOIN inv_main_extra ime ON ime.inv_main_id = imh.inv_id "
-          "LEFT JOIN locations_opts lo ON lo.location_id = imh.location_id WHERE imh.storno = 0"),
-      QStringLiteral("CREATE OR REPLACE VIEW location_tartozas_advanced AS ") + openItems,
-      QStringLiteral("CREATE OR REPLACE VIEW location_tartozas_advanced_ver2 AS ") + openItems,
-      QStringLiteral("CREATE OR REPLACE VIEW location_tartozas_lejart AS ") + overdueByContract,
-      QStringLiteral("CREATE OR REPLACE VIEW location_tartozas_lejart_client AS ") +
-          ClientOverdue(OverdueColumns(), QString()),
-      QStringLiteral("CREATE OR REPLACE VIEW location_tartozas_lejart_client_filtered AS ") +
+      "'1999-01-01') AS DATETIME)) < NOW() GROUP BY imh.location_id %5",
+      {OverdueColumns() + ", imh.location_id", OverdueFrom(true), OpenNonCorrection(),
+       SettingIntExpr("notice_outdate_wait"), OverdueLimit()});
+  return QList<TSql>{
+      TSql("CREATE OR REPLACE VIEW inv_locationflow_view AS "
+           "SELECT location_id, client_id, package_id, status, last_date AS datum, ip_address FROM locations "
+           "UNION SELECT location_no AS location_id, client_id, package_id, status, last_date AS datum, "
+           "ip_address FROM locations2 WHERE IFNULL(package_id, 0) <> 0 AND IFNULL(client_id, 0) <> 0"),
+      Sql("CREATE OR REPLACE VIEW location_tartozas AS SELECT imh.location_id, "
+          "SUM(imh.sum - ime.payed_in) AS tartozas, MAX(imh.fizhatdatum) AS fizhat FROM %1 WHERE %2 "
+          "GROUP BY imh.location_id",
+          {withExtra, live}),
+      TSql("CREATE OR REPLACE VIEW csop_besz_details AS SELECT g.grp_id, g.duplum, g.datum AS grpdatum, "
+           "g.sorszam AS grpsorszam, i.inv_id, i.sorszam AS itemsorszam, i.status, i.befizdatum, imh.inv_nr, "
+           "imh.keltdatum, imh.fizhatdatum, imh.pu_rendezendo, c.name, cd.city_zip, cd.city_name, c.address, "
+           "c.bank_account_number, i.last_code, imh.befiz_azon AS client_id, imh.sum - ime.payed_in AS tartozas, "
+           "lo.csop_besz_kod, lo.csop_besz_nev, c.pid, imh.stornozott FROM inv_csop_befiz_grp g "
+           "LEFT JOIN inv_csop_befiz_items i ON i.grp_id = g.grp_id LEFT JOIN inv_main_header imh ON imh.inv_id = i.inv_id "
+           "LEFT JOIN clients c ON c.id = imh.befiz_azon LEFT JOIN city_db cd ON cd.city_id = c.city_id "
+           "LEFT JOIN inv_main_extra ime ON ime.inv_main_id = imh.inv_id "
+           "LEFT JOIN locations_opts lo ON lo.location_id = imh.location_id WHERE imh.storno = 0"),
+      "CREATE OR REPLACE VIEW location_tartozas_advanced AS " + openItems,
+      "CREATE OR REPLACE VIEW location_tartozas_advanced_ver2 AS " + openItems,
+      "CREATE OR REPLACE VIEW location_tartozas_lejart AS " + overdueByContract,
+      "CREATE OR REPLACE VIEW location_tartozas_lejart_client AS " + ClientOverdue(OverdueColumns(), TSql()),
+      "CREATE OR REPLACE VIEW location_tartozas_lejart_client_filtered AS " +
           ClientOverdue(OverdueColumns(),
-                        QStringLiteral("JOIN view_params vp ON vp.view_name = 'location_tartozas_lejart_client_filtered' "
-                                       "AND vp.connection_id = CONNECTION_ID() AND vp.param_int1 = imh.befiz_azon")),
-      QStringLiteral("CREATE OR REPLACE VIEW location_tartozas_lejart_client_short AS ") +
-          ClientOverdue(QStringLiteral("MAX(imh.befiz_azon) AS client_id, SUM(imh.sum - ime.payed_in) AS tartozas, "
-                                       "MIN(imh.fizhatdatum) AS fizhat"),
-                        QString()),
-      QStringLiteral(
-          "CREATE OR REPLACE VIEW inv_folyoszamla_egyenleg_ver1 AS SELECT c.id AS client_id, "
+                        TSql("JOIN view_params vp ON vp.view_name = 'location_tartozas_lejart_client_filtered' "
+                             "AND vp.connection_id = CONNECTION_ID() AND vp.param_int1 = imh.befiz_azon")),
+      "CREATE OR REPLACE VIEW location_tartozas_lejart_client_short AS " +
+          ClientOverdue(TSql("MAX(imh.befiz_azon) AS client_id, SUM(imh.sum - ime.payed_in) AS tartozas, "
+                             "MIN(imh.fizhatdatum) AS fizhat"),
+                        TSql()),
+      Sql("CREATE OR REPLACE VIEW inv_folyoszamla_egyenleg_ver1 AS SELECT c.id AS client_id, "
           "COALESCE((SELECT ci.client_brought FROM client_info ci WHERE ci.client_id = c.id LIMIT 1), 0) "
           "- COALESCE((SELECT SUM(imh.sum - ime.payed_in) FROM %1 WHERE imh.befiz_azon = c.id AND imh.storno = 0 "
           "AND imh.stornozott = 0 AND imh.inv_type = 0 AND imh.omit = 0), 0) "
           "+ COALESCE((SELECT SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t WHERE t.client_id = c.id), 0) "
-          "AS egyenleg FROM clients c WHERE c.client_status <> 'deleted' ORDER BY c.id")
-          .arg(withExtra),
+          "AS egyenleg FROM clients c WHERE c.client_status <> 'deleted' ORDER BY c.id",
+          {withExtra}),
   } + IspViewStatements();
 }
 
@@ -196,21 +187,19 @@ bool TDBUpdates::ApplyAll() {
   return CheckInvoiceYear();
 }
 
-QString TDBUpdates::MarkerName(int step) { return QStringLiteral("ledvik_sql_%1").arg(step); }
+QString TDBUpdates::MarkerName(int step) { return QStringLiteral("ledvik_sql_") + QString::number(step); }
 
 bool TDBUpdates::IsStepPending(const QString& marker) {
-  auto rows = FConnection.Select(QStringLiteral("SELECT param_value FROM settings WHERE param_name = %1")
-                                     .arg(FConnection.Quote(marker)));
+  auto rows = FConnection.Select(Sql("SELECT param_value FROM settings WHERE param_name = %1", {SqlText(marker)}));
   return !rows || rows->RowCount() == 0;
 }
 
 void TDBUpdates::MarkStepDone(const QString& marker) {
-  FConnection.Execute(QStringLiteral("INSERT INTO settings (param_name, param_value) VALUES (%1, '1')")
-                          .arg(FConnection.Quote(marker)));
+  FConnection.Execute(Sql("INSERT INTO settings (param_name, param_value) VALUES (%1, '1')", {SqlText(marker)}));
 }
 
 void TDBUpdates::ExecSQL(const TSql& statement) { FConnection.Execute(statement); }
-void TDBUpdates::Exec(const QString& statement) { FConnection.Execute(statement); }
+void TDBUpdates::Exec(const TSql& statement) { FConnection.Execute(statement); }
 
 bool TDBUpdates::QueryWorks(const QString& query) { return FConnection.Select(query) != nullptr; }
 
@@ -220,19 +209,18 @@ int TDBUpdates::QueryRowCount(const QString& query) {
 }
 
 int TDBUpdates::SettingInt(const QString& name) {
-  auto rows = FConnection.Select(QStringLiteral("SELECT param_value FROM settings WHERE param_name = %1")
-                                     .arg(FConnection.Quote(name)));
+  auto rows = FConnection.Select(Sql("SELECT param_value FROM settings WHERE param_name = %1", {SqlText(name)}));
   if (!rows || rows->RowCount() == 0) return 0;
   TMySQLField* value = rows->GetRow(0)->GetField(0);
   return value ? value->AsInteger() : 0;
 }
 
 void TDBUpdates::CreateViews() {
-  for (const QString& view : ViewStatements()) Exec(view);
+  for (const TSql& view : ViewStatements()) Exec(view);
 }
 
 void TDBUpdates::CreateIspViews() {
-  for (const QString& view : IspViewStatements()) Exec(view);
+  for (const TSql& view : IspViewStatements()) Exec(view);
 }
 
 void TDBUpdates::ApplyTavszamlaText() {
@@ -243,16 +231,14 @@ void TDBUpdates::ApplyTavszamlaText() {
     FTavszamlaText = TextResource(QStringLiteral("TAVSZAMLAKIALL"));
     // A failed read must not add a second row next to an existing one.
     if (rows)
-      Exec(QStringLiteral("INSERT INTO settings (param_name, param_value) VALUES ('tavszamla_text', %1)")
-               .arg(FConnection.Quote(FTavszamlaText)));
+      Exec(Sql("INSERT INTO settings (param_name, param_value) VALUES ('tavszamla_text', %1)", {SqlText(FTavszamlaText)}));
   }
   Program().tavszamlaKiall = FTavszamlaText;
 }
 
 int TDBUpdates::NewExtraItemId(int afakulcs) {
-  return FConnection.InsertGetId(
-      QStringLiteral("INSERT INTO inv_cache_extra_items (name, afakulcs) VALUES ('-', %1)").arg(afakulcs),
-      QStringLiteral("SELECT MAX(id) FROM inv_cache_extra_items"));
+  return FConnection.InsertGetId(Sql("INSERT INTO inv_cache_extra_items (name, afakulcs) VALUES ('-', %1)", {afakulcs}),
+                                 "SELECT MAX(id) FROM inv_cache_extra_items");
 }
 
 void TDBUpdates::EnsureSpecialExtraItems() {
@@ -269,13 +255,10 @@ void TDBUpdates::EnsureSpecialExtraItems() {
     // The pay-mode and invoice-mode items are prorated by days, like those
     // that existed when that column was introduced.
     const bool prorated = item.flag >= 10 && item.flag <= 13;
-    Exec(QStringLiteral("UPDATE inv_cache_extra_items SET name = %1, mertekegyseg = %2, price = 0, kod = '', "
-                        "afakulcs = %3, flag = %4, naposithato = %5 WHERE id = %6")
-             .arg(FConnection.Quote(QString::fromUtf8(item.name)), FConnection.Quote(QString::fromUtf8(item.unit)))
-             .arg(item.flag == 6 ? 0 : afa)
-             .arg(item.flag)
-             .arg(prorated ? 1 : 0)
-             .arg(id));
+    Exec(Sql("UPDATE inv_cache_extra_items SET name = %1, mertekegyseg = %2, price = 0, kod = '', "
+             "afakulcs = %3, flag = %4, naposithato = %5 WHERE id = %6",
+             {SqlText(QString::fromUtf8(item.name)), SqlText(QString::fromUtf8(item.unit)), item.flag == 6 ? 0 : afa,
+              item.flag, prorated ? 1 : 0, id}));
   }
 }
 
@@ -289,7 +272,7 @@ bool TDBUpdates::CheckInvoiceYear() {
   const int y = FOptions.today().year();
   const int stored = GetInvoiceYear();
   if (stored <= 0) {
-    Exec(QStringLiteral("INSERT INTO settings (param_name, param_value) VALUES ('inv_year', '%1')").arg(y));
+    Exec(Sql("INSERT INTO settings (param_name, param_value) VALUES ('inv_year', %1)", {SqlText(QString::number(y))}));
     return true;
   }
   if (stored >= y) return true;
@@ -320,10 +303,9 @@ bool TDBUpdates::ResetInvoiceCounters(int year) {
   TTransaction transaction(FConnection);
   if (!transaction.Ok()) return false;
   // Through Execute, so the move is audited like the resets that follow.
-  const bool moved = FConnection.Execute(
-                         QStringLiteral("UPDATE settings SET param_value = '%1' WHERE param_name = 'inv_year' "
-                                        "AND CAST(param_value AS SIGNED) < %1")
-                             .arg(year)) &&
+  const bool moved = FConnection.Execute(Sql("UPDATE settings SET param_value = %1 WHERE param_name = 'inv_year' "
+                                             "AND CAST(param_value AS SIGNED) < %2",
+                                             {SqlText(QString::number(year)), year})) &&
                      FConnection.AffectedRows() == 1;
   if (!moved) {
     Log(QStringLiteral("Invoice counters already reset for %1 by another client").arg(year));
@@ -397,8 +379,7 @@ int CompareVersions(const QString& a, const QString& b) {
 void StoreProgramVersion(TMySQLConnection& connection, const QString& version) {
   if (!connection.Connected()) return;
   connection.Execute(QStringLiteral("DELETE FROM settings WHERE param_name = 'ledvik_version'"));
-  connection.Execute(QStringLiteral("INSERT INTO settings (param_name, param_value) VALUES ('ledvik_version', %1)")
-                         .arg(connection.Quote(version)));
+  connection.Execute(Sql("INSERT INTO settings (param_name, param_value) VALUES ('ledvik_version', %1)", {SqlText(version)}));
 }
 
 bool TestLoginVersion(TMySQLConnection& connection, const QString& programVersion) {

@@ -63,7 +63,7 @@ class TDBUpdates {
 
  private:
   // Statement helpers of the steps.
-  void Exec(const QString& statement);
+  void Exec(const TSql& statement);
   void AddColumns(const char* table, std::initializer_list<const char*> definitions);
   void Indexes(const char* table, std::initializer_list<const char*> columns);
   void DefaultSetting(const QString& name, const QString& value);

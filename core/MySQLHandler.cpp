@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/SystemSettings.h"
 #include "core/Vocabulary.h"
+#include "core/db/SqlBuilder.h"
 
 namespace ledvik {
 namespace {
@@ -72,19 +73,18 @@ void TMySQLHandler::Disconnect() {
 }
 
 TRowList TMySQLHandler::LoginRows(const QString& userName, const QString& password, bool hashed) {
-  TMySQLConnection& c = Connection();
   // Days since a moment: whole days between its Unix time and now.
   auto days = [](const char* column) {
-    return QStringLiteral("FLOOR((UNIX_TIMESTAMP(NOW()) - UNIX_TIMESTAMP(%1)) / (3600 * 24))").arg(QLatin1String(column));
+    return Sql("FLOOR((UNIX_TIMESTAMP(NOW()) - UNIX_TIMESTAMP(%1)) / (3600 * 24))", {TSql(column)});
   };
-  TSql sql = TSql(QStringLiteral("SELECT u.username, %1, g.group_rights, u.user_id, u.fullname, u.login_reject_counter, "
-                                 "%2, IF(MAX(e.agree_date) IS NULL OR MAX(e.agree_date) = 0, 0, 1), %3 "
-                                 "FROM users u LEFT JOIN groups g ON g.group_id = u.group_id "
-                                 "LEFT JOIN users_eula_agreement e ON e.user_id = u.user_id "
-                                 "WHERE u.username = %4 AND u.status = 'active'")
-                      .arg(hashed ? "u.encrypt_password" : "u.password", days("u.last_logged_in"),
-                           days("u.login_password_validation"), c.Quote(userName)));
-  if (!hashed) sql += " AND BINARY u.password = BINARY " + c.QuoteSecret(password);
+  TSql sql = Sql("SELECT u.username, %1, g.group_rights, u.user_id, u.fullname, u.login_reject_counter, "
+                 "%2, IF(MAX(e.agree_date) IS NULL OR MAX(e.agree_date) = 0, 0, 1), %3 "
+                 "FROM users u LEFT JOIN groups g ON g.group_id = u.group_id "
+                 "LEFT JOIN users_eula_agreement e ON e.user_id = u.user_id "
+                 "WHERE u.username = %4 AND u.status = 'active'",
+                 {TSql(hashed ? "u.encrypt_password" : "u.password"), days("u.last_logged_in"),
+                  days("u.login_password_validation"), SqlText(userName)});
+  if (!hashed) sql += Sql(" AND BINARY u.password = BINARY %1", {SqlSecret(password)});
   sql += " GROUP BY u.user_id ORDER BY u.user_id";
   TRowList rows;
   QueryList(&rows, sql);
@@ -111,10 +111,11 @@ int TMySQLHandler::Login(const QString& userName, const QString& password) {
   if (c.LocalMode()) {
     if (!password.isEmpty()) {
       TRowList rows;
-      QueryList(&rows, "SELECT u.username, u.password, g.group_rights, u.user_id, u.fullname FROM users u "
-                       "LEFT JOIN groups g ON g.group_id = u.group_id WHERE u.username = " + c.Quote(userName) +
-                       " AND BINARY u.password = BINARY AES_ENCRYPT(" + c.QuoteSecret(password) + ", SHA2(" +
-                       c.QuoteSecret(FKeyPhrase) + ", 512)) AND u.status = 'active' ORDER BY u.user_id");
+      QueryList(&rows, Sql("SELECT u.username, u.password, g.group_rights, u.user_id, u.fullname FROM users u "
+                           "LEFT JOIN groups g ON g.group_id = u.group_id WHERE u.username = %1 "
+                           "AND BINARY u.password = BINARY AES_ENCRYPT(%2, SHA2(%3, 512)) AND u.status = 'active' "
+                           "ORDER BY u.user_id",
+                           {SqlText(userName), SqlSecret(password), SqlSecret(FKeyPhrase)}));
       if (!rows.empty()) {
         code = kLoginOk;
         accepted = std::move(rows.front());
@@ -134,8 +135,8 @@ int TMySQLHandler::Login(const QString& userName, const QString& password) {
   }
   if (code == kLoginOk && accepted) {
     SessionFromRow(*accepted, userName);
-    Execute(QStringLiteral("UPDATE users SET last_logged_in = NOW(), login_reject_counter = 0 WHERE user_id = %1")
-                .arg(Settings().UserId()));
+    Execute(Sql("UPDATE users SET last_logged_in = NOW(), login_reject_counter = 0 WHERE user_id = %1",
+                {Settings().UserId()}));
   } else {
     CountReject(userName);
   }
@@ -154,11 +155,12 @@ void TMySQLHandler::SessionFromRow(const TMySQLRow& row, const QString& userName
 
 void TMySQLHandler::CountReject(const QString& userName) {
   int id = -1;
-  if (!QueryInt(id, "SELECT user_id FROM users WHERE username = " + Connection().Quote(userName) +
-                        " AND status = 'active' ORDER BY user_id LIMIT 1") || id <= 0)
+  if (!QueryInt(id, Sql("SELECT user_id FROM users WHERE username = %1 AND status = 'active' ORDER BY user_id LIMIT 1",
+                        {SqlText(userName)})) ||
+      id <= 0)
     return;
   Settings().SetSessionValue(QStringLiteral("UserID"), QString::number(id), true);
-  Execute(QStringLiteral("UPDATE users SET login_reject_counter = login_reject_counter + 1 WHERE user_id = %1").arg(id));
+  Execute(Sql("UPDATE users SET login_reject_counter = login_reject_counter + 1 WHERE user_id = %1", {id}));
 }
 
 void TMySQLHandler::LogLogin(bool success, const QString& userName, int code, const QString& addresses) {
@@ -167,19 +169,14 @@ void TMySQLHandler::LogLogin(bool success, const QString& userName, int code, co
               : QStringLiteral("login failure for user %1 from [%2] via LedVIK (%3)")
                     .arg(userName, addresses, LoginFailureText(code, true));
   WriteAppLog(text, QStringLiteral("operation"));
-  TMySQLConnection& c = Connection();
-  Execute(QStringLiteral("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, user_id) "
-                         "VALUES (%1, 'user', 'notice', 'notice', '0d', NOW(), 'ndlogin', %2, '', %3)")
-              .arg(c.Quote(c.Host()), c.Quote(text))
-              .arg(Settings().UserId()));
+  Execute(Sql("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, user_id) "
+              "VALUES (%1, 'user', 'notice', 'notice', '0d', NOW(), 'ndlogin', %2, '', %3)",
+              {SqlText(Connection().Host()), SqlText(text), Settings().UserId()}));
 }
 
 void TMySQLHandler::WriteAppLog(const QString& text, const QString& kind) {
-  TMySQLConnection& c = Connection();
-  Execute(QStringLiteral("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES (%1, %2, '%3', %4)")
-              .arg(c.Quote(kind))
-              .arg(Settings().UserId())
-              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), c.Quote(text)));
+  Execute(Sql("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES (%1, %2, %3, %4)",
+              {SqlText(kind), Settings().UserId(), SqlDateTime(QDateTime::currentDateTime()), SqlText(text)}));
 }
 
 bool TMySQLHandler::LoadContractTemplateNames(QStringList& list, const QString& folder) {

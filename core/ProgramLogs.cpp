@@ -7,6 +7,7 @@
 #include "core/MySQLHandler.h"
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
+#include "core/db/SqlBuilder.h"
 
 namespace ledvik {
 namespace {
@@ -49,25 +50,20 @@ bool AddClientLog(int clientId, int locationId, int invoiceSerial, int kind, int
   const TSystemSettings* s = SharedSettings();
   const TSettingElement* user = s ? s->GetSessionValue(QStringLiteral("username")) : nullptr;
   return c->Execute(
-      QStringLiteral("INSERT INTO client_logs (client_id, location_id, inv_nr, keltdatum, operation, kind, idopont, user) "
-                     "VALUES (%1, %2, %3, '%4', %5, %6, '%7', %8)")
-          .arg(clientId)
-          .arg(locationId)
-          .arg(invoiceSerial)
-          .arg(DateToSQL(DayNumberToDate(issueDate)), c->Quote(ClientLogOperationName(operation)),
-               c->Quote(ClientLogKindName(kind)),
-               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-               c->Quote(user ? user->AsString() : QString())));
+      Sql("INSERT INTO client_logs (client_id, location_id, inv_nr, keltdatum, operation, kind, idopont, user) "
+          "VALUES (%1, %2, %3, %4, %5, %6, %7, %8)",
+          {clientId, locationId, invoiceSerial, SqlDate(DayNumberToDate(issueDate)),
+           SqlText(ClientLogOperationName(operation)), SqlText(ClientLogKindName(kind)),
+           SqlDateTime(QDateTime::currentDateTime()), SqlText(user ? user->AsString() : QString())}));
 }
 
 std::unique_ptr<TMySQLDataSet> LoadClientLogs(int clientId, bool allKinds, TMySQLConnection* connection) {
   TMySQLConnection* c = Live(connection);
   if (!c) return nullptr;
-  return c->Select(QStringLiteral("SELECT idopont, inv_nr, keltdatum, kind, operation, user FROM client_logs "
-                                  "WHERE client_id = %1%2 ORDER BY idopont DESC LIMIT 100")
-                       .arg(clientId)
-                       .arg(allKinds ? QString()
-                                     : QStringLiteral(" AND kind IN ('invoice_copy', 'einvoice', 'balance', 'debit')")));
+  const TSql kinds = allKinds ? TSql() : TSql(" AND kind IN ('invoice_copy', 'einvoice', 'balance', 'debit')");
+  return c->Select(Sql("SELECT idopont, inv_nr, keltdatum, kind, operation, user FROM client_logs "
+                       "WHERE client_id = %1%2 ORDER BY idopont DESC LIMIT 100",
+                       {clientId, kinds}));
 }
 
 QString FormatClientLogLine(const TMySQLRow& row) {

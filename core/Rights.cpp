@@ -2,6 +2,7 @@
 
 #include "core/SystemSettings.h"
 #include "core/db/MySQLConnection.h"
+#include "core/db/SqlBuilder.h"
 
 namespace ledvik {
 namespace {
@@ -88,14 +89,10 @@ void WriteOperatorLog(const QString& message, const QString& program, int locati
 
 void WriteOperatorLog(TMySQLConnection& c, const TSystemSettings& s, const QString& message, const QString& program,
                       int locationId, int clientId, int packageId) {
-  c.Execute(QStringLiteral("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, "
-                           "location_id, client_id, package_id, user_id) VALUES ('NodREL', 'user', 'notice', 'notice', "
-                           "'0d', NOW(), %1, %2, '0', %3, %4, %5, %6)")
-                .arg(c.Quote(program), c.Quote(message))
-                .arg(locationId)
-                .arg(clientId)
-                .arg(packageId)
-                .arg(s.UserId()));
+  c.Execute(Sql("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, "
+                "location_id, client_id, package_id, user_id) VALUES ('NodREL', 'user', 'notice', 'notice', "
+                "'0d', NOW(), %1, %2, '0', %3, %4, %5, %6)",
+                {SqlText(program), SqlText(message), locationId, clientId, packageId, s.UserId()}));
 }
 
 }  // namespace ledvik

@@ -4,9 +4,11 @@
 
 #include "core/Basics.h"
 #include "core/Log.h"
+#include "core/Numbers.h"
 #include "core/ReportTemplateStore.h"
 #include "core/Rights.h"
 #include "core/db/MySQLConnection.h"
+#include "core/db/SqlBuilder.h"
 
 namespace ledvik {
 namespace {
@@ -66,6 +68,9 @@ TSettingElement& EmptyElement() {
 
 QString Quoted(const QString& text) { return u'"' + text + u'"'; }
 
+// The bytes a column holds, from its HEX() beside it.
+QByteArray StoredBytes(const TMySQLField& hex) { return QByteArray::fromHex(hex.AsString().toLatin1()); }
+
 }  // namespace
 
 TSystemSettings* SharedSettings() { return g_shared; }
@@ -77,6 +82,8 @@ bool TSettingElement::AsBoolean() const {
   int v = 0;
   return TryStrToInt(FValue, v) && v == 1;
 }
+
+double TSettingElement::AsAmount() const { return IsValidAmountText(FValue) ? AmountTextToFloat(FValue) : 0; }
 
 TSystemSettings::TSystemSettings(TMySQLConnection* connection) : FConnection(connection) {
   FCompanyValues.push_back(std::make_unique<TSettingElement>(QStringLiteral("CompanyName")));
@@ -168,22 +175,23 @@ void TSystemSettings::Load() {
       FServerCharCode = data->RowCount() > 0 ? data->GetRow(0)->GetField(0)->AsString() : QString();
       if (FServerCharCode == QLatin1String("utf8")) conn->SwitchSessionToLatin2();
     }
-    if (auto data = conn->Select("SELECT param_name, param_value FROM settings WHERE param_name IN (" + KeyListSQL() +
-                                 ") ORDER BY id")) {
+    if (auto data = conn->Select(Sql("SELECT param_name, param_value, HEX(param_value) FROM settings "
+                                     "WHERE param_name IN (%1) ORDER BY id",
+                                     {TSql(KeyListSQL())}))) {
       for (const auto& row : data->Rows()) {
         TSettingElement* e = Find(FSettings, row->GetField(0)->AsString());
         if (!e || e->LoadedFromTable()) continue;  // the first row of a key counts
         e->SetValue(row->GetField(1)->AsString());
-        e->MarkLoaded(true, e->AsString());
+        e->MarkLoaded(true, e->AsString(), StoredBytes(*row->GetField(2)));
       }
     }
-    const QString user = QString::number(UserId());
-    if (auto data = conn->Select("SELECT param_value FROM user_pref WHERE user_id = " + user +
-                                 " AND param_name = 'vpass'"))
+    const int user = UserId();
+    if (auto data = conn->Select(Sql("SELECT param_value FROM user_pref WHERE user_id = %1 AND param_name = 'vpass'",
+                                     {user})))
       SetSessionValue(QStringLiteral("vpass"), data->RowCount() > 0 ? data->GetRow(0)->GetField(0)->AsString() : QString(), true);
     for (const char* name : {"cip_hostname", "force_https", "force_https_cip"})
       SetSessionValue(QString::fromLatin1(name), GetSetting(QString::fromLatin1(name)).AsString(), true);
-    if (auto data = conn->Select("SELECT inv_right FROM inv_rights WHERE user_id = " + user))
+    if (auto data = conn->Select(Sql("SELECT inv_right FROM inv_rights WHERE user_id = %1", {user})))
       for (const auto& row : data->Rows()) FInvRights << row->GetField(0)->AsString();
   }
   ApplyDefaults();
@@ -257,32 +265,37 @@ void TSystemSettings::Save(const QString& filter) {
 bool TSystemSettings::SaveOne(TSettingElement& e) {
   TMySQLConnection& conn = *Connection();
   const QString key = e.Name();
-  const QString keyLiteral = conn.Quote(key);
   const bool secret = IsSecretKey(key);
-  auto literal = [&](const QString& text) { return secret ? conn.QuoteSecret(text) : TSql(conn.Quote(text)); };
-  const TSql value = literal(e.AsString());
-  auto current = conn.Select("SELECT param_value FROM settings WHERE param_name = " + keyLiteral + " ORDER BY id LIMIT 1");
+  auto literal = [&](const QString& text) { return secret ? SqlSecret(text) : SqlText(text); };
+  auto current = conn.Select(Sql("SELECT param_value, HEX(param_value) FROM settings WHERE param_name = %1 "
+                                 "ORDER BY id LIMIT 1",
+                                 {SqlText(key)}));
   if (!current) return false;
   const bool exists = current->RowCount() > 0;
   const QString old = exists ? current->GetRow(0)->GetField(0)->AsString() : QString();
+  const QByteArray oldRaw = exists ? StoredBytes(*current->GetRow(0)->GetField(1)) : QByteArray();
   if (exists && old == e.AsString()) {
-    e.MarkLoaded(true, old);
+    e.MarkLoaded(true, old, oldRaw);
     return true;
   }
   // Another operator's change since Load wins: it is left alone.
-  if (exists && (!e.LoadedFromTable() || old != e.LoadedValue())) {
+  if (exists && (!e.LoadedFromTable() || old != e.LoadedValue() ||
+                 (!e.LoadedRaw().isNull() && oldRaw != e.LoadedRaw()))) {
     Log(QStringLiteral("Settings: %1 changed by another client, not saved").arg(key));
     return false;
   }
   bool written = false;
   if (exists) {
-    written = conn.Execute("UPDATE settings SET param_value = " + value + " WHERE param_name = " + keyLiteral +
-                           " AND BINARY param_value = BINARY " + literal(old)) &&
+    // The row is compared by its stored bytes: its decoded text is not what it holds.
+    written = conn.Execute(Sql("UPDATE settings SET param_value = %1 WHERE param_name = %2 AND HEX(param_value) = %3",
+                               {literal(e.AsString()), SqlText(key),
+                                literal(QString::fromLatin1(oldRaw.toHex().toUpper()))})) &&
               conn.AffectedRows() > 0;
   } else {
     // No second row for a key, whether or not the table has a unique key on it.
-    written = conn.Execute("INSERT INTO settings (param_name, param_value) SELECT " + keyLiteral + ", " + value +
-                           " FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM settings WHERE param_name = " + keyLiteral + ")") &&
+    written = conn.Execute(Sql("INSERT INTO settings (param_name, param_value) SELECT %1, %2 FROM DUAL "
+                               "WHERE NOT EXISTS (SELECT 1 FROM settings WHERE param_name = %1)",
+                               {SqlText(key), literal(e.AsString())})) &&
               conn.AffectedRows() > 0;
   }
   if (!written) return false;
@@ -293,7 +306,8 @@ bool TSystemSettings::SaveOne(TSettingElement& e) {
                                 .arg(key, Quoted(shownOld), Quoted(shownNew))
                           : QStringLiteral("Számlázási beállítás felrögzítve [%1], érték: %2 (LedVIK)").arg(key, Quoted(shownNew)),
                    QStringLiteral("chng_inv_settings"));
-  e.MarkLoaded(true, e.AsString());
+  // The bytes the server made of the written text are known at the next read.
+  e.MarkLoaded(true, e.AsString(), QByteArray());
   return true;
 }
 

@@ -4,6 +4,7 @@
 // by Save), the company values, the logged-in user's session values, the
 // user's invoicing rights and the chosen cash desk. A key that is not in the
 // store answers one shared empty element; nothing here raises.
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,8 @@ class TSettingElement {
   const QString& AsString() const { return FValue; }
   int AsInteger() const;
   bool AsBoolean() const;  // exactly the integer 1
+  // An amount as the settings dialog writes it ("1 500,5"); 0 when the text is none.
+  double AsAmount() const;
   bool IsEmpty() const { return FValue.isEmpty(); }
   void SetValue(const QString& value) { FValue = value; }
   void SetInteger(int value) { FValue = QString::number(value); }
@@ -33,11 +36,16 @@ class TSettingElement {
   void SetPersist(bool persist) { FPersist = persist; }
 
   // What Load found in the table, so Save writes only what this copy changed.
+  // Reads decode HTML entities, so the decoded value does not say what the
+  // row holds ("a &amp; b" reads "a & b"): the stored bytes are kept beside it
+  // for the guarded write to compare (null after this copy wrote the value).
   bool LoadedFromTable() const { return FLoaded; }
   const QString& LoadedValue() const { return FLoadedValue; }
-  void MarkLoaded(bool inTable, const QString& value) {
+  const QByteArray& LoadedRaw() const { return FLoadedRaw; }
+  void MarkLoaded(bool inTable, const QString& value, const QByteArray& raw) {
     FLoaded = inTable;
     FLoadedValue = value;
+    FLoadedRaw = raw;
   }
 
  private:
@@ -46,6 +54,7 @@ class TSettingElement {
   bool FPersist = true;
   bool FLoaded = false;
   QString FLoadedValue;
+  QByteArray FLoadedRaw;
 };
 
 class TSystemSettings {

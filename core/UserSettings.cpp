@@ -3,6 +3,7 @@
 #include "core/Basics.h"
 #include "core/IniFile.h"
 #include "core/db/MySQLConnection.h"
+#include "core/db/SqlBuilder.h"
 
 namespace ledvik {
 
@@ -14,24 +15,22 @@ TMySQLConnection* Standing(TMySQLConnection* given) {
   return c && c->Connected() ? c : nullptr;
 }
 
-QString RowCondition(const TMySQLConnection& c, const QString& section, const QString& key) {
-  return QStringLiteral(" WHERE user_id = ") + QString::number(c.UserId()) + QStringLiteral(" AND section = ") +
-         c.Quote(section) + QStringLiteral(" AND param = ") + c.Quote(key);
+TSql RowCondition(const TMySQLConnection& c, const QString& section, const QString& key) {
+  return Sql(" WHERE user_id = %1 AND section = %2 AND param = %3", {c.UserId(), SqlText(section), SqlText(key)});
 }
 
 bool ReadRow(TMySQLConnection& c, const QString& section, const QString& key, QString& value) {
   // Two copies may have inserted the same key at once: the oldest row answers.
-  std::unique_ptr<TMySQLDataSet> rows = c.Select(QStringLiteral("SELECT value FROM inv_user_settings") +
-                                                 RowCondition(c, section, key) + QStringLiteral(" ORDER BY id LIMIT 1"));
+  std::unique_ptr<TMySQLDataSet> rows =
+      c.Select(Sql("SELECT value FROM inv_user_settings%1 ORDER BY id LIMIT 1", {RowCondition(c, section, key)}));
   if (!rows || rows->RowCount() == 0) return false;
   value = rows->GetRow(0)->GetField(0)->AsString();
   return true;
 }
 
 void InsertRow(TMySQLConnection& c, const QString& section, const QString& key, const QString& value) {
-  c.Execute(QStringLiteral("INSERT INTO inv_user_settings (user_id, section, param, value) VALUES (") +
-            QString::number(c.UserId()) + QStringLiteral(", ") + c.Quote(section) + QStringLiteral(", ") +
-            c.Quote(key) + QStringLiteral(", ") + c.Quote(value) + QStringLiteral(")"));
+  c.Execute(Sql("INSERT INTO inv_user_settings (user_id, section, param, value) VALUES (%1, %2, %3, %4)",
+                {c.UserId(), SqlText(section), SqlText(key), SqlText(value)}));
 }
 
 }  // namespace
@@ -54,8 +53,7 @@ void WriteUserSettingDB(const QString& section, const QString& key, const QStrin
   if (!ReadRow(*c, section, key, current)) {
     InsertRow(*c, section, key, value);
   } else if (current != value) {
-    c->Execute(QStringLiteral("UPDATE inv_user_settings SET value = ") + c->Quote(value) +
-               RowCondition(*c, section, key));
+    c->Execute(Sql("UPDATE inv_user_settings SET value = %1%2", {SqlText(value), RowCondition(*c, section, key)}));
   }
 }
 

@@ -16,6 +16,7 @@
 #include "core/SqlResources.h"
 #include "core/db/ClientLibrary.h"
 #include "core/db/MySQLConnection.h"
+#include "core/db/SqlBuilder.h"
 
 static void InitDemoData() { Q_INIT_RESOURCE(DemoData); }
 
@@ -46,17 +47,15 @@ QString RunScript(TMySQLConnection& connection, const QString& script, const QSt
 // against (AES under the SHA2-512 of the key phrase), never in the clear.
 QString AddOperator(TMySQLConnection& c, const QString& userName, const QString& password, const QString& fullName,
                     const QString& group, const QString& cashDesk, const QString& keyPhrase) {
-  const TSql sql = TSql(QStringLiteral("INSERT INTO users (username, password, encoded_pass, fullname, email, group_id, "
-                                       "status, login_password_validation, penztar) SELECT %1, ")
-                            .arg(c.Quote(userName))) +
-                   "AES_ENCRYPT(" + c.QuoteSecret(password) + ", SHA2(" + c.QuoteSecret(keyPhrase) + ", 512)), 1, " +
-                   QStringLiteral("%1, %2, g.group_id, 'active', CURDATE(), "
-                                  "(SELECT id FROM inv_penztarak WHERE code = %3) FROM groups g WHERE g.group_name = %4")
-                       .arg(c.Quote(fullName), c.Quote(userName + QStringLiteral("@demo-net.hu")), c.Quote(cashDesk),
-                            c.Quote(group));
+  const TSql sql = Sql("INSERT INTO users (username, password, encoded_pass, fullname, email, group_id, "
+                       "status, login_password_validation, penztar) SELECT %1, "
+                       "AES_ENCRYPT(%2, SHA2(%3, 512)), 1, %4, %5, g.group_id, 'active', CURDATE(), "
+                       "(SELECT id FROM inv_penztarak WHERE code = %6) FROM groups g WHERE g.group_name = %7",
+                       {SqlText(userName), SqlSecret(password), SqlSecret(keyPhrase), SqlText(fullName),
+                        SqlText(userName + QStringLiteral("@demo-net.hu")), SqlText(cashDesk), SqlText(group)});
   int count = 0;
-  if (!c.Execute(sql) || !c.SelectInt(count, "SELECT COUNT(*) FROM users WHERE username = " + c.Quote(userName)) ||
-      count != 1)
+  if (!c.Execute(sql) ||
+      !c.SelectInt(count, Sql("SELECT COUNT(*) FROM users WHERE username = %1", {SqlText(userName)})) || count != 1)
     return QStringLiteral("felhasználó ") + userName + QStringLiteral(": ") + c.LastError();
   return QString();
 }
