@@ -68,9 +68,6 @@ TSettingElement& EmptyElement() {
 
 QString Quoted(const QString& text) { return u'"' + text + u'"'; }
 
-// The bytes a column holds, from its HEX() beside it.
-QByteArray StoredBytes(const TMySQLField& hex) { return QByteArray::fromHex(hex.AsString().toLatin1()); }
-
 }  // namespace
 
 TSystemSettings* SharedSettings() { return g_shared; }
@@ -175,14 +172,13 @@ void TSystemSettings::Load() {
       FServerCharCode = data->RowCount() > 0 ? data->GetRow(0)->GetField(0)->AsString() : QString();
       if (FServerCharCode == QLatin1String("utf8")) conn->SwitchSessionToLatin2();
     }
-    if (auto data = conn->Select(Sql("SELECT param_name, param_value, HEX(param_value) FROM settings "
-                                     "WHERE param_name IN (%1) ORDER BY id",
-                                     {TSql(KeyListSQL())}))) {
+    if (auto data = conn->Select(
+            Sql("SELECT param_name, param_value FROM settings WHERE param_name IN (%1) ORDER BY id", {TSql(KeyListSQL())}))) {
       for (const auto& row : data->Rows()) {
         TSettingElement* e = Find(FSettings, row->GetField(0)->AsString());
         if (!e || e->LoadedFromTable()) continue;  // the first row of a key counts
         e->SetValue(row->GetField(1)->AsString());
-        e->MarkLoaded(true, e->AsString(), StoredBytes(*row->GetField(2)));
+        e->MarkLoaded(true, e->AsString());
       }
     }
     const int user = UserId();
@@ -272,24 +268,24 @@ bool TSystemSettings::SaveOne(TSettingElement& e) {
                                  {SqlText(key)}));
   if (!current) return false;
   const bool exists = current->RowCount() > 0;
+  // Reads decode HTML entities ("a &amp; b" reads "a & b"): the row's stored
+  // form, as its hexadecimal digits, is kept beside the decoded value for the
+  // guarded write to compare.
   const QString old = exists ? current->GetRow(0)->GetField(0)->AsString() : QString();
-  const QByteArray oldRaw = exists ? StoredBytes(*current->GetRow(0)->GetField(1)) : QByteArray();
+  const QString oldRaw = exists ? current->GetRow(0)->GetField(1)->AsString() : QString();
   if (exists && old == e.AsString()) {
-    e.MarkLoaded(true, old, oldRaw);
+    e.MarkLoaded(true, old);
     return true;
   }
   // Another operator's change since Load wins: it is left alone.
-  if (exists && (!e.LoadedFromTable() || old != e.LoadedValue() ||
-                 (!e.LoadedRaw().isNull() && oldRaw != e.LoadedRaw()))) {
+  if (exists && (!e.LoadedFromTable() || old != e.LoadedValue())) {
     Log(QStringLiteral("Settings: %1 changed by another client, not saved").arg(key));
     return false;
   }
   bool written = false;
   if (exists) {
-    // The row is compared by its stored bytes: its decoded text is not what it holds.
     written = conn.Execute(Sql("UPDATE settings SET param_value = %1 WHERE param_name = %2 AND HEX(param_value) = %3",
-                               {literal(e.AsString()), SqlText(key),
-                                literal(QString::fromLatin1(oldRaw.toHex().toUpper()))})) &&
+                               {literal(e.AsString()), SqlText(key), literal(oldRaw)})) &&
               conn.AffectedRows() > 0;
   } else {
     // No second row for a key, whether or not the table has a unique key on it.
@@ -306,8 +302,7 @@ bool TSystemSettings::SaveOne(TSettingElement& e) {
                                 .arg(key, Quoted(shownOld), Quoted(shownNew))
                           : QStringLiteral("Számlázási beállítás felrögzítve [%1], érték: %2 (LedVIK)").arg(key, Quoted(shownNew)),
                    QStringLiteral("chng_inv_settings"));
-  // The bytes the server made of the written text are known at the next read.
-  e.MarkLoaded(true, e.AsString(), QByteArray());
+  e.MarkLoaded(true, e.AsString());
   return true;
 }
 

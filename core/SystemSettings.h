@@ -4,7 +4,6 @@
 // by Save), the company values, the logged-in user's session values, the
 // user's invoicing rights and the chosen cash desk. A key that is not in the
 // store answers one shared empty element; nothing here raises.
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -36,16 +35,11 @@ class TSettingElement {
   void SetPersist(bool persist) { FPersist = persist; }
 
   // What Load found in the table, so Save writes only what this copy changed.
-  // Reads decode HTML entities, so the decoded value does not say what the
-  // row holds ("a &amp; b" reads "a & b"): the stored bytes are kept beside it
-  // for the guarded write to compare (null after this copy wrote the value).
   bool LoadedFromTable() const { return FLoaded; }
   const QString& LoadedValue() const { return FLoadedValue; }
-  const QByteArray& LoadedRaw() const { return FLoadedRaw; }
-  void MarkLoaded(bool inTable, const QString& value, const QByteArray& raw) {
+  void MarkLoaded(bool inTable, const QString& value) {
     FLoaded = inTable;
     FLoadedValue = value;
-    FLoadedRaw = raw;
   }
 
  private:
@@ -54,7 +48,6 @@ class TSettingElement {
   bool FPersist = true;
   bool FLoaded = false;
   QString FLoadedValue;
-  QByteArray FLoadedRaw;
 };
 
 class TSystemSettings {

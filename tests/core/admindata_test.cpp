@@ -10,7 +10,9 @@
 #include "core/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/MySQLConnection.h"
+#include "core/db/SqlBuilder.h"
 #include "tests/support/AgentStandIn.h"
+#include "tests/support/HostileTexts.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
@@ -172,6 +174,45 @@ TEST_F(AdminDataTest, Bugs) {
   ASSERT_EQ(open.size(), 1u);
   EXPECT_EQ(open[0]->GetField(3)->AsString(), QStringLiteral("working"));
   EXPECT_EQ(all.size(), 3u);
+}
+
+// A bug report's text, a restore point's comment and a news header come back
+// as they were given; a text Latin-2 cannot hold is refused with a message and
+// leaves nothing behind.
+TEST_F(AdminDataTest, HostileTextsInBugsRestorePointsAndNews) {
+  auto text = [this](const TSql& sql) {
+    auto data = connection.Select(sql);
+    return data && data->RowCount() == 1 ? data->GetRow(0)->GetField(0)->AsString() : QStringLiteral("(no row)");
+  };
+  int n = 0;
+  for (const test::HostileText& h : test::HostileTexts()) {
+    SCOPED_TRACE(h.name);
+    const QString version = QStringLiteral("t") + QString::number(++n);
+    const int bug = handler->NewBug();
+    ASSERT_GT(bug, 0);
+    const int points = Scalar("SELECT COUNT(*) FROM inv_restore_points").toInt();
+    EXPECT_EQ(handler->UpdateBug(1, h.text, bug), h.storable);
+    const QString bugError = connection.LastError();
+    EXPECT_EQ(handler->AddRestorePoint(h.text), h.storable);
+    const QString pointError = connection.LastError();
+    handler->InsertNews(QStringLiteral("help_8_0"), h.text, version);
+    const QString newsError = connection.LastError();
+    const QString bugText = text(Sql("SELECT bug_msg FROM bugs WHERE bug_id = %1", {bug}));
+    const QString comment = text("SELECT comment FROM inv_restore_points ORDER BY id DESC LIMIT 1");
+    const QString header = text(Sql("SELECT header FROM news WHERE version = %1", {SqlText(version)}));
+    if (h.storable) {
+      EXPECT_EQ(bugText, h.text);
+      EXPECT_EQ(comment, h.text);
+      EXPECT_EQ(header, h.text);
+    } else {
+      EXPECT_EQ(bugText, QStringLiteral("empty"));
+      EXPECT_TRUE(bugError.contains(QStringLiteral("\"bug_msg\" mező"))) << bugError.toStdString();
+      EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_restore_points").toInt(), points);
+      EXPECT_TRUE(pointError.contains(QStringLiteral("\"comment\" mező"))) << pointError.toStdString();
+      EXPECT_EQ(header, QStringLiteral("(no row)"));
+      EXPECT_TRUE(newsError.contains(QStringLiteral("\"header\" mező"))) << newsError.toStdString();
+    }
+  }
 }
 
 TEST_F(AdminDataTest, CoreFileNames) {

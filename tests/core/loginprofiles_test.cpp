@@ -1,6 +1,7 @@
 #include "core/Constants.h"
 #include "core/IniFile.h"
 #include "core/LoginProfiles.h"
+#include "tests/support/HostileTexts.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QFile>
@@ -50,6 +51,17 @@ TEST_F(LoginProfilesTest, ProfilesRoundTripThroughTheIniFile) {
   EXPECT_TRUE(IniBytes().contains("v2:"));
   EXPECT_EQ(ModeOf(GetIniFileName()), 0600u);
   EXPECT_EQ(ModeOf(dir_.path() + "/Nodrel/.profilekey"), 0600u);
+}
+
+// What the operator types into a profile comes back from the INI file as it
+// was typed; the file is UTF-8, so even a text the database cannot hold does.
+TEST_F(LoginProfilesTest, HostileTextsRoundTripThroughTheProfiles) {
+  std::vector<TUserObject> profiles;
+  for (const test::HostileText& h : test::HostileTexts()) profiles.push_back({h.text, h.text, "srv", h.text, 3306});
+  ASSERT_TRUE(WriteIniString("Application", "UserProfiles", FormatUserProfiles(profiles)));
+  const std::vector<TUserObject> back = ParseUserProfiles(ReadIniString("Application", "UserProfiles", ""));
+  ASSERT_EQ(back.size(), profiles.size());
+  for (size_t i = 0; i < back.size(); ++i) EXPECT_EQ(back[i], profiles[i]) << test::HostileTexts()[i].name;
 }
 
 TEST_F(LoginProfilesTest, OlderFormsAreRead) {

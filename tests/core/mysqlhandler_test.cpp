@@ -10,6 +10,8 @@
 #include "core/InstallConfig.h"
 #include "core/LogWriter.h"
 #include "core/SystemSettings.h"
+#include "core/db/SqlBuilder.h"
+#include "tests/support/HostileTexts.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 
@@ -145,6 +147,41 @@ TEST_F(LoginTest, RecordsCarryNoPassword) {
             "user hashed logged in from [10.0.0.5] via LedVIK");
   for (const char* secret : {"Jo jelszo1", "Nagyon-titkos"})
     EXPECT_EQ(db->Scalar(QString("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE '%%1%'").arg(secret)), "0") << secret;
+}
+
+// A typed user name or password never logs in or changes a row by what it
+// holds, and the login record keeps the name as typed; a name Latin-2 cannot
+// hold is refused with a message and writes no record.
+TEST_F(LoginTest, HostileNamesAndPasswordsInLoginsAndTheirRecords) {
+  db->Exec("TRUNCATE logs; TRUNCATE ledvik_logs");
+  const QString users = "SELECT GROUP_CONCAT(CONCAT(user_id, ':', login_reject_counter) ORDER BY user_id) FROM users";
+  const QString before = db->Scalar(users);
+  int records = 0;
+  for (const test::HostileText& h : test::HostileTexts()) {
+    SCOPED_TRACE(h.name);
+    EXPECT_EQ(handler->Login(h.text, "Jo jelszo1"), kLoginWrong);
+    EXPECT_EQ(handler->Login("plain", h.text), kLoginWrong);
+    EXPECT_EQ(Counter(2), 1);  // one reject of the user, nobody else's
+    db->Exec("UPDATE users SET login_reject_counter = 0 WHERE user_id = 2");
+    handler->LogLogin(true, h.text, 0, "10.0.0.5");
+    const QString error = conn.LastError();
+    const QString expected = "user " + h.text + " logged in from [10.0.0.5] via LedVIK";
+    auto record = conn.Select("SELECT msg FROM logs WHERE program = 'ndlogin' ORDER BY id DESC LIMIT 1");
+    auto appRecord = conn.Select("SELECT data FROM ledvik_logs WHERE kind = 'operation' ORDER BY id DESC LIMIT 1");
+    ASSERT_TRUE(record && appRecord);
+    if (h.storable) {
+      ++records;
+      ASSERT_EQ(record->RowCount(), 1);
+      EXPECT_EQ(record->GetRow(0)->GetField(0)->AsString(), expected);
+      ASSERT_EQ(appRecord->RowCount(), 1);
+      EXPECT_EQ(appRecord->GetRow(0)->GetField(0)->AsString(), expected);
+    } else {
+      EXPECT_TRUE(error.contains("\"msg\" mező")) << error.toStdString();
+    }
+  }
+  EXPECT_EQ(db->Scalar(users), before);
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM logs WHERE program = 'ndlogin'"), QString::number(records));
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE kind = 'operation'"), QString::number(records));
 }
 
 TEST_F(LoginTest, NoPasswordReachesTheLogFileOrTheAuditTable) {

@@ -11,6 +11,8 @@
 #include "core/PrintStatus.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
+#include "core/db/SqlBuilder.h"
+#include "tests/support/HostileTexts.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 
@@ -143,6 +145,38 @@ TEST_F(ProgramLogsTest, OperatorLogRowHoldsEveryField) {
   WriteOperatorLog("Tétel törölve", "chng_inv_item");
   SetSharedConnection(nullptr);
   EXPECT_EQ(Row("program, msg, location_id, client_id, package_id, user_id", "logs"), "chng_inv_item|Tétel törölve|0|0|0|7");
+}
+
+// The operator's texts reach both logs as they are; a text Latin-2 cannot
+// hold is refused with a message and writes no row.
+TEST_F(ProgramLogsTest, OperatorAndApplicationLogsKeepHostileTexts) {
+  TMySQLHandler handler(&conn, &settings);
+  int id = 0;
+  for (const test::HostileText& h : test::HostileTexts()) {
+    SCOPED_TRACE(h.name);
+    ++id;
+    WriteOperatorLog(conn, settings, h.text, "chng_invoice", id);
+    const QString operatorError = conn.LastError();
+    handler.WriteAppLog(h.text, AppLogKindName(2));
+    const QString appError = conn.LastError();
+    auto logs = conn.Select(Sql("SELECT msg FROM logs WHERE location_id = %1", {id}));
+    auto appLogs = conn.Select("SELECT data FROM ledvik_logs WHERE kind = 'operation' ORDER BY id DESC LIMIT 1");
+    ASSERT_TRUE(logs && appLogs);
+    if (h.storable) {
+      ASSERT_EQ(logs->RowCount(), 1);
+      EXPECT_EQ(logs->GetRow(0)->GetField(0)->AsString(), h.text);
+      ASSERT_EQ(appLogs->RowCount(), 1);
+      EXPECT_EQ(appLogs->GetRow(0)->GetField(0)->AsString(), h.text);
+    } else {
+      EXPECT_EQ(logs->RowCount(), 0);
+      EXPECT_TRUE(operatorError.contains("\"msg\" mező")) << operatorError.toStdString();
+      EXPECT_TRUE(appError.contains("\"data\" mező")) << appError.toStdString();
+    }
+  }
+  int storable = 0;
+  for (const test::HostileText& h : test::HostileTexts()) storable += h.storable ? 1 : 0;
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM logs"), QString::number(storable));
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE kind = 'operation'"), QString::number(storable));
 }
 
 TEST_F(ProgramLogsTest, ActiveClientGroupsByName) {

@@ -4,6 +4,8 @@
 
 #include "core/Rights.h"
 #include "core/db/MySQLConnection.h"
+#include "core/db/SqlBuilder.h"
+#include "tests/support/HostileTexts.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
@@ -103,8 +105,8 @@ class SettingsTest : public test::SharedDatabaseTest<test::CreateBaseSchema> {
   }
   // Through the program's connection: the table holds Latin-2 bytes.
   QString Stored(const QString& key) {
-    auto data = conn.Select("SELECT GROUP_CONCAT(param_value SEPARATOR '|') FROM settings WHERE param_name = " +
-                            conn.Quote(key));
+    auto data = conn.Select(
+        Sql("SELECT GROUP_CONCAT(param_value SEPARATOR '|') FROM settings WHERE param_name = %1", {SqlText(key)}));
     return data && data->RowCount() ? data->GetRow(0)->GetField(0)->AsString() : QStringLiteral("(failed)");
   }
 };
@@ -195,6 +197,50 @@ TEST_F(SettingsTest, FilterSavesOnlyMatchingKeys) {
   EXPECT_EQ(Stored("tc51_nyomda"), "");  // the filter's letter case counts
 }
 
+// Each hostile value is saved over the one before and read back by a fresh
+// load; one Latin-2 cannot hold is refused with a message, the row unchanged.
+TEST_F(SettingsTest, HostileValuesSaveAndReadBackUnchangedOrAreRefused) {
+  QString stored;
+  for (const test::HostileText& h : test::HostileTexts()) {
+    SCOPED_TRACE(h.name);
+    TSystemSettings s(&conn);
+    s.Load();
+    s.GetSetting("SzolgCim1").SetValue(h.text);
+    s.Save("SzolgCim1");
+    const QString error = conn.LastError();
+    TSystemSettings back(&conn);
+    back.Load();
+    if (h.storable) {
+      EXPECT_EQ(back.GetSetting("SzolgCim1").AsString(), h.text) << error.toStdString();
+      stored = h.text;
+    } else {
+      EXPECT_EQ(back.GetSetting("SzolgCim1").AsString(), stored);
+      EXPECT_TRUE(error.contains("\"param_value\" mező")) << error.toStdString();
+    }
+  }
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM settings WHERE param_name = 'SzolgCim1'"), "1");
+}
+
+// Reads decode HTML entities: the guarded write compares the stored form, so
+// a value stored as "a &amp; b" (read "a & b") can be changed.
+TEST_F(SettingsTest, SettingStoredWithAnEntityCanBeChanged) {
+  db->Exec("INSERT INTO settings (param_name, param_value) VALUES ('SzolgCim1', 'a &amp; b'), ('SzolgCim2', 'x &lt; y')");
+  TSystemSettings s(&conn);
+  s.Load();
+  EXPECT_EQ(s.GetSetting("SzolgCim1").AsString(), "a & b");
+  s.GetSetting("SzolgCim1").SetValue("c & d");
+  s.Save("SzolgCim1");
+  EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'SzolgCim1'"), "c & d");
+  s.GetSetting("SzolgCim1").SetValue("e");  // and again, from the value this copy wrote
+  s.Save("SzolgCim1");
+  EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'SzolgCim1'"), "e");
+  // Another copy's change since the load still wins.
+  db->Exec("UPDATE settings SET param_value = 'u &amp; v' WHERE param_name = 'SzolgCim2'");
+  s.GetSetting("SzolgCim2").SetValue("z");
+  s.Save("SzolgCim2");
+  EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'SzolgCim2'"), "u &amp; v");
+}
+
 TEST(SystemSettingsKeys, SecretKeys) {
   for (const char* key : {"tc51_rsakey", "TC51_RSAKEY", "vpass", "smtp_password", "MailPassword", "ftp_passwd"})
     EXPECT_TRUE(TSystemSettings::IsSecretKey(key)) << key;
@@ -216,8 +262,8 @@ class SettingsLogTest : public test::SharedDatabaseTest<test::CreateProgramSchem
              " ('SzolgTel', '06 1 234 5678'); TRUNCATE logs; TRUNCATE ledvik_logs");
   }
   QString LogLine(const QString& key) {
-    auto data = conn.Select("SELECT CONCAT_WS('|', program, user_id, msg) FROM logs WHERE msg LIKE " +
-                            conn.Quote("%[" + key + "]%"));
+    auto data = conn.Select(Sql("SELECT CONCAT_WS('|', program, user_id, msg) FROM logs WHERE msg LIKE %1",
+                                {SqlLike("[" + key + "]")}));
     if (!data) return QStringLiteral("(failed)");
     QStringList lines;
     for (const auto& row : data->Rows()) lines << row->GetField(0)->AsString();

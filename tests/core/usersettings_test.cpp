@@ -7,6 +7,8 @@
 #include "core/Constants.h"
 #include "core/IniFile.h"
 #include "core/db/MySQLConnection.h"
+#include "core/db/SqlBuilder.h"
+#include "tests/support/HostileTexts.h"
 #include "ui/UserValues.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/Schema.h"
@@ -33,8 +35,9 @@ class UserSettingsTest : public test::SharedDatabaseTest<test::CreateProgramSche
   QStringList Rows(const QString& key) {
     QStringList rows;
     std::unique_ptr<TMySQLDataSet> set = conn.Select(
-        "SELECT CONCAT(user_id, '=', value) FROM inv_user_settings WHERE section = 'Application' AND param = " +
-        conn.Quote(key) + " ORDER BY id");
+        Sql("SELECT CONCAT(user_id, '=', value) FROM inv_user_settings WHERE section = 'Application' AND param = %1 "
+            "ORDER BY id",
+            {SqlText(key)}));
     for (int i = 0; set && i < set->RowCount(); ++i) rows << set->GetRow(i)->GetField(0)->AsString();
     return rows;
   }
@@ -103,6 +106,28 @@ TEST_F(UserSettingsTest, WritesRoundTripPerUserOneRowEach) {
   ASSERT_TRUE(ReadUserSettingDB(kApp, "Folder", value, &conn));
   EXPECT_EQ(value, tricky);
   EXPECT_FALSE(ReadIniString(kApp, "Folder", "").contains("második")) << "writes go to the table only";
+}
+
+// Each hostile value is written over the one before (the first one inserts
+// the row) and read back unchanged; one Latin-2 cannot hold is refused with a
+// message and the row keeps its value.
+TEST_F(UserSettingsTest, HostileValuesRoundTripOrAreRefused) {
+  QString stored;
+  for (const test::HostileText& h : test::HostileTexts()) {
+    SCOPED_TRACE(h.name);
+    WriteUserSettingStr(kApp, "Hostile", h.text, &conn);
+    const QString error = conn.LastError();
+    QString back;
+    ASSERT_EQ(ReadUserSettingDB(kApp, "Hostile", back, &conn), !stored.isEmpty() || h.storable);
+    if (h.storable) {
+      EXPECT_EQ(back, h.text);
+      stored = h.text;
+    } else {
+      EXPECT_EQ(back, stored);
+      EXPECT_TRUE(error.contains("\"value\" mező")) << error.toStdString();
+    }
+  }
+  EXPECT_EQ(Rows("Hostile").size(), 1);
 }
 
 TEST_F(UserSettingsTest, WithoutConnectionReadsTheIniFileAndWritesNothing) {
