@@ -324,6 +324,21 @@ QString QuotedStr(const QString& text, QChar quote) {
   return quote + doubled + quote;
 }
 
+QString DequotedText(const QString& text) {
+  const qsizetype n = text.size();
+  if (n < 2 || text[0] != u'"' || text[n - 1] != u'"') return text;
+  QString out;
+  out.reserve(n - 2);
+  for (qsizetype i = 1; i < n - 1; ++i) {
+    if (text[i] == u'"') {
+      if (i + 1 >= n - 1 || text[i + 1] != u'"') return text;  // a lone quote: not a quoted text
+      ++i;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 // --- Rounding -----------------------------------------------------------------------
 
 qint64 RoundHalfEven(double value) {

@@ -67,6 +67,12 @@ QStringList SplitCommaText(const QString& text);
 QString JoinCommaText(const QStringList& items);
 // text between quote characters, each quote inside doubled.
 QString QuotedStr(const QString& text, QChar quote = u'\'');
+// The one reading of a stored text that may stand in double quotes (a comma
+// text's item, a setting an older copy wrote quoted, a value of a file): the
+// inverse of QuotedStr(text, '"'). A text between double quotes whose inner
+// quotes all come doubled loses the enclosing pair and reads each doubled
+// quote as one; any other text is returned as it is.
+QString DequotedText(const QString& text);
 
 // --- Rounding -------------------------------------------------------------
 // To the nearest whole number, a half going to the even neighbour (2.5 -> 2,

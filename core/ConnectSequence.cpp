@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <stdexcept>
 
+#include "core/Basics.h"
 #include "core/Constants.h"
 #include "core/DBUpdates.h"
 #include "core/InstallConfig.h"
@@ -43,9 +44,7 @@ QByteArray ReadFileBytes(const QString& path) {
 
 QString ServerVersionFromFile(const QString& text) {
   const int eq = text.indexOf(QLatin1Char('='));
-  QString v = (eq < 0 ? QString() : text.mid(eq + 1)).trimmed();
-  if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"'))) v = v.mid(1, v.size() - 2);
-  return v.trimmed();
+  return DequotedText((eq < 0 ? QString() : text.mid(eq + 1)).trimmed()).trimmed();
 }
 
 bool VersionAtLeast(const QString& version, const QString& minimum) {

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "core/Basics.h"
 #include "core/Constants.h"
 #include "core/Log.h"
 #include "core/MessageBoxes.h"
@@ -126,25 +127,6 @@ QList<TSql> ViewStatements() {
   } + IspViewStatements();
 }
 
-// A stored text that an older copy wrote quoted: enclosing double quotes
-// removed, doubled inner quotes made single; any other text as it is.
-QString Dequoted(const QString& value) {
-  if (!value.startsWith(u'"')) return value;
-  QString out;
-  for (qsizetype i = 1; i < value.size(); ++i) {
-    if (value[i] == u'"') {
-      if (i + 1 < value.size() && value[i + 1] == u'"') {
-        out += u'"';
-        ++i;
-        continue;
-      }
-      break;
-    }
-    out += value[i];
-  }
-  return out;
-}
-
 struct SpecialItem {
   int flag;
   const char* name;
@@ -226,7 +208,8 @@ void TDBUpdates::CreateIspViews() {
 void TDBUpdates::ApplyTavszamlaText() {
   auto rows = FConnection.Select(QStringLiteral("SELECT param_value FROM settings WHERE param_name = 'tavszamla_text'"));
   if (rows && rows->RowCount() > 0) {
-    FTavszamlaText = Dequoted(rows->GetRow(0)->GetField(0)->AsString());
+    // An older copy wrote the text quoted.
+    FTavszamlaText = DequotedText(rows->GetRow(0)->GetField(0)->AsString());
   } else {
     FTavszamlaText = TextResource(QStringLiteral("TAVSZAMLAKIALL"));
     // A failed read must not add a second row next to an existing one.

@@ -2,8 +2,8 @@
 
 #include "core/Basics.h"
 #include "core/Log.h"
+#include "core/Regex.h"
 
-#include <QRegularExpression>
 
 #include <cstdlib>
 
@@ -125,12 +125,11 @@ void ParseYYMM(const QString& text, int& year, int& month) {
 }
 
 QDateTime DecodeMySQLDateTime(const QString& text) {
-  static const QRegularExpression form(QStringLiteral(
-      R"(^\s*(\d{1,4})-(\d{1,2})-(\d{1,2})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
-  const QRegularExpressionMatch m = form.match(text);
-  if (m.hasMatch()) {
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+  const QStringList m = RegexCaptures(
+      text, QStringLiteral(R"(^\s*([0-9]{1,4})-([0-9]{1,2})-([0-9]{1,2})(?:\s+([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?\s*$)"));
+  if (!m.isEmpty()) {
+    const QDate date(m[1].toInt(), m[2].toInt(), m[3].toInt());
+    const QTime time(m.value(4).toInt(), m.value(5).toInt(), m.value(6).toInt());
     if (date.isValid() && time.isValid()) return QDateTime(date, time);
   }
   Log(QStringLiteral("<DecodeMySQLDateTime>: ERROR: Convert string to date (%1) ('%1' is not a valid date and time)")

@@ -30,12 +30,6 @@ QByteArray XorScramble(QByteArray bytes) {
   return bytes;
 }
 
-QString Dequoted(const QString& text) {
-  if (text.size() < 2 || !text.startsWith(QLatin1Char('"')) || !text.endsWith(QLatin1Char('"')))
-    return text;
-  return text.mid(1, text.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-}
-
 // The user's key, made on first use in an owner-only file.
 QByteArray ProfileKey() {
   const QString path = EnsureDataFolder() + QStringLiteral("/.profilekey");
@@ -123,7 +117,7 @@ std::vector<TUserObject> ParseUserProfiles(const QString& text) {
     profile.userName = items[i];
     profile.password = UnprotectProfilePassword(items[i + 1]);
     profile.server = items[i + 2];
-    profile.comment = Dequoted(items[i + 3]);
+    profile.comment = DequotedText(items[i + 3]);
     profile.port = StrToIntDef(items[i + 4], 3306);
     profiles.push_back(profile);
   }

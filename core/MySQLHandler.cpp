@@ -3,11 +3,11 @@
 #include <crypt.h>
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include "core/Codec.h"
 #include "core/InstallConfig.h"
 #include "core/Log.h"
+#include "core/Regex.h"
 #include "core/SystemSettings.h"
 #include "core/Vocabulary.h"
 #include "core/db/SqlBuilder.h"
@@ -27,8 +27,9 @@ bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b) {
 }  // namespace
 
 bool VerifyBcrypt(const QString& password, const QString& hash) {
-  static const QRegularExpression form(QStringLiteral("^\\$2[aby]\\$\\d\\d\\$[./A-Za-z0-9]{53}$"));
-  if (password.isEmpty() || !form.match(hash).hasMatch()) return false;
+  // The layer ignores case: crypt_r refuses the upper-case forms it lets through.
+  if (password.isEmpty() || !RegexMatch(hash, QStringLiteral("^\\$2[aby]\\$[0-9]{2}\\$[./A-Za-z0-9]{53}$")))
+    return false;
   const QByteArray setting = hash.toLatin1();
   const QByteArray phrase = ToLatin2(password);
   crypt_data data{};

@@ -26,13 +26,8 @@ QString ThreeDigits(int g) {
   return out;
 }
 
-QString NormaliseAmountText(const QString& text) {
-  QString s = text;
-  s.replace(u'.', u',');
-  s.remove(u' ');
-  s.remove(QChar(0x00A0));
-  return s;
-}
+// A typed amount: either mark stands for the decimal separator.
+QString TypedAmountText(const QString& text) { return QString(text).replace(u'.', u','); }
 
 }  // namespace
 
@@ -70,13 +65,23 @@ QString StrPadLeftFixed(const QString& text, int width, QChar fill) {
   return text.rightJustified(width, fill, true).left(qMax(0, width));
 }
 
+bool TryParseAmountText(const QString& text, double& value, QChar decimalSeparator) {
+  QString s = text;
+  s.remove(u' ');
+  s.remove(QChar(0x00A0));
+  return TryStrToFloat(s, value, decimalSeparator);
+}
+
 bool IsValidAmountText(const QString& text) {
   double v = 0;
-  return TryStrToFloat(NormaliseAmountText(text), v, u',');
+  return TryParseAmountText(TypedAmountText(text), v, u',');
 }
 
 double AmountTextToFloat(const QString& text) {
-  return RoundToCents(StrToFloat(NormaliseAmountText(text), u','));
+  double v = 0;
+  if (!TryParseAmountText(TypedAmountText(text), v, u','))
+    throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
+  return RoundToCents(v);
 }
 
 QString FloatToSQLText(double value) { return FloatToGeneralText(value, u'.'); }

@@ -22,8 +22,15 @@ QString IntToStrPadLeft(qint64 value, int width, QChar fill);
 // text left-padded with fill to width, then cut to its first width characters.
 QString StrPadLeftFixed(const QString& text, int width, QChar fill);
 
-// Amount texts: "." read as ",", blanks and non-breaking spaces removed, then
-// a number with "," as decimal separator.
+// The one reader of amount texts, typed, printed or held by a column: blanks
+// and non-breaking spaces (thousands groups) removed, then a number with
+// decimalSeparator (TryStrToFloat's form); false when the rest is no number.
+// The entry points below and ParseAmountText (core/TextUtils.h) say which
+// separator and which unit their texts carry.
+bool TryParseAmountText(const QString& text, double& value, QChar decimalSeparator);
+
+// Amounts as operators type them: "." read as ",", then the reader above with
+// "," as decimal separator ("1 234,5", "1234.5"; "1.234,5" is no amount).
 bool IsValidAmountText(const QString& text);
 // The amount rounded to cents (halves to even); throws ConversionError.
 double AmountTextToFloat(const QString& text);

@@ -48,22 +48,34 @@ Code Compile(const QString& pattern) {
 
 thread_local QString lastMatch;
 
-}  // namespace
-
-bool RegexMatch(const QString& subject, const QString& pattern) {
-  lastMatch.clear();
+// The match and its groups; empty when the pattern does not compile or match.
+QStringList Captures(const QString& subject, const QString& pattern) {
   const Code code = Compile(pattern);
-  if (!code) return false;
+  if (!code) return {};
   const QByteArray s = subject.toUtf8();
   std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> data(
       pcre2_match_data_create_from_pattern(code.get(), nullptr), pcre2_match_data_free);
   const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(s.constData()), PCRE2_SIZE(s.size()),
                              0, 0, data.get(), nullptr);
-  if (rc < 0) return false;
+  if (rc < 0) return {};
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-  lastMatch = QString::fromUtf8(s.constData() + ovector[0], qsizetype(ovector[1] - ovector[0]));
-  return true;
+  QStringList groups;
+  for (uint32_t i = 0; i < pcre2_get_ovector_count(data.get()); ++i) {
+    const PCRE2_SIZE from = ovector[2 * i], to = ovector[2 * i + 1];
+    groups << (from == PCRE2_UNSET ? QString() : QString::fromUtf8(s.constData() + from, qsizetype(to - from)));
+  }
+  return groups;
 }
+
+}  // namespace
+
+bool RegexMatch(const QString& subject, const QString& pattern) {
+  const QStringList groups = Captures(subject, pattern);
+  lastMatch = groups.value(0);
+  return !groups.isEmpty();
+}
+
+QStringList RegexCaptures(const QString& subject, const QString& pattern) { return Captures(subject, pattern); }
 
 QString RegexMatchedText() { return lastMatch; }
 

@@ -19,11 +19,14 @@ double LeadingNumber(const QString& text) {
 }
 
 double ParseAmountText(const QString& text, QChar decimalSeparator) {
-  QString s = text;
-  s.remove(QStringLiteral(" Ft"));
-  s.remove(u' ');
-  s.remove(QChar(0x00A0));
-  return StrToFloatDef(s, 0, decimalSeparator);
+  double v = 0;
+  return TryParseAmountText(QString(text).remove(QStringLiteral(" Ft")), v, decimalSeparator) ? v : 0;
+}
+
+double PrintedAmountText(const QString& text) {
+  QString s = text.left(text.indexOf(QStringLiteral(" Ft")));
+  if (!s.contains(u'.')) return ParseAmountText(s, u',');
+  return ParseAmountText(s.remove(u','), u'.');
 }
 
 QString FixedWidth(const QString& text, int width) {

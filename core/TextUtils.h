@@ -11,8 +11,13 @@ namespace ledvik {
 
 // The amount before the text's last blank ("1 234,50 Ft" -> 1234.5), else 0.
 double LeadingNumber(const QString& text);
-// Without " Ft", blanks and non-breaking spaces, read with decimalSeparator; else 0.
+// Without " Ft", read by TryParseAmountText (core/Numbers.h) with
+// decimalSeparator; else 0. A column's text is read with ".".
 double ParseAmountText(const QString& text, QChar decimalSeparator);
+// A printed unit-price text ("1 234,50 Ft/db") as an amount: the text up to
+// " Ft", its "," a thousands mark when it holds a "." and the decimal
+// separator otherwise; else 0.
+double PrintedAmountText(const QString& text);
 
 // Trimmed and blank-padded to width; a longer text gives its first width characters.
 QString FixedWidth(const QString& text, int width);

@@ -45,11 +45,6 @@ QString DelimitedEntry(const QString& text) {
   return u'"' + inner + u'"';
 }
 
-QString Unquoted(const QString& text) {
-  if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"')) return text.mid(1, text.size() - 2);
-  return text;
-}
-
 }  // namespace
 
 QString CachedInvoiceHeaderSQL(const QString& where, int defaultPayMode) {
@@ -412,7 +407,7 @@ bool TMySQLHandler::LoadCachedInvoicesWhere(std::vector<std::unique_ptr<TCachedI
       invoice->AddItem(CachedLineFromRow(r, *invoice, settings, TCachedLineUse::Preview));
     });
     invoice->SortItems();
-    takeFromEnd(comments, 0, id, [&](const TMySQLRow& r) { invoice->AddComment(Unquoted(TextAt(&r, 1))); });
+    takeFromEnd(comments, 0, id, [&](const TMySQLRow& r) { invoice->AddComment(DequotedText(TextAt(&r, 1))); });
     invoice->SetTextAt(cached_col::kContractNumber, JoinedContractNumbers(*invoice));
     list.push_back(std::move(invoice));
   }
@@ -493,21 +488,6 @@ bool TMySQLHandler::ClearInvoiceCache(int userId) {
 }  // namespace ledvik
 
 namespace ledvik {
-namespace {
-
-// A printed unit-price text ("1 234.50 Ft") as an amount.
-double PrintedAmount(QString text) {
-  const int ft = text.indexOf(QStringLiteral(" Ft"));
-  if (ft >= 0) text = text.left(ft);
-  text.remove(u' ').remove(QChar(0x00A0));
-  if (text.contains(u'.'))
-    text.remove(u',');
-  else
-    text.replace(u',', u'.');
-  return StrToFloatDef(text, 0);
-}
-
-}  // namespace
 
 bool TMySQLHandler::CopyInvoiceToCache(int invoiceId, int& newCacheId) {
   newCacheId = 0;
@@ -554,7 +534,7 @@ bool TMySQLHandler::CopyInvoiceToCache(int invoiceId, int& newCacheId) {
       const QDate start = package ? today : QDate();
       const QDate end = package ? lineEnd : QDate();
       if (package) quantity = static_cast<int>(start.daysTo(end));
-      const double price = quantity == 1 ? it.FNet : PrintedAmount(it.FUnitPriceText);
+      const double price = quantity == 1 ? it.FNet : PrintedAmountText(it.FUnitPriceText);
       const int open = it.FName.indexOf(u'(');
       const int close = open >= 0 ? it.FName.indexOf(u')', open) : -1;
       const QString comment = close > open ? it.FName.mid(open + 1, close - open - 1) : QString();

@@ -6,20 +6,12 @@
 
 namespace ledvik {
 
-namespace {
-// An amount setting as the settings dialog writes it; 0 when it is not one.
-double AmountSetting(TSystemSettings& settings, const char* key) {
-  const QString text = settings.GetSetting(QString::fromLatin1(key)).AsString();
-  return IsValidAmountText(text) ? AmountTextToFloat(text) : 0;
-}
-}  // namespace
-
 InvoiceSettings InvoiceSettingsFrom(TSystemSettings& settings) {
   InvoiceSettings s;
   s.SzolgAFA = settings.GetSetting(QStringLiteral("SzolgAFA")).AsInteger();
   s.SzolgCsekkNoRound = settings.GetSetting(QStringLiteral("SzolgCsekkNoRound")).AsInteger() != 0;
-  s.SzolgStaticIPValue = AmountSetting(settings, "SzolgStaticIPValue");
-  s.SzolgSuspendValue = AmountSetting(settings, "SzolgSuspendValue");
+  s.SzolgStaticIPValue = settings.GetSetting(QStringLiteral("SzolgStaticIPValue")).AsAmount();
+  s.SzolgSuspendValue = settings.GetSetting(QStringLiteral("SzolgSuspendValue")).AsAmount();
   s.jelszo_a_szamlan = settings.GetSetting(QStringLiteral("jelszo_a_szamlan")).AsInteger() != 0;
   s.SzolgFizMod = settings.GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
   return s;

@@ -15,7 +15,6 @@
 #include "data/BillingRules.h"
 #include "data/CachedInvoice.h"
 #include "data/InvoiceCalcs.h"
-#include "data/ItemPipeline.h"
 #include "core/db/RowAccess.h"
 #include "data/Tetelek.h"
 
@@ -51,11 +50,6 @@ int MonthsInclusive(const QDate& start, const QDate& end) { return MonthsBetween
 QString Money(double v) { return FormatMoney(v); }
 
 }  // namespace
-
-double SettingAmount(TSystemSettings& settings, const char* key) {
-  const QString text = settings.GetSetting(QLatin1String(key)).AsString();
-  return IsValidAmountText(text) ? AmountTextToFloat(text) : 0;
-}
 
 void TMySQLHandler::LoadModeItemIds() {
   FOnceModeItemIds = Connection().Select("SELECT id, flag FROM inv_cache_extra_items WHERE flag IN (11, 10, 13, 12)");
@@ -133,7 +127,7 @@ void TMySQLHandler::AddStaticIPItem(TCachedInvoice& invoice) {
   const auto [start, end] = LinePeriod(invoice);
   auto line = std::make_unique<TInvItem>(kPackageStaticIp, MonthsInclusive(start, end));
   line->FItemType = kItemQuantity;
-  line->FUnitPrice = SettingAmount(Settings(), "SzolgStaticIPValue");
+  line->FUnitPrice = Settings().GetSetting(QStringLiteral("SzolgStaticIPValue")).AsAmount();
   line->FStartDate = start;
   line->FEndDate = end;
   invoice.AddItem(std::move(line));
@@ -223,7 +217,7 @@ void TMySQLHandler::AddLateFeeItems(TCachedInvoice& invoice) {
 }
 
 void TMySQLHandler::ApplyDiscounts(TCachedInvoice& invoice, bool multiMonth) {
-  const double staticIp = SettingAmount(Settings(), "SzolgStaticIPValue");
+  const double staticIp = Settings().GetSetting(QStringLiteral("SzolgStaticIPValue")).AsAmount();
   // K: the package the discounts belong to; T: the cap's base.
   int discountPackage = 0;
   for (int i = 0; i < invoice.ItemCount(); ++i) {
@@ -355,7 +349,7 @@ void TMySQLHandler::AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bo
   // The fee or discount set for the chosen pay mode and invoice mode.
   auto addModeLines = [&](const QString& key, int mode, int lastMode, int feeFlag, int discountFlag) {
     if (mode < 0 || mode > lastMode) return;
-    const double a = SettingAmount(s, (key + QString::number(mode)).toLatin1().constData());
+    const double a = s.GetSetting(key + QString::number(mode)).AsAmount();
     if (a > 0) AddModeItem(invoice, feeFlag, false, vat, price, months, a);
     if (a < 0) AddModeItem(invoice, discountFlag, false, vat, price, months, a);
   };
@@ -364,7 +358,7 @@ void TMySQLHandler::AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bo
   if (monthsPerInvoice == 3 || monthsPerInvoice == 6 || monthsPerInvoice == 12) {
     double a = Tetelek(Connection(), s).GetPackageTermPrice(invoice.FirstPackageId(), monthsPerInvoice);
     if (SameAmount(a, 0))
-      a = SettingAmount(s, QStringLiteral("invtermprice%1").arg(monthsPerInvoice).toLatin1().constData());
+      a = s.GetSetting(QStringLiteral("invtermprice") + QString::number(monthsPerInvoice)).AsAmount();
     if (fractionalMonths && monthsPerInvoice > months) return;
     if (a > 0) AddModeItem(invoice, kItemMultiMonthFee, true, vat, price, months, a);
     if (a < 0) AddModeItem(invoice, kItemMultiMonthDiscount, true, vat, price, months, a);

@@ -18,7 +18,6 @@
 #include "data/BillingRules.h"
 #include "data/CachedInvoice.h"
 #include "data/InvoiceCalcs.h"
-#include "data/ItemPipeline.h"
 #include "core/db/RowAccess.h"
 #include "data/Tetelek.h"
 
@@ -145,7 +144,7 @@ bool TMySQLHandler::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
 
   if (invoice.TextAt(kStatus).toUpper().contains(u"SUSPEND")) {
     double value = items.GetPackageSuspendPrice(package);
-    if (SameAmount(value, 0)) value = SettingAmount(s, "SzolgSuspendValue");
+    if (SameAmount(value, 0)) value = s.GetSetting(QStringLiteral("SzolgSuspendValue")).AsAmount();
     const double amount = SuspensionAmount(SettingInt(s, "SzolgSuspendKind"), value, packagePrice, month);
     if (invoice.ItemCount() > 0) {
       if (SettingInt(s, "PackageOnSuspend") == 1)
@@ -230,7 +229,7 @@ bool TMySQLHandler::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
                      .arg(location).arg(lastStatus).arg(lastPackage).arg(Money(lastPrice)));
       const int monthDays = correction->daysInMonth();
       const int suspendKind = SettingInt(s, "SzolgSuspendKind");
-      const double suspendValue = SettingAmount(s, "SzolgSuspendValue");
+      const double suspendValue = s.GetSetting(QStringLiteral("SzolgSuspendValue")).AsAmount();
       for (const Relevant& r : relevant) {
         if (r.status.toUpper() == lastStatus.toUpper() && r.package == lastPackage) {
           BillingLog(QStringLiteral("[%1]: Nincs eltérés az eredeti díjcsomaghoz képest").arg(location));

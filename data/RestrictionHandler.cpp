@@ -77,9 +77,7 @@ bool TMySQLHandler::SetLocationOption(int locationId, const QString& column, con
   const auto set = Connection().Select(QStringLiteral("SELECT ") + column + where + QStringLiteral(" ORDER BY id LIMIT 1"));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
-  QString current = TextAt(row, 0);
-  if (current.size() >= 2 && current.startsWith(u'"') && current.endsWith(u'"')) current = current.mid(1, current.size() - 2);
-  if (current == value) return true;
+  if (DequotedText(TextAt(row, 0)) == value) return true;
   TTransaction transaction(Connection());
   if (!transaction.Ok() ||
       !Execute(QStringLiteral("UPDATE locations_opts SET ") + column + QStringLiteral(" = ") + c.Quote(value) +

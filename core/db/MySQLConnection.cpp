@@ -72,12 +72,7 @@ const QString kConnectionLostText = QStringLiteral("Az adatbázis kiszolgálóva
 
 int TMySQLField::AsInteger() const { return StrToIntDef(FValue, 0); }
 
-double TMySQLField::AsFloat() const {
-  QString t = FValue;
-  t.remove(QStringLiteral(" Ft")).remove(u' ').remove(QChar(0x00A0));
-  double v = 0.0;
-  return TryStrToFloat(t, v) ? v : 0.0;
-}
+double TMySQLField::AsFloat() const { return ParseAmountText(FValue, u'.'); }
 
 double TMySQLField::AsMoney() const { return RoundToCents(AsFloat()); }
 

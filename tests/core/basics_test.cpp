@@ -140,6 +140,34 @@ TEST(Basics, CommaTextSplit) {
   }
 }
 
+// Every stored text that may stand in double quotes is read by this one rule.
+TEST(Basics, DequotedTextUndoesQuotedStr) {
+  struct Case {
+    const char* stored;
+    const char* text;
+  } cases[] = {
+      {"\"abc\"", "abc"},
+      {"\"say \"\"hi\"\"\"", "say \"hi\""},
+      {"\"\"\"megjegyzés\"\"\"", "\"megjegyzés\""},
+      {"\"\"", ""},
+      {"\"7.0\"", "7.0"},
+      {"abc", "abc"},
+      {"", ""},
+      {"\"", "\""},
+      {"\"open", "\"open"},                      // no closing quote: as it is
+      {"\"Fontos\" ügyfél", "\"Fontos\" ügyfél"},  // quoted at the start only
+      {"\"a\" és \"b\"", "\"a\" és \"b\""},      // a lone inner quote: not one quoted text
+      {"\"a\"\"\"", "a\""},
+      {"x \"y\"", "x \"y\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(DequotedText(QString::fromUtf8(c.stored)), QString::fromUtf8(c.text));
+  }
+  for (const char* text : {"", "a", "\"", "\"\"", "a \"b\" c", "\"x\""})
+    EXPECT_EQ(DequotedText(QuotedStr(QString::fromUtf8(text), u'"')), QString::fromUtf8(text)) << text;
+}
+
 TEST(Basics, CommaTextJoinQuotesOnlyWhatNeedsIt) {
   struct Case {
     QStringList items;
@@ -190,6 +218,22 @@ TEST(Basics, CentsAndAmountEquality) {
   EXPECT_TRUE(SameAmount(0.1 + 0.2, 0.3));
   EXPECT_FALSE(SameAmount(100.0, 100.01));
   EXPECT_EQ(AmountToCents(19.99), 1999);
+}
+
+// The one rule of "equal amounts": the same whole number of fillér.
+TEST(Basics, SameAmountTable) {
+  struct Case {
+    double a, b;
+    bool same;
+  } cases[] = {
+      {0.1 + 0.2, 0.3, true},   {100.0, 100.01, false}, {0.004, 0, true},    {-0.004, 0, true},
+      {0.006, 0, false},        {0.005, 0, true},       {0.015, 0.02, true}, {1234.564, 1234.56, true},
+      {-12.5, -12.50001, true}, {1e9, 1e9 + 0.01, false}, {0, -0.0, true},   {3100, 3100.0049, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameAmount(c.a, c.b), c.same) << c.a << " " << c.b;
+    EXPECT_EQ(SameAmount(c.b, c.a), c.same) << c.b << " " << c.a;
+  }
 }
 
 TEST(Basics, GroupedPattern) {

@@ -244,4 +244,5 @@ TEST(Bcrypt, VerifiesOnlyTheBcryptForm) {
   EXPECT_FALSE(VerifyBcrypt("", hash));
   EXPECT_FALSE(VerifyBcrypt("jelszo", "abJ7oYBcBkKLs"));  // a DES hash is never accepted
   EXPECT_FALSE(VerifyBcrypt("jelszo", ""));
+  EXPECT_FALSE(VerifyBcrypt("jelszo", QString(hash).replace(0, 4, "$2Y$")));  // the form is case-blind, crypt is not
 }

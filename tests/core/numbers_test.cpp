@@ -1,11 +1,14 @@
 #include "core/Basics.h"
 #include "core/Numbers.h"
+#include "core/TextUtils.h"
+#include "core/db/MySQLConnection.h"
 
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 using namespace ledvik;
 
@@ -98,6 +101,44 @@ TEST(Numbers, AmountTexts) {
     if (c.valid) EXPECT_DOUBLE_EQ(AmountTextToFloat(text), c.value);
     else EXPECT_THROW(AmountTextToFloat(text), ConversionError);
   }
+}
+
+// One reader behind every amount text: a typed amount (either mark, no unit,
+// to the cent), a column's text (".", " Ft" allowed) and a printed unit price
+// (up to " Ft", "," a thousands mark beside a "."). NAN: no amount.
+TEST(Numbers, OneAmountReaderForTypedColumnAndPrintedTexts) {
+  const double no = NAN;
+  struct Case {
+    const char* text;
+    double typed, column, printed;
+  } cases[] = {
+      {"1234.5", 1234.5, 1234.5, 1234.5},
+      {"1 234,50", 1234.5, 0, 1234.5},
+      {"1\xC2\xA0" "234.5", 1234.5, 1234.5, 1234.5},
+      {"1 234.50 Ft", no, 1234.5, 1234.5},
+      {"1 234,50 Ft/db", no, 0, 1234.5},
+      {"1,234.50 Ft", no, 0, 1234.5},
+      {"-0,125", -0.12, 0, -0.125},
+      {"1E3", 1000, 1000, 1000},
+      {"12 Ft", no, 12, 12},
+      {"1.234,5", no, 0, 1.2345},
+      {"", no, 0, 0},
+      {"abc", no, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(IsValidAmountText(text), !std::isnan(c.typed));
+    if (!std::isnan(c.typed)) EXPECT_DOUBLE_EQ(AmountTextToFloat(text), c.typed);
+    EXPECT_DOUBLE_EQ(TMySQLField(text).AsFloat(), c.column);
+    EXPECT_DOUBLE_EQ(ParseAmountText(text, u'.'), c.column);
+    EXPECT_DOUBLE_EQ(PrintedAmountText(text), c.printed);
+  }
+  double v = 7;
+  EXPECT_TRUE(TryParseAmountText(QStringLiteral(" 1 2 3,5 "), v, u','));
+  EXPECT_DOUBLE_EQ(v, 123.5);
+  EXPECT_FALSE(TryParseAmountText(QStringLiteral("1,5"), v, u'.'));
+  EXPECT_DOUBLE_EQ(v, 123.5);  // untouched when the text is none
 }
 
 TEST(Numbers, AmountOutputForms) {

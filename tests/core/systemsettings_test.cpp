@@ -24,6 +24,15 @@ TEST(SettingElement, ReadsBooleansAndIntegersTheOldWay) {
   }
 }
 
+// "An amount setting or 0": the text as an operator types an amount.
+TEST(SettingElement, AmountOrZero) {
+  struct Case { const char* value; double amount; };
+  for (const Case& c : {Case{"1 500,5", 1500.5}, Case{"1500.5", 1500.5}, Case{"-250", -250}, Case{"0,125", 0.12},
+                        Case{"", 0}, Case{"12 Ft", 0}, Case{"1.234,5", 0}, Case{"abc", 0}}) {
+    EXPECT_DOUBLE_EQ(TSettingElement("k", QString::fromUtf8(c.value)).AsAmount(), c.amount) << c.value;
+  }
+}
+
 TEST(SystemSettingsKeys, FixedListAndInList) {
   const QStringList keys = TSystemSettings::SettingKeys();
   EXPECT_EQ(keys.size(), 177);  // 174 keys, three of them listed twice

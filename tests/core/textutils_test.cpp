@@ -98,3 +98,20 @@ TEST(Regex, MatchesIgnoringCase) {
   EXPECT_FALSE(AllItemsMatch(U("a@b.hu,"), email));   // an empty item does not match
   EXPECT_FALSE(AllItemsMatch(QString(), email));
 }
+
+TEST(Regex, CapturesGroupsAndLeavesTheMatchedTextAlone) {
+  ASSERT_TRUE(RegexMatch(U("a1"), U("[0-9]")));
+  struct Case {
+    const char* subject;
+    const char* pattern;
+    QStringList groups;
+  } cases[] = {
+      {"2024-05-09 10:20", "^([0-9]+)-([0-9]+)-([0-9]+)(?: ([0-9]+):([0-9]+)(?::([0-9]+))?)?$",
+       {"2024-05-09 10:20", "2024", "05", "09", "10", "20", ""}},
+      {"x Árvíz y", "(árvíz)", {"Árvíz", "Árvíz"}},
+      {"abc", "^x", {}},
+      {"abc", "(unclosed", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RegexCaptures(U(c.subject), U(c.pattern)), c.groups) << c.pattern;
+  EXPECT_EQ(RegexMatchedText(), U("1"));
+}
