@@ -129,7 +129,9 @@ TEST(Numbers, OneAmountReaderForTypedColumnAndPrintedTexts) {
     const QString text = QString::fromUtf8(c.text);
     SCOPED_TRACE(c.text);
     EXPECT_EQ(IsValidAmountText(text), !std::isnan(c.typed));
-    if (!std::isnan(c.typed)) EXPECT_DOUBLE_EQ(AmountTextToFloat(text), c.typed);
+    if (!std::isnan(c.typed)) {
+      EXPECT_DOUBLE_EQ(AmountTextToFloat(text), c.typed);
+    }
     EXPECT_DOUBLE_EQ(TMySQLField(text).AsFloat(), c.column);
     EXPECT_DOUBLE_EQ(ParseAmountText(text, u'.'), c.column);
     EXPECT_DOUBLE_EQ(PrintedAmountText(text), c.printed);
