@@ -213,6 +213,8 @@ TMainForm::~TMainForm() {
   // Work windows go before the data handler they use.
   for (auto& w : FWorkWindows)
     if (w) delete w.data();
+  // The hook holds this window; the handler's last statements may still find the loss.
+  if (FHandler && FLostHook) FHandler->Connection().RemoveConnectionLostHook(FLostHook);
   FHandler.reset();  // logs "Destroy" and disconnects
   if (g_mainForm == this) g_mainForm = nullptr;
 }
@@ -595,9 +597,20 @@ void TMainForm::ShowRights() {
 
 // ---------------------------------------------------------------- timers and messages
 
+void TMainForm::StartWatchdog() {
+  MySQLTestTimer->start();
+  if (!FHandler || FLostHook) return;
+  FLostHook = FHandler->Connection().AddConnectionLostHook([this] {
+    MySQLTestTimer->stop();
+    emit ConnectionLost();
+  });
+}
+
 void TMainForm::MySQLTestTimerTimer() {
   MySQLTestTimer->stop();
-  if (FHandler && FHandler->Connection().Connected() && !FHandler->Connection().TestConnection()) {
+  // A loss another call found already counts: Connected() is false from then on.
+  TMySQLConnection* c = FHandler ? &FHandler->Connection() : nullptr;
+  if (c && (c->ConnectionLost() || (c->Connected() && !c->TestConnection()))) {
     Log(QStringLiteral("Connection lost"));
     emit ConnectionLost();
     return;
@@ -606,6 +619,8 @@ void TMainForm::MySQLTestTimerTimer() {
 }
 
 void TMainForm::WMConnectionLost() {
+  if (FConnectionLostShown) return;
+  FConnectionLostShown = true;
   ShowErrorMessage(QStringLiteral("Az adatbázis kiszolgálóval megszakadt a kapcsolat, ezért a program most bezárul!"));
   close();
   RequestProgramEnd(0);

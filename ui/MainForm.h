@@ -121,6 +121,9 @@ class TMainForm : public QMainWindow {
   void btnPeopleClick(const QString& entry);  // the toolbar dispatcher
 
   // Timers and messages.
+  // Arms the watchdog and hooks the connection's loss, so a loss that any
+  // data call finds ends the program at once, not at the next tick.
+  void StartWatchdog();
   void MySQLTestTimerTimer();
   void WMConnectionLost();
   void WMHalt();
@@ -188,6 +191,9 @@ class TMainForm : public QMainWindow {
 
   bool FShown = false;
   bool FClosed = false;
+  int FLostHook = 0;  // the connection's lost-session hook, 0: none
+  // The hook and the watchdog may both post the loss: one message, one end.
+  bool FConnectionLostShown = false;
   QHash<QString, QPointer<QWidget>> FWorkWindows;
   QHash<QString, QToolButton*> FToolButtons;
 };

@@ -199,7 +199,7 @@ int TMainForm::FormCreate(const QStringList& arguments) {
     const QString clientsTable = settings.GetSetting(QStringLiteral("clients_table")).AsString();
     if (!clientsTable.isEmpty()) Program().clientsTable = clientsTable;
     if (acceptLogin(FHandler->Login(choice.userName, choice.password), choice.userName, true)) {
-      MySQLTestTimer->start();
+      StartWatchdog();
       Log(QStringLiteral("Sikeres belepes!"));
       FHandler->LogLogin(true, choice.userName, kLoginOk, LocalIpList());
       settings.Load();

@@ -237,6 +237,8 @@ TEST_F(MainFormTest, PlacementIsReadClampedAndStoredAtShutDown) {
   EXPECT_EQ(m.size(), QSize(961, 490));  // 300 × 300 asked, the smallest size holds
 }
 
+const QString kLostText = "Az adatbázis kiszolgálóval megszakadt a kapcsolat, ezért a program most bezárul!";
+
 class MainFormDatabaseTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
  protected:
   void SetUp() override {
@@ -267,6 +269,46 @@ TEST_F(MainFormDatabaseTest, TheWatchdogEndsTheProgramWhenTheConnectionDrops) {
   EXPECT_TRUE(boxes.Texts().contains(
       "Az adatbázis kiszolgálóval megszakadt a kapcsolat, ezért a program most bezárul!"));
   EXPECT_TRUE(ProgramEndRequested());
+  EXPECT_EQ(boxes.Texts().count(kLostText), 1);
+}
+
+// Whoever finds the loss first, the hook or the watchdog, the window shows its
+// message once and asks for the end; a later tick neither re-arms nor repeats.
+TEST_F(MainFormDatabaseTest, TheWatchdogEndsTheProgramWhenADataCallFindsTheLoss) {
+  struct Case {
+    const char* name;
+    bool dataCallFirst;  // false: the watchdog's own test statement finds it
+  };
+  const Case cases[] = {{"a data call", true}, {"the watchdog", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainForm window;
+    window.FHandler = std::make_unique<TMySQLHandler>(&conn, ownSettings.get());
+    ResetProgramEnd();
+    boxes.Clear();
+    if (!conn.Connected()) {
+      ASSERT_TRUE(ConnectTestDatabase(conn, *db));  // the case before ended it
+    }
+    window.StartWatchdog();
+    ASSERT_TRUE(window.MySQLTestTimer->isActive());
+    int id = 0;
+    ASSERT_TRUE(conn.SelectInt(id, TSql("SELECT CONNECTION_ID()")));
+    db->Exec("KILL CONNECTION " + QString::number(id));
+    if (c.dataCallFirst) {
+      int ignored = 0;
+      EXPECT_FALSE(conn.SelectInt(ignored, TSql("SELECT count(*) FROM settings")));
+      EXPECT_TRUE(conn.ConnectionLost());
+      EXPECT_FALSE(window.MySQLTestTimer->isActive());  // the hook stopped the watchdog
+      QApplication::processEvents();
+      EXPECT_EQ(boxes.Texts().count(kLostText), 1);
+      EXPECT_TRUE(ProgramEndRequested());
+    }
+    window.MySQLTestTimerTimer();  // a tick already due, or the one that finds it
+    EXPECT_FALSE(window.MySQLTestTimer->isActive());
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.Texts().count(kLostText), 1) << boxes.Texts().join('|').toStdString();
+    EXPECT_TRUE(ProgramEndRequested());
+  }
 }
 
 TEST_F(MainFormDatabaseTest, InvoiceNumberSearch) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -217,6 +218,17 @@ TEST_F(StartUpTest, DialogLoginStartsTheWatchdogAndRecordsTheLogin) {
   EXPECT_TRUE(main->MySQLTestTimer->isActive());
   EXPECT_EQ(boxes.Texts(), QStringList{"HIBA: \r\n" + LoginFailureText(kLoginWrong, false)});
   EXPECT_EQ(db->Scalar("SELECT count(*) FROM logs WHERE program = 'ndlogin'"), "2");
+  // The watchdog came with the connection's lost-session hook: the first data
+  // call that finds the session killed ends the program, before any tick.
+  TMySQLConnection& c = main->FHandler->Connection();
+  int id = 0;
+  ASSERT_TRUE(c.SelectInt(id, TSql("SELECT CONNECTION_ID()")));
+  db->Exec("KILL CONNECTION " + QString::number(id));
+  EXPECT_FALSE(c.SelectInt(id, TSql("SELECT CONNECTION_ID()")));
+  EXPECT_FALSE(main->MySQLTestTimer->isActive());
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.Texts().count("Az adatbázis kiszolgálóval megszakadt a kapcsolat, ezért a program most bezárul!"), 1);
+  EXPECT_TRUE(ProgramEndRequested());
 }
 
 TEST_F(StartUpTest, ModeAndMaintenanceGates) {
