@@ -194,6 +194,7 @@ class TPropertyDelegate : public QStyledItemDelegate {
         auto* edit = new QLineEdit(parent);
         edit->setObjectName(QStringLiteral("edProperty"));
         edit->setFrame(false);
+        if (field->Kind == TField::fkString && field->MaxLength > 0) edit->setMaxLength(field->MaxLength);
         return edit;
       }
     }

@@ -25,6 +25,8 @@ struct TField {
   QStringList Items;
   int MinValue = 0;
   int MaxValue = 0;
+  // String fields: characters the editor takes (LimitToColumn); 0, no limit.
+  int MaxLength = 0;
   int Tag = 0;  // the caller's own
 };
 
