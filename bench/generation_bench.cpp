@@ -206,7 +206,10 @@ Figures Run(const test::TestDatabase& db, int port, int contracts) {
     std::exit(1);
   }
   conn.SetAuditEnabled(true);
-  conn.Execute("SET timestamp = UNIX_TIMESTAMP('2026-03-10 09:00:00')");
+  if (!conn.Execute("SET timestamp = UNIX_TIMESTAMP('2026-03-10 09:00:00')")) {
+    std::fprintf(stderr, "clock not set: %s\n", qPrintable(conn.LastError()));
+    std::exit(1);
+  }
   db.Exec("DELETE FROM inv_cache");
   db.Exec("DELETE FROM inv_cache_items");
   db.Exec("DELETE FROM inv_cache_comments");

@@ -7,6 +7,7 @@
 #include "core/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/LockedCounter.h"
+#include "core/db/DbGuards.h"
 #include "core/db/SqlBuilder.h"
 #include "core/net/TAgentClient.h"
 
@@ -132,13 +133,15 @@ void TMySQLHandler::InitReleaseNews() {
 }
 
 void TMySQLHandler::InsertNews(const QString& resourceName, const QString& header, const QString& version) {
-  Execute(Sql("INSERT INTO news (application, version, header, data) VALUES ('ledvik', %1, %2, %3)",
-              {SqlText(version), SqlText(header), SqlText(ReleaseNote(resourceName))}));
+  // A release note that fails to go in is only missing from the news list.
+  (void)Execute(Sql("INSERT INTO news (application, version, header, data) VALUES ('ledvik', %1, %2, %3)",
+                    {SqlText(version), SqlText(header), SqlText(ReleaseNote(resourceName))}));
 }
 
 TRowList TMySQLHandler::LoadNews(int userId, bool& somethingNew) {
   TRowList rows;
-  QueryList(&rows, Sql("SELECT n.news_id, n.data, n.header, r.status FROM news n "
+  // A failed read shows no news; nothing else rests on it.
+  (void)QueryList(&rows, Sql("SELECT n.news_id, n.data, n.header, r.status FROM news n "
                        "LEFT JOIN news_reads r ON r.news_id = n.news_id AND r.user_id = %1 AND r.status <> 'closed' "
                        "WHERE n.application = 'ledvik' AND n.version = %2 "
                        "AND n.news_id NOT IN (SELECT news_id FROM news_reads WHERE user_id = %1 "
@@ -162,12 +165,16 @@ void TMySQLHandler::FormatNewsList(const TRowList& list, QString& html) const {
 bool TMySQLHandler::SetNewsState(bool closed, const TRowList& list) {
   const TSql status = closed ? TSql("'closed'") : TSql("'read'");
   const int user = Settings().UserId();
+  // A news item's old state and its new one are replaced together.
+  TTransaction tx(Connection());
+  bool ok = tx.Ok();
   for (const auto& row : list) {
+    if (!ok) break;
     const int news = row->GetField(0)->AsInteger();
-    Execute(Sql("DELETE FROM news_reads WHERE news_id = %1 AND user_id = %2", {news, user}));
-    Execute(Sql("INSERT INTO news_reads (status, news_id, user_id) VALUES (%1, %2, %3)", {status, news, user}));
+    ok = Execute(Sql("DELETE FROM news_reads WHERE news_id = %1 AND user_id = %2", {news, user})) &&
+         Execute(Sql("INSERT INTO news_reads (status, news_id, user_id) VALUES (%1, %2, %3)", {status, news, user}));
   }
-  return true;
+  return ok && tx.Commit();
 }
 
 // ---------------------------------------------------------------- bugs and files

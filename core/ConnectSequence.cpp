@@ -152,7 +152,8 @@ bool TMySQLHandler::Connect(const QString& host, const QString& account, bool us
     if (TPLinkConnection* tunnel = ProgramTunnel()) tunnel->RemoveKeyFile();
     Log(QStringLiteral("Sikeres kapcsolodas az adatbazishoz!"));
     TRowList company;
-    QueryList(&company, "SELECT param_value FROM settings WHERE param_name = 'company_name'");
+    // Unread, the company name stays empty; a broken connection fails the later steps.
+    (void)QueryList(&company, "SELECT param_value FROM settings WHERE param_name = 'company_name'");
     Settings().SetCompanyValue(QStringLiteral("CompanyName"),
                                company.empty() ? QString() : company[0]->GetField(0)->AsString(), true);
 

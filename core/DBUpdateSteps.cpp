@@ -559,9 +559,10 @@ void TDBUpdates::Update27() {
   Indexes("users", {"encoded_pass"});
   if (FOptions.localMode) {
     // The key phrase is the installation's secret: only its masked twin is logged or audited.
-    FConnection.Execute(Sql("UPDATE users SET encoded_pass = 1, password = AES_ENCRYPT(password, SHA2(%1, 512)) "
-                            "WHERE encoded_pass = 0",
-                            {SqlSecret(FOptions.keyPhrase)}));
+    // Rows it could not encrypt keep encoded_pass 0 and are read as plain text.
+    (void)FConnection.Execute(Sql("UPDATE users SET encoded_pass = 1, password = AES_ENCRYPT(password, SHA2(%1, 512)) "
+                                  "WHERE encoded_pass = 0",
+                                  {SqlSecret(FOptions.keyPhrase)}));
   }
   AddColumns("inv_header_items", {"user_id INT NOT NULL DEFAULT 0"});
   Indexes("inv_header_items", {"user_id"});

@@ -176,12 +176,14 @@ bool TDBUpdates::IsStepPending(const QString& marker) {
   return !rows || rows->RowCount() == 0;
 }
 
+// A schema statement may fail where its change is there already (a column
+// added by hand); the connection logs it and the steps go on.
 void TDBUpdates::MarkStepDone(const QString& marker) {
-  FConnection.Execute(Sql("INSERT INTO settings (param_name, param_value) VALUES (%1, '1')", {SqlText(marker)}));
+  (void)FConnection.Execute(Sql("INSERT INTO settings (param_name, param_value) VALUES (%1, '1')", {SqlText(marker)}));
 }
 
-void TDBUpdates::ExecSQL(const TSql& statement) { FConnection.Execute(statement); }
-void TDBUpdates::Exec(const TSql& statement) { FConnection.Execute(statement); }
+void TDBUpdates::ExecSQL(const TSql& statement) { (void)FConnection.Execute(statement); }
+void TDBUpdates::Exec(const TSql& statement) { (void)FConnection.Execute(statement); }
 
 bool TDBUpdates::QueryWorks(const QString& query) { return FConnection.Select(query) != nullptr; }
 
@@ -247,7 +249,7 @@ void TDBUpdates::EnsureSpecialExtraItems() {
 
 int TDBUpdates::GetInvoiceYear() {
   int year = -1;
-  FConnection.SelectInt(year, QStringLiteral("SELECT param_value FROM settings WHERE param_name = 'inv_year'"));
+  (void)FConnection.SelectInt(year, QStringLiteral("SELECT param_value FROM settings WHERE param_name = 'inv_year'"));  // -1 unread
   return year;
 }
 
@@ -361,8 +363,12 @@ int CompareVersions(const QString& a, const QString& b) {
 
 void StoreProgramVersion(TMySQLConnection& connection, const QString& version) {
   if (!connection.Connected()) return;
-  connection.Execute(QStringLiteral("DELETE FROM settings WHERE param_name = 'ledvik_version'"));
-  connection.Execute(Sql("INSERT INTO settings (param_name, param_value) VALUES ('ledvik_version', %1)", {SqlText(version)}));
+  // The version is written again at every start; the two go together.
+  TTransaction tx(connection);
+  if (tx.Ok() && connection.Execute(QStringLiteral("DELETE FROM settings WHERE param_name = 'ledvik_version'")) &&
+      connection.Execute(Sql("INSERT INTO settings (param_name, param_value) VALUES ('ledvik_version', %1)",
+                             {SqlText(version)})))
+    (void)tx.Commit();  // a refused commit has rolled back and is logged
 }
 
 bool TestLoginVersion(TMySQLConnection& connection, const QString& programVersion) {

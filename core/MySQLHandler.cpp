@@ -88,7 +88,7 @@ TRowList TMySQLHandler::LoginRows(const QString& userName, const QString& passwo
   if (!hashed) sql += Sql(" AND BINARY u.password = BINARY %1", {SqlSecret(password)});
   sql += " GROUP BY u.user_id ORDER BY u.user_id";
   TRowList rows;
-  QueryList(&rows, sql);
+  (void)QueryList(&rows, sql);  // no rows: the login is refused
   return rows;
 }
 
@@ -112,7 +112,8 @@ int TMySQLHandler::Login(const QString& userName, const QString& password) {
   if (c.LocalMode()) {
     if (!password.isEmpty()) {
       TRowList rows;
-      QueryList(&rows, Sql("SELECT u.username, u.password, g.group_rights, u.user_id, u.fullname FROM users u "
+      // No rows: the login is refused.
+      (void)QueryList(&rows, Sql("SELECT u.username, u.password, g.group_rights, u.user_id, u.fullname FROM users u "
                            "LEFT JOIN groups g ON g.group_id = u.group_id WHERE u.username = %1 "
                            "AND BINARY u.password = BINARY AES_ENCRYPT(%2, SHA2(%3, 512)) AND u.status = 'active' "
                            "ORDER BY u.user_id",
@@ -136,7 +137,8 @@ int TMySQLHandler::Login(const QString& userName, const QString& password) {
   }
   if (code == kLoginOk && accepted) {
     SessionFromRow(*accepted, userName);
-    Execute(Sql("UPDATE users SET last_logged_in = NOW(), login_reject_counter = 0 WHERE user_id = %1",
+    // The login stands; the date and the counter are its bookkeeping.
+    (void)Execute(Sql("UPDATE users SET last_logged_in = NOW(), login_reject_counter = 0 WHERE user_id = %1",
                 {Settings().UserId()}));
   } else {
     CountReject(userName);
@@ -161,7 +163,7 @@ void TMySQLHandler::CountReject(const QString& userName) {
       id <= 0)
     return;
   Settings().SetSessionValue(QStringLiteral("UserID"), QString::number(id), true);
-  Execute(Sql("UPDATE users SET login_reject_counter = login_reject_counter + 1 WHERE user_id = %1", {id}));
+  (void)Execute(Sql("UPDATE users SET login_reject_counter = login_reject_counter + 1 WHERE user_id = %1", {id}));  // logged
 }
 
 void TMySQLHandler::LogLogin(bool success, const QString& userName, int code, const QString& addresses) {
@@ -170,13 +172,14 @@ void TMySQLHandler::LogLogin(bool success, const QString& userName, int code, co
               : QStringLiteral("login failure for user %1 from [%2] via LedVIK (%3)")
                     .arg(userName, addresses, LoginFailureText(code, true));
   WriteAppLog(text, QStringLiteral("operation"));
-  Execute(Sql("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, user_id) "
+  // Records and log rows are written as well as they can be: the connection logs a failure.
+  (void)Execute(Sql("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, user_id) "
               "VALUES (%1, 'user', 'notice', 'notice', '0d', NOW(), 'ndlogin', %2, '', %3)",
               {SqlText(Connection().Host()), SqlText(text), Settings().UserId()}));
 }
 
 void TMySQLHandler::WriteAppLog(const QString& text, const QString& kind) {
-  Execute(Sql("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES (%1, %2, %3, %4)",
+  (void)Execute(Sql("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES (%1, %2, %3, %4)",
               {SqlText(kind), Settings().UserId(), SqlDateTime(QDateTime::currentDateTime()), SqlText(text)}));
 }
 

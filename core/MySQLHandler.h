@@ -36,10 +36,10 @@ class TMySQLHandler {
   TMySQLHandler(const TMySQLHandler&) = delete;
   TMySQLHandler& operator=(const TMySQLHandler&) = delete;
 
-  bool QueryInt(int& value, const TSql& statement);
-  bool QueryList(TRowList* list, const TSql& statement, const TRowClass& rowClass = RowClass<TAncientDataObject>());
-  bool Execute(const TSql& statement);
-  int InsertGetId(const TSql& insert, const TSql& idQuery);
+  [[nodiscard]] bool QueryInt(int& value, const TSql& statement);
+  [[nodiscard]] bool QueryList(TRowList* list, const TSql& statement, const TRowClass& rowClass = RowClass<TAncientDataObject>());
+  [[nodiscard]] bool Execute(const TSql& statement);
+  [[nodiscard]] int InsertGetId(const TSql& insert, const TSql& idQuery);
 
   int Login(const QString& userName, const QString& password);
   // The login record: an application-log row and a row of Nodrel's logs;

@@ -89,7 +89,8 @@ void WriteOperatorLog(const QString& message, const QString& program, int locati
 
 void WriteOperatorLog(TMySQLConnection& c, const TSystemSettings& s, const QString& message, const QString& program,
                       int locationId, int clientId, int packageId) {
-  c.Execute(Sql("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, "
+  // The operator log is written as well as it can be: the connection logs a failure.
+  (void)c.Execute(Sql("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, "
                 "location_id, client_id, package_id, user_id) VALUES ('NodREL', 'user', 'notice', 'notice', "
                 "'0d', NOW(), %1, %2, '0', %3, %4, %5, %6)",
                 {SqlText(program), SqlText(message), locationId, clientId, packageId, s.UserId()}));

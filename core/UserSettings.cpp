@@ -28,8 +28,9 @@ bool ReadRow(TMySQLConnection& c, const QString& section, const QString& key, QS
   return true;
 }
 
+// A per-user window value that fails to be stored is only lost until its next save.
 void InsertRow(TMySQLConnection& c, const QString& section, const QString& key, const QString& value) {
-  c.Execute(Sql("INSERT INTO inv_user_settings (user_id, section, param, value) VALUES (%1, %2, %3, %4)",
+  (void)c.Execute(Sql("INSERT INTO inv_user_settings (user_id, section, param, value) VALUES (%1, %2, %3, %4)",
                 {c.UserId(), SqlText(section), SqlText(key), SqlText(value)}));
 }
 
@@ -53,7 +54,7 @@ void WriteUserSettingDB(const QString& section, const QString& key, const QStrin
   if (!ReadRow(*c, section, key, current)) {
     InsertRow(*c, section, key, value);
   } else if (current != value) {
-    c->Execute(Sql("UPDATE inv_user_settings SET value = %1%2", {SqlText(value), RowCondition(*c, section, key)}));
+    (void)c->Execute(Sql("UPDATE inv_user_settings SET value = %1%2", {SqlText(value), RowCondition(*c, section, key)}));
   }
 }
 

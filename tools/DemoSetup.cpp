@@ -156,7 +156,8 @@ TDemoSetupResult RunDemoSetup(const TDemoSetupOptions& o) {
     return r;
   }
   int tables = -1;
-  c.SelectInt(tables, "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE()");
+  // Unread (-1) counts as not empty, so nothing is written over.
+  (void)c.SelectInt(tables, "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE()");
   if (tables != 0) {
     r.error = QStringLiteral("az adatbázis nem üres: ") + o.database;
     return r;

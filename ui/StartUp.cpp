@@ -245,7 +245,8 @@ int TMainForm::FormCreate(const QStringList& arguments) {
   if (settings.GetSetting(QStringLiteral("maintenance_active")).AsBoolean() &&
       !settings.GetSetting(QStringLiteral("maintenance_time")).IsEmpty()) {
     TRowList rows;
-    FHandler->QueryList(&rows, "SELECT CAST(UNIX_TIMESTAMP(NOW()) AS SIGNED) - CAST(UNIX_TIMESTAMP(t.param_value) AS SIGNED) - 60 * "
+    // Unread, no maintenance window is known and the gate stays open.
+    (void)FHandler->QueryList(&rows, "SELECT CAST(UNIX_TIMESTAMP(NOW()) AS SIGNED) - CAST(UNIX_TIMESTAMP(t.param_value) AS SIGNED) - 60 * "
                                "(SELECT CAST(d.param_value AS SIGNED) FROM settings d WHERE d.param_name = "
                                "'maintenance_duration') FROM settings t WHERE t.param_name = 'maintenance_time'");
     bool ok = false;

@@ -608,7 +608,7 @@ int TMySQLConnection::InsertGetId(const TSql& insert, const TSql& idQuery) {
   // The caller's id query answers only for an insert that generated no id:
   // the largest id may be another client's row.
   int id = -1;
-  if (!idQuery.isEmpty()) SelectInt(id, idQuery);
+  if (!idQuery.isEmpty()) (void)SelectInt(id, idQuery);  // -1 when it gives nothing
   return id;
 }
 
@@ -655,7 +655,7 @@ bool TMySQLConnection::EnsureIndex(const QString& table, const QString& column) 
 void TMySQLConnection::SwitchSessionToLatin2() {
   for (const char* s : {"SET NAMES latin2", "SET CHARACTER_SET utf8", "SET character_set_client = latin2",
                         "SET character_set_results = latin2", "SET collation_connection = latin2_hungarian_ci"})
-    Execute(TSql(s));
+    (void)Execute(TSql(s));  // a refused switch leaves the server's set, and the log says so
 }
 
 QString TMySQLConnection::Quote(const QString& value) const {

@@ -154,20 +154,22 @@ class TMySQLConnection {
   int AddConnectionLostHook(std::function<void()> hook);
   void RemoveConnectionLostHook(int id);
 
-  std::unique_ptr<TMySQLDataSet> Select(const TSql& statement);
-  bool SelectInt(int& value, const TSql& statement);
-  bool Execute(const TSql& statement);
-  bool ExecuteScript(const TSql& statement) { return Execute(statement); }
-  bool SelectObjects(TRowList* list, const TSql& statement,
+  // The answers say whether the statement ran: a caller checks them, or says
+  // with a (void) and a word why a failure changes nothing for it.
+  [[nodiscard]] std::unique_ptr<TMySQLDataSet> Select(const TSql& statement);
+  [[nodiscard]] bool SelectInt(int& value, const TSql& statement);
+  [[nodiscard]] bool Execute(const TSql& statement);
+  [[nodiscard]] bool ExecuteScript(const TSql& statement) { return Execute(statement); }
+  [[nodiscard]] bool SelectObjects(TRowList* list, const TSql& statement,
                      const TRowClass& rowClass = RowClass<TAncientDataObject>());
-  bool SelectRows(TRowList* list, const TSql& statement) {
+  [[nodiscard]] bool SelectRows(TRowList* list, const TSql& statement) {
     return SelectObjects(list, statement, RowClass<TMySQLRow>());
   }
   // Rows of a caller's class T straight into a list of T.
   template <class T>
-  bool SelectObjectsOf(std::vector<std::unique_ptr<T>>* list, const TSql& statement);
-  int InsertGetId(const TSql& insert, const TSql& idQuery);
-  int ExecAffected(const TSql& statement);
+  [[nodiscard]] bool SelectObjectsOf(std::vector<std::unique_ptr<T>>* list, const TSql& statement);
+  [[nodiscard]] int InsertGetId(const TSql& insert, const TSql& idQuery);
+  [[nodiscard]] int ExecAffected(const TSql& statement);
   int LastInsertId() const { return FLastInsertId; }
   // Rows the last successful Execute changed (changed, not found, rows).
   qint64 AffectedRows() const { return FAffectedRows; }

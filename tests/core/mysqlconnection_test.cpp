@@ -463,10 +463,11 @@ TEST_F(AuditTest, LogLinesCarryTheErrorAndNeverTheSecret) {
   LogWriterOptions options;
   options.folder = folder.path();
   const QString file = StartLogWriter(options)->LogFileName();
-  conn.Execute("UPDATE t SET v = " + conn.QuoteSecret("titok'jelszo") + " WHERE id = 1");
-  conn.Execute("UPDATE t SET v = " + conn.QuoteSecret("titok2") + " WHERE");
-  conn.Execute("UPDATE missing_table SET a = 1");
-  conn.ExecAffected("UPDATE t SET v = " + conn.QuoteSecret("titok3"));
+  // Only the log lines count here, not the answers.
+  (void)conn.Execute(Sql("UPDATE t SET v = %1 WHERE id = 1", {SqlSecret("titok'jelszo")}));
+  (void)conn.Execute(Sql("UPDATE t SET v = %1 WHERE", {SqlSecret("titok2")}));
+  (void)conn.Execute("UPDATE missing_table SET a = 1");
+  (void)conn.ExecAffected(Sql("UPDATE t SET v = %1", {SqlSecret("titok3")}));
   StopLogWriter();
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
