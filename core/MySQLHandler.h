@@ -89,7 +89,8 @@ class TMySQLHandler {
   // their row and model types are declared there too.
   // -- clients, contracts, cities, network lookups, restriction (data/) --
   // Clients (rows of LoadClients are TPartnerDataObject). supplier: the table
-  // named by clients_table, refused unless it is a plain identifier.
+  // named by clients_table, refused unless it is a table of this database
+  // with the client columns.
   bool LoadClients(TRowList* list, bool all, bool withContracts, bool supplier, const QString& searchText,
                    bool search, int clientId = 0);
   bool LoadActiveClientNames(TRowList* list);  // id, name

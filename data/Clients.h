@@ -1,8 +1,8 @@
 #pragma once
 // The editable fields of a client, a contract and their billing rows as the
 // partners window hands them to the data handler, and the words Nodrel stores
-// for client kinds and states. Plain values: the handler escapes every text
-// and writes dates with four-digit years.
+// for client kinds and states. Plain values: the handler puts every text in
+// through the statement builder and writes dates with four-digit years.
 #include <QDate>
 #include <QString>
 
@@ -12,8 +12,6 @@ namespace ledvik {
 QString ClientTypeWord(int clientType);
 // 0 "active", 1 "deleted", 3 "not_installable", any other "new".
 QString ClientStatusWord(int clientStatus);
-// A table name from a setting: letters, digits and "_" only, not empty.
-bool IsPlainIdentifier(const QString& name);
 
 // The columns of a clients row (supplier rows use all but bankAccountExt and pid).
 struct TClientFields {

@@ -1,9 +1,11 @@
 // The data handler's client, contract and city methods: Nodrel's master data
-// and the billing rows Ledvik keeps beside it. Every text goes in through the
-// connection's escaping; the one table name that comes from a setting is
-// checked as a plain identifier before it enters a statement.
+// and the billing rows Ledvik keeps beside it. Every value goes in through the
+// statement builder; the one table name that comes from a setting enters a
+// statement only when it names a client table of this database. A text the
+// database cannot hold is refused (false, the message in LastError()).
 #include <QDateTime>
-#include <QRegularExpression>
+
+#include <vector>
 
 #include "core/Basics.h"
 #include "core/Constants.h"
@@ -15,6 +17,7 @@
 #include "core/db/DbGuards.h"
 #include "data/PartnerDataObject.h"
 #include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
 
 namespace ledvik {
 
@@ -31,62 +34,81 @@ QString ClientStatusWord(int clientStatus) {
   }
 }
 
-bool IsPlainIdentifier(const QString& name) {
-  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
-  return plain.match(name).hasMatch();
-}
-
 namespace {
 
-QString Num(int value) { return QString::number(value); }
-
-QString LikeContains(const TMySQLConnection& c, const QString& text) {
-  return c.Quote(QStringLiteral("%") + text + QStringLiteral("%"));
-}
-
-// A client table name as it may enter a statement, or empty (and a log line)
-// when the name is not a plain identifier.
-QString QuotedTable(const TMySQLHandler& h, const QString& name) {
-  if (IsPlainIdentifier(name)) return QStringLiteral("`") + name + QStringLiteral("`");
-  h.Log(QStringLiteral("HIBA: érvénytelen ügyféltábla név: ") + name);
-  return QString();
+// The client table as it may enter a statement: "clients", or a table of
+// this database with the client columns the statements read and write (a
+// supplier table named by setting clients_table). Any other name gives a
+// refused statement and a log line.
+TSql ClientTable(TMySQLHandler& h, const QString& name) {
+  QStringList allowed{QStringLiteral("clients")};
+  TRowList tables;
+  if (name != allowed.front() &&
+      h.QueryList(&tables, TSql("SELECT TABLE_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                "AND TABLE_NAME REGEXP '^[A-Za-z0-9_]+$' AND COLUMN_NAME IN ('name', "
+                                "'client_type', 'client_status', 'city_id', 'bank_account_number') "
+                                "GROUP BY TABLE_NAME HAVING COUNT(*) = 5")))
+    for (const auto& row : tables) allowed << TextAt(row.get(), 0);
+  const TSql table = Sql("`%1`", {SqlIdent(name, allowed)});
+  if (!table.ok()) h.Log(QStringLiteral("HIBA: érvénytelen ügyféltábla név: ") + name);
+  return table;
 }
 
 // The columns every client row update writes; supplier rows leave out the
 // further bank accounts and the pid.
-QString ClientAssignments(const TMySQLConnection& c, const TClientFields& f, bool fullClient) {
-  QString s = QStringLiteral("client_type = ") + c.Quote(ClientTypeWord(f.clientType)) +
-              QStringLiteral(", name = ") + c.Quote(f.name) + QStringLiteral(", mname = ") + c.Quote(f.mname) +
-              QStringLiteral(", birthplace = ") + c.Quote(f.birthplace) + QStringLiteral(", birthdate = ") +
-              c.Quote(DateToSQL(f.birthdate)) + QStringLiteral(", address = ") + c.Quote(f.address) +
-              QStringLiteral(", city_id = ") + Num(f.cityId) + QStringLiteral(", phone = ") + c.Quote(f.phone) +
-              QStringLiteral(", com_phone = ") + c.Quote(f.comPhone) + QStringLiteral(", com_email = ") +
-              c.Quote(f.comEmail) + QStringLiteral(", com_contact = ") + c.Quote(f.comContact) +
-              QStringLiteral(", tax_nr = ") + c.Quote(f.taxNr) + QStringLiteral(", comment = ") + c.Quote(f.comment) +
-              QStringLiteral(", client_status = ") + c.Quote(ClientStatusWord(f.clientStatus)) +
-              QStringLiteral(", ic_no = ") + c.Quote(f.icNo) + QStringLiteral(", maiden_name = ") +
-              c.Quote(f.maidenName) + QStringLiteral(", bank_account_number = ") + c.Quote(f.bankAccountNumber);
-  if (fullClient)
-    s += QStringLiteral(", bank_account_ext = ") + c.Quote(f.bankAccountExt) + QStringLiteral(", pid = ") + Num(f.pid);
+TSql ClientAssignments(const TClientFields& f, bool fullClient) {
+  TSql s = Sql("client_type = %1, name = %2, mname = %3, birthplace = %4, birthdate = %5, address = %6, "
+               "city_id = %7, phone = %8, com_phone = %9, com_email = %10, com_contact = %11, tax_nr = %12, "
+               "comment = %13, client_status = %14, ic_no = %15, maiden_name = %16, bank_account_number = %17",
+               {SqlText(ClientTypeWord(f.clientType)), SqlText(f.name), SqlText(f.mname), SqlText(f.birthplace),
+                SqlDate(f.birthdate), SqlText(f.address), f.cityId, SqlText(f.phone), SqlText(f.comPhone),
+                SqlText(f.comEmail), SqlText(f.comContact), SqlText(f.taxNr), SqlText(f.comment),
+                SqlText(ClientStatusWord(f.clientStatus)), SqlText(f.icNo), SqlText(f.maidenName),
+                SqlText(f.bankAccountNumber)});
+  if (fullClient) s += Sql(", bank_account_ext = %1, pid = %2", {SqlText(f.bankAccountExt), f.pid});
   return s;
 }
 
-// Updates the row found by `where` or, when there is none and the
-// installation is not one provider among several, inserts it.
-bool UpsertBillingRow(TMySQLHandler& h, const QString& table, const QString& keyColumn, int key,
-                      const QStringList& columns, const QStringList& values) {
-  int count = 0;
-  const QString where = QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" = ") + Num(key);
-  if (!h.QueryInt(count, QStringLiteral("SELECT COUNT(*) FROM ") + table + where)) return false;
-  if (count > 0) {
-    QStringList assignments;
-    for (int i = 0; i < columns.size(); ++i) assignments << columns[i] + QStringLiteral(" = ") + values[i];
-    return h.Execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + assignments.join(", ") + where);
+// One column of a billing row with its value.
+struct TBillingValue {
+  const char* column;
+  TSqlValue value;
+};
+
+TSql Joined(const std::vector<TSql>& parts) {
+  TSql out;
+  for (size_t i = 0; i < parts.size(); ++i) out += (i == 0 ? TSql() : TSql(", ")) + parts[i];
+  return out;
+}
+
+// Updates the row of key or, when there is none and the installation is not
+// one provider among several, inserts it. A value the database cannot hold
+// refuses the save before anything is read.
+bool UpsertBillingRow(TMySQLHandler& h, const char* table, const char* keyColumn, int key,
+                      const std::vector<TBillingValue>& values) {
+  std::vector<TSql> assignments, literals;
+  QStringList columns;
+  for (const TBillingValue& v : values) {
+    columns << QString::fromLatin1(v.column);
+    assignments.push_back(Sql(QString::fromLatin1(v.column) + QStringLiteral(" = %1"), {v.value}));
+    literals.push_back(Sql("%1", {v.value}));
   }
+  const TSql assigned = Joined(assignments);
+  if (!assigned.ok()) return h.Execute(assigned);
+  const TSql where = Sql(" WHERE %1 = %2", {TSql(keyColumn), key});
+  int count = 0;
+  if (!h.QueryInt(count, Sql("SELECT COUNT(*) FROM %1", {TSql(table)}) + where)) return false;
+  if (count > 0) return h.Execute(Sql("UPDATE %1 SET %2", {TSql(table), assigned}) + where);
   if (h.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() != 0) return false;
-  return h.Execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + keyColumn + QStringLiteral(", ") +
-                   columns.join(", ") + QStringLiteral(") VALUES (") + Num(key) + QStringLiteral(", ") +
-                   values.join(", ") + QStringLiteral(")"));
+  return h.Execute(Sql("INSERT INTO %1 (%2, %3) VALUES (%4, %5)",
+                       {TSql(table), TSql(keyColumn), TSql(columns.join(QStringLiteral(", "))), key,
+                        Joined(literals)}));
+}
+
+// A LIKE test of the client's name or city name against a typed text, its
+// wildcards taken literally.
+TSql NameOrCityContains(const QString& text) {
+  return Sql("(c.name LIKE %1 OR cd.city_name LIKE %1)", {SqlLike(text)});
 }
 
 }  // namespace
@@ -98,35 +120,31 @@ bool TMySQLHandler::LoadClients(TRowList* list, bool all, bool withContracts, bo
   if (list) list->clear();
   const QString setting = Settings().GetSetting(QStringLiteral("clients_table")).AsString();
   FClientTable = supplier && !setting.isEmpty() ? setting : QStringLiteral("clients");
-  const QString table = QuotedTable(*this, FClientTable);
-  if (table.isEmpty()) return false;
-  TMySQLConnection& c = Connection();
+  const TSql table = ClientTable(*this, FClientTable);
+  if (!table.ok()) return QueryList(list, table);
 
-  QString sql = QStringLiteral(
+  TSql sql = TSql(
       "SELECT c.id, c.name, c.address, CONCAT(cd.city_zip, ' ', cd.city_name), c.client_type, c.mname, "
       "c.birthplace, DATE_FORMAT(c.birthdate, '%Y-%m-%d %h:%i:%s'), c.phone, c.com_phone, c.com_email, "
       "c.com_contact, c.comment, c.client_status, c.client_flag, c.city_id, c.tax_nr, il.post_addr, il.name, "
       "il.addr1, il.addr2, IFNULL(il.paymode, -1), il.mergeinv, c.ic_no, il.payterm, il.pay_rate_month, "
       "c.maiden_name, c.bank_account_number, il.zipcode, c.pid, il.szolg_ido, c.bank_account_ext, "
       "il.voip_details_level, il.fedlap, il.extra_comment FROM ");
-  sql += table + QStringLiteral(
-                     " c LEFT JOIN city_db cd ON cd.city_id = c.city_id "
-                     "LEFT JOIN inv_locations il ON il.original_client_id = c.id");
+  sql += table + " c LEFT JOIN city_db cd ON cd.city_id = c.city_id "
+                 "LEFT JOIN inv_locations il ON il.original_client_id = c.id";
   if (Settings().GetSetting(QStringLiteral("isp_client_filter")).AsBoolean())
-    sql += QStringLiteral(" JOIN inv_view_client_isp vci ON vci.client_id = c.id");
+    sql += " JOIN inv_view_client_isp vci ON vci.client_id = c.id";
 
-  QStringList conditions;
+  std::vector<TSql> conditions;
   if (!all)
-    conditions << (withContracts ? QStringLiteral("(c.id IN (SELECT client_id FROM locations) "
-                                                  "OR c.id IN (SELECT client_id FROM voip_locations) "
-                                                  "OR c.id IN (SELECT client_id FROM tv_locations))")
-                                 : QStringLiteral("c.client_status IN ('new', 'active')"));
-  if (clientId > 0) conditions << QStringLiteral("c.id = ") + Num(clientId);
-  if (search && searchText.length() > 3)
-    conditions << QStringLiteral("(c.name LIKE ") + LikeContains(c, searchText) +
-                      QStringLiteral(" OR cd.city_name LIKE ") + LikeContains(c, searchText) + QStringLiteral(")");
-  if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-  sql += QStringLiteral(" ORDER BY c.id");
+    conditions.push_back(withContracts ? TSql("(c.id IN (SELECT client_id FROM locations) "
+                                              "OR c.id IN (SELECT client_id FROM voip_locations) "
+                                              "OR c.id IN (SELECT client_id FROM tv_locations))")
+                                       : TSql("c.client_status IN ('new', 'active')"));
+  if (clientId > 0) conditions.push_back(Sql("c.id = %1", {clientId}));
+  if (search && searchText.length() > 3) conditions.push_back(NameOrCityContains(searchText));
+  for (size_t i = 0; i < conditions.size(); ++i) sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
+  sql += " ORDER BY c.id";
   return QueryList(list, sql, RowClass<TPartnerDataObject>());
 }
 
@@ -148,58 +166,64 @@ int TMySQLHandler::NextClientPid(int clientId) {
   // waits and then sees this pid as the largest.
   TTableLock lock(Connection(), TLockedTable::Clients);
   if (!lock.Held() || !QueryInt(pid, next)) return -1;
-  if (!Execute(QStringLiteral("UPDATE clients SET pid = ") + Num(pid) + QStringLiteral(" WHERE id = ") + Num(clientId)))
-    return -1;
+  if (!Execute(Sql("UPDATE clients SET pid = %1 WHERE id = %2", {pid, clientId}))) return -1;
   return pid;
 }
 
 bool TMySQLHandler::UpdateClient(int clientId, const TClientFields& fields) {
-  return Execute(QStringLiteral("UPDATE clients SET ") + ClientAssignments(Connection(), fields, true) +
-                 QStringLiteral(" WHERE id = ") + Num(clientId));
+  return Execute(Sql("UPDATE clients SET %1 WHERE id = %2", {ClientAssignments(fields, true), clientId}));
 }
 
 bool TMySQLHandler::DeleteClient(int clientId) {
-  return Execute(QStringLiteral("UPDATE clients SET client_status = 'deleted' WHERE id = ") + Num(clientId));
+  return Execute(Sql("UPDATE clients SET client_status = 'deleted' WHERE id = %1", {clientId}));
 }
 
 bool TMySQLHandler::CanDeleteClient(int clientId) {
   int count = -1;
-  return QueryInt(count, QStringLiteral("SELECT COUNT(*) FROM locations WHERE client_id = ") + Num(clientId)) &&
-         count == 0;
+  return QueryInt(count, Sql("SELECT COUNT(*) FROM locations WHERE client_id = %1", {clientId})) && count == 0;
 }
 
 int TMySQLHandler::NewSupplierClient() {
-  const QString table = QuotedTable(*this, FClientTable);
-  if (table.isEmpty()) return -1;
-  return InsertGetId(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (last_mod_user) VALUES (") +
-                         Num(Settings().UserId()) + QStringLiteral(")"),
-                     QStringLiteral("SELECT MAX(id) FROM ") + table);
+  const TSql table = ClientTable(*this, FClientTable);
+  if (!table.ok()) {
+    (void)Execute(table);  // refused, so that LastError() says why
+    return -1;
+  }
+  return InsertGetId(Sql("INSERT INTO %1 (last_mod_user) VALUES (%2)", {table, Settings().UserId()}),
+                     Sql("SELECT MAX(id) FROM %1", {table}));
 }
 
 bool TMySQLHandler::SaveSupplierClient(int clientId, const TClientFields& fields) {
-  const QString table = QuotedTable(*this, FClientTable);
-  if (table.isEmpty()) return false;
+  const TSql table = ClientTable(*this, FClientTable);
+  if (!table.ok()) return Execute(table);
+  const TSql assignments = ClientAssignments(fields, false);
+  if (!assignments.ok()) return Execute(assignments);  // refused before a new row is made
   if (clientId == 0) clientId = NewSupplierClient();
   if (clientId <= 0) return false;
-  return Execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
-                 ClientAssignments(Connection(), fields, false) + QStringLiteral(" WHERE id = ") + Num(clientId));
+  return Execute(Sql("UPDATE %1 SET %2 WHERE id = %3", {table, assignments, clientId}));
 }
 
 bool TMySQLHandler::SaveClientBilling(int clientId, const TClientBilling& b) {
-  const TMySQLConnection& c = Connection();
-  return UpsertBillingRow(*this, QStringLiteral("inv_locations"), QStringLiteral("original_client_id"), clientId,
-                          {"post_addr", "name", "addr1", "addr2", "paymode", "mergeinv", "payterm", "pay_rate_month",
-                           "zipcode", "szolg_ido", "voip_details_level", "fedlap", "extra_comment"},
-                          {Num(b.postAddr), c.Quote(b.name), c.Quote(b.addr1), c.Quote(b.addr2), Num(b.paymode),
-                           Num(b.mergeInv), Num(b.payTerm), Num(b.payRateMonth), c.Quote(b.zipcode), Num(b.szolgIdo),
-                           Num(b.voipDetailsLevel), Num(b.fedlap), c.Quote(b.extraComment)});
+  return UpsertBillingRow(*this, "inv_locations", "original_client_id", clientId,
+                          {{"post_addr", b.postAddr},
+                           {"name", SqlText(b.name)},
+                           {"addr1", SqlText(b.addr1)},
+                           {"addr2", SqlText(b.addr2)},
+                           {"paymode", b.paymode},
+                           {"mergeinv", b.mergeInv},
+                           {"payterm", b.payTerm},
+                           {"pay_rate_month", b.payRateMonth},
+                           {"zipcode", SqlText(b.zipcode)},
+                           {"szolg_ido", b.szolgIdo},
+                           {"voip_details_level", b.voipDetailsLevel},
+                           {"fedlap", b.fedlap},
+                           {"extra_comment", SqlText(b.extraComment)}});
 }
 
 // ---------------------------------------------------------------- contracts
 
 bool TMySQLHandler::LoadLocations(TRowList* list, int billingFilter, const QString& searchText, bool search) {
-  TMySQLConnection& c = Connection();
-  QString sql = QStringLiteral(
+  TSql sql = TSql(
       "SELECT l.location_id, l.ctr_nr, l.address, l.location_date, l.ctr_duration, l.package_id, l.comment, "
       "l.status, l.ip_address, l.ip_pool_id, l.pppnas_id, l.username, l.password, l.connection_type, "
       "l.ldevice_id, l.dmac_address, l.nas_id, l.wireless_forward, l.mgmt_ip_address, l.ant_id, "
@@ -213,12 +237,10 @@ bool TMySQLHandler::LoadLocations(TRowList* list, int billingFilter, const QStri
       "LEFT JOIN city_db cd ON cd.city_id = c.city_id LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
       "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id "
       "WHERE l.status <> 'resigned' AND c.client_status IN ('new', 'active')");
-  if (billingFilter == 1) sql += QStringLiteral(" AND l.billing_omit = 0");
-  if (billingFilter == 2) sql += QStringLiteral(" AND l.billing_omit = 1");
-  if (search && searchText.length() >= 3)
-    sql += QStringLiteral(" AND (c.name LIKE ") + LikeContains(c, searchText) + QStringLiteral(" OR cd.city_name LIKE ") +
-           LikeContains(c, searchText) + QStringLiteral(")");
-  sql += QStringLiteral(" ORDER BY l.client_id DESC");
+  if (billingFilter == 1) sql += " AND l.billing_omit = 0";
+  if (billingFilter == 2) sql += " AND l.billing_omit = 1";
+  if (search && searchText.length() >= 3) sql += " AND " + NameOrCityContains(searchText);
+  sql += " ORDER BY l.client_id DESC";
   return QueryList(list, sql);
 }
 
@@ -227,57 +249,53 @@ bool TMySQLHandler::NotifyLocationChange(int locationId) {
   context.localMode = Program().localMode;
   context.noCommit = FNoCommit;
   context.agentPort = Program().tunnelAgentPort;
-  return NotifyServerCommit(QStringLiteral("locations ") + Num(locationId), context);
+  return NotifyServerCommit(QStringLiteral("locations ") + QString::number(locationId), context);
 }
 
 int TMySQLHandler::NewLocation(int clientId) {
-  const int id = InsertGetId(QStringLiteral("INSERT INTO locations (client_id, status, comment) VALUES (") +
-                                 Num(clientId) + QStringLiteral(", 'installed', '')"),
+  const int id = InsertGetId(Sql("INSERT INTO locations (client_id, status, comment) VALUES (%1, 'installed', '')",
+                                 {clientId}),
                              "SELECT MAX(location_id) FROM locations");
   if (id <= 0) return -1;
-  Execute(QStringLiteral("UPDATE clients SET client_status = 'active' WHERE id = ") + Num(clientId));
+  Execute(Sql("UPDATE clients SET client_status = 'active' WHERE id = %1", {clientId}));
   NotifyLocationChange(id);
   return id;
 }
 
 bool TMySQLHandler::ArchiveLocation(int locationId) {
-  static const char* const kColumns =
-      "client_id, %1, address, ctr_nr, ctr_duration, connection_type, access_type, status, location_date, "
-      "last_date, last_mod_user, ip_address, mgmt_ip_address, ip_pool_id, dmac_address, ldevice_id, nas_id, "
-      "nas_port_name, pppnas_id, pppnas_port_name, wireless_forward, package_id, ant_id, limited, username, "
-      "password, comment, cstatus, mgmt_ip_address_dhcp, billing_omit, location_nick, service_id, "
-      "comment_on_invoice";
-  const QString columns = QString::fromLatin1(kColumns);
-  return Execute(QStringLiteral("INSERT INTO locations2 (") + columns.arg(QStringLiteral("location_no")) +
-                 QStringLiteral(") SELECT ") + columns.arg(QStringLiteral("location_id")) +
-                 QStringLiteral(" FROM locations WHERE location_id = ") + Num(locationId));
+  // The archive keeps the contract's id in location_no.
+  const auto columns = [](const char* id) {
+    return Sql("client_id, %1, address, ctr_nr, ctr_duration, connection_type, access_type, status, location_date, "
+               "last_date, last_mod_user, ip_address, mgmt_ip_address, ip_pool_id, dmac_address, ldevice_id, nas_id, "
+               "nas_port_name, pppnas_id, pppnas_port_name, wireless_forward, package_id, ant_id, limited, username, "
+               "password, comment, cstatus, mgmt_ip_address_dhcp, billing_omit, location_nick, service_id, "
+               "comment_on_invoice",
+               {TSql(id)});
+  };
+  return Execute(Sql("INSERT INTO locations2 (%1) SELECT %2 FROM locations WHERE location_id = %3",
+                     {columns("location_no"), columns("location_id"), locationId}));
 }
 
 bool TMySQLHandler::UpdateLocation(int locationId, const TLocationFields& f) {
-  TMySQLConnection& c = Connection();
   const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+  const TSql update =
+      Sql("UPDATE locations SET address = %1, ctr_duration = %2, status = %3, location_date = %4, last_date = %5, "
+          "last_mod_user = %6, package_id = %7, password = %8, comment = %9, location_nick = %10, "
+          "comment_on_invoice = %11, billing_omit = %12 WHERE location_id = %13",
+          {SqlText(f.address), f.ctrDuration, SqlText(f.status), SqlDate(f.locationDate), SqlText(now),
+           SqlText(Settings().UserName()), f.packageId, SqlSecret(f.password), SqlText(f.comment),
+           SqlText(f.locationNick), f.commentOnInvoice, f.billingOmit, locationId});
+  if (!update.ok()) return Execute(update);  // refused: nothing archived for a change that cannot be made
   // The archive copy and the change stand or fall together: one history row per save.
   TTransaction transaction(Connection());
   if (!transaction.Ok() || !ArchiveLocation(locationId)) return false;
-  const TSql update = TSql(QStringLiteral("UPDATE locations SET address = ") + c.Quote(f.address) +
-                           QStringLiteral(", ctr_duration = ") + Num(f.ctrDuration) + QStringLiteral(", status = ") +
-                           c.Quote(f.status) + QStringLiteral(", location_date = ") +
-                           c.Quote(DateToSQL(f.locationDate)) + QStringLiteral(", last_date = ") + c.Quote(now) +
-                           QStringLiteral(", last_mod_user = ") + c.Quote(Settings().UserName()) +
-                           QStringLiteral(", package_id = ") + Num(f.packageId) + QStringLiteral(", password = ")) +
-                      c.QuoteSecret(f.password) +
-                      (QStringLiteral(", comment = ") + c.Quote(f.comment) + QStringLiteral(", location_nick = ") +
-                       c.Quote(f.locationNick) + QStringLiteral(", comment_on_invoice = ") + Num(f.commentOnInvoice) +
-                       QStringLiteral(", billing_omit = ") + Num(f.billingOmit) +
-                       QStringLiteral(" WHERE location_id = ") + Num(locationId));
   if (!Execute(update) || !transaction.Commit()) return false;
   NotifyLocationChange(locationId);
   return true;
 }
 
 bool TMySQLHandler::IsLocationChangedSince(int locationId, double moment) {
-  const auto set = Connection().Select(QStringLiteral("SELECT last_date FROM locations WHERE location_id = ") +
-                                       Num(locationId));
+  const auto set = Connection().Select(Sql("SELECT last_date FROM locations WHERE location_id = %1", {locationId}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
   const QDateTime stored = DecodeMySQLDateTime(TextAt(row, 0));
@@ -285,32 +303,33 @@ bool TMySQLHandler::IsLocationChangedSince(int locationId, double moment) {
 }
 
 bool TMySQLHandler::SaveLocationBilling(int locationId, const TLocationBilling& b) {
-  const TMySQLConnection& c = Connection();
-  return UpsertBillingRow(*this, QStringLiteral("inv_clients"), QStringLiteral("location_id"), locationId,
-                          {"defrayer_id", "postinv", "paymode", "eupartner", "extra_comment", "hide_location_info"},
-                          {Num(b.defrayerId), Num(b.postInv), Num(b.paymode), Num(b.euPartner),
-                           c.Quote(b.extraComment), Num(b.hideLocationInfo)});
+  return UpsertBillingRow(*this, "inv_clients", "location_id", locationId,
+                          {{"defrayer_id", b.defrayerId},
+                           {"postinv", b.postInv},
+                           {"paymode", b.paymode},
+                           {"eupartner", b.euPartner},
+                           {"extra_comment", SqlText(b.extraComment)},
+                           {"hide_location_info", b.hideLocationInfo}});
 }
 
 bool TMySQLHandler::LoadClientLocations(TRowList* list, int clientId) {
-  return QueryList(list, QStringLiteral("SELECT ctr_nr, status, billing_omit, location_id FROM locations "
-                                        "WHERE client_id = ") +
-                             Num(clientId) + QStringLiteral(" ORDER BY ctr_nr"));
+  return QueryList(
+      list, Sql("SELECT ctr_nr, status, billing_omit, location_id FROM locations WHERE client_id = %1 ORDER BY ctr_nr",
+                {clientId}));
 }
 
 bool TMySQLHandler::LoadClientLocationsForInvoice(TRowList* list, int clientId) {
-  const QString systemPayMode = Num(Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger());
-  return QueryList(
-      list, QStringLiteral("SELECT l.location_id, l.ctr_nr, l.address, l.location_date, p.package_name, l.package_id, "
-                           "l.ip_address, l.status, p.price, IFNULL(ic.postinv, 0), "
-                           "IF(IFNULL(ic.paymode, -1) >= 0, ic.paymode, IF(IFNULL(il.paymode, -1) >= 0, il.paymode, ") +
-                systemPayMode +
-                QStringLiteral(")), IFNULL(lo.einvoice, 0), l.billing_omit, p.afa AS package_afa FROM locations l "
-                               "LEFT JOIN package_type p ON p.package_id = l.package_id "
-                               "LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
-                               "LEFT JOIN inv_locations il ON il.original_client_id = l.client_id "
-                               "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id WHERE l.client_id = ") +
-                Num(clientId) + QStringLiteral(" ORDER BY l.ctr_nr"));
+  const int systemPayMode = Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
+  return QueryList(list, Sql("SELECT l.location_id, l.ctr_nr, l.address, l.location_date, p.package_name, l.package_id, "
+                             "l.ip_address, l.status, p.price, IFNULL(ic.postinv, 0), "
+                             "IF(IFNULL(ic.paymode, -1) >= 0, ic.paymode, IF(IFNULL(il.paymode, -1) >= 0, il.paymode, "
+                             "%1)), IFNULL(lo.einvoice, 0), l.billing_omit, p.afa AS package_afa FROM locations l "
+                             "LEFT JOIN package_type p ON p.package_id = l.package_id "
+                             "LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
+                             "LEFT JOIN inv_locations il ON il.original_client_id = l.client_id "
+                             "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id WHERE l.client_id = %2 "
+                             "ORDER BY l.ctr_nr",
+                             {systemPayMode, clientId}));
 }
 
 bool TMySQLHandler::DownloadContractPdf(int locationId, const QString& fileName) {
@@ -328,31 +347,28 @@ bool TMySQLHandler::LoadCities(TRowList* list) {
 }
 
 int TMySQLHandler::NewCity() {
-  return InsertGetId(QStringLiteral("INSERT INTO city_db (user_id) VALUES (") + Num(Settings().UserId()) +
-                         QStringLiteral(")"),
+  return InsertGetId(Sql("INSERT INTO city_db (user_id) VALUES (%1)", {Settings().UserId()}),
                      "SELECT MAX(city_id) FROM city_db");
 }
 
 bool TMySQLHandler::UpdateCity(const QString& zip, const QString& name, int cityId) {
-  const TMySQLConnection& c = Connection();
-  return Execute(QStringLiteral("UPDATE city_db SET city_name = ") + c.Quote(name) + QStringLiteral(", city_zip = ") +
-                 c.Quote(zip) + QStringLiteral(" WHERE city_id = ") + Num(cityId));
+  return Execute(Sql("UPDATE city_db SET city_name = %1, city_zip = %2 WHERE city_id = %3",
+                     {SqlText(name), SqlText(zip), cityId}));
 }
 
 bool TMySQLHandler::DeleteCity(int cityId) {
-  return Execute(QStringLiteral("DELETE FROM city_db WHERE city_id = ") + Num(cityId));
+  return Execute(Sql("DELETE FROM city_db WHERE city_id = %1", {cityId}));
 }
 
 bool TMySQLHandler::CanDeleteCity(int cityId) {
   int count = -1;
-  return QueryInt(count, QStringLiteral("SELECT COUNT(*) FROM clients WHERE city_id = ") + Num(cityId)) && count == 0;
+  return QueryInt(count, Sql("SELECT COUNT(*) FROM clients WHERE city_id = %1", {cityId})) && count == 0;
 }
 
 bool TMySQLHandler::CityExists(const QString& name, const QString& zip) {
-  const TMySQLConnection& c = Connection();
   int count = 0;
-  return QueryInt(count, QStringLiteral("SELECT COUNT(*) FROM city_db WHERE city_name = ") + c.Quote(name) +
-                             QStringLiteral(" AND city_zip = ") + c.Quote(zip)) &&
+  return QueryInt(count, Sql("SELECT COUNT(*) FROM city_db WHERE city_name = %1 AND city_zip = %2",
+                             {SqlText(name), SqlText(zip)})) &&
          count > 0;
 }
 

@@ -4,10 +4,11 @@
 #include "core/db/MySQLConnection.h"
 #include "data/Folyoszamla.h"
 #include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
 
 namespace ledvik {
 
-std::optional<int> DbInvoiceLookups::Int(const QString& sql) {
+std::optional<int> DbInvoiceLookups::Int(const TSql& sql) {
   if (!FConnection.Connected()) return std::nullopt;
   auto set = FConnection.Select(sql);
   const TMySQLField* f = FieldAt(FirstRow(set), 0);
@@ -16,33 +17,30 @@ std::optional<int> DbInvoiceLookups::Int(const QString& sql) {
 }
 
 std::optional<int> DbInvoiceLookups::PackageVat(int packageId) {
-  return Int(QStringLiteral("SELECT afa FROM package_type WHERE package_id = %1").arg(packageId));
+  return Int(Sql("SELECT afa FROM package_type WHERE package_id = %1", {packageId}));
 }
 
 std::optional<InvoiceLookups::StoredLine> DbInvoiceLookups::StoredCachedLine(int itemId) {
   if (!FConnection.Connected()) return std::nullopt;
   auto set = FConnection.Select(
-      QStringLiteral("SELECT ici.item_start, ic.inv_keltez, IFNULL(icl.eupartner, 0) "
-                     "FROM inv_cache_items ici JOIN inv_cache ic ON ic.id = ici.inv_cache_id "
-                     "LEFT JOIN inv_clients icl ON icl.location_id = ic.location_id "
-                     "WHERE ici.id = %1 LIMIT 1")
-          .arg(itemId));
+      Sql("SELECT ici.item_start, ic.inv_keltez, IFNULL(icl.eupartner, 0) "
+          "FROM inv_cache_items ici JOIN inv_cache ic ON ic.id = ici.inv_cache_id "
+          "LEFT JOIN inv_clients icl ON icl.location_id = ic.location_id "
+          "WHERE ici.id = %1 LIMIT 1",
+          {itemId}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return std::nullopt;
   return StoredLine{DateAt(row, 0), DateAt(row, 1), IntAt(row, 2)};
 }
 
 std::optional<int> DbInvoiceLookups::LocationEuPartner(int locationId) {
-  return Int(QStringLiteral("SELECT eupartner FROM inv_clients WHERE location_id = %1 "
-                            "ORDER BY id LIMIT 1")
-                 .arg(locationId));
+  return Int(Sql("SELECT eupartner FROM inv_clients WHERE location_id = %1 ORDER BY id LIMIT 1", {locationId}));
 }
 
 std::optional<InvoiceLookups::Login> DbInvoiceLookups::LocationLogin(int locationId) {
   if (!FConnection.Connected()) return std::nullopt;
   auto set = FConnection.Select(
-      QStringLiteral("SELECT username, password FROM locations WHERE location_id = %1")
-          .arg(locationId));
+      Sql("SELECT username, password FROM locations WHERE location_id = %1", {locationId}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return std::nullopt;
   return Login{TextAt(row, 0), TextAt(row, 1)};
@@ -51,7 +49,7 @@ std::optional<InvoiceLookups::Login> DbInvoiceLookups::LocationLogin(int locatio
 QString DbInvoiceLookups::CompanyPrefix(int companyId) {
   if (!FConnection.Connected() || companyId <= 0) return {};
   auto set = FConnection.Select(
-      QStringLiteral("SELECT serv_prefix FROM inv_companies WHERE id = %1").arg(companyId));
+      Sql("SELECT serv_prefix FROM inv_companies WHERE id = %1", {companyId}));
   return TextAt(FirstRow(set), 0);
 }
 

@@ -7,6 +7,7 @@
 namespace ledvik {
 
 class TMySQLConnection;
+class TSql;
 
 class DbInvoiceLookups : public InvoiceLookups {
  public:
@@ -21,7 +22,7 @@ class DbInvoiceLookups : public InvoiceLookups {
   int OverdueDebt(int clientId) override;
 
  private:
-  std::optional<int> Int(const QString& sql);
+  std::optional<int> Int(const TSql& sql);
 
   TMySQLConnection& FConnection;
 };

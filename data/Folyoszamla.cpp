@@ -7,6 +7,7 @@
 #include "core/Numbers.h"
 #include "data/PartnerDataObject.h"
 #include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
 
 namespace ledvik {
 
@@ -14,45 +15,32 @@ namespace {
 
 // An invoice is live while it is neither a storno, stornoed, omitted nor a
 // cash-desk document; its open amount is what is not paid yet.
-const QString kLive =
-    QStringLiteral(" h.storno = 0 AND h.stornozott = 0 AND h.inv_type = 0 AND h.omit = 0 ");
-const QString kOpen = QStringLiteral("(h.sum - IFNULL(x.payed_in, 0)) ");
-const QString kWithExtra =
-    QStringLiteral(" inv_main_header h LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id ");
+const TSql kLive(" h.storno = 0 AND h.stornozott = 0 AND h.inv_type = 0 AND h.omit = 0 ");
+const TSql kOpen("(h.sum - IFNULL(x.payed_in, 0)) ");
+const TSql kWithExtra(" inv_main_header h LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id ");
 // Correction invoices that a payment names are settled through that payment.
-const QString kNotNamedCorrection = QStringLiteral(
-    " NOT EXISTS (SELECT 1 FROM inv_main_befizetes kb WHERE kb.korrekcios_inv_id = h.inv_id) ");
+const TSql kNotNamedCorrection(" NOT EXISTS (SELECT 1 FROM inv_main_befizetes kb WHERE kb.korrekcios_inv_id = h.inv_id) ");
 
-// The opening amount of the client in column c: its (first) client_info row.
-QString OpeningOf(const QString& clientColumn) {
-  return QStringLiteral(
-             "IFNULL((SELECT ci.client_brought FROM client_info ci WHERE ci.client_id = %1 "
-             "ORDER BY ci.id LIMIT 1), 0)")
-      .arg(clientColumn);
+// The opening amount of the client in clientColumn (a column, or a client
+// id): its (first) client_info row.
+TSql OpeningOf(const TSqlValue& clientColumn) {
+  return Sql("IFNULL((SELECT ci.client_brought FROM client_info ci WHERE ci.client_id = %1 "
+             "ORDER BY ci.id LIMIT 1), 0)",
+             {clientColumn});
 }
 
-QString IspJoin(const FolyoszamlaSettings& s, const QString& clientColumn) {
+TSql IspJoin(const FolyoszamlaSettings& s, const char* clientColumn) {
   if (!s.isp_client_filter) return {};
-  return QStringLiteral(" JOIN inv_view_client_isp isp ON isp.client_id = %1 ").arg(clientColumn);
+  return Sql(" JOIN inv_view_client_isp isp ON isp.client_id = %1 ", {TSql(clientColumn)});
 }
 
-// " AND col IN (1,2,3)" for a given client list; ids are numbers from rows.
-QString ClientRestriction(const TRowList* clients, const QString& clientColumn) {
+// " AND col IN (1, 2, 3) " for a given client list; nothing matches an empty one.
+TSql ClientRestriction(const TRowList* clients, const char* clientColumn) {
   if (!clients) return {};
-  QStringList ids;
-  for (const auto& row : *clients)
-    ids << QString::number(IntAt(row.get(), 0));
-  if (ids.isEmpty()) return QStringLiteral(" AND 0 ");
-  return QStringLiteral(" AND %1 IN (%2) ").arg(clientColumn, ids.join(u','));
-}
-
-// A search text as a LIKE pattern that matches it anywhere, every wildcard of
-// the text taken literally.
-QString ContainsPattern(QString text) {
-  text.replace(u'\\', QStringLiteral("\\\\"));
-  text.replace(u'%', QStringLiteral("\\%"));
-  text.replace(u'_', QStringLiteral("\\_"));
-  return u'%' + text + u'%';
+  QList<int> ids;
+  for (const auto& row : *clients) ids << IntAt(row.get(), 0);
+  if (ids.isEmpty()) return TSql(" AND 0 ");
+  return Sql(" AND %1 IN (%2) ", {TSql(clientColumn), SqlIntList(ids)});
 }
 
 int NoticeLimit(TMySQLConnection& conn) {
@@ -68,17 +56,14 @@ int NoticeLimit(TMySQLConnection& conn) {
 
 int Folyoszamlak::GetBalance(TMySQLConnection& conn, int clientId) {
   if (!conn.Connected()) return 0;
-  const QString id = QString::number(clientId);
-  const QString sql =
-      QStringLiteral("SELECT IFNULL((SELECT ci.client_brought FROM clients c "
-                     "JOIN client_info ci ON ci.client_id = c.id WHERE c.id = %1 "
-                     "ORDER BY ci.id LIMIT 1), 0), ")
-          .arg(id) +
-      "IFNULL((SELECT SUM" + kOpen + "FROM" + kWithExtra + "WHERE h.befiz_azon = " + id +
-      " AND" + kLive + "AND" + kNotNamedCorrection + "), 0), " +
-      "IFNULL((SELECT SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t "
-      "WHERE t.client_id = " + id + "), 0)";
-  auto set = conn.Select(sql);
+  auto set = conn.Select(
+      Sql("SELECT IFNULL((SELECT ci.client_brought FROM clients c "
+          "JOIN client_info ci ON ci.client_id = c.id WHERE c.id = %1 "
+          "ORDER BY ci.id LIMIT 1), 0), "
+          "IFNULL((SELECT SUM%2FROM%3WHERE h.befiz_azon = %1 AND%4AND%5), 0), "
+          "IFNULL((SELECT SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t "
+          "WHERE t.client_id = %1), 0)",
+          {clientId, kOpen, kWithExtra, kLive, kNotNamedCorrection}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return 0;
   int balance = IntAt(row, 0) - IntAt(row, 1);
@@ -89,15 +74,13 @@ int Folyoszamlak::GetBalance(TMySQLConnection& conn, int clientId) {
 
 int Folyoszamlak::GetOverdueDebt(TMySQLConnection& conn, int clientId) {
   if (!conn.Connected()) return 0;
-  const QString id = QString::number(clientId);
   // The filtered view reads its client from this connection's parameter row.
-  conn.Execute(QStringLiteral("REPLACE INTO view_params (view_name, connection_id, param_int1) "
-                              "VALUES ('location_tartozas_lejart_client_filtered', "
-                              "CONNECTION_ID(), %1)")
-                   .arg(id));
-  auto set = conn.Select(QStringLiteral("SELECT IFNULL((SELECT SUM(tartozas) FROM "
-                                        "location_tartozas_lejart_client_filtered), 0), ") +
-                         OpeningOf(id));
+  conn.Execute(Sql("REPLACE INTO view_params (view_name, connection_id, param_int1) "
+                   "VALUES ('location_tartozas_lejart_client_filtered', CONNECTION_ID(), %1)",
+                   {clientId}));
+  auto set = conn.Select(
+      Sql("SELECT IFNULL((SELECT SUM(tartozas) FROM location_tartozas_lejart_client_filtered), 0), %1",
+          {OpeningOf(clientId)}));
   const TMySQLRow* row = FirstRow(set);
   int debt = IntAt(row, 0);
   const int opening = IntAt(row, 1);
@@ -116,12 +99,11 @@ bool Folyoszamlak::LoadBalances(TMySQLConnection& conn, TBalanceList& out,
   out.clear();
   if (!conn.Connected()) return false;
   const int limit = NoticeLimit(conn);
-  const QString lim = QString::number(limit);
 
   // 1. Every client in id order with its opening amount.
-  if (auto set = conn.Select("SELECT c.id, " + OpeningOf("c.id") + " FROM clients c" +
-                             IspJoin(settings, "c.id") + " WHERE 1" +
-                             ClientRestriction(clients, "c.id") + " ORDER BY c.id")) {
+  if (auto set = conn.Select(Sql("SELECT c.id, %1 FROM clients c%2 WHERE 1%3 ORDER BY c.id",
+                                 {OpeningOf(TSql("c.id")), IspJoin(settings, "c.id"),
+                                  ClientRestriction(clients, "c.id")}))) {
     for (const auto& row : set->Rows()) {
       auto b = std::make_unique<TFolyoSzamlaEgyenleg>(IntAt(row.get(), 0));
       b->FBalance = b->FOpening = IntAt(row.get(), 1);
@@ -130,8 +112,8 @@ bool Folyoszamlak::LoadBalances(TMySQLConnection& conn, TBalanceList& out,
   }
   std::sort(out.begin(), out.end(),
             [](const auto& a, const auto& b) { return a->FClientId < b->FClientId; });
-  const auto each = [&](const QString& sql, const std::function<void(TFolyoSzamlaEgyenleg&,
-                                                                     const TMySQLRow&)>& apply) {
+  const auto each = [&](const TSql& sql, const std::function<void(TFolyoSzamlaEgyenleg&,
+                                                                  const TMySQLRow&)>& apply) {
     auto set = conn.Select(sql);
     if (!set) return;
     for (const auto& row : set->Rows())
@@ -139,30 +121,27 @@ bool Folyoszamlak::LoadBalances(TMySQLConnection& conn, TBalanceList& out,
   };
 
   // 2 and 4. Every overpayment's unused part, with or without a payment.
-  each("SELECT t.client_id, SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t" +
-           IspJoin(settings, "t.client_id") + " WHERE 1" +
-           ClientRestriction(clients, "t.client_id") + " GROUP BY t.client_id",
+  each(Sql("SELECT t.client_id, SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t%1 WHERE 1%2 "
+           "GROUP BY t.client_id",
+           {IspJoin(settings, "t.client_id"), ClientRestriction(clients, "t.client_id")}),
        [](TFolyoSzamlaEgyenleg& b, const TMySQLRow& r) { b.FBalance += IntAt(&r, 1); });
 
   // 3. Live invoices with an open amount; one of them past due by at least
   // the notice limit marks the client overdue.
-  each(QStringLiteral("SELECT h.befiz_azon, SUM") + kOpen + ", MAX(h.fizhatdatum < CURDATE() AND" +
-           kOpen + "> 0 AND" + kOpen + ">= " + lim + ") FROM" + kWithExtra +
-           IspJoin(settings, "h.befiz_azon") + " WHERE" + kLive + "AND" + kOpen + "<> 0 AND" +
-           kNotNamedCorrection + ClientRestriction(clients, "h.befiz_azon") +
-           " GROUP BY h.befiz_azon",
+  each(Sql("SELECT h.befiz_azon, SUM%1, MAX(h.fizhatdatum < CURDATE() AND%1> 0 AND%1>= %2) FROM%3%4 "
+           "WHERE%5AND%1<> 0 AND%6%7 GROUP BY h.befiz_azon",
+           {kOpen, limit, kWithExtra, IspJoin(settings, "h.befiz_azon"), kLive, kNotNamedCorrection,
+            ClientRestriction(clients, "h.befiz_azon")}),
        [](TFolyoSzamlaEgyenleg& b, const TMySQLRow& r) {
          b.FBalance -= IntAt(&r, 1);
          if (IntAt(&r, 2) > 0) b.FOverdue = true;
        });
 
   // 5. Past-due sums above the notice limit.
-  each(QStringLiteral("SELECT h.befiz_azon, SUM") + kOpen + ", MIN(h.fizhatdatum) FROM" +
-           kWithExtra + IspJoin(settings, "h.befiz_azon") +
-           " WHERE h.storno = 0 AND h.stornozott = 0 AND h.korrekcios = 0 AND h.omit = 0 "
-           "AND h.inv_type = 0 AND" + kOpen + "> 0 AND h.fizhatdatum < NOW()" +
-           ClientRestriction(clients, "h.befiz_azon") + " GROUP BY h.befiz_azon HAVING SUM" +
-           kOpen + "> " + lim,
+  each(Sql("SELECT h.befiz_azon, SUM%1, MIN(h.fizhatdatum) FROM%2%3 "
+           "WHERE h.storno = 0 AND h.stornozott = 0 AND h.korrekcios = 0 AND h.omit = 0 "
+           "AND h.inv_type = 0 AND%1> 0 AND h.fizhatdatum < NOW()%4 GROUP BY h.befiz_azon HAVING SUM%1> %5",
+           {kOpen, kWithExtra, IspJoin(settings, "h.befiz_azon"), ClientRestriction(clients, "h.befiz_azon"), limit}),
        [](TFolyoSzamlaEgyenleg& b, const TMySQLRow& r) {
          b.FOverdueSum += IntAt(&r, 1);
          b.FFirstDueDate = DateAt(&r, 2);
@@ -177,11 +156,11 @@ bool Folyoszamlak::LoadClients(TMySQLConnection& conn, TRowList& out, int client
                                bool includeDeleted, const FolyoszamlaSettings& settings) {
   out.clear();
   if (!conn.Connected()) return false;
-  QString sql = QStringLiteral(
+  TSql sql = TSql(
       "SELECT c.id, c.name, REPLACE(c.address, ';', ' '), IFNULL(cd.city_zip, ''), "
       "IFNULL(cd.city_name, ''), c.phone, c.com_contact, c.com_phone, c.com_email, ");
-  sql += clientId > 0 ? QStringLiteral("IFNULL(c.comment, ''), ") : QStringLiteral("'', ");
-  sql += "IF(c.client_type = 'company', c.tax_nr, c.ic_no), " + OpeningOf("c.id") +
+  sql += TSql(clientId > 0 ? "IFNULL(c.comment, ''), " : "'', ");
+  sql += "IF(c.client_type = 'company', c.tax_nr, c.ic_no), " + OpeningOf(TSql("c.id")) +
          ", c.client_status, IFNULL(il.post_addr, 0), IFNULL(il.zipcode, ''), "
          "IFNULL(il.name, ''), IFNULL(il.addr1, ''), IFNULL(il.addr2, ''), c.pid, "
          "IF(IFNULL(c.bank_account_ext, '') <> '', "
@@ -196,11 +175,10 @@ bool Folyoszamlak::LoadClients(TMySQLConnection& conn, TRowList& out, int client
          "ON ctr.client_id = c.id "
          "WHERE c.client_status <> 'invisible'";
   if (!includeDeleted) sql += " AND c.client_status <> 'deleted'";
-  if (clientId > 0) sql += " AND c.id = " + QString::number(clientId);
+  if (clientId > 0) sql += Sql(" AND c.id = %1", {clientId});
   if (!noSearch) {
-    const QString pattern = conn.Quote(ContainsPattern(searchText));
-    sql += " AND (c.name LIKE " + pattern + " OR cd.city_name LIKE " + pattern + ")";
-    if (secondClientId > 0) sql += " AND c.id = " + QString::number(secondClientId);
+    sql += Sql(" AND (c.name LIKE %1 OR cd.city_name LIKE %1)", {SqlLike(searchText)});
+    if (secondClientId > 0) sql += Sql(" AND c.id = %1", {secondClientId});
   }
   sql += " ORDER BY c.id";
   return conn.SelectObjects(&out, sql, RowClass<TPartnerDataObject>());
@@ -214,7 +192,6 @@ bool Folyoszamlak::LoadStatement(TMySQLConnection& conn, int clientId,
   st.Clear();
   st.FClientId = clientId;
   if (!conn.Connected()) return false;
-  const QString id = QString::number(clientId);
   namespace col = folyo_client_col;
 
   // 1. Name and address blocks.
@@ -242,31 +219,30 @@ bool Folyoszamlak::LoadStatement(TMySQLConnection& conn, int clientId,
 
   // 2. Opening: the carried-over amount and every overpayment recorded
   // without a payment.
-  if (auto set = conn.Select("SELECT IFNULL(SUM(tulfiz_value), 0) FROM inv_main_tulfizetes "
-                             "WHERE client_id = " + id + " AND IFNULL(befiz_id, 0) = 0"))
+  if (auto set = conn.Select(Sql("SELECT IFNULL(SUM(tulfiz_value), 0) FROM inv_main_tulfizetes "
+                                 "WHERE client_id = %1 AND IFNULL(befiz_id, 0) = 0",
+                                 {clientId})))
     st.FOpening = brought + IntAt(FirstRow(set), 0);
   else
     st.FOpening = brought;
 
   // 3. Invoice lines.
-  QString where = " WHERE h.befiz_azon = " + id + " AND h.inv_type = 0";
+  TSql where = Sql(" WHERE h.befiz_azon = %1 AND h.inv_type = 0", {clientId});
   if (openOnly) {
     where += " AND (IFNULL(x.payed_in, 0) < h.sum OR (h.korrekcios = 1 AND "
              "IFNULL(x.payed_in, 0) > h.sum)) AND h.storno = 0 AND h.stornozott = 0 "
              "AND h.omit = 0";
   } else if (period >= 1 && period <= 3) {
     static const int months[] = {0, 6, 12, 24};
-    where += QStringLiteral(" AND (h.keltdatum >= NOW() - INTERVAL %1 MONTH OR")
-                 .arg(months[period]) +
-             kOpen + "> 0)";
+    where += Sql(" AND (h.keltdatum >= NOW() - INTERVAL %1 MONTH OR%2> 0)", {months[period], kOpen});
   }
   if (auto set = conn.Select(
-          "SELECT h.inv_id, h.sum, h.inv_nr, h.fizhatdatum, h.keltdatum, h.paymode, "
-          "h.korrekciozott, h.stornozott, h.storno, h.korrekcios, "
-          "IFNULL((SELECT h2.szamlaszam FROM inv_main_header h2 WHERE h2.inv_nr = h.storno_code "
-          "AND h2.keltdatum = h.storno_datum AND h2.inv_type = 0 AND h.storno_code > 0 "
-          "ORDER BY h2.inv_id LIMIT 1), ' '), h.szamlaszam FROM" +
-          kWithExtra + where + " ORDER BY h.keltdatum, h.inv_id")) {
+          Sql("SELECT h.inv_id, h.sum, h.inv_nr, h.fizhatdatum, h.keltdatum, h.paymode, "
+              "h.korrekciozott, h.stornozott, h.storno, h.korrekcios, "
+              "IFNULL((SELECT h2.szamlaszam FROM inv_main_header h2 WHERE h2.inv_nr = h.storno_code "
+              "AND h2.keltdatum = h.storno_datum AND h2.inv_type = 0 AND h.storno_code > 0 "
+              "ORDER BY h2.inv_id LIMIT 1), ' '), h.szamlaszam FROM%1%2 ORDER BY h.keltdatum, h.inv_id",
+              {kWithExtra, where}))) {
     for (const auto& r : set->Rows()) {
       TFolyoszamlaKivonat_Szamla line;
       line.FInvoiceId = IntAt(r.get(), 0);
@@ -288,11 +264,11 @@ bool Folyoszamlak::LoadStatement(TMySQLConnection& conn, int clientId,
   // 4. Payment lines, each under its invoice (serial and year of its
   // invoice date); an overpayment paid out follows its payment.
   std::multimap<int, TFolyoSzamlaKivonat_Befiz> paidOut;  // by producing payment
-  if (auto set = conn.Select(
-          "SELECT t.befiz_id, j.value, j.last_date, j.kind, j.bizonylatszam "
-          "FROM tulfiz_jovairas j JOIN inv_main_tulfizetes t ON t.id = j.tulfiz_id "
-          "WHERE t.client_id = " + id + " AND t.befiz_id > 0 AND j.status = 'done' "
-          "AND j.kind <> 'atvezetes' ORDER BY j.id")) {
+  if (auto set = conn.Select(Sql("SELECT t.befiz_id, j.value, j.last_date, j.kind, j.bizonylatszam "
+                                 "FROM tulfiz_jovairas j JOIN inv_main_tulfizetes t ON t.id = j.tulfiz_id "
+                                 "WHERE t.client_id = %1 AND t.befiz_id > 0 AND j.status = 'done' "
+                                 "AND j.kind <> 'atvezetes' ORDER BY j.id",
+                                 {clientId}))) {
     for (const auto& r : set->Rows()) {
       TFolyoSzamlaKivonat_Befiz line;
       line.FAmount = -IntAt(r.get(), 1);
@@ -304,13 +280,14 @@ bool Folyoszamlak::LoadStatement(TMySQLConnection& conn, int clientId,
     }
   }
   if (auto set = conn.Select(
-          "SELECT b.id, b.inv_id, YEAR(b.datum), b.payed_in, b.payed_date, b.comment, "
-          "b.paymode, IFNULL((SELECT SUM(t.tulfiz_value) FROM inv_main_tulfizetes t "
-          "WHERE t.befiz_id = b.id), 0) AS tulfiz, "
-          "IFNULL((SELECT t2.befiz_id FROM inv_main_tulfizetes t2 WHERE t2.id = b.tulfiz_id), 0) "
-          "FROM inv_main_befizetes b WHERE EXISTS (SELECT 1 FROM inv_main_header h "
-          "WHERE h.inv_nr = b.inv_id AND YEAR(h.keltdatum) = YEAR(b.datum) AND h.inv_type = 0 "
-          "AND h.befiz_azon = " + id + ") ORDER BY b.payed_date, b.payed_in, tulfiz, b.id")) {
+          Sql("SELECT b.id, b.inv_id, YEAR(b.datum), b.payed_in, b.payed_date, b.comment, "
+              "b.paymode, IFNULL((SELECT SUM(t.tulfiz_value) FROM inv_main_tulfizetes t "
+              "WHERE t.befiz_id = b.id), 0) AS tulfiz, "
+              "IFNULL((SELECT t2.befiz_id FROM inv_main_tulfizetes t2 WHERE t2.id = b.tulfiz_id), 0) "
+              "FROM inv_main_befizetes b WHERE EXISTS (SELECT 1 FROM inv_main_header h "
+              "WHERE h.inv_nr = b.inv_id AND YEAR(h.keltdatum) = YEAR(b.datum) AND h.inv_type = 0 "
+              "AND h.befiz_azon = %1) ORDER BY b.payed_date, b.payed_in, tulfiz, b.id",
+              {clientId}))) {
     for (const auto& r : set->Rows()) {
       TFolyoszamlaKivonat_Szamla* invoice =
           st.FindInvoiceLine(IntAt(r.get(), 1), IntAt(r.get(), 2));
@@ -341,9 +318,9 @@ bool Folyoszamlak::LoadStatement(TMySQLConnection& conn, int clientId,
   }
 
   // 5. Overpayments paid onto a stornoed invoice.
-  if (auto set = conn.Select("SELECT inv_nr, YEAR(keltdatum), datum, tulfiz_value, id "
-                             "FROM inv_main_tulfizetes WHERE client_id = " + id +
-                             " AND befiz_id = -2 ORDER BY datum, id")) {
+  if (auto set = conn.Select(Sql("SELECT inv_nr, YEAR(keltdatum), datum, tulfiz_value, id "
+                                 "FROM inv_main_tulfizetes WHERE client_id = %1 AND befiz_id = -2 ORDER BY datum, id",
+                                 {clientId}))) {
     for (const auto& r : set->Rows()) {
       TFolyoszamlaKivonat_Szamla* invoice =
           st.FindInvoiceLine(IntAt(r.get(), 0), IntAt(r.get(), 1));

@@ -7,21 +7,15 @@
 #include "core/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
 
 namespace ledvik {
 
 namespace {
 
-QString IdList(const QList<int>& ids) {
-  QStringList texts;
-  for (int id : ids) texts << QString::number(id);
-  return texts.join(u',');
-}
-
-}  // namespace
-
-QString InvoiceHeaderSQL(bool list) {
-  return QStringLiteral(
+// The header statement before its WHERE; %1 the default pay mode.
+TSql InvoiceHeaderSelect(int defaultPayMode) {
+  return Sql(
              "SELECT h.inv_id, h.client_name, h.client_addr1, h.client_addr2, h.client_postname, h.client_postaddr1, "
              "h.client_postaddr2, IF(h.paymode < 0, %1, h.paymode), h.keltdatum, h.szolgdatum, h.fizhatdatum, "
              "h.inv_nr, h.serv_name, h.serv_addr1, h.serv_addr2, h.serv_phone, h.serv_bank, h.serv_bankszamla, "
@@ -40,8 +34,24 @@ QString InvoiceHeaderSQL(bool list) {
              "LEFT JOIN locations lo ON lo.location_id = h.location_id "
              "LEFT JOIN clients c ON c.id = h.befiz_azon "
              "LEFT JOIN locations_opts lop ON lop.location_id = h.location_id "
-             "LEFT JOIN users u ON u.user_id = h.user_id ") +
-         (list ? QStringLiteral("WHERE h.inv_id IN (%2) ORDER BY h.inv_id DESC") : QStringLiteral("WHERE h.inv_id = %2"));
+             "LEFT JOIN users u ON u.user_id = h.user_id ",
+             {defaultPayMode});
+}
+
+const TSql kInvoiceItemsSelect(
+    "SELECT inv_item_id, inv_id, szj, nev, mennyiseg, egysegar, kedvezmeny, netto, afakulcs, afaosszeg, "
+    "brutto, ctrnr, loginname, item_start, item_end, tetel_id, package_id, special_text, menny_ertek, "
+    "menny_mertek FROM inv_header_items ");
+
+}  // namespace
+
+TSql InvoiceHeaderSQL(int defaultPayMode, int invoiceId) {
+  return InvoiceHeaderSelect(defaultPayMode) + Sql("WHERE h.inv_id = %1", {invoiceId});
+}
+
+TSql InvoiceHeaderSQL(int defaultPayMode, const QList<int>& invoiceIds) {
+  return InvoiceHeaderSelect(defaultPayMode) +
+         Sql("WHERE h.inv_id IN (%1) ORDER BY h.inv_id DESC", {SqlIntList(invoiceIds)});
 }
 
 void ReadInvoiceHeader(TInvoice& inv, const TMySQLRow& row, bool payerByClientId) {
@@ -119,13 +129,13 @@ void ReadInvoiceHeader(TInvoice& inv, const TMySQLRow& row, bool payerByClientId
   }
 }
 
-QString InvoiceItemsSQL(bool list) {
-  return QStringLiteral(
-             "SELECT inv_item_id, inv_id, szj, nev, mennyiseg, egysegar, kedvezmeny, netto, afakulcs, afaosszeg, "
-             "brutto, ctrnr, loginname, item_start, item_end, tetel_id, package_id, special_text, menny_ertek, "
-             "menny_mertek FROM inv_header_items ") +
-         (list ? QStringLiteral("WHERE inv_id IN (%1) ORDER BY inv_id DESC, inv_item_id")
-               : QStringLiteral("WHERE inv_id = %1 ORDER BY inv_item_id"));
+TSql InvoiceItemsSQL(int invoiceId) {
+  return kInvoiceItemsSelect + Sql("WHERE inv_id = %1 ORDER BY inv_item_id", {invoiceId});
+}
+
+TSql InvoiceItemsSQL(const QList<int>& invoiceIds) {
+  return kInvoiceItemsSelect +
+         Sql("WHERE inv_id IN (%1) ORDER BY inv_id DESC, inv_item_id", {SqlIntList(invoiceIds)});
 }
 
 void ReadInvoiceItem(TInvoice& invoice, const TMySQLRow& row) {
@@ -159,14 +169,14 @@ void ReadInvoiceItem(TInvoice& invoice, const TMySQLRow& row) {
 bool TMySQLHandler::LoadInvoice(TInvoice& invoice, int invoiceId) {
   TRowList rows;
   const int payMode = Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
-  if (!QueryList(&rows, InvoiceHeaderSQL(false).arg(payMode).arg(invoiceId)) || rows.empty()) return false;
+  if (!QueryList(&rows, InvoiceHeaderSQL(payMode, invoiceId)) || rows.empty()) return false;
   ReadInvoiceHeader(invoice, *rows.front(), Settings().GetSetting(QStringLiteral("csop_besz_client_id")).AsBoolean());
   return true;
 }
 
 bool TMySQLHandler::LoadInvoiceItems(TInvoice& invoice) {
   TRowList rows;
-  QueryList(&rows, InvoiceItemsSQL(false).arg(invoice.FInvoiceId));
+  QueryList(&rows, InvoiceItemsSQL(invoice.FInvoiceId));
   for (const auto& r : rows) ReadInvoiceItem(invoice, *r);
   invoice.SortItems();
   return !rows.empty();
@@ -174,31 +184,30 @@ bool TMySQLHandler::LoadInvoiceItems(TInvoice& invoice) {
 
 bool TMySQLHandler::LoadClientInvoices(std::vector<std::unique_ptr<TInvoice>>& list, int payerId, int kind) {
   list.clear();
-  QString sql = QStringLiteral("SELECT h.inv_id FROM inv_main_header h ");
-  if (kind == 1) sql += QStringLiteral("JOIN inv_main_extra x ON x.inv_main_id = h.inv_id ");
-  sql += QStringLiteral("WHERE h.befiz_azon = %1").arg(payerId);
-  if (kind == 1) sql += QStringLiteral(" AND x.payed_in < IFNULL(h.pu_rendezendo, h.sum)");
+  TSql sql("SELECT h.inv_id FROM inv_main_header h ");
+  if (kind == 1) sql += "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id ";
+  sql += Sql("WHERE h.befiz_azon = %1", {payerId});
+  if (kind == 1) sql += " AND x.payed_in < IFNULL(h.pu_rendezendo, h.sum)";
   if (kind == 2 || kind == 3)
-    sql += QStringLiteral(" AND h.keltdatum >= DATE_SUB(CURDATE(), INTERVAL %1 MONTH)").arg(kind == 2 ? 6 : 12);
-  sql += QStringLiteral(" ORDER BY h.inv_id");
+    sql += Sql(" AND h.keltdatum >= DATE_SUB(CURDATE(), INTERVAL %1 MONTH)", {kind == 2 ? 6 : 12});
+  sql += " ORDER BY h.inv_id";
   TRowList idRows;
   if (!QueryList(&idRows, sql)) return false;
   if (idRows.empty()) return true;
   QList<int> ids;
   for (const auto& r : idRows) ids << IntAt(r.get(), 0);
-  const QString idList = IdList(ids);
 
   TRowList headers, items;
   const int payMode = Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
   const bool byClientId = Settings().GetSetting(QStringLiteral("csop_besz_client_id")).AsBoolean();
-  QueryList(&headers, InvoiceHeaderSQL(true).arg(payMode).arg(idList));
+  QueryList(&headers, InvoiceHeaderSQL(payMode, ids));
   for (const auto& r : headers) {
     list.push_back(std::make_unique<TInvoice>());
     ReadInvoiceHeader(*list.back(), *r, byClientId);
   }
   // Items in descending invoice order like the headers; the search for the
   // owner restarts only when the id changes.
-  QueryList(&items, InvoiceItemsSQL(true).arg(idList));
+  QueryList(&items, InvoiceItemsSQL(ids));
   TInvoice* owner = nullptr;
   for (const auto& r : items) {
     const int id = IntAt(r.get(), 1);
@@ -214,16 +223,14 @@ bool TMySQLHandler::LoadClientInvoices(std::vector<std::unique_ptr<TInvoice>>& l
 
 bool TMySQLHandler::CheckPrintCount(const TInvoice& invoice, int expected) {
   int stored = -1;
-  return QueryInt(stored, QStringLiteral("SELECT SQL_NO_CACHE print_count FROM inv_main_extra WHERE inv_main_id = %1")
-                              .arg(invoice.FInvoiceId)) &&
+  return QueryInt(stored, Sql("SELECT SQL_NO_CACHE print_count FROM inv_main_extra WHERE inv_main_id = %1",
+                              {invoice.FInvoiceId})) &&
          stored == expected;
 }
 
 bool TMySQLHandler::IncrementInvoicePrintCount(TInvoice& invoice) {
   const int count = invoice.FPrintCount + 1;
-  if (!Execute(QStringLiteral("UPDATE inv_main_extra SET print_count = %1 WHERE inv_main_id = %2")
-                   .arg(count)
-                   .arg(invoice.FInvoiceId)) ||
+  if (!Execute(Sql("UPDATE inv_main_extra SET print_count = %1 WHERE inv_main_id = %2", {count, invoice.FInvoiceId})) ||
       !CheckPrintCount(invoice, count))
     return false;
   invoice.FPrintCount = count;
@@ -232,23 +239,21 @@ bool TMySQLHandler::IncrementInvoicePrintCount(TInvoice& invoice) {
 
 bool TMySQLHandler::IsInvoiceCorrected(int serial, int year) {
   int n = 0;
-  return QueryInt(n, QStringLiteral("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0 AND inv_nr = %1 "
-                                    "AND YEAR(keltdatum) = %2 AND korrekciozott = 1")
-                         .arg(serial)
-                         .arg(year)) &&
+  return QueryInt(n, Sql("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0 AND inv_nr = %1 "
+                         "AND YEAR(keltdatum) = %2 AND korrekciozott = 1",
+                         {serial, year})) &&
          n == 1;
 }
 
 bool TMySQLHandler::SetCoverSheetPrinted(const TInvoice& invoice) {
-  return Execute(QStringLiteral("UPDATE inv_main_extra SET fedlap = 1 WHERE inv_main_id = %1").arg(invoice.FInvoiceId));
+  return Execute(Sql("UPDATE inv_main_extra SET fedlap = 1 WHERE inv_main_id = %1", {invoice.FInvoiceId}));
 }
 
 bool TMySQLHandler::FindInvoiceId(int serial, int year, int& id) {
   id = -1;
-  const auto set = Connection().Select(QStringLiteral("SELECT inv_id FROM inv_main_header WHERE inv_type = 0 AND "
-                                                      "inv_nr = %1 AND YEAR(keltdatum) = %2 ORDER BY inv_id LIMIT 1")
-                                           .arg(serial)
-                                           .arg(year));
+  const auto set = Connection().Select(Sql("SELECT inv_id FROM inv_main_header WHERE inv_type = 0 AND "
+                                          "inv_nr = %1 AND YEAR(keltdatum) = %2 ORDER BY inv_id LIMIT 1",
+                                          {serial, year}));
   if (const TMySQLRow* r = FirstRow(set)) id = IntAt(r, 0);
   return id > 0;
 }
@@ -256,29 +261,26 @@ bool TMySQLHandler::FindInvoiceId(int serial, int year, int& id) {
 bool TMySQLHandler::GetReceiptContractNumber(int documentId, QString& text) {
   text = QStringLiteral("-");
   const auto doc = Connection().Select(
-      QStringLiteral("SELECT inv_type, nyugta_szla_kod, location_id FROM inv_main_header WHERE inv_id = %1")
-          .arg(documentId));
+      Sql("SELECT inv_type, nyugta_szla_kod, location_id FROM inv_main_header WHERE inv_id = %1", {documentId}));
   const TMySQLRow* d = FirstRow(doc);
   if (!d) return false;
   if (IntAt(d, 0) != kInvoicePayIn && IntAt(d, 2) > 0) return true;
   const QString code = TextAt(d, 1);
   const int year = StrToIntDef(code.left(4), 0);
   const int serial = StrToIntDef(code.mid(5), 0);
-  const auto found = Connection().Select(QStringLiteral("SELECT IFNULL(lo.ctr_nr, '') FROM inv_main_header h "
-                                                        "LEFT JOIN locations lo ON lo.location_id = h.location_id "
-                                                        "WHERE h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 LIMIT 1")
-                                             .arg(serial)
-                                             .arg(year));
+  const auto found = Connection().Select(Sql("SELECT IFNULL(lo.ctr_nr, '') FROM inv_main_header h "
+                                            "LEFT JOIN locations lo ON lo.location_id = h.location_id "
+                                            "WHERE h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 LIMIT 1",
+                                            {serial, year}));
   if (const TMySQLRow* r = FirstRow(found)) text = TextAt(r, 0);
   return true;
 }
 
 int TMySQLHandler::GetDaysSinceServiceDate(int serial, int year) {
-  const auto set = Connection().Select(QStringLiteral("SELECT DATEDIFF(CURDATE(), szolgdatum) FROM inv_main_header "
-                                                      "WHERE inv_type = 0 AND inv_nr = %1 AND YEAR(keltdatum) = %2 "
-                                                      "ORDER BY inv_id LIMIT 1")
-                                           .arg(serial)
-                                           .arg(year));
+  const auto set = Connection().Select(Sql("SELECT DATEDIFF(CURDATE(), szolgdatum) FROM inv_main_header "
+                                          "WHERE inv_type = 0 AND inv_nr = %1 AND YEAR(keltdatum) = %2 "
+                                          "ORDER BY inv_id LIMIT 1",
+                                          {serial, year}));
   const TMySQLRow* r = FirstRow(set);
   if (!r) return 0;
   const int days = IntAt(r, 0);

@@ -3,6 +3,7 @@
 // inv_header_items lines) into TInvoice objects: the statements, read by
 // index, for one invoice or for a list of ids. The handler's loaders and the
 // print bookkeeping are in data/IssuedInvoices.cpp.
+#include <QList>
 #include <QString>
 
 #include "core/db/MySQLConnection.h"
@@ -10,14 +11,17 @@
 
 namespace ledvik {
 
-// The header statement: %1 the default pay mode, %2 an invoice id or (list)
-// a comma list of ids; a list comes in descending id order.
-QString InvoiceHeaderSQL(bool list);
+// The header statement for one invoice, or for a list of them in descending
+// id order; defaultPayMode stands in for a negative pay mode.
+TSql InvoiceHeaderSQL(int defaultPayMode, int invoiceId);
+TSql InvoiceHeaderSQL(int defaultPayMode, const QList<int>& invoiceIds);
 // payerByClientId: setting csop_besz_client_id (the payer reference is the
 // payer id then).
 void ReadInvoiceHeader(TInvoice& invoice, const TMySQLRow& row, bool payerByClientId);
-// The item statement: %1 an invoice id or (list) a comma list of ids.
-QString InvoiceItemsSQL(bool list);
+// The item statement for one invoice, or for a list of them (in descending
+// invoice order).
+TSql InvoiceItemsSQL(int invoiceId);
+TSql InvoiceItemsSQL(const QList<int>& invoiceIds);
 void ReadInvoiceItem(TInvoice& invoice, const TMySQLRow& row);
 
 }  // namespace ledvik

@@ -3,7 +3,6 @@
 // system log rows that record them. A state change archives the old state,
 // changes it and logs it in one transaction, then announces it to the agent.
 #include <QDateTime>
-#include <QSet>
 
 #include "core/Basics.h"
 #include "core/SystemSettings.h"
@@ -11,6 +10,7 @@
 #include "core/db/DbGuards.h"
 #include "data/Network.h"
 #include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
 
 namespace ledvik {
 
@@ -25,24 +25,21 @@ QString RestrictionStatus(int mode) {
 
 namespace {
 
-QString Num(int value) { return QString::number(value); }
-
-QString NowText() { return DateTimeToSQL(QDateTime::currentDateTime()); }
+TSqlValue Now() { return SqlDateTime(QDateTime::currentDateTime()); }
 
 // The columns of locations_opts the program stores one by one.
-bool IsOptionColumn(const QString& column) {
-  static const QSet<QString> columns{
+const QStringList& OptionColumns() {
+  static const QStringList columns{
       "vip",          "einvoice",        "einvoice_ip",     "einvoice_date",          "vip_ip_address",
       "cisco_smtp_acl", "drop_afa",      "additional_inv_comment", "csop_besz_kod",   "csop_besz_nev",
       "csop_besz_comment", "no_paymode_disc", "no_invmode_disc", "no_invterm_disc", "location_close_date",
       "location_close_comment", "first_inv"};
-  return columns.contains(column);
+  return columns;
 }
 
 // username and ctr_nr of a contract; false when there is no such contract.
 bool ContractLogin(TMySQLHandler& h, int locationId, QString& username, QString& ctrNr) {
-  const auto set = h.Connection().Select(QStringLiteral("SELECT username, ctr_nr FROM locations WHERE location_id = ") +
-                                         Num(locationId));
+  const auto set = h.Connection().Select(Sql("SELECT username, ctr_nr FROM locations WHERE location_id = %1", {locationId}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
   username = TextAt(row, 0);
@@ -53,35 +50,35 @@ bool ContractLogin(TMySQLHandler& h, int locationId, QString& username, QString&
 }  // namespace
 
 bool TMySQLHandler::WriteSystemLog(const QString& text, int locationId, const QString& level) {
-  const TMySQLConnection& c = Connection();
-  return Execute(QStringLiteral("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, "
-                                "location_id, user_id) VALUES ('NodREL', 'user', ") +
-                 c.Quote(level) + QStringLiteral(", ") + c.Quote(level) + QStringLiteral(", '0d', NOW(), 'system', ") +
-                 c.Quote(text) + QStringLiteral(", '0', ") + c.Quote(Num(locationId)) + QStringLiteral(", ") +
-                 Num(Settings().UserId()) + QStringLiteral(")"));
+  // location_id is written as the text of the number, as Nodrel's own rows have it.
+  return Execute(Sql("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, "
+                     "location_id, user_id) VALUES ('NodREL', 'user', %1, %1, '0d', NOW(), 'system', %2, '0', %3, %4)",
+                     {SqlText(level), SqlText(text), SqlText(QString::number(locationId)), Settings().UserId()}));
 }
 
 bool TMySQLHandler::SetLocationOption(int locationId, const QString& column, const QString& logText,
                                       const QString& value) {
-  if (!IsOptionColumn(column)) {
+  const TSql name = Sql("%1", {SqlIdent(column, OptionColumns())});
+  if (!name.ok()) {
     Log(QStringLiteral("HIBA: ismeretlen szerződés opció: ") + column);
     return false;
   }
-  const TMySQLConnection& c = Connection();
-  const QString where = QStringLiteral(" FROM locations_opts WHERE location_id = ") + Num(locationId);
+  // A value the database cannot hold is refused before anything is read.
+  const TSql assignment = Sql(column + QStringLiteral(" = %1"), {SqlText(value)});
+  if (!assignment.ok()) return Execute(assignment);
+  const TSql where = Sql(" FROM locations_opts WHERE location_id = %1", {locationId});
   int count = 0;
-  if (!QueryInt(count, QStringLiteral("SELECT COUNT(*)") + where)) return false;
+  if (!QueryInt(count, "SELECT COUNT(*)" + where)) return false;
   if (count == 0)
-    return Execute(QStringLiteral("INSERT INTO locations_opts (location_id, ") + column + QStringLiteral(") VALUES (") +
-                   Num(locationId) + QStringLiteral(", ") + c.Quote(value) + QStringLiteral(")"));
-  const auto set = Connection().Select(QStringLiteral("SELECT ") + column + where + QStringLiteral(" ORDER BY id LIMIT 1"));
+    return Execute(
+        Sql("INSERT INTO locations_opts (location_id, %1) VALUES (%2, %3)", {name, locationId, SqlText(value)}));
+  const auto set = Connection().Select(Sql("SELECT %1", {name}) + where + " ORDER BY id LIMIT 1");
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
   if (DequotedText(TextAt(row, 0)) == value) return true;
   TTransaction transaction(Connection());
   if (!transaction.Ok() ||
-      !Execute(QStringLiteral("UPDATE locations_opts SET ") + column + QStringLiteral(" = ") + c.Quote(value) +
-               QStringLiteral(" WHERE location_id = ") + Num(locationId)))
+      !Execute(Sql("UPDATE locations_opts SET %1 WHERE location_id = %2", {assignment, locationId})))
     return false;
   if (!logText.isEmpty() && !WriteSystemLog(logText, locationId, QStringLiteral("notice"))) return false;
   return transaction.Commit();
@@ -91,20 +88,17 @@ bool TMySQLHandler::ExtendGracePeriod(int locationId, double date) {
   QString username, ctrNr;
   if (!ContractLogin(*this, locationId, username, ctrNr)) return false;
   const QDate day = DayNumberToDate(date);
-  const QString until = Connection().Quote(DateToSQL(day));
   int count = 0;
-  if (!QueryInt(count, QStringLiteral("SELECT COUNT(*) FROM locations_outdate_helper WHERE location_id = ") +
-                           Num(locationId)))
+  if (!QueryInt(count, Sql("SELECT COUNT(*) FROM locations_outdate_helper WHERE location_id = %1", {locationId})))
     return false;
   TTransaction transaction(Connection());
   const bool stored =
       transaction.Ok() &&
-      (count == 0 ? Execute(QStringLiteral("INSERT INTO locations_outdate_helper (location_id, code, fizhatdatum, "
-                                           "lastemail, time_ext) VALUES (") +
-                            Num(locationId) + QStringLiteral(", '', '1899-01-01', '1899-01-01', ") + until +
-                            QStringLiteral(")"))
-                  : Execute(QStringLiteral("UPDATE locations_outdate_helper SET time_ext = ") + until +
-                            QStringLiteral(" WHERE location_id = ") + Num(locationId))) &&
+      (count == 0 ? Execute(Sql("INSERT INTO locations_outdate_helper (location_id, code, fizhatdatum, lastemail, "
+                                "time_ext) VALUES (%1, '', '1899-01-01', '1899-01-01', %2)",
+                                {locationId, SqlDate(day)}))
+                  : Execute(Sql("UPDATE locations_outdate_helper SET time_ext = %1 WHERE location_id = %2",
+                                {SqlDate(day), locationId}))) &&
       WriteSystemLog(QStringLiteral(" ") + username + QStringLiteral(" ügyfél ") + ctrNr +
                          QStringLiteral(" számú szerződéséhez további türelmi idő lett rögzítve (") +
                          DateToDisplay(day) + QStringLiteral("-ig)"),
@@ -122,8 +116,8 @@ bool TMySQLHandler::RestrictLocation(int locationId) {
   const int mode = Settings().GetSetting(QStringLiteral("notice_outdate_todo")).AsInteger();
   const QString status = RestrictionStatus(mode);
   if (status.isEmpty()) {
-    Log(QStringLiteral("HIBA: a korlátozás módja ismeretlen (notice_outdate_todo = %1), a szerződés nem változik")
-            .arg(mode));
+    Log(QStringLiteral("HIBA: a korlátozás módja ismeretlen (notice_outdate_todo = ") + QString::number(mode) +
+        QStringLiteral("), a szerződés nem változik"));
     return false;
   }
   QString username, ctrNr;
@@ -136,10 +130,9 @@ bool TMySQLHandler::RestrictLocation(int locationId) {
     return false;
   const int omit = Settings().GetSetting(QStringLiteral("notice_outdate_inv")).AsInteger();
   if (!ArchiveLocation(locationId) ||
-      !Execute(QStringLiteral("UPDATE locations SET status = ") + Connection().Quote(status) +
-               QStringLiteral(", billing_omit = ") + Num(omit) + QStringLiteral(", last_date = ") +
-               Connection().Quote(NowText()) + QStringLiteral(", last_mod_user = ") +
-               Connection().Quote(Settings().UserName()) + QStringLiteral(" WHERE location_id = ") + Num(locationId)) ||
+      !Execute(Sql("UPDATE locations SET status = %1, billing_omit = %2, last_date = %3, last_mod_user = %4 "
+                   "WHERE location_id = %5",
+                   {SqlText(status), omit, Now(), SqlText(Settings().UserName()), locationId})) ||
       !transaction.Commit())
     return false;
   NotifyLocationChange(locationId);
@@ -160,17 +153,18 @@ bool TMySQLHandler::LoadRestrictedLocationsWithoutDebt(TRowList* list) {
 bool TMySQLHandler::ReactivateLocations(const QStringList& contractNumbers) {
   TMySQLConnection& c = Connection();
   for (const QString& number : contractNumbers) {
-    const auto set = c.Select(QStringLiteral("SELECT username, location_id FROM locations WHERE ctr_nr = ") +
-                              c.Quote(number) + QStringLiteral(" ORDER BY location_id LIMIT 1"));
+    const auto set =
+        c.Select(Sql("SELECT username, location_id FROM locations WHERE ctr_nr = %1 ORDER BY location_id LIMIT 1",
+                     {SqlText(number)}));
     const TMySQLRow* row = FirstRow(set);
     if (!row) continue;
     const QString username = TextAt(row, 0);
     const int locationId = IntAt(row, 1);
     TTransaction transaction(Connection());
     if (!transaction.Ok() || !ArchiveLocation(locationId) ||
-        !Execute(QStringLiteral("UPDATE locations SET status = 'installed', last_date = ") + c.Quote(NowText()) +
-                 QStringLiteral(", last_mod_user = ") + c.Quote(Settings().UserName()) +
-                 QStringLiteral(", billing_omit = 0 WHERE ctr_nr = ") + c.Quote(number)) ||
+        !Execute(Sql("UPDATE locations SET status = 'installed', last_date = %1, last_mod_user = %2, "
+                     "billing_omit = 0 WHERE ctr_nr = %3",
+                     {Now(), SqlText(Settings().UserName()), SqlText(number)})) ||
         !WriteSystemLog(QStringLiteral(" ") + username +
                             QStringLiteral(" felhasználó szolgáltatása újra lett aktiválva, mivel rendezte a tartozását."),
                         locationId, QStringLiteral("error")) ||
@@ -191,8 +185,7 @@ bool TMySQLHandler::LoadNewsText(QString& html) {
 
 int TMySQLHandler::CountServicesUsingItem(int itemId) {
   int count = -1;
-  return QueryInt(count, QStringLiteral("SELECT COUNT(*) FROM inv_services WHERE tetel_id = ") + Num(itemId)) ? count
-                                                                                                              : -1;
+  return QueryInt(count, Sql("SELECT COUNT(*) FROM inv_services WHERE tetel_id = %1", {itemId})) ? count : -1;
 }
 
 bool TMySQLHandler::HidePlaceholderExtraItems() {

@@ -10,13 +10,14 @@
 #include "core/SystemSettings.h"
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
 
 namespace ledvik {
 
 namespace {
 
 const QString kChangeTag = QStringLiteral("chng_inv_item");
-const QString kItemColumns = QStringLiteral("name, kod, price, afakulcs, mertekegyseg, id, comment");
+const TSql kItemColumns("name, kod, price, afakulcs, mertekegyseg, id, comment");
 
 TItemFields FieldsOf(const TMySQLRow* row) {
   TItemFields f;
@@ -45,7 +46,7 @@ QString ItemChangeLogText(const TItemFields& old, const TItemFields& now) {
     lines << QStringLiteral("Ár ") + FormatMoney(old.price) + QStringLiteral(" Ft => ") + FormatMoney(now.price) +
                  QStringLiteral(" Ft");
   if (old.vat != now.vat)
-    lines << QStringLiteral("ÁFA kulcs %1% => %2%").arg(old.vat).arg(now.vat);
+    lines << QStringLiteral("ÁFA kulcs %1% => %2%").arg(QString::number(old.vat), QString::number(now.vat));
   if (old.unit != now.unit) lines << QuotedChange("Mértékegység", old.unit, now.unit);
   if (old.comment != now.comment) lines << QuotedChange("Megjegyzés", old.comment, now.comment);
   if (lines.isEmpty()) return QString();
@@ -63,83 +64,75 @@ void Tetelek::LogItemChange(const QString& text, int locationId, int itemId) {
   WriteOperatorLog(*FConnection, *FSettings, text, kChangeTag, locationId, 0, itemId);
 }
 
+bool Tetelek::LogAndUpdate(const TMySQLRow* old, const TItemFields& now, const TSql& update) {
+  // A statement the builder refused is answered before anything is logged;
+  // a change log line without its change (or the reverse) is never left.
+  if (!update.ok()) return FConnection->Execute(update);
+  TTransaction tx(*FConnection);
+  if (!tx.Ok()) return false;
+  if (old) {
+    const QString text = ItemChangeLogText(FieldsOf(old), now);
+    if (!text.isEmpty()) LogItemChange(text, 0, 0);
+  }
+  return FConnection->Execute(update) && tx.Commit();
+}
+
 // --- Catalogue ---------------------------------------------------------------
 
 int Tetelek::NewExtraItem() {
   if (!Connected()) return -1;
   const int vat = FSettings->GetSetting(QStringLiteral("SzolgAFA")).AsInteger();
-  return FConnection->InsertGetId(
-      QStringLiteral("INSERT INTO inv_cache_extra_items (name, afakulcs) VALUES ('-', %1)").arg(vat),
-      TSql("SELECT MAX(id) FROM inv_cache_extra_items"));
+  return FConnection->InsertGetId(Sql("INSERT INTO inv_cache_extra_items (name, afakulcs) VALUES ('-', %1)", {vat}),
+                                  TSql("SELECT MAX(id) FROM inv_cache_extra_items"));
 }
 
 bool Tetelek::UpdateExtraItem(int itemId, const QString& name, double price, int vat, const QString& code,
                               const QString& unit, const QString& comment, int tipus, int darab,
                               int ledgerCodeId) {
   if (!Connected()) return false;
-  TMySQLConnection& c = *FConnection;
-  auto old = c.Select(QStringLiteral("SELECT %1 FROM inv_cache_extra_items WHERE id = %2").arg(kItemColumns).arg(itemId));
-  if (const TMySQLRow* row = FirstRow(old)) {
-    const QString text = ItemChangeLogText(FieldsOf(row), {name, code, unit, comment, price, vat});
-    if (!text.isEmpty()) LogItemChange(text, 0, 0);
-  }
-  return c.Execute(QStringLiteral("UPDATE inv_cache_extra_items SET name = %1, price = %2, afakulcs = %3, kod = %4, "
-                                  "mertekegyseg = %5, comment = %6, tipus = %7, darab = %8, fokonyvi_kod_id = %9 "
-                                  "WHERE id = %10")
-                       .arg(c.Quote(name), FloatToSQLText(price))
-                       .arg(vat)
-                       .arg(c.Quote(code), c.Quote(unit), c.Quote(comment))
-                       .arg(tipus)
-                       .arg(darab)
-                       .arg(ledgerCodeId)
-                       .arg(itemId));
+  auto old = FConnection->Select(Sql("SELECT %1 FROM inv_cache_extra_items WHERE id = %2", {kItemColumns, itemId}));
+  return LogAndUpdate(FirstRow(old), {name, code, unit, comment, price, vat},
+                      Sql("UPDATE inv_cache_extra_items SET name = %1, price = %2, afakulcs = %3, kod = %4, "
+                          "mertekegyseg = %5, comment = %6, tipus = %7, darab = %8, fokonyvi_kod_id = %9 "
+                          "WHERE id = %10",
+                          {SqlText(name), SqlAmount(price), vat, SqlText(code), SqlText(unit), SqlText(comment), tipus,
+                           darab, ledgerCodeId, itemId}));
 }
 
 bool Tetelek::UpdateSpecialItem(int flag, const QString& name, double price, int vat, const QString& code,
                                 const QString& unit, const QString& comment) {
   if (!Connected()) return false;
-  TMySQLConnection& c = *FConnection;
-  if (auto old = GetExtraItemByFlag(flag)) {
-    const QString text = ItemChangeLogText(FieldsOf(old.get()), {name, code, unit, comment, price, vat});
-    if (!text.isEmpty()) LogItemChange(text, 0, 0);
-  }
-  return c.Execute(QStringLiteral("UPDATE inv_cache_extra_items SET name = %1, afakulcs = %2, price = %3, kod = %4, "
-                                  "mertekegyseg = %5, comment = %6 WHERE flag = %7")
-                       .arg(c.Quote(name))
-                       .arg(vat)
-                       .arg(FloatToSQLText(price), c.Quote(code), c.Quote(unit), c.Quote(comment))
-                       .arg(flag));
+  const auto old = GetExtraItemByFlag(flag);
+  return LogAndUpdate(old.get(), {name, code, unit, comment, price, vat},
+                      Sql("UPDATE inv_cache_extra_items SET name = %1, afakulcs = %2, price = %3, kod = %4, "
+                          "mertekegyseg = %5, comment = %6 WHERE flag = %7",
+                          {SqlText(name), vat, SqlAmount(price), SqlText(code), SqlText(unit), SqlText(comment), flag}));
 }
 
 bool Tetelek::DeleteExtraItem(int itemId) {
   if (!Connected()) return false;
   TTransaction tx(*FConnection);
   return tx.Ok() &&
-         FConnection->Execute(QStringLiteral("UPDATE inv_cache_extra_items SET flag = %1 WHERE id = %2 AND flag <> %3")
-                                  .arg(kItemDeleted)
-                                  .arg(itemId)
-                                  .arg(kItemReconnectionFee)) &&
-         FConnection->Execute(QStringLiteral("DELETE FROM inv_services WHERE tetel_id = %1").arg(itemId)) &&
+         FConnection->Execute(Sql("UPDATE inv_cache_extra_items SET flag = %1 WHERE id = %2 AND flag <> %3",
+                                  {kItemDeleted, itemId, kItemReconnectionFee})) &&
+         FConnection->Execute(Sql("DELETE FROM inv_services WHERE tetel_id = %1", {itemId})) &&
          tx.Commit();
 }
 
 bool Tetelek::SetExtraItemFlag4(int itemId) {
   if (!Connected()) return false;
-  return FConnection->Execute(
-      QStringLiteral("UPDATE inv_cache_extra_items SET flag = %1 WHERE id = %2").arg(kItemOneOffRow).arg(itemId));
+  return FConnection->Execute(Sql("UPDATE inv_cache_extra_items SET flag = %1 WHERE id = %2", {kItemOneOffRow, itemId}));
 }
 
 QString Tetelek::GetExtraItemName(int itemId) {
   if (!Connected()) return QString();
-  return TextAt(FirstRow(FConnection->Select(
-                    QStringLiteral("SELECT name FROM inv_cache_extra_items WHERE id = %1").arg(itemId))),
-                0);
+  return TextAt(FirstRow(FConnection->Select(Sql("SELECT name FROM inv_cache_extra_items WHERE id = %1", {itemId}))), 0);
 }
 
 std::unique_ptr<TMySQLRow> Tetelek::GetExtraItemByFlag(int flag) {
   if (!Connected()) return nullptr;
   auto set = FConnection->Select(
-      QStringLiteral("SELECT %1 FROM inv_cache_extra_items WHERE flag = %2 ORDER BY id LIMIT 1").arg(kItemColumns).arg(flag));
+      Sql("SELECT %1 FROM inv_cache_extra_items WHERE flag = %2 ORDER BY id LIMIT 1", {kItemColumns, flag}));
   if (!set || set->RowCount() == 0) return nullptr;
   return std::move(set->Rows().front());
 }
@@ -147,20 +140,18 @@ std::unique_ptr<TMySQLRow> Tetelek::GetExtraItemByFlag(int flag) {
 std::unique_ptr<TMySQLDataSet> Tetelek::ListExtraItems(bool servicesOnly, bool allCompanies) {
   if (!Connected()) return nullptr;
   return FConnection->Select(
-      QStringLiteral("SELECT id, name, price, afakulcs, kod, mertekegyseg, flag, comment, tipus, darab, nettobesz, "
-                     "fokonyvi_kod_id FROM inv_cache_extra_items WHERE flag NOT IN (%1, %2)%3%4 ORDER BY name")
-          .arg(kItemDeleted)
-          .arg(kItemOneOffRow)
-          .arg(servicesOnly ? QStringLiteral(" AND tipus = 1") : QString(),
-               allCompanies ? QString() : QStringLiteral(" AND company_id = 0")));
+      Sql("SELECT id, name, price, afakulcs, kod, mertekegyseg, flag, comment, tipus, darab, nettobesz, "
+          "fokonyvi_kod_id FROM inv_cache_extra_items WHERE flag NOT IN (%1, %2)%3%4 ORDER BY name",
+          {kItemDeleted, kItemOneOffRow, TSql(servicesOnly ? " AND tipus = 1" : ""),
+           TSql(allCompanies ? "" : " AND company_id = 0")}));
 }
 
 std::unique_ptr<TMySQLDataSet> Tetelek::ListFlag4Items() {
   if (!Connected()) return nullptr;
   return FConnection->Select(
-      QStringLiteral("SELECT id, name, price, afakulcs, kod, mertekegyseg, flag, comment FROM inv_cache_extra_items "
-                     "WHERE flag = %1 ORDER BY id")
-          .arg(kItemOneOffRow));
+      Sql("SELECT id, name, price, afakulcs, kod, mertekegyseg, flag, comment FROM inv_cache_extra_items "
+          "WHERE flag = %1 ORDER BY id",
+          {kItemOneOffRow}));
 }
 
 namespace {
@@ -210,11 +201,11 @@ bool Tetelek::SaveVoipItems(TVoipItems items) {
 
 // --- Contract items ----------------------------------------------------------
 
-bool Tetelek::WriteCountedRow(const QString& select, TCountedRow& found,
+bool Tetelek::WriteCountedRow(const TSql& select, TCountedRow& found,
                               const std::function<TSql(const TCountedRow&)>& write) {
   TTransaction tx(*FConnection);
   if (!tx.Ok()) return false;
-  auto set = FConnection->Select(select + QStringLiteral(" ORDER BY id LIMIT 1 FOR UPDATE"));
+  auto set = FConnection->Select(select + " ORDER BY id LIMIT 1 FOR UPDATE");
   if (!set) return false;
   if (const TMySQLRow* row = FirstRow(set)) found = {IntAt(row, 0), IntAt(row, 1)};
   const TSql statement = write(found);
@@ -222,10 +213,14 @@ bool Tetelek::WriteCountedRow(const QString& select, TCountedRow& found,
 }
 
 namespace {
-QString ServiceRow(int locationId, int itemId) {
-  return QStringLiteral("SELECT id, cnt FROM inv_services WHERE inv_id = %1 AND tetel_id = %2")
-      .arg(locationId)
-      .arg(itemId);
+TSql ServiceRow(int locationId, int itemId) {
+  return Sql("SELECT id, cnt FROM inv_services WHERE inv_id = %1 AND tetel_id = %2", {locationId, itemId});
+}
+
+// The log texts name an item as it is: one pass over the text, so a name
+// holding "%1" is not filled in by the count.
+QString WithNameAndCount(const char* text, const QString& name, int count) {
+  return QString::fromUtf8(text).arg(name, QString::number(count));
 }
 }  // namespace
 
@@ -235,16 +230,13 @@ bool Tetelek::AddContractExtraService(int locationId, int itemId) {
   TCountedRow row;
   const bool ok = WriteCountedRow(ServiceRow(locationId, itemId), row, [&](const TCountedRow& r) -> TSql {
     if (r.rowId < 0)
-      return QStringLiteral("INSERT INTO inv_services (inv_id, tetel_id, cnt) VALUES (%1, %2, 1)")
-          .arg(locationId)
-          .arg(itemId);
-    return QStringLiteral("UPDATE inv_services SET cnt = %1 WHERE id = %2").arg(r.count + 1).arg(r.rowId);
+      return Sql("INSERT INTO inv_services (inv_id, tetel_id, cnt) VALUES (%1, %2, 1)", {locationId, itemId});
+    return Sql("UPDATE inv_services SET cnt = %1 WHERE id = %2", {r.count + 1, r.rowId});
   });
   if (ok)
     LogItemChange(row.rowId < 0 ? QStringLiteral("Szerződéshez többletszolgáltatás felvételre került (%1)").arg(name)
-                                : QStringLiteral("Szerződéshez többletszolgáltatás mennyisége növelve lett (%1, %2 db)")
-                                      .arg(name)
-                                      .arg(row.count + 1),
+                                : WithNameAndCount("Szerződéshez többletszolgáltatás mennyisége növelve lett (%1, %2 db)",
+                                                   name, row.count + 1),
                   locationId, itemId);
   return ok;
 }
@@ -255,23 +247,22 @@ bool Tetelek::RemoveContractExtraService(int locationId, int itemId) {
   TCountedRow row;
   const bool ok = WriteCountedRow(ServiceRow(locationId, itemId), row, [&](const TCountedRow& r) -> TSql {
     if (r.rowId < 0) return TSql();  // the contract has no such service
-    if (r.count <= 1) return QStringLiteral("DELETE FROM inv_services WHERE id = %1").arg(r.rowId);
-    return QStringLiteral("UPDATE inv_services SET cnt = %1 WHERE id = %2").arg(r.count - 1).arg(r.rowId);
+    if (r.count <= 1) return Sql("DELETE FROM inv_services WHERE id = %1", {r.rowId});
+    return Sql("UPDATE inv_services SET cnt = %1 WHERE id = %2", {r.count - 1, r.rowId});
   });
   if (ok)
     LogItemChange(row.count <= 1
                       ? QStringLiteral("Szerződésből többletszolgáltatás törölve lett (%1)").arg(name)
-                      : QStringLiteral("Szerződéshez kapcsolt többletszolgáltatás mennyisége csökkentve lett (%1, %2 db)")
-                            .arg(name)
-                            .arg(row.count - 1),
+                      : WithNameAndCount("Szerződéshez kapcsolt többletszolgáltatás mennyisége csökkentve lett (%1, %2 db)",
+                                         name, row.count - 1),
                   locationId, itemId);
   return ok;
 }
 
 bool Tetelek::DeleteContractExtraService(int locationId, int itemId) {
   if (!Connected()) return false;
-  const bool ok = FConnection->Execute(
-      QStringLiteral("DELETE FROM inv_services WHERE inv_id = %1 AND tetel_id = %2").arg(locationId).arg(itemId));
+  const bool ok =
+      FConnection->Execute(Sql("DELETE FROM inv_services WHERE inv_id = %1 AND tetel_id = %2", {locationId, itemId}));
   if (ok)
     LogItemChange(QStringLiteral("Szerződésből többletszolgáltatás törölve lett (%1)").arg(GetExtraItemName(itemId)),
                   locationId, itemId);
@@ -280,61 +271,50 @@ bool Tetelek::DeleteContractExtraService(int locationId, int itemId) {
 
 std::unique_ptr<TMySQLDataSet> Tetelek::ListContractExtraServices(int locationId) {
   if (!Connected()) return nullptr;
-  return FConnection->Select(
-      QStringLiteral("SELECT tetel_id, cnt FROM inv_services WHERE inv_id = %1 ORDER BY id").arg(locationId));
+  return FConnection->Select(Sql("SELECT tetel_id, cnt FROM inv_services WHERE inv_id = %1 ORDER BY id", {locationId}));
 }
 
 std::unique_ptr<TMySQLDataSet> Tetelek::ListContractExtraServicesWithItems(int locationId) {
   if (!Connected()) return nullptr;
   if (locationId < 1) return std::make_unique<TMySQLDataSet>();
   return FConnection->Select(
-      QStringLiteral("SELECT e.name, e.kod, e.price, e.afakulcs, e.mertekegyseg, s.tetel_id, s.cnt, e.flag "
-                     "FROM inv_services s JOIN inv_cache_extra_items e ON e.id = s.tetel_id "
-                     "WHERE s.inv_id = %1 ORDER BY s.id")
-          .arg(locationId));
+      Sql("SELECT e.name, e.kod, e.price, e.afakulcs, e.mertekegyseg, s.tetel_id, s.cnt, e.flag "
+          "FROM inv_services s JOIN inv_cache_extra_items e ON e.id = s.tetel_id "
+          "WHERE s.inv_id = %1 ORDER BY s.id",
+          {locationId}));
 }
 
 namespace {
-QString PendingOnce(int locationId) {
-  return QStringLiteral("location_id = %1 AND inv_id = 0 AND inv_cache_id = 0").arg(locationId);
+TSql PendingOnce(int locationId) {
+  return Sql("location_id = %1 AND inv_id = 0 AND inv_cache_id = 0", {locationId});
 }
 }  // namespace
 
 bool Tetelek::AddOneOffItem(int locationId, int itemId, int count, const QDate& date) {
   if (!Connected()) return false;
   const QString name = GetExtraItemName(itemId);
-  const QString day = FConnection->Quote(DateToSQL(date));
   TCountedRow row;
   const bool ok = WriteCountedRow(
-      QStringLiteral("SELECT id, cnt FROM inv_services_once WHERE %1 AND tetel_id = %2")
-          .arg(PendingOnce(locationId))
-          .arg(itemId),
-      row, [&](const TCountedRow& r) -> TSql {
+      Sql("SELECT id, cnt FROM inv_services_once WHERE %1 AND tetel_id = %2", {PendingOnce(locationId), itemId}), row,
+      [&](const TCountedRow& r) -> TSql {
         if (r.rowId < 0)
-          return QStringLiteral("INSERT INTO inv_services_once (location_id, tetel_id, cnt, idopont) "
-                                "VALUES (%1, %2, %3, %4)")
-              .arg(locationId)
-              .arg(itemId)
-              .arg(count)
-              .arg(day);
-        return QStringLiteral("UPDATE inv_services_once SET cnt = %1, idopont = %2 WHERE id = %3")
-            .arg(r.count + count)
-            .arg(day)
-            .arg(r.rowId);
+          return Sql("INSERT INTO inv_services_once (location_id, tetel_id, cnt, idopont) VALUES (%1, %2, %3, %4)",
+                     {locationId, itemId, count, SqlDate(date)});
+        return Sql("UPDATE inv_services_once SET cnt = %1, idopont = %2 WHERE id = %3",
+                   {r.count + count, SqlDate(date), r.rowId});
       });
   if (ok)
-    LogItemChange((row.rowId < 0 ? QStringLiteral("Szerződéshez egyszeri tétel felvételre került (%1, %2 db)")
-                                 : QStringLiteral("Szerződéshez egyszeri tétel mennyisége növelve lett (%1, %2 db)"))
-                      .arg(name)
-                      .arg(row.rowId < 0 ? count : row.count + count),
+    LogItemChange(WithNameAndCount(row.rowId < 0 ? "Szerződéshez egyszeri tétel felvételre került (%1, %2 db)"
+                                                 : "Szerződéshez egyszeri tétel mennyisége növelve lett (%1, %2 db)",
+                                   name, row.rowId < 0 ? count : row.count + count),
                   locationId, itemId);
   return ok;
 }
 
 bool Tetelek::DeleteOneOffItem(int locationId, int itemId) {
   if (!Connected()) return false;
-  const bool ok = FConnection->Execute(
-      QStringLiteral("DELETE FROM inv_services_once WHERE %1 AND tetel_id = %2").arg(PendingOnce(locationId)).arg(itemId));
+  const bool ok =
+      FConnection->Execute(Sql("DELETE FROM inv_services_once WHERE %1 AND tetel_id = %2", {PendingOnce(locationId), itemId}));
   if (ok)
     LogItemChange(QStringLiteral("Szerződésből egyszeri tétel törölve lett (%1)").arg(GetExtraItemName(itemId)),
                   locationId, itemId);
@@ -343,26 +323,24 @@ bool Tetelek::DeleteOneOffItem(int locationId, int itemId) {
 
 std::unique_ptr<TMySQLDataSet> Tetelek::ListPendingOneOffItems(int locationId) {
   if (!Connected()) return nullptr;
-  return FConnection->Select(QStringLiteral("SELECT tetel_id, cnt, idopont FROM inv_services_once WHERE %1 ORDER BY id")
-                                 .arg(PendingOnce(locationId)));
+  return FConnection->Select(
+      Sql("SELECT tetel_id, cnt, idopont FROM inv_services_once WHERE %1 ORDER BY id", {PendingOnce(locationId)}));
 }
 
 std::unique_ptr<TMySQLDataSet> Tetelek::ListContractOneOffItems(int locationId) {
   if (!Connected()) return nullptr;
   return FConnection->Select(
-      QStringLiteral("SELECT e.name, e.kod, e.price, e.afakulcs, e.mertekegyseg, o.tetel_id, o.cnt, o.id, o.idopont "
-                     "FROM inv_services_once o JOIN inv_cache_extra_items e ON e.id = o.tetel_id "
-                     "WHERE o.location_id = %1 AND o.inv_id = 0 AND o.inv_cache_id = 0 ORDER BY o.id")
-          .arg(locationId));
+      Sql("SELECT e.name, e.kod, e.price, e.afakulcs, e.mertekegyseg, o.tetel_id, o.cnt, o.id, o.idopont "
+          "FROM inv_services_once o JOIN inv_cache_extra_items e ON e.id = o.tetel_id "
+          "WHERE o.location_id = %1 AND o.inv_id = 0 AND o.inv_cache_id = 0 ORDER BY o.id",
+          {locationId}));
 }
 
 // --- Packages ----------------------------------------------------------------
 
 double Tetelek::PackageMoney(int packageId, const char* column) {
   if (!Connected()) return 0;
-  auto set = FConnection->Select(QStringLiteral("SELECT %1 FROM package_type WHERE package_id = %2")
-                                     .arg(QString::fromLatin1(column))
-                                     .arg(packageId));
+  auto set = FConnection->Select(Sql("SELECT %1 FROM package_type WHERE package_id = %2", {TSql(column), packageId}));
   return MoneyAt(FirstRow(set), 0);
 }
 

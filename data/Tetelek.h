@@ -3,9 +3,11 @@
 // flag), the recurring extra services (inv_services) and one-off items
 // (inv_services_once) of a contract, and the package prices (package_type).
 // Every change to a contract's items goes to the operator log under
-// "chng_inv_item". Nothing raises: without an open connection every method
+// "chng_inv_item"; a catalogue change and its log line are written in one
+// transaction. Nothing raises: without an open connection every method
 // does nothing and answers false, null, -1 (NewExtraItem) or 0 (prices); a
-// failed statement is logged by the connection and answered the same way.
+// failed statement, or a text the database cannot hold, is logged by the
+// connection and answered the same way, with the reason in LastError().
 // Data sets and rows handed out belong to the caller.
 #include <QDate>
 #include <QDateTime>
@@ -22,6 +24,7 @@
 namespace ledvik {
 
 class TSystemSettings;
+struct TItemFields;
 
 // Catalogue flags (inv_cache_extra_items.flag).
 enum : int {
@@ -131,13 +134,16 @@ class Tetelek {
   bool Connected() const;
   double PackageMoney(int packageId, const char* column);
   void LogItemChange(const QString& text, int locationId, int itemId);
+  // The change log of a catalogue row (old: as stored, null when none) and
+  // the update, in one transaction.
+  bool LogAndUpdate(const TMySQLRow* old, const TItemFields& now, const TSql& update);
   // In one transaction: locks the first row (id, cnt) that select finds,
   // then runs what write answers for it (an empty statement gives up).
   struct TCountedRow {
     int rowId = -1;  // -1: none
     int count = -1;
   };
-  bool WriteCountedRow(const QString& select, TCountedRow& found,
+  bool WriteCountedRow(const TSql& select, TCountedRow& found,
                        const std::function<TSql(const TCountedRow&)>& write);
 
   TMySQLConnection* FConnection;

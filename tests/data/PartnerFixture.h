@@ -8,6 +8,7 @@
 #include "core/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
 #include "tests/support/AgentStandIn.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/Schema.h"
@@ -41,19 +42,19 @@ class PartnerTest : public SharedDatabaseTest<CreateProgramSchema> {
   // A setting both in the store and in the table (the views read the table).
   void Setting(const QString& key, const QString& value) {
     settings->RegisterNewValue(key, value, true);
-    db->Exec(QStringLiteral("INSERT INTO settings (param_name, param_value) VALUES ('%1', '%2')").arg(key, value));
+    db->Exec(Sql("INSERT INTO settings (param_name, param_value) VALUES (%1, %2)", {SqlText(key), SqlText(value)}).text());
   }
   int Client(const QString& name, const QString& status = "active", int cityId = 0) {
-    db->Exec(QStringLiteral("INSERT INTO clients (name, client_status, city_id) VALUES ('%1', '%2', %3)")
-                 .arg(name, status)
-                 .arg(cityId));
+    db->Exec(Sql("INSERT INTO clients (name, client_status, city_id) VALUES (%1, %2, %3)",
+                 {SqlText(name), SqlText(status), cityId})
+                 .text());
     return db->Scalar("SELECT MAX(id) FROM clients").toInt();
   }
   int Location(int clientId, const QString& ctrNr, const QString& status = "installed") {
-    db->Exec(QStringLiteral("INSERT INTO locations (client_id, ctr_nr, status, username, ip_address) "
-                            "VALUES (%1, '%2', '%3', 'user%2', '10.0.0.1')")
-                 .arg(clientId)
-                 .arg(ctrNr, status));
+    db->Exec(Sql("INSERT INTO locations (client_id, ctr_nr, status, username, ip_address) "
+                 "VALUES (%1, %2, %3, %4, '10.0.0.1')",
+                 {clientId, SqlText(ctrNr), SqlText(status), SqlText("user" + ctrNr)})
+                 .text());
     return db->Scalar("SELECT MAX(location_id) FROM locations").toInt();
   }
   // Read through the program's connection, which decodes Latin-2.

@@ -6,7 +6,9 @@
 #include "core/Basics.h"
 #include "data/Clients.h"
 #include "data/PartnerDataObject.h"
+#include "core/db/SqlBuilder.h"
 #include "tests/data/PartnerFixture.h"
+#include "tests/support/HostileRoundTrip.h"
 #include "tests/support/WebStandIn.h"
 
 #include <QFile>
@@ -88,9 +90,11 @@ TEST_F(ClientsTest, SearchTextsNeedFourCharactersForClientsAndThreeForContracts)
 TEST_F(ClientsTest, ClientsOutsideTheProvidersViewStayHiddenEvenById) {
   const int own = Client("Saját");
   const int other = Client("Másé");
-  db->Exec(QStringLiteral("INSERT INTO locations_opts (location_id, isp_name_id) VALUES (%1, 3), (%2, 4)")
-               .arg(Location(own, "1"))
-               .arg(Location(other, "2")));
+  const int ownLocation = Location(own, "1");
+  const int otherLocation = Location(other, "2");
+  db->Exec(Sql("INSERT INTO locations_opts (location_id, isp_name_id) VALUES (%1, 3), (%2, 4)",
+               {ownLocation, otherLocation})
+               .text());
   Setting("isp_name_id", "3");
   Setting("isp_client_filter", "1");
   TRowList rows;
@@ -109,7 +113,9 @@ TEST_F(ClientsTest, SupplierTableMustBeAPlainIdentifier) {
   const struct {
     QString setting;
     bool accepted;
-  } cases[] = {{"suppliers", true}, {"clients; DROP TABLE x", false}, {"a`b", false}, {"radius.clients", false}};
+  } cases[] = {{"suppliers", true},       {"clients; DROP TABLE x", false}, {"a`b", false},
+               {"radius.clients", false}, {"x", false},  // a table, but not one of clients
+               {"nosuchtable", false}};
   for (const auto& c : cases) {
     settings->RegisterNewValue("clients_table", c.setting, true);
     TRowList rows;
@@ -125,6 +131,175 @@ TEST_F(ClientsTest, SupplierTableMustBeAPlainIdentifier) {
   TRowList rows;
   EXPECT_TRUE(handler->LoadClients(&rows, true, false, false, "", false));
   EXPECT_EQ(handler->FClientTable, "clients");
+}
+
+// A typed "%" or "_" is a character to look for, not a wildcard: "%%%%"
+// listed every client, "100%" also "1000 Bt".
+TEST_F(ClientsTest, TypedWildcardsAreSearchedForLiterally) {
+  int contract = 0;
+  for (const char* name : {"100% Kft", "1000 Bt", "a_b_ Kft", "axbx Kft", "C:\\x\\ Bt"})
+    Location(Client(QString::fromUtf8(name)), QString::number(++contract));
+  const struct {
+    const char* text;
+    int found;
+  } cases[] = {{"100%", 1}, {"a_b_", 1}, {"%%%%", 0}, {"____", 0}, {" Kft", 3}, {":\\x\\", 1}, {"x\\ B", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TRowList clients, contracts;
+    ASSERT_TRUE(handler->LoadClients(&clients, false, false, false, QString::fromUtf8(c.text), true));
+    ASSERT_TRUE(handler->LoadLocations(&contracts, 0, QString::fromUtf8(c.text), true));
+    EXPECT_EQ(clients.size(), size_t(c.found));
+    EXPECT_EQ(contracts.size(), size_t(c.found));
+  }
+}
+
+namespace {
+QString Row(TMySQLConnection& conn, const QString& table, const QString& columns, const QString& where) {
+  return TextAt(FirstRow(conn.Select(TSql("SELECT CONCAT_WS('|', ") + columns + " ) FROM " + table + " WHERE " + where)),
+                0);
+}
+QString One(TMySQLConnection& conn, const QString& table, const QString& column, const QString& where) {
+  return TextAt(FirstRow(conn.Select(TSql("SELECT ") + column + " FROM " + table + " WHERE " + where)), 0);
+}
+}  // namespace
+
+// Every text field of the client, supplier and city saves takes every hostile text.
+TEST_F(ClientsTest, HostileTextsThroughTheClientSaves) {
+  db->Exec("CREATE TABLE IF NOT EXISTS suppliers LIKE clients");
+  db->Exec("ALTER TABLE suppliers ADD COLUMN IF NOT EXISTS last_mod_user INT NOT NULL DEFAULT 0");
+  settings->RegisterNewValue("clients_table", "suppliers", true);
+  TRowList ignored;
+  ASSERT_TRUE(handler->LoadClients(&ignored, true, false, true, "", false));
+  const int supplier = handler->NewSupplierClient();
+  ASSERT_GT(supplier, 0);
+  const int client = handler->NewClient();
+  const int city = handler->NewCity();
+  const auto scalar = [&](const QString& sql) { return db->Scalar(sql); };
+
+  TClientFields f;
+  const auto reset = [&] {
+    f = TClientFields();
+    f.name = "Kiss Anna";
+    f.birthdate = QDate(1970, 1, 2);
+  };
+  const QString clientColumns =
+      "name, mname, birthplace, address, phone, com_phone, com_email, com_contact, tax_nr, comment, ic_no, "
+      "maiden_name, bank_account_number";
+  const struct {
+    const char* field;
+    const char* column;
+    QString TClientFields::*member;
+  } clientFields[] = {
+      {"name", "name", &TClientFields::name},
+      {"mname", "mname", &TClientFields::mname},
+      {"birthplace", "birthplace", &TClientFields::birthplace},
+      {"address", "address", &TClientFields::address},
+      {"phone", "phone", &TClientFields::phone},
+      {"comPhone", "com_phone", &TClientFields::comPhone},
+      {"comEmail", "com_email", &TClientFields::comEmail},
+      {"comContact", "com_contact", &TClientFields::comContact},
+      {"taxNr", "tax_nr", &TClientFields::taxNr},
+      {"comment", "comment", &TClientFields::comment},
+      {"icNo", "ic_no", &TClientFields::icNo},
+      {"maidenName", "maiden_name", &TClientFields::maidenName},
+      {"bankAccountNumber", "bank_account_number", &TClientFields::bankAccountNumber},
+      {"bankAccountExt", "bank_account_ext", &TClientFields::bankAccountExt},
+  };
+  const struct {
+    const char* method;
+    QString table;
+    int id;
+    std::function<bool()> save;
+    bool withExt;
+  } saves[] = {
+      {"UpdateClient", "clients", client, [&] { return handler->UpdateClient(client, f); }, true},
+      {"SaveSupplierClient", "suppliers", supplier, [&] { return handler->SaveSupplierClient(supplier, f); }, false},
+  };
+  for (const auto& s : saves) {
+    SCOPED_TRACE(s.method);
+    const QString where = "id = " + QString::number(s.id);
+    std::vector<test::HostileField> fields;
+    for (const auto& c : clientFields) {
+      if (!s.withExt && c.member == &TClientFields::bankAccountExt) continue;
+      const QString column = QString::fromLatin1(c.column);
+      fields.push_back(test::ColumnField(
+          c.field, scalar, s.table, column, [&f, m = c.member](const QString& t) { f.*m = t; },
+          [&, table = s.table, column, where] { return One(conn, table, column, where); }));
+    }
+    test::ExpectHostileRoundTrip(
+        {reset, s.save,
+         [&, table = s.table, where, ext = s.withExt] {
+           return Row(conn, table, clientColumns + (ext ? ", bank_account_ext" : ""), where);
+         },
+         [&] { return conn.LastError(); }},
+        fields);
+  }
+
+  // The client's billing row (created on the first save, then updated).
+  TClientBilling b;
+  const QString billingWhere = "original_client_id = " + QString::number(client);
+  std::vector<test::HostileField> billingFields;
+  for (const auto& [field, member] : std::initializer_list<std::pair<const char*, QString TClientBilling::*>>{
+           {"name", &TClientBilling::name}, {"addr1", &TClientBilling::addr1}, {"addr2", &TClientBilling::addr2},
+           {"zipcode", &TClientBilling::zipcode}, {"extra_comment", &TClientBilling::extraComment}})
+    billingFields.push_back(test::ColumnField(field, scalar, "inv_locations", field,
+                                              [&b, m = member](const QString& t) { b.*m = t; },
+                                              [&, column = QString::fromLatin1(field)] {
+                                                return One(conn, "inv_locations", column, billingWhere);
+                                              }));
+  test::ExpectHostileRoundTrip(
+      {[&] { b = TClientBilling(); }, [&] { return handler->SaveClientBilling(client, b); },
+       [&] { return Row(conn, "inv_locations", "COUNT(*), name, addr1, addr2, zipcode, extra_comment", billingWhere); },
+       [&] { return conn.LastError(); }},
+      billingFields);
+
+  // A city: its name and postcode.
+  QString zip, name;
+  const QString cityWhere = "city_id = " + QString::number(city);
+  test::ExpectHostileRoundTrip(
+      {[&] { zip = "6720", name = "Szeged"; }, [&] { return handler->UpdateCity(zip, name, city); },
+       [&] { return Row(conn, "city_db", "city_zip, city_name", cityWhere); }, [&] { return conn.LastError(); }},
+      {test::ColumnField("zip", scalar, "city_db", "city_zip", [&](const QString& t) { zip = t; },
+                         [&] { return One(conn, "city_db", "city_zip", cityWhere); }),
+       test::ColumnField("name", scalar, "city_db", "city_name", [&](const QString& t) { name = t; },
+                         [&] { return One(conn, "city_db", "city_name", cityWhere); })});
+}
+
+// The contract's fields and its billing row; a refused save leaves no
+// archive row behind either.
+TEST_F(ClientsTest, HostileTextsThroughTheContractSaves) {
+  const int location = Location(Client("Kiss Anna"), "1001");
+  const QString where = "location_id = " + QString::number(location);
+  const auto scalar = [&](const QString& sql) { return db->Scalar(sql); };
+  TLocationFields f;
+  const auto state = [&] {
+    return Row(conn, "locations", "address, password, comment, location_nick", where) + u'|' +
+           One(conn, "locations2", "COUNT(*)", "location_no = " + QString::number(location));
+  };
+  std::vector<test::HostileField> fields;
+  for (const auto& [field, member] : std::initializer_list<std::pair<const char*, QString TLocationFields::*>>{
+           {"address", &TLocationFields::address}, {"password", &TLocationFields::password},
+           {"comment", &TLocationFields::comment}, {"location_nick", &TLocationFields::locationNick}})
+    fields.push_back(test::ColumnField(field, scalar, "locations", field, [&f, m = member](const QString& t) { f.*m = t; },
+                                       [&, column = QString::fromLatin1(field)] {
+                                         return One(conn, "locations", column, where);
+                                       }));
+  test::ExpectHostileRoundTrip({[&] {
+                                  f = TLocationFields();
+                                  f.status = "installed";
+                                  f.locationDate = QDate(2024, 1, 1);
+                                },
+                                [&] { return handler->UpdateLocation(location, f); }, state,
+                                [&] { return conn.LastError(); }},
+                               fields);
+
+  TLocationBilling b;
+  const auto comment = [&] { return One(conn, "inv_clients", "extra_comment", where); };
+  test::ExpectHostileRoundTrip(
+      {[&] { b = TLocationBilling(); }, [&] { return handler->SaveLocationBilling(location, b); },
+       [&] { return Row(conn, "inv_clients", "COUNT(*), extra_comment", where); }, [&] { return conn.LastError(); }},
+      {test::ColumnField("extra_comment", scalar, "inv_clients", "extra_comment",
+                         [&](const QString& t) { b.extraComment = t; }, comment)});
 }
 
 TEST_F(ClientsTest, ClientFieldsAreWrittenWithTheirWords) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/db/SqlBuilder.h"
 #include "data/DbInvoiceLookups.h"
 #include "data/PartnerDataObject.h"
 #include "tests/support/Schema.h"
@@ -40,51 +41,39 @@ class AccountsTest : public ::testing::Test {
 
   void Client(int id, const QString& name, int opening = 0, bool info = true,
               const QString& status = "active") {
-    db->Exec(QStringLiteral("INSERT INTO clients (id, name, client_status, city_id, address) "
-                            "VALUES (%1, '%2', '%3', 1, 'Fo u.;2.')")
-                 .arg(id)
-                 .arg(name, status));
+    db->Exec(Sql("INSERT INTO clients (id, name, client_status, city_id, address) "
+                 "VALUES (%1, %2, %3, 1, 'Fo u.;2.')",
+                 {id, SqlText(name), SqlText(status)})
+                 .text());
     if (info)
-      db->Exec(QStringLiteral("INSERT INTO client_info (client_id, client_brought) VALUES (%1, %2)")
-                   .arg(id)
-                   .arg(opening));
+      db->Exec(Sql("INSERT INTO client_info (client_id, client_brought) VALUES (%1, %2)", {id, opening}).text());
   }
   // An issued invoice of the payer; flags as "storno,stornozott,inv_type,omit,korrekcios".
   int Invoice(int payer, int serial, int sum, int paid, const QString& due = "2024-01-08",
               const QString& flags = "0,0,0,0,0", int payMode = 0,
               const QString& issued = "2024-01-01") {
-    db->Exec(QStringLiteral("INSERT INTO inv_main_header (inv_nr, keltdatum, fizhatdatum, sum, "
-                            "befiz_azon, paymode, storno, stornozott, inv_type, omit, korrekcios) "
-                            "VALUES (%1, '%2', '%3', %4, %5, %6, %7)")
-                 .arg(serial)
-                 .arg(issued, due)
-                 .arg(sum)
-                 .arg(payer)
-                 .arg(payMode)
-                 .arg(flags));
+    db->Exec(Sql("INSERT INTO inv_main_header (inv_nr, keltdatum, fizhatdatum, sum, "
+                 "befiz_azon, paymode, storno, stornozott, inv_type, omit, korrekcios) "
+                 "VALUES (%1, %2, %3, %4, %5, %6, %7)",
+                 {serial, SqlText(issued), SqlText(due), sum, payer, payMode, TSql(flags)})
+                 .text());
     const int id = db->Scalar("SELECT MAX(inv_id) FROM inv_main_header").toInt();
-    db->Exec(QStringLiteral("INSERT INTO inv_main_extra (inv_main_id, payed_in) VALUES (%1, %2)")
-                 .arg(id)
-                 .arg(paid));
+    db->Exec(Sql("INSERT INTO inv_main_extra (inv_main_id, payed_in) VALUES (%1, %2)", {id, paid}).text());
     return id;
   }
   void Overpayment(int client, int value, int used = 0, int payment = 0) {
-    db->Exec(QStringLiteral("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, "
-                            "befiz_id, tulfiz_value, tulfiz_dec, datum) "
-                            "VALUES (%1, 0, '2024-01-01', %2, %3, %4, '2024-01-02')")
-                 .arg(client)
-                 .arg(payment)
-                 .arg(value)
-                 .arg(used));
+    db->Exec(Sql("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, "
+                 "befiz_id, tulfiz_value, tulfiz_dec, datum) "
+                 "VALUES (%1, 0, '2024-01-01', %2, %3, %4, '2024-01-02')",
+                 {client, payment, value, used})
+                 .text());
   }
   int Payment(int serial, int amount, const QString& date, const QString& comment = "",
               int correctionInvoice = 0) {
-    db->Exec(QStringLiteral("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, "
-                            "comment, korrekcios_inv_id) VALUES (%1, '2024-01-01', %2, '%3', '%4', %5)")
-                 .arg(serial)
-                 .arg(amount)
-                 .arg(date, comment)
-                 .arg(correctionInvoice));
+    db->Exec(Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, "
+                 "comment, korrekcios_inv_id) VALUES (%1, '2024-01-01', %2, %3, %4, %5)",
+                 {serial, amount, SqlText(date), SqlText(comment), correctionInvoice})
+                 .text());
     return db->Scalar("SELECT MAX(id) FROM inv_main_befizetes").toInt();
   }
 
@@ -335,13 +324,9 @@ TEST_F(AccountsTest, StatementPayoutsDeductionsAndPeriods) {
   const auto pay = [&](int serial, int amount, const QString& date, const QString& comment,
                        int overpayment) {
     // Through the program's connection: the comment carries Latin-2 letters.
-    conn.Execute(QStringLiteral("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, "
-                                "comment, tulfiz_id) VALUES (%1, '%6-01-01', %2, '%3', '%4', %5)")
-                     .arg(serial)
-                     .arg(amount)
-                     .arg(date, comment)
-                     .arg(overpayment)
-                     .arg(y));
+    conn.Execute(Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, "
+                     "comment, tulfiz_id) VALUES (%1, %6, %2, %3, %4, %5)",
+                     {serial, amount, SqlText(date), SqlText(comment), overpayment, SqlText(y + "-01-01")}));
     return db->Scalar("SELECT MAX(id) FROM inv_main_befizetes").toInt();
   };
   // The first payment leaves 900 over; 500 of it is paid out in cash and 400
@@ -350,12 +335,12 @@ TEST_F(AccountsTest, StatementPayoutsDeductionsAndPeriods) {
   const int first = pay(10, 3900, y + "-01-05", "", 0);
   Overpayment(1, 900, 900, first);
   const int over = db->Scalar("SELECT MAX(id) FROM inv_main_tulfizetes").toInt();
-  db->Exec(QStringLiteral("INSERT INTO tulfiz_jovairas (tulfiz_id, value, status, last_date, kind, "
-                          "bizonylatszam) VALUES (%1, 500, 'done', '%2-02-01', 'bizonylat', 'K-7'), "
-                          "(%1, 100, 'done', '%2-02-02', 'atvezetes', 'A-1'), "
-                          "(%1, 50, 'marked', '%2-02-03', 'atutalas', 'B-1')")
-               .arg(over)
-               .arg(y));
+  db->Exec(Sql("INSERT INTO tulfiz_jovairas (tulfiz_id, value, status, last_date, kind, "
+               "bizonylatszam) VALUES (%1, 500, 'done', %2, 'bizonylat', 'K-7'), "
+               "(%1, 100, 'done', %3, 'atvezetes', 'A-1'), "
+               "(%1, 50, 'marked', %4, 'atutalas', 'B-1')",
+               {over, SqlText(y + "-02-01"), SqlText(y + "-02-02"), SqlText(y + "-02-03")})
+               .text());
   pay(11, 400, y + "-02-10", "Túlfizetésből levonás", over);
   // An overpayment paid onto the stornoed invoice.
   db->Exec(QStringLiteral("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, "
@@ -373,8 +358,7 @@ TEST_F(AccountsTest, StatementPayoutsDeductionsAndPeriods) {
   EXPECT_EQ(overpaid->FPayments[1].FPaymentId, first);
   EXPECT_EQ(st.GetLineText(0, 1, settings),
             QStringLiteral("    Kifizetés (%1.02.01) kifizetés, K-7 #%2")
-                .arg(y)
-                .arg(first, 6, 10, QLatin1Char('0')));
+                .arg(y, QString::number(first).rightJustified(6, u'0')));
   const TFolyoszamlaKivonat_Szamla* partly = st.GetInvoiceLine(1);
   ASSERT_EQ(partly->FPayments.size(), 1u);
   EXPECT_EQ(partly->FPayments[0].FOverpayment, -400);  // a deduction from the overpayment

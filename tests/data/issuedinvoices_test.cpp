@@ -5,6 +5,7 @@
 
 #include "core/MySQLHandler.h"
 #include "core/SystemSettings.h"
+#include "core/db/SqlBuilder.h"
 #include "data/InvoiceCalcs.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
@@ -33,9 +34,8 @@ class IssuedInvoiceTest : public test::SharedDatabaseTest<test::CreateProgramSch
                  .arg(columns, values));
     const int id = db->Scalar("SELECT MAX(inv_id) FROM inv_main_header").toInt();
     if (paid >= 0)
-      db->Exec(QStringLiteral("INSERT INTO inv_main_extra (inv_main_id, payed_in, print_count) VALUES (%1, %2, 0)")
-                   .arg(id)
-                   .arg(paid));
+      db->Exec(Sql("INSERT INTO inv_main_extra (inv_main_id, payed_in, print_count) VALUES (%1, %2, 0)", {id, paid})
+                   .text());
     return id;
   }
 
@@ -83,9 +83,8 @@ TEST_F(IssuedInvoiceTest, ClientInvoicesByKind) {
   const int openNew = Invoice("inv_nr, keltdatum, sum, pu_rendezendo", "1, '" + today + "', 1000, 1000", 400);
   const int paidOld = Invoice("inv_nr, keltdatum, sum, pu_rendezendo", "2, '" + old + "', 2000, 2000", 2000);
   Invoice("inv_nr, keltdatum, sum, pu_rendezendo", "3, '" + old + "', 3000, 3000", -1);  // no extra row
-  db->Exec(QStringLiteral("INSERT INTO inv_header_items (inv_id, nev) VALUES (%1, 'a'), (%1, 'b'), (%2, 'c')")
-               .arg(openNew)
-               .arg(paidOld));
+  db->Exec(Sql("INSERT INTO inv_header_items (inv_id, nev) VALUES (%1, 'a'), (%1, 'b'), (%2, 'c')", {openNew, paidOld})
+               .text());
   struct Case {
     int kind;
     QList<int> serials;  // in descending id order

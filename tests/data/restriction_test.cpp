@@ -6,8 +6,10 @@
 
 #include "core/Basics.h"
 #include "data/Network.h"
+#include "core/db/SqlBuilder.h"
 #include "data/Tetelek.h"
 #include "tests/data/PartnerFixture.h"
+#include "tests/support/HostileRoundTrip.h"
 
 namespace ledvik {
 namespace {
@@ -142,6 +144,106 @@ TEST_F(RestrictionTest, MailboxesKeepTheirForwardingAndTheirAddressesApart) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM email"), "0");
 }
 
+namespace {
+QString One(TMySQLConnection& conn, const QString& sql) { return TextAt(FirstRow(conn.Select(TSql(sql))), 0); }
+}  // namespace
+
+// A mailbox's password, comment and forwarding address, added and updated;
+// a refused save leaves neither the mailbox nor its alias changed.
+TEST_F(RestrictionTest, HostileTextsThroughTheMailboxes) {
+  const int location = Location(Client("Kiss Anna"), "6101");
+  TEmailObj box;
+  const auto state = [&] {
+    return One(conn, "SELECT GROUP_CONCAT(CONCAT_WS('|', email_id, email_address, email_pass, comment, active)) "
+                     "FROM email") +
+           u'#' + One(conn, "SELECT GROUP_CONCAT(CONCAT_WS('|', alias, rcpt)) FROM aliases");
+  };
+  const auto stored = [&](const char* column) {
+    return [&, column] {
+      return One(conn, Sql("SELECT %1 FROM email WHERE email_id = %2", {TSql(column), box.FId}).text());
+    };
+  };
+  const auto forward = [&] { return One(conn, "SELECT rcpt FROM aliases WHERE alias = 'anna@pelda.hu'"); };
+  const auto scalar = [&](const QString& sql) { return db->Scalar(sql); };
+  const std::vector<test::HostileField> fields = {
+      test::ColumnField("password", scalar, "email", "email_pass", [&](const QString& t) { box.FPassword = t; },
+                        stored("email_pass")),
+      test::ColumnField("comment", scalar, "email", "comment", [&](const QString& t) { box.FComment = t; },
+                        stored("comment")),
+      test::ColumnField("forward", scalar, "aliases", "rcpt", [&](const QString& t) { box.FForward = t; }, forward),
+  };
+  const auto plain = [&] {
+    const int id = box.FId;
+    box = TEmailObj();
+    box.FId = id;
+    box.FAddress = "anna@pelda.hu";
+    box.FPassword = "Jelszo-1";
+    box.FForward = "anna@masik.hu";
+  };
+  const auto error = [&] { return conn.LastError(); };
+  // Each add stores a new mailbox: the one before goes first.
+  test::ExpectHostileRoundTrip({[&] {
+                                  db->Exec("DELETE FROM email");
+                                  db->Exec("DELETE FROM aliases");
+                                  plain();
+                                  box.FId = 0;
+                                },
+                                [&] { return handler->AddMailbox(location, box); }, state, error},
+                               fields);
+  plain();
+  ASSERT_TRUE(handler->AddMailbox(location, box));
+  test::ExpectHostileRoundTrip({plain, [&] { return handler->UpdateMailbox(location, box); }, state, error}, fields);
+}
+
+// A discount's comment reads back as typed, and its log line names it so.
+TEST_F(RestrictionTest, HostileTextsThroughTheDiscounts) {
+  const int location = Location(Client("Kiss Anna"), "7101");
+  const auto scalar = [&](const QString& sql) { return db->Scalar(sql); };
+  TDiscountItem item;
+  const auto state = [&] {
+    return One(conn, "SELECT CONCAT(COUNT(*), '|', IFNULL(MAX(discount_id), 0)) FROM inv_location_discounts") + u'#' +
+           One(conn, "SELECT COUNT(*) FROM logs");
+  };
+  test::ExpectHostileRoundTrip(
+      {[&] {
+         item = TDiscountItem(QDateTime(QDate(2026, 1, 1), QTime(10, 0)));
+         item.FValue = 1500;
+       },
+       [&] { return handler->AddLocationDiscount(location, item); }, state, [&] { return conn.LastError(); }},
+      {test::ColumnField("comment", scalar, "inv_location_discounts", "discount_comment",
+                         [&](const QString& t) { item.FComment = t; },
+        [&] {
+          const QString stored =
+              One(conn, "SELECT discount_comment FROM inv_location_discounts ORDER BY discount_id DESC LIMIT 1");
+          EXPECT_TRUE(One(conn, "SELECT msg FROM logs ORDER BY id DESC LIMIT 1")
+                          .contains(u'"' + stored + QStringLiteral("\", 2026-01-01")))
+              << "the log line names the comment";
+          return stored;
+        })});
+}
+
+// The typed options of a contract (group-collection name and code, invoice
+// and closing comments) store what was typed and log the change.
+TEST_F(RestrictionTest, HostileTextsThroughTheContractOptions) {
+  const int location = Location(Client("Kiss Anna"), "8101");
+  const auto scalar = [&](const QString& sql) { return db->Scalar(sql); };
+  for (const char* column : {"csop_besz_kod", "csop_besz_nev", "csop_besz_comment", "additional_inv_comment",
+                             "location_close_comment"}) {
+    SCOPED_TRACE(column);
+    QString value;
+    const QString name = QString::fromLatin1(column);
+    const auto stored = [&] {
+      return One(conn, Sql("SELECT %1 FROM locations_opts WHERE location_id = %2", {TSql(name), location}).text());
+    };
+    const auto state = [&] { return stored() + u'#' + One(conn, "SELECT COUNT(*) FROM logs"); };
+    test::ExpectHostileRoundTrip({[&] { value = "A1"; },
+                                  [&] { return handler->SetLocationOption(location, name, "Opció: " + name, value); },
+                                  state, [&] { return conn.LastError(); }},
+                                 {test::ColumnField(column, scalar, "locations_opts", name,
+                                                    [&](const QString& t) { value = t; }, stored)});
+  }
+}
+
 TEST_F(RestrictionTest, PickersReadNoCredentials) {
   db->Exec("INSERT INTO groups (group_id, group_rights) VALUES (1, 'abX'), (2, 'ab')");
   db->Exec("INSERT INTO users (user_id, username, password, group_id, status) VALUES "
@@ -207,8 +309,7 @@ TEST_F(RestrictionTest, DiscountChangesAreLoggedForTheirContract) {
   EXPECT_EQ(Scalar("SELECT CONCAT(program, '|', location_id, '|', msg) FROM logs"),
             QStringLiteral("chng_discounts|%1|Szerződés kedvezménye törlölve lett (1 500,00 Ft, %2, \"hűség\", "
                            "2026-01-01, 2026-06-30, i)")
-                .arg(location)
-                .arg(storedType));
+                .arg(QString::number(location), storedType));
   ASSERT_TRUE(handler->ClearLocationDiscounts(location));
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_location_discounts"), "0");
   EXPECT_EQ(Scalar("SELECT msg FROM logs ORDER BY id DESC LIMIT 1"), "Szerződés kedvezményei törlésre kerültek");
@@ -228,12 +329,11 @@ TEST_F(RestrictionTest, OverdueContractsAndSettledRestrictions) {
   int nr = 0;
   for (int location : {owing, stillOwing}) {
     ++nr;
-    db->Exec(QStringLiteral("INSERT INTO inv_main_header (inv_id, inv_nr, location_id, befiz_azon, keltdatum, "
-                            "fizhatdatum, sum, storno, inv_type, stornozott, omit, korrekcios) VALUES "
-                            "(%1, %1, %2, %3, '2026-01-05', '2026-01-20', 5000, 0, 0, 0, 0, 0)")
-                 .arg(nr)
-                 .arg(location)
-                 .arg(client));
+    db->Exec(Sql("INSERT INTO inv_main_header (inv_id, inv_nr, location_id, befiz_azon, keltdatum, "
+                 "fizhatdatum, sum, storno, inv_type, stornozott, omit, korrekcios) VALUES "
+                 "(%1, %1, %2, %3, '2026-01-05', '2026-01-20', 5000, 0, 0, 0, 0, 0)",
+                 {nr, location, client})
+                 .text());
     db->Exec(QStringLiteral("INSERT INTO inv_main_extra (inv_main_id, payed_in) VALUES (%1, 1000)").arg(nr));
   }
   TRowList overdue;

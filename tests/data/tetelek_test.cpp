@@ -5,6 +5,9 @@
 #include <QLocale>
 
 #include "core/SystemSettings.h"
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+#include "tests/support/HostileRoundTrip.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
@@ -32,12 +35,10 @@ class TetelekTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
   }
 
   int Item(const QString& name, int flag = 0, int tipus = 1, int company = 0, const QString& price = "100") {
-    db->Exec(QStringLiteral("INSERT INTO inv_cache_extra_items (name, price, afakulcs, flag, tipus, company_id) "
-                            "VALUES ('%1', %2, 27, %3, %4, %5)")
-                 .arg(name, price)
-                 .arg(flag)
-                 .arg(tipus)
-                 .arg(company));
+    db->Exec(Sql("INSERT INTO inv_cache_extra_items (name, price, afakulcs, flag, tipus, company_id) "
+                 "VALUES (%1, %2, 27, %3, %4, %5)",
+                 {SqlText(name), TSql(price), flag, tipus, company})
+                 .text());
     return db->Scalar("SELECT MAX(id) FROM inv_cache_extra_items").toInt();
   }
   QStringList Logs() {
@@ -197,6 +198,136 @@ TEST_F(TetelekTest, PackagePricesAndTheClosedConnection) {
   EXPECT_FALSE(offline.GetExtraItemByFlag(kItemReconnectionFee));
   EXPECT_DOUBLE_EQ(offline.GetPackagePrice(5), 0);
   EXPECT_EQ(offline.LoadVoipItems()[0]->FItemId, 0);
+}
+
+// A value holding a placeholder or a piece of SQL stays that value. The item
+// named "Router%4" with the code ", price = 0 WHERE 1=1 -- " once renamed and
+// zeroed every catalogue row, and a comment "50%2 kedvezmeny" came out bent.
+TEST_F(TetelekTest, ValuesNeverRewriteTheItemUpdates) {
+  Item("Antenna", 0, 1, 0, "100");
+  const int item = Item("Router");
+  const int special = db->Scalar("SELECT id FROM inv_cache_extra_items WHERE flag = 9").toInt();
+  ASSERT_GT(special, 0);
+  const struct {
+    const char* method;
+    int id;
+    std::function<bool(const QString& name, const QString& code, const QString& comment)> save;
+  } cases[] = {
+      {"catalogue item", item,
+       [&](const QString& name, const QString& code, const QString& comment) {
+         return items->UpdateExtraItem(item, name, 1500, 27, code, "db", comment, 1, 0, 0);
+       }},
+      {"special item", special,
+       [&](const QString& name, const QString& code, const QString& comment) {
+         return items->UpdateSpecialItem(kItemReminderFee, name, 1500, 27, code, "db", comment);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    const QString others = QStringLiteral("SELECT GROUP_CONCAT(CONCAT(id, ':', name, ':', price) ORDER BY id) "
+                                          "FROM inv_cache_extra_items WHERE id <> ") + QString::number(c.id);
+    const QString before = db->Scalar(others);
+    // The code is longer than its column: whether it is stored or refused,
+    // no other row changes.
+    c.save("Router%4", ", price = 0 WHERE 1=1 -- ", "");
+    EXPECT_EQ(db->Scalar(others), before);
+    ASSERT_TRUE(c.save("Router%4", "%1%2", "50%2 kedvezmeny")) << conn.LastError().toStdString();
+    EXPECT_EQ(TextAt(FirstRow(conn.Select(Sql("SELECT CONCAT(name, '|', kod, '|', comment, '|', price) "
+                                              "FROM inv_cache_extra_items WHERE id = %1", {c.id}))), 0),
+              "Router%4|%1%2|50%2 kedvezmeny|1500.00");
+    EXPECT_EQ(db->Scalar(others), before);
+  }
+}
+
+// Both item updates and the change log they write, for every hostile text in
+// each text field; a refused update writes no log line either.
+TEST_F(TetelekTest, HostileTextsThroughTheItemUpdatesAndTheirChangeLog) {
+  const int item = Item("Router");
+  const int special = db->Scalar("SELECT id FROM inv_cache_extra_items WHERE flag = 9").toInt();
+  const auto stored = [&](int id) {
+    const TMySQLRow* r = nullptr;
+    auto set = conn.Select(Sql("SELECT name, kod, price, afakulcs, mertekegyseg, id, comment "
+                               "FROM inv_cache_extra_items WHERE id = %1", {id}));
+    r = FirstRow(set);
+    TItemFields f;
+    f.name = TextAt(r, item_col::kFlagName);
+    f.code = TextAt(r, item_col::kFlagCode);
+    f.unit = TextAt(r, item_col::kFlagUnit);
+    f.comment = TextAt(r, item_col::kFlagComment);
+    f.price = MoneyAt(r, item_col::kFlagPrice);
+    f.vat = IntAt(r, item_col::kFlagVat);
+    return f;
+  };
+  const auto lastLog = [&] {
+    return TextAt(FirstRow(conn.Select(TSql("SELECT CONCAT(COUNT(*), '|', IFNULL(MAX(id), 0)) FROM logs"))), 0) + u'|' +
+           TextAt(FirstRow(conn.Select(TSql("SELECT msg FROM logs ORDER BY id DESC LIMIT 1"))), 0);
+  };
+  const struct {
+    const char* method;
+    int id;
+    std::function<bool(const TItemFields&)> save;
+  } cases[] = {
+      {"catalogue item", item,
+       [&](const TItemFields& v) {
+         return items->UpdateExtraItem(item, v.name, v.price, v.vat, v.code, v.unit, v.comment, 1, 0, 0);
+       }},
+      {"special item", special,
+       [&](const TItemFields& v) {
+         return items->UpdateSpecialItem(kItemReminderFee, v.name, v.price, v.vat, v.code, v.unit, v.comment);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    TItemFields v;
+    test::HostileSave save;
+    save.reset = [&] { v = {"Router", "A1", "db", "megjegyzés", 1500, 27}; };
+    save.save = [&] {
+      const TItemFields old = stored(c.id);
+      const bool ok = c.save(v);
+      const QString text = ItemChangeLogText(old, v);
+      if (ok && !text.isEmpty()) {
+        EXPECT_TRUE(lastLog().endsWith(u'|' + text)) << "the change log line";
+      }
+      return ok;
+    };
+    save.state = [&] {
+      const TItemFields f = stored(c.id);
+      return f.name + u'|' + f.code + u'|' + f.unit + u'|' + f.comment + u'|' + lastLog();
+    };
+    save.lastError = [&] { return conn.LastError(); };
+    const auto scalar = [&](const QString& sql) { return db->Scalar(sql); };
+    const QString table = "inv_cache_extra_items";
+    test::ExpectHostileRoundTrip(
+        save, {
+                  test::ColumnField("name", scalar, table, "name", [&](const QString& t) { v.name = t; },
+                                    [&] { return stored(c.id).name; }),
+                  test::ColumnField("code", scalar, table, "kod", [&](const QString& t) { v.code = t; },
+                                    [&] { return stored(c.id).code; }),
+                  test::ColumnField("unit", scalar, table, "mertekegyseg", [&](const QString& t) { v.unit = t; },
+                                    [&] { return stored(c.id).unit; }),
+                  test::ColumnField("comment", scalar, table, "comment", [&](const QString& t) { v.comment = t; },
+                                    [&] { return stored(c.id).comment; }),
+              });
+  }
+}
+
+// The log lines of contract items name the item as it is, whatever it holds.
+TEST_F(TetelekTest, ContractItemLogsKeepTheItemName) {
+  const int item = Item("50%1 Router%2");
+  ASSERT_TRUE(items->AddContractExtraService(10, item));
+  ASSERT_TRUE(items->AddContractExtraService(10, item));
+  ASSERT_TRUE(items->RemoveContractExtraService(10, item));
+  ASSERT_TRUE(items->AddOneOffItem(10, item, 2, QDate(2024, 3, 1)));
+  ASSERT_TRUE(items->AddOneOffItem(10, item, 3, QDate(2024, 3, 2)));
+  const QString id = QString::number(item);
+  const QString head = QStringLiteral("chng_inv_item 10 ") + id + u' ';
+  EXPECT_EQ(Logs(), (QStringList{
+                        head + "Szerződéshez többletszolgáltatás felvételre került (50%1 Router%2)",
+                        head + "Szerződéshez többletszolgáltatás mennyisége növelve lett (50%1 Router%2, 2 db)",
+                        head + "Szerződéshez kapcsolt többletszolgáltatás mennyisége csökkentve lett (50%1 Router%2, 1 db)",
+                        head + "Szerződéshez egyszeri tétel felvételre került (50%1 Router%2, 2 db)",
+                        head + "Szerződéshez egyszeri tétel mennyisége növelve lett (50%1 Router%2, 5 db)",
+                    }));
 }
 
 TEST(ItemChangeLog, LinesOfChangedFieldsOnly) {
