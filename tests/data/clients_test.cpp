@@ -284,6 +284,7 @@ TEST_F(ClientsTest, HostileTextsThroughTheContractSaves) {
                                        [&, column = QString::fromLatin1(field)] {
                                          return One(conn, "locations", column, where);
                                        }));
+  fields[1].secret = true;
   test::ExpectHostileRoundTrip({[&] {
                                   f = TLocationFields();
                                   f.status = "installed";

@@ -165,13 +165,14 @@ TEST_F(RestrictionTest, HostileTextsThroughTheMailboxes) {
   };
   const auto forward = [&] { return One(conn, "SELECT rcpt FROM aliases WHERE alias = 'anna@pelda.hu'"); };
   const auto scalar = [&](const QString& sql) { return db->Scalar(sql); };
-  const std::vector<test::HostileField> fields = {
+  std::vector<test::HostileField> fields = {
       test::ColumnField("password", scalar, "email", "email_pass", [&](const QString& t) { box.FPassword = t; },
                         stored("email_pass")),
       test::ColumnField("comment", scalar, "email", "comment", [&](const QString& t) { box.FComment = t; },
                         stored("comment")),
       test::ColumnField("forward", scalar, "aliases", "rcpt", [&](const QString& t) { box.FForward = t; }, forward),
   };
+  fields[0].secret = true;
   const auto plain = [&] {
     const int id = box.FId;
     box = TEmailObj();

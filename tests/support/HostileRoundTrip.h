@@ -3,8 +3,8 @@
 // the method takes gets each hostile text in turn (the other fields keep the
 // plain values reset() gives them), the method saves, and what it stored is
 // read back. A storable text comes back unchanged; the text Latin-2 cannot
-// hold is refused with a message and changes nothing, and so is a text too
-// long for its column.
+// hold is refused with a message naming the column and changes nothing, and
+// so is a text too long for its column.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -25,6 +25,8 @@ struct HostileField {
   int width = 0;                            // the column's characters; 0: a TEXT column
   // A CHAR column: the database drops the trailing blanks of what it holds.
   bool charColumn = false;
+  QString column;  // named by the message of a refused save, when given
+  bool secret = false;  // a secret's Latin-2 refusal names no column
 };
 
 struct HostileSave {
@@ -45,7 +47,7 @@ inline HostileField ColumnField(const char* name, const std::function<QString(co
                               table + QStringLiteral("' AND COLUMN_NAME = '") + column + u'\'');
   EXPECT_FALSE(type.isEmpty()) << "no column " << table.toStdString() << "." << column.toStdString();
   const QStringList parts = type.split(u' ');
-  return {name, std::move(set), std::move(stored), parts.value(1).toInt(), parts.value(0) == u"char"};
+  return {name, std::move(set), std::move(stored), parts.value(1).toInt(), parts.value(0) == u"char", column};
 }
 
 inline QString WithoutTrailingBlanks(QString text) {
@@ -75,6 +77,10 @@ inline void ExpectHostileRoundTrip(const HostileSave& s, const std::vector<Hosti
       }
       EXPECT_FALSE(saved) << "a text the column cannot hold was saved";
       EXPECT_FALSE(s.lastError().isEmpty()) << "refused without a message";
+      if (!f.column.isEmpty() && !(f.secret && !h.storable)) {
+        EXPECT_TRUE(s.lastError().contains(u'"' + f.column + u'"'))
+            << "the message names no column: " << s.lastError().left(200).toStdString();
+      }
       EXPECT_TRUE(s.state() == before) << "a refused save changed what was stored";
     }
   }
