@@ -265,15 +265,15 @@ TEST_F(ClientsTest, HostileTextsThroughTheClientSaves) {
                          [&] { return One(conn, "city_db", "city_name", cityWhere); })});
 }
 
-// The contract's fields and its billing row; a refused save leaves no
-// archive row behind either.
+// The contract's fields, the operator's login name it records, and its
+// billing row; a refused save leaves no archive row behind either.
 TEST_F(ClientsTest, HostileTextsThroughTheContractSaves) {
   const int location = Location(Client("Kiss Anna"), "1001");
   const QString where = "location_id = " + QString::number(location);
   const auto scalar = [&](const QString& sql) { return db->Scalar(sql); };
   TLocationFields f;
   const auto state = [&] {
-    return Row(conn, "locations", "address, password, comment, location_nick", where) + u'|' +
+    return Row(conn, "locations", "address, password, comment, location_nick, last_mod_user", where) + u'|' +
            One(conn, "locations2", "COUNT(*)", "location_no = " + QString::number(location));
   };
   std::vector<test::HostileField> fields;
@@ -285,7 +285,12 @@ TEST_F(ClientsTest, HostileTextsThroughTheContractSaves) {
                                          return One(conn, "locations", column, where);
                                        }));
   fields[1].secret = true;
+  fields.push_back(test::ColumnField(
+      "login name", scalar, "locations", "last_mod_user",
+      [&](const QString& t) { settings->SetSessionValue(QStringLiteral("UserName"), t, true); },
+      [&] { return One(conn, "locations", "last_mod_user", where); }));
   test::ExpectHostileRoundTrip({[&] {
+                                  settings->SetSessionValue(QStringLiteral("UserName"), QStringLiteral("kovacs"), true);
                                   f = TLocationFields();
                                   f.status = "installed";
                                   f.locationDate = QDate(2024, 1, 1);
