@@ -74,10 +74,12 @@ int Folyoszamlak::GetBalance(TMySQLConnection& conn, int clientId) {
 
 int Folyoszamlak::GetOverdueDebt(TMySQLConnection& conn, int clientId) {
   if (!conn.Connected()) return 0;
-  // The filtered view reads its client from this connection's parameter row.
-  conn.Execute(Sql("REPLACE INTO view_params (view_name, connection_id, param_int1) "
-                   "VALUES ('location_tartozas_lejart_client_filtered', CONNECTION_ID(), %1)",
-                   {clientId}));
+  // The filtered view reads its client from this connection's parameter row;
+  // when that row cannot be written it may still name an earlier client.
+  if (!conn.Execute(Sql("REPLACE INTO view_params (view_name, connection_id, param_int1) "
+                        "VALUES ('location_tartozas_lejart_client_filtered', CONNECTION_ID(), %1)",
+                        {clientId})))
+    return 0;
   auto set = conn.Select(
       Sql("SELECT IFNULL((SELECT SUM(tartozas) FROM location_tartozas_lejart_client_filtered), 0), %1",
           {OpeningOf(clientId)}));

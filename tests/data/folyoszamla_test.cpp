@@ -138,6 +138,21 @@ TEST_F(AccountsTest, OverdueDebtThroughTheFilteredView) {
   EXPECT_EQ(Folyoszamlak::GetBalance(offline, 2), 0);
 }
 
+// The filtered view reads the client of this connection's parameter row:
+// when that row cannot be written, the earlier client's debt must not be
+// answered for this one.
+TEST_F(AccountsTest, OverdueDebtNeverReadsAnEarlierClientsParameterRow) {
+  Client(2, "Nagy Béla");
+  Invoice(2, 3, 5000, 0, "2020-01-08");
+  Client(3, "Tóth Cili");
+  ASSERT_EQ(Folyoszamlak::GetOverdueDebt(conn, 2), 5000);
+  db->Exec("CREATE TRIGGER fail_param BEFORE INSERT ON view_params FOR EACH ROW "
+           "IF NEW.param_int1 = 3 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no'; END IF");
+  const int debt = Folyoszamlak::GetOverdueDebt(conn, 3);
+  db->Exec("DROP TRIGGER fail_param");
+  EXPECT_EQ(debt, 0);
+}
+
 TEST_F(AccountsTest, LoadBalancesAgreesWithGetBalance) {
   db->Exec("INSERT INTO settings (param_name, param_value) VALUES ('notice_outdate_limit', '500')");
   Client(1, "Kiss Anna", 5000);
