@@ -253,11 +253,15 @@ bool TMySQLHandler::NotifyLocationChange(int locationId) {
 }
 
 int TMySQLHandler::NewLocation(int clientId) {
+  // The contract and its client's activation stand or fall together.
+  TTransaction transaction(Connection());
+  if (!transaction.Ok()) return -1;
   const int id = InsertGetId(Sql("INSERT INTO locations (client_id, status, comment) VALUES (%1, 'installed', '')",
                                  {clientId}),
                              "SELECT MAX(location_id) FROM locations");
-  if (id <= 0) return -1;
-  Execute(Sql("UPDATE clients SET client_status = 'active' WHERE id = %1", {clientId}));
+  if (id <= 0 || !Execute(Sql("UPDATE clients SET client_status = 'active' WHERE id = %1", {clientId})) ||
+      !transaction.Commit())
+    return -1;
   NotifyLocationChange(id);
   return id;
 }

@@ -176,7 +176,7 @@ bool TMySQLHandler::LoadInvoice(TInvoice& invoice, int invoiceId) {
 
 bool TMySQLHandler::LoadInvoiceItems(TInvoice& invoice) {
   TRowList rows;
-  QueryList(&rows, InvoiceItemsSQL(invoice.FInvoiceId));
+  if (!QueryList(&rows, InvoiceItemsSQL(invoice.FInvoiceId))) return false;
   for (const auto& r : rows) ReadInvoiceItem(invoice, *r);
   invoice.SortItems();
   return !rows.empty();
@@ -200,14 +200,19 @@ bool TMySQLHandler::LoadClientInvoices(std::vector<std::unique_ptr<TInvoice>>& l
   TRowList headers, items;
   const int payMode = Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
   const bool byClientId = Settings().GetSetting(QStringLiteral("csop_besz_client_id")).AsBoolean();
-  QueryList(&headers, InvoiceHeaderSQL(payMode, ids));
+  // A list the operator pays from or prints is whole or not given: a failed
+  // read is no "these are all".
+  if (!QueryList(&headers, InvoiceHeaderSQL(payMode, ids))) return false;
   for (const auto& r : headers) {
     list.push_back(std::make_unique<TInvoice>());
     ReadInvoiceHeader(*list.back(), *r, byClientId);
   }
   // Items in descending invoice order like the headers; the search for the
   // owner restarts only when the id changes.
-  QueryList(&items, InvoiceItemsSQL(ids));
+  if (!QueryList(&items, InvoiceItemsSQL(ids))) {
+    list.clear();
+    return false;
+  }
   TInvoice* owner = nullptr;
   for (const auto& r : items) {
     const int id = IntAt(r.get(), 1);

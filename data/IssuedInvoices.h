@@ -2,7 +2,8 @@
 // Reading issued invoices (inv_main_header with its inv_main_extra row and its
 // inv_header_items lines) into TInvoice objects: the statements, read by
 // index, for one invoice or for a list of ids. The handler's loaders and the
-// print bookkeeping are in data/IssuedInvoices.cpp.
+// print bookkeeping are in data/IssuedInvoices.cpp; a client's invoice list
+// whose headers or lines cannot be read is answered false and left empty.
 #include <QList>
 #include <QString>
 

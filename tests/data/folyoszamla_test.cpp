@@ -339,9 +339,11 @@ TEST_F(AccountsTest, StatementPayoutsDeductionsAndPeriods) {
   const auto pay = [&](int serial, int amount, const QString& date, const QString& comment,
                        int overpayment) {
     // Through the program's connection: the comment carries Latin-2 letters.
-    conn.Execute(Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, "
-                     "comment, tulfiz_id) VALUES (%1, %6, %2, %3, %4, %5)",
-                     {serial, amount, SqlText(date), SqlText(comment), overpayment, SqlText(y + "-01-01")}));
+    EXPECT_TRUE(conn.Execute(Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, "
+                                 "comment, tulfiz_id) VALUES (%1, %6, %2, %3, %4, %5)",
+                                 {serial, amount, SqlText(date), SqlText(comment), overpayment,
+                                  SqlText(y + "-01-01")})))
+        << conn.LastError().toStdString();
     return db->Scalar("SELECT MAX(id) FROM inv_main_befizetes").toInt();
   };
   // The first payment leaves 900 over; 500 of it is paid out in cash and 400

@@ -104,6 +104,32 @@ TEST_F(IssuedInvoiceTest, ClientInvoicesByKind) {
   EXPECT_EQ(all[1]->ItemCount(), 1);
 }
 
+// A client's invoice list whose headers or lines cannot be read is no list
+// of all the client's invoices: false, and nothing in it.
+TEST_F(IssuedInvoiceTest, ClientInvoicesWithAFailedReadAreNotAList) {
+  const int id = Invoice("inv_nr, keltdatum, sum", "7, '2024-03-05', 100");
+  db->Exec(Sql("INSERT INTO inv_header_items (inv_id, nev) VALUES (%1, 'a')", {id}).text());
+  // The header statement reads users, the lines' statement inv_header_items;
+  // the id query reads neither.
+  for (const char* table : {"users", "inv_header_items"}) {
+    SCOPED_TRACE(table);
+    db->Exec(QStringLiteral("RENAME TABLE %1 TO away").arg(QLatin1String(table)));
+    std::vector<std::unique_ptr<TInvoice>> list;
+    const bool loaded = handler->LoadClientInvoices(list, 10, 0);
+    TInvoice invoice;
+    invoice.FInvoiceId = id;
+    const bool linesLoaded = handler->LoadInvoiceItems(invoice);
+    db->Exec(QStringLiteral("RENAME TABLE away TO %1").arg(QLatin1String(table)));
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(linesLoaded, QLatin1String(table) == QLatin1String("users"));
+  }
+  std::vector<std::unique_ptr<TInvoice>> list;
+  ASSERT_TRUE(handler->LoadClientInvoices(list, 10, 0));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]->ItemCount(), 1);
+}
+
 TEST_F(IssuedInvoiceTest, PrintCountIsWrittenAndReadBack) {
   const int id = Invoice("inv_nr, keltdatum, sum", "5, '2024-03-05', 100");
   TInvoice inv;
