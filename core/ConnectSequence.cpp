@@ -16,7 +16,7 @@
 #include "core/DBUpdates.h"
 #include "core/InstallConfig.h"
 #include "core/MessageBoxes.h"
-#include "core/MySQLHandler.h"
+#include "core/MySQLHandlerCore.h"
 #include "core/SystemSettings.h"
 #include "core/WaitWindows.h"
 #include "core/net/SelfUpdate.h"
@@ -58,7 +58,7 @@ bool VersionAtLeast(const QString& version, const QString& minimum) {
   return true;
 }
 
-bool TMySQLHandler::WaitForTunnel(std::unique_ptr<TAgentClient>& agent, const QString& host, int sshPort) {
+bool TMySQLHandlerCore::WaitForTunnel(std::unique_ptr<TAgentClient>& agent, const QString& host, int sshPort) {
   TPLinkConnection* tunnel = ProgramTunnel();
   if (tunnel) tunnel->Start(host, sshPort);
   TAgentClient::SetIgnoreSocketError(true);
@@ -80,7 +80,7 @@ bool TMySQLHandler::WaitForTunnel(std::unique_ptr<TAgentClient>& agent, const QS
   return false;
 }
 
-bool TMySQLHandler::InstallUpdate(TAgentClient& agent, int offeredBuild) {
+bool TMySQLHandlerCore::InstallUpdate(TAgentClient& agent, int offeredBuild) {
   DownloadedUpdate update;
   update.offeredBuild = offeredBuild;
   update.body = agent.Content();
@@ -104,7 +104,7 @@ bool TMySQLHandler::InstallUpdate(TAgentClient& agent, int offeredBuild) {
   return true;
 }
 
-bool TMySQLHandler::Connect(const QString& host, const QString& account, bool useTunnel, int sshPort,
+bool TMySQLHandlerCore::Connect(const QString& host, const QString& account, bool useTunnel, int sshPort,
                             const QString& password) {
   FExitCode = -1;
   const bool localMode = Program().localMode;

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "core/Basics.h"
-#include "core/MySQLHandler.h"
+#include "core/MySQLHandlerCore.h"
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "core/db/SqlBuilder.h"
@@ -35,7 +35,7 @@ QString AppLogKindName(int kind) {
 }
 
 void AddAppLog(const QString& message, int kind) {
-  if (TMySQLHandler* h = SharedHandler()) h->WriteAppLog(message, AppLogKindName(kind));
+  if (TMySQLHandlerCore* h = SharedHandlerCore()) h->WriteAppLog(message, AppLogKindName(kind));
 }
 
 QString ClientLogKindName(int kind) { return kKindNames.value(kind); }

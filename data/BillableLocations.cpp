@@ -11,7 +11,7 @@
 #include "core/Basics.h"
 #include "core/Dates.h"
 #include "core/MessageBoxes.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "data/BillingRules.h"
 #include "core/db/RowAccess.h"

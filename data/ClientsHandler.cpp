@@ -10,7 +10,7 @@
 #include "core/Basics.h"
 #include "core/Constants.h"
 #include "core/Dates.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/net/TAgentClient.h"
 #include "data/Clients.h"

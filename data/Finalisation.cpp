@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "core/Basics.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/net/TAgentClient.h"
 #include "data/Finalisation.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Plain routines of the finalisation control (the handler's part is in
-// core/MySQLHandler.h, defined in data/Finalisation.cpp).
+// data/MySQLHandler.h, defined in data/Finalisation.cpp).
 #include "core/db/MySQLConnection.h"
 
 namespace ledvik {

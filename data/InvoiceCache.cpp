@@ -8,7 +8,7 @@
 
 #include "core/Basics.h"
 #include "core/Dates.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "core/TextUtils.h"

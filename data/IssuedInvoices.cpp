@@ -4,7 +4,7 @@
 
 #include "core/Basics.h"
 #include "core/Dates.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"

@@ -7,7 +7,7 @@
 #include "core/Basics.h"
 #include "core/Dates.h"
 #include "core/Ipv4.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "core/Vocabulary.h"

@@ -7,7 +7,7 @@
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
 #include "core/Vocabulary.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/db/DbGuards.h"
 #include "data/Network.h"
 #include "core/db/RowAccess.h"

@@ -6,7 +6,7 @@
 
 #include "core/Basics.h"
 #include "core/SystemSettings.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/db/DbGuards.h"
 #include "data/Network.h"
 #include "core/db/RowAccess.h"

@@ -27,7 +27,7 @@
 #include "core/InstallConfig.h"
 #include "core/Log.h"
 #include "core/MessageBoxes.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/ProgramLogs.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"

@@ -22,7 +22,7 @@
 #include "core/Ipv4.h"
 #include "core/Log.h"
 #include "core/MessageBoxes.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/ProgramLogs.h"
 #include "core/ReportTemplateStore.h"
 #include "core/Rights.h"

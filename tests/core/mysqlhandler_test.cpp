@@ -1,4 +1,4 @@
-#include "core/MySQLHandler.h"
+#include "core/MySQLHandlerCore.h"
 
 #include <crypt.h>
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ class LoginTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
     db->Exec("INSERT INTO users_eula_agreement (user_id, agree_date) VALUES (1, NOW()), (2, NOW())");
     settings = std::make_unique<TSystemSettings>(&conn);
     settings->Load();
-    handler = std::make_unique<TMySQLHandler>(&conn, settings.get());
+    handler = std::make_unique<TMySQLHandlerCore>(&conn, settings.get());
   }
   void TearDown() override {
     Program().localMode = false;
@@ -57,7 +57,7 @@ class LoginTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
   }
   int Counter(int id) { return db->Scalar(QString("SELECT login_reject_counter FROM users WHERE user_id = %1").arg(id)).toInt(); }
   std::unique_ptr<TSystemSettings> settings;
-  std::unique_ptr<TMySQLHandler> handler;
+  std::unique_ptr<TMySQLHandlerCore> handler;
 };
 
 }  // namespace
@@ -130,7 +130,7 @@ TEST_F(LoginTest, LocalModeUsesTheConfiguredKeyPhrase) {
   InstallConfig config;
   config.SetValue("database", "key_phrase", "beallitott frazis");
   InstallConfig::SetCurrent(config);
-  TMySQLHandler configured(&conn, settings.get());  // as the program makes its handler
+  TMySQLHandlerCore configured(&conn, settings.get());  // as the program makes its handler
   InstallConfig::SetCurrent(InstallConfig());
   Program().localMode = true;
   EXPECT_EQ(configured.Login("plain", "helyi"), 0);

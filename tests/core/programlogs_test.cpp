@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Basics.h"
-#include "core/MySQLHandler.h"
+#include "core/MySQLHandlerCore.h"
 #include "core/PrintStatus.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
@@ -123,12 +123,12 @@ TEST_F(ProgramLogsTest, ClientLogListAndItsDisplayLines) {
 
 TEST_F(ProgramLogsTest, ApplicationLogKindsThroughTheSharedHandler) {
   AddAppLog("no handler yet", 2);  // nothing to write through
-  TMySQLHandler handler(&conn, &settings);
-  SetSharedHandler(&handler);
+  TMySQLHandlerCore handler(&conn, &settings);
+  SetSharedHandlerCore(&handler);
   AddAppLog("Printer error code: 16", 1);
   AddAppLog("mass storno", 2);
   AddAppLog("bad query", 0);
-  SetSharedHandler(nullptr);
+  SetSharedHandlerCore(nullptr);
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(CONCAT(kind, ':', user_id, ':', data) ORDER BY id SEPARATOR '|') "
                        "FROM ledvik_logs WHERE data NOT LIKE 'INSERT%'"),
             "system:7:Printer error code: 16|operation:7:mass storno|sql:7:bad query");
@@ -150,7 +150,7 @@ TEST_F(ProgramLogsTest, OperatorLogRowHoldsEveryField) {
 // The operator's texts reach both logs as they are; a text Latin-2 cannot
 // hold is refused with a message and writes no row.
 TEST_F(ProgramLogsTest, OperatorAndApplicationLogsKeepHostileTexts) {
-  TMySQLHandler handler(&conn, &settings);
+  TMySQLHandlerCore handler(&conn, &settings);
   int id = 0;
   for (const test::HostileText& h : test::HostileTexts()) {
     SCOPED_TRACE(h.name);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Constants.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"

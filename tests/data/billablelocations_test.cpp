@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Basics.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Basics.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "data/CachedInvoice.h"
 #include "data/InvoiceCache.h"

@@ -3,7 +3,7 @@
 // count, and the look-ups by serial and year.
 #include <gtest/gtest.h>
 
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/SqlBuilder.h"
 #include "data/InvoiceCalcs.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/ClientLibrary.h"
 #include "core/db/DbGuards.h"

@@ -16,7 +16,7 @@
 #include "core/IniFile.h"
 #include "core/InstallConfig.h"
 #include "core/LoginProfiles.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "tests/support/TestConnection.h"
 #include "tools/DemoSetup.h"

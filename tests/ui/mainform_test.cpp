@@ -19,7 +19,7 @@
 
 #include "core/Constants.h"
 #include "core/InstallConfig.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "ui/MainForm.h"
 #include "ui/StartUp.h"

@@ -16,7 +16,7 @@
 #include "core/Constants.h"
 #include "core/InstallConfig.h"
 #include "core/InstanceGuard.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/Vocabulary.h"
 #include "core/db/ClientLibrary.h"

@@ -1,74 +1,39 @@
 #pragma once
 // The data handler: the one object through which the windows ask the database
-// for domain data. This is its core: the four query primitives, the operator
-// login under the login policy, the login records, the application log and
-// the contract template list. No method raises: each answers a boolean, or an
-// id or count of -1 on failure, with the error text kept by the connection.
+// for domain data. Its core (queries, login, connect, application log) is
+// TMySQLHandlerCore; the domain methods below are defined in data/, one file
+// per domain. No method raises: each answers a boolean, or an id or count of
+// -1 on failure, with the error text kept by the connection.
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
-#include "core/db/MySQLConnection.h"
+#include "core/MySQLHandlerCore.h"
 
 namespace ledvik {
 
 class TSystemSettings;
 class TAgentClient;
 
-// Login codes: 0 logged in, -1 wrong user or password, -2 inactive too long,
-// -3 too many rejects, -4 legal statement missing, -5 password too old,
-// -6 (set by the caller) no invoicing right.
-enum TLoginCode { kLoginOk = 0, kLoginWrong = -1, kLoginInactive = -2, kLoginLocked = -3, kLoginEula = -4,
-                  kLoginExpired = -5, kLoginNoRight = -6 };
-
 // Billing model types (data/).
 class TCachedInvoice;
 class TInvItem;
 class TInvoice;
 
-class TMySQLHandler {
+class TMySQLHandler : public TMySQLHandlerCore {
  public:
-  // Null arguments mean the program's shared connection and settings store.
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
-  virtual ~TMySQLHandler();
-  TMySQLHandler(const TMySQLHandler&) = delete;
-  TMySQLHandler& operator=(const TMySQLHandler&) = delete;
-
-  [[nodiscard]] bool QueryInt(int& value, const TSql& statement);
-  [[nodiscard]] bool QueryList(TRowList* list, const TSql& statement, const TRowClass& rowClass = RowClass<TAncientDataObject>());
-  [[nodiscard]] bool Execute(const TSql& statement);
-  [[nodiscard]] int InsertGetId(const TSql& insert, const TSql& idQuery);
-
-  int Login(const QString& userName, const QString& password);
-  // The login record: an application-log row and a row of Nodrel's logs;
-  // addresses is the client's IPv4 list. Never carries the password.
-  void LogLogin(bool success, const QString& userName, int code, const QString& addresses);
-  void WriteAppLog(const QString& text, const QString& kind);
-  bool LoadContractTemplateNames(QStringList& list, const QString& folder);
-  void Disconnect();
-
-  // The connect sequence: update offer, tunnel, database, server version,
-  // schema steps, settings, release news, contract templates. false also when
-  // the program is to end; ExitRequested() then holds the exit code.
-  bool Connect(const QString& host, const QString& account, bool useTunnel, int sshPort, const QString& password);
-  bool WaitForTunnel(std::unique_ptr<TAgentClient>& agent, const QString& host, int sshPort);
-  // Verifies the downloaded program (signature fetched through agent) and
-  // installs it; true when the program is to end for the restart.
-  bool InstallUpdate(TAgentClient& agent, int offeredBuild);
-  int ExitRequested() const { return FExitCode; }
-  // Injectable for tests: the web port, the tunnel wait, the program file replaced.
-  int FWebPort = 80;
-  int FTunnelWaitMs = 60000;
-  QString FProgramPath;  // empty: the running program
+  ~TMySQLHandler() override;
 
   // Administration data (restore points, news, bugs, bulk deletion).
   bool AddRestorePoint(const QString& comment);
   bool RestoreToPoint(int restorePointId);
   bool LoadRestorePoints(TRowList* list);  // datum, num, uname, comment, created, id
   bool IsRestorePointDone(int restorePointId);
-  void InitReleaseNews();
+  void InitReleaseNews() override;
   void InsertNews(const QString& resourceName, const QString& header, const QString& version);
   TRowList LoadNews(int userId, bool& somethingNew);  // news_id, data, header, status
   void FormatNewsList(const TRowList& list, QString& html) const;
@@ -81,9 +46,6 @@ class TMySQLHandler {
   // How long a restore-point order waits for the agent (tests shorten it).
   int FRestorePointWaitMs = 60000;
 
-  // The key phrase of local mode's encrypted passwords: the installation
-  // configuration's at construction and again at each Connect.
-  void SetKeyPhrase(const QString& phrase) { FKeyPhrase = phrase; }
 
   // The domain methods below are defined in data/ (one file per domain);
   // their row and model types are declared there too.
@@ -286,36 +248,15 @@ class TMySQLHandler {
   bool GetReceiptContractNumber(int documentId, QString& text);
   int GetDaysSinceServiceDate(int serial, int year);
 
-  void Log(const QString& text) const;
-
-  TMySQLConnection& Connection() const;
-  TSystemSettings& Settings() const;
-
   double FBillingMonth = 0;
   int FLastCashReceiptId = 0;
   int FRestorePointScheme = 1;
   std::unique_ptr<TMySQLDataSet> FOnceModeItemIds;
 
- private:
-  int PolicyCode(const TMySQLRow& row) const;
-  TRowList LoginRows(const QString& userName, const QString& password, bool hashed);
-  void SessionFromRow(const TMySQLRow& row, const QString& userName);
-  void CountReject(const QString& userName);
-
-  TMySQLConnection* FConnection;
-  TSystemSettings* FSettings;
-  QString FKeyPhrase;
-  int FExitCode = -1;
 };
 
 // Status texts of the bug list: 1 "working", 2 "finished", 3 "failed", else "noticed".
 QString BugStatusName(int statusCode);
-// The server version from the agent's "version" file: what follows the first
-// "=", blanks trimmed, one pair of double quotes removed.
-QString ServerVersionFromFile(const QString& text);
-// Compares point-separated versions part by part as numbers (a part that is
-// no number counts as 0); true when version is at least minimum.
-bool VersionAtLeast(const QString& version, const QString& minimum);
 
 // The release-note versions "8.0" .. "8.46" in order.
 const QStringList& ReleaseNoteVersions();
@@ -324,8 +265,5 @@ const QStringList& ReleaseNoteVersions();
 TMySQLHandler* SharedHandler();
 void SetSharedHandler(TMySQLHandler* handler);
 
-// True when password verifies against a bcrypt hash ("$2a$", "$2b$" or "$2y$"
-// form); any other stored text never verifies. Compares in constant time.
-bool VerifyBcrypt(const QString& password, const QString& hash);
 
 }  // namespace ledvik

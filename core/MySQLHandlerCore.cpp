@@ -1,4 +1,4 @@
-#include "core/MySQLHandler.h"
+#include "core/MySQLHandlerCore.h"
 
 #include <crypt.h>
 
@@ -15,7 +15,7 @@
 namespace ledvik {
 namespace {
 
-TMySQLHandler* g_handler = nullptr;
+TMySQLHandlerCore* g_handler = nullptr;
 
 bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b) {
   if (a.size() != b.size()) return false;
@@ -39,41 +39,40 @@ bool VerifyBcrypt(const QString& password, const QString& hash) {
   return ok;
 }
 
-TMySQLHandler* SharedHandler() { return g_handler; }
-void SetSharedHandler(TMySQLHandler* handler) { g_handler = handler; }
+TMySQLHandlerCore* SharedHandlerCore() { return g_handler; }
+void SetSharedHandlerCore(TMySQLHandlerCore* handler) { g_handler = handler; }
 
-TMySQLHandler::TMySQLHandler(TMySQLConnection* connection, TSystemSettings* settings)
+TMySQLHandlerCore::TMySQLHandlerCore(TMySQLConnection* connection, TSystemSettings* settings)
     : FConnection(connection), FSettings(settings), FKeyPhrase(InstallConfig::Current().KeyPhrase()) {}
 
-TMySQLHandler::~TMySQLHandler() {
+TMySQLHandlerCore::~TMySQLHandlerCore() {
   Log(QStringLiteral("Destroy"));
   if (g_handler == this) g_handler = nullptr;
   Disconnect();
-  FOnceModeItemIds.reset();
 }
 
-TMySQLConnection& TMySQLHandler::Connection() const { return FConnection ? *FConnection : *SharedConnection(); }
-TSystemSettings& TMySQLHandler::Settings() const { return FSettings ? *FSettings : *SharedSettings(); }
+TMySQLConnection& TMySQLHandlerCore::Connection() const { return FConnection ? *FConnection : *SharedConnection(); }
+TSystemSettings& TMySQLHandlerCore::Settings() const { return FSettings ? *FSettings : *SharedSettings(); }
 
-void TMySQLHandler::Log(const QString& text) const { ledvik::Log(QStringLiteral("<MYSQL>: ") + text); }
+void TMySQLHandlerCore::Log(const QString& text) const { ledvik::Log(QStringLiteral("<MYSQL>: ") + text); }
 
-bool TMySQLHandler::QueryInt(int& value, const TSql& statement) { return Connection().SelectInt(value, statement); }
+bool TMySQLHandlerCore::QueryInt(int& value, const TSql& statement) { return Connection().SelectInt(value, statement); }
 
-bool TMySQLHandler::QueryList(TRowList* list, const TSql& statement, const TRowClass& rowClass) {
+bool TMySQLHandlerCore::QueryList(TRowList* list, const TSql& statement, const TRowClass& rowClass) {
   return Connection().SelectObjects(list, statement, rowClass);
 }
 
-bool TMySQLHandler::Execute(const TSql& statement) { return Connection().Execute(statement); }
+bool TMySQLHandlerCore::Execute(const TSql& statement) { return Connection().Execute(statement); }
 
-int TMySQLHandler::InsertGetId(const TSql& insert, const TSql& idQuery) {
+int TMySQLHandlerCore::InsertGetId(const TSql& insert, const TSql& idQuery) {
   return Connection().InsertGetId(insert, idQuery);
 }
 
-void TMySQLHandler::Disconnect() {
+void TMySQLHandlerCore::Disconnect() {
   if (FConnection || SharedConnection()) Connection().DoDisconnect();
 }
 
-TRowList TMySQLHandler::LoginRows(const QString& userName, const QString& password, bool hashed) {
+TRowList TMySQLHandlerCore::LoginRows(const QString& userName, const QString& password, bool hashed) {
   // Days since a moment: whole days between its Unix time and now.
   auto days = [](const char* column) {
     return Sql("FLOOR((UNIX_TIMESTAMP(NOW()) - UNIX_TIMESTAMP(%1)) / (3600 * 24))", {TSql(column)});
@@ -92,7 +91,7 @@ TRowList TMySQLHandler::LoginRows(const QString& userName, const QString& passwo
   return rows;
 }
 
-int TMySQLHandler::PolicyCode(const TMySQLRow& row) const {
+int TMySQLHandlerCore::PolicyCode(const TMySQLRow& row) const {
   TSystemSettings& s = Settings();
   const int inactiveDays = s.GetSetting(QStringLiteral("login_reject_inactive")).AsInteger();
   const int passwordDays = s.GetSetting(QStringLiteral("login_password_validation_days")).AsInteger();
@@ -105,7 +104,7 @@ int TMySQLHandler::PolicyCode(const TMySQLRow& row) const {
   return kLoginOk;
 }
 
-int TMySQLHandler::Login(const QString& userName, const QString& password) {
+int TMySQLHandlerCore::Login(const QString& userName, const QString& password) {
   TMySQLConnection& c = Connection();
   int code = kLoginWrong;
   std::unique_ptr<TMySQLRow> accepted;
@@ -146,7 +145,7 @@ int TMySQLHandler::Login(const QString& userName, const QString& password) {
   return code;
 }
 
-void TMySQLHandler::SessionFromRow(const TMySQLRow& row, const QString& userName) {
+void TMySQLHandlerCore::SessionFromRow(const TMySQLRow& row, const QString& userName) {
   TSystemSettings& s = Settings();
   const QString fullName = row.GetField(4)->AsString();
   s.SetSessionValue(QStringLiteral("userrights"), row.GetField(2)->AsString(), true);
@@ -156,7 +155,7 @@ void TMySQLHandler::SessionFromRow(const TMySQLRow& row, const QString& userName
   Connection().SetUserId(row.GetField(3)->AsInteger());
 }
 
-void TMySQLHandler::CountReject(const QString& userName) {
+void TMySQLHandlerCore::CountReject(const QString& userName) {
   int id = -1;
   if (!QueryInt(id, Sql("SELECT user_id FROM users WHERE username = %1 AND status = 'active' ORDER BY user_id LIMIT 1",
                         {SqlText(userName)})) ||
@@ -166,7 +165,7 @@ void TMySQLHandler::CountReject(const QString& userName) {
   (void)Execute(Sql("UPDATE users SET login_reject_counter = login_reject_counter + 1 WHERE user_id = %1", {id}));  // logged
 }
 
-void TMySQLHandler::LogLogin(bool success, const QString& userName, int code, const QString& addresses) {
+void TMySQLHandlerCore::LogLogin(bool success, const QString& userName, int code, const QString& addresses) {
   const QString text =
       success ? QStringLiteral("user %1 logged in from [%2] via LedVIK").arg(userName, addresses)
               : QStringLiteral("login failure for user %1 from [%2] via LedVIK (%3)")
@@ -178,12 +177,12 @@ void TMySQLHandler::LogLogin(bool success, const QString& userName, int code, co
               {SqlText(Connection().Host()), SqlText(text), Settings().UserId()}));
 }
 
-void TMySQLHandler::WriteAppLog(const QString& text, const QString& kind) {
+void TMySQLHandlerCore::WriteAppLog(const QString& text, const QString& kind) {
   (void)Execute(Sql("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES (%1, %2, %3, %4)",
               {SqlText(kind), Settings().UserId(), SqlDateTime(QDateTime::currentDateTime()), SqlText(text)}));
 }
 
-bool TMySQLHandler::LoadContractTemplateNames(QStringList& list, const QString& folder) {
+bool TMySQLHandlerCore::LoadContractTemplateNames(QStringList& list, const QString& folder) {
   list.clear();
   TRowList rows;
   if (!QueryList(&rows, "SELECT file_sname FROM core_files WHERE file_sname LIKE 'contract_%'")) return false;

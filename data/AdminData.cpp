@@ -4,7 +4,7 @@
 #include <QFile>
 
 #include "core/Constants.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/LockedCounter.h"
 #include "core/db/DbGuards.h"

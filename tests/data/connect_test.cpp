@@ -12,7 +12,7 @@
 
 #include "core/Constants.h"
 #include "core/InstallConfig.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/ClientLibrary.h"
 #include "core/db/MySQLConnection.h"

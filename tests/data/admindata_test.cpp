@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "core/Constants.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/MySQLConnection.h"
 #include "core/db/SqlBuilder.h"
