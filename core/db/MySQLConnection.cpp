@@ -649,7 +649,8 @@ bool TMySQLConnection::EnsureIndex(const QString& table, const QString& column) 
     TMySQLField* f = rows->GetRow(i)->GetField(4);
     if (f && f->AsString().compare(column, Qt::CaseInsensitive) == 0) return true;
   }
-  return Execute(QStringLiteral("ALTER TABLE %1 ADD INDEX (%2)").arg(table, column));
+  // The names are the schema steps' own constants, never typed text.
+  return Execute(Sql("ALTER TABLE %1 ADD INDEX (%2)", {TSql(table), TSql(column)}));
 }
 
 void TMySQLConnection::SwitchSessionToLatin2() {

@@ -144,9 +144,9 @@ TEST_F(ConnectionTest, SelectObjectsBuildsRowsOfTheCallersClassWithKinds) {
 TEST_F(ConnectionTest, QuotedValuesCannotBreakTheStatement) {
   ASSERT_TRUE(conn.Execute("CREATE TABLE t (id INT, name VARCHAR(60))"));
   const QString nasty = QStringLiteral("O'Brien\\'); DROP TABLE t; -- \"x\"\n\x1a");
-  ASSERT_TRUE(conn.Execute("INSERT INTO t VALUES (1, " + conn.Quote(nasty) + ")"));
+  ASSERT_TRUE(conn.Execute(Sql("INSERT INTO t VALUES (1, %1)", {SqlText(nasty)})));
   EXPECT_EQ(Text("SELECT name FROM t WHERE id = 1"), nasty);
-  EXPECT_EQ(Text("SELECT COUNT(*) FROM t WHERE name = " + conn.Quote(nasty)), "1");
+  EXPECT_EQ(Text(Sql("SELECT COUNT(*) FROM t WHERE name = %1", {SqlText(nasty)})), "1");
 }
 
 TEST_F(ConnectionTest, SessionSemantics) {
@@ -345,7 +345,7 @@ TEST_F(ConnectionTest, InsertGetIdAnswersThisConnectionsId) {
 TEST_F(ConnectionTest, Latin2TextInLatin1Tables) {
   const QString text = QStringLiteral("árvíztűrő tükörfúrógép");
   ASSERT_TRUE(conn.Execute("CREATE TABLE t (s VARCHAR(60)) DEFAULT CHARSET latin1"));
-  ASSERT_TRUE(conn.Execute("INSERT INTO t VALUES (" + conn.Quote(text) + ")"));
+  ASSERT_TRUE(conn.Execute(Sql("INSERT INTO t VALUES (%1)", {SqlText(text)})));
   EXPECT_EQ(Text("SELECT s FROM t"), text);
   EXPECT_EQ(Text("SELECT HEX(s) FROM t"), QString::fromLatin1(ToLatin2(text).toHex().toUpper()));
 }
@@ -357,7 +357,7 @@ TEST_F(ConnectionTest, Latin2TextInAUtf8DatabaseAfterTheSessionSwitch) {
   c.SwitchSessionToLatin2();
   const QString text = QStringLiteral("árvíztűrő tükörfúrógép");
   ASSERT_TRUE(c.Execute("CREATE TABLE t (s VARCHAR(60))"));
-  ASSERT_TRUE(c.Execute("INSERT INTO t VALUES (" + c.Quote(text) + ")"));
+  ASSERT_TRUE(c.Execute(Sql("INSERT INTO t VALUES (%1)", {SqlText(text)})));
   auto data = c.Select("SELECT s, HEX(s) FROM t");
   ASSERT_TRUE(data);
   EXPECT_EQ(data->GetRow(0)->GetField(0)->AsString(), text);
@@ -449,11 +449,11 @@ TEST_F(AuditTest, RowsUnderATableLockAreWrittenAtTheUnlock) {
 }
 
 TEST_F(AuditTest, SecretsAreMaskedInTheAuditRowAndTheErrorText) {
-  const TSql update = "UPDATE t SET v = " + conn.QuoteSecret("titok'jelszo") + " WHERE id = 1";
+  const TSql update = Sql("UPDATE t SET v = %1 WHERE id = 1", {SqlSecret("titok'jelszo")});
   EXPECT_EQ(update.shown(), "UPDATE t SET v = '***' WHERE id = 1");
   ASSERT_TRUE(conn.Execute(update));
   EXPECT_EQ(LastAudit(), "UPDATE t SET v = '***' WHERE id = 1");
-  EXPECT_FALSE(conn.Execute("UPDATE t SET v = " + conn.QuoteSecret("titok") + " WHERE"));
+  EXPECT_FALSE(conn.Execute(Sql("UPDATE t SET v = %1 WHERE", {SqlSecret("titok")})));
   EXPECT_FALSE(conn.LastError().contains("titok")) << conn.LastError().toStdString();
   EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE '%titok%'"), "0");
 }
