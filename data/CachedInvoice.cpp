@@ -73,16 +73,13 @@ TCachedInvoice::TCachedInvoice(const TFetchedRow& row, const TFieldNames& names)
     : TMySQLRow(row, names) {}
 TCachedInvoice::TCachedInvoice(const TFetchedRow& row, const QStringList& names)
     : TMySQLRow(row, names) {}
+TCachedInvoice::TCachedInvoice(const QStringList& values, const QStringList& names) : TMySQLRow(values, names) {}
 
 std::unique_ptr<TCachedInvoice> TCachedInvoice::CreateBlank(const QDate& today) {
   const QStringList names = {"location_id", "keltdatum", "fizhatdatum", "teljdatum",
                              "client_id",   "start",     "finish"};
-  const QByteArray day = DateToSQL(today).toLatin1();
-  const QByteArray none = "-1";
-  const char* values[] = {none.constData(), day.constData(), day.constData(), day.constData(),
-                          none.constData(), day.constData(), day.constData()};
-  const unsigned long lengths[] = {2, 10, 10, 10, 2, 10, 10};
-  return std::make_unique<TCachedInvoice>(TFetchedRow{values, lengths}, names);
+  const QString day = DateToSQL(today);
+  return std::make_unique<TCachedInvoice>(QStringList{"-1", day, day, day, "-1", day, day}, names);
 }
 
 int TCachedInvoice::IntAt(int column) const { return ledvik::IntAt(this, column); }

@@ -97,6 +97,8 @@ class TCachedInvoice : public TMySQLRow {
  public:
   TCachedInvoice(const TFetchedRow& row, const TFieldNames& names);
   TCachedInvoice(const TFetchedRow& row, const QStringList& names);
+  // CreateFromValues: the value texts as they stand, by column name.
+  TCachedInvoice(const QStringList& values, const QStringList& names);
   // A blank invoice: location and client -1, every date today.
   static std::unique_ptr<TCachedInvoice> CreateBlank(const QDate& today);
 

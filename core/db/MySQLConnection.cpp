@@ -110,6 +110,15 @@ TMySQLRow::TMySQLRow(const TFetchedRow& row, const QStringList& names) {
   LoadValues(row);
 }
 
+TMySQLRow::TMySQLRow(const QStringList& values, const QStringList& names) {
+  for (const QString& n : names) FNames.append({n, kExactNumber});
+  for (int i = 0; i < FNames.size(); ++i) FFields.push_back(std::make_unique<TMySQLField>(values.value(i)));
+}
+
+TMySQLRow::TMySQLRow(const QStringList& values, const TFieldNames& names) : FNames(names) {
+  for (int i = 0; i < FNames.size(); ++i) FFields.push_back(std::make_unique<TMySQLField>(values.value(i)));
+}
+
 void TMySQLRow::LoadValues(const TFetchedRow& row) {
   FFields.clear();
   for (int i = 0; i < FNames.size(); ++i) FFields.push_back(std::make_unique<TMySQLField>(FieldText(row, i)));

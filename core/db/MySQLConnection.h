@@ -69,7 +69,12 @@ class TMySQLRow {
  public:
   TMySQLRow() = default;
   TMySQLRow(const TFetchedRow& row, const TFieldNames& names);
-  TMySQLRow(const TFetchedRow& row, const QStringList& names);  // CreateFromValues: kind 0
+  TMySQLRow(const TFetchedRow& row, const QStringList& names);  // kind 0
+  // CreateFromValues: value texts taken as they stand (a fetched row's are
+  // decoded already, so a copy is never decoded twice); a missing value is
+  // the empty text; kind 0 unless names carry kinds.
+  TMySQLRow(const QStringList& values, const QStringList& names);
+  TMySQLRow(const QStringList& values, const TFieldNames& names);
   virtual ~TMySQLRow() = default;
   TMySQLRow(const TMySQLRow&) = delete;
   TMySQLRow& operator=(const TMySQLRow&) = delete;

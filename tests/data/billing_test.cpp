@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "core/Basics.h"
-#include "core/Codec.h"
 #include "data/CachedInvoice.h"
 
 using namespace ledvik;
@@ -26,14 +25,8 @@ std::unique_ptr<TCachedInvoice> Prepared(const QDate& start, const QDate& end) {
   const QStringList values{"7", "2026-03-01", "2026-03-09", "2026-03-09", "3", DateToSQL(start), DateToSQL(end),
                            "K-7", "2", "user7", "installed", "", "0", ""};
   QStringList names;
-  std::vector<QByteArray> store;
-  std::vector<const char*> ptrs;
-  for (int i = 0; i < values.size(); ++i) {
-    names << QStringLiteral("c%1").arg(i);
-    store.push_back(values[i].toLatin1());
-  }
-  for (auto& s : store) ptrs.push_back(s.constData());
-  return std::make_unique<TCachedInvoice>(TFetchedRow{ptrs.data(), nullptr}, names);
+  for (int i = 0; i < values.size(); ++i) names << QStringLiteral("c%1").arg(i);
+  return std::make_unique<TCachedInvoice>(values, names);
 }
 
 std::unique_ptr<TInvItem> PackageLine(int package, double price, const QDate& start, const QDate& end) {

@@ -4,7 +4,6 @@
 
 #include <map>
 
-#include "core/Codec.h"
 
 using namespace ledvik;
 
@@ -53,16 +52,13 @@ class FakeLookups : public InvoiceLookups {
 
 // A row of `count` columns, the given ones filled.
 std::unique_ptr<TCachedInvoice> Row(int count, const std::map<int, QString>& values) {
-  QStringList names;
-  std::vector<QByteArray> store(count);
-  std::vector<const char*> ptrs(count);
+  QStringList names, texts;
   for (int i = 0; i < count; ++i) {
     names << QStringLiteral("c%1").arg(i);
     auto it = values.find(i);
-    store[i] = it == values.end() ? QByteArray("") : ToLatin2(it->second);
-    ptrs[i] = store[i].constData();
+    texts << (it == values.end() ? QString() : it->second);
   }
-  return std::make_unique<TCachedInvoice>(TFetchedRow{ptrs.data(), nullptr}, names);
+  return std::make_unique<TCachedInvoice>(texts, names);
 }
 
 // A cached-layout invoice for March 2024 with the given pay modes.

@@ -13,17 +13,16 @@ using namespace ledvik;
 
 namespace {
 
-// A row of class T as the connection builds it from fetched values; a null
-// pointer stands for a NULL column.
+// A row of class T from the values a query gives; a null pointer stands for
+// a NULL column.
 template <class T>
 std::unique_ptr<T> Row(const std::vector<const char*>& values) {
-  std::vector<unsigned long> lengths;
-  QStringList names;
+  QStringList names, texts;
   for (const char* v : values) {
-    lengths.push_back(v ? static_cast<unsigned long>(qstrlen(v)) : 0);
+    texts << (v ? QString::fromUtf8(v) : QString());
     names << QStringLiteral("c%1").arg(names.size());
   }
-  return std::make_unique<T>(TFetchedRow{values.data(), lengths.data()}, names);
+  return std::make_unique<T>(texts, names);
 }
 
 // 0 id, 1 serial, 2 year, 3 paid on, 4 name, 5 amount, 6 client, 7 unique id,

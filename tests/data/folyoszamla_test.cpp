@@ -196,8 +196,7 @@ TEST_F(AccountsTest, LoadBalancesAgreesWithGetBalance) {
 
   // A client list restricts every pass.
   TRowList only;
-  const char* id[] = {"3"};
-  only.push_back(std::make_unique<TAncientDataObject>(TFetchedRow{id, nullptr}, QStringList{"id"}));
+  only.push_back(std::make_unique<TAncientDataObject>(QStringList{"3"}, QStringList{"id"}));
   ASSERT_TRUE(Folyoszamlak::LoadBalances(conn, list, settings, &only));
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]->FBalance, -2000 + 400 + 600);

@@ -112,13 +112,11 @@ TEST(Statement, OpenAmountsAndLookups) {
 }
 
 TEST(PartnerRow, OwnsCopiesOfItsContracts) {
-  const char* values[] = {"12", "Kiss Anna"};
-  TPartnerDataObject partner(TFetchedRow{values, nullptr}, QStringList{"id", "name"});
+  TPartnerDataObject partner(QStringList{"12", "Kiss Anna"}, QStringList{"id", "name"});
   EXPECT_EQ(partner.LocationCount(), 0);
   EXPECT_TRUE(partner.SearchText.isEmpty());
   {
-    const char* contract[] = {"7", "SZ-001"};
-    TAncientDataObject row(TFetchedRow{contract, nullptr}, QStringList{"location_id", "ctr_nr"});
+    TAncientDataObject row(QStringList{"7", "SZ-001"}, QStringList{"location_id", "ctr_nr"});
     partner.AddLocation(row);
   }
   ASSERT_EQ(partner.LocationCount(), 1);

@@ -30,7 +30,6 @@
 #include "MemoryUserValues.h"
 #include "ui/models/RowTableProxy.h"
 #include "core/Basics.h"
-#include "core/Codec.h"
 #include "core/Numbers.h"
 #include "tests/support/MessageBoxRecorder.h"
 
@@ -43,15 +42,8 @@ struct DemoRecord {
 };
 
 std::unique_ptr<TMySQLRow> MakeRow(const DemoRecord& r) {
-  const QList<QByteArray> bytes{ToLatin2(r.id), ToLatin2(r.name), ToLatin2(r.amount), ToLatin2(r.count)};
-  const char* values[4];
-  unsigned long lengths[4];
-  for (int i = 0; i < 4; ++i) {
-    values[i] = bytes[i].constData();
-    lengths[i] = static_cast<unsigned long>(bytes[i].size());
-  }
   const TFieldNames names{{"ID", kExactNumber}, {"NEV", kOtherKind}, {"OSSZEG", kFloatNumber}, {"DARAB", kExactNumber}};
-  return std::make_unique<TMySQLRow>(TFetchedRow{values, lengths}, names);
+  return std::make_unique<TMySQLRow>(QStringList{r.id, r.name, r.amount, r.count}, names);
 }
 
 int Validate(const QLineEdit* edit, const TControlDescriptor* d, bool amount) {
