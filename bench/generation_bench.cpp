@@ -1,9 +1,9 @@
 // Monthly invoice generation, headless: seeds N contracts with a realistic
 // mix (plain, suspended, discounted, extra services, one-off items, late
 // fees, quarterly billing, payer groups, several history rows each, last
-// month's invoice), then runs selection, build and store as the automatic
-// invoicing window does, and prints contracts per second and statements per
-// contract. The second mode goes through a loopback proxy that adds 1 ms
+// month's invoice), then runs a generation (TGenerationRun: selection, build
+// and store as the automatic invoicing window does), and prints contracts per
+// second and statements per contract. The second mode goes through a loopback proxy that adds 1 ms
 // each way, as a tunnel would.
 //
 // Run (starts and stops its own throwaway server):
@@ -31,6 +31,7 @@
 #include "core/SystemSettings.h"
 #include "core/db/ClientLibrary.h"
 #include "core/db/MySQLConnection.h"
+#include "data/BillingRun.h"
 #include "data/CachedInvoice.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestDatabase.h"
@@ -219,46 +220,22 @@ Figures Run(const test::TestDatabase& db, int port, int contracts) {
   settings.SetSessionValue(QStringLiteral("UserID"), QStringLiteral("5"), true);
   settings.Load();
   TMySQLHandler handler(&conn, &settings);
-  handler.FBillingClock = [] { return DateTimeToDayNumber(QDateTime(QDate(2026, 3, 10), QTime(9, 0))); };
-  const double month = DateToDayNumber(QDate(2026, 3, 1));
-  handler.FBillingMonth = month;
+  TBillingRun run;
+  run.FClock = [] { return DateTimeToDayNumber(QDateTime(QDate(2026, 3, 10), QTime(9, 0))); };
+  run.FMonth = DateToDayNumber(QDate(2026, 3, 1));
 
   const qint64 before = conn.StatementCount();
   QElapsedTimer timer;
   timer.start();
-  QList<int> locations, pastLoyalty;
-  handler.LoadBillableLocations(locations, pastLoyalty, 9999);
-  std::vector<std::unique_ptr<TCachedInvoice>> invoices;
-  for (int location : locations) {
-    const int months = handler.GetPayRateMonths(location);
-    for (int m = 0; m < months; ++m) {
-      std::unique_ptr<TCachedInvoice> invoice;
-      if (!handler.BuildCachedInvoice(invoice, location, true)) continue;
-      if (invoice->FAlreadyInvoiced) {
-        handler.ReleaseTakenMarks(*invoice);
-        continue;
-      }
-      invoice->FFlagged = pastLoyalty.contains(location);
-      invoices.push_back(std::move(invoice));
-      handler.FBillingMonth = DateToDayNumber(DayNumberToDate(handler.FBillingMonth).addMonths(1));
-    }
-    handler.FBillingMonth = month;
-  }
-  handler.MergeInvoicesOfPayers(invoices);
+  TGenerationRun generation(handler, run);
+  if (!generation.RunAll(9999, true))
+    std::fprintf(stderr, "generation_bench: %s\n", qPrintable(run.FailureReport()));
   Figures out;
-  for (auto& invoice : invoices) {
-    handler.LimitModeDiscountItems(*invoice);
-    int id = 0;
-    if (!handler.SaveCachedInvoice(*invoice, id)) continue;
-    handler.RecalcCachedInvoiceServiceDate(id);
-    handler.ClearEuPartnerVat(id);
-    ++out.invoices;
-  }
+  out.invoices = static_cast<int>(generation.StoredIds().size());
   out.seconds = timer.nsecsElapsed() / 1e9;
   out.statements = conn.StatementCount() - before;
-  if (locations.size() < contracts * 9 / 10)
-    std::fprintf(stderr, "generation_bench: only %lld of %d contracts billable\n",
-                 static_cast<long long>(locations.size()), contracts);
+  if (generation.Selected() < contracts * 9 / 10)
+    std::fprintf(stderr, "generation_bench: only %d of %d contracts billable\n", generation.Selected(), contracts);
   return out;
 }
 

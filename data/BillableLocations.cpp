@@ -15,6 +15,8 @@
 #include "core/SystemSettings.h"
 #include "data/BillingRules.h"
 #include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+#include "data/BillingRun.h"
 
 namespace ledvik {
 
@@ -35,17 +37,17 @@ QDateTime FromDayNumber(double dayNumber) {
 
 namespace {
 
-QString Sql(const QDate& d) { return DateToSQL(d); }
 QString Bool(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 QString Short(const QDateTime& d) { return DateToDisplay(d.date()); }
 
 // The client-group condition of the selection; 9999 takes every group.
-QString GroupCondition(int group) {
-  return group == 9999 ? QStringLiteral("1") : QStringLiteral("c.client_group_id = %1").arg(group);
+TSql GroupCondition(int group) {
+  return group == 9999 ? TSql("1") : Sql("c.client_group_id = %1", {group});
 }
 
-QString TableName(const char* kind, int code) {
-  return QStringLiteral("inv_gen_%1_%2").arg(QLatin1String(kind)).arg(code);
+// A per-run table's name: a program constant and a number, nothing else.
+TSql TableName(const char* kind, int code) {
+  return TSql(QLatin1String("inv_gen_") + QLatin1String(kind) + u'_' + QString::number(code));
 }
 
 // Lookups of the selection, built once per run.
@@ -68,12 +70,12 @@ TInvoicedIndex IndexOf(const TRowList& rows) {
 }  // namespace
 
 double TMySQLHandler::BillingNow() const {
-  return FBillingClock ? FBillingClock() : DateTimeToDayNumber(QDateTime::currentDateTime());
+  return FBillingRun && FBillingRun->FClock ? FBillingRun->FClock() : DateTimeToDayNumber(QDateTime::currentDateTime());
 }
 
 void TMySQLHandler::BillingLog(const QString& text) const {
   Log(text);
-  if (FBillingLogSink) FBillingLogSink(text);
+  if (FBillingRun && FBillingRun->FLogSink) FBillingRun->FLogSink(text);
 }
 
 bool TMySQLHandler::IsContractBillable(int durationMonths, int locationId, double contractStart, bool& pastLoyalty) {
@@ -111,14 +113,7 @@ bool TMySQLHandler::CheckBillingRange(const QString& status, int locationId, dou
                                       double contractStart) {
   return RangeCheckWith(*this, status, locationId, FromDayNumber(start), FromDayNumber(end),
                         FromDayNumber(contractStart), DayNumberToDate(FBillingMonth),
-                        [&]() -> std::optional<QDateTime> {
-                          auto set = Connection().Select(
-                              QStringLiteral("SELECT first_inv FROM locations_opts WHERE location_id = %1 LIMIT 1")
-                                  .arg(locationId));
-                          const TMySQLRow* row = FirstRow(set);
-                          if (!row) return std::nullopt;
-                          return RowDateTime(row, 0);
-                        });
+                        [&]() -> std::optional<QDateTime> { return FirstInvoiceDate(*this, locationId); });
 }
 
 bool TMySQLHandler::CheckBillingRangeForItem(const QString& status, int locationId, double start, double end,
@@ -131,41 +126,44 @@ bool TMySQLHandler::CheckBillingRangeForItem(const QString& status, int location
 }
 
 bool TMySQLHandler::CreateGenTables(int code) {
-  const QString a = TableName("a", code), b = TableName("b", code);
+  const TSql a = TableName("a", code), b = TableName("b", code);
   TMySQLConnection& c = Connection();
-  return c.Execute(QStringLiteral("CREATE TABLE %1 ENGINE=MEMORY SELECT * FROM inv_locationflow_view").arg(a)) &&
-         c.Execute(QStringLiteral("CREATE INDEX idx_%1_location_id ON %1 (location_id)").arg(a)) &&
-         c.Execute(QStringLiteral("CREATE INDEX idx_%1_datum ON %1 (datum)").arg(a)) &&
-         c.Execute(QStringLiteral("CREATE TABLE %1 ENGINE=MEMORY SELECT location_id, isp_name_id "
-                                  "FROM inv_view_location_isp").arg(b)) &&
-         c.Execute(QStringLiteral("CREATE INDEX idx_%1_location_id ON %1 (location_id)").arg(b));
+  return c.Execute(Sql("CREATE TABLE %1 ENGINE=MEMORY SELECT * FROM inv_locationflow_view", {a})) &&
+         c.Execute(Sql("CREATE INDEX idx_%1_location_id ON %1 (location_id)", {a})) &&
+         c.Execute(Sql("CREATE INDEX idx_%1_datum ON %1 (datum)", {a})) &&
+         c.Execute(Sql("CREATE TABLE %1 ENGINE=MEMORY SELECT location_id, isp_name_id FROM inv_view_location_isp", {b})) &&
+         c.Execute(Sql("CREATE INDEX idx_%1_location_id ON %1 (location_id)", {b}));
 }
 
 bool TMySQLHandler::DropGenTables(int code) {
-  const bool a = Connection().Execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(TableName("a", code)));
-  const bool b = Connection().Execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(TableName("b", code)));
+  const bool a = Connection().Execute(Sql("DROP TABLE IF EXISTS %1", {TableName("a", code)}));
+  const bool b = Connection().Execute(Sql("DROP TABLE IF EXISTS %1", {TableName("b", code)}));
   return a && b;
 }
 
+// The answer is whether the periods could be read: read as empty they would
+// let every contract of the month be invoiced again.
 bool TMySQLHandler::LoadInvoicedContractPeriods(TRowList& rows, bool previousMonth) {
   rows.clear();
   QDate month = DayNumberToDate(FBillingMonth);
   if (previousMonth) month = month.addMonths(-1);
-  const QString first = Connection().Quote(Sql(FirstOfMonth(month)));
-  const QString last = Connection().Quote(Sql(LastOfMonth(month)));
-  const auto touches = [&](const QString& t) {
-    return QStringLiteral("((%1.item_start BETWEEN %2 AND %3) OR (%1.item_end BETWEEN %2 AND %3) OR "
-                          "(%1.item_start < %2 AND %1.item_end > %3))").arg(t, first, last);
+  const auto touches = [&](const char* t) {
+    return Sql("((%1.item_start BETWEEN %2 AND %3) OR (%1.item_end BETWEEN %2 AND %3) OR "
+               "(%1.item_start < %2 AND %1.item_end > %3))",
+               {TSql(t), SqlDate(FirstOfMonth(month)), SqlDate(LastOfMonth(month))});
   };
-  Connection().SelectRows(
-      &rows, QStringLiteral("SELECT c.location_id, ci.item_start, ci.item_end, NULL, NULL, ci.ctrnr FROM inv_cache_items ci "
-                            "JOIN inv_cache c ON c.id = ci.inv_cache_id WHERE c.korrekcios = 0 AND ci.ctrnr <> '' AND %1 "
-                            "UNION ALL SELECT DISTINCT h.location_id, NULL, NULL, i.item_start, i.item_end, i.ctrnr "
-                            "FROM inv_header_items i JOIN inv_main_header h ON h.inv_id = i.inv_id "
-                            "WHERE h.stornozott = 0 AND h.omit = 0 AND h.storno = 0 AND h.inv_type = 0 "
-                            "AND h.korrekcios = 0 AND i.ctrnr <> '' AND %2")
-                 .arg(touches(QStringLiteral("ci")), touches(QStringLiteral("i"))));
-  return true;
+  return BillingRead(
+      *this,
+      Connection().SelectRows(
+          &rows, Sql("SELECT c.location_id, ci.item_start, ci.item_end, NULL, NULL, ci.ctrnr FROM inv_cache_items ci "
+                     "JOIN inv_cache c ON c.id = ci.inv_cache_id WHERE c.korrekcios = 0 AND ci.ctrnr <> '' AND %1 "
+                     "UNION ALL SELECT DISTINCT h.location_id, NULL, NULL, i.item_start, i.item_end, i.ctrnr "
+                     "FROM inv_header_items i JOIN inv_main_header h ON h.inv_id = i.inv_id "
+                     "WHERE h.stornozott = 0 AND h.omit = 0 AND h.storno = 0 AND h.inv_type = 0 "
+                     "AND h.korrekcios = 0 AND i.ctrnr <> '' AND %2",
+                     {touches("ci"), touches("i")})),
+      previousMonth ? QStringLiteral("az előző hónap már számlázott időszakai nem olvashatók")
+                    : QStringLiteral("a hónap már számlázott időszakai nem olvashatók"));
 }
 
 bool TMySQLHandler::IsContractInvoiced(const TRowList& rows, int locationId, const QString& contractNumber) const {
@@ -178,8 +176,10 @@ bool TMySQLHandler::IsContractInvoiced(const TRowList& rows, int locationId, con
 
 bool TMySQLHandler::LoadLocationStartDates(TRowList& rows) {
   rows.clear();
-  Connection().SelectRows(&rows, "SELECT location_id, start_date FROM inv_location_start_dates ORDER BY location_id");
-  return true;
+  return BillingRead(
+      *this,
+      Connection().SelectRows(&rows, TSql("SELECT location_id, start_date FROM inv_location_start_dates ORDER BY location_id")),
+      QStringLiteral("a szerződések kezdő dátumai nem olvashatók"));
 }
 
 bool TMySQLHandler::IsStartBeforeThisMonth(const TRowList& rows, int locationId) const {
@@ -192,26 +192,37 @@ bool TMySQLHandler::IsStartBeforeThisMonth(const TRowList& rows, int locationId)
   return true;
 }
 
+// A read that fails leaves both lists empty and answers false: a contract the
+// selection could not check is never offered for invoicing.
 bool TMySQLHandler::LoadBillableLocations(QList<int>& locations, QList<int>& pastLoyalty, int clientGroupId) {
   locations.clear();
   pastLoyalty.clear();
-  LoadModeItemIds();
-  TRowList candidates;
-  if (!Connection().SelectRows(
-          &candidates,
-          QStringLiteral("SELECT l.location_id, ic.last_inv_date, ic.last_cache_date, l.location_date, l.ctr_duration, "
-                         "l.ctr_nr, IFNULL(ic.postinv, 0) FROM locations l JOIN clients c ON c.id = l.client_id "
-                         "JOIN inv_view_location_isp isp ON isp.location_id = l.location_id "
-                         "LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
-                         "WHERE c.client_status NOT IN ('deleted', 'invisible') AND %1 AND l.billing_omit = 0")
-              .arg(GroupCondition(clientGroupId))))
+  TBillingRunScope scope(*this);
+  const auto failed = [&] {
+    locations.clear();
+    pastLoyalty.clear();
     return false;
+  };
+  LoadModeItemIds();
+  const TSql group = GroupCondition(clientGroupId);
+  TRowList candidates;
+  if (!BillingRead(*this,
+                   Connection().SelectRows(
+                       &candidates,
+                       Sql("SELECT l.location_id, ic.last_inv_date, ic.last_cache_date, l.location_date, l.ctr_duration, "
+                           "l.ctr_nr, IFNULL(ic.postinv, 0) FROM locations l JOIN clients c ON c.id = l.client_id "
+                           "JOIN inv_view_location_isp isp ON isp.location_id = l.location_id "
+                           "LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
+                           "WHERE c.client_status NOT IN ('deleted', 'invisible') AND %1 AND l.billing_omit = 0",
+                           {group})),
+                   QStringLiteral("a számlázható szerződések nem olvashatók")))
+    return failed();
   BillingLog(QStringLiteral("POSSIBLE CONTRACTS: %1").arg(candidates.size()));
 
   TRowList thisMonth, previousMonth, startDates;
-  LoadInvoicedContractPeriods(thisMonth, false);
-  LoadInvoicedContractPeriods(previousMonth, true);
-  LoadLocationStartDates(startDates);
+  if (!LoadInvoicedContractPeriods(thisMonth, false) || !LoadInvoicedContractPeriods(previousMonth, true) ||
+      !LoadLocationStartDates(startDates) || scope.FailedSince())
+    return failed();
   // The lists are searched once per candidate: indexed here, same answers.
   const TInvoicedIndex invoicedNow = IndexOf(thisMonth), invoicedBefore = IndexOf(previousMonth);
   QSet<int> startsLater;
@@ -238,40 +249,43 @@ bool TMySQLHandler::LoadBillableLocations(QList<int>& locations, QList<int>& pas
   if (locations.isEmpty()) return true;
 
   const int userId = Settings().UserId();
-  const int code = userId + 1000 * (FBillingRandom ? FBillingRandom(1, 999998)
-                                                   : QRandomGenerator::global()->bounded(1, 999999));
+  const TBillingRun& run = scope.Run();
+  const int code = userId + 1000 * (run.FRandom ? run.FRandom(1, 999998) : QRandomGenerator::global()->bounded(1, 999999));
   BillingLog(QStringLiteral("Table code: %1").arg(code));
   if (!CreateGenTables(code)) {
+    // Unchecked against the state history the candidates would bill periods
+    // that have nothing to bill: none is offered.
+    BillingRead(*this, false, QStringLiteral("a számlázás munkatáblái nem hozhatók létre"));
     ShowErrorMessage(QStringLiteral("Hiba történt a számla generálás előkészítése során!"));
     if (!DropGenTables(code))
       ShowErrorMessage(QStringLiteral("Hiba történt a számla generálás előkészítése során (adatbázis hiba)!"));
-    return true;
+    return failed();
   }
-  const QString a = TableName("a", code), b = TableName("b", code);
-  const QString group = GroupCondition(clientGroupId);
-  TRowList periods;
-  const bool read = Connection().SelectRows(
-      &periods,
-      QStringLiteral("SELECT SQL_BUFFER_RESULT a.datum AS DATUM, a.status, "
-                     "(SELECT MAX(p.datum) FROM %1 p WHERE p.location_id = a.location_id AND p.datum < a.datum) AS DATUMSTART, "
-                     "l.location_date, a.location_id FROM %1 a JOIN %2 b ON b.location_id = a.location_id "
-                     "JOIN locations l ON l.location_id = a.location_id JOIN clients c ON c.id = l.client_id WHERE %3 "
-                     "UNION ALL SELECT NULL, l.status, l.last_date, l.location_date, l.location_id FROM locations l "
-                     "JOIN %2 b ON b.location_id = l.location_id JOIN clients c ON c.id = l.client_id WHERE %3 "
-                     "ORDER BY DATUM DESC")
-          .arg(a, b, group));
+  const TSql a = TableName("a", code), b = TableName("b", code);
+  TRowList periods, opts;
+  const bool read =
+      BillingRead(*this,
+                  Connection().SelectRows(
+                      &periods,
+                      Sql("SELECT SQL_BUFFER_RESULT a.datum AS DATUM, a.status, "
+                          "(SELECT MAX(p.datum) FROM %1 p WHERE p.location_id = a.location_id AND p.datum < a.datum) "
+                          "AS DATUMSTART, l.location_date, a.location_id FROM %1 a JOIN %2 b ON b.location_id = a.location_id "
+                          "JOIN locations l ON l.location_id = a.location_id JOIN clients c ON c.id = l.client_id WHERE %3 "
+                          "UNION ALL SELECT NULL, l.status, l.last_date, l.location_date, l.location_id FROM locations l "
+                          "JOIN %2 b ON b.location_id = l.location_id JOIN clients c ON c.id = l.client_id WHERE %3 "
+                          "ORDER BY DATUM DESC",
+                          {a, b, group})),
+                  QStringLiteral("a szerződések állapottörténete nem olvasható")) &&
+      BillingRead(*this, Connection().SelectRows(&opts, TSql("SELECT location_id, first_inv FROM locations_opts")),
+                  QStringLiteral("a szerződések első számlázási dátumai nem olvashatók"));
   if (read) {
     // The rows of each location in list order; a location walks its own rows
     // from the last, so grouping them keeps the order the check sees.
     QHash<int, std::vector<const TMySQLRow*>> byLocation;
     for (const auto& p : periods) byLocation[IntAt(p.get(), period_col::kLocationId)].push_back(p.get());
     QHash<int, std::optional<QDateTime>> firstInv;
-    {
-      TRowList opts;
-      Connection().SelectRows(&opts, "SELECT location_id, first_inv FROM locations_opts");
-      for (const auto& o : opts)
-        if (!firstInv.contains(IntAt(o.get(), 0))) firstInv.insert(IntAt(o.get(), 0), RowDateTime(o.get(), 1));
-    }
+    for (const auto& o : opts)
+      if (!firstInv.contains(IntAt(o.get(), 0))) firstInv.insert(IntAt(o.get(), 0), RowDateTime(o.get(), 1));
     const QDate month = DayNumberToDate(FBillingMonth);
     for (int i = locations.size() - 1; i >= 0; --i) {
       const int id = locations[i];
@@ -296,16 +310,21 @@ bool TMySQLHandler::LoadBillableLocations(QList<int>& locations, QList<int>& pas
   }
   if (!DropGenTables(code))
     ShowErrorMessage(QStringLiteral("Hiba történt a számla generálás előkészítése során (adatbázis hiba)!"));
+  if (!read) return failed();
   return true;
 }
 
+// Months per invoice: 1 when unset; a failed read is recorded (1 would bill
+// a quarterly contract for one month only).
 int TMySQLHandler::GetPayRateMonths(int locationId) {
-  int months = 1;
-  if (!Connection().SelectInt(months, QStringLiteral("SELECT IFNULL(il.pay_rate_month, 1) FROM locations l "
-                                                     "JOIN inv_locations il ON il.original_client_id = l.client_id "
-                                                     "WHERE l.location_id = %1 LIMIT 1").arg(locationId)))
+  auto set = Connection().Select(Sql("SELECT IFNULL(il.pay_rate_month, 1) FROM locations l "
+                                     "JOIN inv_locations il ON il.original_client_id = l.client_id "
+                                     "WHERE l.location_id = %1 LIMIT 1",
+                                     {locationId}));
+  if (!BillingRead(*this, set != nullptr, QStringLiteral("[%1] a számlázási gyakoriság nem olvasható").arg(locationId)))
     return 1;
-  return months;
+  const TMySQLRow* row = FirstRow(set);
+  return row && !TextAt(row, 0).isEmpty() ? IntAt(row, 0) : 1;
 }
 
 bool TMySQLHandler::GetLocationBillingMode(int locationId, int& payMode, int& monthsPerInvoice, int& einvoiceMode) {
@@ -313,12 +332,13 @@ bool TMySQLHandler::GetLocationBillingMode(int locationId, int& payMode, int& mo
   payMode = defaultMode;
   einvoiceMode = 0;
   auto set = Connection().Select(
-      QStringLiteral("SELECT COALESCE(ic.paymode, il.paymode, -1), IFNULL(lo.einvoice, 0), IFNULL(il.pay_rate_month, 1), "
-                     "IFNULL(lo.no_paymode_disc, 0), IFNULL(lo.no_invmode_disc, 0), IFNULL(lo.no_invterm_disc, 0) "
-                     "FROM locations l LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
-                     "LEFT JOIN inv_locations il ON il.original_client_id = l.client_id "
-                     "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id WHERE l.location_id = %1 LIMIT 1")
-          .arg(locationId));
+      Sql("SELECT COALESCE(ic.paymode, il.paymode, -1), IFNULL(lo.einvoice, 0), IFNULL(il.pay_rate_month, 1), "
+          "IFNULL(lo.no_paymode_disc, 0), IFNULL(lo.no_invmode_disc, 0), IFNULL(lo.no_invterm_disc, 0) "
+          "FROM locations l LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
+          "LEFT JOIN inv_locations il ON il.original_client_id = l.client_id "
+          "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id WHERE l.location_id = %1 LIMIT 1",
+          {locationId}));
+  BillingRead(*this, set != nullptr, QStringLiteral("[%1] a számlázási mód nem olvasható").arg(locationId));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
   payMode = IntAt(row, 0);
@@ -332,7 +352,7 @@ bool TMySQLHandler::GetLocationBillingMode(int locationId, int& payMode, int& mo
 }
 
 bool TMySQLHandler::LoadContractDurations(QStringList& list) {
-  auto set = Connection().Select("SELECT param_value FROM settings WHERE param_name = 'ctr_durs_array'");
+  auto set = Connection().Select(Sql("SELECT param_value FROM settings WHERE param_name = 'ctr_durs_array'"));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
   list = SplitCommaText(TextAt(row, 0));
@@ -340,17 +360,19 @@ bool TMySQLHandler::LoadContractDurations(QStringList& list) {
 }
 
 double TMySQLHandler::GetLocationDate(int locationId) {
-  auto set = Connection().Select(
-      QStringLiteral("SELECT location_date FROM locations WHERE location_id = %1").arg(locationId));
+  auto set = Connection().Select(Sql("SELECT location_date FROM locations WHERE location_id = %1", {locationId}));
+  BillingRead(*this, set != nullptr, QStringLiteral("[%1] a szerződés dátuma nem olvasható").arg(locationId));
   return ToDayNumber(RowDateTime(FirstRow(set), 0));
 }
 
 double TMySQLHandler::GetLocationStartDate(int locationId) {
   auto set = Connection().Select(
-      QStringLiteral("SELECT l.location_date, (SELECT MIN(d) FROM (SELECT last_date AS d FROM locations "
-                     "WHERE location_id = %1 AND status = 'installed' UNION ALL SELECT last_date FROM locations2 "
-                     "WHERE location_no = %1 AND status = 'installed') s WHERE d > '1900-01-01') "
-                     "FROM locations l WHERE l.location_id = %1").arg(locationId));
+      Sql("SELECT l.location_date, (SELECT MIN(d) FROM (SELECT last_date AS d FROM locations "
+          "WHERE location_id = %1 AND status = 'installed' UNION ALL SELECT last_date FROM locations2 "
+          "WHERE location_no = %1 AND status = 'installed') s WHERE d > '1900-01-01') "
+          "FROM locations l WHERE l.location_id = %1",
+          {locationId}));
+  BillingRead(*this, set != nullptr, QStringLiteral("[%1] a szerződés kezdete nem olvasható").arg(locationId));
   const TMySQLRow* row = FirstRow(set);
   const QDateTime start = RowDateTime(row, 0), installed = RowDateTime(row, 1);
   if (installed.isValid() && (!start.isValid() || installed.date() > start.date()))
@@ -358,22 +380,34 @@ double TMySQLHandler::GetLocationStartDate(int locationId) {
   return ToDayNumber(start);
 }
 
+std::optional<QDateTime> FirstInvoiceDate(const TMySQLHandler& h, int locationId) {
+  auto set = h.Connection().Select(
+      Sql("SELECT first_inv FROM locations_opts WHERE location_id = %1 LIMIT 1", {locationId}));
+  // Unknown, it holds the contract back; the recorded failure keeps its invoice from being stored.
+  if (!BillingRead(h, set != nullptr, QStringLiteral("[%1] az első számlázás dátuma nem olvasható").arg(locationId)))
+    return QDateTime(QDate(9999, 12, 31), QTime(0, 0));
+  const TMySQLRow* row = FirstRow(set);
+  if (!row) return std::nullopt;
+  return RowDateTime(row, 0);
+}
+
 bool TMySQLHandler::LoadInvoicedPeriods(TRowList* rows) {
-  return Connection().SelectRows(rows, "SELECT location_id, szolg_start, szolg_finish FROM inv_main_header "
-                                       "WHERE storno = 0 AND stornozott = 0 AND inv_type = 0");
+  return Connection().SelectRows(rows, Sql("SELECT location_id, szolg_start, szolg_finish FROM inv_main_header "
+                                           "WHERE storno = 0 AND stornozott = 0 AND inv_type = 0"));
 }
 
 bool TMySQLHandler::LoadAllLocationsBrief(TRowList* rows) {
   return Connection().SelectRows(
-      rows, "SELECT l.location_id, l.ctr_nr, c.name, cd.city_zip, cd.city_name, c.address, c.id FROM locations l "
-            "JOIN inv_view_location_isp isp ON isp.location_id = l.location_id JOIN clients c ON c.id = l.client_id "
-            "LEFT JOIN city_db cd ON cd.city_id = c.city_id");
+      rows, Sql("SELECT l.location_id, l.ctr_nr, c.name, cd.city_zip, cd.city_name, c.address, c.id FROM locations l "
+                "JOIN inv_view_location_isp isp ON isp.location_id = l.location_id JOIN clients c ON c.id = l.client_id "
+                "LEFT JOIN city_db cd ON cd.city_id = c.city_id"));
 }
 
 bool TMySQLHandler::IsPeriodInvoiced(int, double, double) const { return false; }
 
 double TMySQLHandler::GetLatestInvoiceDate() {
-  auto set = Connection().Select("SELECT MAX(keltdatum) FROM inv_main_header WHERE inv_type = 0");
+  auto set = Connection().Select(Sql("SELECT MAX(keltdatum) FROM inv_main_header WHERE inv_type = 0"));
+  BillingRead(*this, set != nullptr, QStringLiteral("a legutóbbi számla dátuma nem olvasható"));
   return ToDayNumber(RowDateTime(FirstRow(set), 0));
 }
 
@@ -383,8 +417,8 @@ bool TMySQLHandler::IsTodayWithin(double from, double to) const {
 }
 
 double TMySQLHandler::GetInvoiceIssueDate(int invoiceId) {
-  auto set = Connection().Select(
-      QStringLiteral("SELECT keltdatum FROM inv_main_header WHERE inv_id = %1").arg(invoiceId));
+  auto set = Connection().Select(Sql("SELECT keltdatum FROM inv_main_header WHERE inv_id = %1", {invoiceId}));
+  BillingRead(*this, set != nullptr, QStringLiteral("a(z) %1. számla kelte nem olvasható").arg(invoiceId));
   return ToDayNumber(RowDateTime(FirstRow(set), 0));
 }
 

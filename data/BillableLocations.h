@@ -35,6 +35,10 @@ bool RangeCheckWith(const TMySQLHandler& h, const QString& status, int locationI
                     const QDateTime& end, const QDateTime& contractStart, const QDate& month,
                     const std::function<std::optional<QDateTime>()>& firstInv);
 
+// first_inv of the contract's options row; nullopt without a row. A failed
+// read is recorded in the handler's run and holds the contract back.
+std::optional<QDateTime> FirstInvoiceDate(const TMySQLHandler& handler, int locationId);
+
 QDateTime RowDateTime(const TMySQLRow* row, int column);
 // Day numbers of the handler's interface: 0 stands for "not set".
 double ToDayNumber(const QDateTime& moment);

@@ -104,4 +104,11 @@ bool LinesMergeable(const TInvItem& a, const TInvItem& b, const std::function<bo
 // The login text without the " (jelszó: ...)" part, for log lines.
 QString LoginForLog(const QString& loginText);
 
+// The remarks of a late-fee line and of a one-off item's line: a store that
+// drops the lines they speak of leaves them out too.
+inline const QString kLateFeeRemark = QStringLiteral("Késedelmi kamat tételt tartalmaz");
+inline QString OneOffRemark(const QString& itemName) {
+  return QStringLiteral("Egyszeri extra tételt tartalmaz (") + itemName + u')';
+}
+
 }  // namespace ledvik

@@ -12,8 +12,10 @@
 #include "core/SystemSettings.h"
 #include "core/net/TAgentClient.h"
 #include "data/Finalisation.h"
+#include "core/db/DbGuards.h"
 #include "core/db/LockedCounter.h"
 #include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
 
 namespace ledvik {
 
@@ -22,8 +24,9 @@ namespace {
 const QString kSemaphore = QStringLiteral("semafor_finalyzeIsActive");
 constexpr int kSemaphoreOff = 999;
 
-QString UserFilter(const char* column, int userId) {
-  return userId > 0 ? QStringLiteral(" AND %1 = %2").arg(QLatin1String(column)).arg(userId) : QString();
+// " AND column = id" for one user, nothing for all; column is a program constant.
+TSql UserFilter(const char* column, int userId) {
+  return userId > 0 ? Sql(" AND %1 = %2", {TSql(column), userId}) : TSql();
 }
 
 }  // namespace
@@ -44,7 +47,7 @@ int TMySQLHandler::CheckTaxNumber(int clientId) {
     return 0;
   }
   const TMySQLRow* c = rows.front().get();
-  const QString who = QStringLiteral("(%1,%2)").arg(clientId).arg(TextAt(c, 1));
+  const QString who = QStringLiteral("(%1,%2)").arg(QString::number(clientId), TextAt(c, 1));
   const QString taxNumber = TextAt(c, 16);
   if (TextAt(c, 4) != QLatin1String("company")) {
     Log(QStringLiteral("Lakossagi ugyfel, nincs szukseg adoszam ellenorzesre ") + who);
@@ -58,11 +61,12 @@ int TMySQLHandler::CheckTaxNumber(int clientId) {
   return 0;
 }
 
+// condition: a program constant.
 bool TMySQLHandler::LoadPreRunList(TRowList* list, const QString& condition) {
-  return QueryList(list, QStringLiteral("SELECT c.name, l.ctr_nr, l.username FROM locations l "
-                                        "JOIN clients c ON c.id = l.client_id "
-                                        "JOIN inv_view_location_isp v ON v.location_id = l.location_id WHERE ") +
-                             condition + QStringLiteral(" ORDER BY c.name"));
+  return QueryList(list, Sql("SELECT c.name, l.ctr_nr, l.username FROM locations l "
+                             "JOIN clients c ON c.id = l.client_id "
+                             "JOIN inv_view_location_isp v ON v.location_id = l.location_id WHERE %1 ORDER BY c.name",
+                             {TSql(condition)}));
 }
 
 bool TMySQLHandler::LoadBillingOmitLocations(TRowList* list) {
@@ -74,19 +78,19 @@ bool TMySQLHandler::LoadCompaniesWithoutTaxNumber(TRowList* list) {
   return LoadPreRunList(list, QStringLiteral("c.client_type = 'company' AND c.tax_nr = ''"));
 }
 
+// The selection is replaced whole or not at all.
 bool TMySQLHandler::SavePreparedList(const QList<int>& cacheIds) {
   const int user = Settings().UserId();
-  if (!ClearPreparedList()) return false;
-  for (int id : cacheIds)
-    if (!Execute(QStringLiteral("INSERT INTO inv_prepared_temp (inv_cache_id, user_id) VALUES (%1, %2)")
-                     .arg(id)
-                     .arg(user)))
-      return false;
-  return true;
+  TTransaction transaction(Connection());
+  if (!transaction.Ok() || !ClearPreparedList()) return false;
+  TSql rows;
+  for (int id : cacheIds) rows += Sql(rows.isEmpty() ? "(%1, %2)" : ", (%1, %2)", {id, user});
+  return (rows.isEmpty() || Execute(TSql("INSERT INTO inv_prepared_temp (inv_cache_id, user_id) VALUES ") + rows)) &&
+         transaction.Commit();
 }
 
 bool TMySQLHandler::ClearPreparedList() {
-  return Execute(QStringLiteral("DELETE FROM inv_prepared_temp WHERE user_id = %1").arg(Settings().UserId()));
+  return Execute(Sql("DELETE FROM inv_prepared_temp WHERE user_id = %1", {Settings().UserId()}));
 }
 
 void TMySQLHandler::CollectPreparedIds(TRowList& rows, QList<int>& ids) {
@@ -102,17 +106,18 @@ void TMySQLHandler::CollectPreparedIds(TRowList& rows, QList<int>& ids) {
 
 bool TMySQLHandler::LoadPreparedInvoices(QList<int>& ids, int userId) {
   ids.clear();
-  const QString columns = QStringLiteral("SELECT ic.id, c.name, ic.inv_keltez FROM ");
   TRowList rows;
-  bool ok = QueryList(&rows, columns + QStringLiteral("inv_prepared_temp p JOIN inv_cache ic ON ic.id = p.inv_cache_id "
-                                                      "LEFT JOIN clients c ON c.id = ic.client_id WHERE 1") +
-                                 UserFilter("p.user_id", userId));
+  bool ok = QueryList(&rows, Sql("SELECT ic.id, c.name, ic.inv_keltez FROM inv_prepared_temp p "
+                                 "JOIN inv_cache ic ON ic.id = p.inv_cache_id "
+                                 "LEFT JOIN clients c ON c.id = ic.client_id WHERE 1%1",
+                                 {UserFilter("p.user_id", userId)}));
   if (ok) CollectPreparedIds(rows, ids);
   if (!ids.isEmpty()) return ok;
   // No usable selection: every cached invoice of the user that passes the date rule.
   rows.clear();
-  ok = QueryList(&rows, columns + QStringLiteral("inv_cache ic LEFT JOIN clients c ON c.id = ic.client_id WHERE 1") +
-                            UserFilter("ic.user_id", userId));
+  ok = QueryList(&rows, Sql("SELECT ic.id, c.name, ic.inv_keltez FROM inv_cache ic "
+                            "LEFT JOIN clients c ON c.id = ic.client_id WHERE 1%1",
+                            {UserFilter("ic.user_id", userId)}));
   if (ok) CollectPreparedIds(rows, ids);
   return ok;
 }
@@ -120,9 +125,8 @@ bool TMySQLHandler::LoadPreparedInvoices(QList<int>& ids, int userId) {
 bool TMySQLHandler::SetFinalizeFlagTo(const char* value) {
   if (Settings().GetSetting(kSemaphore).AsInteger() == kSemaphoreOff) return true;
   // Only a row that really changes counts: that is the whole exclusion.
-  return Connection().ExecAffected(QStringLiteral("UPDATE settings SET param_value = '%1' "
-                                                  "WHERE param_name = '%2' AND param_value <> '%1'")
-                                       .arg(QLatin1String(value), kSemaphore)) >= 1;
+  return Connection().ExecAffected(Sql("UPDATE settings SET param_value = %1 WHERE param_name = %2 AND param_value <> %1",
+                                       {SqlText(QLatin1String(value)), SqlText(kSemaphore)})) >= 1;
 }
 
 bool TMySQLHandler::SetFinalizeFlag() { return SetFinalizeFlagTo("1"); }
@@ -130,8 +134,8 @@ bool TMySQLHandler::ClearFinalizeFlag() { return SetFinalizeFlagTo("0"); }
 
 bool TMySQLHandler::IsFinalizeIdle() {
   if (Settings().GetSetting(kSemaphore).AsInteger() == kSemaphoreOff) return true;
-  const auto set = Connection().Select(
-      QStringLiteral("SELECT SQL_NO_CACHE param_value FROM settings WHERE param_name = '%1'").arg(kSemaphore));
+  const auto set =
+      Connection().Select(Sql("SELECT SQL_NO_CACHE param_value FROM settings WHERE param_name = %1", {SqlText(kSemaphore)}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
   int value = -1;
@@ -145,23 +149,21 @@ int TMySQLHandler::NextInvoiceNumber(int companyId) {
 
 bool TMySQLHandler::LoadPrintQueue(TRowList* list, bool reprint, int sortKind, int userId, int limit) {
   static const char* const kOrders[] = {"ORDER BY 5,6", "ORDER BY 5,6 DESC", "ORDER BY 7,8", "ORDER BY 7,8 DESC"};
-  QString sql = QStringLiteral(
+  TSql sql = Sql(
       "SELECT SQL_NO_CACHE h.inv_id, x.print_max - x.print_count, x.print_max, h.client_name, YEAR(h.keltdatum), "
       "h.inv_nr, "
       "SUBSTRING(IF(h.client_addr1 = '', h.client_postaddr1, h.client_addr1), "
       "LOCATE(' ', IF(h.client_addr1 = '', h.client_postaddr1, h.client_addr1)) + 1), "
       "IF(h.client_addr2 = '', h.client_postaddr2, h.client_addr2) "
       "FROM inv_main_header h JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE h.inv_type = 0 ");
-  if (reprint) {
-    sql += QStringLiteral("AND x.print_count > 0") + UserFilter("h.user_id", userId);
-  } else {
-    sql += QStringLiteral("AND x.print_count = 0 AND h.storno = 0 AND h.stornozott = 0 AND h.einvoice = 0") +
-           UserFilter("h.user_id", userId) +
-           QStringLiteral(" UNION SELECT a.inv_id, 1, 1, '', 0, 0, '', '' FROM inv_autoprint a WHERE 1") +
-           UserFilter("a.user_id", userId);
-  }
-  sql += u' ' + QLatin1String(kOrders[std::clamp(sortKind, 0, 3)]);
-  if (limit > 0) sql += QStringLiteral("\nLIMIT %1").arg(limit);
+  if (reprint)
+    sql += Sql("AND x.print_count > 0%1", {UserFilter("h.user_id", userId)});
+  else
+    sql += Sql("AND x.print_count = 0 AND h.storno = 0 AND h.stornozott = 0 AND h.einvoice = 0%1"
+               " UNION SELECT a.inv_id, 1, 1, '', 0, 0, '', '' FROM inv_autoprint a WHERE 1%2",
+               {UserFilter("h.user_id", userId), UserFilter("a.user_id", userId)});
+  sql += Sql(" %1", {TSql(kOrders[std::clamp(sortKind, 0, 3)])});
+  if (limit > 0) sql += Sql("\nLIMIT %1", {limit});
   const bool ok = QueryList(list, sql);
   if (list)
     for (const auto& r : *list) Log(QStringLiteral("NYOMTAT: ") + TextAt(r.get(), 3));
@@ -169,7 +171,7 @@ bool TMySQLHandler::LoadPrintQueue(TRowList* list, bool reprint, int sortKind, i
 }
 
 bool TMySQLHandler::DeleteAutoprint(int documentId) {
-  return Execute(QStringLiteral("DELETE FROM inv_autoprint WHERE inv_id = %1").arg(documentId));
+  return Execute(Sql("DELETE FROM inv_autoprint WHERE inv_id = %1", {documentId}));
 }
 
 bool TMySQLHandler::DownloadTextExport(const QString& kind, const QString& localFile) {

@@ -7,15 +7,16 @@
 
 #include <memory>
 
+#include "core/db/Sql.h"
 #include "data/CachedInvoice.h"
 #include "data/InvoiceSettings.h"
 
 namespace ledvik {
 
-// where: a condition on inv_cache ic (built from numbers only).
-QString CachedInvoiceHeaderSQL(const QString& where, int defaultPayMode);
-QString CachedInvoiceItemsSQL(const QString& where);
-QString CachedInvoiceCommentsSQL(const QString& where);
+// where: a condition on inv_cache ic, built by Sql().
+TSql CachedInvoiceHeaderSQL(const TSql& where, int defaultPayMode);
+TSql CachedInvoiceItemsSQL(const TSql& where);
+TSql CachedInvoiceCommentsSQL(const TSql& where);
 
 // Column indices of the stored-line rows.
 namespace cached_item_col {

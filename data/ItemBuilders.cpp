@@ -1,7 +1,9 @@
 // The builders that add fee, discount and extra lines to an invoice after its
-// package and period lines. Late fees and one-off items are marked as taken
-// as their lines are made, so a second run does not bill them again; a run
-// that does not store the invoice releases them (ReleaseTakenMarks).
+// package and period lines. Late fees and one-off items are only read here:
+// their marks are taken by the transaction that stores the invoice
+// (SaveCachedInvoice), so a run that stops leaves none behind; within a run
+// the run's claims keep one of them off a second invoice. A failed read is
+// recorded in the handler's run (data/BillingRun.h).
 #include <QSet>
 
 #include "core/Basics.h"
@@ -16,6 +18,8 @@
 #include "data/CachedInvoice.h"
 #include "data/InvoiceCalcs.h"
 #include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+#include "data/BillingRun.h"
 #include "data/Tetelek.h"
 
 namespace ledvik {
@@ -52,7 +56,8 @@ QString Money(double v) { return FormatMoney(v); }
 }  // namespace
 
 void TMySQLHandler::LoadModeItemIds() {
-  FOnceModeItemIds = Connection().Select("SELECT id, flag FROM inv_cache_extra_items WHERE flag IN (11, 10, 13, 12)");
+  FOnceModeItemIds = Connection().Select(Sql("SELECT id, flag FROM inv_cache_extra_items WHERE flag IN (11, 10, 13, 12)"));
+  BillingRead(*this, FOnceModeItemIds != nullptr, QStringLiteral("a fizetési mód tételei nem olvashatók"));
 }
 
 bool TMySQLHandler::IsModeItemOnce(int flag) const {
@@ -98,10 +103,14 @@ void TMySQLHandler::AddReminderFeeItems(TCachedInvoice& invoice, int count) {
 void TMySQLHandler::AddReminderFeeItem(TCachedInvoice& invoice) {
   auto item = Tetelek(Connection(), Settings()).GetExtraItemByFlag(kItemReminderFee);
   if (!item || item->GetField(item_col::kFlagPrice)->AsMoney() <= 0) return;
+  const int location = invoice.IntAt(short_col::kLocationId);
   int overdue = 0;
-  Connection().SelectInt(overdue, QStringLiteral("SELECT COUNT(*) FROM location_tartozas_lejart WHERE location_id = %1")
-                                      .arg(invoice.IntAt(short_col::kLocationId)));
-  if (overdue < 1) return;
+  if (!BillingRead(*this,
+                   Connection().SelectInt(
+                       overdue, Sql("SELECT COUNT(*) FROM location_tartozas_lejart WHERE location_id = %1", {location})),
+                   QStringLiteral("[%1] a lejárt tartozások nem olvashatók").arg(location)) ||
+      overdue < 1)
+    return;
   invoice.AddItem(CatalogueLine(*item, 1));
   invoice.AddComment(QStringLiteral("Fizetési felszólítás díját tartalmazza"));
   BillingLog(QStringLiteral("Fizetesi felszolitas dij felvetelre kerult"));
@@ -109,14 +118,18 @@ void TMySQLHandler::AddReminderFeeItem(TCachedInvoice& invoice) {
 
 bool TMySQLHandler::IsPaidStaticIP(const QString& ipAddress) {
   TRowList pools;
-  Connection().SelectRows(&pools, "SELECT ipp_begin, ipp_end FROM ippool WHERE ipp_pay = 1 AND ipp_type = 'st'");
+  BillingRead(*this,
+              Connection().SelectRows(&pools, Sql("SELECT ipp_begin, ipp_end FROM ippool WHERE ipp_pay = 1 AND ipp_type = 'st'")),
+              QStringLiteral("a fizetős IP-tartományok nem olvashatók"));
   for (const auto& p : pools)
     if (IpInRange(ipAddress, TextAt(p.get(), 0), TextAt(p.get(), 1))) return true;
   return false;
 }
 
 bool TMySQLHandler::LocationHasPaidStaticIP(int locationId) {
-  auto set = Connection().Select(QStringLiteral("SELECT ip_address FROM locations WHERE location_id = %1").arg(locationId));
+  auto set = Connection().Select(Sql("SELECT ip_address FROM locations WHERE location_id = %1", {locationId}));
+  if (!BillingRead(*this, set != nullptr, QStringLiteral("[%1] a szerződés IP-címe nem olvasható").arg(locationId)))
+    return false;
   const QString ip = Trim(TextAt(FirstRow(set), 0));
   return !ip.isEmpty() && IsPaidStaticIP(ip);
 }
@@ -135,9 +148,10 @@ void TMySQLHandler::AddStaticIPItem(TCachedInvoice& invoice) {
 }
 
 void TMySQLHandler::AddExtraServiceItems(TCachedInvoice& invoice) {
-  auto services = Tetelek(Connection(), Settings())
-                      .ListContractExtraServicesWithItems(invoice.IntAt(short_col::kLocationId));
-  if (!services) return;
+  const int location = invoice.IntAt(short_col::kLocationId);
+  auto services = Tetelek(Connection(), Settings()).ListContractExtraServicesWithItems(location);
+  if (!BillingRead(*this, services != nullptr, QStringLiteral("[%1] a többletszolgáltatások nem olvashatók").arg(location)))
+    return;
   const auto [start, end] = LinePeriod(invoice);
   for (const auto& s : services->Rows()) {
     const int count = IntAt(s.get(), item_col::kWithCount);
@@ -158,18 +172,16 @@ void TMySQLHandler::AddExtraServiceItems(TCachedInvoice& invoice) {
 }
 
 void TMySQLHandler::AddOneOffItems(TCachedInvoice& invoice) {
-  auto items = Tetelek(Connection(), Settings()).ListContractOneOffItems(invoice.IntAt(short_col::kLocationId));
-  if (!items) return;
+  const int location = invoice.IntAt(short_col::kLocationId);
+  auto items = Tetelek(Connection(), Settings()).ListContractOneOffItems(location);
+  if (!BillingRead(*this, items != nullptr, QStringLiteral("[%1] az egyszeri tételek nem olvashatók").arg(location)))
+    return;
   const auto [start, end] = LinePeriod(invoice);
   for (const auto& o : items->Rows()) {
     const QDate when = RowDateTime(o.get(), item_col::kOnceDate).date();
     if (!when.isValid() || when < start || when > end) continue;
     const int rowId = IntAt(o.get(), item_col::kOnceRowId);
-    // Taken only when this run is the one that marks it.
-    if (!Connection().Execute(QStringLiteral("UPDATE inv_services_once SET inv_cache_id = 1 WHERE id = %1 "
-                                             "AND inv_cache_id = 0 AND inv_id = 0").arg(rowId)) ||
-        Connection().AffectedRows() != 1)
-      continue;
+    if (FBillingRun && FBillingRun->Claimed(0, rowId)) continue;
     const int count = IntAt(o.get(), item_col::kOnceCount);
     auto line = std::make_unique<TInvItem>(0, count);
     line->FExtraItemId = IntAt(o.get(), item_col::kOnceItemId);
@@ -182,27 +194,27 @@ void TMySQLHandler::AddOneOffItems(TCachedInvoice& invoice) {
     line->FOnceItemId = rowId;
     const QString name = line->FName;
     invoice.AddItem(std::move(line));
-    invoice.AddComment(QStringLiteral("Egyszeri extra tételt tartalmaz (%1)").arg(name));
+    invoice.AddComment(OneOffRemark(name));
     BillingLog(QStringLiteral("Egyszeri extra tétel: %1 [%2x]").arg(name).arg(count));
   }
 }
 
 void TMySQLHandler::AddLateFeeItems(TCachedInvoice& invoice) {
+  const int client = invoice.IntAt(short_col::kClientId);
   TRowList fees;
-  Connection().SelectRows(
-      &fees, QStringLiteral("SELECT k.id, k.osszeg, k.keso_keltdatum, k.keso_inv_nr FROM inv_kesedelmi_dijak k "
-                            "WHERE k.client_id = %1 AND IFNULL(k.inv_nr, 0) = 0 "
-                            "AND (k.keltdatum IS NULL OR k.keltdatum = '0000-00-00') AND k.osszeg > 0 AND k.flag = 0 "
-                            "AND NOT EXISTS (SELECT 1 FROM inv_cache_items ci WHERE ci.kesedelmi_dij_id = k.id) "
-                            "ORDER BY k.keso_keltdatum, k.keso_inv_nr")
-                 .arg(invoice.IntAt(short_col::kClientId)));
+  if (!BillingRead(*this,
+                   Connection().SelectRows(
+                       &fees, Sql("SELECT k.id, k.osszeg, k.keso_keltdatum, k.keso_inv_nr FROM inv_kesedelmi_dijak k "
+                                  "WHERE k.client_id = %1 AND IFNULL(k.inv_nr, 0) = 0 "
+                                  "AND (k.keltdatum IS NULL OR k.keltdatum = '0000-00-00') AND k.osszeg > 0 AND k.flag = 0 "
+                                  "AND NOT EXISTS (SELECT 1 FROM inv_cache_items ci WHERE ci.kesedelmi_dij_id = k.id) "
+                                  "ORDER BY k.keso_keltdatum, k.keso_inv_nr",
+                                  {client})),
+                   QStringLiteral("[%1] az ügyfél késedelmi díjai nem olvashatók").arg(client)))
+    return;
   for (const auto& f : fees) {
     const int id = IntAt(f.get(), 0);
-    // Another run may have taken it since the read.
-    if (!Connection().Execute(QStringLiteral("UPDATE inv_kesedelmi_dijak SET flag = 1 WHERE id = %1 AND flag = 0")
-                                  .arg(id)) ||
-        Connection().AffectedRows() != 1)
-      continue;
+    if (FBillingRun && FBillingRun->Claimed(id, 0)) continue;
     const double amount = f->GetField(1)->AsMoney();
     auto line = std::make_unique<TInvItem>(kPackageLateInterest, 1);
     line->FItemType = kItemQuantity;
@@ -211,7 +223,7 @@ void TMySQLHandler::AddLateFeeItems(TCachedInvoice& invoice) {
     line->FLateFeeId = id;
     const QString comment = line->FComment;
     invoice.AddItem(std::move(line));
-    invoice.AddComment(QStringLiteral("Késedelmi kamat tételt tartalmaz"));
+    invoice.AddComment(kLateFeeRemark);
     BillingLog(QStringLiteral("FELVETTEM egy KESEDELMI KAMAT tetelt (%1 Ft, %2)!").arg(Money(amount), comment));
   }
 }
@@ -229,12 +241,16 @@ void TMySQLHandler::ApplyDiscounts(TCachedInvoice& invoice, bool multiMonth) {
     if (discountPackage == 0 && IsPackageId(line->FPackageId)) discountPackage = line->FPackageId;
   }
   const double base = DiscountBase(invoice, staticIp);
+  const int location = invoice.IntAt(short_col::kLocationId);
   TRowList discounts;
-  Connection().SelectRows(
-      &discounts, QStringLiteral("SELECT discount_flag, discount_date_start, discount_comment, discount_value, "
-                                 "discount_type, discount_date_end FROM inv_location_discounts "
-                                 "WHERE location_id = %1 AND discount_value <> 0 ORDER BY discount_id")
-                      .arg(invoice.IntAt(short_col::kLocationId)));
+  if (!BillingRead(*this,
+                   Connection().SelectRows(
+                       &discounts, Sql("SELECT discount_flag, discount_date_start, discount_comment, discount_value, "
+                                       "discount_type, discount_date_end FROM inv_location_discounts "
+                                       "WHERE location_id = %1 AND discount_value <> 0 ORDER BY discount_id",
+                                       {location})),
+                   QStringLiteral("[%1] a kedvezmények nem olvashatók").arg(location)))
+    return;
   const QDate ps = invoice.DateAt(short_col::kPeriodStart), pe = invoice.DateAt(short_col::kPeriodEnd);
   const QString contract = invoice.TextAt(7);
   for (const auto& d : discounts) {
@@ -397,14 +413,19 @@ bool TMySQLHandler::IsFirstInvoice(int locationId) {
   const int months = MonthsBetween(start, DayNumberToDate(FBillingMonth));
   if (months < 0 || months > 1 || DayNumberToDate(FBillingMonth) < FirstOfMonth(start)) return false;
   int count = 0;
-  Connection().SelectInt(count, QStringLiteral("SELECT COUNT(*) FROM inv_main_header WHERE location_id = %1 "
-                                               "AND inv_type = 0").arg(locationId));
+  // Unread, the contract would get its installation fee a second time.
+  if (!BillingRead(*this,
+                   Connection().SelectInt(
+                       count, Sql("SELECT COUNT(*) FROM inv_main_header WHERE location_id = %1 AND inv_type = 0",
+                                  {locationId})),
+                   QStringLiteral("[%1] a szerződés korábbi számlái nem olvashatók").arg(locationId)))
+    return false;
   return count == 0;
 }
 
 std::unique_ptr<TInvItem> TMySQLHandler::GetInstallFeeItem(int packageId) {
-  auto set = Connection().Select(
-      QStringLiteral("SELECT install_price FROM package_type WHERE package_id = %1").arg(packageId));
+  auto set = Connection().Select(Sql("SELECT install_price FROM package_type WHERE package_id = %1", {packageId}));
+  BillingRead(*this, set != nullptr, QStringLiteral("a(z) %1. csomag bekötési díja nem olvasható").arg(packageId));
   const TMySQLRow* row = FirstRow(set);
   if (!row || row->GetField(0)->AsMoney() <= 0) return nullptr;
   auto line = std::make_unique<TInvItem>(kPackageInstallFee, 1);
@@ -426,7 +447,7 @@ void TMySQLHandler::AddInstallFeeItem(TCachedInvoice& invoice) {
 }
 
 double TMySQLHandler::GetExtraItemPrice(int extraItemId) {
-  auto set = Connection().Select(QStringLiteral("SELECT price FROM inv_cache_extra_items WHERE id = %1").arg(extraItemId));
+  auto set = Connection().Select(Sql("SELECT price FROM inv_cache_extra_items WHERE id = %1", {extraItemId}));
   const TMySQLRow* row = FirstRow(set);
   return row ? row->GetField(0)->AsMoney() : 0;
 }
@@ -438,9 +459,10 @@ double TMySQLHandler::GetPackagePrice(int packageId) {
 int TMySQLHandler::GetInvoicePackageId(int invoiceId, int defaultPackage, int locationId) {
   TRowList rows;
   if (!Connection().SelectRows(
-          &rows, QStringLiteral("SELECT i.package_id, IFNULL((SELECT l.location_id FROM locations l WHERE "
-                                "l.ctr_nr = i.ctrnr OR l.location_id = i.location_id LIMIT 1), 0) FROM inv_header_items i "
-                                "WHERE i.inv_id = %1 AND i.package_id > 0 ORDER BY i.inv_item_id").arg(invoiceId)))
+          &rows, Sql("SELECT i.package_id, IFNULL((SELECT l.location_id FROM locations l WHERE "
+                     "l.ctr_nr = i.ctrnr OR l.location_id = i.location_id LIMIT 1), 0) FROM inv_header_items i "
+                     "WHERE i.inv_id = %1 AND i.package_id > 0 ORDER BY i.inv_item_id",
+                     {invoiceId})))
     return defaultPackage;
   if (rows.size() == 1) return IntAt(rows.front().get(), 0);
   for (const auto& r : rows)

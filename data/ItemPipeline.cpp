@@ -2,7 +2,9 @@
 // invoice through a fixed chain of builders, in the order the invoices have
 // always been built (the order decides which lines the discounts and mode
 // items see). Then the merging of like lines and of one payer's invoices,
-// and the steps that run after a prepared invoice was stored.
+// and the steps that run after a prepared invoice was stored. A build runs in
+// the handler's billing run: when a read in it fails, the failure is recorded
+// there and the build gives no invoice.
 #include <QHash>
 
 #include <cmath>
@@ -18,7 +20,10 @@
 #include "data/BillingRules.h"
 #include "data/CachedInvoice.h"
 #include "data/InvoiceCalcs.h"
+#include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+#include "data/BillingRun.h"
 #include "data/Tetelek.h"
 
 namespace ledvik {
@@ -29,32 +34,33 @@ namespace {
 enum : int { kContract = 7, kPackage = 8, kLogin = 9, kStatus = 10, kComment = 11, kEinvoice = 12, kAddress = 13 };
 
 int SettingInt(TSystemSettings& s, const char* key) { return s.GetSetting(QLatin1String(key)).AsInteger(); }
-QString Sql(const QDate& d) { return DateToSQL(d); }
+QString DateText(const QDate& d) { return DateToSQL(d); }
 QString Money(double v) { return FormatMoney(v); }
 
+// The fetched row's values were decoded when they were read: copied as they stand.
 std::unique_ptr<TCachedInvoice> InvoiceFromRow(const TMySQLRow& row) {
-  QStringList names;
-  std::vector<QByteArray> store;
-  std::vector<const char*> values;
+  QStringList names, values;
   for (int i = 0; i < row.FieldCount(); ++i) {
     names << row.FieldName(i);
-    store.push_back(ToLatin2(row.GetField(i)->AsString()));
+    values << row.GetField(i)->AsString();
   }
-  for (auto& v : store) values.push_back(v.constData());
-  return std::make_unique<TCachedInvoice>(TFetchedRow{values.data(), nullptr}, names);
+  return std::make_unique<TCachedInvoice>(values, names);
 }
 
 }  // namespace
 
 bool TMySQLHandler::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice, int locationId, bool installation) {
   invoice.reset();
+  TBillingRunScope scope(*this);
   TSystemSettings& s = Settings();
   BillingLog(QStringLiteral("Szamla elokeszitese [%1]").arg(locationId));
   auto billing = Connection().Select(
-      QStringLiteral("SELECT COALESCE(ic.paymode, il.paymode, -1), IFNULL(il.payterm, 0), IFNULL(ic.postinv, 0) "
-                     "FROM locations l LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
-                     "LEFT JOIN inv_locations il ON il.original_client_id = l.client_id WHERE l.location_id = %1 LIMIT 1")
-          .arg(locationId));
+      Sql("SELECT COALESCE(ic.paymode, il.paymode, -1), IFNULL(il.payterm, 0), IFNULL(ic.postinv, 0) "
+          "FROM locations l LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
+          "LEFT JOIN inv_locations il ON il.original_client_id = l.client_id WHERE l.location_id = %1 LIMIT 1",
+          {locationId}));
+  if (!BillingRead(*this, billing != nullptr, QStringLiteral("[%1] a fizetési adatok nem olvashatók").arg(locationId)))
+    return false;
   const TMySQLRow* b = FirstRow(billing);
   const int payMode = b ? IntAt(b, 0) : -1;
   const int payTerm = IntAt(b, 1);
@@ -63,25 +69,26 @@ bool TMySQLHandler::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice,
   const QDate today = DayNumberToDate(BillingNow());
   QDate issue = today, due = today, fulfilment = today;
   if (payMode == kPayModeCash || (payMode == -1 && SettingInt(s, "SzolgFizMod") == kPayModeCash)) {
-    BillingLog(QStringLiteral("[%1]: Keszpenzes szamla, az osszes datumot a maira allitom (%2)").arg(locationId).arg(Sql(today)));
+    BillingLog(QStringLiteral("[%1]: Keszpenzes szamla, az osszes datumot a maira allitom (%2)")
+                   .arg(QString::number(locationId), DateText(today)));
   } else {
     BillingLog(QStringLiteral("[%1]: Nem keszpenzes szamla, a fizetesi hataridoket atirjuk").arg(locationId));
     due = today.addDays(payTerm < 1 ? SettingInt(s, "SzolgFizHat") : payTerm);
     fulfilment = due;
   }
   const QDate month = DayNumberToDate(FBillingMonth);
-  const auto q = [this](const QString& v) { return Connection().Quote(v); };
-  const QString login = s.GetSetting(QStringLiteral("jelszo_a_szamlan")).AsInteger() == 1
-                            ? QStringLiteral("CONCAT(l.username, ' (jelszó: ', l.password, ')')")
-                            : QStringLiteral("l.username");
+  const TSql login = s.GetSetting(QStringLiteral("jelszo_a_szamlan")).AsInteger() == 1
+                         ? TSql("CONCAT(l.username, ' (jelszó: ', l.password, ')')")
+                         : TSql("l.username");
   auto prepared = Connection().Select(
-      QStringLiteral("SELECT l.location_id, %2, %3, %4, l.client_id, %5, %6, l.ctr_nr, l.package_id, %7, l.status, "
-                     "IF(l.comment_on_invoice = 1, IFNULL(l.comment, ''), ''), IFNULL(lo.einvoice, 0), l.address "
-                     "FROM locations l LEFT JOIN locations_opts lo ON lo.location_id = l.location_id "
-                     "WHERE l.location_id = %1 LIMIT 1")
-          .arg(locationId)
-          .arg(q(Sql(issue)), q(Sql(due)), q(Sql(fulfilment)), q(Sql(FirstOfMonth(month))), q(Sql(LastOfMonth(month))),
-               login));
+      Sql("SELECT l.location_id, %2, %3, %4, l.client_id, %5, %6, l.ctr_nr, l.package_id, %7, l.status, "
+          "IF(l.comment_on_invoice = 1, IFNULL(l.comment, ''), ''), IFNULL(lo.einvoice, 0), l.address "
+          "FROM locations l LEFT JOIN locations_opts lo ON lo.location_id = l.location_id "
+          "WHERE l.location_id = %1 LIMIT 1",
+          {locationId, SqlDate(issue), SqlDate(due), SqlDate(fulfilment), SqlDate(FirstOfMonth(month)),
+           SqlDate(LastOfMonth(month)), login}));
+  if (!BillingRead(*this, prepared != nullptr, QStringLiteral("[%1] a szerződés nem olvasható").arg(locationId)))
+    return false;
   const TMySQLRow* row = FirstRow(prepared);
   if (!row) return false;
   invoice = InvoiceFromRow(*row);
@@ -114,6 +121,12 @@ bool TMySQLHandler::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice,
   AddUnbilledPeriodItem(inv);
   if (arrears) inv.ShiftToPreviousMonth();
   MergeItems(&inv);
+  if (scope.FailedSince()) {
+    // Built over a failed read, the invoice could bill twice or bill wrong.
+    invoice.reset();
+    return false;
+  }
+  scope.Run().Claim(inv);
   return true;
 }
 
@@ -171,7 +184,8 @@ bool TMySQLHandler::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
   if (installation) AddStartPeriodItem(invoice);
 
   // The server's date decides the correction month, as every operator's copy sees the same.
-  auto now = Connection().Select("SELECT NOW()");
+  auto now = Connection().Select(Sql("SELECT NOW()"));
+  BillingRead(*this, now != nullptr, QStringLiteral("[%1] a szerver dátuma nem olvasható").arg(location));
   const QDateTime serverNow = RowDateTime(FirstRow(now), 0);
   const std::optional<QDate> correction =
       CorrectionMonth(serverNow.isValid() ? serverNow.date() : DayNumberToDate(BillingNow()), month);
@@ -180,19 +194,18 @@ bool TMySQLHandler::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
   if (SettingInt(s, "SzolgIgnoreChanges") == 0) {
     // Newest first; a row ends where the next later one begins.
     TRowList history;
-    Connection().SelectRows(
-        &history, QStringLiteral("SELECT status, last_date AS datum, package_id, ip_address FROM locations "
-                                 "WHERE location_id = %1 UNION SELECT status, last_date, package_id, ip_address "
-                                 "FROM locations2 WHERE location_no = %1 AND IFNULL(package_id, 0) <> 0 "
-                                 "AND IFNULL(client_id, 0) <> 0 ORDER BY datum DESC").arg(location));
+    if (!BillingRead(*this,
+                     Connection().SelectRows(
+                         &history, Sql("SELECT status, last_date AS datum, package_id, ip_address FROM locations "
+                                       "WHERE location_id = %1 UNION SELECT status, last_date, package_id, ip_address "
+                                       "FROM locations2 WHERE location_no = %1 AND IFNULL(package_id, 0) <> 0 "
+                                       "AND IFNULL(client_id, 0) <> 0 ORDER BY datum DESC",
+                                       {location})),
+                     QStringLiteral("[%1] a szerződés állapottörténete nem olvasható").arg(location)))
+      return false;
     std::optional<std::optional<QDateTime>> firstInv;
     const auto firstInvOf = [&]() -> std::optional<QDateTime> {
-      if (!firstInv) {
-        auto set = Connection().Select(
-            QStringLiteral("SELECT first_inv FROM locations_opts WHERE location_id = %1 LIMIT 1").arg(location));
-        const TMySQLRow* r = FirstRow(set);
-        firstInv = r ? std::optional<QDateTime>(RowDateTime(r, 0)) : std::nullopt;
-      }
+      if (!firstInv) firstInv = FirstInvoiceDate(*this, location);
       return *firstInv;
     };
     const QDateTime contractStart = FromDayNumber(GetLocationDate(location));
@@ -213,7 +226,8 @@ bool TMySQLHandler::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
       const int days = BilledDaysInMonth(start.date(), end.isValid() ? end.date() : QDate(), *correction);
       states.emplace_back(status, start, end);
       BillingLog(QStringLiteral("[%1]: HISTORY TETEL [%2 - %3, STATUS: %4, PACKAGE: %5, Days: %6]")
-                     .arg(location).arg(DateTimeToSQL(start), DateTimeToSQL(end), status).arg(rowPackage).arg(days));
+                     .arg(QString::number(location), DateTimeToSQL(start), DateTimeToSQL(end), status,
+                          QString::number(rowPackage), QString::number(days)));
       if (days > 0 && RangeCheckWith(*this, status, location, start, end, contractStart, *correction, firstInvOf))
         relevant.push_back({start, end, status, rowPackage, days});
     }
@@ -226,7 +240,7 @@ bool TMySQLHandler::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
       BillingLog(QStringLiteral("[%1]: PacketPriceLast<0 !!! ").arg(location));
     } else {
       BillingLog(QStringLiteral("[%1]: LEGUTÓBB KISZÁMLÁZOTT CSOMAG: [%2] [%3] [%4 Ft/hó]")
-                     .arg(location).arg(lastStatus).arg(lastPackage).arg(Money(lastPrice)));
+                     .arg(QString::number(location), lastStatus, QString::number(lastPackage), Money(lastPrice)));
       const int monthDays = correction->daysInMonth();
       const int suspendKind = SettingInt(s, "SzolgSuspendKind");
       const double suspendValue = s.GetSetting(QStringLiteral("SzolgSuspendValue")).AsAmount();
@@ -238,15 +252,15 @@ bool TMySQLHandler::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
         const int d = r.days - 1;
         BillingLog(QStringLiteral("[%1]: Volt díjcsomag, vagy státusz váltás: [%2 - %3, status: %4, package_id: %5, "
                                   "days: %6, calculated price: %7]")
-                       .arg(location).arg(DateTimeToSQL(r.start), DateTimeToSQL(r.end), r.status).arg(r.package).arg(d)
-                       .arg(Money(lastPrice * d / monthDays)));
+                       .arg(QString::number(location), DateTimeToSQL(r.start), DateTimeToSQL(r.end), r.status,
+                            QString::number(r.package), QString::number(d), Money(lastPrice * d / monthDays)));
         const double c = CorrectionAmount(r.status, suspendKind, suspendValue, items.GetPackagePrice(r.package),
                                           lastPrice, d, monthDays);
         if (std::fabs(c) < 0.01) {
           BillingLog(QStringLiteral("[%1]: Nem rögzítjük fel!").arg(location));
           continue;
         }
-        BillingLog(QStringLiteral("[%1]: Felrögzítjük (%2)").arg(location).arg(Money(c)));
+        BillingLog(QStringLiteral("[%1]: Felrögzítjük (%2)").arg(QString::number(location), Money(c)));
         auto fix = std::make_unique<TInvItem>(kPackageCorrection, 1);
         fix->FExtraPrice = c;
         fix->FItemType = kItemQuantity;
@@ -273,11 +287,16 @@ bool TMySQLHandler::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
 
 bool TMySQLHandler::IsFirstPackageInvoice(int locationId) {
   int count = 0;
-  Connection().SelectInt(
-      count, QStringLiteral("SELECT COUNT(*) FROM inv_header_items i JOIN inv_main_header h ON h.inv_id = i.inv_id "
-                            "JOIN locations l ON l.location_id = %1 WHERE h.storno = 0 AND h.stornozott = 0 "
-                            "AND h.inv_type = 0 AND i.ctrnr = l.ctr_nr AND (i.package_id > 0 OR i.nev IN "
-                            "(SELECT package_name FROM package_type))").arg(locationId));
+  // Unread, the first period would be billed again.
+  if (!BillingRead(*this,
+                   Connection().SelectInt(
+                       count, Sql("SELECT COUNT(*) FROM inv_header_items i JOIN inv_main_header h ON h.inv_id = i.inv_id "
+                                  "JOIN locations l ON l.location_id = %1 WHERE h.storno = 0 AND h.stornozott = 0 "
+                                  "AND h.inv_type = 0 AND i.ctrnr = l.ctr_nr AND (i.package_id > 0 OR i.nev IN "
+                                  "(SELECT package_name FROM package_type))",
+                                  {locationId})),
+                   QStringLiteral("[%1] a szerződés korábbi csomagtételei nem olvashatók").arg(locationId)))
+    return false;
   return count == 0;
 }
 
@@ -309,8 +328,8 @@ void TMySQLHandler::AddStartPeriodItem(TCachedInvoice& invoice) {
 
 bool TMySQLHandler::GetPackageDiscount(int packageId, int& months, int& rate) {
   months = rate = 0;
-  auto set = Connection().Select(
-      QStringLiteral("SELECT discount, discount_rate FROM package_type WHERE package_id = %1").arg(packageId));
+  auto set = Connection().Select(Sql("SELECT discount, discount_rate FROM package_type WHERE package_id = %1", {packageId}));
+  BillingRead(*this, set != nullptr, QStringLiteral("a(z) %1. csomag kedvezménye nem olvasható").arg(packageId));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
   months = IntAt(row, 0);
@@ -342,22 +361,26 @@ bool TMySQLHandler::GetLastInvoicedPrice(int locationId, double& price, double m
   packageId = 0;
   status.clear();
   const QDate m = DayNumberToDate(month);
-  const auto q = [this](const QString& v) { return Connection().Quote(v); };
   auto set = Connection().Select(
-      QStringLiteral("SELECT h.keltdatum, (SELECT i.egysegar FROM inv_header_items i WHERE i.inv_id = h.inv_id "
-                     "AND i.package_id > 0 AND i.item_start > '1900-01-01' AND i.item_end > '1900-01-01' "
-                     "AND i.location_id = %1 ORDER BY i.inv_item_id LIMIT 1) FROM inv_main_header h "
-                     "WHERE h.location_id = %1 AND h.keltdatum BETWEEN %2 AND %3 ORDER BY h.keltdatum DESC LIMIT 1")
-          .arg(locationId)
-          .arg(q(Sql(FirstOfMonth(m))), q(Sql(LastOfMonth(m)))));
+      Sql("SELECT h.keltdatum, (SELECT i.egysegar FROM inv_header_items i WHERE i.inv_id = h.inv_id "
+          "AND i.package_id > 0 AND i.item_start > '1900-01-01' AND i.item_end > '1900-01-01' "
+          "AND i.location_id = %1 ORDER BY i.inv_item_id LIMIT 1) FROM inv_main_header h "
+          "WHERE h.location_id = %1 AND h.keltdatum BETWEEN %2 AND %3 ORDER BY h.keltdatum DESC LIMIT 1",
+          {locationId, SqlDate(FirstOfMonth(m)), SqlDate(LastOfMonth(m))}));
+  if (!BillingRead(*this, set != nullptr, QStringLiteral("[%1] a legutóbb számlázott díj nem olvasható").arg(locationId)))
+    return false;
   const TMySQLRow* row = FirstRow(set);
   if (!row) return true;
   const QString unit = TextAt(row, 1);
   price = unit.contains(u' ') ? LeadingNumber(unit) : row->GetField(1)->AsMoney();
   const QDate issued = RowDateTime(row, 0).date();
   auto state = Connection().Select(
-      QStringLiteral("SELECT status, package_id FROM inv_locationflow_view WHERE location_id = %1 AND datum < %2 "
-                     "ORDER BY datum DESC LIMIT 1").arg(locationId).arg(q(Sql(issued.addDays(1)))));
+      Sql("SELECT status, package_id FROM inv_locationflow_view WHERE location_id = %1 AND datum < %2 "
+          "ORDER BY datum DESC LIMIT 1",
+          {locationId, SqlDate(issued.addDays(1))}));
+  if (!BillingRead(*this, state != nullptr,
+                   QStringLiteral("[%1] a legutóbb számlázott állapot nem olvasható").arg(locationId)))
+    return false;
   if (const TMySQLRow* st = FirstRow(state)) {
     status = TextAt(st, 0);
     packageId = IntAt(st, 1);
@@ -368,12 +391,17 @@ bool TMySQLHandler::GetLastInvoicedPrice(int locationId, double& price, double m
 
 bool TMySQLHandler::AdjustOverlappingPeriods(TCachedInvoice& invoice) {
   const QDate ps = invoice.DateAt(short_col::kPeriodStart), pe = invoice.DateAt(short_col::kPeriodEnd);
+  const int location = invoice.IntAt(short_col::kLocationId);
   TRowList issued;
-  Connection().SelectRows(
-      &issued, QStringLiteral("SELECT inv_nr, keltdatum, szolg_start, szolg_finish FROM inv_main_header "
-                              "WHERE location_id = %1 AND storno = 0 AND stornozott = 0 AND inv_type = 0 AND omit = 0 "
-                              "AND szolg_start > '1900-01-01' AND szolg_finish > '1900-01-01'")
-                   .arg(invoice.IntAt(short_col::kLocationId)));
+  // Unread, an invoice the issued ones already cover would be made again.
+  if (!BillingRead(*this,
+                   Connection().SelectRows(
+                       &issued, Sql("SELECT inv_nr, keltdatum, szolg_start, szolg_finish FROM inv_main_header "
+                                    "WHERE location_id = %1 AND storno = 0 AND stornozott = 0 AND inv_type = 0 AND omit = 0 "
+                                    "AND szolg_start > '1900-01-01' AND szolg_finish > '1900-01-01'",
+                                    {location})),
+                   QStringLiteral("[%1] a szerződés kiállított számlái nem olvashatók").arg(location)))
+    return false;
   for (const auto& r : issued) {
     const QDate es = RowDateTime(r.get(), 2).date(), ee = RowDateTime(r.get(), 3).date();
     const QString number = YearSerialText(RowDateTime(r.get(), 1).date().year(), IntAt(r.get(), 0));
@@ -402,12 +430,14 @@ bool TMySQLHandler::AdjustOverlappingPeriods(TCachedInvoice& invoice) {
 void TMySQLHandler::AddUnbilledPeriodItem(TCachedInvoice& invoice) {
   const int location = invoice.IntAt(short_col::kLocationId);
   auto set = Connection().Select(
-      QStringLiteral("SELECT IF(IFNULL(p.discount, 0) <= 0, 9999, p.discount), l.package_id, IFNULL(p.price, 0), l.ctr_nr, "
-                     "l.username, IF(l.comment_on_invoice = 1, IFNULL(l.comment, ''), ''), l.location_date, "
-                     "(SELECT MAX(i.item_end) FROM inv_header_items i JOIN inv_main_header h ON h.inv_id = i.inv_id "
-                     "WHERE h.location_id = l.location_id AND i.item_start > '2000-01-01' AND i.item_end > '2000-01-01') "
-                     "FROM locations l LEFT JOIN package_type p ON p.package_id = l.package_id WHERE l.location_id = %1")
-          .arg(location));
+      Sql("SELECT IF(IFNULL(p.discount, 0) <= 0, 9999, p.discount), l.package_id, IFNULL(p.price, 0), l.ctr_nr, "
+          "l.username, IF(l.comment_on_invoice = 1, IFNULL(l.comment, ''), ''), l.location_date, "
+          "(SELECT MAX(i.item_end) FROM inv_header_items i JOIN inv_main_header h ON h.inv_id = i.inv_id "
+          "WHERE h.location_id = l.location_id AND i.item_start > '2000-01-01' AND i.item_end > '2000-01-01') "
+          "FROM locations l LEFT JOIN package_type p ON p.package_id = l.package_id WHERE l.location_id = %1",
+          {location}));
+  if (!BillingRead(*this, set != nullptr, QStringLiteral("[%1] a ki nem számlázott időszak nem olvasható").arg(location)))
+    return;
   const TMySQLRow* row = FirstRow(set);
   if (!row) return;
   const int months = IntAt(row, 0);
@@ -453,8 +483,9 @@ bool TMySQLHandler::MergeItems(TCachedInvoice* invoice) {
         }
         BillingLog(QStringLiteral("MERGING ITEMS:"));
         for (const TInvItem* l : {a, b})
-          BillingLog(QStringLiteral(" - %1.%2.%3.%4.%5").arg(l->FContractNumber).arg(l->FPackageId)
-                         .arg(Money(l->FUnitPrice), Sql(l->FStartDate), Sql(l->FEndDate)));
+          BillingLog(QStringLiteral(" - %1.%2.%3.%4.%5")
+                         .arg(l->FContractNumber, QString::number(l->FPackageId), Money(l->FUnitPrice),
+                              DateText(l->FStartDate), DateText(l->FEndDate)));
         if (IsDateSet(b->FStartDate) && (!IsDateSet(a->FStartDate) || b->FStartDate < a->FStartDate))
           a->FStartDate = b->FStartDate;
         if (IsDateSet(b->FEndDate) && (!IsDateSet(a->FEndDate) || b->FEndDate > a->FEndDate)) a->FEndDate = b->FEndDate;
@@ -503,11 +534,15 @@ bool TMySQLHandler::MergeCachedInvoices(std::vector<std::unique_ptr<TCachedInvoi
 
 bool TMySQLHandler::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInvoice>>& invoices) {
   TRowList rows;
-  Connection().SelectRows(
-      &rows, "SELECT l.location_id, IF(IFNULL(ic.defrayer_id, 0) <> 0, ic.defrayer_id, l.client_id) AS payer "
-             "FROM locations l JOIN inv_locations il ON il.original_client_id = l.client_id "
-             "LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
-             "WHERE il.mergeinv <> 0 OR il.pay_rate_month > 1 ORDER BY payer, l.location_id");
+  // Unread, one payer's invoices would be stored apart: answered false.
+  if (!BillingRead(*this,
+                   Connection().SelectRows(
+                       &rows, Sql("SELECT l.location_id, IF(IFNULL(ic.defrayer_id, 0) <> 0, ic.defrayer_id, l.client_id) "
+                                  "AS payer FROM locations l JOIN inv_locations il ON il.original_client_id = l.client_id "
+                                  "LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
+                                  "WHERE il.mergeinv <> 0 OR il.pay_rate_month > 1 ORDER BY payer, l.location_id")),
+                   QStringLiteral("az együtt számlázott szerződések nem olvashatók")))
+    return false;
   for (size_t i = 0; i < rows.size();) {
     const int payer = IntAt(rows[i].get(), 1);
     QList<int> group;
@@ -522,8 +557,9 @@ bool TMySQLHandler::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInv
 }
 
 bool TMySQLHandler::RecalcCachedInvoiceServiceDate(int cacheId) {
-  auto set = Connection().Select(QStringLiteral("SELECT inv_keltez, inv_fizhat, inv_szolg, inv_szolg_start, "
-                                                "inv_szolg_finish FROM inv_cache WHERE id = %1").arg(cacheId));
+  auto set = Connection().Select(
+      Sql("SELECT inv_keltez, inv_fizhat, inv_szolg, inv_szolg_start, inv_szolg_finish FROM inv_cache WHERE id = %1",
+          {cacheId}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
   const QDate previous = RowDateTime(row, 2).date();
@@ -532,39 +568,39 @@ bool TMySQLHandler::RecalcCachedInvoiceServiceDate(int cacheId) {
                                          Settings().GetSetting(QStringLiteral("SzolgTeljKalkulacio2016")).AsBoolean());
   // Unchanged dates need no statement.
   if (date == previous) return true;
-  const auto q = [this](const QString& v) { return Connection().Quote(v); };
-  return Connection().Execute(
-      QStringLiteral("UPDATE inv_cache SET inv_szolg = %1 WHERE id = %2").arg(q(Sql(date))).arg(cacheId));
+  return Connection().Execute(Sql("UPDATE inv_cache SET inv_szolg = %1 WHERE id = %2", {SqlDate(date), cacheId}));
 }
 
+// true when the lines of an EU partner's invoice carry no VAT (or it is no
+// EU partner's); false when that could not be read or written.
 bool TMySQLHandler::ClearEuPartnerVat(int cacheId) {
   int eu = 0;
-  Connection().SelectInt(eu, QStringLiteral("SELECT IFNULL(MAX(ic.eupartner), 0) FROM inv_cache c "
-                                            "JOIN inv_clients ic ON ic.location_id = c.location_id WHERE c.id = %1")
-                                 .arg(cacheId));
-  if (eu > 0)
-    Connection().Execute(QStringLiteral("UPDATE inv_cache_items SET item_extra_afa = 0 WHERE inv_cache_id = %1").arg(cacheId));
-  return true;
+  if (!Connection().SelectInt(eu, Sql("SELECT IFNULL(MAX(ic.eupartner), 0) FROM inv_cache c "
+                                      "JOIN inv_clients ic ON ic.location_id = c.location_id WHERE c.id = %1",
+                                      {cacheId})))
+    return false;
+  return eu <= 0 ||
+         Connection().Execute(Sql("UPDATE inv_cache_items SET item_extra_afa = 0 WHERE inv_cache_id = %1", {cacheId}));
 }
 
 bool TMySQLHandler::UpdateInvoiceServicePeriod(int invoiceId) {
   auto set = Connection().Select(
-      QStringLiteral("SELECT MIN(item_start), MAX(item_end) FROM inv_header_items WHERE inv_id = %1 "
-                     "AND (item_start >= '2000-01-01' OR item_end >= '2001-01-01')").arg(invoiceId));
+      Sql("SELECT MIN(item_start), MAX(item_end) FROM inv_header_items WHERE inv_id = %1 "
+          "AND (item_start >= '2000-01-01' OR item_end >= '2001-01-01')",
+          {invoiceId}));
   const TMySQLRow* row = FirstRow(set);
   const QDateTime start = RowDateTime(row, 0), end = RowDateTime(row, 1);
   if (!start.isValid() || !end.isValid() || start >= end) return true;
-  const auto q = [this](const QString& v) { return Connection().Quote(v); };
-  Connection().Execute(QStringLiteral("UPDATE inv_main_header SET szolg_start = %1, szolg_finish = %2 WHERE inv_id = %3")
-                           .arg(q(Sql(start.date())), q(Sql(end.date()))).arg(invoiceId));
-  return true;
+  return Connection().Execute(Sql("UPDATE inv_main_header SET szolg_start = %1, szolg_finish = %2 WHERE inv_id = %3",
+                                  {SqlDate(start.date()), SqlDate(end.date()), invoiceId}));
 }
 
 bool TMySQLHandler::LoadIssuerCompany(TInvoice& invoice) {
   if (invoice.FCompanyId <= 0) return true;
   auto set = Connection().Select(
-      QStringLiteral("SELECT serv_name, serv_addr1, serv_addr2, serv_phone, serv_bank, serv_bankszamla, serv_taxnr "
-                     "FROM inv_companies WHERE id = %1").arg(invoice.FCompanyId));
+      Sql("SELECT serv_name, serv_addr1, serv_addr2, serv_phone, serv_bank, serv_bankszamla, serv_taxnr "
+          "FROM inv_companies WHERE id = %1",
+          {invoice.FCompanyId}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return true;
   invoice.FProviderName = TextAt(row, 0);
@@ -577,12 +613,15 @@ bool TMySQLHandler::LoadIssuerCompany(TInvoice& invoice) {
   return true;
 }
 
+// The setting and the catalogue's rates change together or not at all.
 bool TMySQLHandler::ChangeVatRate(int oldRate, int newRate) {
-  if (!Connection().Execute(QStringLiteral("UPDATE settings SET param_value = '%1' WHERE param_name = 'SzolgAFA' "
-                                           "AND param_value = '%2'").arg(newRate).arg(oldRate)))
-    return false;
-  return Connection().Execute(
-      QStringLiteral("UPDATE inv_cache_extra_items SET afakulcs = %1 WHERE afakulcs = %2").arg(newRate).arg(oldRate));
+  TMySQLConnection& c = Connection();
+  TTransaction transaction(c);
+  return transaction.Ok() &&
+         c.Execute(Sql("UPDATE settings SET param_value = %1 WHERE param_name = 'SzolgAFA' AND param_value = %2",
+                       {SqlText(QString::number(newRate)), SqlText(QString::number(oldRate))})) &&
+         c.Execute(Sql("UPDATE inv_cache_extra_items SET afakulcs = %1 WHERE afakulcs = %2", {newRate, oldRate})) &&
+         transaction.Commit();
 }
 
 }  // namespace ledvik

@@ -22,6 +22,7 @@ class TAgentClient;
 class TCachedInvoice;
 class TInvItem;
 class TInvoice;
+class TBillingRun;
 
 class TMySQLHandler : public TMySQLHandlerCore {
  public:
@@ -151,12 +152,10 @@ class TMySQLHandler : public TMySQLHandlerCore {
   double GetLatestInvoiceDate();
   bool IsTodayWithin(double from, double to) const;
   double GetInvoiceIssueDate(int invoiceId);
-  // The clock and the random source of billing (null: the system's) and a
-  // sink that also receives the billing log lines; tests set them.
+  // The run the billing methods work in (data/BillingRun.h): its clock,
+  // random source, log sink and failures; null outside a run.
+  TBillingRun* FBillingRun = nullptr;
   double BillingNow() const;
-  std::function<double()> FBillingClock;
-  std::function<int(int lowest, int highest)> FBillingRandom;
-  std::function<void(const QString&)> FBillingLogSink;
   void BillingLog(const QString& text) const;
   // Fee, discount and extra-item builders (data/ItemBuilders.cpp).
   void AddReconnectFeeItems(TCachedInvoice& invoice, int count);
@@ -181,8 +180,6 @@ class TMySQLHandler : public TMySQLHandlerCore {
   double GetExtraItemPrice(int extraItemId);
   double GetPackagePrice(int packageId);
   int GetInvoicePackageId(int invoiceId, int defaultPackage, int locationId);
-  // Taken marks of the invoice's lines released (it is not stored after all).
-  void ReleaseTakenMarks(const TCachedInvoice& invoice);
   // The invoice item pipeline (data/ItemPipeline.cpp).
   bool BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice, int locationId, bool installation);
   bool BuildPeriodItems(TCachedInvoice& invoice, int& reconnections, bool installation, int& reminders);
@@ -203,17 +200,19 @@ class TMySQLHandler : public TMySQLHandlerCore {
   bool ChangeVatRate(int oldRate, int newRate);
   // -- issued-invoice records, invoice cache, numbering (data/) --
   // Invoice cache (data/InvoiceCache.cpp). A stored invoice is written in one
-  // transaction; a failed store leaves nothing and answers newId 0. Loading
-  // costs three statements for any number of invoices; userId below 1 = all.
+  // transaction, which also takes the marks of the late fees and one-off
+  // items its lines bill; a failed store leaves nothing and answers newId 0.
+  // Loading costs three statements for any number of invoices and answers
+  // false when one of them fails; userId below 1 = all.
   bool SaveCachedInvoice(const TCachedInvoice& invoice, int& newId, int einvoiceMode = -1);
   bool LoadCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& list, int userId);
   std::unique_ptr<TCachedInvoice> FindCachedInvoice(int cacheId);
   bool LoadCachedInvoiceItems(TCachedInvoice& invoice);
   bool DeleteCachedInvoice(int cacheId);      // after finalisation: header and lines
-  bool DeleteCachedInvoiceFull(int cacheId);  // from the preview: releases what its lines took
+  bool DeleteCachedInvoiceFull(int cacheId);  // from the preview: releases what its lines took; all or nothing
   bool ClearInvoiceCache(int userId);         // 0 = every user's
   bool CopyInvoiceToCache(int invoiceId, int& newCacheId);  // a cached copy dated today
-  bool LoadCachedInvoicesWhere(std::vector<std::unique_ptr<TCachedInvoice>>& list, const QString& where);
+  bool LoadCachedInvoicesWhere(std::vector<std::unique_ptr<TCachedInvoice>>& list, const TSql& where);
   // Finalisation control (data/Finalisation.cpp). The semaphore is the settings
   // row semafor_finalyzeIsActive (999 switches it off); serials are drawn
   // under table locks (core/db/LockedCounter.h), -1 when none could be drawn.

@@ -1,12 +1,15 @@
 // The billable-contract selection of one billing month on a database at the
 // program's version: candidates, periods already invoiced (arrears against
 // the month before), start dates, loyalty, the state-history check with
-// first_inv, the per-run tables, and the billing mode of a location.
+// first_inv, the per-run tables, and the billing mode of a location; a read
+// that fails selects nothing and names itself in the run.
 #include <gtest/gtest.h>
 
 #include "core/Basics.h"
 #include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
+#include "data/BillingRun.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
@@ -31,8 +34,9 @@ class BillableTest : public test::SharedDatabaseTest<test::CreateProgramSchema> 
     settings->Load();
     handler = std::make_unique<TMySQLHandler>(&conn, settings.get());
     handler->FBillingMonth = DateToDayNumber(QDate(2026, 3, 1));
-    handler->FBillingClock = [] { return DateTimeToDayNumber(QDateTime(QDate(2026, 3, 10), QTime(9, 0))); };
-    handler->FBillingRandom = [](int, int) { return 42; };
+    run.FClock = [] { return DateTimeToDayNumber(QDateTime(QDate(2026, 3, 10), QTime(9, 0))); };
+    run.FRandom = [](int, int) { return 42; };
+    handler->FBillingRun = &run;
   }
   // A contract with its client and its current state.
   void Contract(int id, const char* status, const char* lastDate, const char* start, int duration = 12,
@@ -45,6 +49,17 @@ class BillableTest : public test::SharedDatabaseTest<test::CreateProgramSchema> 
   }
   std::unique_ptr<TSystemSettings> settings;
   std::unique_ptr<TMySQLHandler> handler;
+  TBillingRun run;
+};
+
+// A table renamed away for the scope: every read of it fails.
+struct Unreadable {
+  Unreadable(const TestDatabase& db, const QString& table) : db(db), table(table) {
+    db.Exec(QStringLiteral("RENAME TABLE %1 TO %1_away").arg(table));
+  }
+  ~Unreadable() { db.Exec(QStringLiteral("RENAME TABLE %1_away TO %1").arg(table)); }
+  const TestDatabase& db;
+  QString table;
 };
 
 TEST_F(BillableTest, SelectionOfTheMonth) {
@@ -128,6 +143,58 @@ TEST_F(BillableTest, StartDatesAndLookups) {
   EXPECT_EQ(handler->GetLocationDate(77), 0);
   EXPECT_TRUE(handler->IsTodayWithin(DateToDayNumber(QDate(2026, 3, 10)), DateToDayNumber(QDate(2026, 3, 10))));
   EXPECT_FALSE(handler->IsTodayWithin(DateToDayNumber(QDate(2026, 3, 11)), DateToDayNumber(QDate(2026, 3, 31))));
+}
+
+// Read as "nothing invoiced", a failed read of the invoiced periods (or of
+// the start dates, or of the state history) would offer every contract again.
+TEST_F(BillableTest, AFailedReadSelectsNothingAndIsNamed) {
+  Contract(1, "installed", "2025-01-01", "2024-01-01", 12);
+  Contract(4, "installed", "2025-01-01", "2025-01-01");
+  db->Exec("INSERT INTO inv_main_header (inv_id, location_id) VALUES (1, 4)");
+  db->Exec("INSERT INTO inv_header_items (inv_id, ctrnr, item_start, item_end) VALUES (1, 'K-4', '2026-03-01', '2026-03-31')");
+  QList<int> billable, pastLoyalty;
+  ASSERT_TRUE(handler->LoadBillableLocations(billable, pastLoyalty, 9999));
+  EXPECT_EQ(billable, (QList<int>{1}));
+  ASSERT_FALSE(run.Failed());
+
+  struct Case {
+    const char* table;
+    const char* named;
+  } cases[] = {
+      {"inv_header_items", "a hónap már számlázott időszakai nem olvashatók"},
+      {"inv_location_start_dates", "a szerződések kezdő dátumai nem olvashatók"},
+      {"locations2", "a számlázás munkatáblái nem hozhatók létre"},  // the state history is copied from it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    TBillingRun failing;
+    failing.FClock = run.FClock;
+    handler->FBillingRun = &failing;
+    test::MessageBoxRecorder boxes;
+    {
+      Unreadable away(*db, QString::fromLatin1(c.table));
+      billable = {99};
+      pastLoyalty = {99};
+      EXPECT_FALSE(handler->LoadBillableLocations(billable, pastLoyalty, 9999));
+    }
+    if (QByteArray(c.table) == "locations2") {
+      EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{"Hiba történt a számla generálás előkészítése során!"});
+    }
+    EXPECT_TRUE(billable.isEmpty());
+    EXPECT_TRUE(pastLoyalty.isEmpty());
+    ASSERT_TRUE(failing.Failed());
+    EXPECT_EQ(failing.Failures().front().what, QString::fromUtf8(c.named));
+    EXPECT_TRUE(failing.FailureReport().contains(QString::fromUtf8(c.named)));
+    EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE() "
+                         "AND table_name LIKE 'inv_gen_%'"),
+              "0");
+    handler->FBillingRun = &run;
+  }
+  // Outside a run the answer alone tells.
+  handler->FBillingRun = nullptr;
+  Unreadable away(*db, "inv_header_items");
+  EXPECT_FALSE(handler->LoadBillableLocations(billable, pastLoyalty, 9999));
+  EXPECT_TRUE(billable.isEmpty());
 }
 
 }  // namespace

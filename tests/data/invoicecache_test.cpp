@@ -1,13 +1,16 @@
 // The invoice cache against a database at the program's version: a prepared
 // invoice with every kind of line stored and loaded back, a store that fails
-// half-way, and the deletes that hand taken late fees and one-off items back.
+// half-way, the deletes that hand taken late fees and one-off items back,
+// operator texts stored as they are typed, and reads that fail.
 #include <gtest/gtest.h>
 
 #include "core/Basics.h"
 #include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "data/CachedInvoice.h"
+#include "core/db/SqlBuilder.h"
 #include "data/InvoiceCache.h"
+#include "tests/support/HostileTexts.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 
@@ -71,6 +74,11 @@ class InvoiceCacheTest : public test::SharedDatabaseTest<test::CreateProgramSche
     return id;
   }
   int Count(const QString& sql) const { return db->Scalar(sql).toInt(); }
+  // A stored text as the program reads it (the fixture's connection is Latin-1).
+  QString Stored(const TSql& query) {
+    auto set = conn.Select(query);
+    return set && set->RowCount() > 0 ? set->GetRow(0)->GetField(0)->AsString() : QStringLiteral("<none>");
+  }
 
   std::unique_ptr<TSystemSettings> settings;
   std::unique_ptr<TMySQLHandler> handler;
@@ -78,6 +86,9 @@ class InvoiceCacheTest : public test::SharedDatabaseTest<test::CreateProgramSche
 
 // Every kind of line, stored and read back as the preview reads it.
 TEST_F(InvoiceCacheTest, RoundTripOfEveryKindOfLine) {
+  // The late fee and the one-off item the lines bill, open: the store takes them.
+  db->Exec("INSERT INTO inv_kesedelmi_dijak (id, client_id, osszeg, flag) VALUES (31, 10, 180, 0)");
+  db->Exec("INSERT INTO inv_services_once (id, location_id, inv_cache_id, tetel_id) VALUES (41, 20, 0, 900)");
   auto inv = Prepared(20, 10);
   inv->FFlagged = true;
   inv->AddComment("Folyamatos kedvezményt tartalmaz");
@@ -217,7 +228,7 @@ TEST_F(InvoiceCacheTest, PreviewLoadCostsThreeStatementsForAnyNumberOfInvoices) 
 }
 
 TEST_F(InvoiceCacheTest, StoreThatFailsHalfWayLeavesNothing) {
-  db->Exec("INSERT INTO inv_kesedelmi_dijak (id, client_id, osszeg, flag) VALUES (31, 10, 180, 1)");
+  db->Exec("INSERT INTO inv_kesedelmi_dijak (id, client_id, osszeg, flag) VALUES (31, 10, 180, 0)");
   db->Exec("CREATE TRIGGER fail_line BEFORE INSERT ON inv_cache_items FOR EACH ROW "
            "BEGIN IF NEW.comment = 'HIBA' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no'; END IF; END");
   auto inv = Prepared(20, 10);
@@ -250,9 +261,10 @@ TEST_F(InvoiceCacheTest, BillingRowIsMadeForALocationWithoutOne) {
 
 // Two operators' cached invoices, each holding a late fee and a one-off item.
 TEST_F(InvoiceCacheTest, DeletingOneUsersCacheReleasesOnlyThatUsersMarks) {
-  db->Exec("INSERT INTO inv_kesedelmi_dijak (id, client_id, osszeg, flag) VALUES (31, 10, 180, 1), (32, 10, 90, 1)");
-  db->Exec("INSERT INTO inv_services_once (id, location_id, inv_cache_id, tetel_id) VALUES (41, 20, 1, 900), "
-           "(42, 20, 1, 900)");
+  // Open until the stores below take them.
+  db->Exec("INSERT INTO inv_kesedelmi_dijak (id, client_id, osszeg, flag) VALUES (31, 10, 180, 0), (32, 10, 90, 0)");
+  db->Exec("INSERT INTO inv_services_once (id, location_id, inv_cache_id, tetel_id) VALUES (41, 20, 0, 900), "
+           "(42, 20, 0, 900)");
   auto stored = [&](int user, int fee, int once) {
     settings->SetSessionValue("UserID", QString::number(user), true);
     auto inv = Prepared(20, 10);
@@ -269,6 +281,8 @@ TEST_F(InvoiceCacheTest, DeletingOneUsersCacheReleasesOnlyThatUsersMarks) {
   const int a = stored(kUserA, 31, 41);
   const int b = stored(kUserB, 32, 42);
   const int a2 = stored(kUserA, 0, 0);
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(flag ORDER BY id) FROM inv_kesedelmi_dijak"), "1,1");
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(inv_cache_id ORDER BY id) FROM inv_services_once"), "1,1");
 
   ASSERT_TRUE(handler->ClearInvoiceCache(kUserA));
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(flag ORDER BY id) FROM inv_kesedelmi_dijak"), "0,1");
@@ -314,6 +328,176 @@ TEST_F(InvoiceCacheTest, CopyOfAnIssuedInvoiceIsDatedTodayForTheSameLength) {
                                       "extra_item_code) FROM inv_cache_items WHERE inv_cache_id = %1 AND package_id = 0")
                            .arg(id)),
             "1899-12-30,2,700.00,havi,900");
+}
+
+// Qt's arg() would put the extra item's id into the comment's "%2" (and the
+// VAT rate into the special text's "%5"): texts go in as they were typed.
+TEST_F(InvoiceCacheTest, PlaceholdersInALineStayTheirText) {
+  auto inv = Prepared(20, 10);
+  auto line = Line(0, 1, "50%2 kedvezmeny", 0);
+  line->FExtraItemId = 900;
+  line->FVatRate = 27;
+  line->FSpecialText = "%5 %1%";
+  line->FQuantityText = "%4 db";
+  inv->AddItem(std::move(line));
+  inv->AddComment("Router%4 %2");
+  const int id = Save(*inv);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONCAT_WS('|', comment, special_text, menny_str, extra_item_code, "
+                                      "item_extra_afa) FROM inv_cache_items WHERE inv_cache_id = %1").arg(id)),
+            "50%2 kedvezmeny|%5 %1%|%4 db|900|27");
+  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT comment FROM inv_cache_comments WHERE inv_cache_id = %1").arg(id)),
+            "Router%4 %2");
+}
+
+// Every hostile text through every text the store takes from an operator or
+// a file (a line's comment, special text, quantity, unit-price and unit
+// texts, contract number, login text, and the invoice's remark): it reads
+// back unchanged, or the store is refused with a message and leaves nothing.
+TEST_F(InvoiceCacheTest, HostileTextsReadBackOrAreRefused) {
+  struct Field {
+    const char* column;
+    int width;  // the column's characters; 0 for a TEXT column
+    QString TInvItem::*text;
+  } fields[] = {
+      {"comment", 0, &TInvItem::FComment},
+      {"special_text", 0, &TInvItem::FSpecialText},
+      {"item_extra_mertekegyseg", 0, &TInvItem::FUnit},
+      {"menny_str", 50, &TInvItem::FQuantityText},
+      {"egys_str", 50, &TInvItem::FUnitPriceText},
+      {"ctrnr", 20, &TInvItem::FContractNumber},
+      {"loginname", 40, &TInvItem::FLoginText},
+  };
+  for (const test::HostileText& h : test::HostileTexts()) {
+    for (const Field& f : fields) {
+      // A text wider than a narrow column is the strict session's to refuse.
+      if (f.width > 0 && h.text.size() > f.width) continue;
+      SCOPED_TRACE(std::string(h.name) + " in " + f.column);
+      db->Exec("DELETE FROM inv_cache");
+      db->Exec("DELETE FROM inv_cache_items");
+      db->Exec("DELETE FROM inv_cache_comments");
+      auto inv = Prepared(20, 10);
+      auto line = Line(50, 31, {}, 0, QDate(2024, 3, 1), QDate(2024, 3, 31));
+      (*line).*(f.text) = h.text;
+      inv->AddItem(std::move(line));
+      inv->AddComment(QStringLiteral("megjegyzés"));
+      int id = -5;
+      const bool saved = handler->SaveCachedInvoice(*inv, id);
+      if (!h.storable) {
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(id, 0);
+        // The login text is a secret: its refusal says so, without the text.
+        const QString named = f.text == &TInvItem::FLoginText ? QStringLiteral("titkos") : QString::fromLatin1(f.column);
+        EXPECT_TRUE(handler->Connection().LastError().contains(named)) << qPrintable(handler->Connection().LastError());
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 0);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_items"), 0);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_comments"), 0);
+        continue;
+      }
+      ASSERT_TRUE(saved) << qPrintable(handler->Connection().LastError());
+      auto back = handler->FindCachedInvoice(id);
+      ASSERT_TRUE(back);
+      ASSERT_EQ(back->ItemCount(), 1);
+      TInvItem& read = *back->GetItem(0);
+      // Blanks at the end of a CHAR column are the server's to drop.
+      QString expected = h.text;
+      if (f.text == &TInvItem::FContractNumber || f.text == &TInvItem::FLoginText)
+        while (expected.endsWith(u' ')) expected.chop(1);
+      EXPECT_EQ(read.*(f.text), expected);
+    }
+  }
+}
+
+// The invoice's remark and the copy of an issued invoice: its postal texts
+// and the comment taken from a line's name.
+TEST_F(InvoiceCacheTest, HostileRemarksAndCopiedTextsReadBackOrAreRefused) {
+  for (const test::HostileText& h : test::HostileTexts()) {
+    SCOPED_TRACE(h.name);
+    for (const char* t : {"inv_cache", "inv_cache_items", "inv_cache_comments", "inv_main_header", "inv_header_items"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    auto inv = Prepared(20, 10);
+    inv->AddItem(Line(50, 31, {}, 0, QDate(2024, 3, 1), QDate(2024, 3, 31)));
+    inv->AddComment(h.text);
+    int id = -5;
+    const bool saved = handler->SaveCachedInvoice(*inv, id);
+    EXPECT_EQ(saved, h.storable);
+    if (saved) {
+      EXPECT_EQ(Stored(Sql("SELECT comment FROM inv_cache_comments WHERE inv_cache_id = %1", {id})), h.text);
+      auto back = handler->FindCachedInvoice(id);
+      ASSERT_TRUE(back);
+      ASSERT_EQ(back->CommentCount(), 1);
+      // The preview takes a remark's surrounding double quotes off, as stored comma texts are read.
+      const bool quoted = h.text.size() >= 2 && h.text.startsWith(u'"') && h.text.endsWith(u'"');
+      EXPECT_EQ(back->GetComment(0), quoted ? h.text.mid(1, h.text.size() - 2) : h.text);
+    } else {
+      EXPECT_TRUE(handler->Connection().LastError().contains(QStringLiteral("comment")));
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 0);
+    }
+
+    // The copy: texts a Latin-2 column holds already, so only storable ones.
+    if (!h.storable || h.text.size() > 200) continue;
+    ASSERT_TRUE(conn.Execute(Sql("INSERT INTO inv_main_header (inv_nr, keltdatum, fizhatdatum, szolgdatum, "
+                                 "szolg_start, szolg_finish, befiz_azon, location_id, paymode, client_name, "
+                                 "client_postname) VALUES (5, '2024-03-01', '2024-03-09', '2024-03-01', '2024-03-01', "
+                                 "'2024-03-31', 10, 20, 1, 'Kovács Éva', %1)",
+                                 {SqlText(h.text)})));
+    const int invoice = db->Scalar("SELECT MAX(inv_id) FROM inv_main_header").toInt();
+    ASSERT_TRUE(conn.Execute(Sql("INSERT INTO inv_header_items (inv_id, nev, mennyiseg, egysegar, netto, afakulcs, "
+                                 "package_id, tetel_id, ctrnr) VALUES (%1, %2, '1 db', 700, 700, 27, 0, 900, 'SZ-20')",
+                                 {invoice, SqlText(QStringLiteral("Router (") + h.text + u')')})));
+    int copy = 0;
+    ASSERT_TRUE(handler->CopyInvoiceToCache(invoice, copy)) << qPrintable(handler->Connection().LastError());
+    EXPECT_EQ(Stored(Sql("SELECT inv_postname FROM inv_cache WHERE id = %1", {copy})), h.text);
+    if (!h.text.contains(u')')) {
+      EXPECT_EQ(Stored(Sql("SELECT comment FROM inv_cache_items WHERE inv_cache_id = %1", {copy})), h.text);
+    }
+  }
+}
+
+// A preview that lost its lines or remarks to a failed read is no preview.
+TEST_F(InvoiceCacheTest, LoadFailsWhenLinesOrRemarksCannotBeRead) {
+  auto inv = Prepared(20, 10);
+  inv->AddItem(Line(50, 31, {}, 0, QDate(2024, 3, 1), QDate(2024, 3, 31)));
+  inv->AddComment("egy");
+  const int id = Save(*inv);
+  for (const char* table : {"inv_cache_items", "inv_cache_comments"}) {
+    SCOPED_TRACE(table);
+    std::vector<std::unique_ptr<TCachedInvoice>> list;
+    db->Exec(QStringLiteral("RENAME TABLE %1 TO %1_away").arg(QLatin1String(table)));
+    const bool loaded = handler->LoadCachedInvoices(list, 0);
+    auto found = handler->FindCachedInvoice(id);
+    db->Exec(QStringLiteral("RENAME TABLE %1_away TO %1").arg(QLatin1String(table)));
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(found);
+  }
+  std::vector<std::unique_ptr<TCachedInvoice>> list;
+  EXPECT_TRUE(handler->LoadCachedInvoices(list, 0));
+}
+
+// A delete from the preview is whole or not at all: released marks with the
+// lines still there would let the fee be billed again.
+TEST_F(InvoiceCacheTest, DeleteFromThePreviewAnswersWhatHappened) {
+  db->Exec("INSERT INTO inv_kesedelmi_dijak (id, client_id, osszeg, flag) VALUES (31, 10, 180, 0)");
+  auto inv = Prepared(20, 10);
+  inv->AddComment("megjegyzés");
+  auto fee = Line(kPackageLateInterest, 1, "2024/000123", 180);
+  fee->FLateFeeId = 31;
+  inv->AddItem(std::move(fee));
+  const int id = Save(*inv);
+  ASSERT_GT(id, 0);
+  db->Exec("CREATE TRIGGER keep_comments BEFORE DELETE ON inv_cache_comments FOR EACH ROW "
+           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no'");
+  const bool deleted = handler->DeleteCachedInvoiceFull(id);
+  db->Exec("DROP TRIGGER keep_comments");
+  EXPECT_FALSE(deleted);
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache WHERE id = %1").arg(id)), 1);
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1").arg(id)), 1);
+  EXPECT_EQ(Count("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 31"), 1);
+  EXPECT_EQ(db->Scalar("SELECT last_cache_date FROM inv_clients WHERE location_id = 20"), "2024-03-05");
+  ASSERT_TRUE(handler->DeleteCachedInvoiceFull(id));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 0);
+  EXPECT_EQ(Count("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 31"), 0);
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // The item pipeline on a database at the program's version: one location per
 // scenario built into a prepared invoice and looked at line by line (dates,
 // suspension, first period with installation fee, corrections and fees from
-// the history, discounts with their cap, taken marks released, overlaps,
-// multi-month merging with once-only lines, no password in the logs).
+// the history, discounts with their cap, marks taken only by the store,
+// overlaps, multi-month merging with once-only lines, no password in the
+// logs, texts decoded once, a failed read that gives no invoice).
 #include <gtest/gtest.h>
 
 #include "core/Basics.h"
 #include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
+#include "data/BillingRun.h"
 #include "data/CachedInvoice.h"
 #include "data/LineAmount.h"
 #include "tests/support/Schema.h"
@@ -40,9 +42,16 @@ class PipelineTest : public test::SharedDatabaseTest<test::CreateProgramSchema> 
     Set("SzolgAFA", "27");
     handler = std::make_unique<TMySQLHandler>(&conn, settings.get());
     handler->FBillingMonth = DateToDayNumber(QDate(2026, 3, 1));
-    handler->FBillingClock = [] { return DateTimeToDayNumber(QDateTime(QDate(2026, 3, 10), QTime(9, 0))); };
-    handler->FBillingLogSink = [this](const QString& line) { logLines << line; };
+    run = NewRun();
+    handler->FBillingRun = run.get();
     handler->LoadModeItemIds();
+  }
+  // A run with the test's clock and log.
+  std::unique_ptr<TBillingRun> NewRun() {
+    auto r = std::make_unique<TBillingRun>();
+    r->FClock = [] { return DateTimeToDayNumber(QDateTime(QDate(2026, 3, 10), QTime(9, 0))); };
+    r->FLogSink = [this](const QString& line) { logLines << line; };
+    return r;
   }
   void Set(const char* key, const char* value) { settings->GetSetting(QLatin1String(key)).SetValue(QLatin1String(value)); }
   void Location(int id, const char* status, int package, const char* start, const char* lastDate, int payMode = 0) {
@@ -72,6 +81,7 @@ class PipelineTest : public test::SharedDatabaseTest<test::CreateProgramSchema> 
   }
   std::unique_ptr<TSystemSettings> settings;
   std::unique_ptr<TMySQLHandler> handler;
+  std::unique_ptr<TBillingRun> run;
   QStringList logLines;
 };
 
@@ -181,6 +191,8 @@ TEST_F(PipelineTest, CorrectionAndReconnectionFromTheHistory) {
   EXPECT_FALSE(HasComment(*inv, QStringLiteral("Visszakapcsolási díjat tartalmaz")));
 }
 
+// The build only reads the late fee and the one-off item; the store takes
+// their marks and a delete from the preview hands them back.
 TEST_F(PipelineTest, DiscountsCappedAndTakenMarksReleased) {
   Location(6, "installed", 1, "2024-01-01", "2024-01-01");
   db->Exec("INSERT INTO inv_location_discounts (location_id, discount_value, discount_type, discount_comment, "
@@ -200,15 +212,21 @@ TEST_F(PipelineTest, DiscountsCappedAndTakenMarksReleased) {
   EXPECT_TRUE(SameAmount(discounts[0]->FExtraPrice + discounts[1]->FExtraPrice, -500 - 3000)) << total;
   ASSERT_EQ(Lines(*inv, kPackageLateInterest).size(), 1u);
   EXPECT_EQ(Lines(*inv, kPackageLateInterest)[0]->FComment, QStringLiteral("2026/000007"));
+  EXPECT_EQ(db->Scalar("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 1"), "0");
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(inv_cache_id ORDER BY id) FROM inv_services_once"), "0,0");
+  int id = 0;
+  ASSERT_TRUE(handler->SaveCachedInvoice(*inv, id));
   EXPECT_EQ(db->Scalar("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 1"), "1");
   // The item dated on the period's last day is billed, the next day's is not.
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(inv_cache_id ORDER BY id) FROM inv_services_once"), "1,0");
 
   // A second build (another run) finds both taken.
+  run = NewRun();
+  handler->FBillingRun = run.get();
   auto again = Build(6);
   EXPECT_TRUE(Lines(*again, kPackageLateInterest).empty());
-  // The invoice is not stored: its marks go back.
-  handler->ReleaseTakenMarks(*inv);
+  // The invoice is deleted from the preview: its marks go back.
+  ASSERT_TRUE(handler->DeleteCachedInvoiceFull(id));
   EXPECT_EQ(db->Scalar("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 1"), "0");
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(inv_cache_id ORDER BY id) FROM inv_services_once"), "0,0");
 
@@ -216,10 +234,101 @@ TEST_F(PipelineTest, DiscountsCappedAndTakenMarksReleased) {
   db->Exec("DELETE FROM inv_location_discounts");
   db->Exec("INSERT INTO inv_location_discounts (location_id, discount_value, discount_type, discount_comment, "
            "discount_flag, discount_date_start) VALUES (6, 9000, 'ft', 'x', 'T', '2025-01-01')");
+  run = NewRun();
+  handler->FBillingRun = run.get();
   inv = Build(6);
   ASSERT_EQ(Lines(*inv, kPackageDiscount).size(), 1u);
   EXPECT_TRUE(SameAmount(Lines(*inv, kPackageDiscount)[0]->FExtraPrice, -total));
-  handler->ReleaseTakenMarks(*inv);
+  EXPECT_EQ(db->Scalar("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 1"), "0");  // nothing to release
+}
+
+// Two runs build the same late fee and one-off item; the first to store takes
+// them, the second stores its invoice without those lines and says so.
+TEST_F(PipelineTest, AMarkTakenByAnotherRunDropsItsLine) {
+  Location(6, "installed", 1, "2024-01-01", "2024-01-01");
+  db->Exec("INSERT INTO inv_kesedelmi_dijak (id, client_id, osszeg, flag, keso_inv_nr, keso_keltdatum) "
+           "VALUES (1, 6, 120, 0, 7, '2026-01-15')");
+  db->Exec("DELETE FROM inv_cache_extra_items WHERE id = 900");
+  db->Exec("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, flag) VALUES (900, 'Kabel', 800, 27, 4)");
+  db->Exec("INSERT INTO inv_services_once (id, location_id, tetel_id, cnt, idopont) VALUES (1, 6, 900, 2, '2026-03-31')");
+  auto mine = Build(6);
+  run = NewRun();
+  handler->FBillingRun = run.get();
+  auto theirs = Build(6);
+  ASSERT_TRUE(mine && theirs);
+  ASSERT_EQ(Lines(*theirs, kPackageLateInterest).size(), 1u);
+  int first = 0, second = 0;
+  ASSERT_TRUE(handler->SaveCachedInvoice(*theirs, first));
+  logLines.clear();
+  ASSERT_TRUE(handler->SaveCachedInvoice(*mine, second));
+  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1 "
+                                      "AND (kesedelmi_dij_id > 0 OR service_once_id > 0)").arg(second)),
+            "0");
+  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1 "
+                                      "AND package_id = 1").arg(second)),
+            "1");
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM inv_cache_items WHERE kesedelmi_dij_id = 1"), "1");
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM inv_cache_items WHERE service_once_id = 1"), "1");
+  // The remarks about the dropped lines went with them.
+  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM inv_cache_comments WHERE inv_cache_id = %1 "
+                                      "AND (comment LIKE 'Késedelmi%' OR comment LIKE 'Egyszeri%')").arg(second)),
+            "0");
+  EXPECT_NE(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM inv_cache_comments WHERE inv_cache_id = %1 "
+                                      "AND (comment LIKE 'Késedelmi%' OR comment LIKE 'Egyszeri%')").arg(first)),
+            "0");
+}
+
+// A value read from the database is decoded from HTML entities once: the
+// prepared invoice copies the decoded texts as they stand. (One decoding
+// runs its table in order, so "&amp;lt;" alone gives "<" already; a stored
+// "&amp;amp;lt;" shows a second decoding.)
+TEST_F(PipelineTest, TextsOfThePreparedInvoiceAreDecodedOnce) {
+  Location(10, "installed", 1, "2024-01-01", "2024-01-01");
+  db->Exec("UPDATE locations SET comment_on_invoice = 1, comment = 'A &amp;amp;lt;b&amp;amp;gt; jel', "
+           "address = 'Fo utca &amp;amp; ter', ctr_nr = 'K&amp;amp;10' WHERE location_id = 10");
+  Set("InstallPlaceOnInvoice", "1");
+  auto inv = Build(10);
+  ASSERT_TRUE(inv);
+  EXPECT_EQ(inv->TextAt(11), QStringLiteral("A &amp;lt;b&amp;gt; jel"));
+  EXPECT_EQ(inv->TextAt(13), QStringLiteral("Fo utca &amp; ter"));
+  EXPECT_EQ(inv->TextAt(7), QStringLiteral("K&amp;10"));
+  const TInvItem* line = Lines(*inv, 1).at(0);
+  EXPECT_EQ(line->FContractNumber, QStringLiteral("K&amp;10"));
+  // The address's ";" becomes a blank on the invoice.
+  EXPECT_EQ(line->FSpecialText, QStringLiteral(" (Fo utca &amp  ter) A &amp;lt;b&amp;gt; jel"));
+}
+
+// A read of the build that fails gives no invoice and is named in the run:
+// read as "no issued invoice", the overlap check would let a period covered
+// by an issued invoice be invoiced again.
+TEST_F(PipelineTest, AFailedReadGivesNoInvoice) {
+  Location(7, "installed", 1, "2024-01-01", "2024-01-01");
+  db->Exec("INSERT INTO inv_main_header (inv_nr, location_id, keltdatum, szolg_start, szolg_finish) "
+           "VALUES (3, 7, '2026-01-05', '2026-01-01', '2026-03-31')");
+  db->Exec("INSERT INTO inv_kesedelmi_dijak (id, client_id, osszeg, flag, keso_inv_nr, keso_keltdatum) "
+           "VALUES (3, 7, 120, 0, 7, '2026-01-15')");
+  auto covered = Build(7);
+  ASSERT_TRUE(covered);
+  EXPECT_TRUE(covered->FAlreadyInvoiced);
+  EXPECT_FALSE(run->Failed());
+
+  db->Exec("RENAME TABLE inv_main_header TO inv_main_header_away");
+  std::unique_ptr<TCachedInvoice> invoice;
+  const bool built = handler->BuildCachedInvoice(invoice, 7, true);
+  db->Exec("RENAME TABLE inv_main_header_away TO inv_main_header");
+  EXPECT_FALSE(built);
+  EXPECT_FALSE(invoice);
+  ASSERT_TRUE(run->Failed());
+  EXPECT_TRUE(run->FailureReport().contains(QStringLiteral("[7] a szerződés kiállított számlái nem olvashatók")))
+      << qPrintable(run->FailureReport());
+  EXPECT_EQ(db->Scalar("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 3"), "0");
+
+  // Outside a run the answer alone tells.
+  handler->FBillingRun = nullptr;
+  db->Exec("RENAME TABLE inv_main_header TO inv_main_header_away");
+  const bool alone = handler->BuildCachedInvoice(invoice, 7, true);
+  db->Exec("RENAME TABLE inv_main_header_away TO inv_main_header");
+  EXPECT_FALSE(alone);
 }
 
 TEST_F(PipelineTest, OverlapsWithIssuedInvoices) {
@@ -304,6 +413,8 @@ TEST_F(PipelineTest, StoredAndReloadedWithServiceDateAndEuVat) {
   auto stored = handler->FindCachedInvoice(id);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->ItemCount(), lines);
+  run = NewRun();  // the next build is another run's
+  handler->FBillingRun = run.get();
   EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1 "
                                       "AND IFNULL(item_extra_afa, 0) <> 0").arg(id)),
             "0");

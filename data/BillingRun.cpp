@@ -1,0 +1,200 @@
+#include "data/BillingRun.h"
+
+#include <QDate>
+
+#include "core/Basics.h"
+#include "core/Log.h"
+#include "core/MySQLHandler.h"
+#include "core/db/DbGuards.h"
+#include "core/db/MySQLConnection.h"
+#include "data/BillingRules.h"
+#include "data/CachedInvoice.h"
+
+namespace ledvik {
+
+// ------------------------------------------------------------- TBillingRun
+
+void TBillingRun::Fail(const QString& what, const QString& error) {
+  FFailures.append({what, error});
+  ledvik::Log(QStringLiteral("HIBA: ") + what + (error.isEmpty() ? QString() : QStringLiteral(" (") + error + u')'));
+  if (FLogSink) FLogSink(QStringLiteral("HIBA: ") + what);
+}
+
+QString TBillingRun::FailureReport() const {
+  if (FFailures.isEmpty()) return QString();
+  // The first ones name the cause; a lost session fails every contract after it.
+  constexpr int kNamed = 10;
+  QStringList whats;
+  for (int i = 0; i < FFailures.size() && i < kNamed; ++i) whats << FFailures[i].what;
+  if (FFailures.size() > kNamed) whats << QStringLiteral("és még %1 további").arg(FFailures.size() - kNamed);
+  return QStringLiteral("A számlák generálása hibával ért véget (%1 hiba): ").arg(FFailures.size()) +
+         whats.join(QStringLiteral("; "));
+}
+
+void TBillingRun::Log(const QString& text) const {
+  ledvik::Log(text);
+  if (FLogSink) FLogSink(text);
+}
+
+bool TBillingRun::Claimed(int lateFeeId, int onceItemId) const {
+  return (lateFeeId > 0 && FLateFees.contains(lateFeeId)) || (onceItemId > 0 && FOnceItems.contains(onceItemId));
+}
+
+void TBillingRun::Claim(const TCachedInvoice& invoice) {
+  for (int i = 0; i < invoice.ItemCount(); ++i) {
+    const TInvItem* it = invoice.GetItem(i);
+    if (it->FLateFeeId > 0) FLateFees.insert(it->FLateFeeId);
+    if (it->FOnceItemId > 0) FOnceItems.insert(it->FOnceItemId);
+  }
+}
+
+void TBillingRun::Unclaim(const TCachedInvoice& invoice) {
+  for (int i = 0; i < invoice.ItemCount(); ++i) {
+    FLateFees.remove(invoice.GetItem(i)->FLateFeeId);
+    FOnceItems.remove(invoice.GetItem(i)->FOnceItemId);
+  }
+}
+
+// -------------------------------------------------------- TBillingRunScope
+
+TBillingRunScope::TBillingRunScope(TMySQLHandler& handler, TBillingRun* run)
+    : FHandler(handler), FPrevious(handler.FBillingRun) {
+  if (run)
+    FHandler.FBillingRun = run;
+  else if (!FHandler.FBillingRun) {
+    FOwn = std::make_unique<TBillingRun>();
+    FHandler.FBillingRun = FOwn.get();
+  }
+  FFailuresAtStart = Run().FailureCount();
+}
+
+TBillingRunScope::~TBillingRunScope() { FHandler.FBillingRun = FPrevious; }
+
+TBillingRun& TBillingRunScope::Run() const { return *FHandler.FBillingRun; }
+
+bool TBillingRunScope::FailedSince() const { return Run().FailureCount() > FFailuresAtStart; }
+
+bool BillingRead(const TMySQLHandler& handler, bool ok, const QString& what) {
+  if (ok) return true;
+  const QString error = handler.Connection().LastError();
+  if (handler.FBillingRun)
+    handler.FBillingRun->Fail(what, error);
+  else
+    ledvik::Log(QStringLiteral("HIBA: ") + what + QStringLiteral(" (") + error + u')');
+  return false;
+}
+
+// ---------------------------------------------------------- TGenerationRun
+
+TGenerationRun::TGenerationRun(TMySQLHandler& handler, TBillingRun& run)
+    : FHandler(handler), FRun(run), FScope(handler, &run) {}
+
+TGenerationRun::~TGenerationRun() = default;
+
+bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
+  FInvoices.clear();
+  FNext = 0;
+  FStored.clear();
+  FPrepared = true;
+  const double month = DateToDayNumber(FirstOfMonth(DayNumberToDate(FRun.FMonth)));
+  FHandler.FBillingMonth = month;
+  FRun.Log(QStringLiteral("Szamlak generalasa erre a honapra: ") +
+           DayNumberToDate(month).toString(QStringLiteral("yyyy-MM")));
+  QList<int> locations, pastLoyalty;
+  if (!FHandler.LoadBillableLocations(locations, pastLoyalty, clientGroupId)) {
+    // Without the selection nothing may be built: every contract could look un-invoiced.
+    if (!FRun.Failed()) FRun.Fail(QStringLiteral("a számlázandó szerződések nem olvashatók"));
+    return false;
+  }
+  FSelected = static_cast<int>(locations.size());
+  FRun.Log(QStringLiteral("Összesen %1 darab érvényes szerződést találtam.").arg(locations.size()));
+  if (!pastLoyalty.isEmpty())
+    FRun.Log(QStringLiteral("Ebből %1 szerződés túllépte a hűségidőt.").arg(pastLoyalty.size()));
+
+  for (int location : locations) {
+    if (FRun.FStopRequested && FRun.FStopRequested()) {
+      FStopped = true;
+      break;
+    }
+    const int failures = FRun.FailureCount();
+    const size_t first = FInvoices.size();
+    const int months = FHandler.GetPayRateMonths(location);
+    for (int m = 0; m < months && FRun.FailureCount() == failures; ++m) {
+      std::unique_ptr<TCachedInvoice> invoice;
+      if (!FHandler.BuildCachedInvoice(invoice, location, installation)) continue;
+      if (invoice->FAlreadyInvoiced) {
+        FRun.Log(QStringLiteral("A számla nem lesz legenerálva (korábban kiállított számla miatt): ") +
+                 invoice->TextAt(7) + QStringLiteral(" (") + LoginForLog(invoice->TextAt(9)) + u')');
+        FRun.Unclaim(*invoice);
+        continue;
+      }
+      invoice->FFlagged = pastLoyalty.contains(location);
+      FInvoices.push_back(std::move(invoice));
+      FHandler.FBillingMonth = DateToDayNumber(DayNumberToDate(FHandler.FBillingMonth).addMonths(1));
+    }
+    FHandler.FBillingMonth = month;
+    if (FRun.FailureCount() == failures) continue;
+    // A month of the contract was built over a failed read: none of its months is stored.
+    for (size_t i = first; i < FInvoices.size(); ++i) FRun.Unclaim(*FInvoices[i]);
+    FInvoices.erase(FInvoices.begin() + static_cast<std::ptrdiff_t>(first), FInvoices.end());
+  }
+  if (!FHandler.MergeInvoicesOfPayers(FInvoices)) {
+    // Unknown which invoices belong together: storing them apart would bill a payer twice over.
+    FInvoices.clear();
+    return false;
+  }
+  FRun.Log(QStringLiteral("Feldolgozás..."));
+  return !FStopped;
+}
+
+bool TGenerationRun::StoreNext() {
+  if (FStopped || FNext >= FInvoices.size()) return false;
+  if (FRun.FStopRequested && FRun.FStopRequested()) {
+    FStopped = true;
+    return false;
+  }
+  TCachedInvoice& invoice = *FInvoices[FNext++];
+  FHandler.LimitModeDiscountItems(invoice);
+  TMySQLConnection& c = FHandler.Connection();
+  const int failures = FRun.FailureCount();
+  int id = 0;
+  {
+    // The invoice, its service date and its EU VAT are one unit: never half of it.
+    TTransaction transaction(c);
+    bool ok = transaction.Ok() && FHandler.SaveCachedInvoice(invoice, id) && id > 0 &&
+              FHandler.RecalcCachedInvoiceServiceDate(id) && FHandler.ClearEuPartnerVat(id);
+    ok = ok && FRun.FailureCount() == failures && transaction.Commit();
+    if (!ok) id = 0;
+  }
+  const QString contract = invoice.TextAt(7);
+  if (id > 0) {
+    FStored << id;
+    FRun.Log(QStringLiteral("Számla mentve a gyorsítótárba: ") + contract);
+  } else if (FRun.FailureCount() == failures) {
+    FRun.Fail(QStringLiteral("[%1] a számla nem került az előnézeti listába (%2)")
+                  .arg(invoice.IntAt(short_col::kLocationId))
+                  .arg(contract),
+              c.LastError());
+  }
+  return true;
+}
+
+bool TGenerationRun::Finish() {
+  const bool whole = FPrepared && !FStopped && FNext >= FInvoices.size() && !FRun.Failed();
+  if (whole)
+    FRun.Log(QStringLiteral("Generálás kész!"));
+  else if (FRun.Failed())
+    FRun.Log(FRun.FailureReport());
+  else
+    FRun.Log(QStringLiteral("A generálás megszakadt: %1 számla nem került mentésre.").arg(Pending()));
+  return whole;
+}
+
+bool TGenerationRun::RunAll(int clientGroupId, bool installation) {
+  if (Prepare(clientGroupId, installation))
+    while (StoreNext()) {
+    }
+  return Finish();
+}
+
+}  // namespace ledvik

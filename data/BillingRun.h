@@ -1,0 +1,122 @@
+#pragma once
+// The context of a billing run and the generation run built on it.
+// TBillingRun carries the month a run bills, the clock, the random source and
+// the log sink it runs with, the late fees and one-off items its invoices
+// bill so far, and the failures it met. The handler's billing methods work in
+// the run attached to the handler (FBillingRun; a build with none attached
+// works in one of its own): a read that fails records a failure naming what
+// could not be read, and the method answers false. A failed read is never
+// "nothing there": already-invoiced periods read as empty would bill a month
+// twice. TGenerationRun selects, builds and stores a month's invoices; an
+// invoice built over a failure is never stored, and the run ends by naming
+// every failure, never by saying done over one.
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ledvik {
+
+class TMySQLHandler;
+class TCachedInvoice;
+
+struct TBillingFailure {
+  QString what;   // for the operator: what could not be done
+  QString error;  // the connection's error text, for the log
+};
+
+class TBillingRun {
+ public:
+  double FMonth = 0;                                    // day number of a moment of the month billed
+  std::function<double()> FClock;                       // null: the system clock
+  std::function<int(int lowest, int highest)> FRandom;  // null: the system's random source
+  std::function<void(const QString&)> FLogSink;         // also receives the billing log lines
+  std::function<bool()> FStopRequested;                 // asked between invoices; null: never
+
+  // Records a failure (and logs it with the error text).
+  void Fail(const QString& what, const QString& error = QString());
+  const QList<TBillingFailure>& Failures() const { return FFailures; }
+  int FailureCount() const { return static_cast<int>(FFailures.size()); }
+  bool Failed() const { return !FFailures.isEmpty(); }
+  // One line naming every failure; empty without one.
+  QString FailureReport() const;
+  void Log(const QString& text) const;
+
+  // The late fees and one-off items that an invoice of this run bills: a
+  // later invoice of the run (the next month of a contract, another contract
+  // of the client) leaves them out, as the stored marks would.
+  bool Claimed(int lateFeeId, int onceItemId) const;
+  void Claim(const TCachedInvoice& invoice);
+  void Unclaim(const TCachedInvoice& invoice);
+
+ private:
+  QList<TBillingFailure> FFailures;
+  QSet<int> FLateFees, FOnceItems;
+};
+
+// Attaches a run to the handler for the scope: the given one, or (run null
+// and none attached) a run of its own; an attached run is kept.
+class TBillingRunScope {
+ public:
+  explicit TBillingRunScope(TMySQLHandler& handler, TBillingRun* run = nullptr);
+  ~TBillingRunScope();
+  TBillingRunScope(const TBillingRunScope&) = delete;
+  TBillingRunScope& operator=(const TBillingRunScope&) = delete;
+
+  TBillingRun& Run() const;
+  // Failures recorded since the scope began.
+  bool FailedSince() const;
+
+ private:
+  TMySQLHandler& FHandler;
+  TBillingRun* FPrevious;
+  std::unique_ptr<TBillingRun> FOwn;
+  int FFailuresAtStart = 0;
+};
+
+// A read of the billing code: ok passed through; a failure recorded in the
+// handler's run (or only logged outside one) as what, with the error text.
+bool BillingRead(const TMySQLHandler& handler, bool ok, const QString& what);
+
+// A month's generation, as the automatic-invoicing window runs it: Prepare
+// (selection, builds, merging), then StoreNext until it answers false (the
+// window stores one per timer tick, so a stop acts between two), then Finish.
+class TGenerationRun {
+ public:
+  TGenerationRun(TMySQLHandler& handler, TBillingRun& run);
+  ~TGenerationRun();
+
+  // false when the selection failed (then nothing is built); locations whose
+  // build failed are left out, each named in the run's failures.
+  bool Prepare(int clientGroupId, bool installation);
+  // Stores the next prepared invoice with its service date and EU VAT in one
+  // transaction; false when none is left or a stop was asked.
+  bool StoreNext();
+  // true when every prepared invoice was stored and nothing failed; logs the
+  // end line ("Generálás kész!" or what failed).
+  bool Finish();
+  // Prepare, every StoreNext, Finish.
+  bool RunAll(int clientGroupId, bool installation);
+
+  int Selected() const { return FSelected; }
+  int Pending() const { return static_cast<int>(FInvoices.size() - FNext); }
+  const QList<int>& StoredIds() const { return FStored; }
+  bool Stopped() const { return FStopped; }
+
+ private:
+  TMySQLHandler& FHandler;
+  TBillingRun& FRun;
+  TBillingRunScope FScope;
+  std::vector<std::unique_ptr<TCachedInvoice>> FInvoices;
+  size_t FNext = 0;
+  int FSelected = 0;
+  QList<int> FStored;
+  bool FPrepared = false;
+  bool FStopped = false;
+};
+
+}  // namespace ledvik

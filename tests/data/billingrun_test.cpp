@@ -1,0 +1,323 @@
+// A month's generation run on a database at the program's version, thirty
+// contracts each with a late fee and a one-off item: a whole run, a read that
+// fails for one contract and for the selection, and runs stopped hard (the
+// process killed, its database session killed) while building, between two
+// stores and inside a store. After each, no late fee or one-off item is marked
+// taken without the cached line that bills it, nothing built over a failure is
+// stored, and a run that failed says what failed.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/Basics.h"
+#include "core/MySQLHandler.h"
+#include "core/SystemSettings.h"
+#include "core/db/MySQLConnection.h"
+#include "data/BillingRun.h"
+#include "tests/support/Schema.h"
+#include "tests/support/TestConnection.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace ledvik;
+
+namespace {
+
+constexpr int kContracts = 30;
+
+class BillingRunTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
+ protected:
+  void SetUp() override {
+    SharedDatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    Reset();
+  }
+  // The thirty contracts, nothing cached, every fee and item open.
+  void Reset() const {
+    for (const char* t : {"clients", "locations", "locations2", "locations_opts", "inv_clients", "inv_locations",
+                          "inv_cache", "inv_cache_items", "inv_cache_comments", "inv_main_header", "inv_header_items",
+                          "package_type", "inv_location_discounts", "inv_kesedelmi_dijak", "inv_services_once",
+                          "inv_services", "inv_location_start_dates"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    db->Exec("DROP TRIGGER IF EXISTS slow_line");
+    db->Exec("UPDATE inv_cache_extra_items SET price = 0");
+    db->Exec("DELETE FROM inv_cache_extra_items WHERE id = 9002");
+    db->Exec("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, flag) VALUES (9002, 'Kiszallas', 6000, 27, 4)");
+    db->Exec("INSERT INTO package_type (package_id, package_name, price, install_price, discount, discount_rate) "
+             "VALUES (1, 'Alap', 3100, 0, 0, 0)");
+    QStringList clients, locations, billing, fees, once;
+    for (int i = 1; i <= kContracts; ++i) {
+      const QString n = QString::number(i);
+      clients << QStringLiteral("(%1, 'Ugyfel %1', 'active')").arg(n);
+      locations << QStringLiteral("(%1, %1, 'K-%1', '2025-01-15', 24, 'installed', '2025-01-15', 1, 'user%1', 'pw%1')")
+                       .arg(n);
+      billing << QStringLiteral("(%1, 0, 0, 1, 0)").arg(n);
+      fees << QStringLiteral("(%1, %1, 150, 0, %1, '2026-01-05')").arg(n);
+      once << QStringLiteral("(%1, %1, 9002, 1, '2026-03-12')").arg(n);
+    }
+    db->Exec("INSERT INTO clients (id, name, client_status) VALUES " + clients.join(u','));
+    db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, location_date, ctr_duration, status, last_date, "
+             "package_id, username, password) VALUES " + locations.join(u','));
+    db->Exec("INSERT INTO inv_locations (original_client_id, paymode, payterm, pay_rate_month, mergeinv) VALUES " +
+             billing.join(u','));
+    db->Exec("INSERT INTO inv_kesedelmi_dijak (id, client_id, osszeg, flag, keso_inv_nr, keso_keltdatum) VALUES " +
+             fees.join(u','));
+    db->Exec("INSERT INTO inv_services_once (id, location_id, tetel_id, cnt, idopont) VALUES " + once.join(u','));
+  }
+
+  // A run of March 2026 on a handler of its own over connection c.
+  struct Generation {
+    explicit Generation(TMySQLConnection& c) : settings(&c), handler(&c, &settings) {
+      c.Execute(TSql("SET timestamp = UNIX_TIMESTAMP('2026-03-10 09:00:00')"));
+      settings.SetSessionValue(QStringLiteral("UserID"), QStringLiteral("5"), true);
+      settings.Load();
+      settings.GetSetting(QStringLiteral("SzolgFizHat")).SetValue(QStringLiteral("8"));
+      run.FClock = [] { return DateTimeToDayNumber(QDateTime(QDate(2026, 3, 10), QTime(9, 0))); };
+      run.FMonth = DateToDayNumber(QDate(2026, 3, 1));
+      run.FLogSink = [this](const QString& line) {
+        log << line;
+        if (onLine) onLine(line);
+      };
+    }
+    bool Run() {
+      TGenerationRun generation(handler, run);
+      const bool whole = generation.RunAll(9999, true);
+      stored = static_cast<int>(generation.StoredIds().size());
+      return whole;
+    }
+    TSystemSettings settings;
+    TMySQLHandler handler;
+    TBillingRun run;
+    QStringList log;
+    std::function<void(const QString&)> onLine;
+    int stored = 0;
+  };
+
+  int Count(const QString& sql) const { return db->Scalar(sql).toInt(); }
+  int CachedInvoices() const { return Count("SELECT COUNT(*) FROM inv_cache"); }
+  // Marks without the cached line that bills them, and lines without their mark.
+  int Orphans() const {
+    return Count("SELECT COUNT(*) FROM inv_kesedelmi_dijak k WHERE k.flag = 1 AND NOT EXISTS "
+                 "(SELECT 1 FROM inv_cache_items ci WHERE ci.kesedelmi_dij_id = k.id)") +
+           Count("SELECT COUNT(*) FROM inv_services_once o WHERE o.inv_cache_id <> 0 AND o.inv_id = 0 AND NOT EXISTS "
+                 "(SELECT 1 FROM inv_cache_items ci WHERE ci.service_once_id = o.id)") +
+           Count("SELECT COUNT(*) FROM inv_cache_items ci JOIN inv_kesedelmi_dijak k ON k.id = ci.kesedelmi_dij_id "
+                 "WHERE k.flag = 0") +
+           Count("SELECT COUNT(*) FROM inv_cache_items ci JOIN inv_services_once o ON o.id = ci.service_once_id "
+                 "WHERE o.inv_cache_id = 0");
+  }
+  // Waits until the server has ended the session (its transaction rolled back).
+  bool SessionGone(int id) const {
+    for (int i = 0; i < 200; ++i) {
+      if (Count(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE id = %1").arg(id)) == 0)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Waits until session id sleeps in the trigger of a line insert.
+  bool SleepingInAStore(int id) const {
+    for (int i = 0; i < 400; ++i) {
+      if (Count(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE id = %1 "
+                               "AND (state = 'User sleep' OR info LIKE 'INSERT INTO inv_cache_items%')").arg(id)) > 0)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+  // A store that sleeps inside its transaction, after the marks were taken.
+  void SlowStoreOf(const char* contract) const {
+    db->Exec(QStringLiteral("CREATE TRIGGER slow_line BEFORE INSERT ON inv_cache_items FOR EACH ROW BEGIN "
+                            "IF NEW.ctrnr = '%1' THEN SET @slept = SLEEP(3); END IF; END")
+                 .arg(QLatin1String(contract)));
+  }
+  static int SessionId(TMySQLConnection& c) {
+    int id = 0;
+    return c.SelectInt(id, TSql("SELECT CONNECTION_ID()")) ? id : 0;
+  }
+};
+
+TEST_F(BillingRunTest, AWholeRunStoresEveryInvoiceWithItsMarks) {
+  Generation g(conn);
+  EXPECT_TRUE(g.Run()) << qPrintable(g.run.FailureReport());
+  EXPECT_EQ(g.stored, kContracts);
+  EXPECT_EQ(CachedInvoices(), kContracts);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_kesedelmi_dijak WHERE flag = 1"), kContracts);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_services_once WHERE inv_cache_id = 1"), kContracts);
+  EXPECT_EQ(Orphans(), 0);
+  EXPECT_FALSE(g.run.Failed());
+  EXPECT_EQ(g.log.last(), QStringLiteral("Generálás kész!"));
+  EXPECT_TRUE(g.log.contains(QStringLiteral("Összesen 30 darab érvényes szerződést találtam.")));
+
+  // A second run finds everything billed.
+  Generation again(conn);
+  EXPECT_TRUE(again.Run());
+  EXPECT_EQ(CachedInvoices(), kContracts);
+}
+
+// Contract 5 is covered by an issued invoice; while it is built its issued
+// invoices cannot be read. Read as "none", it would be invoiced again.
+TEST_F(BillingRunTest, AFailedReadOfOneContractStoresNothingForIt) {
+  db->Exec("INSERT INTO inv_main_header (inv_nr, location_id, keltdatum, szolg_start, szolg_finish) "
+           "VALUES (3, 5, '2026-01-05', '2026-01-01', '2026-03-31')");
+  Generation g(conn);
+  g.onLine = [this](const QString& line) {
+    if (line == u"Szamla elokeszitese [5]") db->Exec("RENAME TABLE inv_main_header TO inv_main_header_away");
+    if (line == u"Szamla elokeszitese [6]") db->Exec("RENAME TABLE inv_main_header_away TO inv_main_header");
+  };
+  EXPECT_FALSE(g.Run());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache WHERE location_id = 5"), 0);
+  EXPECT_EQ(Count("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 5"), 0);
+  EXPECT_EQ(CachedInvoices(), kContracts - 1);
+  EXPECT_EQ(Orphans(), 0);
+  ASSERT_TRUE(g.run.Failed());
+  for (const TBillingFailure& f : g.run.Failures()) EXPECT_TRUE(f.what.startsWith(u"[5]")) << qPrintable(f.what);
+  EXPECT_TRUE(g.log.last().contains(QStringLiteral("[5] a szerződés kiállított számlái nem olvashatók")))
+      << qPrintable(g.log.last());
+  EXPECT_FALSE(g.log.contains(QStringLiteral("Generálás kész!")));
+}
+
+TEST_F(BillingRunTest, ASelectionThatCannotReadTheInvoicedPeriodsStoresNothing) {
+  Generation g(conn);
+  db->Exec("RENAME TABLE inv_header_items TO inv_header_items_away");
+  const bool whole = g.Run();
+  db->Exec("RENAME TABLE inv_header_items_away TO inv_header_items");
+  EXPECT_FALSE(whole);
+  EXPECT_EQ(CachedInvoices(), 0);
+  EXPECT_EQ(Orphans(), 0);
+  EXPECT_TRUE(g.log.last().contains(QStringLiteral("a hónap már számlázott időszakai nem olvashatók")))
+      << qPrintable(g.log.last());
+}
+
+// Where a run is stopped hard: the log line it stops at (and how many of
+// them it lets pass), or the store of a contract that sleeps in its
+// transaction after taking the marks.
+struct StopPoint {
+  const char* name;
+  const char* line;
+  int after;
+  const char* sleepingStore;
+};
+const StopPoint kStopPoints[] = {
+    {"while building", "FELVETTEM egy KESEDELMI KAMAT", 3, nullptr},
+    {"between stores", "Számla mentve a gyorsítótárba", 5, nullptr},
+    {"inside a store", nullptr, 0, "K-8"},
+};
+
+TEST_F(BillingRunTest, AKilledProcessLeavesNoMarkWithoutItsLine) {
+  for (const StopPoint& p : kStopPoints) {
+    SCOPED_TRACE(p.name);
+    Reset();
+    if (p.sleepingStore) SlowStoreOf(p.sleepingStore);
+    int ready[2], hold[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(hold), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The child: a program of its own with its own session; it tells its
+      // session id, then runs until it stops where it is killed.
+      close(ready[0]);
+      close(hold[1]);
+      TMySQLConnection c;
+      if (!test::ConnectTestDatabase(c, *db)) _exit(2);
+      const int id = SessionId(c);
+      if (write(ready[1], &id, sizeof id) != sizeof id) _exit(3);
+      {
+        Generation g(c);
+        int seen = 0;
+        g.onLine = [&](const QString& line) {
+          if (!p.line || !line.startsWith(QString::fromUtf8(p.line)) || ++seen != p.after) return;
+          const char go = 1;
+          if (write(ready[1], &go, 1) != 1) _exit(4);
+          char wait = 0;
+          (void)!read(hold[0], &wait, 1);  // never answered: killed here
+        };
+        g.Run();
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(hold[0]);
+    int session = 0;
+    ASSERT_EQ(read(ready[0], &session, sizeof session), static_cast<ssize_t>(sizeof session));
+    if (p.sleepingStore) {
+      const bool sleeping = SleepingInAStore(session);
+      int early = 0;
+      ASSERT_TRUE(sleeping) << "child " << waitpid(child, &early, WNOHANG) << " status " << early;
+    } else {
+      pollfd fd{ready[0], POLLIN, 0};
+      ASSERT_EQ(poll(&fd, 1, 60000), 1);
+      char go = 0;
+      ASSERT_EQ(read(ready[0], &go, 1), 1);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    close(hold[1]);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(SessionGone(session));
+    db->Exec("DROP TRIGGER IF EXISTS slow_line");
+
+    EXPECT_EQ(Orphans(), 0);
+    EXPECT_LT(CachedInvoices(), kContracts);
+    if (QByteArray(p.name) == "between stores") EXPECT_EQ(CachedInvoices(), p.after);
+    if (QByteArray(p.name) == "while building") EXPECT_EQ(CachedInvoices(), 0);
+    // What the stopped run left open, the next run bills: once each.
+    TMySQLConnection nextSession;
+    ASSERT_TRUE(test::ConnectTestDatabase(nextSession, *db));
+    Generation next(nextSession);
+    EXPECT_TRUE(next.Run()) << qPrintable(next.run.FailureReport());
+    EXPECT_EQ(CachedInvoices(), kContracts);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_kesedelmi_dijak WHERE flag = 1"), kContracts);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_items WHERE kesedelmi_dij_id > 0"), kContracts);
+    EXPECT_EQ(Orphans(), 0);
+  }
+}
+
+TEST_F(BillingRunTest, AKilledSessionLeavesNoMarkWithoutItsLine) {
+  for (const StopPoint& p : kStopPoints) {
+    SCOPED_TRACE(p.name);
+    Reset();
+    TMySQLConnection own;
+    ASSERT_TRUE(test::ConnectTestDatabase(own, *db));
+    const int session = SessionId(own);
+    ASSERT_GT(session, 0);
+    const QString killIt = QStringLiteral("KILL CONNECTION %1").arg(session);
+    Generation g(own);
+    int seen = 0;
+    g.onLine = [&](const QString& line) {
+      if (p.line && line.startsWith(QString::fromUtf8(p.line)) && ++seen == p.after) db->Exec(killIt);
+    };
+    std::thread killer;
+    if (p.sleepingStore) {
+      SlowStoreOf(p.sleepingStore);
+      killer = std::thread([&] {
+        if (SleepingInAStore(session)) db->Exec(killIt);
+      });
+    }
+    const bool whole = g.Run();
+    if (killer.joinable()) killer.join();
+    ASSERT_TRUE(SessionGone(session));
+    db->Exec("DROP TRIGGER IF EXISTS slow_line");
+
+    EXPECT_FALSE(whole);
+    ASSERT_TRUE(g.run.Failed());
+    EXPECT_TRUE(g.log.last().startsWith(QStringLiteral("A számlák generálása hibával ért véget"))) << qPrintable(g.log.last());
+    EXPECT_FALSE(g.log.contains(QStringLiteral("Generálás kész!")));
+    EXPECT_EQ(Orphans(), 0);
+    EXPECT_EQ(CachedInvoices(), g.stored);
+    if (QByteArray(p.name) == "between stores") EXPECT_EQ(g.stored, p.after);
+    if (QByteArray(p.name) == "while building") EXPECT_EQ(g.stored, 0);
+    if (p.sleepingStore) EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache WHERE location_id = 8"), 0);
+  }
+}
+
+}  // namespace
