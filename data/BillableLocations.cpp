@@ -359,10 +359,17 @@ bool TMySQLHandler::LoadContractDurations(QStringList& list) {
   return true;
 }
 
+// In a run, read once per contract: several builders of one invoice ask.
 double TMySQLHandler::GetLocationDate(int locationId) {
+  if (FBillingRun)
+    if (auto known = FBillingRun->FLocationDates.constFind(locationId); known != FBillingRun->FLocationDates.constEnd())
+      return *known;
   auto set = Connection().Select(Sql("SELECT location_date FROM locations WHERE location_id = %1", {locationId}));
-  BillingRead(*this, set != nullptr, QStringLiteral("[%1] a szerződés dátuma nem olvasható").arg(locationId));
-  return ToDayNumber(RowDateTime(FirstRow(set), 0));
+  if (!BillingRead(*this, set != nullptr, QStringLiteral("[%1] a szerződés dátuma nem olvasható").arg(locationId)))
+    return 0;
+  const double date = ToDayNumber(RowDateTime(FirstRow(set), 0));
+  if (FBillingRun) FBillingRun->FLocationDates.insert(locationId, date);
+  return date;
 }
 
 double TMySQLHandler::GetLocationStartDate(int locationId) {

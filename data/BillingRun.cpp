@@ -172,8 +172,7 @@ bool TGenerationRun::StoreNext() {
     FRun.Log(QStringLiteral("Számla mentve a gyorsítótárba: ") + contract);
   } else if (FRun.FailureCount() == failures) {
     FRun.Fail(QStringLiteral("[%1] a számla nem került az előnézeti listába (%2)")
-                  .arg(invoice.IntAt(short_col::kLocationId))
-                  .arg(contract),
+                  .arg(QString::number(invoice.IntAt(short_col::kLocationId)), contract),
               c.LastError());
   }
   return true;

@@ -10,6 +10,8 @@
 // twice. TGenerationRun selects, builds and stores a month's invoices; an
 // invoice built over a failure is never stored, and the run ends by naming
 // every failure, never by saying done over one.
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -17,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ledvik {
@@ -52,6 +55,12 @@ class TBillingRun {
   bool Claimed(int lateFeeId, int onceItemId) const;
   void Claim(const TCachedInvoice& invoice);
   void Unclaim(const TCachedInvoice& invoice);
+
+  // Facts one run reads once: the server's clock (which decides the
+  // correction month of every invoice of the run alike) and the contracts'
+  // start dates, which several builders of one invoice ask for.
+  std::optional<QDateTime> FServerNow;
+  QHash<int, double> FLocationDates;
 
  private:
   QList<TBillingFailure> FFailures;

@@ -337,7 +337,7 @@ bool TMySQLHandler::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId,
   // A text the database cannot hold refuses the store before anything is
   // sent; the refused statement leaves its message in LastError().
   if (const TSql check = ItemRows(lines, 0) + RemarkRows(remarks, 0); !check.ok()) {
-    c.Execute(check);
+    static_cast<void>(c.Execute(check));  // refused: it sends nothing and answers false by design
     return refused();
   }
   const TSql einvoice =

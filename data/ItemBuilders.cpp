@@ -167,7 +167,7 @@ void TMySQLHandler::AddExtraServiceItems(TCachedInvoice& invoice) {
     const QString name = line->FName;
     invoice.AddItem(std::move(line));
     invoice.AddComment(QStringLiteral("Többletszolgáltatást tartalmaz (%1)").arg(name));
-    BillingLog(QStringLiteral("Tobbletszolgaltatas: %1 [%2x]").arg(name).arg(count));
+    BillingLog(QStringLiteral("Tobbletszolgaltatas: %1 [%2x]").arg(name, QString::number(count)));
   }
 }
 
@@ -195,7 +195,7 @@ void TMySQLHandler::AddOneOffItems(TCachedInvoice& invoice) {
     const QString name = line->FName;
     invoice.AddItem(std::move(line));
     invoice.AddComment(OneOffRemark(name));
-    BillingLog(QStringLiteral("Egyszeri extra tétel: %1 [%2x]").arg(name).arg(count));
+    BillingLog(QStringLiteral("Egyszeri extra tétel: %1 [%2x]").arg(name, QString::number(count)));
   }
 }
 

@@ -183,10 +183,18 @@ bool TMySQLHandler::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
     invoice.AddComment(QStringLiteral("Előfizetés kezdeti időszakára vonatkozó kedvezményt tartalmaz (csomag alapján)"));
   if (installation) AddStartPeriodItem(invoice);
 
-  // The server's date decides the correction month, as every operator's copy sees the same.
-  auto now = Connection().Select(Sql("SELECT NOW()"));
-  BillingRead(*this, now != nullptr, QStringLiteral("[%1] a szerver dátuma nem olvasható").arg(location));
-  const QDateTime serverNow = RowDateTime(FirstRow(now), 0);
+  // The server's date decides the correction month, as every operator's copy
+  // sees the same; read once per run.
+  QDateTime serverNow;
+  if (FBillingRun && FBillingRun->FServerNow) {
+    serverNow = *FBillingRun->FServerNow;
+  } else {
+    auto now = Connection().Select(Sql("SELECT NOW()"));
+    if (BillingRead(*this, now != nullptr, QStringLiteral("[%1] a szerver dátuma nem olvasható").arg(location))) {
+      serverNow = RowDateTime(FirstRow(now), 0);
+      if (FBillingRun) FBillingRun->FServerNow = serverNow;
+    }
+  }
   const std::optional<QDate> correction =
       CorrectionMonth(serverNow.isValid() ? serverNow.date() : DayNumberToDate(BillingNow()), month);
   if (!correction) return true;
@@ -231,7 +239,7 @@ bool TMySQLHandler::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
       if (days > 0 && RangeCheckWith(*this, status, location, start, end, contractStart, *correction, firstInvOf))
         relevant.push_back({start, end, status, rowPackage, days});
     }
-    BillingLog(QStringLiteral("[%1]: History hossza: %2").arg(location).arg(relevant.size()));
+    BillingLog(QStringLiteral("[%1]: History hossza: %2").arg(QString::number(location), QString::number(relevant.size())));
     double lastPrice = 0;
     int lastPackage = 0;
     QString lastStatus;

@@ -35,7 +35,7 @@ class BillingRunTest : public test::SharedDatabaseTest<test::CreateProgramSchema
  protected:
   void SetUp() override {
     SharedDatabaseTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     Reset();
   }
   // The thirty contracts, nothing cached, every fee and item open.

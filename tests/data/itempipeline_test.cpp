@@ -261,21 +261,23 @@ TEST_F(PipelineTest, AMarkTakenByAnotherRunDropsItsLine) {
   ASSERT_TRUE(handler->SaveCachedInvoice(*theirs, first));
   logLines.clear();
   ASSERT_TRUE(handler->SaveCachedInvoice(*mine, second));
-  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1 "
-                                      "AND (kesedelmi_dij_id > 0 OR service_once_id > 0)").arg(second)),
-            "0");
-  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1 "
-                                      "AND package_id = 1").arg(second)),
-            "1");
-  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM inv_cache_items WHERE kesedelmi_dij_id = 1"), "1");
-  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM inv_cache_items WHERE service_once_id = 1"), "1");
-  // The remarks about the dropped lines went with them.
-  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM inv_cache_comments WHERE inv_cache_id = %1 "
-                                      "AND (comment LIKE 'Késedelmi%' OR comment LIKE 'Egyszeri%')").arg(second)),
-            "0");
-  EXPECT_NE(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM inv_cache_comments WHERE inv_cache_id = %1 "
-                                      "AND (comment LIKE 'Késedelmi%' OR comment LIKE 'Egyszeri%')").arg(first)),
-            "0");
+  const auto lines = [&](int id, const char* condition) {
+    return db->Scalar(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1 AND %2")
+                          .arg(QString::number(id), QLatin1String(condition)));
+  };
+  const auto remarks = [&](int id) {
+    return db->Scalar(QStringLiteral("SELECT COUNT(*) FROM inv_cache_comments WHERE inv_cache_id = %1 "
+                                     "AND (comment LIKE 'Késedelmi%' OR comment LIKE 'Egyszeri%')")
+                          .arg(id));
+  };
+  EXPECT_EQ(lines(second, "(kesedelmi_dij_id > 0 OR service_once_id > 0)"), "0");
+  EXPECT_EQ(lines(second, "package_id = 1"), "1");
+  EXPECT_EQ(lines(first, "kesedelmi_dij_id = 1"), "1");
+  EXPECT_EQ(lines(first, "service_once_id = 1"), "1");
+  // Each dropped line says so; the remarks about them went with them.
+  EXPECT_EQ(logLines.filter(QStringLiteral("[6]: a tétel kimarad a számláról")).size(), 2) << qPrintable(logLines.join('\n'));
+  EXPECT_EQ(remarks(second), "0");
+  EXPECT_NE(remarks(first), "0");
 }
 
 // A value read from the database is decoded from HTML entities once: the
