@@ -20,6 +20,12 @@ void TBillingRun::Fail(const QString& what, const QString& error) {
   if (FLogSink) FLogSink(QStringLiteral("HIBA: ") + what);
 }
 
+void TBillingRun::FailSessionLost() {
+  if (FSessionLost) return;
+  FSessionLost = true;
+  Fail(kConnectionLostText);
+}
+
 QString TBillingRun::FailureReport() const {
   if (FFailures.isEmpty()) return QString();
   // The first ones name the cause; a lost session fails every contract after it.
@@ -77,7 +83,9 @@ bool TBillingRunScope::FailedSince() const { return Run().FailureCount() > FFail
 bool BillingRead(const TMySQLHandler& handler, bool ok, const QString& what) {
   if (ok) return true;
   const QString error = handler.Connection().LastError();
-  if (handler.FBillingRun)
+  if (handler.FBillingRun && handler.Connection().ConnectionLost())
+    handler.FBillingRun->FailSessionLost();
+  else if (handler.FBillingRun)
     handler.FBillingRun->Fail(what, error);
   else
     ledvik::Log(QStringLiteral("HIBA: ") + what + QStringLiteral(" (") + error + u')');
@@ -90,6 +98,11 @@ TGenerationRun::TGenerationRun(TMySQLHandler& handler, TBillingRun& run)
     : FHandler(handler), FRun(run), FScope(handler, &run) {}
 
 TGenerationRun::~TGenerationRun() = default;
+
+bool TGenerationRun::SessionLost() {
+  if (FHandler.Connection().ConnectionLost()) FRun.FailSessionLost();
+  return FRun.SessionLost();
+}
 
 bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
   FInvoices.clear();
@@ -133,12 +146,13 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
       FHandler.FBillingMonth = DateToDayNumber(DayNumberToDate(FHandler.FBillingMonth).addMonths(1));
     }
     FHandler.FBillingMonth = month;
+    if (SessionLost()) break;
     if (FRun.FailureCount() == failures) continue;
     // A month of the contract was built over a failed read: none of its months is stored.
     for (size_t i = first; i < FInvoices.size(); ++i) FRun.Unclaim(*FInvoices[i]);
     FInvoices.erase(FInvoices.begin() + static_cast<std::ptrdiff_t>(first), FInvoices.end());
   }
-  if (!FHandler.MergeInvoicesOfPayers(FInvoices)) {
+  if (SessionLost() || !FHandler.MergeInvoicesOfPayers(FInvoices)) {
     // Unknown which invoices belong together: storing them apart would bill a payer twice over.
     FInvoices.clear();
     return false;
@@ -148,7 +162,7 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
 }
 
 bool TGenerationRun::StoreNext() {
-  if (FStopped || FNext >= FInvoices.size()) return false;
+  if (FStopped || FRun.SessionLost() || FNext >= FInvoices.size()) return false;
   if (FRun.FStopRequested && FRun.FStopRequested()) {
     FStopped = true;
     return false;
@@ -167,6 +181,7 @@ bool TGenerationRun::StoreNext() {
     if (!ok) id = 0;
   }
   const QString contract = invoice.TextAt(7);
+  if (id <= 0 && SessionLost()) return false;
   if (id > 0) {
     FStored << id;
     FRun.Log(QStringLiteral("Számla mentve a gyorsítótárba: ") + contract);

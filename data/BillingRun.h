@@ -42,6 +42,9 @@ class TBillingRun {
 
   // Records a failure (and logs it with the error text).
   void Fail(const QString& what, const QString& error = QString());
+  // The session is lost: one failure says so, whatever read finds it after.
+  void FailSessionLost();
+  bool SessionLost() const { return FSessionLost; }
   const QList<TBillingFailure>& Failures() const { return FFailures; }
   int FailureCount() const { return static_cast<int>(FFailures.size()); }
   bool Failed() const { return !FFailures.isEmpty(); }
@@ -65,6 +68,7 @@ class TBillingRun {
  private:
   QList<TBillingFailure> FFailures;
   QSet<int> FLateFees, FOnceItems;
+  bool FSessionLost = false;
 };
 
 // Attaches a run to the handler for the scope: the given one, or (run null
@@ -117,6 +121,10 @@ class TGenerationRun {
   bool Stopped() const { return FStopped; }
 
  private:
+  // true once the session is found lost: the run stops at once, every later
+  // statement would fail as well.
+  bool SessionLost();
+
   TMySQLHandler& FHandler;
   TBillingRun& FRun;
   TBillingRunScope FScope;

@@ -4,7 +4,7 @@
 // process killed, its database session killed) while building, between two
 // stores and inside a store. After each, no late fee or one-off item is marked
 // taken without the cached line that bills it, nothing built over a failure is
-// stored, and a run that failed says what failed.
+// stored, and a run that failed says what failed (a lost session at once).
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -310,6 +310,9 @@ TEST_F(BillingRunTest, AKilledSessionLeavesNoMarkWithoutItsLine) {
 
     EXPECT_FALSE(whole);
     ASSERT_TRUE(g.run.Failed());
+    // Found lost on the first call that fails by it, the run stops there and says so.
+    EXPECT_EQ(g.run.Failures().last().what, kConnectionLostText);
+    EXPECT_LE(g.run.FailureCount(), 2) << qPrintable(g.run.FailureReport());
     EXPECT_TRUE(g.log.last().startsWith(QStringLiteral("A számlák generálása hibával ért véget"))) << qPrintable(g.log.last());
     EXPECT_FALSE(g.log.contains(QStringLiteral("Generálás kész!")));
     EXPECT_EQ(Orphans(), 0);

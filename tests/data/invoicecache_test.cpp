@@ -353,7 +353,8 @@ TEST_F(InvoiceCacheTest, PlaceholdersInALineStayTheirText) {
 // Every hostile text through every text the store takes from an operator or
 // a file (a line's comment, special text, quantity, unit-price and unit
 // texts, contract number, login text, and the invoice's remark): it reads
-// back unchanged, or the store is refused with a message and leaves nothing.
+// back unchanged, or (letters the database cannot hold, or wider than its
+// column) the store is refused with a message naming it and leaves nothing.
 TEST_F(InvoiceCacheTest, HostileTextsReadBackOrAreRefused) {
   struct Field {
     const char* column;
@@ -370,8 +371,7 @@ TEST_F(InvoiceCacheTest, HostileTextsReadBackOrAreRefused) {
   };
   for (const test::HostileText& h : test::HostileTexts()) {
     for (const Field& f : fields) {
-      // A text wider than a narrow column is the strict session's to refuse.
-      if (f.width > 0 && h.text.size() > f.width) continue;
+      const bool fits = f.width == 0 || h.text.size() <= f.width;
       SCOPED_TRACE(std::string(h.name) + " in " + f.column);
       db->Exec("DELETE FROM inv_cache");
       db->Exec("DELETE FROM inv_cache_items");
@@ -383,11 +383,12 @@ TEST_F(InvoiceCacheTest, HostileTextsReadBackOrAreRefused) {
       inv->AddComment(QStringLiteral("megjegyzés"));
       int id = -5;
       const bool saved = handler->SaveCachedInvoice(*inv, id);
-      if (!h.storable) {
+      if (!h.storable || !fits) {
         EXPECT_FALSE(saved);
         EXPECT_EQ(id, 0);
-        // The login text is a secret: its refusal says so, without the text.
-        const QString named = f.text == &TInvItem::FLoginText ? QStringLiteral("titkos") : QString::fromLatin1(f.column);
+        // The login text is a secret: a refusal of its letters says so, without the text.
+        const QString named = f.text == &TInvItem::FLoginText && !h.storable ? QStringLiteral("titkos")
+                                                                             : QString::fromLatin1(f.column);
         EXPECT_TRUE(handler->Connection().LastError().contains(named)) << qPrintable(handler->Connection().LastError());
         EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 0);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_items"), 0);
