@@ -3,8 +3,8 @@
 // fees, quarterly billing, payer groups, several history rows each, last
 // month's invoice), then runs a generation (TGenerationRun: selection, build
 // and store as the automatic invoicing window does), and prints contracts per
-// second and statements per contract. The second mode goes through a loopback proxy that adds 1 ms
-// each way, as a tunnel would.
+// second and statements per contract. The second mode goes through a loopback
+// proxy that adds 1 ms each way, as a tunnel would.
 //
 // Run (starts and stops its own throwaway server):
 //   scripts/build && bash -c '. scripts/testdb.sh && ledvik_testdb_start && \

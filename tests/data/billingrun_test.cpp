@@ -74,7 +74,7 @@ class BillingRunTest : public test::SharedDatabaseTest<test::CreateProgramSchema
   // A run of March 2026 on a handler of its own over connection c.
   struct Generation {
     explicit Generation(TMySQLConnection& c) : settings(&c), handler(&c, &settings) {
-      c.Execute(TSql("SET timestamp = UNIX_TIMESTAMP('2026-03-10 09:00:00')"));
+      EXPECT_TRUE(c.Execute(TSql("SET timestamp = UNIX_TIMESTAMP('2026-03-10 09:00:00')")));
       settings.SetSessionValue(QStringLiteral("UserID"), QStringLiteral("5"), true);
       settings.Load();
       settings.GetSetting(QStringLiteral("SzolgFizHat")).SetValue(QStringLiteral("8"));
