@@ -4,7 +4,7 @@
 
 #include "core/Basics.h"
 #include "core/Log.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/db/DbGuards.h"
 #include "core/db/MySQLConnection.h"
 #include "data/BillingRules.h"

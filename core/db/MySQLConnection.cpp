@@ -668,25 +668,4 @@ void TMySQLConnection::SwitchSessionToLatin2() {
     (void)Execute(TSql(s));  // a refused switch leaves the server's set, and the log says so
 }
 
-QString TMySQLConnection::Quote(const QString& value) const {
-  const QByteArray from = ToLatin2(value);
-  QByteArray to(from.size() * 2 + 1, '\0');
-  unsigned long n = 0;
-  try {
-    n = FHandle ? client::mysql_real_escape_string(FHandle, to.data(), from.constData(), from.size())
-                : client::mysql_escape_string(to.data(), from.constData(), from.size());
-  } catch (const ClientLibraryError& e) {
-    // Without the library nothing can run anyway; a NULL keeps the statement harmless.
-    Log(QStringLiteral("EXCEPTION: ") + e.message());
-    return QStringLiteral("NULL");
-  }
-  to.truncate(static_cast<int>(n));
-  return u'\'' + FromLatin2(to) + u'\'';
-}
-
-TSql TMySQLConnection::QuoteSecret(const QString& value) const {
-  const QString literal = Quote(value);
-  return TSql::Secret(literal, {value, literal.mid(1, literal.size() - 2)});
-}
-
 }  // namespace ledvik

@@ -184,11 +184,6 @@ class TMySQLConnection {
   // The session switch for a server whose server_mysql_charcode is "utf8".
   void SwitchSessionToLatin2();
 
-  // A value as an escaped string literal ('...'), escaped by the client library.
-  QString Quote(const QString& value) const;
-  // The same literal, shown as '***' in the log and the audit table.
-  TSql QuoteSecret(const QString& value) const;
-
   const QString& LastError() const { return FLastError; }
   // A failure the caller found in answers that did run (a counter holding no
   // number): kept like a statement's error, also as the first of a unit.

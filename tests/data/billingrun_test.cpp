@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "core/Basics.h"
-#include "core/MySQLHandler.h"
+#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/MySQLConnection.h"
 #include "data/BillingRun.h"
