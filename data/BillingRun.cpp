@@ -4,11 +4,11 @@
 
 #include "core/Basics.h"
 #include "core/Log.h"
-#include "data/MySQLHandler.h"
 #include "core/db/DbGuards.h"
 #include "core/db/MySQLConnection.h"
 #include "data/BillingRules.h"
 #include "data/CachedInvoice.h"
+#include "data/MySQLHandler.h"
 
 namespace ledvik {
 

@@ -17,10 +17,10 @@
 #include <thread>
 
 #include "core/Basics.h"
-#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/MySQLConnection.h"
 #include "data/BillingRun.h"
+#include "data/MySQLHandler.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"

@@ -10,7 +10,7 @@
 #include "data/CachedInvoice.h"
 #include "core/db/SqlBuilder.h"
 #include "data/InvoiceCache.h"
-#include "tests/support/HostileTexts.h"
+#include "tests/support/HostileRoundTrip.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 
@@ -351,92 +351,75 @@ TEST_F(InvoiceCacheTest, PlaceholdersInALineStayTheirText) {
 }
 
 // Every hostile text through every text the store takes from an operator or
-// a file (a line's comment, special text, quantity, unit-price and unit
-// texts, contract number, login text, and the invoice's remark): it reads
-// back unchanged, or (letters the database cannot hold, or wider than its
-// column) the store is refused with a message naming it and leaves nothing.
-TEST_F(InvoiceCacheTest, HostileTextsReadBackOrAreRefused) {
-  struct Field {
-    const char* column;
-    int width;  // the column's characters; 0 for a TEXT column
-    QString TInvItem::*text;
-  } fields[] = {
-      {"comment", 0, &TInvItem::FComment},
-      {"special_text", 0, &TInvItem::FSpecialText},
-      {"item_extra_mertekegyseg", 0, &TInvItem::FUnit},
-      {"menny_str", 50, &TInvItem::FQuantityText},
-      {"egys_str", 50, &TInvItem::FUnitPriceText},
-      {"ctrnr", 20, &TInvItem::FContractNumber},
-      {"loginname", 40, &TInvItem::FLoginText},
+// a file: a line's comment, special text, unit, quantity and unit-price
+// texts, contract number and login text, and the invoice's remark.
+TEST_F(InvoiceCacheTest, HostileTextsThroughTheStore) {
+  TInvItem values(50, 31);
+  QString remark;
+  test::HostileSave save;
+  save.reset = [&] {
+    values = TInvItem(50, 31);
+    values.FStartDate = QDate(2024, 3, 1);
+    values.FEndDate = QDate(2024, 3, 31);
+    values.FComment = "havi";
+    values.FSpecialText = " (Fő u. 1) ";
+    values.FUnit = "hó";
+    values.FQuantityText = "1 hó";
+    values.FUnitPriceText = "5 000 Ft/hó";
+    values.FContractNumber = "SZ-20";
+    values.FLoginText = "kovacse";
+    remark = "megjegyzés";
   };
-  for (const test::HostileText& h : test::HostileTexts()) {
-    for (const Field& f : fields) {
-      const bool fits = f.width == 0 || h.text.size() <= f.width;
-      SCOPED_TRACE(std::string(h.name) + " in " + f.column);
-      db->Exec("DELETE FROM inv_cache");
-      db->Exec("DELETE FROM inv_cache_items");
-      db->Exec("DELETE FROM inv_cache_comments");
-      auto inv = Prepared(20, 10);
-      auto line = Line(50, 31, {}, 0, QDate(2024, 3, 1), QDate(2024, 3, 31));
-      (*line).*(f.text) = h.text;
-      inv->AddItem(std::move(line));
-      inv->AddComment(QStringLiteral("megjegyzés"));
-      int id = -5;
-      const bool saved = handler->SaveCachedInvoice(*inv, id);
-      if (!h.storable || !fits) {
-        EXPECT_FALSE(saved);
-        EXPECT_EQ(id, 0);
-        // The login text is a secret: a refusal of its letters says so, without the text.
-        const QString named = f.text == &TInvItem::FLoginText && !h.storable ? QStringLiteral("titkos")
-                                                                             : QString::fromLatin1(f.column);
-        EXPECT_TRUE(handler->Connection().LastError().contains(named)) << qPrintable(handler->Connection().LastError());
-        EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 0);
-        EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_items"), 0);
-        EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_comments"), 0);
-        continue;
-      }
-      ASSERT_TRUE(saved) << qPrintable(handler->Connection().LastError());
-      auto back = handler->FindCachedInvoice(id);
-      ASSERT_TRUE(back);
-      ASSERT_EQ(back->ItemCount(), 1);
-      TInvItem& read = *back->GetItem(0);
-      // Blanks at the end of a CHAR column are the server's to drop.
-      QString expected = h.text;
-      if (f.text == &TInvItem::FContractNumber || f.text == &TInvItem::FLoginText)
-        while (expected.endsWith(u' ')) expected.chop(1);
-      EXPECT_EQ(read.*(f.text), expected);
-    }
-  }
-}
-
-// The invoice's remark and the copy of an issued invoice: its postal texts
-// and the comment taken from a line's name.
-TEST_F(InvoiceCacheTest, HostileRemarksAndCopiedTextsReadBackOrAreRefused) {
-  for (const test::HostileText& h : test::HostileTexts()) {
-    SCOPED_TRACE(h.name);
-    for (const char* t : {"inv_cache", "inv_cache_items", "inv_cache_comments", "inv_main_header", "inv_header_items"})
-      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+  save.save = [&] {
     auto inv = Prepared(20, 10);
-    inv->AddItem(Line(50, 31, {}, 0, QDate(2024, 3, 1), QDate(2024, 3, 31)));
-    inv->AddComment(h.text);
+    inv->AddItem(std::make_unique<TInvItem>(values));
+    inv->AddComment(remark);
     int id = -5;
     const bool saved = handler->SaveCachedInvoice(*inv, id);
-    EXPECT_EQ(saved, h.storable);
-    if (saved) {
-      EXPECT_EQ(Stored(Sql("SELECT comment FROM inv_cache_comments WHERE inv_cache_id = %1", {id})), h.text);
-      auto back = handler->FindCachedInvoice(id);
-      ASSERT_TRUE(back);
-      ASSERT_EQ(back->CommentCount(), 1);
-      // The preview takes a remark's surrounding double quotes off, as stored comma texts are read.
-      const bool quoted = h.text.size() >= 2 && h.text.startsWith(u'"') && h.text.endsWith(u'"');
-      EXPECT_EQ(back->GetComment(0), quoted ? h.text.mid(1, h.text.size() - 2) : h.text);
-    } else {
-      EXPECT_TRUE(handler->Connection().LastError().contains(QStringLiteral("comment")));
-      EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 0);
-    }
+    EXPECT_EQ(saved, id > 0);
+    return saved;
+  };
+  save.state = [&] {
+    return db->Scalar("SELECT CONCAT_WS('|', (SELECT COUNT(*) FROM inv_cache), (SELECT COUNT(*) FROM inv_cache_items), "
+                      "(SELECT COUNT(*) FROM inv_cache_comments), (SELECT last_cache_date FROM inv_clients "
+                      "WHERE location_id = 20))");
+  };
+  save.lastError = [&] { return conn.LastError(); };
+  const auto scalar = [&](const QString& sql) { return db->Scalar(sql); };
+  const auto line = [&](const char* column) {
+    return Stored(Sql("SELECT %1 FROM inv_cache_items ORDER BY id DESC LIMIT 1",
+                      {SqlIdent(QString::fromLatin1(column), {"comment", "special_text", "item_extra_mertekegyseg",
+                                                              "menny_str", "egys_str", "ctrnr", "loginname"})}));
+  };
+  const QString items = "inv_cache_items";
+  const auto field = [&](const char* column, QString TInvItem::*text) {
+    return test::ColumnField(column, scalar, items, QString::fromLatin1(column),
+                             [&, text](const QString& t) { values.*text = t; }, [&, column] { return line(column); });
+  };
+  test::HostileField login = field("loginname", &TInvItem::FLoginText);
+  login.secret = true;
+  test::ExpectHostileRoundTrip(
+      save, {
+                field("comment", &TInvItem::FComment),
+                field("special_text", &TInvItem::FSpecialText),
+                field("item_extra_mertekegyseg", &TInvItem::FUnit),
+                field("menny_str", &TInvItem::FQuantityText),
+                field("egys_str", &TInvItem::FUnitPriceText),
+                field("ctrnr", &TInvItem::FContractNumber),
+                login,
+                test::ColumnField("remark", scalar, "inv_cache_comments", "comment",
+                                  [&](const QString& t) { remark = t; },
+                                  [&] { return Stored(Sql("SELECT comment FROM inv_cache_comments ORDER BY id DESC LIMIT 1")); }),
+            });
+}
 
-    // The copy: texts a Latin-2 column holds already, so only storable ones.
+// A copy of an issued invoice takes its postal name as the issued invoice
+// holds it, and a line's comment from between the parentheses of its name.
+TEST_F(InvoiceCacheTest, CopiedTextsStayAsTheIssuedInvoiceHoldsThem) {
+  for (const test::HostileText& h : test::HostileTexts()) {
+    // Only what an issued invoice can hold reaches a copy (the name column holds 255).
     if (!h.storable || h.text.size() > 200) continue;
+    SCOPED_TRACE(h.name);
     ASSERT_TRUE(conn.Execute(Sql("INSERT INTO inv_main_header (inv_nr, keltdatum, fizhatdatum, szolgdatum, "
                                  "szolg_start, szolg_finish, befiz_azon, location_id, paymode, client_name, "
                                  "client_postname) VALUES (5, '2024-03-01', '2024-03-09', '2024-03-01', '2024-03-01', "
@@ -447,7 +430,7 @@ TEST_F(InvoiceCacheTest, HostileRemarksAndCopiedTextsReadBackOrAreRefused) {
                                  "package_id, tetel_id, ctrnr) VALUES (%1, %2, '1 db', 700, 700, 27, 0, 900, 'SZ-20')",
                                  {invoice, SqlText(QStringLiteral("Router (") + h.text + u')')})));
     int copy = 0;
-    ASSERT_TRUE(handler->CopyInvoiceToCache(invoice, copy)) << qPrintable(handler->Connection().LastError());
+    ASSERT_TRUE(handler->CopyInvoiceToCache(invoice, copy)) << qPrintable(conn.LastError());
     EXPECT_EQ(Stored(Sql("SELECT inv_postname FROM inv_cache WHERE id = %1", {copy})), h.text);
     if (!h.text.contains(u')')) {
       EXPECT_EQ(Stored(Sql("SELECT comment FROM inv_cache_items WHERE inv_cache_id = %1", {copy})), h.text);
