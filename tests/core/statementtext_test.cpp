@@ -63,7 +63,7 @@ TEST(StatementText, TheScanFindsAChainedStatement) {
   QFile probe(QDir::temp().filePath(QStringLiteral("ledvik_statementtext_probe.cpp")));
   ASSERT_TRUE(probe.open(QIODevice::WriteOnly | QIODevice::Truncate));
   probe.write("void f() {\n  c.Execute(QStringLiteral(\"UPDATE t SET name = %1 \"\n"
-              "    \"WHERE id = %2\").arg(c.Quote(name)).arg(id));\n"
+              "    \"WHERE id = %2\").arg(name).arg(id));\n"
               "  Log(QStringLiteral(\"%1 sor\").arg(n));\n}\n");
   probe.close();
   const QStringList found = ArgChainedStatements(probe.fileName());
