@@ -4,7 +4,7 @@
 #include <QFile>
 
 #include "core/Constants.h"
-#include "data/MySQLHandler.h"
+#include "data/AdminData.h"
 #include "core/SystemSettings.h"
 #include "core/db/LockedCounter.h"
 #include "core/db/DbGuards.h"
@@ -41,7 +41,7 @@ QString FillSkeleton(const QString& skeleton, const QStringList& values) {
   return out;
 }
 
-QString FirstValue(TMySQLHandler& h, const TSql& sql) {
+QString FirstValue(TAdminData& h, const TSql& sql) {
   TRowList rows;
   if (!h.QueryList(&rows, sql) || rows.empty() || rows[0]->FieldCount() == 0) return QString();
   return rows[0]->GetField(0)->AsString();
@@ -74,7 +74,7 @@ QString BugStatusName(int statusCode) {
 
 // ---------------------------------------------------------------- restore points
 
-static bool OrderRestorePoint(TMySQLHandler& h, int id, const QString& action) {
+static bool OrderRestorePoint(TAdminData& h, int id, const QString& action) {
   TAgentClient agent(QStringLiteral("localhost"), Program().tunnelAgentPort, Program().localMode);
   TAgentClient::Limits limits;
   limits.longMs = h.FRestorePointWaitMs;
@@ -82,7 +82,7 @@ static bool OrderRestorePoint(TMySQLHandler& h, int id, const QString& action) {
   return agent.CommitInvoice(id, action, [&h, id] { return h.IsRestorePointDone(id); });
 }
 
-bool TMySQLHandler::AddRestorePoint(const QString& comment) {
+bool TAdminData::AddRestorePoint(const QString& comment) {
   // An empty table has no newest invoice: the zero date.
   QString date = FirstValue(*this, "SELECT max(keltdatum) FROM inv_main_header").left(10);
   if (date.isEmpty()) date = QStringLiteral("1899-12-30");
@@ -97,19 +97,19 @@ bool TMySQLHandler::AddRestorePoint(const QString& comment) {
   return OrderRestorePoint(*this, id, QStringLiteral("backup"));
 }
 
-bool TMySQLHandler::RestoreToPoint(int restorePointId) {
+bool TAdminData::RestoreToPoint(int restorePointId) {
   if (!Execute(Sql("UPDATE inv_restore_points SET work_flag = 'restore' WHERE id = %1", {restorePointId})))
     return false;
   return OrderRestorePoint(*this, restorePointId, QStringLiteral("restore"));
 }
 
-bool TMySQLHandler::LoadRestorePoints(TRowList* list) {
+bool TAdminData::LoadRestorePoints(TRowList* list) {
   return QueryList(list,
                    "SELECT datum, num, uname, comment, created, id FROM inv_restore_points "
                    "WHERE version = 1 AND work_flag = 'noop' ORDER BY created DESC, id DESC");
 }
 
-bool TMySQLHandler::IsRestorePointDone(int restorePointId) {
+bool TAdminData::IsRestorePointDone(int restorePointId) {
   TRowList rows;
   if (!QueryList(&rows, Sql("SELECT work_flag FROM inv_restore_points WHERE id = %1", {restorePointId})) ||
       rows.empty())
@@ -121,7 +121,7 @@ bool TMySQLHandler::IsRestorePointDone(int restorePointId) {
 
 // ---------------------------------------------------------------- news
 
-void TMySQLHandler::InitReleaseNews() {
+void TAdminData::InitReleaseNews() {
   for (const QString& version : ReleaseNoteVersions()) {
     int count = 0;
     // A failed count writes nothing: a note twice is worse than one late.
@@ -132,13 +132,13 @@ void TMySQLHandler::InitReleaseNews() {
   }
 }
 
-void TMySQLHandler::InsertNews(const QString& resourceName, const QString& header, const QString& version) {
+void TAdminData::InsertNews(const QString& resourceName, const QString& header, const QString& version) {
   // A release note that fails to go in is only missing from the news list.
   (void)Execute(Sql("INSERT INTO news (application, version, header, data) VALUES ('ledvik', %1, %2, %3)",
                     {SqlText(version), SqlText(header), SqlText(ReleaseNote(resourceName))}));
 }
 
-TRowList TMySQLHandler::LoadNews(int userId, bool& somethingNew) {
+TRowList TAdminData::LoadNews(int userId, bool& somethingNew) {
   TRowList rows;
   // A failed read shows no news; nothing else rests on it.
   (void)QueryList(&rows, Sql("SELECT n.news_id, n.data, n.header, r.status FROM news n "
@@ -155,14 +155,14 @@ TRowList TMySQLHandler::LoadNews(int userId, bool& somethingNew) {
   return rows;
 }
 
-void TMySQLHandler::FormatNewsList(const TRowList& list, QString& html) const {
+void TAdminData::FormatNewsList(const TRowList& list, QString& html) const {
   QString boxes;
   for (const auto& row : list)
     boxes += FillSkeleton(Program().newsBoxSkeleton, {row->GetField(2)->AsString(), row->GetField(1)->AsString()});
   html = FillSkeleton(Program().newsSkeleton, {boxes});
 }
 
-bool TMySQLHandler::SetNewsState(bool closed, const TRowList& list) {
+bool TAdminData::SetNewsState(bool closed, const TRowList& list) {
   const TSql status = closed ? TSql("'closed'") : TSql("'read'");
   const int user = Settings().UserId();
   // A news item's old state and its new one are replaced together.
@@ -179,24 +179,24 @@ bool TMySQLHandler::SetNewsState(bool closed, const TRowList& list) {
 
 // ---------------------------------------------------------------- bugs and files
 
-bool TMySQLHandler::LoadBugs(TRowList* list, bool all) {
+bool TAdminData::LoadBugs(TRowList* list, bool all) {
   const TSql open = all ? TSql() : TSql("WHERE bug_status NOT IN ('finished', 'failed') ");
   return QueryList(list, Sql("SELECT bug_id, bug_username, bug_date, bug_status, bug_msg FROM bugs %1ORDER BY bug_date DESC",
                              {open}));
 }
 
-int TMySQLHandler::NewBug() {
+int TAdminData::NewBug() {
   return InsertGetId(Sql("INSERT INTO bugs (bug_username, bug_date, bug_msg) VALUES (%1, NOW(), 'empty')",
                          {SqlText(SessionText(Settings(), "UserFullName"))}),
                      "SELECT max(bug_id) FROM bugs");
 }
 
-bool TMySQLHandler::UpdateBug(int statusCode, const QString& message, int bugId) {
+bool TAdminData::UpdateBug(int statusCode, const QString& message, int bugId) {
   return Execute(Sql("UPDATE bugs SET bug_status = %1, bug_msg = %2 WHERE bug_id = %3",
                      {SqlText(BugStatusName(statusCode)), SqlText(message), bugId}));
 }
 
-bool TMySQLHandler::LoadCoreFileNames(QStringList& list) {
+bool TAdminData::LoadCoreFileNames(QStringList& list) {
   list.clear();
   TRowList rows;
   if (!QueryList(&rows, "SELECT file_sname FROM core_files")) return false;
@@ -206,7 +206,7 @@ bool TMySQLHandler::LoadCoreFileNames(QStringList& list) {
 
 // ---------------------------------------------------------------- bulk deletion
 
-bool TMySQLHandler::DeleteAllInvoices() {
+bool TAdminData::DeleteAllInvoices() {
   static const char* const statements[] = {
       "TRUNCATE inv_main_header",
       "TRUNCATE inv_header_items",

@@ -11,7 +11,6 @@
 #include "core/Basics.h"
 #include "core/Dates.h"
 #include "core/MessageBoxes.h"
-#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "data/BillingRules.h"
 #include "core/db/RowAccess.h"
@@ -69,16 +68,9 @@ TInvoicedIndex IndexOf(const TRowList& rows) {
 
 }  // namespace
 
-double TMySQLHandler::BillingNow() const {
-  return FBillingRun && FBillingRun->FClock ? FBillingRun->FClock() : DateTimeToDayNumber(QDateTime::currentDateTime());
-}
 
-void TMySQLHandler::BillingLog(const QString& text) const {
-  Log(text);
-  if (FBillingRun && FBillingRun->FLogSink) FBillingRun->FLogSink(text);
-}
 
-bool TMySQLHandler::IsContractBillable(int durationMonths, int locationId, double contractStart, bool& pastLoyalty) {
+bool TBillableLocations::IsContractBillable(int durationMonths, int locationId, double contractStart, bool& pastLoyalty) {
   const QDateTime start = FromDayNumber(contractStart);
   pastLoyalty = start.isValid() && IsPastLoyalty(FromDayNumber(BillingNow()), start, durationMonths);
   const QDate month = DayNumberToDate(FBillingMonth);
@@ -87,7 +79,7 @@ bool TMySQLHandler::IsContractBillable(int durationMonths, int locationId, doubl
   return false;
 }
 
-bool RangeCheckWith(const TMySQLHandler& h, const QString& status, int locationId, const QDateTime& start,
+bool RangeCheckWith(const TBillableLocations& h, const QString& status, int locationId, const QDateTime& start,
                     const QDateTime& end, const QDateTime& contractStart, const QDate& month,
                     const std::function<std::optional<QDateTime>()>& firstInv) {
   const TRangeCheck r = EvaluateBillingRange(status, start, end, contractStart, month);
@@ -109,14 +101,14 @@ bool RangeCheckWith(const TMySQLHandler& h, const QString& status, int locationI
   return result;
 }
 
-bool TMySQLHandler::CheckBillingRange(const QString& status, int locationId, double start, double end,
+bool TBillableLocations::CheckBillingRange(const QString& status, int locationId, double start, double end,
                                       double contractStart) {
   return RangeCheckWith(*this, status, locationId, FromDayNumber(start), FromDayNumber(end),
                         FromDayNumber(contractStart), DayNumberToDate(FBillingMonth),
                         [&]() -> std::optional<QDateTime> { return FirstInvoiceDate(*this, locationId); });
 }
 
-bool TMySQLHandler::CheckBillingRangeForItem(const QString& status, int locationId, double start, double end,
+bool TBillableLocations::CheckBillingRangeForItem(const QString& status, int locationId, double start, double end,
                                              double contractStart, double month) {
   const double kept = FBillingMonth;
   FBillingMonth = month > 0 ? month : DateToDayNumber(DayNumberToDate(FBillingMonth).addMonths(-1));
@@ -125,7 +117,7 @@ bool TMySQLHandler::CheckBillingRangeForItem(const QString& status, int location
   return result;
 }
 
-bool TMySQLHandler::CreateGenTables(int code) {
+bool TBillableLocations::CreateGenTables(int code) {
   const TSql a = TableName("a", code), b = TableName("b", code);
   TMySQLConnection& c = Connection();
   return c.Execute(Sql("CREATE TABLE %1 ENGINE=MEMORY SELECT * FROM inv_locationflow_view", {a})) &&
@@ -135,7 +127,7 @@ bool TMySQLHandler::CreateGenTables(int code) {
          c.Execute(Sql("CREATE INDEX idx_%1_location_id ON %1 (location_id)", {b}));
 }
 
-bool TMySQLHandler::DropGenTables(int code) {
+bool TBillableLocations::DropGenTables(int code) {
   const bool a = Connection().Execute(Sql("DROP TABLE IF EXISTS %1", {TableName("a", code)}));
   const bool b = Connection().Execute(Sql("DROP TABLE IF EXISTS %1", {TableName("b", code)}));
   return a && b;
@@ -143,7 +135,7 @@ bool TMySQLHandler::DropGenTables(int code) {
 
 // The answer is whether the periods could be read: read as empty they would
 // let every contract of the month be invoiced again.
-bool TMySQLHandler::LoadInvoicedContractPeriods(TRowList& rows, bool previousMonth) {
+bool TBillableLocations::LoadInvoicedContractPeriods(TRowList& rows, bool previousMonth) {
   rows.clear();
   QDate month = DayNumberToDate(FBillingMonth);
   if (previousMonth) month = month.addMonths(-1);
@@ -166,7 +158,7 @@ bool TMySQLHandler::LoadInvoicedContractPeriods(TRowList& rows, bool previousMon
                     : QStringLiteral("a hónap már számlázott időszakai nem olvashatók"));
 }
 
-bool TMySQLHandler::IsContractInvoiced(const TRowList& rows, int locationId, const QString& contractNumber) const {
+bool TBillableLocations::IsContractInvoiced(const TRowList& rows, int locationId, const QString& contractNumber) const {
   for (const auto& r : rows)
     if (IntAt(r.get(), invoiced_col::kLocationId) == locationId ||
         TextAt(r.get(), invoiced_col::kContract) == contractNumber)
@@ -174,7 +166,7 @@ bool TMySQLHandler::IsContractInvoiced(const TRowList& rows, int locationId, con
   return false;
 }
 
-bool TMySQLHandler::LoadLocationStartDates(TRowList& rows) {
+bool TBillableLocations::LoadLocationStartDates(TRowList& rows) {
   rows.clear();
   return BillingRead(
       *this,
@@ -182,7 +174,7 @@ bool TMySQLHandler::LoadLocationStartDates(TRowList& rows) {
       QStringLiteral("a szerződések kezdő dátumai nem olvashatók"));
 }
 
-bool TMySQLHandler::IsStartBeforeThisMonth(const TRowList& rows, int locationId) const {
+bool TBillableLocations::IsStartBeforeThisMonth(const TRowList& rows, int locationId) const {
   const QDate first = FirstOfMonth(DayNumberToDate(BillingNow()));
   for (const auto& r : rows)
     if (IntAt(r.get(), 0) == locationId) {
@@ -194,7 +186,7 @@ bool TMySQLHandler::IsStartBeforeThisMonth(const TRowList& rows, int locationId)
 
 // A read that fails leaves both lists empty and answers false: a contract the
 // selection could not check is never offered for invoicing.
-bool TMySQLHandler::LoadBillableLocations(QList<int>& locations, QList<int>& pastLoyalty, int clientGroupId) {
+bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>& pastLoyalty, int clientGroupId) {
   locations.clear();
   pastLoyalty.clear();
   TBillingRunScope scope(*this);
@@ -316,7 +308,7 @@ bool TMySQLHandler::LoadBillableLocations(QList<int>& locations, QList<int>& pas
 
 // Months per invoice: 1 when unset; a failed read is recorded (1 would bill
 // a quarterly contract for one month only).
-int TMySQLHandler::GetPayRateMonths(int locationId) {
+int TBillableLocations::GetPayRateMonths(int locationId) {
   auto set = Connection().Select(Sql("SELECT IFNULL(il.pay_rate_month, 1) FROM locations l "
                                      "JOIN inv_locations il ON il.original_client_id = l.client_id "
                                      "WHERE l.location_id = %1 LIMIT 1",
@@ -327,7 +319,7 @@ int TMySQLHandler::GetPayRateMonths(int locationId) {
   return row && !TextAt(row, 0).isEmpty() ? IntAt(row, 0) : 1;
 }
 
-bool TMySQLHandler::GetLocationBillingMode(int locationId, int& payMode, int& monthsPerInvoice, int& einvoiceMode) {
+bool TBillableLocations::GetLocationBillingMode(int locationId, int& payMode, int& monthsPerInvoice, int& einvoiceMode) {
   const int defaultMode = Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
   payMode = defaultMode;
   einvoiceMode = 0;
@@ -351,7 +343,7 @@ bool TMySQLHandler::GetLocationBillingMode(int locationId, int& payMode, int& mo
   return true;
 }
 
-bool TMySQLHandler::LoadContractDurations(QStringList& list) {
+bool TBillableLocations::LoadContractDurations(QStringList& list) {
   auto set = Connection().Select(Sql("SELECT param_value FROM settings WHERE param_name = 'ctr_durs_array'"));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
@@ -360,7 +352,7 @@ bool TMySQLHandler::LoadContractDurations(QStringList& list) {
 }
 
 // In a run, read once per contract: several builders of one invoice ask.
-double TMySQLHandler::GetLocationDate(int locationId) {
+double TBillableLocations::GetLocationDate(int locationId) {
   if (FBillingRun)
     if (auto known = FBillingRun->FLocationDates.constFind(locationId); known != FBillingRun->FLocationDates.constEnd())
       return *known;
@@ -372,7 +364,7 @@ double TMySQLHandler::GetLocationDate(int locationId) {
   return date;
 }
 
-double TMySQLHandler::GetLocationStartDate(int locationId) {
+double TBillableLocations::GetLocationStartDate(int locationId) {
   auto set = Connection().Select(
       Sql("SELECT l.location_date, (SELECT MIN(d) FROM (SELECT last_date AS d FROM locations "
           "WHERE location_id = %1 AND status = 'installed' UNION ALL SELECT last_date FROM locations2 "
@@ -387,7 +379,7 @@ double TMySQLHandler::GetLocationStartDate(int locationId) {
   return ToDayNumber(start);
 }
 
-std::optional<QDateTime> FirstInvoiceDate(const TMySQLHandler& h, int locationId) {
+std::optional<QDateTime> FirstInvoiceDate(const TBillableLocations& h, int locationId) {
   auto set = h.Connection().Select(
       Sql("SELECT first_inv FROM locations_opts WHERE location_id = %1 LIMIT 1", {locationId}));
   // Unknown, it holds the contract back; the recorded failure keeps its invoice from being stored.
@@ -398,32 +390,32 @@ std::optional<QDateTime> FirstInvoiceDate(const TMySQLHandler& h, int locationId
   return RowDateTime(row, 0);
 }
 
-bool TMySQLHandler::LoadInvoicedPeriods(TRowList* rows) {
+bool TBillableLocations::LoadInvoicedPeriods(TRowList* rows) {
   return Connection().SelectRows(rows, Sql("SELECT location_id, szolg_start, szolg_finish FROM inv_main_header "
                                            "WHERE storno = 0 AND stornozott = 0 AND inv_type = 0"));
 }
 
-bool TMySQLHandler::LoadAllLocationsBrief(TRowList* rows) {
+bool TBillableLocations::LoadAllLocationsBrief(TRowList* rows) {
   return Connection().SelectRows(
       rows, Sql("SELECT l.location_id, l.ctr_nr, c.name, cd.city_zip, cd.city_name, c.address, c.id FROM locations l "
                 "JOIN inv_view_location_isp isp ON isp.location_id = l.location_id JOIN clients c ON c.id = l.client_id "
                 "LEFT JOIN city_db cd ON cd.city_id = c.city_id"));
 }
 
-bool TMySQLHandler::IsPeriodInvoiced(int, double, double) const { return false; }
+bool TBillableLocations::IsPeriodInvoiced(int, double, double) const { return false; }
 
-double TMySQLHandler::GetLatestInvoiceDate() {
+double TBillableLocations::GetLatestInvoiceDate() {
   auto set = Connection().Select(Sql("SELECT MAX(keltdatum) FROM inv_main_header WHERE inv_type = 0"));
   BillingRead(*this, set != nullptr, QStringLiteral("a legutóbbi számla dátuma nem olvasható"));
   return ToDayNumber(RowDateTime(FirstRow(set), 0));
 }
 
-bool TMySQLHandler::IsTodayWithin(double from, double to) const {
+bool TBillableLocations::IsTodayWithin(double from, double to) const {
   const double today = DayOf(BillingNow());
   return DayOf(from) <= today && today <= DayOf(to);
 }
 
-double TMySQLHandler::GetInvoiceIssueDate(int invoiceId) {
+double TBillableLocations::GetInvoiceIssueDate(int invoiceId) {
   auto set = Connection().Select(Sql("SELECT keltdatum FROM inv_main_header WHERE inv_id = %1", {invoiceId}));
   BillingRead(*this, set != nullptr, QStringLiteral("a(z) %1. számla kelte nem olvasható").arg(invoiceId));
   return ToDayNumber(RowDateTime(FirstRow(set), 0));

@@ -10,10 +10,11 @@
 #include <optional>
 
 #include "core/db/MySQLConnection.h"
+#include "data/BillingRun.h"
 
 namespace ledvik {
 
-class TMySQLHandler;
+class TBillableLocations;
 
 // Candidate rows of LoadBillableLocations.
 namespace candidate_col {
@@ -31,17 +32,45 @@ enum : int { kLocationId = 0, kCacheStart = 1, kCacheEnd = 2, kFinalStart = 3, k
 
 // The range check of one state period against month, with the contract's
 // first_inv given by firstInv (nullopt: no options row), logged as the handler logs it.
-bool RangeCheckWith(const TMySQLHandler& h, const QString& status, int locationId, const QDateTime& start,
+bool RangeCheckWith(const TBillableLocations& h, const QString& status, int locationId, const QDateTime& start,
                     const QDateTime& end, const QDateTime& contractStart, const QDate& month,
                     const std::function<std::optional<QDateTime>()>& firstInv);
 
 // first_inv of the contract's options row; nullopt without a row. A failed
 // read is recorded in the handler's run and holds the contract back.
-std::optional<QDateTime> FirstInvoiceDate(const TMySQLHandler& handler, int locationId);
+std::optional<QDateTime> FirstInvoiceDate(const TBillableLocations& handler, int locationId);
 
 QDateTime RowDateTime(const TMySQLRow* row, int column);
 // Day numbers of the handler's interface: 0 stands for "not set".
 double ToDayNumber(const QDateTime& moment);
 QDateTime FromDayNumber(double dayNumber);
+
+
+class TBillableLocations : public virtual TBillingContext {
+ public:
+  // Billable contracts and billing periods; dates
+  // are day numbers like FBillingMonth (0 = not set), row layouts by index above.
+  bool LoadBillableLocations(QList<int>& locations, QList<int>& pastLoyalty, int clientGroupId);
+  bool IsContractBillable(int durationMonths, int locationId, double contractStart, bool& pastLoyalty);
+  bool CheckBillingRange(const QString& status, int locationId, double start, double end, double contractStart);
+  bool CheckBillingRangeForItem(const QString& status, int locationId, double start, double end, double contractStart, double month);
+  bool CreateGenTables(int code);
+  bool DropGenTables(int code);
+  bool LoadInvoicedContractPeriods(TRowList& rows, bool previousMonth);
+  bool IsContractInvoiced(const TRowList& rows, int locationId, const QString& contractNumber) const;
+  bool LoadLocationStartDates(TRowList& rows);
+  bool IsStartBeforeThisMonth(const TRowList& rows, int locationId) const;
+  int GetPayRateMonths(int locationId);
+  bool GetLocationBillingMode(int locationId, int& payMode, int& monthsPerInvoice, int& einvoiceMode);
+  bool LoadContractDurations(QStringList& list);
+  double GetLocationDate(int locationId);
+  double GetLocationStartDate(int locationId);
+  bool LoadInvoicedPeriods(TRowList* rows);   // location_id, szolg_start, szolg_finish
+  bool LoadAllLocationsBrief(TRowList* rows);  // id, ctr_nr, name, zip, city, address, client id
+  bool IsPeriodInvoiced(int locationId, double start, double end) const;
+  double GetLatestInvoiceDate();
+  bool IsTodayWithin(double from, double to) const;
+  double GetInvoiceIssueDate(int invoiceId);
+};
 
 }  // namespace ledvik

@@ -3,7 +3,11 @@
 #include <QDate>
 
 #include "core/Basics.h"
+#include "core/Dates.h"
 #include "core/Log.h"
+#include "core/SystemSettings.h"
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
 #include "core/db/DbGuards.h"
 #include "core/db/MySQLConnection.h"
 #include "data/BillingRules.h"
@@ -61,9 +65,38 @@ void TBillingRun::Unclaim(const TCachedInvoice& invoice) {
   }
 }
 
+// --------------------------------------------------------- TBillingContext
+
+double TBillingContext::BillingNow() const {
+  return FBillingRun && FBillingRun->FClock ? FBillingRun->FClock() : DateTimeToDayNumber(QDateTime::currentDateTime());
+}
+
+void TBillingContext::BillingLog(const QString& text) const {
+  Log(text);
+  if (FBillingRun && FBillingRun->FLogSink) FBillingRun->FLogSink(text);
+}
+
+void TBillingContext::LoadModeItemIds() {
+  FOnceModeItemIds = Connection().Select(Sql("SELECT id, flag FROM inv_cache_extra_items WHERE flag IN (11, 10, 13, 12)"));
+  BillingRead(*this, FOnceModeItemIds != nullptr, QStringLiteral("a fizetési mód tételei nem olvashatók"));
+}
+
+bool TBillingContext::IsModeItemOnce(int flag) const {
+  if (flag == 10 || flag == 11) return Settings().GetSetting(QLatin1String("fiz_mod_discount_once")).AsBoolean();
+  if (flag == 12 || flag == 13) return Settings().GetSetting(QLatin1String("szla_mod_discount_once")).AsBoolean();
+  return false;
+}
+
+bool TBillingContext::IsDiscountOnceItem(int extraItemId) const {
+  if (extraItemId <= 0 || !FOnceModeItemIds) return false;
+  for (const auto& row : FOnceModeItemIds->Rows())
+    if (IntAt(row.get(), 0) == extraItemId) return IsModeItemOnce(IntAt(row.get(), 1));
+  return false;
+}
+
 // -------------------------------------------------------- TBillingRunScope
 
-TBillingRunScope::TBillingRunScope(TMySQLHandler& handler, TBillingRun* run)
+TBillingRunScope::TBillingRunScope(TBillingContext& handler, TBillingRun* run)
     : FHandler(handler), FPrevious(handler.FBillingRun) {
   if (run)
     FHandler.FBillingRun = run;
@@ -80,7 +113,7 @@ TBillingRun& TBillingRunScope::Run() const { return *FHandler.FBillingRun; }
 
 bool TBillingRunScope::FailedSince() const { return Run().FailureCount() > FFailuresAtStart; }
 
-bool BillingRead(const TMySQLHandler& handler, bool ok, const QString& what) {
+bool BillingRead(const TBillingContext& handler, bool ok, const QString& what) {
   if (ok) return true;
   const QString error = handler.Connection().LastError();
   if (handler.FBillingRun && handler.Connection().ConnectionLost())

@@ -21,11 +21,13 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include "core/MySQLHandlerCore.h"
 
 namespace ledvik {
 
 class TMySQLHandler;
 class TCachedInvoice;
+class TBillingContext;
 
 struct TBillingFailure {
   QString what;   // for the operator: what could not be done
@@ -75,7 +77,7 @@ class TBillingRun {
 // and none attached) a run of its own; an attached run is kept.
 class TBillingRunScope {
  public:
-  explicit TBillingRunScope(TMySQLHandler& handler, TBillingRun* run = nullptr);
+  explicit TBillingRunScope(TBillingContext& handler, TBillingRun* run = nullptr);
   ~TBillingRunScope();
   TBillingRunScope(const TBillingRunScope&) = delete;
   TBillingRunScope& operator=(const TBillingRunScope&) = delete;
@@ -85,7 +87,7 @@ class TBillingRunScope {
   bool FailedSince() const;
 
  private:
-  TMySQLHandler& FHandler;
+  TBillingContext& FHandler;
   TBillingRun* FPrevious;
   std::unique_ptr<TBillingRun> FOwn;
   int FFailuresAtStart = 0;
@@ -93,7 +95,7 @@ class TBillingRunScope {
 
 // A read of the billing code: ok passed through; a failure recorded in the
 // handler's run (or only logged outside one) as what, with the error text.
-bool BillingRead(const TMySQLHandler& handler, bool ok, const QString& what);
+bool BillingRead(const TBillingContext& handler, bool ok, const QString& what);
 
 // A month's generation, as the automatic-invoicing window runs it: Prepare
 // (selection, builds, merging), then StoreNext until it answers false (the
@@ -134,6 +136,26 @@ class TGenerationRun {
   QList<int> FStored;
   bool FPrepared = false;
   bool FStopped = false;
+};
+
+
+// What every billing unit of the handler shares: the run, the month and the
+// mode items of the selection.
+class TBillingContext : public virtual TMySQLHandlerCore {
+ public:
+  // The run the billing methods work in: its clock, random source, log sink
+  // and failures; null outside a run.
+  TBillingRun* FBillingRun = nullptr;
+  // A moment (day number) of the month being billed.
+  double FBillingMonth = 0;
+  double BillingNow() const;
+  void BillingLog(const QString& text) const;
+  // The pay-mode and invoice-mode items, read once at the selection: which of
+  // them count once per contract.
+  void LoadModeItemIds();
+  bool IsModeItemOnce(int flag) const;
+  bool IsDiscountOnceItem(int extraItemId) const;
+  std::unique_ptr<TMySQLDataSet> FOnceModeItemIds;
 };
 
 }  // namespace ledvik

@@ -6,7 +6,7 @@
 #include "core/Basics.h"
 #include "core/Dates.h"
 #include "core/Vocabulary.h"
-#include "data/InvoiceCalcs.h"
+#include "data/Invoice.h"
 #include "core/db/RowAccess.h"
 
 namespace ledvik {

@@ -5,7 +5,7 @@
 #include "core/Basics.h"
 #include "core/Numbers.h"
 #include "core/Vocabulary.h"
-#include "data/InvoiceCalcs.h"
+#include "data/Invoice.h"
 
 namespace ledvik {
 

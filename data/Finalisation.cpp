@@ -8,10 +8,9 @@
 #include <algorithm>
 
 #include "core/Basics.h"
-#include "data/MySQLHandler.h"
+#include "data/Finalisation.h"
 #include "core/SystemSettings.h"
 #include "core/net/TAgentClient.h"
-#include "data/Finalisation.h"
 #include "core/db/DbGuards.h"
 #include "core/db/LockedCounter.h"
 #include "core/db/RowAccess.h"
@@ -35,7 +34,7 @@ int ComparePreparedRows(const TMySQLRow& a, const TMySQLRow& b) {
   return QString::localeAwareCompare(TextAt(&a, 1), TextAt(&b, 1));
 }
 
-int TMySQLHandler::CheckTaxNumber(int clientId) {
+int TFinalisation::CheckTaxNumber(int clientId) {
   if (QDateTime::currentDateTime() <= QDateTime(QDate(2018, 7, 1), QTime(0, 0))) {
     Log(QStringLiteral("Adoszam ellenorzet csak 2018.07.01-tol kell vegezni."));
     return 1;
@@ -62,24 +61,24 @@ int TMySQLHandler::CheckTaxNumber(int clientId) {
 }
 
 // condition: a program constant.
-bool TMySQLHandler::LoadPreRunList(TRowList* list, const QString& condition) {
+bool TFinalisation::LoadPreRunList(TRowList* list, const QString& condition) {
   return QueryList(list, Sql("SELECT c.name, l.ctr_nr, l.username FROM locations l "
                              "JOIN clients c ON c.id = l.client_id "
                              "JOIN inv_view_location_isp v ON v.location_id = l.location_id WHERE %1 ORDER BY c.name",
                              {TSql(condition)}));
 }
 
-bool TMySQLHandler::LoadBillingOmitLocations(TRowList* list) {
+bool TFinalisation::LoadBillingOmitLocations(TRowList* list) {
   return LoadPreRunList(list, QStringLiteral("l.status IN ('notice', 'notice1', 'notice2', 'installed', 'suspend') "
                                              "AND l.billing_omit <> 0"));
 }
 
-bool TMySQLHandler::LoadCompaniesWithoutTaxNumber(TRowList* list) {
+bool TFinalisation::LoadCompaniesWithoutTaxNumber(TRowList* list) {
   return LoadPreRunList(list, QStringLiteral("c.client_type = 'company' AND c.tax_nr = ''"));
 }
 
 // The selection is replaced whole or not at all.
-bool TMySQLHandler::SavePreparedList(const QList<int>& cacheIds) {
+bool TFinalisation::SavePreparedList(const QList<int>& cacheIds) {
   const int user = Settings().UserId();
   TTransaction transaction(Connection());
   if (!transaction.Ok() || !ClearPreparedList()) return false;
@@ -89,11 +88,11 @@ bool TMySQLHandler::SavePreparedList(const QList<int>& cacheIds) {
          transaction.Commit();
 }
 
-bool TMySQLHandler::ClearPreparedList() {
+bool TFinalisation::ClearPreparedList() {
   return Execute(Sql("DELETE FROM inv_prepared_temp WHERE user_id = %1", {Settings().UserId()}));
 }
 
-void TMySQLHandler::CollectPreparedIds(TRowList& rows, QList<int>& ids) {
+void TFinalisation::CollectPreparedIds(TRowList& rows, QList<int>& ids) {
   std::stable_sort(rows.begin(), rows.end(),
                    [](const auto& a, const auto& b) { return ComparePreparedRows(*a, *b) < 0; });
   const double latest = GetLatestInvoiceDate();
@@ -104,7 +103,7 @@ void TMySQLHandler::CollectPreparedIds(TRowList& rows, QList<int>& ids) {
   }
 }
 
-bool TMySQLHandler::LoadPreparedInvoices(QList<int>& ids, int userId) {
+bool TFinalisation::LoadPreparedInvoices(QList<int>& ids, int userId) {
   ids.clear();
   TRowList rows;
   bool ok = QueryList(&rows, Sql("SELECT ic.id, c.name, ic.inv_keltez FROM inv_prepared_temp p "
@@ -122,17 +121,17 @@ bool TMySQLHandler::LoadPreparedInvoices(QList<int>& ids, int userId) {
   return ok;
 }
 
-bool TMySQLHandler::SetFinalizeFlagTo(const char* value) {
+bool TFinalisation::SetFinalizeFlagTo(const char* value) {
   if (Settings().GetSetting(kSemaphore).AsInteger() == kSemaphoreOff) return true;
   // Only a row that really changes counts: that is the whole exclusion.
   return Connection().ExecAffected(Sql("UPDATE settings SET param_value = %1 WHERE param_name = %2 AND param_value <> %1",
                                        {SqlText(QLatin1String(value)), SqlText(kSemaphore)})) >= 1;
 }
 
-bool TMySQLHandler::SetFinalizeFlag() { return SetFinalizeFlagTo("1"); }
-bool TMySQLHandler::ClearFinalizeFlag() { return SetFinalizeFlagTo("0"); }
+bool TFinalisation::SetFinalizeFlag() { return SetFinalizeFlagTo("1"); }
+bool TFinalisation::ClearFinalizeFlag() { return SetFinalizeFlagTo("0"); }
 
-bool TMySQLHandler::IsFinalizeIdle() {
+bool TFinalisation::IsFinalizeIdle() {
   if (Settings().GetSetting(kSemaphore).AsInteger() == kSemaphoreOff) return true;
   const auto set =
       Connection().Select(Sql("SELECT SQL_NO_CACHE param_value FROM settings WHERE param_name = %1", {SqlText(kSemaphore)}));
@@ -142,12 +141,12 @@ bool TMySQLHandler::IsFinalizeIdle() {
   return TryStrToInt(Trim(TextAt(row, 0)), value) && (value == 0 || value == kSemaphoreOff);
 }
 
-int TMySQLHandler::NextInvoiceNumber(int companyId) {
+int TFinalisation::NextInvoiceNumber(int companyId) {
   return companyId > 0 ? DrawLockedCounter(Connection(), TCounter::Company, companyId)
                        : DrawLockedCounter(Connection(), TCounter::Invoice);
 }
 
-bool TMySQLHandler::LoadPrintQueue(TRowList* list, bool reprint, int sortKind, int userId, int limit) {
+bool TFinalisation::LoadPrintQueue(TRowList* list, bool reprint, int sortKind, int userId, int limit) {
   static const char* const kOrders[] = {"ORDER BY 5,6", "ORDER BY 5,6 DESC", "ORDER BY 7,8", "ORDER BY 7,8 DESC"};
   TSql sql = Sql(
       "SELECT SQL_NO_CACHE h.inv_id, x.print_max - x.print_count, x.print_max, h.client_name, YEAR(h.keltdatum), "
@@ -170,11 +169,11 @@ bool TMySQLHandler::LoadPrintQueue(TRowList* list, bool reprint, int sortKind, i
   return ok;
 }
 
-bool TMySQLHandler::DeleteAutoprint(int documentId) {
+bool TFinalisation::DeleteAutoprint(int documentId) {
   return Execute(Sql("DELETE FROM inv_autoprint WHERE inv_id = %1", {documentId}));
 }
 
-bool TMySQLHandler::DownloadTextExport(const QString& kind, const QString& localFile) {
+bool TFinalisation::DownloadTextExport(const QString& kind, const QString& localFile) {
   const QString host = Settings().FServerAddress.isEmpty() ? Connection().Host() : Settings().FServerAddress;
   TAgentClient client(host, FWebPort, Connection().LocalMode());
   TAgentClient::Limits limits;

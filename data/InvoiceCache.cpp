@@ -9,7 +9,6 @@
 
 #include "core/Basics.h"
 #include "core/Dates.h"
-#include "data/MySQLHandler.h"
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "core/TextUtils.h"
@@ -17,7 +16,7 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
-#include "data/InvoiceCalcs.h"
+#include "data/Invoice.h"
 
 namespace ledvik {
 
@@ -321,7 +320,7 @@ int TakeMark(TMySQLConnection& c, const TSql& guardedUpdate) {
 
 }  // namespace
 
-bool TMySQLHandler::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId, int einvoiceMode) {
+bool TInvoiceCache::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId, int einvoiceMode) {
   TMySQLConnection& c = Connection();
   newId = 0;
   const int location = invoice.IntAt(short_col::kLocationId);
@@ -439,13 +438,13 @@ bool TMySQLHandler::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId,
   return refused();
 }
 
-bool TMySQLHandler::LoadCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& list, int userId) {
+bool TInvoiceCache::LoadCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& list, int userId) {
   return LoadCachedInvoicesWhere(list, UserCondition(userId));
 }
 
 // false when there is no invoice and when one of the three reads failed: an
 // invoice shown without lines or remarks it has would be finalised so.
-bool TMySQLHandler::LoadCachedInvoicesWhere(std::vector<std::unique_ptr<TCachedInvoice>>& list, const TSql& where) {
+bool TInvoiceCache::LoadCachedInvoicesWhere(std::vector<std::unique_ptr<TCachedInvoice>>& list, const TSql& where) {
   list.clear();
   const InvoiceSettings settings = InvoiceSettingsFrom(Settings());
   TRowList headers, lines, comments;
@@ -476,13 +475,13 @@ bool TMySQLHandler::LoadCachedInvoicesWhere(std::vector<std::unique_ptr<TCachedI
   return true;
 }
 
-std::unique_ptr<TCachedInvoice> TMySQLHandler::FindCachedInvoice(int cacheId) {
+std::unique_ptr<TCachedInvoice> TInvoiceCache::FindCachedInvoice(int cacheId) {
   std::vector<std::unique_ptr<TCachedInvoice>> list;
   if (cacheId < 1 || !LoadCachedInvoicesWhere(list, CacheIdCondition(cacheId))) return nullptr;
   return std::move(list.front());
 }
 
-bool TMySQLHandler::LoadCachedInvoiceItems(TCachedInvoice& invoice) {
+bool TInvoiceCache::LoadCachedInvoiceItems(TCachedInvoice& invoice) {
   const int id = invoice.FieldCount() > 21 ? invoice.IntAt(cached_col::kCacheId) : invoice.IntAt(8);
   const InvoiceSettings settings = InvoiceSettingsFrom(Settings());
   TRowList lines;
@@ -510,7 +509,7 @@ TSql ReleaseOnceItemsSQL(const TSql& cacheCondition) {
 
 }  // namespace
 
-bool TMySQLHandler::DeleteCachedInvoice(int cacheId) {
+bool TInvoiceCache::DeleteCachedInvoice(int cacheId) {
   TMySQLConnection& c = Connection();
   TTransaction transaction(c);
   return transaction.Ok() && c.Execute(Sql("DELETE FROM inv_cache WHERE id = %1", {cacheId})) &&
@@ -519,7 +518,7 @@ bool TMySQLHandler::DeleteCachedInvoice(int cacheId) {
 
 // All or nothing: marks released while the invoice's lines stay would let
 // another invoice bill the same fees and items a second time.
-bool TMySQLHandler::DeleteCachedInvoiceFull(int cacheId) {
+bool TInvoiceCache::DeleteCachedInvoiceFull(int cacheId) {
   TMySQLConnection& c = Connection();
   const TSql one = CacheIdCondition(cacheId);
   TTransaction transaction(c);
@@ -532,7 +531,7 @@ bool TMySQLHandler::DeleteCachedInvoiceFull(int cacheId) {
          c.Execute(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {cacheId})) && transaction.Commit();
 }
 
-bool TMySQLHandler::ClearInvoiceCache(int userId) {
+bool TInvoiceCache::ClearInvoiceCache(int userId) {
   TMySQLConnection& c = Connection();
   const TSql users = UserCondition(userId);
   const TSql ofUsers = Sql(" IN (SELECT ic.id FROM inv_cache ic WHERE %1)", {users});
@@ -550,7 +549,7 @@ bool TMySQLHandler::ClearInvoiceCache(int userId) {
 
 namespace ledvik {
 
-bool TMySQLHandler::CopyInvoiceToCache(int invoiceId, int& newCacheId) {
+bool TInvoiceCache::CopyInvoiceToCache(int invoiceId, int& newCacheId) {
   newCacheId = 0;
   TInvoice source;
   // A copy without the lines it could not read would be a different invoice.

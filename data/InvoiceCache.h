@@ -2,7 +2,7 @@
 // The statements of the invoice cache: the 64-column header of a cached
 // invoice, its stored lines and its remarks, each for a set of cached invoices
 // chosen by one condition, and the reading of a stored line into a TInvItem.
-// The handler's cache methods (data/InvoiceCache.cpp) are built on these.
+// The handler's cache methods (TInvoiceCache below) are built on these.
 #include <QString>
 
 #include <memory>
@@ -10,6 +10,8 @@
 #include "core/db/Sql.h"
 #include "data/CachedInvoice.h"
 #include "data/InvoiceSettings.h"
+#include "data/IssuedInvoices.h"
+#include "data/BillingRun.h"
 
 namespace ledvik {
 
@@ -44,5 +46,24 @@ std::unique_ptr<TInvItem> CachedLineFromRow(const TMySQLRow& row, const TCachedI
 // The contract numbers of the invoice and of its lines, as the header shows
 // them: distinct, in line order, one a line (CR LF), quoted where needed.
 QString JoinedContractNumbers(const TCachedInvoice& invoice);
+
+
+class TInvoiceCache : public virtual TIssuedInvoices, public virtual TBillingContext {
+ public:
+  // Invoice cache. A stored invoice is written in one
+  // transaction, which also takes the marks of the late fees and one-off
+  // items its lines bill; a failed store leaves nothing and answers newId 0.
+  // Loading costs three statements for any number of invoices and answers
+  // false when one of them fails; userId below 1 = all.
+  bool SaveCachedInvoice(const TCachedInvoice& invoice, int& newId, int einvoiceMode = -1);
+  bool LoadCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& list, int userId);
+  std::unique_ptr<TCachedInvoice> FindCachedInvoice(int cacheId);
+  bool LoadCachedInvoiceItems(TCachedInvoice& invoice);
+  bool DeleteCachedInvoice(int cacheId);      // after finalisation: header and lines
+  bool DeleteCachedInvoiceFull(int cacheId);  // from the preview: releases what its lines took; all or nothing
+  bool ClearInvoiceCache(int userId);         // 0 = every user's
+  bool CopyInvoiceToCache(int invoiceId, int& newCacheId);  // a cached copy dated today
+  bool LoadCachedInvoicesWhere(std::vector<std::unique_ptr<TCachedInvoice>>& list, const TSql& where);
+};
 
 }  // namespace ledvik

@@ -4,7 +4,6 @@
 
 #include "core/Basics.h"
 #include "core/Dates.h"
-#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
@@ -166,7 +165,7 @@ void ReadInvoiceItem(TInvoice& invoice, const TMySQLRow& row) {
 
 // ------------------------------------------------------- the handler's part
 
-bool TMySQLHandler::LoadInvoice(TInvoice& invoice, int invoiceId) {
+bool TIssuedInvoices::LoadInvoice(TInvoice& invoice, int invoiceId) {
   TRowList rows;
   const int payMode = Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
   if (!QueryList(&rows, InvoiceHeaderSQL(payMode, invoiceId)) || rows.empty()) return false;
@@ -174,7 +173,7 @@ bool TMySQLHandler::LoadInvoice(TInvoice& invoice, int invoiceId) {
   return true;
 }
 
-bool TMySQLHandler::LoadInvoiceItems(TInvoice& invoice) {
+bool TIssuedInvoices::LoadInvoiceItems(TInvoice& invoice) {
   TRowList rows;
   if (!QueryList(&rows, InvoiceItemsSQL(invoice.FInvoiceId))) return false;
   for (const auto& r : rows) ReadInvoiceItem(invoice, *r);
@@ -182,7 +181,7 @@ bool TMySQLHandler::LoadInvoiceItems(TInvoice& invoice) {
   return !rows.empty();
 }
 
-bool TMySQLHandler::LoadClientInvoices(std::vector<std::unique_ptr<TInvoice>>& list, int payerId, int kind) {
+bool TIssuedInvoices::LoadClientInvoices(std::vector<std::unique_ptr<TInvoice>>& list, int payerId, int kind) {
   list.clear();
   TSql sql("SELECT h.inv_id FROM inv_main_header h ");
   if (kind == 1) sql += "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id ";
@@ -226,14 +225,14 @@ bool TMySQLHandler::LoadClientInvoices(std::vector<std::unique_ptr<TInvoice>>& l
   return true;
 }
 
-bool TMySQLHandler::CheckPrintCount(const TInvoice& invoice, int expected) {
+bool TIssuedInvoices::CheckPrintCount(const TInvoice& invoice, int expected) {
   int stored = -1;
   return QueryInt(stored, Sql("SELECT SQL_NO_CACHE print_count FROM inv_main_extra WHERE inv_main_id = %1",
                               {invoice.FInvoiceId})) &&
          stored == expected;
 }
 
-bool TMySQLHandler::IncrementInvoicePrintCount(TInvoice& invoice) {
+bool TIssuedInvoices::IncrementInvoicePrintCount(TInvoice& invoice) {
   const int count = invoice.FPrintCount + 1;
   if (!Execute(Sql("UPDATE inv_main_extra SET print_count = %1 WHERE inv_main_id = %2", {count, invoice.FInvoiceId})) ||
       !CheckPrintCount(invoice, count))
@@ -242,7 +241,7 @@ bool TMySQLHandler::IncrementInvoicePrintCount(TInvoice& invoice) {
   return true;
 }
 
-bool TMySQLHandler::IsInvoiceCorrected(int serial, int year) {
+bool TIssuedInvoices::IsInvoiceCorrected(int serial, int year) {
   int n = 0;
   return QueryInt(n, Sql("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0 AND inv_nr = %1 "
                          "AND YEAR(keltdatum) = %2 AND korrekciozott = 1",
@@ -250,11 +249,11 @@ bool TMySQLHandler::IsInvoiceCorrected(int serial, int year) {
          n == 1;
 }
 
-bool TMySQLHandler::SetCoverSheetPrinted(const TInvoice& invoice) {
+bool TIssuedInvoices::SetCoverSheetPrinted(const TInvoice& invoice) {
   return Execute(Sql("UPDATE inv_main_extra SET fedlap = 1 WHERE inv_main_id = %1", {invoice.FInvoiceId}));
 }
 
-bool TMySQLHandler::FindInvoiceId(int serial, int year, int& id) {
+bool TIssuedInvoices::FindInvoiceId(int serial, int year, int& id) {
   id = -1;
   const auto set = Connection().Select(Sql("SELECT inv_id FROM inv_main_header WHERE inv_type = 0 AND "
                                           "inv_nr = %1 AND YEAR(keltdatum) = %2 ORDER BY inv_id LIMIT 1",
@@ -263,7 +262,7 @@ bool TMySQLHandler::FindInvoiceId(int serial, int year, int& id) {
   return id > 0;
 }
 
-bool TMySQLHandler::GetReceiptContractNumber(int documentId, QString& text) {
+bool TIssuedInvoices::GetReceiptContractNumber(int documentId, QString& text) {
   text = QStringLiteral("-");
   const auto doc = Connection().Select(
       Sql("SELECT inv_type, nyugta_szla_kod, location_id FROM inv_main_header WHERE inv_id = %1", {documentId}));
@@ -281,7 +280,7 @@ bool TMySQLHandler::GetReceiptContractNumber(int documentId, QString& text) {
   return true;
 }
 
-int TMySQLHandler::GetDaysSinceServiceDate(int serial, int year) {
+int TIssuedInvoices::GetDaysSinceServiceDate(int serial, int year) {
   const auto set = Connection().Select(Sql("SELECT DATEDIFF(CURDATE(), szolgdatum) FROM inv_main_header "
                                           "WHERE inv_type = 0 AND inv_nr = %1 AND YEAR(keltdatum) = %2 "
                                           "ORDER BY inv_id LIMIT 1",

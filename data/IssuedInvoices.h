@@ -2,13 +2,14 @@
 // Reading issued invoices (inv_main_header with its inv_main_extra row and its
 // inv_header_items lines) into TInvoice objects: the statements, read by
 // index, for one invoice or for a list of ids. The handler's loaders and the
-// print bookkeeping are in data/IssuedInvoices.cpp; a client's invoice list
+// print bookkeeping are TIssuedInvoices below; a client's invoice list
 // whose headers or lines cannot be read is answered false and left empty.
 #include <QList>
 #include <QString>
 
 #include "core/db/MySQLConnection.h"
-#include "data/InvoiceCalcs.h"
+#include "core/MySQLHandlerCore.h"
+#include "data/Invoice.h"
 
 namespace ledvik {
 
@@ -24,5 +25,22 @@ void ReadInvoiceHeader(TInvoice& invoice, const TMySQLRow& row, bool payerByClie
 TSql InvoiceItemsSQL(int invoiceId);
 TSql InvoiceItemsSQL(const QList<int>& invoiceIds);
 void ReadInvoiceItem(TInvoice& invoice, const TMySQLRow& row);
+
+
+class TIssuedInvoices : public virtual TMySQLHandlerCore {
+ public:
+  // Issued invoices and print bookkeeping. kind of
+  // LoadClientInvoices: 0 all, 1 not fully paid, 2 last 6 months, 3 last 12.
+  bool LoadInvoice(TInvoice& invoice, int invoiceId);
+  bool LoadInvoiceItems(TInvoice& invoice);
+  bool LoadClientInvoices(std::vector<std::unique_ptr<TInvoice>>& list, int payerId, int kind);
+  bool IncrementInvoicePrintCount(TInvoice& invoice);
+  bool CheckPrintCount(const TInvoice& invoice, int expected);
+  bool IsInvoiceCorrected(int serial, int year);
+  bool SetCoverSheetPrinted(const TInvoice& invoice);
+  bool FindInvoiceId(int serial, int year, int& id);
+  bool GetReceiptContractNumber(int documentId, QString& text);
+  int GetDaysSinceServiceDate(int serial, int year);
+};
 
 }  // namespace ledvik

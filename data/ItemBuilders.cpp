@@ -9,14 +9,14 @@
 #include "core/Basics.h"
 #include "core/Dates.h"
 #include "core/Ipv4.h"
-#include "data/MySQLHandler.h"
+#include "data/ItemBuilders.h"
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "core/Vocabulary.h"
 #include "data/BillableLocations.h"
 #include "data/BillingRules.h"
 #include "data/CachedInvoice.h"
-#include "data/InvoiceCalcs.h"
+#include "data/Invoice.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/BillingRun.h"
@@ -55,25 +55,10 @@ QString Money(double v) { return FormatMoney(v); }
 
 }  // namespace
 
-void TMySQLHandler::LoadModeItemIds() {
-  FOnceModeItemIds = Connection().Select(Sql("SELECT id, flag FROM inv_cache_extra_items WHERE flag IN (11, 10, 13, 12)"));
-  BillingRead(*this, FOnceModeItemIds != nullptr, QStringLiteral("a fizetési mód tételei nem olvashatók"));
-}
 
-bool TMySQLHandler::IsModeItemOnce(int flag) const {
-  if (flag == 10 || flag == 11) return SettingOn(Settings(), "fiz_mod_discount_once");
-  if (flag == 12 || flag == 13) return SettingOn(Settings(), "szla_mod_discount_once");
-  return false;
-}
 
-bool TMySQLHandler::IsDiscountOnceItem(int extraItemId) const {
-  if (extraItemId <= 0 || !FOnceModeItemIds) return false;
-  for (const auto& row : FOnceModeItemIds->Rows())
-    if (IntAt(row.get(), 0) == extraItemId) return IsModeItemOnce(IntAt(row.get(), 1));
-  return false;
-}
 
-void TMySQLHandler::AddReconnectFeeItems(TCachedInvoice& invoice, int count) {
+void TItemBuilders::AddReconnectFeeItems(TCachedInvoice& invoice, int count) {
   auto item = Tetelek(Connection(), Settings()).GetExtraItemByFlag(kItemReconnectionFee);
   if (!item) return;
   if (item->GetField(item_col::kFlagPrice)->AsMoney() > 0) {
@@ -87,7 +72,7 @@ void TMySQLHandler::AddReconnectFeeItems(TCachedInvoice& invoice, int count) {
   BillingLog(QStringLiteral("FELVETTEM %1 darab VISSZAKAPCSOLAS tetelt!").arg(count));
 }
 
-void TMySQLHandler::AddReminderFeeItems(TCachedInvoice& invoice, int count) {
+void TItemBuilders::AddReminderFeeItems(TCachedInvoice& invoice, int count) {
   auto item = Tetelek(Connection(), Settings()).GetExtraItemByFlag(kItemReminderFee);
   if (!item || item->GetField(item_col::kFlagPrice)->AsMoney() <= 0) return;
   const int days = SettingOn(Settings(), "MultipleFizFelsz") ? count : 1;
@@ -100,7 +85,7 @@ void TMySQLHandler::AddReminderFeeItems(TCachedInvoice& invoice, int count) {
   BillingLog(QStringLiteral("FELVETTEM %1 darab fizetési felszólítás tetelt!").arg(days));
 }
 
-void TMySQLHandler::AddReminderFeeItem(TCachedInvoice& invoice) {
+void TItemBuilders::AddReminderFeeItem(TCachedInvoice& invoice) {
   auto item = Tetelek(Connection(), Settings()).GetExtraItemByFlag(kItemReminderFee);
   if (!item || item->GetField(item_col::kFlagPrice)->AsMoney() <= 0) return;
   const int location = invoice.IntAt(short_col::kLocationId);
@@ -116,7 +101,7 @@ void TMySQLHandler::AddReminderFeeItem(TCachedInvoice& invoice) {
   BillingLog(QStringLiteral("Fizetesi felszolitas dij felvetelre kerult"));
 }
 
-bool TMySQLHandler::IsPaidStaticIP(const QString& ipAddress) {
+bool TItemBuilders::IsPaidStaticIP(const QString& ipAddress) {
   TRowList pools;
   BillingRead(*this,
               Connection().SelectRows(&pools, Sql("SELECT ipp_begin, ipp_end FROM ippool WHERE ipp_pay = 1 AND ipp_type = 'st'")),
@@ -126,7 +111,7 @@ bool TMySQLHandler::IsPaidStaticIP(const QString& ipAddress) {
   return false;
 }
 
-bool TMySQLHandler::LocationHasPaidStaticIP(int locationId) {
+bool TItemBuilders::LocationHasPaidStaticIP(int locationId) {
   auto set = Connection().Select(Sql("SELECT ip_address FROM locations WHERE location_id = %1", {locationId}));
   if (!BillingRead(*this, set != nullptr, QStringLiteral("[%1] a szerződés IP-címe nem olvasható").arg(locationId)))
     return false;
@@ -134,7 +119,7 @@ bool TMySQLHandler::LocationHasPaidStaticIP(int locationId) {
   return !ip.isEmpty() && IsPaidStaticIP(ip);
 }
 
-void TMySQLHandler::AddStaticIPItem(TCachedInvoice& invoice) {
+void TItemBuilders::AddStaticIPItem(TCachedInvoice& invoice) {
   if (Settings().GetSetting(QStringLiteral("SzolgStaticIPKind")).AsInteger() <= 0) return;
   if (!LocationHasPaidStaticIP(invoice.IntAt(short_col::kLocationId))) return;
   const auto [start, end] = LinePeriod(invoice);
@@ -147,7 +132,7 @@ void TMySQLHandler::AddStaticIPItem(TCachedInvoice& invoice) {
   invoice.AddComment(QStringLiteral("Statikus IP cím tételt tartalmaz"));
 }
 
-void TMySQLHandler::AddExtraServiceItems(TCachedInvoice& invoice) {
+void TItemBuilders::AddExtraServiceItems(TCachedInvoice& invoice) {
   const int location = invoice.IntAt(short_col::kLocationId);
   auto services = Tetelek(Connection(), Settings()).ListContractExtraServicesWithItems(location);
   if (!BillingRead(*this, services != nullptr, QStringLiteral("[%1] a többletszolgáltatások nem olvashatók").arg(location)))
@@ -171,7 +156,7 @@ void TMySQLHandler::AddExtraServiceItems(TCachedInvoice& invoice) {
   }
 }
 
-void TMySQLHandler::AddOneOffItems(TCachedInvoice& invoice) {
+void TItemBuilders::AddOneOffItems(TCachedInvoice& invoice) {
   const int location = invoice.IntAt(short_col::kLocationId);
   auto items = Tetelek(Connection(), Settings()).ListContractOneOffItems(location);
   if (!BillingRead(*this, items != nullptr, QStringLiteral("[%1] az egyszeri tételek nem olvashatók").arg(location)))
@@ -199,7 +184,7 @@ void TMySQLHandler::AddOneOffItems(TCachedInvoice& invoice) {
   }
 }
 
-void TMySQLHandler::AddLateFeeItems(TCachedInvoice& invoice) {
+void TItemBuilders::AddLateFeeItems(TCachedInvoice& invoice) {
   const int client = invoice.IntAt(short_col::kClientId);
   TRowList fees;
   if (!BillingRead(*this,
@@ -228,7 +213,7 @@ void TMySQLHandler::AddLateFeeItems(TCachedInvoice& invoice) {
   }
 }
 
-void TMySQLHandler::ApplyDiscounts(TCachedInvoice& invoice, bool multiMonth) {
+void TItemBuilders::ApplyDiscounts(TCachedInvoice& invoice, bool multiMonth) {
   const double staticIp = Settings().GetSetting(QStringLiteral("SzolgStaticIPValue")).AsAmount();
   // K: the package the discounts belong to; T: the cap's base.
   int discountPackage = 0;
@@ -329,7 +314,7 @@ void TMySQLHandler::ApplyDiscounts(TCachedInvoice& invoice, bool multiMonth) {
   }
 }
 
-void TMySQLHandler::AddModeItem(TCachedInvoice& invoice, int flag, bool percent, int vatRate, double packagePrice,
+void TItemBuilders::AddModeItem(TCachedInvoice& invoice, int flag, bool percent, int vatRate, double packagePrice,
                                 double months, double amount) {
   auto item = Tetelek(Connection(), Settings()).GetExtraItemByFlag(flag);
   if (!item) return;
@@ -354,7 +339,7 @@ void TMySQLHandler::AddModeItem(TCachedInvoice& invoice, int flag, bool percent,
   BillingLog(QStringLiteral("Fizmod dija: %1 [%2x]").arg(name, Money(months)));
 }
 
-void TMySQLHandler::AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bool standardVat, bool fractionalMonths,
+void TItemBuilders::AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bool standardVat, bool fractionalMonths,
                                         int monthsPerInvoice, int einvoiceMode) {
   const double price = invoice.FirstPackagePrice();
   if (SameAmount(price, 0)) return;
@@ -381,7 +366,7 @@ void TMySQLHandler::AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bo
   }
 }
 
-void TMySQLHandler::LimitModeDiscountItems(TCachedInvoice& invoice) {
+void TItemBuilders::LimitModeDiscountItems(TCachedInvoice& invoice) {
   const int vat = invoice.GetInvoiceVatRate({});
   const auto limit = [&](bool (*isKind)(const TInvItem&)) {
     bool kept = false;
@@ -407,7 +392,7 @@ void TMySQLHandler::LimitModeDiscountItems(TCachedInvoice& invoice) {
     limit([](const TInvItem& l) { return l.FInvoiceModeFee || l.FInvoiceModeDiscount; });
 }
 
-bool TMySQLHandler::IsFirstInvoice(int locationId) {
+bool TItemBuilders::IsFirstInvoice(int locationId) {
   const QDate start = DayNumberToDate(GetLocationDate(locationId));
   if (!IsDateSet(start)) return false;
   const int months = MonthsBetween(start, DayNumberToDate(FBillingMonth));
@@ -423,7 +408,7 @@ bool TMySQLHandler::IsFirstInvoice(int locationId) {
   return count == 0;
 }
 
-std::unique_ptr<TInvItem> TMySQLHandler::GetInstallFeeItem(int packageId) {
+std::unique_ptr<TInvItem> TItemBuilders::GetInstallFeeItem(int packageId) {
   auto set = Connection().Select(Sql("SELECT install_price FROM package_type WHERE package_id = %1", {packageId}));
   BillingRead(*this, set != nullptr, QStringLiteral("a(z) %1. csomag bekötési díja nem olvasható").arg(packageId));
   const TMySQLRow* row = FirstRow(set);
@@ -434,7 +419,7 @@ std::unique_ptr<TInvItem> TMySQLHandler::GetInstallFeeItem(int packageId) {
   return line;
 }
 
-void TMySQLHandler::AddInstallFeeItem(TCachedInvoice& invoice) {
+void TItemBuilders::AddInstallFeeItem(TCachedInvoice& invoice) {
   if (!IsFirstInvoice(invoice.IntAt(short_col::kLocationId))) return;
   const int package = invoice.IntAt(8);
   auto line = GetInstallFeeItem(package);
@@ -446,17 +431,17 @@ void TMySQLHandler::AddInstallFeeItem(TCachedInvoice& invoice) {
   invoice.AddComment(QStringLiteral("Bekötési díjat tartalmaz"));
 }
 
-double TMySQLHandler::GetExtraItemPrice(int extraItemId) {
+double TItemBuilders::GetExtraItemPrice(int extraItemId) {
   auto set = Connection().Select(Sql("SELECT price FROM inv_cache_extra_items WHERE id = %1", {extraItemId}));
   const TMySQLRow* row = FirstRow(set);
   return row ? row->GetField(0)->AsMoney() : 0;
 }
 
-double TMySQLHandler::GetPackagePrice(int packageId) {
+double TItemBuilders::GetPackagePrice(int packageId) {
   return Tetelek(Connection(), Settings()).GetPackagePrice(packageId);
 }
 
-int TMySQLHandler::GetInvoicePackageId(int invoiceId, int defaultPackage, int locationId) {
+int TItemBuilders::GetInvoicePackageId(int invoiceId, int defaultPackage, int locationId) {
   TRowList rows;
   if (!Connection().SelectRows(
           &rows, Sql("SELECT i.package_id, IFNULL((SELECT l.location_id FROM locations l WHERE "

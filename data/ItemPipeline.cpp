@@ -12,14 +12,14 @@
 #include "core/Basics.h"
 #include "core/Codec.h"
 #include "core/Dates.h"
-#include "data/MySQLHandler.h"
+#include "data/ItemPipeline.h"
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "core/TextUtils.h"
 #include "data/BillableLocations.h"
 #include "data/BillingRules.h"
 #include "data/CachedInvoice.h"
-#include "data/InvoiceCalcs.h"
+#include "data/Invoice.h"
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
@@ -49,7 +49,7 @@ std::unique_ptr<TCachedInvoice> InvoiceFromRow(const TMySQLRow& row) {
 
 }  // namespace
 
-bool TMySQLHandler::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice, int locationId, bool installation) {
+bool TItemPipeline::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice, int locationId, bool installation) {
   invoice.reset();
   TBillingRunScope scope(*this);
   TSystemSettings& s = Settings();
@@ -130,7 +130,7 @@ bool TMySQLHandler::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice,
   return true;
 }
 
-bool TMySQLHandler::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections, bool installation, int& reminders) {
+bool TItemPipeline::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections, bool installation, int& reminders) {
   reconnections = reminders = 0;
   TSystemSettings& s = Settings();
   Tetelek items(Connection(), s);
@@ -293,7 +293,7 @@ bool TMySQLHandler::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
   return true;
 }
 
-bool TMySQLHandler::IsFirstPackageInvoice(int locationId) {
+bool TItemPipeline::IsFirstPackageInvoice(int locationId) {
   int count = 0;
   // Unread, the first period would be billed again.
   if (!BillingRead(*this,
@@ -308,7 +308,7 @@ bool TMySQLHandler::IsFirstPackageInvoice(int locationId) {
   return count == 0;
 }
 
-void TMySQLHandler::AddStartPeriodItem(TCachedInvoice& invoice) {
+void TItemPipeline::AddStartPeriodItem(TCachedInvoice& invoice) {
   if (invoice.ItemCount() == 0) return;
   const int location = invoice.IntAt(short_col::kLocationId);
   const QDate start = DayNumberToDate(GetLocationDate(location));
@@ -334,7 +334,7 @@ void TMySQLHandler::AddStartPeriodItem(TCachedInvoice& invoice) {
       if (invoice.GetItem(i) != added && invoice.GetItem(i)->FPackageId == package) invoice.DeleteItem(i);
 }
 
-bool TMySQLHandler::GetPackageDiscount(int packageId, int& months, int& rate) {
+bool TItemPipeline::GetPackageDiscount(int packageId, int& months, int& rate) {
   months = rate = 0;
   auto set = Connection().Select(Sql("SELECT discount, discount_rate FROM package_type WHERE package_id = %1", {packageId}));
   BillingRead(*this, set != nullptr, QStringLiteral("a(z) %1. csomag kedvezménye nem olvasható").arg(packageId));
@@ -345,7 +345,7 @@ bool TMySQLHandler::GetPackageDiscount(int packageId, int& months, int& rate) {
   return true;
 }
 
-void TMySQLHandler::ApplyPackageDiscount(TInvItem& item, int locationId) {
+void TItemPipeline::ApplyPackageDiscount(TInvItem& item, int locationId) {
   int months = 0, rate = 0;
   GetPackageDiscount(item.FPackageId, months, rate);
   if (months <= 0) return;
@@ -363,7 +363,7 @@ void TMySQLHandler::ApplyPackageDiscount(TInvItem& item, int locationId) {
   }
 }
 
-bool TMySQLHandler::GetLastInvoicedPrice(int locationId, double& price, double month, int& packageId,
+bool TItemPipeline::GetLastInvoicedPrice(int locationId, double& price, double month, int& packageId,
                                          QString& status) {
   price = 0;
   packageId = 0;
@@ -397,7 +397,7 @@ bool TMySQLHandler::GetLastInvoicedPrice(int locationId, double& price, double m
   return true;
 }
 
-bool TMySQLHandler::AdjustOverlappingPeriods(TCachedInvoice& invoice) {
+bool TItemPipeline::AdjustOverlappingPeriods(TCachedInvoice& invoice) {
   const QDate ps = invoice.DateAt(short_col::kPeriodStart), pe = invoice.DateAt(short_col::kPeriodEnd);
   const int location = invoice.IntAt(short_col::kLocationId);
   TRowList issued;
@@ -435,7 +435,7 @@ bool TMySQLHandler::AdjustOverlappingPeriods(TCachedInvoice& invoice) {
   return true;
 }
 
-void TMySQLHandler::AddUnbilledPeriodItem(TCachedInvoice& invoice) {
+void TItemPipeline::AddUnbilledPeriodItem(TCachedInvoice& invoice) {
   const int location = invoice.IntAt(short_col::kLocationId);
   auto set = Connection().Select(
       Sql("SELECT IF(IFNULL(p.discount, 0) <= 0, 9999, p.discount), l.package_id, IFNULL(p.price, 0), l.ctr_nr, "
@@ -467,7 +467,7 @@ void TMySQLHandler::AddUnbilledPeriodItem(TCachedInvoice& invoice) {
   invoice.AddComment(QStringLiteral("Előző hónapban ki nem számlázott időszakot tartalmaz (kedvezmény lejártát követő időszak)"));
 }
 
-bool TMySQLHandler::MergeItems(TCachedInvoice* invoice) {
+bool TItemPipeline::MergeItems(TCachedInvoice* invoice) {
   if (!invoice || invoice->ItemCount() == 0) return true;
   const auto isOnce = [this](int id) { return IsDiscountOnceItem(id); };
   bool changed = true;
@@ -510,7 +510,7 @@ bool TMySQLHandler::MergeItems(TCachedInvoice* invoice) {
   return true;
 }
 
-bool TMySQLHandler::MergeCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& invoices,
+bool TItemPipeline::MergeCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& invoices,
                                         const QList<int>& locations) {
   QString ids;
   for (int id : locations) ids += QString::number(id) + u',';
@@ -540,7 +540,7 @@ bool TMySQLHandler::MergeCachedInvoices(std::vector<std::unique_ptr<TCachedInvoi
   return true;
 }
 
-bool TMySQLHandler::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInvoice>>& invoices) {
+bool TItemPipeline::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInvoice>>& invoices) {
   TRowList rows;
   // Unread, one payer's invoices would be stored apart: answered false.
   if (!BillingRead(*this,
@@ -564,7 +564,7 @@ bool TMySQLHandler::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInv
   return true;
 }
 
-bool TMySQLHandler::RecalcCachedInvoiceServiceDate(int cacheId) {
+bool TItemPipeline::RecalcCachedInvoiceServiceDate(int cacheId) {
   auto set = Connection().Select(
       Sql("SELECT inv_keltez, inv_fizhat, inv_szolg, inv_szolg_start, inv_szolg_finish FROM inv_cache WHERE id = %1",
           {cacheId}));
@@ -581,7 +581,7 @@ bool TMySQLHandler::RecalcCachedInvoiceServiceDate(int cacheId) {
 
 // true when the lines of an EU partner's invoice carry no VAT (or it is no
 // EU partner's); false when that could not be read or written.
-bool TMySQLHandler::ClearEuPartnerVat(int cacheId) {
+bool TItemPipeline::ClearEuPartnerVat(int cacheId) {
   int eu = 0;
   if (!Connection().SelectInt(eu, Sql("SELECT IFNULL(MAX(ic.eupartner), 0) FROM inv_cache c "
                                       "JOIN inv_clients ic ON ic.location_id = c.location_id WHERE c.id = %1",
@@ -591,7 +591,7 @@ bool TMySQLHandler::ClearEuPartnerVat(int cacheId) {
          Connection().Execute(Sql("UPDATE inv_cache_items SET item_extra_afa = 0 WHERE inv_cache_id = %1", {cacheId}));
 }
 
-bool TMySQLHandler::UpdateInvoiceServicePeriod(int invoiceId) {
+bool TItemPipeline::UpdateInvoiceServicePeriod(int invoiceId) {
   auto set = Connection().Select(
       Sql("SELECT MIN(item_start), MAX(item_end) FROM inv_header_items WHERE inv_id = %1 "
           "AND (item_start >= '2000-01-01' OR item_end >= '2001-01-01')",
@@ -603,7 +603,7 @@ bool TMySQLHandler::UpdateInvoiceServicePeriod(int invoiceId) {
                                   {SqlDate(start.date()), SqlDate(end.date()), invoiceId}));
 }
 
-bool TMySQLHandler::LoadIssuerCompany(TInvoice& invoice) {
+bool TItemPipeline::LoadIssuerCompany(TInvoice& invoice) {
   if (invoice.FCompanyId <= 0) return true;
   auto set = Connection().Select(
       Sql("SELECT serv_name, serv_addr1, serv_addr2, serv_phone, serv_bank, serv_bankszamla, serv_taxnr "
@@ -622,7 +622,7 @@ bool TMySQLHandler::LoadIssuerCompany(TInvoice& invoice) {
 }
 
 // The setting and the catalogue's rates change together or not at all.
-bool TMySQLHandler::ChangeVatRate(int oldRate, int newRate) {
+bool TItemPipeline::ChangeVatRate(int oldRate, int newRate) {
   TMySQLConnection& c = Connection();
   TTransaction transaction(c);
   return transaction.Ok() &&

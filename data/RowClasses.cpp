@@ -7,7 +7,7 @@
 #include "core/Vocabulary.h"
 #include "data/BillableLocations.h"
 #include "data/ExportLines.h"
-#include "data/InvoiceCalcs.h"
+#include "data/Invoice.h"
 #include "core/db/RowAccess.h"
 
 namespace ledvik {

@@ -4,7 +4,7 @@
 #include <QDateTime>
 
 #include "core/Basics.h"
-#include "data/Clients.h"
+#include "data/ClientData.h"
 #include "data/PartnerDataObject.h"
 #include "core/db/SqlBuilder.h"
 #include "tests/data/PartnerFixture.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "data/InvoiceCalcs.h"
+#include "data/Invoice.h"
 #include "data/InvoiceSettings.h"
 #include "data/RowClasses.h"
 #include "tests/support/QtPrinters.h"

@@ -6,7 +6,7 @@
 #include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/SqlBuilder.h"
-#include "data/InvoiceCalcs.h"
+#include "data/Invoice.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 

@@ -5,7 +5,7 @@
 #include <QDateTime>
 
 #include "core/Basics.h"
-#include "data/Network.h"
+#include "data/NetworkData.h"
 #include "core/db/SqlBuilder.h"
 #include "data/Tetelek.h"
 #include "tests/data/PartnerFixture.h"

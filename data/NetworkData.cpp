@@ -7,9 +7,8 @@
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
 #include "core/Vocabulary.h"
-#include "data/MySQLHandler.h"
+#include "data/NetworkData.h"
 #include "core/db/DbGuards.h"
-#include "data/Network.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/Tetelek.h"
@@ -31,12 +30,12 @@ bool MailboxDir(const QString& address, QString& dir) {
 
 // ---------------------------------------------------------------- network lookups
 
-bool TMySQLHandler::LoadAntennas(TRowList* list, bool all) {
+bool TNetworkData::LoadAntennas(TRowList* list, bool all) {
   return QueryList(list, TSql("SELECT ant_id, name, band, usable, power, status FROM dev_ant") +
                              (all ? "" : " WHERE status <> 'deleted'") + " ORDER BY name");
 }
 
-bool TMySQLHandler::LoadFreeDevices(TRowList* list, int deviceId) {
+bool TNetworkData::LoadFreeDevices(TRowList* list, int deviceId) {
   return QueryList(list, Sql("SELECT d.device_id, d.dmac_address, r.name, r.cloning, r.wisp, r.kombi FROM devices d "
                              "LEFT JOIN dev_radio r ON r.radio_id = d.radio_id WHERE d.status <> 'deleted' "
                              "AND (d.device_id NOT IN (SELECT ldevice_id FROM locations) OR d.device_id = %1) "
@@ -44,7 +43,7 @@ bool TMySQLHandler::LoadFreeDevices(TRowList* list, int deviceId) {
                              {deviceId, Settings().UserId()}));
 }
 
-bool TMySQLHandler::SetDeviceStatus(int oldDeviceId, int newDeviceId) {
+bool TNetworkData::SetDeviceStatus(int oldDeviceId, int newDeviceId) {
   const int admin = Settings().UserId();
   TTransaction transaction(Connection());
   return transaction.Ok() &&
@@ -53,32 +52,32 @@ bool TMySQLHandler::SetDeviceStatus(int oldDeviceId, int newDeviceId) {
          transaction.Commit();
 }
 
-bool TMySQLHandler::LoadIPPools(TRowList* list) {
+bool TNetworkData::LoadIPPools(TRowList* list) {
   return QueryList(list, "SELECT ipp_id, ipp_name FROM ippool WHERE ipp_type <> 'ST' AND ipp_next = 0 ORDER BY ipp_name");
 }
 
-bool TMySQLHandler::LoadStaticIPRanges(TRowList* list) {
+bool TNetworkData::LoadStaticIPRanges(TRowList* list) {
   return QueryList(list, "SELECT ipp_begin, ipp_end FROM ippool WHERE ipp_type = 'ST' ORDER BY INET_ATON(ipp_begin)");
 }
 
-bool TMySQLHandler::LoadUsedIPs(TRowList* list) {
+bool TNetworkData::LoadUsedIPs(TRowList* list) {
   return QueryList(list, "SELECT ip_address, mgmt_ip_address FROM locations WHERE status <> 'disabled'");
 }
 
-bool TMySQLHandler::LoadNASList(TRowList* list, bool all) {
+bool TNetworkData::LoadNASList(TRowList* list, bool all) {
   return QueryList(list, TSql("SELECT id, nasname, '' AS secret, '' AS community, description, status, "
                               "comment, DATE_FORMAT(date, '%Y-%m-%d %h:%i:%s'), ruser, '' AS passw, "
                               "d_network FROM nas") +
                              (all ? "" : " WHERE status <> 'deleted'") + " ORDER BY description");
 }
 
-bool TMySQLHandler::GetNASNetwork(TRowList* list, int nasId) {
+bool TNetworkData::GetNASNetwork(TRowList* list, int nasId) {
   return QueryList(list, Sql("SELECT IF(n.type = 'mikrotik_snmp', p.d_network, n.d_network) FROM nas n "
                              "LEFT JOIN nas p ON p.id = n.parent_nas WHERE n.id = %1",
                              {nasId}));
 }
 
-bool TMySQLHandler::LoadUsers(TRowList* list, bool all, bool invoicingOnly) {
+bool TNetworkData::LoadUsers(TRowList* list, bool all, bool invoicingOnly) {
   QStringList conditions;
   if (!all) conditions << QStringLiteral("u.status = 'active'");
   // The collation ignores case: "x" and "X" both name the invoicing right.
@@ -93,7 +92,7 @@ bool TMySQLHandler::LoadUsers(TRowList* list, bool all, bool invoicingOnly) {
 
 // ---------------------------------------------------------------- mailboxes
 
-bool TMySQLHandler::LoadMailDomains(QStringList& list) {
+bool TNetworkData::LoadMailDomains(QStringList& list) {
   list.clear();
   TRowList rows;
   if (!QueryList(&rows, "SELECT domain_name FROM domain ORDER BY domain_name")) return false;
@@ -101,27 +100,27 @@ bool TMySQLHandler::LoadMailDomains(QStringList& list) {
   return true;
 }
 
-bool TMySQLHandler::LoadMailboxes(TRowList* list, int locationId) {
+bool TNetworkData::LoadMailboxes(TRowList* list, int locationId) {
   return QueryList(list, Sql("SELECT e.email_id, e.email_address, e.email_pass, e.comment, e.active, "
                              "IFNULL((SELECT a.rcpt FROM aliases a WHERE a.alias = e.email_address "
                              "ORDER BY a.id LIMIT 1), '') FROM email e WHERE e.location_id = %1 ORDER BY e.email_id",
                              {locationId}));
 }
 
-bool TMySQLHandler::IsMailAddressTaken(const QString& address, int ownId) {
+bool TNetworkData::IsMailAddressTaken(const QString& address, int ownId) {
   int count = 0;
   return QueryInt(count, Sql("SELECT COUNT(*) FROM email WHERE email_address = %1 AND email_id > 0 AND email_id <> %2",
                              {SqlText(address), ownId})) &&
          count > 0;
 }
 
-bool TMySQLHandler::GetMailboxDir(const TEmailObj& mailbox, QString& dir) {
+bool TNetworkData::GetMailboxDir(const TEmailObj& mailbox, QString& dir) {
   if (MailboxDir(mailbox.FAddress, dir)) return true;
   Log(QStringLiteral("HIBA: a postafiók címéből nem képezhető mappa: ") + mailbox.FAddress);
   return false;
 }
 
-bool TMySQLHandler::AddMailbox(int locationId, TEmailObj& mailbox) {
+bool TNetworkData::AddMailbox(int locationId, TEmailObj& mailbox) {
   QString dir;
   if (!GetMailboxDir(mailbox, dir)) return false;
   TTransaction transaction(Connection());
@@ -136,7 +135,7 @@ bool TMySQLHandler::AddMailbox(int locationId, TEmailObj& mailbox) {
   return true;
 }
 
-bool TMySQLHandler::UpdateMailbox(int locationId, TEmailObj& mailbox) {
+bool TNetworkData::UpdateMailbox(int locationId, TEmailObj& mailbox) {
   QString dir;
   if (!GetMailboxDir(mailbox, dir)) return false;
   TTransaction transaction(Connection());
@@ -148,26 +147,26 @@ bool TMySQLHandler::UpdateMailbox(int locationId, TEmailObj& mailbox) {
          SetMailAlias(mailbox.FAddress, mailbox.FForward) && transaction.Commit();
 }
 
-bool TMySQLHandler::SetMailAlias(const QString& address, const QString& forward) {
+bool TNetworkData::SetMailAlias(const QString& address, const QString& forward) {
   const bool deleted = Execute(Sql("DELETE FROM aliases WHERE alias = %1", {SqlText(address)}));
   if (forward.isEmpty() || !deleted) return deleted;
   return Execute(Sql("INSERT INTO aliases (alias, rcpt) VALUES (%1, %2)", {SqlText(address), SqlText(forward)}));
 }
 
-bool TMySQLHandler::DeleteMailbox(int locationId, int mailboxId) {
+bool TNetworkData::DeleteMailbox(int locationId, int mailboxId) {
   return Execute(Sql("DELETE FROM email WHERE email_id = %1 AND location_id = %2", {mailboxId, locationId}));
 }
 
 // ---------------------------------------------------------------- discounts
 
-bool TMySQLHandler::LoadLocationDiscounts(TRowList* list, int locationId) {
+bool TNetworkData::LoadLocationDiscounts(TRowList* list, int locationId) {
   return QueryList(list, Sql("SELECT discount_flag, discount_date_start, discount_date, user_id, "
                              "discount_comment, discount_value, discount_type, discount_date_end, "
                              "discount_id FROM inv_location_discounts WHERE location_id = %1 AND discount_value != 0",
                              {locationId}));
 }
 
-bool TMySQLHandler::AddLocationDiscount(int locationId, const TDiscountItem& item) {
+bool TNetworkData::AddLocationDiscount(int locationId, const TDiscountItem& item) {
   const QString unit = DiscountUnitName(item.FUnit);
   const QDate start = item.FStartDate.date();
   const QDate end = item.FEndDate.date();
@@ -190,7 +189,7 @@ bool TMySQLHandler::AddLocationDiscount(int locationId, const TDiscountItem& ite
   return transaction.Commit();
 }
 
-std::unique_ptr<TMySQLRow> TMySQLHandler::LoadDiscount(int discountId) {
+std::unique_ptr<TMySQLRow> TNetworkData::LoadDiscount(int discountId) {
   const auto set = Connection().Select(
       Sql("SELECT discount_value, discount_type, discount_comment, discount_date, discount_date_start, "
           "discount_flag, discount_date_end, location_id FROM inv_location_discounts WHERE discount_id = %1",
@@ -199,14 +198,14 @@ std::unique_ptr<TMySQLRow> TMySQLHandler::LoadDiscount(int discountId) {
   return row ? row->Clone() : nullptr;
 }
 
-bool TMySQLHandler::ClearLocationDiscounts(int locationId) {
+bool TNetworkData::ClearLocationDiscounts(int locationId) {
   if (!Execute(Sql("DELETE FROM inv_location_discounts WHERE location_id = %1", {locationId}))) return false;
   WriteOperatorLog(Connection(), Settings(), QStringLiteral("Szerződés kedvezményei törlésre kerültek"),
                    QStringLiteral("chng_discounts"), locationId);
   return true;
 }
 
-bool TMySQLHandler::DeleteLocationDiscount(int discountId) {
+bool TNetworkData::DeleteLocationDiscount(int discountId) {
   const std::unique_ptr<TMySQLRow> old = LoadDiscount(discountId);
   if (!Execute(Sql("DELETE FROM inv_location_discounts WHERE discount_id = %1", {discountId}))) return false;
   if (old) {

@@ -6,9 +6,9 @@
 
 #include "core/Basics.h"
 #include "core/SystemSettings.h"
-#include "data/MySQLHandler.h"
+#include "data/RestrictionData.h"
 #include "core/db/DbGuards.h"
-#include "data/Network.h"
+#include "data/NetworkData.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 
@@ -38,7 +38,7 @@ const QStringList& OptionColumns() {
 }
 
 // username and ctr_nr of a contract; false when there is no such contract.
-bool ContractLogin(TMySQLHandler& h, int locationId, QString& username, QString& ctrNr) {
+bool ContractLogin(TRestrictionData& h, int locationId, QString& username, QString& ctrNr) {
   const auto set = h.Connection().Select(Sql("SELECT username, ctr_nr FROM locations WHERE location_id = %1", {locationId}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
@@ -49,14 +49,14 @@ bool ContractLogin(TMySQLHandler& h, int locationId, QString& username, QString&
 
 }  // namespace
 
-bool TMySQLHandler::WriteSystemLog(const QString& text, int locationId, const QString& level) {
+bool TRestrictionData::WriteSystemLog(const QString& text, int locationId, const QString& level) {
   // location_id is written as the text of the number, as Nodrel's own rows have it.
   return Execute(Sql("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, "
                      "location_id, user_id) VALUES ('NodREL', 'user', %1, %1, '0d', NOW(), 'system', %2, '0', %3, %4)",
                      {SqlText(level), SqlText(text), SqlText(QString::number(locationId)), Settings().UserId()}));
 }
 
-bool TMySQLHandler::SetLocationOption(int locationId, const QString& column, const QString& logText,
+bool TRestrictionData::SetLocationOption(int locationId, const QString& column, const QString& logText,
                                       const QString& value) {
   const TSql name = Sql("%1", {SqlIdent(column, OptionColumns())});
   if (!name.ok()) {
@@ -84,7 +84,7 @@ bool TMySQLHandler::SetLocationOption(int locationId, const QString& column, con
   return transaction.Commit();
 }
 
-bool TMySQLHandler::ExtendGracePeriod(int locationId, double date) {
+bool TRestrictionData::ExtendGracePeriod(int locationId, double date) {
   QString username, ctrNr;
   if (!ContractLogin(*this, locationId, username, ctrNr)) return false;
   const QDate day = DayNumberToDate(date);
@@ -106,13 +106,13 @@ bool TMySQLHandler::ExtendGracePeriod(int locationId, double date) {
   return stored && transaction.Commit();
 }
 
-bool TMySQLHandler::LoadOverdueLocations(TRowList* list) {
+bool TRestrictionData::LoadOverdueLocations(TRowList* list) {
   return QueryList(list,
                    "SELECT tartozas, ctr_nr, username, fizhat, location_id, name, cityname, address, szamlak, client_id "
                    "FROM location_tartozas_lejart WHERE status = 'installed'");
 }
 
-bool TMySQLHandler::RestrictLocation(int locationId) {
+bool TRestrictionData::RestrictLocation(int locationId) {
   const int mode = Settings().GetSetting(QStringLiteral("notice_outdate_todo")).AsInteger();
   const QString status = RestrictionStatus(mode);
   if (status.isEmpty()) {
@@ -139,7 +139,7 @@ bool TMySQLHandler::RestrictLocation(int locationId) {
   return true;
 }
 
-bool TMySQLHandler::LoadRestrictedLocationsWithoutDebt(TRowList* list) {
+bool TRestrictionData::LoadRestrictedLocationsWithoutDebt(TRowList* list) {
   return QueryList(
       list,
       "SELECT l.ctr_nr, l.address, IFNULL(ic.defrayer_id, 0), c.name, cd.city_zip, cd.city_name, c.address, "
@@ -150,7 +150,7 @@ bool TMySQLHandler::LoadRestrictedLocationsWithoutDebt(TRowList* list) {
       "AND l.location_id NOT IN (SELECT location_id FROM location_tartozas_lejart) ORDER BY l.ctr_nr");
 }
 
-bool TMySQLHandler::ReactivateLocations(const QStringList& contractNumbers) {
+bool TRestrictionData::ReactivateLocations(const QStringList& contractNumbers) {
   TMySQLConnection& c = Connection();
   for (const QString& number : contractNumbers) {
     const auto set =
@@ -175,7 +175,7 @@ bool TMySQLHandler::ReactivateLocations(const QStringList& contractNumbers) {
   return true;
 }
 
-bool TMySQLHandler::LoadNewsText(QString& html) {
+bool TRestrictionData::LoadNewsText(QString& html) {
   TRowList rows;
   if (!QueryList(&rows, "SELECT '', data, header FROM news ORDER BY INET_ATON(CONCAT(version, '.0.0')) DESC"))
     return false;
@@ -183,12 +183,12 @@ bool TMySQLHandler::LoadNewsText(QString& html) {
   return true;
 }
 
-int TMySQLHandler::CountServicesUsingItem(int itemId) {
+int TRestrictionData::CountServicesUsingItem(int itemId) {
   int count = -1;
   return QueryInt(count, Sql("SELECT COUNT(*) FROM inv_services WHERE tetel_id = %1", {itemId})) ? count : -1;
 }
 
-bool TMySQLHandler::HidePlaceholderExtraItems() {
+bool TRestrictionData::HidePlaceholderExtraItems() {
   return Execute("UPDATE inv_cache_extra_items SET flag = 1 WHERE name = '-'");
 }
 

@@ -1,4 +1,4 @@
-#include "data/InvoiceCalcs.h"
+#include "data/Invoice.h"
 
 #include <algorithm>
 

@@ -10,10 +10,9 @@
 #include "core/Basics.h"
 #include "core/Constants.h"
 #include "core/Dates.h"
-#include "data/MySQLHandler.h"
+#include "data/ClientData.h"
 #include "core/SystemSettings.h"
 #include "core/net/TAgentClient.h"
-#include "data/Clients.h"
 #include "core/db/DbGuards.h"
 #include "data/PartnerDataObject.h"
 #include "core/db/RowAccess.h"
@@ -40,7 +39,7 @@ namespace {
 // this database with the client columns the statements read and write (a
 // supplier table named by setting clients_table). Any other name gives a
 // refused statement and a log line.
-TSql ClientTable(TMySQLHandler& h, const QString& name) {
+TSql ClientTable(TClientData& h, const QString& name) {
   QStringList allowed{QStringLiteral("clients")};
   TRowList tables;
   if (name != allowed.front() &&
@@ -84,7 +83,7 @@ TSql Joined(const std::vector<TSql>& parts) {
 // Updates the row of key or, when there is none and the installation is not
 // one provider among several, inserts it. A value the database cannot hold
 // refuses the save before anything is read.
-bool UpsertBillingRow(TMySQLHandler& h, const char* table, const char* keyColumn, int key,
+bool UpsertBillingRow(TClientData& h, const char* table, const char* keyColumn, int key,
                       const std::vector<TBillingValue>& values) {
   std::vector<TSql> assignments, literals;
   QStringList columns;
@@ -115,7 +114,7 @@ TSql NameOrCityContains(const QString& text) {
 
 // ---------------------------------------------------------------- clients
 
-bool TMySQLHandler::LoadClients(TRowList* list, bool all, bool withContracts, bool supplier,
+bool TClientData::LoadClients(TRowList* list, bool all, bool withContracts, bool supplier,
                                 const QString& searchText, bool search, int clientId) {
   if (list) list->clear();
   const QString setting = Settings().GetSetting(QStringLiteral("clients_table")).AsString();
@@ -148,17 +147,17 @@ bool TMySQLHandler::LoadClients(TRowList* list, bool all, bool withContracts, bo
   return QueryList(list, sql, RowClass<TPartnerDataObject>());
 }
 
-bool TMySQLHandler::LoadActiveClientNames(TRowList* list) {
+bool TClientData::LoadActiveClientNames(TRowList* list) {
   return QueryList(list,
                    "SELECT c.id, c.name FROM clients c JOIN inv_view_client_isp vci ON vci.client_id = c.id "
                    "WHERE c.client_status NOT IN ('deleted', 'invisible') ORDER BY c.name");
 }
 
-int TMySQLHandler::NewClient() {
+int TClientData::NewClient() {
   return InsertGetId("INSERT INTO clients (client_status, city_id) VALUES ('new', 0)", "SELECT MAX(id) FROM clients");
 }
 
-int TMySQLHandler::NextClientPid(int clientId) {
+int TClientData::NextClientPid(int clientId) {
   const QString next = QStringLiteral("SELECT GREATEST(IFNULL(MAX(pid), 0) + 1, 1) FROM clients");
   int pid = -1;
   if (clientId <= 0) return QueryInt(pid, next) ? pid : -1;
@@ -170,20 +169,20 @@ int TMySQLHandler::NextClientPid(int clientId) {
   return pid;
 }
 
-bool TMySQLHandler::UpdateClient(int clientId, const TClientFields& fields) {
+bool TClientData::UpdateClient(int clientId, const TClientFields& fields) {
   return Execute(Sql("UPDATE clients SET %1 WHERE id = %2", {ClientAssignments(fields, true), clientId}));
 }
 
-bool TMySQLHandler::DeleteClient(int clientId) {
+bool TClientData::DeleteClient(int clientId) {
   return Execute(Sql("UPDATE clients SET client_status = 'deleted' WHERE id = %1", {clientId}));
 }
 
-bool TMySQLHandler::CanDeleteClient(int clientId) {
+bool TClientData::CanDeleteClient(int clientId) {
   int count = -1;
   return QueryInt(count, Sql("SELECT COUNT(*) FROM locations WHERE client_id = %1", {clientId})) && count == 0;
 }
 
-int TMySQLHandler::NewSupplierClient() {
+int TClientData::NewSupplierClient() {
   const TSql table = ClientTable(*this, FClientTable);
   if (!table.ok()) {
     (void)Execute(table);  // refused, so that LastError() says why
@@ -193,7 +192,7 @@ int TMySQLHandler::NewSupplierClient() {
                      Sql("SELECT MAX(id) FROM %1", {table}));
 }
 
-bool TMySQLHandler::SaveSupplierClient(int clientId, const TClientFields& fields) {
+bool TClientData::SaveSupplierClient(int clientId, const TClientFields& fields) {
   const TSql table = ClientTable(*this, FClientTable);
   if (!table.ok()) return Execute(table);
   const TSql assignments = ClientAssignments(fields, false);
@@ -203,7 +202,7 @@ bool TMySQLHandler::SaveSupplierClient(int clientId, const TClientFields& fields
   return Execute(Sql("UPDATE %1 SET %2 WHERE id = %3", {table, assignments, clientId}));
 }
 
-bool TMySQLHandler::SaveClientBilling(int clientId, const TClientBilling& b) {
+bool TClientData::SaveClientBilling(int clientId, const TClientBilling& b) {
   return UpsertBillingRow(*this, "inv_locations", "original_client_id", clientId,
                           {{"post_addr", b.postAddr},
                            {"name", SqlText(b.name)},
@@ -222,7 +221,7 @@ bool TMySQLHandler::SaveClientBilling(int clientId, const TClientBilling& b) {
 
 // ---------------------------------------------------------------- contracts
 
-bool TMySQLHandler::LoadLocations(TRowList* list, int billingFilter, const QString& searchText, bool search) {
+bool TClientData::LoadLocations(TRowList* list, int billingFilter, const QString& searchText, bool search) {
   TSql sql = TSql(
       "SELECT l.location_id, l.ctr_nr, l.address, l.location_date, l.ctr_duration, l.package_id, l.comment, "
       "l.status, l.ip_address, l.ip_pool_id, l.pppnas_id, l.username, l.password, l.connection_type, "
@@ -244,7 +243,7 @@ bool TMySQLHandler::LoadLocations(TRowList* list, int billingFilter, const QStri
   return QueryList(list, sql);
 }
 
-bool TMySQLHandler::NotifyLocationChange(int locationId) {
+bool TClientData::NotifyLocationChange(int locationId) {
   CommitContext context;
   context.localMode = Program().localMode;
   context.noCommit = FNoCommit;
@@ -252,7 +251,7 @@ bool TMySQLHandler::NotifyLocationChange(int locationId) {
   return NotifyServerCommit(QStringLiteral("locations ") + QString::number(locationId), context);
 }
 
-int TMySQLHandler::NewLocation(int clientId) {
+int TClientData::NewLocation(int clientId) {
   // The contract and its client's activation stand or fall together.
   TTransaction transaction(Connection());
   if (!transaction.Ok()) return -1;
@@ -266,7 +265,7 @@ int TMySQLHandler::NewLocation(int clientId) {
   return id;
 }
 
-bool TMySQLHandler::ArchiveLocation(int locationId) {
+bool TClientData::ArchiveLocation(int locationId) {
   // The archive keeps the contract's id in location_no.
   const auto columns = [](const char* id) {
     return Sql("client_id, %1, address, ctr_nr, ctr_duration, connection_type, access_type, status, location_date, "
@@ -280,7 +279,7 @@ bool TMySQLHandler::ArchiveLocation(int locationId) {
                      {columns("location_no"), columns("location_id"), locationId}));
 }
 
-bool TMySQLHandler::UpdateLocation(int locationId, const TLocationFields& f) {
+bool TClientData::UpdateLocation(int locationId, const TLocationFields& f) {
   const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
   const TSql update =
       Sql("UPDATE locations SET address = %1, ctr_duration = %2, status = %3, location_date = %4, last_date = %5, "
@@ -298,7 +297,7 @@ bool TMySQLHandler::UpdateLocation(int locationId, const TLocationFields& f) {
   return true;
 }
 
-bool TMySQLHandler::IsLocationChangedSince(int locationId, double moment) {
+bool TClientData::IsLocationChangedSince(int locationId, double moment) {
   const auto set = Connection().Select(Sql("SELECT last_date FROM locations WHERE location_id = %1", {locationId}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
@@ -306,7 +305,7 @@ bool TMySQLHandler::IsLocationChangedSince(int locationId, double moment) {
   return DayNumberToDateTime(moment).msecsTo(stored) > 1;
 }
 
-bool TMySQLHandler::SaveLocationBilling(int locationId, const TLocationBilling& b) {
+bool TClientData::SaveLocationBilling(int locationId, const TLocationBilling& b) {
   return UpsertBillingRow(*this, "inv_clients", "location_id", locationId,
                           {{"defrayer_id", b.defrayerId},
                            {"postinv", b.postInv},
@@ -316,13 +315,13 @@ bool TMySQLHandler::SaveLocationBilling(int locationId, const TLocationBilling& 
                            {"hide_location_info", b.hideLocationInfo}});
 }
 
-bool TMySQLHandler::LoadClientLocations(TRowList* list, int clientId) {
+bool TClientData::LoadClientLocations(TRowList* list, int clientId) {
   return QueryList(
       list, Sql("SELECT ctr_nr, status, billing_omit, location_id FROM locations WHERE client_id = %1 ORDER BY ctr_nr",
                 {clientId}));
 }
 
-bool TMySQLHandler::LoadClientLocationsForInvoice(TRowList* list, int clientId) {
+bool TClientData::LoadClientLocationsForInvoice(TRowList* list, int clientId) {
   const int systemPayMode = Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
   return QueryList(list, Sql("SELECT l.location_id, l.ctr_nr, l.address, l.location_date, p.package_name, l.package_id, "
                              "l.ip_address, l.status, p.price, IFNULL(ic.postinv, 0), "
@@ -336,7 +335,7 @@ bool TMySQLHandler::LoadClientLocationsForInvoice(TRowList* list, int clientId) 
                              {systemPayMode, clientId}));
 }
 
-bool TMySQLHandler::DownloadContractPdf(int locationId, const QString& fileName) {
+bool TClientData::DownloadContractPdf(int locationId, const QString& fileName) {
   const QString host = Settings().FServerAddress.isEmpty() ? Connection().Host() : Settings().FServerAddress;
   TAgentClient web(host, FWebPort, Program().localMode);
   return web.GetContractPdf(locationId, fileName);
@@ -344,32 +343,32 @@ bool TMySQLHandler::DownloadContractPdf(int locationId, const QString& fileName)
 
 // ---------------------------------------------------------------- cities
 
-bool TMySQLHandler::LoadCities(TRowList* list) {
+bool TClientData::LoadCities(TRowList* list) {
   return QueryList(list,
                    "SELECT cd.city_id, cd.city_zip, cd.city_name, u.fullname FROM city_db cd "
                    "LEFT JOIN users u ON u.user_id = cd.user_id ORDER BY cd.city_name, cd.city_zip");
 }
 
-int TMySQLHandler::NewCity() {
+int TClientData::NewCity() {
   return InsertGetId(Sql("INSERT INTO city_db (user_id) VALUES (%1)", {Settings().UserId()}),
                      "SELECT MAX(city_id) FROM city_db");
 }
 
-bool TMySQLHandler::UpdateCity(const QString& zip, const QString& name, int cityId) {
+bool TClientData::UpdateCity(const QString& zip, const QString& name, int cityId) {
   return Execute(Sql("UPDATE city_db SET city_name = %1, city_zip = %2 WHERE city_id = %3",
                      {SqlText(name), SqlText(zip), cityId}));
 }
 
-bool TMySQLHandler::DeleteCity(int cityId) {
+bool TClientData::DeleteCity(int cityId) {
   return Execute(Sql("DELETE FROM city_db WHERE city_id = %1", {cityId}));
 }
 
-bool TMySQLHandler::CanDeleteCity(int cityId) {
+bool TClientData::CanDeleteCity(int cityId) {
   int count = -1;
   return QueryInt(count, Sql("SELECT COUNT(*) FROM clients WHERE city_id = %1", {cityId})) && count == 0;
 }
 
-bool TMySQLHandler::CityExists(const QString& name, const QString& zip) {
+bool TClientData::CityExists(const QString& name, const QString& zip) {
   int count = 0;
   return QueryInt(count, Sql("SELECT COUNT(*) FROM city_db WHERE city_name = %1 AND city_zip = %2",
                              {SqlText(name), SqlText(zip)})) &&

@@ -1,0 +1,38 @@
+#pragma once
+// The administration data: restore points, the release news shown at login,
+// the bug list and the bulk deletion of invoices. The news are written at
+// connect through the core's InitReleaseNews hook.
+#include <QString>
+#include <QStringList>
+
+#include "core/MySQLHandlerCore.h"
+
+namespace ledvik {
+
+class TAdminData : public virtual TMySQLHandlerCore {
+ public:
+  bool AddRestorePoint(const QString& comment);
+  bool RestoreToPoint(int restorePointId);
+  bool LoadRestorePoints(TRowList* list);  // datum, num, uname, comment, created, id
+  bool IsRestorePointDone(int restorePointId);
+  void InitReleaseNews() override;
+  void InsertNews(const QString& resourceName, const QString& header, const QString& version);
+  TRowList LoadNews(int userId, bool& somethingNew);  // news_id, data, header, status
+  void FormatNewsList(const TRowList& list, QString& html) const;
+  bool SetNewsState(bool closed, const TRowList& list);
+  bool LoadBugs(TRowList* list, bool all);  // bug_id, bug_username, bug_date, bug_status, bug_msg
+  int NewBug();
+  bool UpdateBug(int statusCode, const QString& message, int bugId);
+  bool LoadCoreFileNames(QStringList& list);
+  bool DeleteAllInvoices();
+  // How long a restore-point order waits for the agent (tests shorten it).
+  int FRestorePointWaitMs = 60000;
+};
+
+// Status texts of the bug list: 1 "working", 2 "finished", 3 "failed", else "noticed".
+QString BugStatusName(int statusCode);
+
+// The release-note versions "8.0" .. "8.46" in order.
+const QStringList& ReleaseNoteVersions();
+
+}  // namespace ledvik

@@ -1,0 +1,125 @@
+#pragma once
+// The editable fields of a client, a contract and their billing rows as the
+// partners window hands them to the data handler, and the words Nodrel stores
+// for client kinds and states. Plain values: the handler puts every text in
+// through the statement builder and writes dates with four-digit years.
+#include <QDate>
+#include <QString>
+#include "core/MySQLHandlerCore.h"
+
+namespace ledvik {
+
+// Client kind 1 is "company", any other "person".
+QString ClientTypeWord(int clientType);
+// 0 "active", 1 "deleted", 3 "not_installable", any other "new".
+QString ClientStatusWord(int clientStatus);
+
+// The columns of a clients row (supplier rows use all but bankAccountExt and pid).
+struct TClientFields {
+  int clientType = 0;
+  QString name;
+  QString mname;
+  QString birthplace;
+  QDate birthdate;
+  QString address;
+  int cityId = 0;
+  QString phone;
+  QString comPhone;
+  QString comEmail;
+  QString comContact;
+  QString taxNr;
+  QString comment;
+  int clientStatus = 2;
+  QString icNo;
+  QString maidenName;
+  QString bankAccountNumber;
+  QString bankAccountExt;
+  int pid = 0;
+};
+
+// The client's billing row (inv_locations, one per client).
+struct TClientBilling {
+  int postAddr = 0;
+  QString name;
+  QString addr1;
+  QString addr2;
+  int paymode = -1;
+  int mergeInv = 0;
+  int payTerm = 0;
+  int payRateMonth = 1;
+  QString zipcode;
+  int szolgIdo = 1;
+  int voipDetailsLevel = 0;
+  int fedlap = 0;
+  QString extraComment;
+};
+
+// What the contract page may change of a locations row; the network columns
+// are Nodrel's and stay out.
+struct TLocationFields {
+  QString address;
+  int ctrDuration = 0;
+  QString status;
+  QDate locationDate;
+  int packageId = 0;
+  QString password;
+  QString comment;
+  QString locationNick;
+  int commentOnInvoice = 0;
+  int billingOmit = 0;
+};
+
+// The contract's billing row (inv_clients, one per contract).
+struct TLocationBilling {
+  int defrayerId = 0;
+  int postInv = 0;
+  int paymode = -1;
+  int euPartner = 0;
+  QString extraComment;
+  int hideLocationInfo = 0;
+};
+
+
+// Clients, contracts and cities.
+class TClientData : public virtual TMySQLHandlerCore {
+ public:
+  // Clients (rows of LoadClients are TPartnerDataObject). supplier: the table
+  // named by clients_table, refused unless it is a table of this database
+  // with the client columns.
+  bool LoadClients(TRowList* list, bool all, bool withContracts, bool supplier, const QString& searchText,
+                   bool search, int clientId = 0);
+  bool LoadActiveClientNames(TRowList* list);  // id, name
+  int NewClient();
+  // Largest pid + 1 (at least 1); given a client, the pid is stored on it
+  // under a table lock, so two operators never draw the same one.
+  int NextClientPid(int clientId = 0);
+  bool UpdateClient(int clientId, const struct TClientFields& fields);
+  bool DeleteClient(int clientId);
+  bool CanDeleteClient(int clientId);
+  int NewSupplierClient();
+  bool SaveSupplierClient(int clientId, const TClientFields& fields);
+  bool SaveClientBilling(int clientId, const struct TClientBilling& billing);
+  QString FClientTable = QStringLiteral("clients");  // the current client table
+  // Contracts: a change of a locations row archives the old state into
+  // locations2 and is announced to the agent as "locations " + id.
+  bool LoadLocations(TRowList* list, int billingFilter, const QString& searchText, bool search);
+  int NewLocation(int clientId);
+  bool UpdateLocation(int locationId, const struct TLocationFields& fields);
+  bool ArchiveLocation(int locationId);
+  bool IsLocationChangedSince(int locationId, double moment);  // moment: day number
+  bool SaveLocationBilling(int locationId, const struct TLocationBilling& billing);
+  bool LoadClientLocations(TRowList* list, int clientId);  // ctr_nr, status, billing_omit, location_id
+  bool LoadClientLocationsForInvoice(TRowList* list, int clientId);
+  bool DownloadContractPdf(int locationId, const QString& fileName);
+  bool NotifyLocationChange(int locationId);
+  bool FNoCommit = false;  // the "/NOCOMMIT" run mode: no change notices
+  // Cities.
+  bool LoadCities(TRowList* list);  // city_id, city_zip, city_name, creator's fullname
+  int NewCity();
+  bool UpdateCity(const QString& zip, const QString& name, int cityId);
+  bool DeleteCity(int cityId);
+  bool CanDeleteCity(int cityId);
+  bool CityExists(const QString& name, const QString& zip);
+};
+
+}  // namespace ledvik

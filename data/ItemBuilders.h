@@ -1,0 +1,36 @@
+#pragma once
+// The builders that add fee, discount and extra lines to an invoice after its
+// package and period lines.
+#include <memory>
+
+#include "data/BillableLocations.h"
+
+namespace ledvik {
+
+class TCachedInvoice;
+class TInvItem;
+
+class TItemBuilders : public virtual TBillableLocations {
+ public:
+  void AddReconnectFeeItems(TCachedInvoice& invoice, int count);
+  void AddReminderFeeItems(TCachedInvoice& invoice, int count);
+  void AddReminderFeeItem(TCachedInvoice& invoice);
+  void AddStaticIPItem(TCachedInvoice& invoice);
+  bool LocationHasPaidStaticIP(int locationId);
+  bool IsPaidStaticIP(const QString& ipAddress);
+  void AddExtraServiceItems(TCachedInvoice& invoice);
+  void AddOneOffItems(TCachedInvoice& invoice);
+  void AddLateFeeItems(TCachedInvoice& invoice);
+  void ApplyDiscounts(TCachedInvoice& invoice, bool multiMonth);
+  void AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bool standardVat, bool fractionalMonths, int monthsPerInvoice, int einvoiceMode);
+  void AddModeItem(TCachedInvoice& invoice, int flag, bool percent, int vatRate, double packagePrice, double months, double amount);
+  void LimitModeDiscountItems(TCachedInvoice& invoice);
+  void AddInstallFeeItem(TCachedInvoice& invoice);
+  std::unique_ptr<TInvItem> GetInstallFeeItem(int packageId);
+  bool IsFirstInvoice(int locationId);
+  double GetExtraItemPrice(int extraItemId);
+  double GetPackagePrice(int packageId);
+  int GetInvoicePackageId(int invoiceId, int defaultPackage, int locationId);
+};
+
+}  // namespace ledvik

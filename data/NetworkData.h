@@ -1,0 +1,59 @@
+#pragma once
+// The e-mail account of a contract as the partners window edits it, the
+// folder its mail lives in, and the handler's network lookups, mailboxes and
+// discounts of the contract page.
+#include <QString>
+
+#include "core/MySQLHandlerCore.h"
+
+namespace ledvik {
+
+class TEmailObj {
+ public:
+  int FId = 0;  // email.email_id; set by AddMailbox
+  QString FAddress;
+  QString FPassword;
+  QString FComment;
+  QString FForward;  // aliases.rcpt of the address; empty: no forwarding
+  bool FActive = true;
+};
+
+// domain + "/" + local part + "/Maildir". Only an address with exactly one
+// "@", both parts filled and no "/", "\" or ".." gives a folder; false else.
+bool MailboxDir(const QString& address, QString& dir);
+
+
+
+// The network lookups, mailboxes and discounts of the contract page.
+class TNetworkData : public virtual TMySQLHandlerCore {
+ public:
+  // Network lookups of the contract page; passwords, secrets and community
+  // strings come as empty texts in their columns.
+  bool LoadAntennas(TRowList* list, bool all);
+  bool LoadFreeDevices(TRowList* list, int deviceId);
+  bool SetDeviceStatus(int oldDeviceId, int newDeviceId);
+  bool LoadIPPools(TRowList* list);         // ipp_id, ipp_name
+  bool LoadStaticIPRanges(TRowList* list);  // ipp_begin, ipp_end
+  bool LoadUsedIPs(TRowList* list);         // ip_address, mgmt_ip_address
+  bool LoadNASList(TRowList* list, bool all);
+  bool GetNASNetwork(TRowList* list, int nasId);
+  bool LoadUsers(TRowList* list, bool all, bool invoicingOnly);
+  // Mailboxes of a contract and their forwarding; the password stays out of the logs.
+  bool LoadMailDomains(QStringList& list);
+  bool LoadMailboxes(TRowList* list, int locationId);
+  bool IsMailAddressTaken(const QString& address, int ownId);
+  bool AddMailbox(int locationId, class TEmailObj& mailbox);
+  bool UpdateMailbox(int locationId, TEmailObj& mailbox);
+  bool SetMailAlias(const QString& address, const QString& forward);
+  bool GetMailboxDir(const TEmailObj& mailbox, QString& dir);
+  bool DeleteMailbox(int locationId, int mailboxId);
+  // Discounts of a contract; each change goes into the operator log.
+  bool LoadLocationDiscounts(TRowList* list, int locationId);
+  bool AddLocationDiscount(int locationId, const class TDiscountItem& item);
+  bool ClearLocationDiscounts(int locationId);
+  bool DeleteLocationDiscount(int discountId);
+  // value, type, comment, date, start, flag, end, location_id; null when none.
+  std::unique_ptr<TMySQLRow> LoadDiscount(int discountId);
+};
+
+}  // namespace ledvik

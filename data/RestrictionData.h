@@ -1,0 +1,31 @@
+#pragma once
+// Contract options, grace dates, the debtor restriction and reactivation,
+// and the system log they write to.
+#include <QString>
+#include <QStringList>
+
+#include "data/AdminData.h"
+#include "data/ClientData.h"
+
+namespace ledvik {
+
+// The status of notice_outdate_todo: 1 "notice2", 2 "notice", 3 "disabled";
+// any other mode names none (empty).
+QString RestrictionStatus(int mode);
+
+class TRestrictionData : public virtual TClientData, public virtual TAdminData {
+ public:
+  // Options, grace dates, restriction and reactivation; dates as day numbers.
+  bool SetLocationOption(int locationId, const QString& column, const QString& logText, const QString& value);
+  bool ExtendGracePeriod(int locationId, double date);
+  bool LoadOverdueLocations(TRowList* list);
+  bool RestrictLocation(int locationId);
+  bool LoadRestrictedLocationsWithoutDebt(TRowList* list);
+  bool ReactivateLocations(const QStringList& contractNumbers);
+  bool WriteSystemLog(const QString& text, int locationId, const QString& level);
+  bool LoadNewsText(QString& html);
+  int CountServicesUsingItem(int itemId);
+  bool HidePlaceholderExtraItems();
+};
+
+}  // namespace ledvik
