@@ -101,6 +101,16 @@ void TDBUpdates::Indexes(const char* table, std::initializer_list<const char*> c
   if (!adds.isEmpty()) Exec(Sql("ALTER TABLE %1 %2", {TSql(name), TSql(adds.join(QStringLiteral(", ")))}));
 }
 
+void TDBUpdates::TextColumn(const char* table, const char* column, const char* definition) {
+  auto rows = FConnection.Select(Sql("SELECT LOWER(DATA_TYPE) FROM information_schema.COLUMNS WHERE "
+                                     "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %1 AND COLUMN_NAME = %2",
+                                     {SqlText(QLatin1String(table)), SqlText(QLatin1String(column))}));
+  if (!rows || rows->RowCount() == 0) return;  // no such table or column: nothing to change
+  const QString type = rows->GetRow(0)->GetField(0)->AsString();
+  if (type == u"text" || type == u"mediumtext" || type == u"longtext") return;
+  Exec(Sql("ALTER TABLE %1 MODIFY %2 %3", {TSql(table), TSql(column), TSql(definition)}));
+}
+
 void TDBUpdates::DefaultSetting(const QString& name, const QString& value) {
   Exec(Sql("INSERT IGNORE INTO settings (param_name, param_value) VALUES (%1, %2)", {SqlText(name), SqlText(value)}));
 }
@@ -836,6 +846,19 @@ void TDBUpdates::Update64() { Exec("UPDATE package_type SET afa = 5 WHERE afa = 
 void TDBUpdates::Update65() {
   AddColumns("inv_main_header_bejovo",
              {"created_by int(11) NULL AFTER engedelyezve", "created_at datetime NULL AFTER created_by"});
+}
+
+// An issued line's unit price and quantity are texts ("5 000,00 Ft/hó",
+// "2 db", or the cached line's own texts of up to 50 characters): tables
+// made with a number column for the price cut it to its leading number, or
+// refused the line in a strict session. Their copies are mended alike. A
+// cached invoice with no pay mode of its own stores -1, not transfer.
+void TDBUpdates::Update66() {
+  for (const char* table : {"inv_header_items", "inv_header_items_bejovo", "inv_cache_items_web"}) {
+    TextColumn(table, "egysegar", "TEXT");
+    TextColumn(table, "mennyiseg", "TEXT NOT NULL DEFAULT '1'");
+  }
+  Exec("ALTER TABLE inv_cache ALTER COLUMN inv_paymode SET DEFAULT -1");
 }
 
 }  // namespace ledvik

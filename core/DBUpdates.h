@@ -24,7 +24,7 @@ struct TDBUpdateOptions {
 
 class TDBUpdates {
  public:
-  static constexpr int kStepCount = 65;
+  static constexpr int kStepCount = 66;
 
   explicit TDBUpdates(TMySQLConnection& connection, TDBUpdateOptions options = {});
 
@@ -69,6 +69,8 @@ class TDBUpdates {
   void DefaultSetting(const QString& name, const QString& value);
   int SettingInt(const QString& name);
   void FillInvoiceNumberTexts(const QString& onlyTypes);
+  // The column as definition (a TEXT type) unless it holds texts already.
+  void TextColumn(const char* table, const char* column, const char* definition);
 
   void Update1();
   void Update2();
@@ -135,6 +137,7 @@ class TDBUpdates {
   void Update63();
   void Update64();
   void Update65();
+  void Update66();
 
   void Log(const QString& text) const;
 

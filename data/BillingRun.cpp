@@ -201,9 +201,9 @@ bool TGenerationRun::StoreNext() {
     return false;
   }
   TCachedInvoice& invoice = *FInvoices[FNext++];
+  const int failures = FRun.FailureCount();  // a read failed in the limit below also keeps the invoice out
   FHandler.LimitModeDiscountItems(invoice);
   TMySQLConnection& c = FHandler.Connection();
-  const int failures = FRun.FailureCount();
   int id = 0;
   {
     // The invoice, its service date and its EU VAT are one unit: never half of it.

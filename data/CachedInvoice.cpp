@@ -206,7 +206,8 @@ int TCachedInvoice::GetInvoiceVatRate(const InvoiceContext& ctx) const {
     if (!afa) continue;
     if (*afa != 5) return *afa;
     if (cached) return VatRateByYear(eu, item->FStartDate, GetFulfilmentDate());
-    if (auto stored = look->StoredCachedLine(item->FItemId))
+    // A line not stored yet (id 0) has no stored row to read.
+    if (auto stored = item->FItemId > 0 ? look->StoredCachedLine(item->FItemId) : std::nullopt)
       return VatRateByYear(stored->euPartner, stored->start, stored->issueDate);
     const int locEu = look->LocationEuPartner(IntAt(short_col::kLocationId)).value_or(0);
     return VatRateByYear(locEu, DateAt(short_col::kPeriodEnd), DateAt(short_col::kIssueDate));

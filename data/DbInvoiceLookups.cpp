@@ -8,9 +8,15 @@
 
 namespace ledvik {
 
+std::unique_ptr<TMySQLDataSet> DbInvoiceLookups::Select(const TSql& sql) {
+  auto set = FConnection.Select(sql);
+  if (!set) FFailed = true;
+  return set;
+}
+
 std::optional<int> DbInvoiceLookups::Int(const TSql& sql) {
   if (!FConnection.Connected()) return std::nullopt;
-  auto set = FConnection.Select(sql);
+  auto set = Select(sql);
   const TMySQLField* f = FieldAt(FirstRow(set), 0);
   if (!f) return std::nullopt;
   return f->AsInteger();
@@ -22,7 +28,7 @@ std::optional<int> DbInvoiceLookups::PackageVat(int packageId) {
 
 std::optional<InvoiceLookups::StoredLine> DbInvoiceLookups::StoredCachedLine(int itemId) {
   if (!FConnection.Connected()) return std::nullopt;
-  auto set = FConnection.Select(
+  auto set = Select(
       Sql("SELECT ici.item_start, ic.inv_keltez, IFNULL(icl.eupartner, 0) "
           "FROM inv_cache_items ici JOIN inv_cache ic ON ic.id = ici.inv_cache_id "
           "LEFT JOIN inv_clients icl ON icl.location_id = ic.location_id "
@@ -39,7 +45,7 @@ std::optional<int> DbInvoiceLookups::LocationEuPartner(int locationId) {
 
 std::optional<InvoiceLookups::Login> DbInvoiceLookups::LocationLogin(int locationId) {
   if (!FConnection.Connected()) return std::nullopt;
-  auto set = FConnection.Select(
+  auto set = Select(
       Sql("SELECT username, password FROM locations WHERE location_id = %1", {locationId}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return std::nullopt;

@@ -1,13 +1,17 @@
 #pragma once
 // The invoice model's lookups answered from the database over one connection;
 // balances come from Folyoszamlak. A statement that fails or finds no row
-// answers "nothing", as the interface says; the connection logs the failure.
+// answers "nothing", as the interface says; the connection logs the failure,
+// and Failed() tells a caller for whom a failed read is not "nothing there".
+#include <memory>
+
 #include "data/InvoiceLookups.h"
 
 namespace ledvik {
 
 class TMySQLConnection;
 class TSql;
+class TMySQLDataSet;
 
 class DbInvoiceLookups : public InvoiceLookups {
  public:
@@ -21,10 +25,15 @@ class DbInvoiceLookups : public InvoiceLookups {
   int Balance(int clientId) override;
   int OverdueDebt(int clientId) override;
 
+  // A statement of a VAT, stored-line, EU-flag or login lookup failed.
+  bool Failed() const { return FFailed; }
+
  private:
   std::optional<int> Int(const TSql& sql);
+  std::unique_ptr<TMySQLDataSet> Select(const TSql& sql);
 
   TMySQLConnection& FConnection;
+  bool FFailed = false;
 };
 
 }  // namespace ledvik

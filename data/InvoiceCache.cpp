@@ -1,4 +1,3 @@
-#include "data/BillingRules.h"
 #include "data/InvoiceCache.h"
 
 #include <QSet>
@@ -16,6 +15,8 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/BillingRules.h"
+#include "data/BillingRun.h"
 #include "data/Invoice.h"
 
 namespace ledvik {
@@ -48,6 +49,13 @@ QString DelimitedEntry(const QString& text) {
 
 }  // namespace
 
+// The contract's own pay mode when one is stored (a stored -1 is the
+// system's), else its client's, else the system's.
+TSql ContractPayModeSQL(int defaultPayMode) {
+  return Sql("IF(icl.paymode IS NOT NULL, IF(icl.paymode < 0, %1, icl.paymode), IF(il.paymode >= 0, il.paymode, %1))",
+             {defaultPayMode});
+}
+
 TSql CachedInvoiceHeaderSQL(const TSql& where, int defaultPayMode) {
   // The columns before and after the default pay mode, which the one value goes into.
   const QStringList before = {
@@ -64,8 +72,7 @@ TSql CachedInvoiceHeaderSQL(const TSql& where, int defaultPayMode) {
       "ic.additional_comment", "icomp.serv_name", "icomp.serv_addr1", "icomp.serv_addr2", "icomp.serv_phone",
       "icomp.serv_bank", "icomp.serv_bankszamla", "icomp.serv_taxnr", "imh.szamlaszam",
       "IFNULL(YEAR(imh.keltdatum), 0)"};
-  return Sql("SELECT %1, COALESCE(IF(icl.paymode < 0, NULL, icl.paymode), IF(il.paymode < 0, NULL, il.paymode), %2), "
-             "%3 FROM inv_cache ic"
+  return Sql("SELECT %1, %2, %3 FROM inv_cache ic"
              " LEFT JOIN inv_locations il ON il.original_client_id = ic.client_id"
              " LEFT JOIN locations lo ON lo.location_id = ic.location_id"
              " LEFT JOIN clients c1 ON c1.id = ic.client_id"
@@ -77,7 +84,8 @@ TSql CachedInvoiceHeaderSQL(const TSql& where, int defaultPayMode) {
              " LEFT JOIN inv_main_header imh ON imh.inv_id = ic.korrekciozott_inv_id AND ic.korrekciozott_inv_id > 0"
              " LEFT JOIN inv_companies icomp ON icomp.id = ic.company_id AND ic.company_id > 0"
              " WHERE %4 ORDER BY ic.id",
-             {TSql(before.join(QStringLiteral(", "))), defaultPayMode, TSql(after.join(QStringLiteral(", "))), where});
+             {TSql(before.join(QStringLiteral(", "))), ContractPayModeSQL(defaultPayMode),
+              TSql(after.join(QStringLiteral(", "))), where});
 }
 
 TSql CachedInvoiceItemsSQL(const TSql& where) {
@@ -258,27 +266,61 @@ QString JoinedContractNumbers(const TCachedInvoice& invoice) {
 
 namespace {
 
+// A cached invoice without a pay mode of its own: the preview and the
+// finalisation take the contract's.
+constexpr int kNoChosenPayMode = -1;
+
+// One column of a header insert, as "column = value" (a value the session
+// cannot hold is refused with the column's name).
+struct THeaderValue {
+  const char* column;
+  TSqlValue value;
+};
+
+// The one insert of a cached invoice's header: its owner and the moment it
+// was made, then the columns given.
+TSql NewHeaderSQL(int userId, const std::vector<THeaderValue>& values) {
+  TSql sql = Sql("INSERT INTO inv_cache SET user_id = %1, creation_date = NOW(), korrekciozott_inv_id = 0", {userId});
+  for (const THeaderValue& v : values) sql += Sql(QStringLiteral(", ") + QLatin1String(v.column) + QStringLiteral(" = %1"), {v.value});
+  return sql;
+}
+
+// The columns a line writer writes beyond those every one of them writes;
+// a column not written keeps the table's default.
+struct TLineColumns {
+  bool discount = false;     // the line's own discount; else 0 (set later, UpdateCachedInvoiceItemDiscount)
+  bool vat = true;           // item_extra_afa
+  bool specialText = true;   // special_text
+  bool asCatalogue = false;  // package 0, whatever the line's package
+};
+constexpr TLineColumns kStoredLine{true, true, true, false};
+constexpr TLineColumns kAddedLine{false, true, false, false};
+constexpr TLineColumns kEditedLine{false, false, false, false};
+constexpr TLineColumns kCatalogueLine{false, true, false, true};
+
 const char* const kItemColumns =
     "INSERT INTO inv_cache_items (inv_cache_id, package_id, item_days, item_type, item_handicap, "
     "item_handicap_kind, item_extra_price, item_start, item_end, correction_package_id, ctrnr, loginname, comment, "
     "extra_item_code, kesedelmi_dij_id, service_once_id, item_extra_afa, special_text, menny_str, egys_str, "
     "item_extra_mertekegyseg, discount_package_id) VALUES ";
 
-// One stored line as a row of the multi-row insert; with head, the whole
+// One stored line as a row of the one line insert; with head, the whole
 // statement of that one row (whose refusal names the column).
-TSql ItemRow(const TInvItem& it, int cacheId, const char* head = "") {
-  const bool discount = it.FDiscountValue > 0;
+TSql ItemRow(const TInvItem& it, int cacheId, const TLineColumns& columns, const char* head = "") {
+  const bool discount = columns.discount && it.FDiscountValue > 0;
+  const TSql unwritten("DEFAULT");
   // The login text can carry the contract password (jelszo_a_szamlan): it
   // goes in as a secret, so the audit row shows it masked.
   return Sql(QString::fromUtf8(head) +
                  QStringLiteral("(%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, %15, %16, %17, %18, "
                                 "%19, %20, %21, %22)"),
-             {cacheId, it.FPackageId, it.FDays, it.FItemType, discount ? it.FDiscountValue : 0,
-              discount ? it.FDiscountKind : 0, SqlAmount(it.FExtraPrice), SqlDate(it.FStartDate),
-              SqlDate(it.FEndDate), it.FCorrectionPackageId, SqlText(it.FContractNumber), SqlSecret(it.FLoginText),
-              SqlText(it.FComment), it.FExtraItemId, it.FLateFeeId, it.FOnceItemId, it.FVatRate,
-              SqlText(it.FSpecialText), SqlText(it.FQuantityText), SqlText(it.FUnitPriceText), SqlText(it.FUnit),
-              it.FDiscountPackageId});
+             {cacheId, columns.asCatalogue ? 0 : it.FPackageId, it.FDays, it.FItemType,
+              discount ? it.FDiscountValue : 0, discount ? it.FDiscountKind : 0, SqlAmount(it.FExtraPrice),
+              SqlDate(it.FStartDate), SqlDate(it.FEndDate), it.FCorrectionPackageId, SqlText(it.FContractNumber),
+              SqlSecret(it.FLoginText), SqlText(it.FComment), it.FExtraItemId, it.FLateFeeId, it.FOnceItemId,
+              columns.vat ? TSqlValue(it.FVatRate) : TSqlValue(unwritten),
+              columns.specialText ? SqlText(it.FSpecialText) : TSqlValue(unwritten), SqlText(it.FQuantityText),
+              SqlText(it.FUnitPriceText), SqlText(it.FUnit), it.FDiscountPackageId});
 }
 
 const char* const kRemarkColumns = "INSERT INTO inv_cache_comments (inv_cache_id, comment) VALUES ";
@@ -303,7 +345,7 @@ TSql Rows(const std::vector<Item>& items, int cacheId, const char* head, const R
 
 TSql ItemRows(const std::vector<const TInvItem*>& lines, int cacheId) {
   return Rows(lines, cacheId, kItemColumns,
-              [](const TInvItem* it, int id, const char* head) { return ItemRow(*it, id, head); });
+              [](const TInvItem* it, int id, const char* head) { return ItemRow(*it, id, kStoredLine, head); });
 }
 
 TSql RemarkRows(const QStringList& remarks, int cacheId) {
@@ -311,14 +353,224 @@ TSql RemarkRows(const QStringList& remarks, int cacheId) {
               [](const QString& r, int id, const char* head) { return RemarkRow(r, id, head); });
 }
 
-// Takes one mark in the caller's transaction: 1 taken, 0 another run holds
-// it (or it is gone), -1 the statement failed.
-int TakeMark(TMySQLConnection& c, const TSql& guardedUpdate) {
-  if (!c.Execute(guardedUpdate)) return -1;
-  return c.AffectedRows() == 1 ? 1 : 0;
+QStringList RemarksOf(const TCachedInvoice& invoice) {
+  QStringList remarks;
+  for (int i = 0; i < invoice.CommentCount(); ++i) remarks << invoice.GetComment(i);
+  return remarks;
+}
+
+bool StoreRemarks(TMySQLConnection& c, const QStringList& remarks, int cacheId) {
+  return remarks.isEmpty() || c.Execute(TSql(kRemarkColumns) + RemarkRows(remarks, cacheId));
+}
+
+// The ids of the cached invoices a condition on ic picks, and their lines
+// (a condition on ici): lines and remarks go before their headers.
+TSql IdsOf(const TSql& invoices) { return Sql("SELECT ic.id FROM inv_cache ic WHERE %1", {invoices}); }
+TSql LinesOf(const TSql& invoices) { return Sql("ici.inv_cache_id IN (%1)", {IdsOf(invoices)}); }
+
+// Late fees and one-off items back to the open pool. A one-off item an
+// issued invoice took stays with it.
+TSql ReleaseFeesSQL(const TSql& feeIds) {
+  return Sql("UPDATE inv_kesedelmi_dijak SET flag = 0 WHERE id IN (%1)", {feeIds});
+}
+TSql ReleaseOnceItemsSQL(const TSql& onceIds) {
+  return Sql("UPDATE inv_services_once SET inv_cache_id = 0 WHERE inv_id = 0 AND id IN (%1)", {onceIds});
+}
+
+TSql DeleteLinesSQL(const TSql& lines) { return Sql("DELETE ici FROM inv_cache_items ici WHERE %1", {lines}); }
+TSql DeleteRemarksSQL(const TSql& invoices) {
+  return Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id IN (%1)", {IdsOf(invoices)});
+}
+TSql DeleteHeadersSQL(const TSql& invoices) { return Sql("DELETE ic FROM inv_cache ic WHERE %1", {invoices}); }
+
+// Deletes the lines a condition on ici picks, handing back first what they
+// held: a mark left without its line would keep a fee or an item from ever
+// being billed, a line left without its mark would let it be billed twice.
+// In the caller's unit.
+bool DeleteLines(TMySQLConnection& c, const TSql& lines) {
+  return c.Execute(ReleaseFeesSQL(Sql("SELECT ici.kesedelmi_dij_id FROM inv_cache_items ici "
+                                      "WHERE ici.kesedelmi_dij_id > 0 AND %1",
+                                      {lines}))) &&
+         c.Execute(ReleaseOnceItemsSQL(Sql("SELECT ici.service_once_id FROM inv_cache_items ici "
+                                           "WHERE ici.service_once_id > 0 AND %1",
+                                           {lines}))) &&
+         c.Execute(DeleteLinesSQL(lines));
+}
+
+bool DeleteLinesOfOne(TMySQLConnection& c, int cacheId, const char* kind) {
+  TTransaction transaction(c);
+  return transaction.Ok() && DeleteLines(c, Sql("%1 AND %2", {LinesOf(CacheIdCondition(cacheId)), TSql(kind)})) &&
+         transaction.Commit();
+}
+
+// Takes the marks of what one line bills, in the caller's transaction: 1
+// taken (or nothing to take), 0 another invoice holds one of them (and none
+// is kept), -1 a statement failed.
+int TakeLineMarks(TMySQLConnection& c, const TInvItem& line) {
+  const auto take = [&](const TSql& guardedUpdate) {
+    if (!c.Execute(guardedUpdate)) return -1;
+    return c.AffectedRows() == 1 ? 1 : 0;
+  };
+  if (line.FLateFeeId > 0) {
+    const int fee = take(Sql("UPDATE inv_kesedelmi_dijak SET flag = 1 WHERE id = %1 AND flag = 0", {line.FLateFeeId}));
+    if (fee != 1) return fee;
+  }
+  if (line.FOnceItemId <= 0) return 1;
+  const int once = take(Sql("UPDATE inv_services_once SET inv_cache_id = 1 WHERE id = %1 AND inv_cache_id = 0 "
+                            "AND inv_id = 0",
+                            {line.FOnceItemId}));
+  if (once == 0 && line.FLateFeeId > 0 && !c.Execute(ReleaseFeesSQL(Sql("%1", {line.FLateFeeId})))) return -1;
+  return once;
+}
+
+// One line added to a stored invoice with the marks it takes, and the
+// period refreshed when asked: one unit.
+bool AddLine(TInvoiceCache& h, int cacheId, const TInvItem& line, const TLineColumns& columns, bool period,
+             int* newItemId) {
+  TMySQLConnection& c = h.Connection();
+  const TSql insert = ItemRow(line, cacheId, columns, kItemColumns);
+  if (!insert.ok()) return c.Execute(insert);  // refused: sends nothing, answers false with the message
+  TTransaction transaction(c);
+  // The header row stays locked until the line is in: a line of an invoice
+  // deleted meanwhile would hold its marks for ever.
+  int headers = 0;
+  if (!transaction.Ok() ||
+      !c.SelectInt(headers, Sql("SELECT COUNT(*) FROM inv_cache WHERE id = %1 FOR UPDATE", {cacheId})))
+    return false;
+  if (headers != 1) {
+    c.NoteError(QStringLiteral("A számla nincs az előnézeti listában, a tétel nem menthető."));
+    return false;
+  }
+  const int taken = TakeLineMarks(c, line);
+  if (taken == 0) c.NoteError(QStringLiteral("A tétel nem menthető: egy másik számla már tartalmazza."));
+  if (taken != 1) return false;
+  const int id = c.InsertGetId(insert, TSql());
+  const bool ok = id > 0 && (!period || h.UpdateCachedInvoicePeriod(cacheId)) && transaction.Commit();
+  if (ok && newItemId) *newItemId = id;
+  return ok;
 }
 
 }  // namespace
+
+int TInvoiceCache::NewCachedInvoice() {
+  return Connection().InsertGetId(NewHeaderSQL(Settings().UserId(), {{"inv_paymode", kNoChosenPayMode}}), TSql());
+}
+
+int TInvoiceCache::NewCachedInvoiceItem() {
+  return Connection().InsertGetId(ItemRow(TInvItem(0, 0), 0, kStoredLine, kItemColumns), TSql());
+}
+
+bool TInvoiceCache::SaveCachedInvoiceItem(int cacheId, const TInvItem& item, int* newItemId) {
+  return AddLine(*this, cacheId, item, kAddedLine, true, newItemId);
+}
+
+bool TInvoiceCache::SaveEditedCachedInvoiceItem(int cacheId, const TInvItem& item, int* newItemId) {
+  return AddLine(*this, cacheId, item, kEditedLine, false, newItemId);
+}
+
+bool TInvoiceCache::SaveCachedInvoiceExtraItem(int cacheId, const TInvItem& item, int* newItemId) {
+  return AddLine(*this, cacheId, item, kCatalogueLine, false, newItemId);
+}
+
+bool TInvoiceCache::SaveCachedInvoiceComments(const TCachedInvoice& invoice, int cacheId) {
+  TMySQLConnection& c = Connection();
+  const QStringList remarks = RemarksOf(invoice);
+  // Refused before the stored remarks are gone.
+  if (const TSql rows = RemarkRows(remarks, cacheId); !rows.ok()) return c.Execute(rows);
+  TTransaction transaction(c);
+  return transaction.Ok() && c.Execute(DeleteRemarksSQL(CacheIdCondition(cacheId))) &&
+         StoreRemarks(c, remarks, cacheId) && transaction.Commit();
+}
+
+bool TInvoiceCache::UpdateCachedInvoiceHeader(int cacheId, int payMode, const TCachedInvoiceDates& dates) {
+  TMySQLConnection& c = Connection();
+  TTransaction transaction(c);
+  return transaction.Ok() &&
+         c.Execute(Sql("UPDATE inv_cache SET inv_paymode = %1, inv_keltez = %2, inv_szolg = %3, inv_fizhat = %4 "
+                       "WHERE id = %5",
+                       {payMode, SqlDate(dates.issue), SqlDate(dates.fulfilment), SqlDate(dates.due), cacheId})) &&
+         UpdateCachedInvoicePeriod(cacheId) && transaction.Commit();
+}
+
+// A line without dates carries the zero date and leaves the period alone;
+// an invoice without a dated line keeps the period it has.
+bool TInvoiceCache::UpdateCachedInvoicePeriod(int cacheId) {
+  return Connection().Execute(
+      Sql("UPDATE inv_cache ic SET "
+          "ic.inv_szolg_start = IFNULL((SELECT MIN(i.item_start) FROM inv_cache_items i "
+          "WHERE i.inv_cache_id = ic.id AND i.item_start > %2), ic.inv_szolg_start), "
+          "ic.inv_szolg_finish = IFNULL((SELECT MAX(i.item_end) FROM inv_cache_items i "
+          "WHERE i.inv_cache_id = ic.id AND i.item_end > %2), ic.inv_szolg_finish) WHERE ic.id = %1",
+          {cacheId, SqlDate(QDate())}));
+}
+
+bool TInvoiceCache::UpdateCachedInvoiceItemDiscount(int itemId, int discountValue, int discountKind) {
+  return Connection().Execute(Sql("UPDATE inv_cache_items SET item_handicap = %1, item_handicap_kind = %2 WHERE id = %3",
+                                  {discountValue, discountKind, itemId}));
+}
+
+bool TInvoiceCache::SetCachedInvoiceAdditionalComment(int cacheId, const QString& text) {
+  return Connection().Execute(Sql("UPDATE inv_cache SET additional_comment = %1 WHERE id = %2", {SqlText(text), cacheId}));
+}
+
+bool TInvoiceCache::SetCachedInvoiceHideBalance(int cacheId, int value) {
+  return Connection().Execute(Sql("UPDATE inv_cache SET hide_egyenleg = %1 WHERE id = %2", {value, cacheId}));
+}
+
+std::unique_ptr<TCachedInvoice> TInvoiceCache::LoadCachedInvoiceHeader(int cacheId) {
+  TRowList headers, remarks;
+  const TSql one = CacheIdCondition(cacheId);
+  // An invoice shown without the remarks it has would lose them at its next save.
+  if (!UpdateCachedInvoicePeriod(cacheId) ||
+      !QueryList(&headers,
+                 Sql("SELECT ic.location_id, ic.inv_keltez, ic.inv_fizhat, ic.inv_szolg, ic.client_id, "
+                     "ic.inv_szolg_start, ic.inv_szolg_finish, IFNULL(lo.ctr_nr, '') AS ctr_nr, ic.id FROM inv_cache ic "
+                     "LEFT JOIN locations lo ON lo.location_id = ic.location_id WHERE %1",
+                     {one}),
+                 RowClass<TCachedInvoice>()) ||
+      headers.empty() || !QueryList(&remarks, CachedInvoiceCommentsSQL(one)))
+    return nullptr;
+  auto invoice = std::unique_ptr<TCachedInvoice>(static_cast<TCachedInvoice*>(headers.front().release()));
+  for (auto it = remarks.rbegin(); it != remarks.rend(); ++it) invoice->AddComment(DequotedText(TextAt(it->get(), 1)));
+  return invoice;
+}
+
+bool TInvoiceCache::DeleteCachedInvoiceExtraItems(int cacheId) {
+  return DeleteLinesOfOne(Connection(), cacheId, "ici.package_id = 0 AND ici.extra_item_code <> 0");
+}
+
+bool TInvoiceCache::DeleteNegativeCachedInvoiceItems(int cacheId) {
+  return DeleteLinesOfOne(Connection(), cacheId, "ici.package_id < 0");
+}
+
+bool TInvoiceCache::DeleteCachedInvoicePackageItems(int cacheId) {
+  return DeleteLinesOfOne(Connection(), cacheId, "ici.package_id > 0");
+}
+
+// The same rule as the discount builder's: a package line deleted for a
+// fixed fee the builder would not add would leave the contract unbilled.
+bool TInvoiceCache::HasFixDiscount(int locationId) {
+  TRowList flags;
+  if (!BillingRead(*this,
+                   Connection().SelectRows(&flags, Sql("SELECT discount_flag FROM inv_location_discounts "
+                                                       "WHERE location_id = %1 AND discount_value <> 0",
+                                                       {locationId})),
+                   QStringLiteral("[%1] a kedvezmények nem olvashatók").arg(locationId)))
+    return false;
+  return std::any_of(flags.begin(), flags.end(),
+                     [](const auto& row) { return DiscountKindOf(TextAt(row.get(), 0)) == u'F'; });
+}
+
+bool TInvoiceCache::LoadOverdueDebts(TRowList* rows) {
+  rows->clear();
+  if (Settings().GetSetting(QStringLiteral("cache_noload_debits")).AsBoolean()) return true;
+  // Live invoices only: a cancelled invoice is no debt.
+  return Connection().SelectRows(
+      rows, Sql("SELECT IFNULL(lo.client_id, 0), h.inv_nr, e.payed_in - h.sum FROM inv_main_header h "
+                "JOIN inv_main_extra e ON e.inv_main_id = h.inv_id LEFT JOIN locations lo ON lo.location_id = h.location_id "
+                "WHERE h.fizhatdatum < NOW() AND e.payed_in < h.sum AND h.storno = 0 AND h.stornozott = 0 "
+                "AND h.inv_type = 0 AND h.omit = 0 ORDER BY h.inv_id"));
+}
 
 bool TInvoiceCache::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId, int einvoiceMode) {
   TMySQLConnection& c = Connection();
@@ -331,8 +583,7 @@ bool TInvoiceCache::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId,
   };
   std::vector<const TInvItem*> lines;
   for (int i = 0; i < invoice.ItemCount(); ++i) lines.push_back(invoice.GetItem(i));
-  QStringList remarks;
-  for (int i = 0; i < invoice.CommentCount(); ++i) remarks << invoice.GetComment(i);
+  QStringList remarks = RemarksOf(invoice);
   // A text the database cannot hold refuses the store before anything is
   // sent; the refused statement leaves its message in LastError().
   if (const TSql check = ItemRows(lines, 0) + RemarkRows(remarks, 0); !check.ok()) {
@@ -359,18 +610,9 @@ bool TInvoiceCache::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId,
     QSet<QString> onceDropped;
     for (int i = 0; ok && i < invoice.ItemCount(); ++i) {
       const TInvItem* it = invoice.GetItem(i);
-      int taken = 1;
-      if (it->FLateFeeId > 0)
-        taken = fees.contains(it->FLateFeeId)
-                    ? 0
-                    : TakeMark(c, Sql("UPDATE inv_kesedelmi_dijak SET flag = 1 WHERE id = %1 AND flag = 0",
-                                      {it->FLateFeeId}));
-      if (taken == 1 && it->FOnceItemId > 0)
-        taken = once.contains(it->FOnceItemId)
-                    ? 0
-                    : TakeMark(c, Sql("UPDATE inv_services_once SET inv_cache_id = 1 WHERE id = %1 "
-                                      "AND inv_cache_id = 0 AND inv_id = 0",
-                                      {it->FOnceItemId}));
+      const bool twice = (it->FLateFeeId > 0 && fees.contains(it->FLateFeeId)) ||
+                         (it->FOnceItemId > 0 && once.contains(it->FOnceItemId));
+      const int taken = twice ? 0 : TakeLineMarks(c, *it);
       if (taken < 0) ok = false;
       if (taken != 1) {
         if (it->FLateFeeId > 0) feeDropped = true;
@@ -398,31 +640,27 @@ bool TInvoiceCache::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId,
                              [&](const TInvItem* l) { return l->FOnceItemId > 0 && l->FName == name; });
       return true;
     };
-    remarks.clear();
-    for (int i = 0; i < invoice.CommentCount(); ++i)
-      if (kept(invoice.GetComment(i))) remarks << invoice.GetComment(i);
-
-    // The period the lines span (the zero date left out), else the prepared one.
-    QDate start, end;
-    for (const TInvItem* it : lines) {
-      if (IsDateSet(it->FStartDate) && (!start.isValid() || it->FStartDate < start)) start = it->FStartDate;
-      if (IsDateSet(it->FEndDate) && (!end.isValid() || it->FEndDate > end)) end = it->FEndDate;
-    }
-    if (!start.isValid()) start = invoice.DateAt(short_col::kPeriodStart);
-    if (!end.isValid()) end = invoice.DateAt(short_col::kPeriodEnd);
+    remarks.erase(std::remove_if(remarks.begin(), remarks.end(), [&](const QString& r) { return !kept(r); }),
+                  remarks.end());
 
     if (ok)
       newId = c.InsertGetId(
-          Sql("INSERT INTO inv_cache (user_id, creation_date, client_id, location_id, inv_keltez, inv_fizhat, "
-              "inv_szolg, inv_szolg_start, inv_szolg_finish, inv_flagged, eszamla, korrekciozott_inv_id) "
-              "VALUES (%1, NOW(), %2, %3, %4, %5, %6, %7, %8, %9, %10, 0)",
-              {Settings().UserId(), invoice.IntAt(short_col::kClientId), location, SqlDate(issue),
-               SqlDate(invoice.DateAt(short_col::kDueDate)), SqlDate(invoice.DateAt(short_col::kFulfilmentDate)),
-               SqlDate(start), SqlDate(end), invoice.FFlagged ? 1 : 0, einvoice}),
+          NewHeaderSQL(Settings().UserId(),
+                       {{"client_id", invoice.IntAt(short_col::kClientId)},
+                        {"location_id", location},
+                        {"inv_keltez", SqlDate(issue)},
+                        {"inv_fizhat", SqlDate(invoice.DateAt(short_col::kDueDate))},
+                        {"inv_szolg", SqlDate(invoice.DateAt(short_col::kFulfilmentDate))},
+                        {"inv_paymode", kNoChosenPayMode},
+                        {"inv_szolg_start", SqlDate(invoice.DateAt(short_col::kPeriodStart))},
+                        {"inv_szolg_finish", SqlDate(invoice.DateAt(short_col::kPeriodEnd))},
+                        {"inv_flagged", invoice.FFlagged ? 1 : 0},
+                        {"eszamla", einvoice}}),
           TSql());
-    ok = ok && newId > 0;
-    if (ok && !remarks.isEmpty()) ok = c.Execute(TSql(kRemarkColumns) + RemarkRows(remarks, newId));
-    if (ok && !lines.empty()) ok = c.Execute(TSql(kItemColumns) + ItemRows(lines, newId));
+    ok = ok && newId > 0 && StoreRemarks(c, remarks, newId);
+    // The period the stored lines span, else the prepared one.
+    if (ok && !lines.empty())
+      ok = c.Execute(TSql(kItemColumns) + ItemRows(lines, newId)) && UpdateCachedInvoicePeriod(newId);
     if (ok && location > 0) {
       ok = c.Execute(Sql("UPDATE inv_clients SET last_cache_date = %1 WHERE location_id = %2", {SqlDate(issue), location}));
       if (ok && Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() == 0)
@@ -492,28 +730,15 @@ bool TInvoiceCache::LoadCachedInvoiceItems(TCachedInvoice& invoice) {
   return ok;
 }
 
-namespace {
-
-// What the lines of the cached invoices chosen by a condition on ic had taken
-// goes back to the open pool.
-TSql ReleaseFeesSQL(const TSql& cacheCondition) {
-  return Sql("UPDATE inv_kesedelmi_dijak SET flag = 0 WHERE id IN (SELECT ici.kesedelmi_dij_id FROM "
-             "inv_cache_items ici JOIN inv_cache ic ON ic.id = ici.inv_cache_id WHERE ici.kesedelmi_dij_id > 0 AND %1)",
-             {cacheCondition});
-}
-TSql ReleaseOnceItemsSQL(const TSql& cacheCondition) {
-  return Sql("UPDATE inv_services_once SET inv_cache_id = 0 WHERE id IN (SELECT ici.service_once_id FROM "
-             "inv_cache_items ici JOIN inv_cache ic ON ic.id = ici.inv_cache_id WHERE ici.service_once_id > 0 AND %1)",
-             {cacheCondition});
-}
-
-}  // namespace
-
+// After finalisation: the issued invoice now bills what the lines held, so
+// nothing is handed back (a fee handed back would be billed again if the
+// finalisation could not record it). Remarks stay.
 bool TInvoiceCache::DeleteCachedInvoice(int cacheId) {
   TMySQLConnection& c = Connection();
+  const TSql one = CacheIdCondition(cacheId);
   TTransaction transaction(c);
-  return transaction.Ok() && c.Execute(Sql("DELETE FROM inv_cache WHERE id = %1", {cacheId})) &&
-         c.Execute(Sql("DELETE FROM inv_cache_items WHERE inv_cache_id = %1", {cacheId})) && transaction.Commit();
+  return transaction.Ok() && c.Execute(DeleteLinesSQL(LinesOf(one))) && c.Execute(DeleteHeadersSQL(one)) &&
+         transaction.Commit();
 }
 
 // All or nothing: marks released while the invoice's lines stay would let
@@ -522,32 +747,22 @@ bool TInvoiceCache::DeleteCachedInvoiceFull(int cacheId) {
   TMySQLConnection& c = Connection();
   const TSql one = CacheIdCondition(cacheId);
   TTransaction transaction(c);
-  return transaction.Ok() && c.Execute(ReleaseFeesSQL(one)) && c.Execute(ReleaseOnceItemsSQL(one)) &&
+  return transaction.Ok() && DeleteLines(c, LinesOf(one)) &&
          c.Execute(Sql("UPDATE inv_clients SET last_cache_date = DATE_SUB(CURDATE(), INTERVAL 2 MONTH) "
                        "WHERE location_id = (SELECT location_id FROM inv_cache WHERE id = %1)",
                        {cacheId})) &&
-         c.Execute(Sql("DELETE FROM inv_cache WHERE id = %1", {cacheId})) &&
-         c.Execute(Sql("DELETE FROM inv_cache_items WHERE inv_cache_id = %1", {cacheId})) &&
-         c.Execute(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {cacheId})) && transaction.Commit();
+         c.Execute(DeleteRemarksSQL(one)) && c.Execute(DeleteHeadersSQL(one)) && transaction.Commit();
 }
 
 bool TInvoiceCache::ClearInvoiceCache(int userId) {
   TMySQLConnection& c = Connection();
   const TSql users = UserCondition(userId);
-  const TSql ofUsers = Sql(" IN (SELECT ic.id FROM inv_cache ic WHERE %1)", {users});
   TTransaction transaction(c);
-  return transaction.Ok() && c.Execute(ReleaseFeesSQL(users)) && c.Execute(ReleaseOnceItemsSQL(users)) &&
-         c.Execute(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id%1", {ofUsers})) &&
+  return transaction.Ok() && DeleteLines(c, LinesOf(users)) && c.Execute(DeleteRemarksSQL(users)) &&
          c.Execute(Sql("UPDATE inv_clients icl SET last_cache_date = (SELECT MAX(h.keltdatum) "
                        "FROM inv_main_header h WHERE h.location_id = icl.location_id)")) &&
-         c.Execute(Sql("DELETE FROM inv_cache_items WHERE inv_cache_id%1", {ofUsers})) &&
-         c.Execute(userId < 1 ? Sql("DELETE FROM inv_cache WHERE 1") : Sql("DELETE FROM inv_cache WHERE user_id = %1", {userId})) &&
-         transaction.Commit();
+         c.Execute(DeleteHeadersSQL(users)) && transaction.Commit();
 }
-
-}  // namespace ledvik
-
-namespace ledvik {
 
 bool TInvoiceCache::CopyInvoiceToCache(int invoiceId, int& newCacheId) {
   newCacheId = 0;
@@ -561,45 +776,55 @@ bool TInvoiceCache::CopyInvoiceToCache(int invoiceId, int& newCacheId) {
   const qint64 spanDays = source.FPeriodStart.daysTo(source.FPeriodEnd.addDays(1));
   const int months = static_cast<int>(spanDays / 30.4375);
   const QDate lineEnd = months >= 1 ? today.addMonths(months) : today.addDays(source.FPeriodStart.daysTo(source.FPeriodEnd) + 1);
+  std::vector<TInvItem> copies;
+  for (int i = 0; i < source.ItemCount(); ++i) {
+    const TInvoiceItem& it = *source.GetItem(i);
+    int quantity = 0;
+    if (!TryStrToInt(TextBeforeFirstSpace(it.FQuantityText), quantity) &&
+        !TryStrToInt(Trim(it.FQuantityValue), quantity))
+      quantity = 1;
+    const bool package = it.FPackageId != 0;
+    TInvItem line(it.FPackageId, quantity);
+    if (package) {
+      line.FStartDate = today;
+      line.FEndDate = lineEnd;
+      line.FDays = static_cast<int>(today.daysTo(lineEnd));
+    }
+    line.FExtraPrice = line.FDays == 1 ? it.FNet : PrintedAmountText(it.FUnitPriceText);
+    const int open = it.FName.indexOf(u'(');
+    const int close = open >= 0 ? it.FName.indexOf(u')', open) : -1;
+    if (close > open) line.FComment = it.FName.mid(open + 1, close - open - 1);
+    line.FExtraItemId = it.FCatalogueItemId;
+    line.FVatRate = it.FVatRate;
+    line.FQuantityText = it.FQuantityText;
+    line.FUnitPriceText = it.FUnitPriceText;
+    line.FContractNumber = it.FContractNumber;
+    copies.push_back(line);
+  }
+  std::vector<const TInvItem*> lines;
+  for (const TInvItem& line : copies) lines.push_back(&line);
   bool ok = false;
   {
     TTransaction transaction(c);
     if (transaction.Ok())
       newCacheId = c.InsertGetId(
-          Sql("INSERT INTO inv_cache (user_id, creation_date, client_id, location_id, inv_keltez, inv_fizhat, "
-              "inv_szolg, inv_paymode, inv_postname, inv_addr1, inv_addr2, inv_szolg_start, "
-              "inv_szolg_finish, korrekcios, company_id, korrekciozott_inv_id) VALUES (%1, NOW(), %2, %3, "
-              "%4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, 0)",
-              {Settings().UserId(), source.FPayerId, source.FLocationId, SqlDate(today),
-               SqlDate(today.addDays(source.FIssueDate.daysTo(source.FDueDate))),
-               SqlDate(today.addDays(source.FIssueDate.daysTo(source.FFulfilmentDate))), source.FPayMode,
-               SqlText(source.GetPostalName()), SqlText(source.GetPostalAddress1()),
-               SqlText(source.GetPostalAddress2()), SqlDate(periodStart), SqlDate(std::max(periodStart, lineEnd)),
-               source.FCorrection ? 1 : 0, source.FCompanyId}),
+          NewHeaderSQL(Settings().UserId(),
+                       {{"client_id", source.FPayerId},
+                        {"location_id", source.FLocationId},
+                        {"inv_keltez", SqlDate(today)},
+                        {"inv_fizhat", SqlDate(today.addDays(source.FIssueDate.daysTo(source.FDueDate)))},
+                        {"inv_szolg", SqlDate(today.addDays(source.FIssueDate.daysTo(source.FFulfilmentDate)))},
+                        {"inv_paymode", source.FPayMode},
+                        {"inv_postname", SqlText(source.GetPostalName())},
+                        {"inv_addr1", SqlText(source.GetPostalAddress1())},
+                        {"inv_addr2", SqlText(source.GetPostalAddress2())},
+                        {"inv_szolg_start", SqlDate(periodStart)},
+                        {"inv_szolg_finish", SqlDate(std::max(periodStart, lineEnd))},
+                        {"korrekcios", source.FCorrection ? 1 : 0},
+                        {"company_id", source.FCompanyId}}),
           TSql());
-    ok = newCacheId > 0;
-    for (int i = 0; ok && i < source.ItemCount(); ++i) {
-      const TInvoiceItem& it = *source.GetItem(i);
-      int quantity = 0;
-      if (!TryStrToInt(TextBeforeFirstSpace(it.FQuantityText), quantity) &&
-          !TryStrToInt(Trim(it.FQuantityValue), quantity))
-        quantity = 1;
-      const bool package = it.FPackageId != 0;
-      const QDate start = package ? today : QDate();
-      const QDate end = package ? lineEnd : QDate();
-      if (package) quantity = static_cast<int>(start.daysTo(end));
-      const double price = quantity == 1 ? it.FNet : PrintedAmountText(it.FUnitPriceText);
-      const int open = it.FName.indexOf(u'(');
-      const int close = open >= 0 ? it.FName.indexOf(u')', open) : -1;
-      const QString comment = close > open ? it.FName.mid(open + 1, close - open - 1) : QString();
-      ok = c.Execute(Sql("INSERT INTO inv_cache_items (package_id, inv_cache_id, item_days, item_extra_price, "
-                         "item_start, item_end, extra_item_code, item_extra_afa, menny_str, egys_str, ctrnr, "
-                         "comment) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12)",
-                         {it.FPackageId, newCacheId, quantity, SqlAmount(price), SqlDate(start), SqlDate(end),
-                          it.FCatalogueItemId, it.FVatRate, SqlText(it.FQuantityText), SqlText(it.FUnitPriceText),
-                          SqlText(it.FContractNumber), SqlText(comment)}));
-    }
-    ok = ok && transaction.Commit();
+    ok = newCacheId > 0 && (lines.empty() || c.Execute(TSql(kItemColumns) + ItemRows(lines, newCacheId))) &&
+         transaction.Commit();
   }
   if (!ok) newCacheId = 0;
   return ok;

@@ -3,6 +3,7 @@
 // invoice, its stored lines and its remarks, each for a set of cached invoices
 // chosen by one condition, and the reading of a stored line into a TInvItem.
 // The handler's cache methods (TInvoiceCache below) are built on these.
+#include <QDate>
 #include <QString>
 
 #include <memory>
@@ -14,6 +15,20 @@
 #include "data/BillingRun.h"
 
 namespace ledvik {
+
+// The three dates an edit of a cached invoice's header sets, by name: three
+// dates in a row of arguments are too easily passed in the wrong order.
+struct TCachedInvoiceDates {
+  QDate issue;       // inv_keltez
+  QDate fulfilment;  // inv_szolg
+  QDate due;         // inv_fizhat
+};
+
+// The pay mode a cached invoice without one of its own takes: its contract's
+// billing row (inv_clients icl) when that holds one, a stored -1 meaning the
+// system's (defaultPayMode, setting SzolgFizMod); only without one its
+// client's (inv_locations il), else the system's.
+TSql ContractPayModeSQL(int defaultPayMode);
 
 // where: a condition on inv_cache ic, built by Sql().
 TSql CachedInvoiceHeaderSQL(const TSql& where, int defaultPayMode);
@@ -64,6 +79,36 @@ class TInvoiceCache : public virtual TIssuedInvoices, public virtual TBillingCon
   bool ClearInvoiceCache(int userId);         // 0 = every user's
   bool CopyInvoiceToCache(int invoiceId, int& newCacheId);  // a cached copy dated today
   bool LoadCachedInvoicesWhere(std::vector<std::unique_ptr<TCachedInvoice>>& list, const TSql& where);
+  // Single edits, each one unit. A new header is the logged-in user's, made
+  // now, with no pay mode chosen (-1); ids are -1 when nothing was made.
+  int NewCachedInvoice();
+  int NewCachedInvoiceItem();  // a blank line (package 0) of no invoice
+  // One line added to a stored invoice. A line that bills a late fee or a
+  // one-off item takes its mark with it; one another invoice holds is
+  // refused (false, LastError says so), and so is a line of no stored
+  // invoice. newItemId, when given, receives the line's id.
+  bool SaveCachedInvoiceItem(int cacheId, const TInvItem& item, int* newItemId = nullptr);        // then the period
+  bool SaveEditedCachedInvoiceItem(int cacheId, const TInvItem& item, int* newItemId = nullptr);  // no VAT column
+  bool SaveCachedInvoiceExtraItem(int cacheId, const TInvItem& item, int* newItemId = nullptr);   // as package 0
+  bool SaveCachedInvoiceComments(const TCachedInvoice& invoice, int cacheId);  // replaces the remarks
+  bool UpdateCachedInvoiceHeader(int cacheId, int payMode, const TCachedInvoiceDates& dates);
+  bool UpdateCachedInvoicePeriod(int cacheId);  // earliest line start to latest line end
+  bool UpdateCachedInvoiceItemDiscount(int itemId, int discountValue, int discountKind);
+  bool SetCachedInvoiceAdditionalComment(int cacheId, const QString& text);
+  bool SetCachedInvoiceHideBalance(int cacheId, int value);  // 1: no balance on the invoice
+  // The 9-column header (the short layout and its contract number and id)
+  // with its remarks, its period refreshed first; null when missing or unread.
+  std::unique_ptr<TCachedInvoice> LoadCachedInvoiceHeader(int cacheId);
+  // Deletes of lines hand back the late fees and one-off items they held.
+  bool DeleteCachedInvoiceExtraItems(int cacheId);     // catalogue lines (package 0)
+  bool DeleteNegativeCachedInvoiceItems(int cacheId);  // special lines (package below 0)
+  bool DeleteCachedInvoicePackageItems(int cacheId);   // package lines
+  // A fixed-fee discount as the discount builder sees one; false too when
+  // unread, which the billing run records.
+  bool HasFixDiscount(int locationId);
+  // Overdue live invoices: client id, serial, paid minus total. With setting
+  // cache_noload_debits on: true and none.
+  bool LoadOverdueDebts(TRowList* rows);
 };
 
 }  // namespace ledvik

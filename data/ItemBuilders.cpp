@@ -6,6 +6,8 @@
 // recorded in the handler's run (data/BillingRun.h).
 #include <QSet>
 
+#include <optional>
+
 #include "core/Basics.h"
 #include "core/Dates.h"
 #include "core/Ipv4.h"
@@ -16,6 +18,7 @@
 #include "data/BillableLocations.h"
 #include "data/BillingRules.h"
 #include "data/CachedInvoice.h"
+#include "data/DbInvoiceLookups.h"
 #include "data/Invoice.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
@@ -52,6 +55,17 @@ std::unique_ptr<TInvItem> CatalogueLine(const TMySQLRow& item, int days) {
 int MonthsInclusive(const QDate& start, const QDate& end) { return MonthsBetween(start, end) + 1; }
 
 QString Money(double v) { return FormatMoney(v); }
+
+// The invoice's own rate (its first package's), read with the settings and
+// the database; a read that fails is the run's failure, not the standard
+// rate: a 5 % package's fee line would carry 27 %.
+int InvoiceVatRateOf(TItemBuilders& h, const TCachedInvoice& invoice) {
+  DbInvoiceLookups lookups(h.Connection());
+  const int rate = invoice.GetInvoiceVatRate({InvoiceSettingsFrom(h.Settings()), &lookups});
+  BillingRead(h, !lookups.Failed(),
+              QStringLiteral("[%1] a számla ÁFA-kulcsa nem olvasható").arg(invoice.IntAt(short_col::kLocationId)));
+  return rate;
+}
 
 }  // namespace
 
@@ -344,15 +358,20 @@ void TItemBuilders::AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bo
   const double price = invoice.FirstPackagePrice();
   if (SameAmount(price, 0)) return;
   TSystemSettings& s = Settings();
-  const int vat = standardVat ? s.GetSetting(QStringLiteral("SzolgAFA")).AsInteger() : invoice.GetInvoiceVatRate({});
+  // Read once, and only for an invoice that gets a line of these.
+  std::optional<int> rate;
+  const auto vat = [&] {
+    if (!rate) rate = standardVat ? s.GetSetting(QStringLiteral("SzolgAFA")).AsInteger() : InvoiceVatRateOf(*this, invoice);
+    return *rate;
+  };
   const double months = fractionalMonths ? invoice.FirstPackageFractionalMonths() : 1;
   if (payMode == -1) payMode = s.GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
   // The fee or discount set for the chosen pay mode and invoice mode.
   auto addModeLines = [&](const QString& key, int mode, int lastMode, int feeFlag, int discountFlag) {
     if (mode < 0 || mode > lastMode) return;
     const double a = s.GetSetting(key + QString::number(mode)).AsAmount();
-    if (a > 0) AddModeItem(invoice, feeFlag, false, vat, price, months, a);
-    if (a < 0) AddModeItem(invoice, discountFlag, false, vat, price, months, a);
+    if (a > 0) AddModeItem(invoice, feeFlag, false, vat(), price, months, a);
+    if (a < 0) AddModeItem(invoice, discountFlag, false, vat(), price, months, a);
   };
   addModeLines(QStringLiteral("fizmodprice"), payMode, 3, kItemPayModeFee, kItemPayModeDiscount);
   addModeLines(QStringLiteral("szlamodprice"), einvoiceMode, 2, kItemInvoiceModeFee, kItemInvoiceModeDiscount);
@@ -361,13 +380,17 @@ void TItemBuilders::AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bo
     if (SameAmount(a, 0))
       a = s.GetSetting(QStringLiteral("invtermprice") + QString::number(monthsPerInvoice)).AsAmount();
     if (fractionalMonths && monthsPerInvoice > months) return;
-    if (a > 0) AddModeItem(invoice, kItemMultiMonthFee, true, vat, price, months, a);
-    if (a < 0) AddModeItem(invoice, kItemMultiMonthDiscount, true, vat, price, months, a);
+    if (a > 0) AddModeItem(invoice, kItemMultiMonthFee, true, vat(), price, months, a);
+    if (a < 0) AddModeItem(invoice, kItemMultiMonthDiscount, true, vat(), price, months, a);
   }
 }
 
 void TItemBuilders::LimitModeDiscountItems(TCachedInvoice& invoice) {
-  const int vat = invoice.GetInvoiceVatRate({});
+  std::optional<int> rate;
+  const auto vat = [&] {
+    if (!rate) rate = InvoiceVatRateOf(*this, invoice);
+    return *rate;
+  };
   const auto limit = [&](bool (*isKind)(const TInvItem&)) {
     bool kept = false;
     for (int i = invoice.ItemCount() - 1; i >= 0; --i) {
@@ -382,7 +405,7 @@ void TItemBuilders::LimitModeDiscountItems(TCachedInvoice& invoice) {
       line->FUnit = QStringLiteral("db");
       line->FQuantityText = QStringLiteral("1 db");
       line->FUnitPriceText = Money(line->FExtraPrice) + QStringLiteral(" Ft/db");
-      line->FVatRate = line->FPackageVat = vat;
+      line->FVatRate = line->FPackageVat = vat();
       if (line->FEndDate.isValid()) line->FEndDate = LastOfMonth(line->FEndDate);
     }
   };

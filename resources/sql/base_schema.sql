@@ -13,7 +13,7 @@ CREATE TABLE IF NOT EXISTS inv_cache (
   inv_keltez DATE NOT NULL DEFAULT '0000-00-00',
   inv_fizhat DATE NOT NULL DEFAULT '0000-00-00',
   inv_szolg DATE NOT NULL DEFAULT '0000-00-00',
-  inv_paymode INT NOT NULL DEFAULT 0,
+  inv_paymode INT NOT NULL DEFAULT -1,
   inv_postname VARCHAR(255) NOT NULL DEFAULT '',
   inv_addr1 VARCHAR(255) NOT NULL DEFAULT '',
   inv_addr2 VARCHAR(255) NOT NULL DEFAULT '',
@@ -72,13 +72,15 @@ CREATE TABLE IF NOT EXISTS inv_main_header (
   storno INT NOT NULL DEFAULT 0
 );
 
+-- The quantity and unit price of an issued line are texts ("2 db",
+-- "5 000,00 Ft/hó"); a schema step mends databases made with a number column.
 CREATE TABLE IF NOT EXISTS inv_header_items (
   inv_item_id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   inv_id INT NOT NULL DEFAULT 0,
   szj VARCHAR(20) NOT NULL DEFAULT '',
   nev VARCHAR(255) NOT NULL DEFAULT '',
-  mennyiseg VARCHAR(20) NOT NULL DEFAULT '1',
-  egysegar FLOAT(12,2),
+  mennyiseg TEXT NOT NULL DEFAULT '1',
+  egysegar TEXT,
   kedvezmeny VARCHAR(20) NOT NULL DEFAULT '0',
   netto FLOAT(9,2),
   afakulcs INT NOT NULL DEFAULT 0,

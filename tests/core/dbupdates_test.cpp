@@ -304,7 +304,7 @@ TEST_F(ProgramSchemaTest, HoldsEveryTableColumnViewRoutineAndTrigger) {
               QLatin1String(i.unique))
         << i.name;
   // Every marker, the defaults and the first-start rows.
-  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "65");
+  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "66");
   EXPECT_EQ(Q("SELECT param_value FROM settings WHERE param_name = 'inv_year'"), QString::number(QDate::currentDate().year()));
   EXPECT_EQ(Q("SELECT param_value FROM settings WHERE param_name = 'SzolgSumText'"),
             "E számlán kívül fennálló tartozás: ");
