@@ -3,13 +3,15 @@
 // test starts from empty cache, billing, late-fee and one-off tables, client
 // 10 "Kovács Éva" with contract 20 "SZ-20" and its billing row, operators 7
 // and 8, packages 50 and 51, catalogue items 900 (plain) and 901 (a pay-mode
-// fee), and a handler logged in as operator 7.
+// fee), and a handler logged in as operator 7; helpers to store, load and
+// read back.
 #include <gtest/gtest.h>
 
 #include "core/SystemSettings.h"
 #include "core/db/SqlBuilder.h"
 #include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
+#include "tests/support/HostileRoundTrip.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 
@@ -75,6 +77,41 @@ class CacheTest : public SharedDatabaseTest<CreateProgramSchema> {
   QString Stored(const TSql& query) {
     auto set = conn.Select(query);
     return set && set->RowCount() > 0 ? set->GetRow(0)->GetField(0)->AsString() : QStringLiteral("<none>");
+  }
+
+  // The invoice as the preview loads it.
+  std::unique_ptr<TCachedInvoice> Loaded(int id) {
+    std::vector<std::unique_ptr<TCachedInvoice>> list;
+    EXPECT_TRUE(handler->LoadCachedInvoices(list, kUserA));
+    for (auto& inv : list)
+      if (inv->IntAt(cached_col::kCacheId) == id) return std::move(inv);
+    ADD_FAILURE() << "cached invoice " << id << " not loaded";
+    return nullptr;
+  }
+  // The texts of a cached line as hostile-text fields: each set into values
+  // and read back from the newest stored line; the special text only where
+  // the save writes it.
+  std::vector<HostileField> LineTextFields(TInvItem& values, bool specialText) {
+    const auto scalar = [this](const QString& sql) { return db->Scalar(sql); };
+    const auto field = [&, scalar](const char* column, QString TInvItem::*text) {
+      return ColumnField(column, scalar, QStringLiteral("inv_cache_items"), QString::fromLatin1(column),
+                         [&values, text](const QString& t) { values.*text = t; },
+                         [this, column] {
+                           return Stored(Sql("SELECT %1 FROM inv_cache_items ORDER BY id DESC LIMIT 1",
+                                             {SqlIdent(QString::fromLatin1(column),
+                                                       {"comment", "special_text", "item_extra_mertekegyseg",
+                                                        "menny_str", "egys_str", "ctrnr", "loginname"})}));
+                         });
+    };
+    std::vector<HostileField> fields = {field("comment", &TInvItem::FComment)};
+    if (specialText) fields.push_back(field("special_text", &TInvItem::FSpecialText));
+    fields.push_back(field("item_extra_mertekegyseg", &TInvItem::FUnit));
+    fields.push_back(field("menny_str", &TInvItem::FQuantityText));
+    fields.push_back(field("egys_str", &TInvItem::FUnitPriceText));
+    fields.push_back(field("ctrnr", &TInvItem::FContractNumber));
+    fields.push_back(field("loginname", &TInvItem::FLoginText));
+    fields.back().secret = true;
+    return fields;
   }
 
   std::unique_ptr<TSystemSettings> settings;

@@ -21,14 +21,6 @@ namespace {
 
 class BillingValuesTest : public test::CacheTest {
  protected:
-  std::unique_ptr<TCachedInvoice> Loaded(int id) {
-    std::vector<std::unique_ptr<TCachedInvoice>> list;
-    EXPECT_TRUE(handler->LoadCachedInvoices(list, kUserA));
-    for (auto& inv : list)
-      if (inv->IntAt(cached_col::kCacheId) == id) return std::move(inv);
-    ADD_FAILURE() << "cached invoice " << id << " not loaded";
-    return nullptr;
-  }
   QString Column(const char* table, const char* column, const char* what = "DATA_TYPE") {
     return db->Scalar(QStringLiteral("SELECT %1 FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
                                      "AND TABLE_NAME = '%2' AND COLUMN_NAME = '%3'")

@@ -29,15 +29,6 @@ class CacheEditTest : public test::CacheTest {
     inv->AddComment("első");
     return Save(*inv);
   }
-  // The invoice as the preview loads it.
-  std::unique_ptr<TCachedInvoice> Loaded(int id) {
-    std::vector<std::unique_ptr<TCachedInvoice>> list;
-    EXPECT_TRUE(handler->LoadCachedInvoices(list, kUserA));
-    for (auto& inv : list)
-      if (inv->IntAt(cached_col::kCacheId) == id) return std::move(inv);
-    ADD_FAILURE() << "cached invoice " << id << " not loaded";
-    return nullptr;
-  }
   static const TInvItem* LineOf(const TCachedInvoice& inv, int package) {
     for (int i = 0; i < inv.ItemCount(); ++i)
       if (inv.GetItem(i)->FPackageId == package) return inv.GetItem(i);
@@ -450,25 +441,7 @@ TEST_F(CacheEditTest, HostileTextsThroughTheEdits) {
     values.FContractNumber = "SZ-20";
     values.FLoginText = "kovacse";
   };
-  const auto line = [&](const char* column) {
-    return Stored(Sql("SELECT %1 FROM inv_cache_items ORDER BY id DESC LIMIT 1",
-                      {SqlIdent(QString::fromLatin1(column),
-                                {"comment", "item_extra_mertekegyseg", "menny_str", "egys_str", "ctrnr", "loginname"})}));
-  };
-  const auto field = [&](const char* column, QString TInvItem::*text) {
-    return test::ColumnField(column, scalar, "inv_cache_items", QString::fromLatin1(column),
-                             [&, text](const QString& t) { values.*text = t; }, [&, column] { return line(column); });
-  };
-  test::HostileField login = field("loginname", &TInvItem::FLoginText);
-  login.secret = true;
-  const std::vector<test::HostileField> lineFields = {
-      field("comment", &TInvItem::FComment),
-      field("item_extra_mertekegyseg", &TInvItem::FUnit),
-      field("menny_str", &TInvItem::FQuantityText),
-      field("egys_str", &TInvItem::FUnitPriceText),
-      field("ctrnr", &TInvItem::FContractNumber),
-      login,
-  };
+  const std::vector<test::HostileField> lineFields = LineTextFields(values, false);
   using Writer = bool (TInvoiceCache::*)(int, const TInvItem&, int*);
   for (Writer writer : {&TInvoiceCache::SaveCachedInvoiceItem, &TInvoiceCache::SaveEditedCachedInvoiceItem,
                         &TInvoiceCache::SaveCachedInvoiceExtraItem}) {

@@ -323,31 +323,11 @@ TEST_F(InvoiceCacheTest, HostileTextsThroughTheStore) {
   };
   save.lastError = [&] { return conn.LastError(); };
   const auto scalar = [&](const QString& sql) { return db->Scalar(sql); };
-  const auto line = [&](const char* column) {
-    return Stored(Sql("SELECT %1 FROM inv_cache_items ORDER BY id DESC LIMIT 1",
-                      {SqlIdent(QString::fromLatin1(column), {"comment", "special_text", "item_extra_mertekegyseg",
-                                                              "menny_str", "egys_str", "ctrnr", "loginname"})}));
-  };
-  const QString items = "inv_cache_items";
-  const auto field = [&](const char* column, QString TInvItem::*text) {
-    return test::ColumnField(column, scalar, items, QString::fromLatin1(column),
-                             [&, text](const QString& t) { values.*text = t; }, [&, column] { return line(column); });
-  };
-  test::HostileField login = field("loginname", &TInvItem::FLoginText);
-  login.secret = true;
-  test::ExpectHostileRoundTrip(
-      save, {
-                field("comment", &TInvItem::FComment),
-                field("special_text", &TInvItem::FSpecialText),
-                field("item_extra_mertekegyseg", &TInvItem::FUnit),
-                field("menny_str", &TInvItem::FQuantityText),
-                field("egys_str", &TInvItem::FUnitPriceText),
-                field("ctrnr", &TInvItem::FContractNumber),
-                login,
-                test::ColumnField("remark", scalar, "inv_cache_comments", "comment",
-                                  [&](const QString& t) { remark = t; },
-                                  [&] { return Stored(Sql("SELECT comment FROM inv_cache_comments ORDER BY id DESC LIMIT 1")); }),
-            });
+  std::vector<test::HostileField> fields = LineTextFields(values, true);
+  fields.push_back(test::ColumnField("remark", scalar, "inv_cache_comments", "comment",
+                                     [&](const QString& t) { remark = t; },
+                                     [&] { return Stored(Sql("SELECT comment FROM inv_cache_comments ORDER BY id DESC LIMIT 1")); }));
+  test::ExpectHostileRoundTrip(save, fields);
 }
 
 // A copy of an issued invoice takes its postal name as the issued invoice
