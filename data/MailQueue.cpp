@@ -1,0 +1,242 @@
+#include "data/MailQueue.h"
+
+#include "core/Basics.h"
+#include "core/InstallConfig.h"
+#include "core/Rights.h"
+#include "core/SqlResources.h"
+#include "core/SystemSettings.h"
+#include "core/TextUtils.h"
+#include "core/db/DbGuards.h"
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+#include "data/ErrorReport.h"
+#include "data/Folyoszamla.h"
+#include "data/Invoice.h"
+
+namespace ledvik {
+namespace {
+
+// Sample data of the test notice; the login is an address no mailbox has.
+constexpr int kSampleYear = 2016;
+constexpr int kSampleSerial = 1;
+const QString kSampleLogin = QStringLiteral("teszt.ugyfel@example.com");
+const QString kSamplePassword = QStringLiteral("PuoRtmWe");
+// How long the portal keeps an e-invoice for download.
+constexpr int kDownloadDays = 21;
+
+QString DottedDate(const QDate& date) { return date.toString(QStringLiteral("yyyy.MM.dd.")); }
+QString Forints(qint64 amount) { return QString::number(amount) + QStringLiteral(" Ft"); }
+
+// The first column of every row, empty values skipped; split: each value's
+// pieces between "," as addresses of their own.
+bool CollectAddresses(TMySQLHandlerCore& h, const TSql& sql, bool split, QStringList& list) {
+  TRowList rows;
+  if (!h.QueryList(&rows, sql)) return false;
+  for (const auto& row : rows) {
+    const QString value = TextAt(row.get(), 0);
+    for (const QString& piece : split ? value.split(u',') : QStringList{value})
+      if (!Trim(piece).isEmpty()) list << Trim(piece);
+  }
+  return true;
+}
+
+TSql ComEmailOf(int clientId) { return Sql("SELECT com_email FROM clients WHERE id = %1", {clientId}); }
+
+struct TNoticeData {
+  QString number;  // year/serial
+  qint64 sum = 0, toSettle = 0, balance = 0;
+  QDate issue, due;
+  QString link;
+};
+
+QList<QPair<QString, QString>> NoticeValues(TMySQLHandlerCore& h, const TNoticeData& d) {
+  const TSettingElement* company = h.Settings().GetCompanyValue(QStringLiteral("CompanyName"));
+  return {{QStringLiteral("[szamlaszam]"), d.number},
+          {QStringLiteral("[vegosszeg]"), Forints(d.sum)},
+          {QStringLiteral("[penzugyileg_rendezendo]"), Forints(d.toSettle)},
+          {QStringLiteral("[kiallitas_datuma]"), DottedDate(d.issue)},
+          {QStringLiteral("[fizetesi_hatarido]"), DottedDate(d.due)},
+          {QStringLiteral("[szamla_egyenleg]"), Forints(d.balance)},
+          {QStringLiteral("[bankszamlaszam]"), h.Settings().GetSetting(QStringLiteral("SzolgBankSzamla")).AsString()},
+          {QStringLiteral("[ugyfelkapu_cim]"), PortalBaseUrl()},
+          {QStringLiteral("[tavszamla_token]"), d.link},
+          {QStringLiteral("[tavszamla_letoltheto]"), DottedDate(d.issue.addDays(kDownloadDays))},
+          {QStringLiteral("[cegnev]"), company ? company->AsString() : QString()}};
+}
+
+QString PortalLink(int year, int serial, const QString& login, const QString& password) {
+  return PortalBaseUrl() + QStringLiteral("/szamla/") + EInvoiceToken(year, serial, login, password);
+}
+
+// The notice text of setting tavszamla_text (an older copy wrote it quoted),
+// else the program's own.
+QString NoticeTemplate(TMySQLHandlerCore& h) {
+  TRowList rows;
+  if (h.QueryList(&rows, TSql("SELECT param_value FROM settings WHERE param_name = 'tavszamla_text'")) && !rows.empty())
+    return DequotedText(TextAt(rows.front().get(), 0));
+  return TextResource(QStringLiteral("TAVSZAMLAKIALL"));
+}
+
+bool QueueNotice(TMailQueue& h, const QString& recipients, const QString& subject, const TNoticeData& data) {
+  TErrorReport mail;
+  (void)h.GetDefaultSender(mail.FSender);  // a failed read gives the fallback sender
+  mail.FRecipients = QString(recipients).remove(u'"');
+  mail.FSubject = subject;
+  mail.FBody = FillMailTemplate(NoticeTemplate(h), NoticeValues(h, data));
+  mail.FType = QStringLiteral("einvoice");
+  return h.QueueMail(mail);
+}
+
+}  // namespace
+
+QString EInvoiceToken(int year, int serial, const QString& login, const QString& password) {
+  const QString head = QString::number(year) + u',' + QString::number(serial) + u',';
+  return Base64EncodeText(head + MD5Print(MD5String(head + login + u',' + password)));
+}
+
+QString FillMailTemplate(const QString& text, const QList<QPair<QString, QString>>& values) {
+  QString source = text;
+  source.replace(QStringLiteral("\r\n"), QStringLiteral("<br/>")).replace(u'\n', QStringLiteral("<br/>"));
+  QString out;
+  out.reserve(source.size());
+  for (qsizetype i = 0; i < source.size();) {
+    const QPair<QString, QString>* hit = nullptr;
+    if (source[i] == u'[')
+      for (const auto& v : values)
+        if (QStringView(source).mid(i).startsWith(v.first)) {
+          hit = &v;
+          break;
+        }
+    if (hit) {
+      out += hit->second;
+      i += hit->first.size();
+    } else {
+      out += source[i++];
+    }
+  }
+  return EncodeDoubleAcute(out);
+}
+
+bool TMailQueue::QueueMail(const TErrorReport& report) {
+  TTransaction transaction(Connection());
+  if (!transaction.Ok()) return false;
+  const int id = InsertGetId(Sql("INSERT INTO email_outbox (email_to, email_from, subject, text, type) "
+                                 "VALUES (%1, %2, %3, %4, %5)",
+                                 {SqlText(report.FRecipients), SqlText(report.FSender), SqlText(report.FSubject),
+                                  SqlText(report.FBody), SqlText(report.FType)}),
+                             TSql());
+  if (id <= 0) return false;
+  for (int i = 0; i < report.AttachmentCount(); ++i)
+    if (!Execute(Sql("INSERT INTO email_outbox_attachment (outbox_id, filename, type, data) VALUES (%1, %2, %3, %4)",
+                     {id, SqlText(report.GetAttachmentName(i)), SqlText(report.GetAttachmentType(i)),
+                      SqlText(report.GetAttachmentData(i))})))
+      return false;
+  return Execute(Sql("UPDATE email_outbox SET status = 'send' WHERE id = %1", {id})) && transaction.Commit();
+}
+
+bool TMailQueue::GetDefaultSender(QString& address) {
+  TRowList rows;
+  const bool ran = QueryList(&rows, TSql("SELECT param_value FROM settings WHERE param_name = 'default_email'"));
+  address = ran && !rows.empty() ? TextAt(rows.front().get(), 0) : InstallConfig::Current().FallbackSenderAddress();
+  return ran;
+}
+
+bool TMailQueue::GetUserEmail(QString& address) {
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT email FROM users WHERE user_id = %1", {Settings().UserId()}))) return false;
+  if (rows.empty()) return GetDefaultSender(address);
+  address = TextAt(rows.front().get(), 0);
+  return true;
+}
+
+bool TMailQueue::LoadInvoiceEmails(int payerId, int serial, int year, QStringList& list) {
+  list.clear();
+  if (Settings().GetSetting(QStringLiteral("EmailOnlyComEmail")).AsBoolean())
+    return CollectAddresses(*this, ComEmailOf(payerId), true, list);
+  // The payer too: the serial alone may also number another company's invoice.
+  return CollectAddresses(*this,
+                          Sql("SELECT e.email_address FROM email e WHERE e.location_id IN (SELECT h.location_id "
+                              "FROM inv_main_header h WHERE h.inv_type = 0 AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 "
+                              "AND h.befiz_azon = %3 AND h.location_id > 0) UNION %4",
+                              {serial, year, payerId, ComEmailOf(payerId)}),
+                          true, list);
+}
+
+bool TMailQueue::LoadLocationEmails(int clientId, int locationId, QStringList& list) {
+  list.clear();
+  if (Settings().GetSetting(QStringLiteral("EmailOnlyComEmail")).AsBoolean())
+    return CollectAddresses(*this, ComEmailOf(clientId), false, list);
+  return CollectAddresses(
+      *this, Sql("SELECT email_address FROM email WHERE location_id = %1 UNION %2", {locationId, ComEmailOf(clientId)}),
+      false, list);
+}
+
+bool TMailQueue::LoadClientEmails(int clientId, QStringList& list) {
+  list.clear();
+  return CollectAddresses(*this,
+                          Sql("SELECT e.email_address FROM email e JOIN locations l ON l.location_id = e.location_id "
+                              "WHERE l.client_id = %1 UNION %2",
+                              {clientId, ComEmailOf(clientId)}),
+                          false, list);
+}
+
+bool TMailQueue::LoadAdminEmails(QStringList& list) {
+  list.clear();
+  return CollectAddresses(*this,
+                          TSql("SELECT u.email FROM users u JOIN groups g ON g.group_id = u.group_id "
+                               "WHERE u.status = 'active' AND LOWER(g.group_rights) LIKE '%x%'"),
+                          false, list);
+}
+
+bool TMailQueue::SetClientEmail(int clientId, const QString& address) {
+  return Execute(Sql("UPDATE clients SET com_email = %1 WHERE id = %2", {SqlText(address), clientId}));
+}
+
+bool TMailQueue::GetPortalLogin(int year, int serial, QString& login, QString& password) {
+  login.clear();
+  password.clear();
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT l.username, l.password FROM inv_main_header h "
+                            "JOIN locations l ON l.location_id = h.location_id WHERE h.inv_type = 0 "
+                            "AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 AND h.storno = 0 AND h.stornozott = 0 "
+                            "AND h.korrekcios = 0 ORDER BY h.inv_id LIMIT 1",
+                            {serial, year})))
+    return false;
+  if (!rows.empty()) {
+    login = TextAt(rows.front().get(), 0);
+    password = TextAt(rows.front().get(), 1);
+  }
+  return true;
+}
+
+bool TMailQueue::SendEInvoiceNotice(int payerId, int serial, int year, int sum, int amountToSettle,
+                                    const QDate& issueDate, const QDate& dueDate) {
+  QStringList recipients;
+  if (!LoadInvoiceEmails(payerId, serial, year, recipients))
+    Log(QStringLiteral("HIBA: a távszámla címzettjei nem olvashatók"));
+  QString login, password;
+  if (!GetPortalLogin(year, serial, login, password)) Log(QStringLiteral("HIBA: a távszámla belépési adatai nem olvashatók"));
+  TNoticeData data;
+  data.number = YearSerialText(year, serial);
+  data.sum = sum;
+  data.toSettle = amountToSettle;
+  data.balance = Folyoszamlak::GetBalance(Connection(), payerId);
+  data.issue = issueDate;
+  data.due = dueDate;
+  data.link = PortalLink(year, serial, login, password);
+  return QueueNotice(*this, recipients.join(u','),
+                     QStringLiteral("Távszámla kiállítva (") + data.number + QStringLiteral(")"), data);
+}
+
+bool TMailQueue::SendEInvoiceTestMail() {
+  TNoticeData data;
+  data.number = YearSerialText(2014, 1);
+  data.sum = data.toSettle = 11111;
+  data.balance = 12345;
+  data.issue = data.due = QDate::currentDate();
+  data.link = PortalLink(kSampleYear, kSampleSerial, kSampleLogin, kSamplePassword);
+  return QueueNotice(*this, InstallConfig::Current().MakerTestAddress(),
+                     QStringLiteral("Távszámla kiállítva (2014/000001) - teszt"), data);
+}
+
+}  // namespace ledvik

@@ -1,0 +1,67 @@
+#pragma once
+// The outbox and what goes into it: queueing a message with its attachments,
+// the sender and recipient lookups, and the notice of a new e-invoice with
+// its customer-portal link. A message is written in one transaction, its
+// "send" mark last, so the mailer outside never sees half a message: a
+// message row or an attachment that cannot be written leaves nothing and
+// answers false. The portal login and password of a contract only ever enter
+// the token's digest; they reach no log, no audit row and no operator log.
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include "core/MySQLHandlerCore.h"
+
+namespace ledvik {
+
+class TErrorReport;
+
+class TMailQueue : public virtual TMySQLHandlerCore {
+ public:
+  bool QueueMail(const TErrorReport& report);
+
+  // Setting row default_email, read each time (present but empty: empty);
+  // without the row, the installation's fallback sender. false (and the
+  // fallback) when the read failed.
+  bool GetDefaultSender(QString& address);
+  // The logged-in user's users.email, also when empty; the default sender
+  // when there is no such user row.
+  bool GetUserEmail(QString& address);
+
+  // Recipients; empty values skipped. With setting EmailOnlyComEmail on only
+  // the client's com_email. An invoice's addresses are those of its contract
+  // (the kind-0 invoice of that payer, serial and issue year) and the payer's
+  // own, each value split at ",".
+  bool LoadInvoiceEmails(int payerId, int serial, int year, QStringList& list);
+  bool LoadLocationEmails(int clientId, int locationId, QStringList& list);
+  bool LoadClientEmails(int clientId, QStringList& list);
+  // Active users whose group rights hold the invoicing letter "x" or "X".
+  bool LoadAdminEmails(QStringList& list);
+  bool SetClientEmail(int clientId, const QString& address);
+
+  // The portal login of the contract of the kind-0 invoice of that year and
+  // serial that is neither storno, stornoed nor a correction; true when the
+  // query ran (the texts stay empty without such an invoice).
+  bool GetPortalLogin(int year, int serial, QString& login, QString& password);
+
+  // Queues the e-invoice notice of an issued invoice to the payer's addresses.
+  // Only a message that cannot be queued answers false; a missing template,
+  // recipient or contract login gives a message with empty values.
+  bool SendEInvoiceNotice(int payerId, int serial, int year, int sum, int amountToSettle, const QDate& issueDate,
+                          const QDate& dueDate);
+  // The same notice from sample data, to the maker's test address.
+  bool SendEInvoiceTestMail();
+};
+
+// The portal's e-invoice token: Base64 of year,serial,D where D is the
+// upper-case hex MD5 of year,serial,login,password (the portal checks it).
+QString EInvoiceToken(int year, int serial, const QString& login, const QString& password);
+
+// A mail template filled: every line break made "<br/>" first, then each
+// "[name]" of values replaced at all its places in one pass (a value is never
+// scanned again), then ő, ű, Ő, Ű written as character references.
+QString FillMailTemplate(const QString& text, const QList<QPair<QString, QString>>& values);
+
+}  // namespace ledvik
