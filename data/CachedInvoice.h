@@ -154,6 +154,10 @@ class TCachedInvoice : public TMySQLRow {
 
   bool FFlagged = false;
   bool FAlreadyInvoiced = false;
+  // Only for an invoice recorded as an incoming invoice: the pay-mode index
+  // (0 to 4) and the supplier's invoice number.
+  int IncomingPayMode = 0;
+  QString IncomingNumber;
 
   int IntAt(int column) const;
   QString TextAt(int column) const;

@@ -33,12 +33,6 @@ QString ClientStatusWord(int clientStatus) {
   }
 }
 
-namespace {
-
-// The client table as it may enter a statement: "clients", or a table of
-// this database with the client columns the statements read and write (a
-// supplier table named by setting clients_table). Any other name gives a
-// refused statement and a log line.
 TSql ClientTable(TClientData& h, const QString& name) {
   QStringList allowed{QStringLiteral("clients")};
   TRowList tables;
@@ -52,6 +46,8 @@ TSql ClientTable(TClientData& h, const QString& name) {
   if (!table.ok()) h.Log(QStringLiteral("HIBA: érvénytelen ügyféltábla név: ") + name);
   return table;
 }
+
+namespace {
 
 // The columns every client row update writes; supplier rows leave out the
 // further bank accounts and the pid.

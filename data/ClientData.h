@@ -122,4 +122,10 @@ class TClientData : public virtual TMySQLHandlerCore {
   bool CityExists(const QString& name, const QString& zip);
 };
 
+// The client table as it may enter a statement: "clients", or a table of
+// this database with the client columns the statements read and write (a
+// supplier table named by setting clients_table). Any other name gives a
+// refused statement and a log line.
+TSql ClientTable(TClientData& handler, const QString& name);
+
 }  // namespace ledvik

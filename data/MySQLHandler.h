@@ -10,8 +10,10 @@
 #include "data/AdminData.h"
 #include "data/ClientData.h"
 #include "data/Finalisation.h"
+#include "data/IncomingInvoice.h"
 #include "data/InvoiceCache.h"
 #include "data/ItemPipeline.h"
+#include "data/MailQueue.h"
 #include "data/NetworkData.h"
 #include "data/RestrictionData.h"
 
@@ -25,7 +27,9 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TRestrictionData,
                       public virtual TItemPipeline,
                       public virtual TInvoiceCache,
-                      public virtual TFinalisation {
+                      public virtual TFinalisation,
+                      public virtual TMailQueue,
+                      public virtual TIncomingInvoice {
  public:
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
   ~TMySQLHandler() override;
