@@ -63,7 +63,8 @@ const QString kPlacementKey = QStringLiteral("MainForm_FormDescriptor");
 const QStringList& BuiltInEntries() {
   static const QStringList names = {"miSzamlaszamKereses", "miKilepes",         "miSugo",
                                     "miNevjegy",           "miJogiNyilatkozat", "miAdohatosagi",
-                                    "miAblakokIgazitasa",  "miFoAblakEgerhez",  "miSzamlakTorlese"};
+                                    "miAblakokIgazitasa",  "miFoAblakEgerhez",  "miSzamlakTorlese",
+                                    "miTavszamlaTeszt"};
   return names;
 }
 
@@ -425,6 +426,8 @@ void TMainForm::RunEntry(const QString& name) {
     MoveToMouse(QCursor::pos());
   } else if (name == QLatin1String("miSzamlakTorlese")) {
     DeleteAllInvoicesClick();
+  } else if (name == QLatin1String("miTavszamlaTeszt")) {
+    EInvoiceTestMailClick();
   } else if (const auto command = Commands().value(name)) {
     command(*this);
   } else {
@@ -576,6 +579,17 @@ void TMainForm::DeleteAllInvoicesClick() {
                       QString(), QStringLiteral("Biztosan folytatja?")}))
     return;
   if (FHandler) FHandler->DeleteAllInvoices();
+}
+
+void TMainForm::EInvoiceTestMailClick() {
+  if (!FHandler) return;
+  // Never "sent" over a message that did not reach the outbox.
+  if (!FHandler->SendEInvoiceTestMail()) {
+    ShowErrorMessage(QStringLiteral("A távszámla teszt levél nem került a kimenő levelek közé!"));
+    return;
+  }
+  ShowInfoMessage(QStringLiteral("Távszámla teszt elküldve az ") + InstallConfig::Current().MakerTestAddress() +
+                  QStringLiteral(" címre!"));
 }
 
 void TMainForm::ShowHelp() {

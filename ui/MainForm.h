@@ -115,6 +115,7 @@ class TMainForm : public QMainWindow {
   void ArrangeChildWindows();
   void MoveToMouse(const QPoint& mouse);
   void DeleteAllInvoicesClick();
+  void EInvoiceTestMailClick();  // "Távszámla küldés teszt"
   void ShowHelp();
   void ShowAbout();
   void ShowRights();
