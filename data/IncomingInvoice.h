@@ -38,6 +38,15 @@ class TFileObj : public TIncomingDocument {};
 
 using TTransferProgress = TAgentClient::ProgressHandler;
 
+// Columns of the rows of TIncomingInvoice::LoadIncomingInvoices.
+namespace incoming_col {
+enum : int {
+  kId = 0, kClientName, kClientAddr1, kClientAddr2, kPayMode, kIssueDate, kPerformanceDate, kDueDate, kSum,
+  kNumber, kPaidIn, kSupplierId, kDocuments, kLastPaymentDate, kSupplierAccount, kSupplierTaxNumber, kApproved,
+  kModifiedBy, kCreatedBy, kCreatedAt, kColumnCount
+};
+}
+
 // The supplier is a client row read through TClientData::LoadClients.
 class TIncomingInvoice : public virtual TClientData {
  public:
@@ -52,11 +61,8 @@ class TIncomingInvoice : public virtual TClientData {
   // are 0. voucherId is 0 when no voucher was made.
   bool SaveIncomingInvoice(const TCachedInvoice& invoice, int& invoiceId, int& voucherId);
   // dateField 0 issue date, 1 due date; approval 0 all, 1 approved, 2 not.
-  // Rows: id, client_name, client_addr1, client_addr2, paymode, keltdatum,
-  // szolgdatum, fizhatdatum, sum, szamlaszam, payed_in, befiz_azon, live
-  // documents, latest payment date, the supplier's bank_account_number and
-  // tax_nr, engedelyezve, last modifier's and creator's full name ("N/A"),
-  // created_at; by szamlaszam.
+  // Rows in incoming_col order (the modifier's and creator's names "N/A"
+  // when there is none), by szamlaszam.
   bool LoadIncomingInvoices(TRowList* list, int dateField, const QDate& start, const QDate& end, bool all,
                             int approval);
   bool LoadIncomingInvoiceItems(TCachedInvoice& invoice, int invoiceId);

@@ -20,6 +20,7 @@
 #include "platform/JpegFile.h"
 #include "tests/support/AgentStandIn.h"
 #include "tests/support/HostileRoundTrip.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 
@@ -319,9 +320,10 @@ TEST_F(IncomingInvoiceTest, ListPaymentsApprovalAndDeletion) {
   TRowList rows;
   ASSERT_TRUE(handler->LoadIncomingInvoices(&rows, 0, QDate(2024, 1, 1), QDate(2024, 12, 31), true, 1));
   ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0]->FieldCount(), incoming_col::kColumnCount);
   QStringList columns;
   for (int i = 0; i < rows[0]->FieldCount(); ++i) columns << TextAt(rows[0].get(), i);
-  columns[19] = columns[19].left(10);  // created_at: now
+  columns[incoming_col::kCreatedAt] = columns[incoming_col::kCreatedAt].left(10);  // now
   EXPECT_EQ(columns.join(u'|'),
             QStringLiteral("%1|Szállító Kft.|Fa utca 1.|9700 Szombathely|0|2024-04-20|2024-05-01|2024-06-01|3821|A-1|"
                            "3821|30|0|2024-05-09|12345678-12345678|12345678-2-18|1|Kovács Éva|Kovács Éva|")

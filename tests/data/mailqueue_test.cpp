@@ -16,6 +16,7 @@
 #include "core/db/SqlBuilder.h"
 #include "data/ErrorReport.h"
 #include "data/MySQLHandler.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 

@@ -9,6 +9,7 @@
 #include "core/SystemSettings.h"
 #include "data/MySQLHandler.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 #include "tests/ui/MemoryUserValues.h"
