@@ -64,7 +64,7 @@ const QStringList& BuiltInEntries() {
   static const QStringList names = {"miSzamlaszamKereses", "miKilepes",         "miSugo",
                                     "miNevjegy",           "miJogiNyilatkozat", "miAdohatosagi",
                                     "miAblakokIgazitasa",  "miFoAblakEgerhez",  "miSzamlakTorlese",
-                                    "miTavszamlaTeszt"};
+                                    "miTavszamlaTeszt",    "CACHEtrlse1"};
   return names;
 }
 
@@ -206,6 +206,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   connect(tShowNews, &QTimer::timeout, this, &TMainForm::ShowNews);
   connect(this, &TMainForm::ConnectionLost, this, &TMainForm::WMConnectionLost, Qt::QueuedConnection);
   connect(this, &TMainForm::Halt, this, &TMainForm::WMHalt, Qt::QueuedConnection);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) AppActivate();
+  });
   qApp->installEventFilter(this);
 }
 
@@ -225,7 +228,10 @@ void TMainForm::Log(const QString& text) const { ledvik::Log(QStringLiteral("<Ma
 void TMainForm::BuildSearchPanel() {
   pSearch = new QWidget(this);
   pSearch->setObjectName(QStringLiteral("pSearch"));
-  pSearch->setFixedHeight(28);
+  // 28 px at the design font; taller when the box or the button needs it, so
+  // that neither is cut.
+  pSearch->setMinimumHeight(28);
+  pSearch->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* row = new QHBoxLayout(pSearch);
   row->setContentsMargins(6, 2, 6, 2);
   lbSearch = new QLabel(QStringLiteral("Keresés számlaszám alapján:"), pSearch);
@@ -316,12 +322,16 @@ QMenu* TMainForm::TopMenu(const QString& name) const { return menuBar()->findChi
 const TMenuEntry* TMainForm::FindEntry(const QString& name) const { return FindMenuEntry(name); }
 
 bool TMainForm::HasEntryAction(const QString& name) const {
+  if (name == QLatin1String("miTelepulesek") && CityEditingRefused()) return true;  // the refusal is behind it
   return BuiltInEntries().contains(name) || Factories().contains(name) || Commands().contains(name);
 }
 
 namespace {
+// The session's values: the window's own handler's, else the program's.
+TSystemSettings* SettingsOf(const TMySQLHandler* handler) { return handler ? &handler->Settings() : SharedSettings(); }
+
 QString SessionRights(const TMySQLHandler* handler) {
-  const TSystemSettings* s = handler ? &handler->Settings() : SharedSettings();
+  TSystemSettings* s = SettingsOf(handler);
   const TSettingElement* e = s ? s->GetSessionValue(QStringLiteral("userrights")) : nullptr;
   return e ? e->AsString() : QString();
 }
@@ -331,7 +341,7 @@ bool TMainForm::HasFullRight(QChar letter) const { return SessionRights(FHandler
 
 bool TMainForm::IsMakerSupportUser() const {
   const QString support = InstallConfig::Current().MakerSupportUser();
-  const TSystemSettings* s = FHandler ? &FHandler->Settings() : SharedSettings();
+  const TSystemSettings* s = SettingsOf(FHandler.get());
   return !support.isEmpty() && s && s->UserName() == support;
 }
 
@@ -362,12 +372,11 @@ void TMainForm::ApplyMenuRights() {
     maintenance->menuAction()->setEnabled(IsMakerSupportUser());
   Entry(QStringLiteral("miSzerviz"))
       ->setText(FServiceMode ? QStringLiteral("Szervíz") : QStringLiteral("Nodrel-szerver frissítés"));
-  for (auto it = FToolButtons.cbegin(); it != FToolButtons.cend(); ++it) {
-    const TMenuEntry* e = FindEntry(it.key());
-    if (e && e->rule == R::FullLevel) it.value()->setEnabled(Entry(it.key())->isEnabled());
-  }
+  // A button is its entry's: disabled whenever the entry is, for rights,
+  // modes or nothing behind it.
+  for (auto it = FToolButtons.cbegin(); it != FToolButtons.cend(); ++it) it.value()->setEnabled(Entry(it.key())->isEnabled());
   // Printing-house mode: the menu is closed altogether.
-  const TSystemSettings* s = FHandler ? &FHandler->Settings() : SharedSettings();
+  const TSystemSettings* s = SettingsOf(FHandler.get());
   if (s && s->IsPrintHouseUser())
     for (QAction* top : menuBar()->actions()) top->setEnabled(false);
 }
@@ -428,6 +437,10 @@ void TMainForm::RunEntry(const QString& name) {
     DeleteAllInvoicesClick();
   } else if (name == QLatin1String("miTavszamlaTeszt")) {
     EInvoiceTestMailClick();
+  } else if (name == QLatin1String("CACHEtrlse1")) {
+    CACHEtrlse1Click();
+  } else if (name == QLatin1String("miTelepulesek") && CityEditingRefused()) {
+    ShowErrorMessage(QStringLiteral("A település módosítása csak NodREL -ból lehetséges!"));
   } else if (const auto command = Commands().value(name)) {
     command(*this);
   } else {
@@ -449,7 +462,7 @@ void TMainForm::FormShow() {
   if (!local && c && c->Connected() && !FUsesTunnel) caption += QStringLiteral(" !!!NEM BIZTONSÁGOS KAPCSOLAT!!!");
   setWindowTitle(caption);
 
-  TSystemSettings* s = FHandler ? &FHandler->Settings() : SharedSettings();
+  TSystemSettings* s = SettingsOf(FHandler.get());
   if (s) {
     const QString company = s->GetCompanyValue(QStringLiteral("CompanyName"))
                                 ? s->GetCompanyValue(QStringLiteral("CompanyName"))->AsString()
@@ -463,7 +476,8 @@ void TMainForm::FormShow() {
   }
   LoadPrintHouseUser();
   ApplyMenuRights();
-  ApplyMainFormDescriptor(ReadUserValue(kPlacementKey));
+  // The first start has no placement yet: the whole screen, not the design size.
+  if (!ApplyMainFormDescriptor(ReadUserValue(kPlacementKey))) setWindowState(windowState() | Qt::WindowMaximized);
   tAutoTestShower->start();
   tShowNews->start();
   if (s && s->IsPrintHouseUser()) {
@@ -474,19 +488,21 @@ void TMainForm::FormShow() {
   }
 }
 
-void TMainForm::ApplyMainFormDescriptor(const QString& text) {
+bool TMainForm::ApplyMainFormDescriptor(const QString& text) {
   try {
     const QStringList items = SplitCommaText(text);
-    if (items.size() != 4) return;
+    if (items.size() != 4) return false;
     const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
     const int left = qBound(0, StrToIntDef(items[0], 0), qMax(0, screen.width() - 50));
     const int top = qBound(0, StrToIntDef(items[1], 0), qMax(0, screen.height() - 50));
     const int width = StrToIntDef(items[2], 300), height = StrToIntDef(items[3], 300);
     move(left, top);
     resize(width, height);
+    return true;
   } catch (const std::exception& e) {
     Log(QStringLiteral("EXCEPTION: ") + QString::fromUtf8(e.what()));
   }
+  return false;
 }
 
 QString TMainForm::GetMainFormDescriptor() const {
@@ -592,6 +608,44 @@ void TMainForm::EInvoiceTestMailClick() {
                   QStringLiteral(" címre!"));
 }
 
+TAutoInvoicingWindow* TMainForm::AutoInvoicingWindow() const {
+  for (const QPointer<QWidget>& w : FWorkWindows)
+    if (auto* autoInv = dynamic_cast<TAutoInvoicingWindow*>(w.data())) return autoInv;
+  return nullptr;
+}
+
+bool TMainForm::CityEditingRefused() const {
+  TSystemSettings* s = SettingsOf(FHandler.get());
+  return s && s->GetSetting(QStringLiteral("isp_name_id")).AsInteger() != 0;
+}
+
+void TMainForm::CACHEtrlse1Click() {
+  TAutoInvoicingWindow* autoInv = AutoInvoicingWindow();
+  const int user = autoInv ? qMax(0, autoInv->GetSelectedUser()) : 0;
+  if (user == 0 && !IsMakerSupportUser()) {
+    ShowErrorMessage(QStringLiteral("Nem törölheti az összes számlát az előnézeti listából!"));
+    return;
+  }
+  if (!AskYesNoLines({QStringLiteral("Figyelem!"), QString(),
+                      QStringLiteral("A fent kiválasztott adminisztrátor által generált összes, de még nem "
+                                     "véglegesített számla törlésére készül!"),
+                      QString(), QStringLiteral("Biztosan folytatja?")}))
+    return;
+  if (!FHandler) return;
+  // The cache can be generated again; a missing point is logged, not a stop.
+  if (!FHandler->AddRestorePoint(QStringLiteral("Cache törlés előtti állapot")))
+    Log(QStringLiteral("Restore point before clearing the cache failed: ") + FHandler->Connection().LastError());
+  // One transaction: on failure every cached invoice and its marks stay.
+  if (!FHandler->ClearInvoiceCache(user)) {
+    ShowErrorMessage(QStringLiteral("Hiba történt a generált számlák törlésekor!"));
+    return;
+  }
+  FHandler->WriteAppLog(QStringLiteral("cache cleared (") + QString::number(user) + QStringLiteral(")"),
+                        QStringLiteral("operation"));
+  // The window may have closed while the question was open.
+  if ((autoInv = AutoInvoicingWindow())) autoInv->ShowGenerationPage();
+}
+
 void TMainForm::ShowHelp() {
   if (!FHelpForm) FHelpForm = new THelpForm(this);
   FHelpForm->show();
@@ -605,11 +659,23 @@ void TMainForm::ShowAbout() {
 }
 
 void TMainForm::ShowRights() {
-  TRightsForm form(FHandler ? &FHandler->Settings() : SharedSettings(), this);
+  TRightsForm form(SettingsOf(FHandler.get()), this);
   form.exec();
 }
 
 // ---------------------------------------------------------------- timers and messages
+
+void TMainForm::AppActivate() {
+  if (FActivating) return;
+  FActivating = true;
+  QCoreApplication::processEvents();
+  if (QWidget* active = QApplication::activeWindow()) {
+    active->show();
+    active->raise();
+  }
+  QCoreApplication::processEvents();
+  FActivating = false;
+}
 
 void TMainForm::StartWatchdog() {
   MySQLTestTimer->start();
@@ -655,7 +721,15 @@ void TMainForm::ShowNews() {
   FHandler->FormatNewsList(FNewsList, html);
   FNewsForm = new TNewsForm(this);
   FNewsForm->ShowNews(html, somethingNew, [this](bool closed) { NewsClosed(closed); });
+  KeepBelowSearchBar(FNewsForm);
   FNewsForm->setFocus();
+}
+
+void TMainForm::KeepBelowSearchBar(QWidget* window) const {
+  if (!window || !pSearch->isVisible()) return;
+  const int below = pSearch->mapToGlobal(QPoint(0, pSearch->height())).y();
+  const QRect frame = window->frameGeometry();
+  if (frame.top() < below) window->move(frame.left(), below);
 }
 
 void TMainForm::NewsClosed(bool closeForGood) {

@@ -70,6 +70,18 @@ struct TMenuGroup {
 // group with no caption of its own.
 const std::vector<TMenuGroup>& MainMenuTable();
 
+// What the main window asks of the automatic-invoicing window. That window
+// (invoicing/) is one of the main window's work windows and implements this;
+// while none is open, no administrator counts as chosen.
+class TAutoInvoicingWindow {
+ public:
+  virtual ~TAutoInvoicingWindow() = default;
+  // The administrator chosen in its administrator list, 0 when none is.
+  virtual int GetSelectedUser() const = 0;
+  // Shows its "Generálás" tab.
+  virtual void ShowGenerationPage() = 0;
+};
+
 class TMainForm : public QMainWindow {
   Q_OBJECT
  public:
@@ -106,7 +118,8 @@ class TMainForm : public QMainWindow {
   QWidget* ShowWorkWindow(const QString& entry);
   QWidget* WorkWindow(const QString& entry) const;
 
-  void ApplyMainFormDescriptor(const QString& text);
+  // false when the text is no placement (four numbers) and nothing changed.
+  bool ApplyMainFormDescriptor(const QString& text);
   QString GetMainFormDescriptor() const;
 
   // Menu commands of the main window itself.
@@ -116,12 +129,23 @@ class TMainForm : public QMainWindow {
   void MoveToMouse(const QPoint& mouse);
   void DeleteAllInvoicesClick();
   void EInvoiceTestMailClick();  // "Távszámla küldés teszt"
+  // "Generált számlák törlése": the cached invoices of the administrator
+  // chosen in the automatic-invoicing window; everyone's only for the maker's
+  // support user when none is chosen.
+  void CACHEtrlse1Click();
+  // The open automatic-invoicing window, null when there is none.
+  TAutoInvoicingWindow* AutoInvoicingWindow() const;
+  // "Települések..." only refuses while Nodrel owns the cities (isp_name_id not 0).
+  bool CityEditingRefused() const;
   void ShowHelp();
   void ShowAbout();
   void ShowRights();
   void btnPeopleClick(const QString& entry);  // the toolbar dispatcher
 
   // Timers and messages.
+  // The program became active: pending messages handled, the active window
+  // shown and raised, pending messages handled again.
+  void AppActivate();
   // Arms the watchdog and hooks the connection's loss, so a loss that any
   // data call finds ends the program at once, not at the next tick.
   void StartWatchdog();
@@ -189,12 +213,16 @@ class TMainForm : public QMainWindow {
   bool EditableFor(const TMenuEntry& entry) const;
   const TMenuEntry* FindEntry(const QString& name) const;
   bool FormShortCut(int key, Qt::KeyboardModifiers modifiers, const QString& text);
+  // Moves a window over the main window down so that it leaves the toolbar
+  // and the invoice-number search bar uncovered.
+  void KeepBelowSearchBar(QWidget* window) const;
 
   bool FShown = false;
   bool FClosed = false;
   int FLostHook = 0;  // the connection's lost-session hook, 0: none
   // The hook and the watchdog may both post the loss: one message, one end.
   bool FConnectionLostShown = false;
+  bool FActivating = false;  // AppActivate's own message handling does not run it again
   QHash<QString, QPointer<QWidget>> FWorkWindows;
   QHash<QString, QToolButton*> FToolButtons;
 };

@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -21,9 +22,12 @@
 #include "core/InstallConfig.h"
 #include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
+#include "core/db/RowAccess.h"
 #include "ui/MainForm.h"
+#include "ui/NewsForm.h"
 #include "ui/StartUp.h"
 #include "tests/ui/MemoryUserValues.h"
+#include "tests/support/AgentStandIn.h"
 #include "tests/support/HostileTexts.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/Schema.h"
@@ -81,6 +85,7 @@ TEST_F(MainFormTest, EntriesFollowTheRightLetters) {
       {"x", "miBeallitasok", false, true},  {"X", "miBeallitasok", true, true},
       {"x", "miGeneralas", false, true},    {"X", "miGeneralas", true, true},
       {"X", "CACHEtrlse1", true, true},     {"x", "miNyomda", true, true},
+      {"x", "CACHEtrlse1", false, true},
       {"x", "miPartnerek", false, false},   {"xe", "miPartnerek", true, true},
       {"xE", "miTelepulesek", true, true},  {"xh", "miCsomagok", true, true},
       {"xe", "miCsomagok", false, false},   {"x", "miSugo", true, true},
@@ -136,9 +141,86 @@ TEST_F(MainFormTest, AnEntryWithoutItsWindowStaysDisabled) {
   m.ApplyMenuRights();
   EXPECT_FALSE(Enabled(m, "miPartnerek"));
   EXPECT_FALSE(Enabled(m, "miGeneralas"));
-  for (const char* e : {"miSugo", "miNevjegy", "miKilepes", "miSzamlaszamKereses", "miAblakokIgazitasa"})
+  for (const char* e : {"miSugo", "miNevjegy", "miKilepes", "miSzamlaszamKereses", "miAblakokIgazitasa", "CACHEtrlse1"})
     EXPECT_TRUE(Enabled(m, e)) << e;
   EXPECT_FALSE(m.findChild<QToolButton*>("btnGeneralas")->isEnabled());
+  // The error report comes with a later window: in the menu bar, disabled.
+  ASSERT_NE(m.Entry("miHibabejelentes"), nullptr);
+  EXPECT_EQ(m.Entry("miHibabejelentes")->text(), "Hibabejelentés...");
+  EXPECT_TRUE(m.Entry("miHibabejelentes")->isVisible());
+  EXPECT_FALSE(Enabled(m, "miHibabejelentes"));
+}
+
+// While Nodrel owns the cities (isp_name_id not 0) the entry refuses, with or
+// without the cities window behind it; otherwise it opens that window.
+TEST_F(MainFormTest, CitiesRefusedWhileNodrelOwnsThem) {
+  struct Case {
+    const char* ispNameId;
+    bool registered;
+    bool enabled;
+    bool refused;
+    int windows;
+  };
+  const Case cases[] = {{"3", true, true, true, 0}, {"0", true, true, false, 1}, {"0", false, false, false, 0},
+                        {"3", false, true, true, 0}};
+  for (const Case& c : cases) {
+    if (!c.registered) TMainForm::ClearRegistrations();
+    settings.RegisterNewValue("isp_name_id", c.ispNameId, true);
+    LogIn("xE");
+    made.clear();
+    boxes.Clear();
+    TMainForm m;
+    m.ApplyMenuRights();
+    EXPECT_EQ(Enabled(m, "miTelepulesek"), c.enabled) << c.ispNameId << c.registered;
+    m.Entry("miTelepulesek")->trigger();
+    EXPECT_EQ(boxes.Texts(BoxKind::Error),
+              c.refused ? QStringList{"A település módosítása csak NodREL -ból lehetséges!"} : QStringList())
+        << c.ispNameId << c.registered;
+    EXPECT_EQ(made.value("miTelepulesek"), c.windows) << c.ispNameId << c.registered;
+  }
+}
+
+TEST_F(MainFormTest, ActivationHandlesWaitingMessagesFirst) {
+  LogIn("x");
+  TMainForm m;
+  m.show();
+  m.activateWindow();
+  int ran = 0;
+  QMetaObject::invokeMethod(&m, [&] { ++ran; }, Qt::QueuedConnection);
+  emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+  EXPECT_EQ(ran, 0);  // only activation runs it
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(m.isVisible());
+  // A message handled during the activation that activates again is not a loop.
+  QMetaObject::invokeMethod(&m, [&] { ++ran; emit qApp->applicationStateChanged(Qt::ApplicationActive); },
+                            Qt::QueuedConnection);
+  m.AppActivate();
+  EXPECT_EQ(ran, 2);
+}
+
+// The first start has no placement: maximised. The search bar keeps its box
+// and "Keres!" whole whatever the font.
+TEST_F(MainFormTest, FirstStartMaximisedWithTheSearchBarWhole) {
+  LogIn("x");
+  for (int points : {8, 20}) {
+    TMainForm m;
+    QFont font = m.font();
+    font.setPointSize(points);
+    m.setFont(font);
+    m.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(m.isMaximized()) << points;
+    for (QWidget* w : {static_cast<QWidget*>(m.edSzamlaszam), static_cast<QWidget*>(m.btnSzamlszamSearch)}) {
+      EXPECT_TRUE(m.pSearch->rect().contains(w->geometry())) << points << " " << w->objectName().toStdString();
+      EXPECT_GE(w->height(), w->sizeHint().height()) << points << " " << w->objectName().toStdString();
+    }
+  }
+  values.values["MainForm_FormDescriptor"] = "10,20,1000,600";
+  TMainForm m;
+  m.show();
+  EXPECT_FALSE(m.isMaximized());
+  EXPECT_EQ(m.size(), QSize(1000, 600));
 }
 
 TEST_F(MainFormTest, ARegistrationNeedsAMenuEntry) {
@@ -190,6 +272,45 @@ TEST_F(MainFormTest, TheToolbarRunsOnlyEnabledEntries) {
   m.findChild<QToolButton*>("btnFolyoszamlak")->click();
   EXPECT_EQ(made.value("miFolyoszamlak"), 1);
   EXPECT_FALSE(m.findChild<QToolButton*>("btnCsopBefizetes")->isEnabled());
+}
+
+// Each button is its entry's: disabled for the rights, the modes and while
+// nothing is registered behind the entry; a click opens only what is enabled.
+TEST_F(MainFormTest, ToolbarButtonsFollowTheirEntries) {
+  const QList<QPair<QString, QString>> buttons = {
+      {"btnPeople", "miPartnerek"},         {"btnEgyediSzamla", "miEgyediSzamla"},
+      {"btnBejovoSzamla", "miBejovoFelrogzites"}, {"btnGeneralas", "miGeneralas"},
+      {"btnElonezet", "miElonezet"},        {"btnFolyoszamlak", "miFolyoszamlak"},
+      {"btnCsopBefizetes", "miCsoportosKiegyenlites"}, {"btnKintlevosegek", "miKintlevosegek"},
+      {"btnErtesitesek", "miErtesitesek"}};
+  struct Case {
+    const char* rights;
+    bool registered;  // every entry has its window
+    QStringList enabled;
+  };
+  const Case cases[] = {
+      {"XEHC", true, {"btnPeople", "btnEgyediSzamla", "btnBejovoSzamla", "btnGeneralas", "btnElonezet",
+                      "btnFolyoszamlak", "btnCsopBefizetes", "btnKintlevosegek", "btnErtesitesek"}},
+      {"xe", true, {"btnPeople", "btnFolyoszamlak", "btnKintlevosegek", "btnErtesitesek"}},
+      {"Xc", true, {"btnEgyediSzamla", "btnGeneralas", "btnElonezet", "btnFolyoszamlak", "btnCsopBefizetes",
+                    "btnKintlevosegek", "btnErtesitesek"}},
+      {"XEHC", false, {}},  // last: it clears the registrations
+  };
+  for (const Case& c : cases) {
+    if (!c.registered) TMainForm::ClearRegistrations();
+    LogIn(c.rights);
+    made.clear();
+    TMainForm m;
+    m.ApplyMenuRights();
+    for (const auto& [button, entry] : buttons) {
+      auto* b = m.findChild<QToolButton*>(button);
+      ASSERT_NE(b, nullptr) << button.toStdString();
+      EXPECT_EQ(b->isEnabled(), c.enabled.contains(button)) << c.rights << " " << button.toStdString();
+      m.btnPeopleClick(entry);  // what a click on it runs
+      EXPECT_EQ(made.value(entry), c.enabled.contains(button) ? 1 : 0) << c.rights << " " << entry.toStdString();
+    }
+    EXPECT_TRUE(m.findChild<QToolButton*>("btnKilepes")->isEnabled());
+  }
 }
 
 TEST_F(MainFormTest, PlacementIsReadClampedAndStoredAtShutDown) {
@@ -369,6 +490,163 @@ TEST_F(MainFormDatabaseTest, InvoiceSearchTakesHostileTextsAsTheyAre) {
     main.btnSzamlszamSearchClick();
     EXPECT_EQ(found, QStringList{"incoming " + QString(typed).toUpper()}) << typed;
   }
+}
+
+TEST_F(MainFormDatabaseTest, TheNewsWindowLeavesTheSearchBarUncovered) {
+  db->Exec("DELETE FROM news; DELETE FROM news_reads");
+  db->Exec("INSERT INTO news (application, version, header, data) VALUES ('ledvik', '" + VersionText() +
+           "', 'Újdonság', '<p>Hír</p>')");
+  ownSettings->SetSessionValue("UserID", "5", true);
+  struct Case {
+    const char* name;
+    const char* stored;  // the news window's stored placement, empty: centred
+  };
+  const Case cases[] = {{"centred over a design-size main window", ""}, {"stored at the very top", "0,0,600,420"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!conn.Connected()) ASSERT_TRUE(ConnectTestDatabase(conn, *db));  // the window before ended it
+    db->Exec("DELETE FROM news_reads");
+    values.values["MainForm_FormDescriptor"] = "0,0,961,556";
+    values.values["NewsForm_FormDescriptor"] = c.stored;
+    TMainForm window;
+    window.FHandler = std::make_unique<TMySQLHandler>(&conn, ownSettings.get());
+    window.show();
+    window.tShowNews->stop();
+    window.ShowNews();
+    ASSERT_NE(window.FNewsForm.data(), nullptr);
+    const int searchBottom = window.pSearch->mapToGlobal(QPoint(0, window.pSearch->height())).y();
+    EXPECT_GE(window.FNewsForm->frameGeometry().top(), searchBottom);
+    window.FNewsForm->close();
+  }
+}
+
+// The automatic-invoicing window as the main window sees it.
+class StandInAutoInvWindow : public QWidget, public TAutoInvoicingWindow {
+ public:
+  explicit StandInAutoInvWindow(int user) : FUser(user) {}
+  int GetSelectedUser() const override { return FUser; }
+  void ShowGenerationPage() override { ++FGenerationShown; }
+  int FUser;
+  int FGenerationShown = 0;
+};
+
+const QString kCacheQuestion =
+    "Figyelem!\r\n\r\nA fent kiválasztott adminisztrátor által generált összes, de még nem véglegesített számla "
+    "törlésére készül!\r\n\r\nBiztosan folytatja?\r\n";
+
+// "Generált számlák törlése" on the real server, the restore point through the
+// agent stand-in.
+class MainFormCacheTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
+ protected:
+  void SetUp() override {
+    SharedDatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ResetProgramValues();
+    Program().tunnelAgentPort = agent.Port();
+    test::TestDatabase* d = db;
+    agent.SetRestoreHook([d](const QString&, int id) {
+      d->Exec("UPDATE inv_restore_points SET work_flag = 'noop' WHERE id = " + QString::number(id));
+    });
+    InstallConfig config;
+    config.SetValue("maker", "support_user", "tamogatas");
+    InstallConfig::SetCurrent(config);
+    settings = std::make_unique<TSystemSettings>(&conn);
+    settings->SetSessionValue("userrights", "X", true);
+    settings->SetSessionValue("UserID", "5", true);
+    Reset();
+  }
+  // Three cached invoices with a line each: two of administrator 7, one of 8.
+  // A main window ends its handler's connection when it goes.
+  void Reset() {
+    if (!conn.Connected()) ASSERT_TRUE(test::ConnectTestDatabase(conn, *db));
+    db->Exec("DROP TRIGGER IF EXISTS no_cache_delete");
+    db->Exec("DELETE FROM inv_cache; DELETE FROM inv_cache_items; DELETE FROM inv_restore_points; "
+             "DELETE FROM ledvik_logs");
+    db->Exec("INSERT INTO inv_cache (id, user_id, client_id) VALUES (1, 7, 1), (2, 7, 2), (3, 8, 3)");
+    db->Exec("INSERT INTO inv_cache_items (inv_cache_id) VALUES (1), (2), (3)");
+  }
+  void TearDown() override {
+    if (db) db->Exec("DROP TRIGGER IF EXISTS no_cache_delete");
+    TMainForm::ClearRegistrations();
+    InstallConfig::SetCurrent(InstallConfig());
+    ResetProgramValues();
+  }
+  QString Scalar(const QString& sql) const { return db->Scalar(sql); }
+
+  test::AgentStandIn agent;
+  test::MessageBoxRecorder boxes;
+  test::MemoryUserValues values;
+  std::unique_ptr<TSystemSettings> settings;
+};
+
+TEST_F(MainFormCacheTest, DeletesTheChosenAdministratorsCacheOrEveryonesForTheSupportUser) {
+  struct Case {
+    const char* name;
+    const char* user;
+    int window;  // -1: no automatic-invoicing window; else the administrator chosen in it
+    bool yes;
+    QStringList boxes;    // every box shown, in order
+    const char* left;     // cached invoices left
+    const char* itemsOf;  // cached invoices whose lines are left
+    bool restorePoint;
+    const char* logged;   // the application log's line, empty: none
+  };
+  const QString refused = "Nem törölheti az összes számlát az előnézeti listából!";
+  const Case cases[] = {
+      {"no window, an operator", "anna", -1, true, {refused}, "1,2,3", "1,2,3", false, ""},
+      {"none chosen, an operator", "anna", 0, true, {refused}, "1,2,3", "1,2,3", false, ""},
+      {"none chosen, the support user says No", "tamogatas", 0, false, {kCacheQuestion}, "1,2,3", "1,2,3", false, ""},
+      {"administrator 7 chosen, an operator", "anna", 7, true, {kCacheQuestion}, "3", "3", true, "cache cleared (7)"},
+      {"no window, the support user: everyone's", "tamogatas", -1, true, {kCacheQuestion}, "", "", true,
+       "cache cleared (0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    settings->SetSessionValue("UserName", c.user, true);
+    test::MessageBoxRecorder boxes({c.yes});
+    TMainForm main;
+    main.FHandler = std::make_unique<TMySQLHandler>(&conn, settings.get());
+    StandInAutoInvWindow* autoInv = nullptr;
+    TMainForm::ClearRegistrations();
+    if (c.window >= 0) {
+      TMainForm::RegisterWindow("miGeneralas", [&](TMainForm&, bool) { return autoInv = new StandInAutoInvWindow(c.window); });
+      ASSERT_NE(main.ShowWorkWindow("miGeneralas"), nullptr);
+    }
+    main.ApplyMenuRights();
+    main.Entry("CACHEtrlse1")->trigger();
+    EXPECT_EQ(boxes.Texts(), c.boxes);
+    EXPECT_EQ(Scalar("SELECT IFNULL(GROUP_CONCAT(id ORDER BY id), '') FROM inv_cache"), c.left);
+    EXPECT_EQ(Scalar("SELECT IFNULL(GROUP_CONCAT(DISTINCT inv_cache_id ORDER BY inv_cache_id), '') FROM inv_cache_items"),
+              c.itemsOf);
+    // Read as the program reads it: the comment holds a Latin-2 letter.
+    ASSERT_TRUE(conn.Connected());
+    EXPECT_EQ(TextAt(FirstRow(conn.Select(TSql("SELECT IFNULL(GROUP_CONCAT(comment, '|', work_flag), '') "
+                                                 "FROM inv_restore_points"))),
+                     0),
+              c.restorePoint ? "Cache törlés előtti állapot|noop" : "");
+    EXPECT_EQ(Scalar("SELECT IFNULL(GROUP_CONCAT(data), '') FROM ledvik_logs WHERE kind = 'operation' AND "
+                     "data LIKE 'cache cleared%'"),
+              c.logged);
+    if (autoInv) EXPECT_EQ(autoInv->FGenerationShown, *c.logged ? 1 : 0);
+  }
+}
+
+// A delete the server refuses leaves every cached invoice, says so and logs no
+// "cache cleared".
+TEST_F(MainFormCacheTest, AFailedDeleteLeavesTheCacheAndSaysSo) {
+  db->Exec("CREATE TRIGGER no_cache_delete BEFORE DELETE ON inv_cache FOR EACH ROW "
+           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no'");
+  settings->SetSessionValue("UserName", "tamogatas", true);
+  boxes.Script({true});
+  TMainForm main;
+  main.FHandler = std::make_unique<TMySQLHandler>(&conn, settings.get());
+  main.CACHEtrlse1Click();
+  EXPECT_EQ(boxes.Texts(), (QStringList{kCacheQuestion, "Hiba történt a generált számlák törlésekor!"}));
+  EXPECT_EQ(boxes.Boxes().back().kind, BoxKind::Error);
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(id ORDER BY id) FROM inv_cache"), "1,2,3");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_cache_items"), "3");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE 'cache cleared%'"), "0");
 }
 
 }  // namespace
