@@ -15,6 +15,7 @@
 #include "core/db/LockedCounter.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/BillingRun.h"
 
 namespace ledvik {
 
@@ -103,22 +104,32 @@ void TFinalisation::CollectPreparedIds(TRowList& rows, QList<int>& ids) {
   }
 }
 
+// A read that fails answers false with no ids: an unread selection is not
+// "none chosen" (the fall-back would finalise every cached invoice of the
+// user, those the tax-number check kept out among them), and an unread latest
+// issue date is not "nothing issued yet".
 bool TFinalisation::LoadPreparedInvoices(QList<int>& ids, int userId) {
   ids.clear();
+  TBillingRunScope reads(*this);  // records the date read's failure
   TRowList rows;
-  bool ok = QueryList(&rows, Sql("SELECT ic.id, c.name, ic.inv_keltez FROM inv_prepared_temp p "
-                                 "JOIN inv_cache ic ON ic.id = p.inv_cache_id "
-                                 "LEFT JOIN clients c ON c.id = ic.client_id WHERE 1%1",
-                                 {UserFilter("p.user_id", userId)}));
-  if (ok) CollectPreparedIds(rows, ids);
-  if (!ids.isEmpty()) return ok;
-  // No usable selection: every cached invoice of the user that passes the date rule.
-  rows.clear();
-  ok = QueryList(&rows, Sql("SELECT ic.id, c.name, ic.inv_keltez FROM inv_cache ic "
+  if (!QueryList(&rows, Sql("SELECT ic.id, c.name, ic.inv_keltez FROM inv_prepared_temp p "
+                            "JOIN inv_cache ic ON ic.id = p.inv_cache_id "
                             "LEFT JOIN clients c ON c.id = ic.client_id WHERE 1%1",
-                            {UserFilter("ic.user_id", userId)}));
-  if (ok) CollectPreparedIds(rows, ids);
-  return ok;
+                            {UserFilter("p.user_id", userId)})))
+    return false;
+  CollectPreparedIds(rows, ids);
+  if (ids.isEmpty()) {
+    // No usable selection: every cached invoice of the user that passes the date rule.
+    rows.clear();
+    if (!QueryList(&rows, Sql("SELECT ic.id, c.name, ic.inv_keltez FROM inv_cache ic "
+                              "LEFT JOIN clients c ON c.id = ic.client_id WHERE 1%1",
+                              {UserFilter("ic.user_id", userId)})))
+      return false;
+    CollectPreparedIds(rows, ids);
+  }
+  if (!reads.FailedSince()) return true;
+  ids.clear();
+  return false;
 }
 
 bool TFinalisation::SetFinalizeFlagTo(const char* value) {
