@@ -1,6 +1,6 @@
 // Ledvik's program entry: the command line copied before the application
-// object takes its own options out, the log writer and the message boxes set
-// up, the window folders' registrations, then the program's spine
+// object takes its own options out, the log writer and the message boxes (a
+// failed print's among them) set up, the window folders' registrations, then the program's spine
 // (ui/StartUp.h), and the log written out.
 #include "accounts/AccountsWindows.h"
 #include "core/Constants.h"
@@ -11,6 +11,7 @@
 #include "core/db/ClientLibrary.h"
 #include "customers/CustomersWindows.h"
 #include "invoicing/InvoicingWindows.h"
+#include "ui/PrintFailures.h"
 #include "ui/QtMessageBoxPresenter.h"
 #include "ui/StartUp.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   logOptions.arguments = arguments;
   StartLogWriter(logOptions);  // names its file after the process id
   InstallQtMessageBoxes();
+  InstallPrintFailureBoxes();
   QuitOnTerminationSignals([] { RequestProgramEnd(0); });
   Log(QStringLiteral("<MainForm>: LedVIK ") + VersionText() + QStringLiteral(" start"));
   // Called here, not from static initialisers, so that every folder's windows

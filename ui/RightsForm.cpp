@@ -13,13 +13,19 @@
 #include "core/Log.h"
 #include "core/MessageBoxes.h"
 #include "core/SystemSettings.h"
+#include "platform/print/PrinterStatus.h"
 #include "platform_ui/print/QPrinterOutput.h"
 #include "platform/report/ReportPainter.h"
+#include "ui/PrintFailures.h"
 
 // Outside the namespace, as the resource compiler names its function.
 static void InitRightsTemplate() { Q_INIT_RESOURCE(RightsForm); }
 
 namespace ledvik {
+
+namespace {
+const QString kTemplateUnreadable = QStringLiteral("A jogi nyilatkozat sablonja nem olvasható!");
+}  // namespace
 
 TRightsForm::TRightsForm(TSystemSettings* settings, QWidget* parent) : QDialog(parent), FSettings(settings) {
   setObjectName(QStringLiteral("RightsForm"));
@@ -66,7 +72,7 @@ bool TRightsForm::Prepare(report::PreparedReport& out, QString* error) {
   InitRightsTemplate();
   QFile file(QStringLiteral(":/reports/jogi_nyilatkozat.json"));
   if (!file.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("A jogi nyilatkozat sablonja nem olvasható!");
+    if (error) *error = kTemplateUnreadable;
     return false;
   }
   auto layout = report::ReportTemplate::fromJson(file.readAll(), error);
@@ -96,8 +102,14 @@ void TRightsForm::showEvent(QShowEvent* event) {
 void TRightsForm::btnPrintClick() {
   report::PreparedReport pages;
   QString error;
-  if (Prepare(pages, &error) && FPrinter) error = FPrinter(pages);
-  if (!error.isEmpty()) ShowErrorMessage(error);
+  if (!Prepare(pages, &error)) {
+    // The template's own fault, not the operator's: the detail is for the log.
+    Log(QStringLiteral("<RightsForm>: ") + error);
+    ShowErrorMessage(kTemplateUnreadable);
+    return;
+  }
+  // A printer fails one way here: it cannot be opened.
+  if (FPrinter && !(error = FPrinter(pages)).isEmpty()) ShowPrintFailure(print::status::NotAvailable, error);
 }
 
 void TRightsForm::btnCloseClick() { accept(); }

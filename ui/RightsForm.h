@@ -19,7 +19,8 @@ class TSystemSettings;
 class TRightsForm : public QDialog {
   Q_OBJECT
  public:
-  // Answers an error text, empty when the pages went to the printer.
+  // Answers the print layer's error text (for the log; the operator gets the
+  // program's print error box), empty when the pages went to the printer.
   using Printer = std::function<QString(const report::PreparedReport&)>;
 
   explicit TRightsForm(TSystemSettings* settings, QWidget* parent = nullptr);

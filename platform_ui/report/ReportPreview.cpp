@@ -21,6 +21,17 @@ namespace {
 
 constexpr double kZoomSteps[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
 
+ReportPreviewWindow::FailureReporter& Reporter() {
+  static ReportPreviewWindow::FailureReporter reporter;
+  return reporter;
+}
+
+// The status line's text for a failed print; the reporter gets the rest.
+QString PrintFailed(int status, const QString& detail) {
+  if (Reporter()) Reporter()(status, detail);
+  return QStringLiteral("A nyomtatás sikertelen.");
+}
+
 QToolButton* button(QWidget* parent, const char* name, const QString& text, QHBoxLayout* bar) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QLatin1String(name));
@@ -93,6 +104,8 @@ ReportPreviewWindow::ReportPreviewWindow(PreparedReport report, const QString& t
   refresh();
 }
 
+void ReportPreviewWindow::setFailureReporter(FailureReporter reporter) { Reporter() = std::move(reporter); }
+
 void ReportPreviewWindow::showPage(int index) {
   if (index < 0 || index >= report_.pageCount() || index == page_) return;
   page_ = index;
@@ -149,16 +162,22 @@ QString ReportPreviewWindow::defaultPrint() {
     range = QStringLiteral("%1-%2").arg(printer.fromPage()).arg(printer.toPage());
   else if (printer.printRange() == QPrinter::CurrentPage)
     range = QString::number(page_ + 1);
+  return printOn(printer, range);
+}
+
+QString ReportPreviewWindow::printOn(QPrinter& printer, const QString& range) {
   if (printer.outputFormat() == QPrinter::PdfFormat || printer.printerName().isEmpty()) {
     QString error;
     const QList<int> pages = print::parsePageRange(range, report_.pageCount()).value_or(QList<int>{});
-    return print::printToQPrinter(report_, printer, pages, &error) ? QStringLiteral("Nyomtatás kész.") : error;
+    // The only way it fails: the printer could not be opened.
+    return print::printToQPrinter(report_, printer, pages, &error) ? QStringLiteral("Nyomtatás kész.")
+                                                                   : PrintFailed(print::status::NotAvailable, error);
   }
   print::CupsPrintTarget target;
   const print::PrintResult r =
       target.print(report_, {printer.printerName(), windowTitle(), range, printer.duplex() != QPrinter::DuplexNone, -1});
   return r.status == print::status::Ready ? QStringLiteral("Nyomtatásra elküldve (%1. feladat).").arg(r.jobId)
-                                          : QStringLiteral("A nyomtatás sikertelen: %1").arg(r.message);
+                                          : PrintFailed(r.status, r.message);
 }
 
 }  // namespace ledvik::report

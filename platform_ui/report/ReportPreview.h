@@ -3,13 +3,16 @@
 // and save as PDF, each button optional per report. The window owns a copy of
 // the pages. Printing and the PDF file choice go through replaceable
 // handlers (the defaults show the print and file dialogs); outcomes are shown
-// in the window's status line, never in a box of its own.
+// in the window's status line, never in a box of its own: a failed print of
+// the default path goes to the failure reporter the program installs, which
+// tells the operator in the program's own boxes.
 #include "platform/report/ReportEngine.h"
 
 #include <QDialog>
 #include <functional>
 
 class QLabel;
+class QPrinter;
 class QScrollArea;
 class QToolButton;
 
@@ -23,6 +26,10 @@ class ReportPreviewWindow : public QDialog {
   using PrintHandler = std::function<QString(const PreparedReport&)>;
   // Answers the PDF file to write, or empty to cancel.
   using SaveChooser = std::function<QString()>;
+  // A print that failed: its printer status word and the print layer's detail.
+  using FailureReporter = std::function<void(int status, const QString& detail)>;
+  // For every preview window; null: the status line alone.
+  static void setFailureReporter(FailureReporter reporter);
 
   explicit ReportPreviewWindow(PreparedReport report, const QString& title = {}, int buttons = AllButtons,
                                QWidget* parent = nullptr);
@@ -35,6 +42,9 @@ class ReportPreviewWindow : public QDialog {
   void showPage(int index);
   void setZoom(double zoom);
   const PreparedReport& report() const { return report_; }
+  // The default print after its dialog: the pages of the range text (empty:
+  // all) on the chosen printer; answers the status line's text.
+  QString printOn(QPrinter& printer, const QString& range);
 
  private:
   void refresh();

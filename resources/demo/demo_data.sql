@@ -86,10 +86,11 @@ INSERT INTO settings (param_name, param_value) VALUES
 ON DUPLICATE KEY UPDATE param_value = VALUES(param_value);
 
 -- Cash desks and the operators' groups with their right letters (upper case:
--- full level, lower case: read level).
+-- full level, lower case: read level). A desk's name is what stands before
+-- "pénztár" in the status line, so it does not say "pénztár" itself.
 INSERT INTO inv_penztarak (name, fkkod, code) VALUES
-  ('Központi pénztár', '3811', 'KP1'),
-  ('Ügyfélszolgálati pénztár', '3812', 'KP2');
+  ('Központi', '3811', 'KP1'),
+  ('Ügyfélszolgálati', '3812', 'KP2');
 
 INSERT INTO groups (group_name, group_rights) VALUES
   ('Adminisztrátorok', 'EKTNHRSXABFUQYC'),

@@ -1,8 +1,10 @@
 // The preview window, offscreen: page navigation, zoom, save as PDF and the
 // print button, with the file choice and the printer injected.
 #include "platform_ui/report/ReportPreview.h"
+#include "platform/print/PrinterStatus.h"
 
 #include <QLabel>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -90,4 +92,39 @@ TEST(ReportPreviewWindow, ShowsOnlyTheButtonsAskedFor) {
   for (const char* hidden : {"btnZoomIn", "btnSave", "btnPrint"})
     EXPECT_TRUE(w.findChild<QToolButton*>(hidden)->isHidden()) << hidden;
   EXPECT_FALSE(w.findChild<QToolButton*>("btnClose")->isHidden());
+}
+
+// The default print after its dialog: a printer that cannot be opened is
+// reported to the installed reporter with its status and detail; the status
+// line says it in Hungarian.
+TEST(ReportPreviewWindow, AFailedPrintGoesToTheReporter) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    QString file;  // the PDF printer's output
+    bool fails;
+  };
+  const Case cases[] = {{"a printer that works", dir.filePath("ki.pdf"), false},
+                        {"a printer that cannot be opened", dir.filePath("nincs/ilyen/mappa/ki.pdf"), true}};
+  for (bool installed : {true, false}) {
+    for (const Case& c : cases) {
+      QList<QPair<int, QString>> reported;
+      ReportPreviewWindow::setFailureReporter(
+          installed ? ReportPreviewWindow::FailureReporter([&](int status, const QString& detail) {
+            reported.append({status, detail});
+          })
+                    : nullptr);
+      ReportPreviewWindow w(threePages(), "Számla");
+      QPrinter printer(QPrinter::HighResolution);
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(c.file);
+      EXPECT_EQ(w.printOn(printer, "2"), c.fails ? "A nyomtatás sikertelen." : "Nyomtatás kész.") << c.name;
+      ASSERT_EQ(reported.size(), installed && c.fails ? 1 : 0) << c.name;
+      if (!reported.isEmpty()) {
+        EXPECT_EQ(reported[0].first, ledvik::print::status::NotAvailable);
+        EXPECT_FALSE(reported[0].second.isEmpty());
+      }
+    }
+  }
+  ReportPreviewWindow::setFailureReporter(nullptr);
 }

@@ -129,6 +129,8 @@ TEST_F(DemoSetupTest, DemoDataHangsTogether) {
       {"user without group or cash desk",
        "SELECT COUNT(*) FROM users u LEFT JOIN groups g ON g.group_id = u.group_id LEFT JOIN inv_penztarak p ON p.id = u.penztar "
        "WHERE g.group_id IS NULL OR p.id IS NULL"},
+      // The status line puts " pénztár" after the desk's name.
+      {"cash desk named \"... pénztár\"", "SELECT COUNT(*) FROM inv_penztarak WHERE name LIKE '%p_nzt_r'"},
   };
   for (const auto& c : none) EXPECT_EQ(Count(c.sql), 0) << c.what;
 
