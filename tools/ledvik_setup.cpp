@@ -48,11 +48,13 @@ int main(int argc, char** argv) {
     out << "ledvik_setup: " << o.configPath << " exists, nothing to do\n";
     return 0;
   }
+  // Framed and last, so that it stands out; scripts/run shows it after its own lines.
+  const QString rule(72, QLatin1Char('='));
   out << "ledvik_setup: demo database ready, configuration in " << o.configPath << "\n"
-      << "\n"
+      << rule << "\n"
       << "  Server: localhost   Felhasználó: " << r.demoUser << "   Jelszó: " << r.demoPassword << "\n"
       << "  (pénztáros: " << r.cashierUser << " / " << r.cashierPassword << ")\n"
-      << "\n"
-      << "  The passwords are shown only now; note them.\n";
+      << "  The passwords are shown only now; note them.\n"
+      << rule << "\n";
   return 0;
 }

@@ -476,8 +476,12 @@ void TMainForm::FormShow() {
   }
   LoadPrintHouseUser();
   ApplyMenuRights();
-  // The first start has no placement yet: the whole screen, not the design size.
-  if (!ApplyMainFormDescriptor(ReadUserValue(kPlacementKey))) setWindowState(windowState() | Qt::WindowMaximized);
+  // The first start has no placement yet: the whole screen, not the design
+  // size, also where no window manager maximises (a bare X server).
+  if (!ApplyMainFormDescriptor(ReadUserValue(kPlacementKey))) {
+    if (QScreen* here = screen()) setGeometry(here->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
+  }
   tAutoTestShower->start();
   tShowNews->start();
   if (s && s->IsPrintHouseUser()) {
