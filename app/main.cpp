@@ -1,7 +1,7 @@
 // Ledvik's program entry: the command line copied before the application
 // object takes its own options out, the log writer and the message boxes (a
-// failed print's among them) set up, the window folders' registrations, then the program's spine
-// (ui/StartUp.h), and the log written out.
+// failed print's among them) set up, the window folders' registrations, then
+// the program's spine (ui/StartUp.h), and the log written out.
 #include "accounts/AccountsWindows.h"
 #include "core/Constants.h"
 #include "core/Log.h"

@@ -34,7 +34,8 @@ class FinalisationTest : public test::SharedDatabaseTest<test::CreateProgramSche
     for (const char* t : {"clients", "inv_cache", "inv_prepared_temp", "inv_main_header"})
       db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     db->Exec("INSERT INTO clients (id, name, client_type, tax_nr, client_status) VALUES "
-             "(1, 'Toth Gabor', 'person', '', 'active'), (2, 'Balogh Anna Kft.', 'company', '12345678-2-42', 'active'), "
+             "(1, 'Toth Gabor', 'person', '', 'active'), "
+             "(2, 'Balogh Anna Kft.', 'company', '12345678-2-42', 'active'), "
              "(3, 'Kiss Peter Kft.', 'company', '', 'active'), (4, 'Nagy Bt.', 'company', '   ', 'active')");
     settings = std::make_unique<TSystemSettings>(&conn);
     settings->Load();

@@ -610,14 +610,16 @@ TEST_F(MainFormCacheTest, DeletesTheChosenAdministratorsCacheOrEveryonesForTheSu
     StandInAutoInvWindow* autoInv = nullptr;
     TMainForm::ClearRegistrations();
     if (c.window >= 0) {
-      TMainForm::RegisterWindow("miGeneralas", [&](TMainForm&, bool) { return autoInv = new StandInAutoInvWindow(c.window); });
+      TMainForm::RegisterWindow("miGeneralas",
+                                [&](TMainForm&, bool) { return autoInv = new StandInAutoInvWindow(c.window); });
       ASSERT_NE(main.ShowWorkWindow("miGeneralas"), nullptr);
     }
     main.ApplyMenuRights();
     main.Entry("CACHEtrlse1")->trigger();
     EXPECT_EQ(boxes.Texts(), c.boxes);
     EXPECT_EQ(Scalar("SELECT IFNULL(GROUP_CONCAT(id ORDER BY id), '') FROM inv_cache"), c.left);
-    EXPECT_EQ(Scalar("SELECT IFNULL(GROUP_CONCAT(DISTINCT inv_cache_id ORDER BY inv_cache_id), '') FROM inv_cache_items"),
+    EXPECT_EQ(Scalar("SELECT IFNULL(GROUP_CONCAT(DISTINCT inv_cache_id ORDER BY inv_cache_id), '') "
+                     "FROM inv_cache_items"),
               c.itemsOf);
     // Read as the program reads it: the comment holds a Latin-2 letter.
     ASSERT_TRUE(conn.Connected());
