@@ -427,6 +427,8 @@ TEST_F(IncomingInvoiceTest, DocumentsAreStoredThroughTheAgentAndKeepTheirFileId)
   const auto progress = [&](qint64, qint64 done) { progressDone = done; };
   ASSERT_TRUE(handler->UploadIncomingInvoiceFile(doc, localFile("szamla.pdf", "%PDF-1 elso"), progress, nullptr))
       << conn.LastError().toStdString();
+  // The upload ends when its bytes are sent; the agent stores them after.
+  agent.WaitIdle();
   ASSERT_GT(doc.FFileId, 0);
   EXPECT_EQ(progressDone, 11);
   const QString id = QString::number(doc.FFileId);
@@ -440,6 +442,7 @@ TEST_F(IncomingInvoiceTest, DocumentsAreStoredThroughTheAgentAndKeepTheirFileId)
   const int firstLink = doc.FLinkId;
   doc.FCaption = "átnevezve";
   ASSERT_TRUE(handler->UploadIncomingInvoiceFile(doc, localFile("masik.txt", "%PDF-2 masodik"), {}, nullptr));
+  agent.WaitIdle();
   EXPECT_EQ(QString::number(doc.FFileId), id);
   EXPECT_NE(doc.FLinkId, firstLink);
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM core_files WHERE file_sname <> 'version'"), "1");
@@ -465,6 +468,7 @@ TEST_F(IncomingInvoiceTest, DocumentsAreStoredThroughTheAgentAndKeepTheirFileId)
   TPicObj scan;
   scan.FCaption = "dokumentum2";
   ASSERT_TRUE(handler->UploadIncomingInvoiceScan(scan, page, {}, nullptr));
+  agent.WaitIdle();
   EXPECT_TRUE(Scalar("SELECT file_path FROM core_files WHERE file_id = " + QString::number(scan.FFileId))
                   .endsWith(QString::number(scan.FFileId) + ".jpg"));
   EXPECT_TRUE(agent.ReadFile(QString::number(scan.FFileId)).startsWith("\xFF\xD8"));
