@@ -201,6 +201,7 @@ bool TGenerationRun::StoreNext() {
     return false;
   }
   TCachedInvoice& invoice = *FInvoices[FNext++];
+  if (FBeforeStore) FBeforeStore(invoice);
   const int failures = FRun.FailureCount();  // a read failed in the limit below also keeps the invoice out
   FHandler.LimitModeDiscountItems(invoice);
   TMySQLConnection& c = FHandler.Connection();
@@ -209,7 +210,8 @@ bool TGenerationRun::StoreNext() {
     // The invoice, its service date and its EU VAT are one unit: never half of it.
     TTransaction transaction(c);
     bool ok = transaction.Ok() && FHandler.SaveCachedInvoice(invoice, id) && id > 0 &&
-              FHandler.RecalcCachedInvoiceServiceDate(id) && FHandler.ClearEuPartnerVat(id);
+              FHandler.RecalcCachedInvoiceServiceDate(id) && FHandler.ClearEuPartnerVat(id) &&
+              (!FAfterStore || FAfterStore(invoice, id));
     ok = ok && FRun.FailureCount() == failures && transaction.Commit();
     if (!ok) id = 0;
   }

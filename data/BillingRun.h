@@ -117,6 +117,12 @@ class TGenerationRun {
   // Prepare, every StoreNext, Finish.
   bool RunAll(int clientGroupId, bool installation);
 
+  // The caller's own steps of each store, inside its transaction: before,
+  // on the invoice about to be stored; after, with its new cache id (false
+  // rolls the whole store back, which the run records as a failed store).
+  std::function<void(TCachedInvoice& invoice)> FBeforeStore;
+  std::function<bool(const TCachedInvoice& invoice, int cacheId)> FAfterStore;
+
   int Selected() const { return FSelected; }
   int Pending() const { return static_cast<int>(FInvoices.size() - FNext); }
   const QList<int>& StoredIds() const { return FStored; }

@@ -1,12 +1,34 @@
 #include "invoicing/InvoicingWindows.h"
 
+#include "data/MySQLHandler.h"
+#include "invoicing/AutoInvForm.h"
 #include "ui/MainForm.h"
 
 namespace ledvik {
 
+namespace {
+// The automatic-invoicing window is one window behind three entries: it is
+// kept under the first, and each entry shows it on its own page.
+const QString kAutoInvEntry = QStringLiteral("miGeneralas");
+
+TAutoInvForm* ShowAutoInv(TMainForm& main) {
+  return qobject_cast<TAutoInvForm*>(main.ShowWorkWindow(kAutoInvEntry));
+}
+}  // namespace
+
 void RegisterInvoicingWindows() {
-  // None of this folder's windows is written yet; each adds its
-  // TMainForm::RegisterWindow or RegisterCommand line here.
+  TMainForm::RegisterWindow(kAutoInvEntry, [](TMainForm& main, bool) -> QWidget* {
+    return main.FHandler ? new TAutoInvForm(*main.FHandler) : nullptr;
+  });
+  TMainForm::RegisterCommand(kAutoInvEntry, [](TMainForm& main) {
+    if (TAutoInvForm* w = ShowAutoInv(main)) w->ShowGenerationPage();
+  });
+  TMainForm::RegisterCommand(QStringLiteral("miElonezet"), [](TMainForm& main) {
+    if (TAutoInvForm* w = ShowAutoInv(main)) w->ShowPreviewPage();
+  });
+  TMainForm::RegisterCommand(QStringLiteral("miVeglegesites"), [](TMainForm& main) {
+    if (TAutoInvForm* w = ShowAutoInv(main)) w->ShowPrintPage();
+  });
 }
 
 }  // namespace ledvik

@@ -1,0 +1,182 @@
+#pragma once
+// The automatic-invoicing window: a multiple-document child, one at a time,
+// of three pages with hidden tabs. The generation page runs a month's
+// generation (TAutoInvRun): the preparation on the user-interface thread
+// with the events pumped every tenth contract, then one store per tick of a
+// single-shot timer that the tick re-arms, so a box shown inside a tick can
+// never re-enter it. While a run or its preparation works the window refuses
+// to close, and it frees itself (deleteLater) when it closes. The preview
+// page lists one administrator's cached invoices with marks, filters, search
+// and comments. The finalisation and print page is not here yet.
+#include <QSet>
+#include <QWidget>
+
+#include <memory>
+
+#include "data/Folyoszamla.h"
+#include "invoicing/AutoInvPreview.h"
+#include "ui/models/RowTableModel.h"
+#include "ui/models/RowTableProxy.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class QLineEdit;
+
+namespace ledvik {
+
+class TMySQLHandler;
+class TAutoInvRun;
+class TCachedInvoice;
+
+class TAutoInvForm : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TAutoInvForm(TMySQLHandler& handler, QWidget* parent = nullptr);
+  ~TAutoInvForm() override;
+
+  // The administrator whose cached invoices the preview lists: 0 for all
+  // ("- Mindegyik -") and when none is chosen.
+  int GetSelectedUser() const;
+  void ShowGenerationPage();
+  void ShowPreviewPage();
+  void ShowPrintPage();
+  void Log(const QString& text) const;
+
+  // Frame and generation page.
+  void FormShow();
+  bool FormCloseQuery();
+  void FormClose();
+  bool FormShortCut();  // Escape; true when it was used
+  void tsGenerateShow();
+  void btnStartClick();
+  void btnStopClick();
+  void btnNext1Click();
+  void btnCloseClick();
+  void GenerateTimerTimer();
+  void ControlHandlerTimerTimer();
+  void tAutoCloseTimer();
+
+  // Preview page.
+  void LoadPreviewList();
+  void tsViewHide();
+  void FillUserChoice(QComboBox* choice);
+  void ApplyListFilter(bool focusList);
+  void FocusFilter(QTreeWidgetItem* node);
+  void FocusContract(const QString& contractNumber);
+  // Answers whether the key was used.
+  bool vstViewKeyDown(int key, const QChar& typed, bool isSearchKey);
+  void tFilterTimer();
+  void pmPrintAllClick();
+  void pmPrintNoClick();
+  void pmPrintInvClick();
+  void ToggleMark(const QModelIndex& node);
+  void vstViewHeaderClick(int column);
+  void btnOnlySelectedClick();
+  void RefreshComments();
+
+  // The rows of the list (the model's), marks and what a row shows.
+  TCachedInvoice* InvoiceOf(const QModelIndex& node) const;
+  bool IsMarked(const TMySQLRow* row) const { return FMarked.contains(row); }
+  int MarkedCount() const { return int(FMarked.size()); }
+  int InvoiceCount() const { return int(FModel.Rows().size()); }
+  int VisibleCount() const { return FProxy.VisibleCount(); }
+  QString CellText(const QModelIndex& node) const;
+  const TPreviewRowContext& RowContext() const { return FRowContext; }
+  const TItemFilterContext& FilterContext() const { return FFilterContext; }
+  TRowTableProxy& Proxy() { return FProxy; }
+  TAutoInvRun* Run() const { return FRun.get(); }
+
+  // The window's run code: 0 idle, 1 a generation works, 2 every invoice is
+  // stored and the next tick ends the run.
+  int FGenState = 0;
+  bool FStopRequested = false;
+  bool FPrinting = false;
+  bool FPreparing = false;  // the preparation works: closing waits for it
+  int FReconnectionItemId = 0;
+
+  QTabWidget* PageControl1;
+  QWidget* tsGenerate;
+  QWidget* tsView;
+  QWidget* tsPrint;
+  // Generation page.
+  QComboBox* cbYear;
+  QComboBox* cbMonth;
+  QComboBox* cbClientGroups;
+  QCheckBox* chkManualFizHat;
+  QDateEdit* dtpManualFizHat;
+  QCheckBox* chkHideEgyenleg;
+  QCheckBox* chkDropBekotes;
+  QPushButton* btnStart;
+  QPushButton* btnStop;
+  QProgressBar* pbGenerate;
+  QPlainTextEdit* meGenerate;
+  QPushButton* btnNext1;
+  QPushButton* btnClose;
+  // Preview page.
+  QComboBox* cbUser;
+  QPushButton* btnReload;
+  QCheckBox* chkEgyenlegek;
+  QComboBox* cbPackages;
+  QPushButton* btnDeleteCache;
+  QTreeView* vstView;
+  QMenu* pmView;
+  QLabel* Label15;
+  QWidget* pSearch;
+  QLineEdit* edSearch;
+  QTreeWidget* vstFilter;
+  QTreeWidget* vstComments;
+  QPushButton* btnOnlySelected;
+  QPushButton* btnVOIP;
+  QPushButton* btnTV;
+  QPushButton* btnNext2;
+  QPushButton* btnClose2;
+  // Print page.
+  QPushButton* btnClose3;
+  QTimer* GenerateTimer;
+  QTimer* ControlHandlerTimer;
+  QTimer* tAutoClose;
+  QTimer* tFilter;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildGeneratePage();
+  void BuildViewPage();
+  void BuildPrintPage();
+  void PageChanged(int index);
+  void Memo(const QString& line);
+  void EndRun();
+  void RebuildFilters();
+  void LayPanels();
+  QString SearchText() const;
+
+  TMySQLHandler& FHandler;
+  std::unique_ptr<TAutoInvRun> FRun;
+  TRowTableModel FModel;
+  TRowTableProxy FProxy{&FModel};
+  QSet<const TMySQLRow*> FMarked;
+  TBalanceList FBalances;
+  TPreviewRowContext FRowContext;
+  TItemFilterContext FFilterContext;
+  bool FShown = false;
+  bool FClosed = false;
+  int FShownPage = -1;
+};
+
+}  // namespace ledvik

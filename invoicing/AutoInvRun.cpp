@@ -1,0 +1,107 @@
+#include "invoicing/AutoInvRun.h"
+
+#include "core/Basics.h"
+#include "data/BillingRules.h"
+#include "core/db/SqlBuilder.h"
+#include "data/CachedInvoice.h"
+#include "data/MySQLHandler.h"
+
+namespace ledvik {
+
+namespace {
+// The e-invoice pay modes are stored as the pay mode they are settled by,
+// with the e-invoice mark 2.
+constexpr int kPayModeEInvoiceTransfer = 4;
+constexpr int kPayModeEInvoiceCollection = 5;
+}  // namespace
+
+TAutoInvRun::TAutoInvRun(TMySQLHandler& handler, TAutoInvOptions options)
+    : FHandler(handler), FOptions(std::move(options)) {
+  FRun.FMonth = DateToDayNumber(FirstOfMonth(FOptions.month));
+  FRun.FClock = FOptions.clock;
+  FRun.FLogSink = [this](const QString& line) {
+    if (FMemo && IsMemoLine(line)) FMemo(line);
+  };
+  // The run asks between two contracts of its preparation, and before each store.
+  FRun.FStopRequested = [this] {
+    if (FPreparing && !FStopRequested) {
+      // The first question comes before the first contract.
+      if (FAsked++ > 0) {
+        ++FPrepared;
+        if (FBetweenLocations) FBetweenLocations(FPrepared);
+      }
+    }
+    return FStopRequested;
+  };
+  FGeneration = std::make_unique<TGenerationRun>(FHandler, FRun);
+  FGeneration->FBeforeStore = [this](TCachedInvoice& invoice) { BeforeStore(invoice); };
+  FGeneration->FAfterStore = [this](const TCachedInvoice& invoice, int id) { return AfterStore(invoice, id); };
+}
+
+TAutoInvRun::~TAutoInvRun() = default;
+
+bool TAutoInvRun::IsMemoLine(const QString& line) {
+  static const QStringList prefixes = {
+      QStringLiteral("Összesen "),        QStringLiteral("Ebből "),
+      QStringLiteral("A számla nem lesz legenerálva"), QStringLiteral("Feldolgozás..."),
+      QStringLiteral("Számla mentve a gyorsítótárba: "), QStringLiteral("HIBA: "),
+      QStringLiteral("Generálás kész!"),  QStringLiteral("A generálás megszakadt"),
+      QStringLiteral("A számlák generálása hibával")};
+  for (const QString& p : prefixes)
+    if (line.startsWith(p)) return true;
+  return false;
+}
+
+bool TAutoInvRun::Prepare() {
+  FPreparing = true;
+  FAsked = 0;
+  const bool ok = FGeneration->Prepare(FOptions.clientGroup, FOptions.installation);
+  FPreparing = false;
+  // The last contract is done when the preparation returns.
+  if (FAsked > 0 && FPrepared < Locations()) ++FPrepared;
+  return ok;
+}
+
+bool TAutoInvRun::step() {
+  if (FStopRequested) return false;
+  const int pending = FGeneration->Pending();
+  const int stored = Stored();
+  const bool more = FGeneration->StoreNext();
+  const int attempted = pending - FGeneration->Pending();
+  FAttempted += attempted;
+  FFailedStores += attempted - (Stored() - stored);
+  return more;
+}
+
+bool TAutoInvRun::Finish() {
+  const bool whole = FGeneration->Finish();
+  if (FFailedStores > 0 && FMemo)
+    FMemo(QStringLiteral("Generálás kész! Sikertelen mentések száma: ") + QString::number(FFailedStores));
+  return whole;
+}
+
+int TAutoInvRun::Locations() const { return FGeneration->Selected(); }
+int TAutoInvRun::Stored() const { return static_cast<int>(FGeneration->StoredIds().size()); }
+int TAutoInvRun::Pending() const { return FGeneration->Pending(); }
+
+void TAutoInvRun::BeforeStore(TCachedInvoice& invoice) const {
+  if (FOptions.minimumDueDate) invoice.ApplyMinimumDueDate(*FOptions.minimumDueDate);
+}
+
+// In the store's transaction: an invoice stored with its e-invoice pay mode
+// unmapped would be settled wrongly, so a failure here undoes the store.
+bool TAutoInvRun::AfterStore(const TCachedInvoice& invoice, int cacheId) const {
+  if (FOptions.hideBalance && !FHandler.SetCachedInvoiceHideBalance(cacheId, 1)) return false;
+  const int failures = FRun.FailureCount();
+  int payMode = 0, months = 0, einvoice = 0;
+  static_cast<void>(FHandler.GetLocationBillingMode(invoice.IntAt(short_col::kLocationId), payMode, months,
+                                                    einvoice));  // a missing contract keeps the system's pay mode
+  if (FRun.FailureCount() != failures) return false;  // unread: the pay mode is not known
+  if (payMode == kPayModeEInvoiceTransfer)
+    return FHandler.Connection().Execute(Sql("UPDATE inv_cache SET inv_paymode=0, eszamla=2 WHERE id=%1", {cacheId}));
+  if (payMode == kPayModeEInvoiceCollection)
+    return FHandler.Connection().Execute(Sql("UPDATE inv_cache SET inv_paymode=3, eszamla=2 WHERE id=%1", {cacheId}));
+  return true;
+}
+
+}  // namespace ledvik

@@ -1,0 +1,201 @@
+#include "invoicing/InvoicingDialogs.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "core/MessageBoxes.h"
+#include "core/db/RowAccess.h"
+#include "data/NetworkData.h"
+
+namespace ledvik {
+
+namespace {
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  return b;
+}
+
+QLabel* Text(QWidget* parent, const QString& text) {
+  auto* l = new QLabel(text, parent);
+  l->setWordWrap(true);
+  return l;
+}
+
+// A list of invoices under a group caption, with the texts above it.
+QListWidget* ListGroup(QDialog* dialog, QVBoxLayout* layout, const QString& caption) {
+  auto* group = new QGroupBox(caption, dialog);
+  group->setObjectName(QStringLiteral("gbList"));
+  auto* inner = new QVBoxLayout(group);
+  auto* list = new QListWidget(group);
+  list->setObjectName(QStringLiteral("lbList"));
+  inner->addWidget(list);
+  layout->addWidget(group, 1);
+  return list;
+}
+
+int Run(QDialog& dialog, const TDialogRunner& run) { return run ? run(dialog) : dialog.exec(); }
+}  // namespace
+
+// ------------------------------------------------------------ not selected
+
+TNemVeglegesitettSzamlaListaForm::TNemVeglegesitettSzamlaListaForm(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("NemVeglegesitettSzamlaListaForm"));
+  setWindowTitle(QStringLiteral("Számlák véglegesítése"));
+  setMinimumSize(380, 250);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Text(this, QStringLiteral("A listában látható számlák nem lettek kijelölve véglegesítésre.")));
+  lbList = ListGroup(this, layout, QStringLiteral("   Az alábbi számlák NEM lesznek véglegesítve   "));
+  layout->addWidget(Text(this, QStringLiteral("Folytatja így a számlák véglegesítését?")));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  btnOk = Button(this, "btnOk", QStringLiteral("Igen"));
+  btnCancel = Button(this, "btnCancel", QStringLiteral("Nem"));
+  btnOk->setDefault(true);
+  buttons->addWidget(btnOk);
+  buttons->addWidget(btnCancel);
+  layout->addLayout(buttons);
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool ConfirmNotSelectedInvoices(const QStringList& lines, QWidget* parent, const TDialogRunner& run) {
+  if (lines.isEmpty()) return true;
+  TNemVeglegesitettSzamlaListaForm dialog(parent);
+  dialog.lbList->addItems(lines);
+  return Run(dialog, run) == QDialog::Accepted;
+}
+
+// ------------------------------------------------------------ wrong issue dates
+
+TNemjoKeltSzamlaLista::TNemjoKeltSzamlaLista(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("NemjoKeltSzamlaLista"));
+  setWindowTitle(QStringLiteral("Számlák véglegesítése"));
+  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+  setMinimumSize(380, 250);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Text(this, QStringLiteral("A listában szereplő számlák keltezése dátuma nem a mai napra vagy")));
+  layout->addWidget(Text(this, QStringLiteral("a legutóbb kiállított számla keltezése előttre esik.")));
+  lbList = ListGroup(this, layout, QStringLiteral("   Helytelen keltezésű számlák   "));
+  layout->addWidget(Text(this, QStringLiteral("A számlák nem véglegesíthetők. ")));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  btnOk = Button(this, "btnOk", QStringLiteral("Vissza az előnézeti listához"));
+  btnOk->setDefault(true);
+  buttons->addWidget(btnOk);
+  layout->addLayout(buttons);
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TNemjoKeltSzamlaLista::closeEvent(QCloseEvent* event) {
+  if (btnOk->isEnabled())
+    QDialog::closeEvent(event);
+  else
+    event->ignore();
+}
+
+void TNemjoKeltSzamlaLista::reject() {
+  if (btnOk->isEnabled()) QDialog::reject();
+}
+
+bool CheckWrongIssueDates(const QStringList& lines, QWidget* parent, const TDialogRunner& run) {
+  if (lines.isEmpty()) return true;
+  TNemjoKeltSzamlaLista dialog(parent);
+  dialog.lbList->addItems(lines);
+  static_cast<void>(Run(dialog, run));  // it can only go back to the preview list
+  return false;
+}
+
+// ------------------------------------------------------------ invoice comment
+
+TInvCommentForm::TInvCommentForm(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("InvCommentForm"));
+  setWindowTitle(QStringLiteral("Számla megjegyzés"));
+  setMinimumSize(400, 170);
+  auto* layout = new QVBoxLayout(this);
+  gbMain = new QGroupBox(QStringLiteral("Megjegyzés"), this);
+  gbMain->setObjectName(QStringLiteral("gbMain"));
+  auto* inner = new QVBoxLayout(gbMain);
+  meComment = new QPlainTextEdit(gbMain);
+  meComment->setObjectName(QStringLiteral("meComment"));
+  inner->addWidget(meComment);
+  layout->addWidget(gbMain, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  btnOk = Button(this, "btnOk", QStringLiteral("OK"));
+  btnCancel = Button(this, "btnCancel", QStringLiteral("Mégsem"));
+  btnOk->setDefault(true);
+  buttons->addWidget(btnOk);
+  buttons->addWidget(btnCancel);
+  layout->addLayout(buttons);
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TInvCommentForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Centred on the desktop, not on its caller.
+  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  meComment->setFocus();
+}
+
+// ------------------------------------------------------------ another administrator
+
+TSelectNewAdminForm::TSelectNewAdminForm(TNetworkData* users, QWidget* parent) : QDialog(parent), FUsers(users) {
+  setObjectName(QStringLiteral("SelectNewAdminForm"));
+  setWindowTitle(QStringLiteral("Másik adminisztrátor kiválasztása"));
+  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+  auto* layout = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout;
+  lbUsers = new QLabel(QStringLiteral("Kiválasztott admin:"), this);
+  cbUsers = new QComboBox(this);
+  cbUsers->setObjectName(QStringLiteral("cbUsers"));
+  cbUsers->setMinimumWidth(260);
+  row->addWidget(lbUsers);
+  row->addWidget(cbUsers, 1);
+  layout->addLayout(row);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  btnOk = Button(this, "btnOk", QStringLiteral("OK"));
+  btnCancel = Button(this, "btnCancel", QStringLiteral("Mégsem"));
+  btnOk->setDefault(true);
+  buttons->addWidget(btnOk);
+  buttons->addWidget(btnCancel);
+  layout->addLayout(buttons);
+  connect(btnOk, &QPushButton::clicked, this, &TSelectNewAdminForm::btnOkClick);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TSelectNewAdminForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TSelectNewAdminForm::FormShow() {
+  cbUsers->clear();
+  TRowList users;
+  // Active users by user name; a failed read leaves the list empty, and OK then asks for a choice.
+  if (FUsers && FUsers->LoadUsers(&users, false, false))
+    for (const auto& u : users)
+      cbUsers->addItem(TextAt(u.get(), 4) + QStringLiteral(" (") + TextAt(u.get(), 1) + u')', IntAt(u.get(), 0));
+  cbUsers->setCurrentIndex(cbUsers->findData(FSelectedUserId));
+}
+
+void TSelectNewAdminForm::btnOkClick() {
+  if (cbUsers->currentIndex() < 0) {
+    ShowWarningMessage(QStringLiteral("Válasszon ki egy adminisztrátort!"));
+    return;
+  }
+  FSelectedUserId = cbUsers->currentData().toInt();
+  accept();
+}
+
+}  // namespace ledvik
