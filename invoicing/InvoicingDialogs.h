@@ -43,10 +43,11 @@ class TNemjoKeltSzamlaLista : public QDialog {
   QListWidget* lbList;
   QPushButton* btnOk;
 
- protected:
-  // Closes only while its one button can be pressed.
-  void closeEvent(QCloseEvent* event) override;
+  // Escape and the button: closes only while the button can be pressed.
   void reject() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 };
 // The cached invoices with a wrong issue date: true without a dialog when
 // there are none; otherwise they are shown and the answer is false.
