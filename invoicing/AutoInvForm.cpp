@@ -654,6 +654,7 @@ void TAutoInvForm::btnStartClick() {
   options.installation = !chkDropBekotes->isChecked();
   if (chkManualFizHat->isChecked()) options.minimumDueDate = dtpManualFizHat->date();
   options.hideBalance = chkHideEgyenleg->isChecked();
+  options.clock = FClock;
   FRun = std::make_unique<TAutoInvRun>(FHandler, options);
   FRun->FMemo = [this](const QString& line) { Memo(line); };
   FRun->FBetweenLocations = [this](int done) {

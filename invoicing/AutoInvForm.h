@@ -11,10 +11,12 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "data/Folyoszamla.h"
 #include "invoicing/AutoInvPreview.h"
+#include "ui/MainForm.h"
 #include "ui/models/RowTableModel.h"
 #include "ui/models/RowTableProxy.h"
 
@@ -40,7 +42,7 @@ class TMySQLHandler;
 class TAutoInvRun;
 class TCachedInvoice;
 
-class TAutoInvForm : public QWidget {
+class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   Q_OBJECT
  public:
   explicit TAutoInvForm(TMySQLHandler& handler, QWidget* parent = nullptr);
@@ -48,8 +50,8 @@ class TAutoInvForm : public QWidget {
 
   // The administrator whose cached invoices the preview lists: 0 for all
   // ("- Mindegyik -") and when none is chosen.
-  int GetSelectedUser() const;
-  void ShowGenerationPage();
+  int GetSelectedUser() const override;
+  void ShowGenerationPage() override;
   void ShowPreviewPage();
   void ShowPrintPage();
   void Log(const QString& text) const;
@@ -105,6 +107,7 @@ class TAutoInvForm : public QWidget {
   bool FPrinting = false;
   bool FPreparing = false;  // the preparation works: closing waits for it
   int FReconnectionItemId = 0;
+  std::function<double()> FClock;  // the run's clock; null: the system's (tests)
 
   QTabWidget* PageControl1;
   QWidget* tsGenerate;

@@ -1,0 +1,283 @@
+// The automatic-invoicing window offscreen on the real server: a month run
+// through its buttons and save ticks into the preview list, a stop, a month
+// with nothing to bill, the closing rules (a preparation that is stopped
+// still keeps the window open until it returns), the restored layout, and
+// the preview's search, filters and marks. With LEDVIK_SCREENSHOT_DIR set it
+// leaves the generation page after the run and the preview list there.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include "invoicing/AutoInvForm.h"
+#include "invoicing/AutoInvRun.h"
+#include "tests/invoicing/AutoInvFixture.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/ui/MemoryUserValues.h"
+
+using namespace ledvik;
+
+namespace {
+
+class AutoInvFormTest : public test::AutoInvTest {
+ protected:
+  void SetUp() override {
+    AutoInvTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    db->Exec("INSERT INTO groups (group_id, group_rights) VALUES (1, 'abX'), (2, 'ab')");
+    db->Exec("INSERT INTO users (user_id, username, fullname, status, group_id) VALUES "
+             "(5, 'demo', 'Demó Dóra', 'active', 1), (6, 'penztaros', 'Pénztáros Péter', 'active', 2)");
+  }
+  // A small provider: private and company customers, cash and transfer
+  // payers, one billed every three months.
+  void DemoContracts() const {
+    const char* names[] = {"Kovács Éva", "Szabó Bt.", "Nagy István", "Tóth Anna", "Horváth és Társa Kft.",
+                           "Kiss Gábor", "Varga Zsuzsanna", "Molnár Péter"};
+    const int payModes[] = {0, 0, 2, 1, 4, 0, 2, 3};
+    for (int i = 0; i < 8; ++i) AddContract(i + 1, payModes[i], i == 5 ? 3 : 1, QString::fromUtf8(names[i]));
+    db->Exec("UPDATE clients SET client_type = 'company' WHERE id IN (2, 5)");
+    db->Exec("UPDATE clients SET address = CONCAT('Fő utca ', id, '.')");
+  }
+  std::unique_ptr<TAutoInvForm> Form() {
+    auto form = std::make_unique<TAutoInvForm>(*handler);
+    form->FClock = &Clock;
+    form->show();
+    form->cbYear->setCurrentIndex(form->cbYear->findText(QStringLiteral("2026")));
+    form->cbMonth->setCurrentIndex(2);
+    form->cbClientGroups->setCurrentIndex(1);  // "Összes csoport"
+    return form;
+  }
+  // Ticks until the run ends; each tick but the last re-arms the single-shot timer.
+  static int Ticks(TAutoInvForm& form, int limit = 200) {
+    int ticks = 0;
+    while (form.GenerateTimer->isActive() && ticks < limit) {
+      form.GenerateTimer->stop();
+      form.GenerateTimerTimer();
+      ++ticks;
+    }
+    return ticks;
+  }
+  static QStringList Memo(const TAutoInvForm& form) {
+    return form.meGenerate->toPlainText().split(u'\n');
+  }
+  static void Screenshot(QWidget& w, const char* name) {
+    const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    EXPECT_TRUE(w.grab().save(QDir(dir).filePath(QString::fromLatin1(name))));
+  }
+
+  test::MemoryUserValues values;
+  test::MessageBoxRecorder boxes;
+};
+
+TEST_F(AutoInvFormTest, AMonthGeneratesThroughTheWindowIntoThePreview) {
+  DemoContracts();
+  auto form = Form();
+  EXPECT_EQ(form->PageControl1->currentWidget(), form->tsGenerate);
+  EXPECT_FALSE(form->PageControl1->tabBar()->isVisible());
+  form->btnStartClick();
+  EXPECT_EQ(form->FGenState, 1);
+  ASSERT_TRUE(form->GenerateTimer->isActive());
+  EXPECT_TRUE(form->GenerateTimer->isSingleShot());
+  EXPECT_EQ(Ticks(*form), 8 + 2);  // one store a tick, then the closing two
+  EXPECT_EQ(form->FGenState, 0);
+  const QStringList memo = Memo(*form);
+  EXPECT_EQ(memo.first(), QStringLiteral("Előkészítés..."));
+  EXPECT_TRUE(memo.contains(QStringLiteral("Összesen 8 darab érvényes szerződést találtam."))) << qPrintable(memo.join('\n'));
+  EXPECT_TRUE(memo.contains(QStringLiteral("Számla mentve a gyorsítótárba: K-1")));
+  EXPECT_EQ(memo.last(), QStringLiteral("Generálás kész!"));
+  EXPECT_EQ(form->pbGenerate->maximum(), 16);
+  EXPECT_LE(form->pbGenerate->value(), form->pbGenerate->maximum());
+  EXPECT_EQ(CachedInvoices(), 8);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE 'invoice generating started (2026.Március, "
+                  "dropbekotes: 0, hideegyenleg: 0, manualfizhat: 0, datum: %'"),
+            1);
+  // The preview page shows what the operator generated.
+  EXPECT_EQ(form->PageControl1->currentWidget(), form->tsView);
+  EXPECT_EQ(form->GetSelectedUser(), 5);
+  EXPECT_EQ(form->cbUser->currentText(), QStringLiteral("Demó Dóra (demo)"));
+  EXPECT_EQ(form->cbUser->count(), 2);  // "- Mindegyik -" and the one invoicing user
+  EXPECT_EQ(form->InvoiceCount(), 8);
+  EXPECT_EQ(form->Label15->text(), QStringLiteral("Számlák száma a listában (szűréssel): 8"));
+  EXPECT_EQ(form->vstFilter->topLevelItem(kFilterCompany)->text(1), QStringLiteral("2 db"));
+  EXPECT_EQ(form->vstFilter->topLevelItem(kFilterDiscount)->text(1), QStringLiteral("-"));
+  // Sorted by "Név és cím".
+  const QModelIndex first = form->Proxy().index(0, kColName);
+  EXPECT_TRUE(first.data().toString().startsWith(QStringLiteral("Horváth és Társa Kft."))) << qPrintable(first.data().toString());
+  EXPECT_EQ(form->Proxy().index(0, kColMark).data().toString(), QStringLiteral("Y"));
+  EXPECT_EQ(form->vstView->sizeHintForRow(0), 54);
+  Screenshot(*form, "autoinv-preview.png");
+  form->ShowGenerationPage();
+  form->meGenerate->setPlainText(memo.join('\n'));  // the page's showing empties the memo
+  form->pbGenerate->setValue(form->pbGenerate->maximum());
+  Screenshot(*form, "autoinv-generation.png");
+}
+
+TEST_F(AutoInvFormTest, StopBetweenTwoStoresKeepsTheStoredAndDoesNotRearm) {
+  DemoContracts();
+  auto form = Form();
+  form->btnStartClick();
+  for (int i = 0; i < 3; ++i) {
+    form->GenerateTimer->stop();
+    form->GenerateTimerTimer();
+  }
+  form->btnStopClick();
+  EXPECT_FALSE(form->GenerateTimer->isActive());
+  EXPECT_EQ(form->FGenState, 0);
+  form->GenerateTimerTimer();  // a tick already on its way stores nothing
+  EXPECT_FALSE(form->GenerateTimer->isActive());
+  EXPECT_EQ(CachedInvoices(), 3);
+  EXPECT_EQ(form->PageControl1->currentWidget(), form->tsGenerate);
+  EXPECT_EQ(Memo(*form).last(), QStringLiteral("A generálás megszakadt: 5 számla nem került mentésre."));
+  form->ControlHandlerTimerTimer();
+  EXPECT_TRUE(form->btnStart->isEnabled());
+  EXPECT_FALSE(form->btnStop->isEnabled());
+}
+
+TEST_F(AutoInvFormTest, NothingToBillEndsAtTheSecondTickOnThePreview) {
+  auto form = Form();
+  form->btnStartClick();
+  form->GenerateTimer->stop();
+  form->GenerateTimerTimer();
+  EXPECT_EQ(form->FGenState, 2);
+  EXPECT_TRUE(form->GenerateTimer->isActive());
+  form->GenerateTimer->stop();
+  form->GenerateTimerTimer();
+  EXPECT_EQ(form->FGenState, 0);
+  EXPECT_EQ(Memo(*form), QStringList({"Előkészítés...", "Összesen 0 darab érvényes szerződést találtam.", "Feldolgozás...",
+                                      "Generálás kész!"}));
+  EXPECT_EQ(form->PageControl1->currentWidget(), form->tsView);
+  EXPECT_EQ(form->InvoiceCount(), 0);
+}
+
+TEST_F(AutoInvFormTest, ClosingWaitsForTheRunAndThePreparation) {
+  DemoContracts();
+  auto* form = Form().release();
+  QPointer<TAutoInvForm> alive(form);
+  // "Leállít" and a close while the preparation pumps its events.
+  bool closedDuringPreparation = true;
+  QTimer::singleShot(0, form, [&] {
+    form->btnStopClick();
+    closedDuringPreparation = form->close();
+  });
+  form->btnStartClick();
+  EXPECT_FALSE(closedDuringPreparation);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(alive);
+  EXPECT_EQ(form->FGenState, 0);
+  EXPECT_FALSE(form->GenerateTimer->isActive());
+  EXPECT_EQ(CachedInvoices(), 0);
+  EXPECT_TRUE(boxes.Boxes().empty());
+
+  // A run that works refuses without a message; a print run with one.
+  form->btnStartClick();
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(boxes.Boxes().empty());
+  form->btnStopClick();
+  form->FPrinting = true;
+  EXPECT_FALSE(form->close());
+  EXPECT_EQ(boxes.Texts(BoxKind::Warning), QStringList{QStringLiteral("Nyomtatás van folyamatban!")});
+  form->FPrinting = false;
+  EXPECT_TRUE(form->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(alive);
+  EXPECT_EQ(values.values.value("AutoInvForm_ClientGroup"), QStringLiteral("1"));
+  EXPECT_FALSE(values.values.value("AutoInvForm_ListHeader").isEmpty());
+}
+
+// The layout restored at the first showing.
+TEST_F(AutoInvFormTest, TheStoredLayout) {
+  struct Case {
+    const char* name;
+    QString header;
+    QString bounds;
+    int width2;  // -1: caption wide
+    QRect geometry;
+  };
+  QStringList header{"1", "descending"};
+  for (int i = 0; i < kPreviewColumnCount; ++i) header << QStringLiteral("%1=%1").arg(i);
+  for (int i = 0; i < kPreviewColumnCount; ++i) header << "1";
+  QStringList badWidth = header;
+  for (int i = 0; i < kPreviewColumnCount; ++i) {
+    header << QString::number(90 + i);
+    badWidth << (i == 2 ? QStringLiteral("x") : QString::number(90 + i));
+  }
+  const Case cases[] = {
+      {"empty", QString(), QString(), -1, QRect()},
+      {"stored", header.join(','), "10,20,1000,600", 92, QRect(10, 20, 1000, 600)},
+      {"bad width, 3-entry bounds", badWidth.join(','), "10,20,1000", 50, QRect()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    values.values["AutoInvForm_ListHeader"] = c.header;
+    values.values["AutoInvForm_FormDescriptor"] = c.bounds;
+    TAutoInvForm form(*handler);
+    form.show();
+    QHeaderView* h = form.vstView->header();
+    EXPECT_EQ(h->sortIndicatorSection(), c.header.isEmpty() ? 0 : 1);
+    EXPECT_EQ(h->sectionSize(2), c.width2 > 0 ? c.width2 : h->fontMetrics().horizontalAdvance("Név és cím") + 15);
+    EXPECT_EQ(h->sectionSize(0), 60);
+    if (c.geometry.isValid())
+      EXPECT_EQ(form.geometry(), c.geometry);
+    else
+      EXPECT_NE(form.width(), 1000);  // the bounds are left as they are
+  }
+}
+
+TEST_F(AutoInvFormTest, SearchFiltersFromTheThirdCharacterAndMarksReachHiddenRows) {
+  DemoContracts();
+  auto form = Form();
+  form->btnStartClick();
+  Ticks(*form);
+  ASSERT_EQ(form->InvoiceCount(), 8);
+  // "K-1" typed: two characters show in the search line and filter nothing.
+  EXPECT_TRUE(form->vstViewKeyDown(Qt::Key_K, u'k', true));
+  EXPECT_TRUE(form->vstViewKeyDown(Qt::Key_Minus, u'-', true));
+  EXPECT_FALSE(form->pSearch->isHidden());
+  EXPECT_EQ(form->edSearch->text(), QStringLiteral("K-"));
+  EXPECT_FALSE(form->tFilter->isActive());
+  EXPECT_EQ(form->VisibleCount(), 8);
+  EXPECT_TRUE(form->vstViewKeyDown(Qt::Key_1, u'1', true));
+  EXPECT_TRUE(form->tFilter->isActive());
+  EXPECT_EQ(form->VisibleCount(), 8);  // not before the timer's tick
+  form->tFilterTimer();
+  EXPECT_EQ(form->VisibleCount(), 1);
+  EXPECT_EQ(form->Label15->text(), QStringLiteral("Számlák száma a listában (szűréssel): 1"));
+
+  // "Mindet jelöli" marks the hidden rows too; "Fordított jelölés" as well.
+  form->pmPrintAllClick();
+  EXPECT_EQ(form->MarkedCount(), 8);
+  form->pmPrintInvClick();
+  EXPECT_EQ(form->MarkedCount(), 0);
+  form->ToggleMark(form->Proxy().index(0, kColMark));
+  EXPECT_EQ(form->Proxy().index(0, kColMark).data().toString(), QStringLiteral("X"));
+  form->pmPrintInvClick();
+  EXPECT_EQ(form->MarkedCount(), 7);
+  form->pmPrintNoClick();
+  EXPECT_EQ(form->MarkedCount(), 0);
+
+  // Escape leaves the search, then the item filter, then closes.
+  EXPECT_TRUE(form->FormShortCut());
+  EXPECT_TRUE(form->pSearch->isHidden());
+  EXPECT_EQ(form->VisibleCount(), 8);
+  form->FocusFilter(form->vstFilter->topLevelItem(kFilterCompany));
+  EXPECT_EQ(form->VisibleCount(), 2);
+  EXPECT_TRUE(form->FormShortCut());
+  EXPECT_EQ(form->vstFilter->currentItem(), form->vstFilter->topLevelItem(0));
+  EXPECT_EQ(form->VisibleCount(), 8);
+}
+
+}  // namespace
