@@ -208,6 +208,7 @@ void TAutoInvForm::BuildGeneratePage() {
   dtpManualFizHat = Named(new QDateEdit(tsGenerate), "dtpManualFizHat");
   dtpManualFizHat->setCalendarPopup(true);
   dtpManualFizHat->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
+  dtpManualFizHat->setMinimumWidth(130);
   due->addWidget(chkManualFizHat);
   due->addWidget(dtpManualFizHat);
   due->addStretch();
@@ -523,14 +524,18 @@ void TAutoInvForm::resizeEvent(QResizeEvent* event) {
   LayPanels();
 }
 
+// The comment list's first two columns and the filter list's counts and sums
+// 120 wide; the comment and the filter name take the rest.
 void TAutoInvForm::LayPanels() {
-  const int width = vstComments->viewport()->width();
-  vstComments->header()->resizeSection(0, 120);
-  vstComments->header()->resizeSection(1, 120);
-  vstComments->header()->resizeSection(2, qMax(100, width - 270));
-  vstFilter->header()->resizeSection(0, qMax(100, width - 270));
-  vstFilter->header()->resizeSection(1, 120);
-  vstFilter->header()->resizeSection(2, 120);
+  for (QTreeWidget* list : {vstComments, vstFilter}) {
+    QHeaderView* h = list->header();
+    h->setStretchLastSection(false);
+    const int stretched = list == vstComments ? 2 : 0;
+    for (int c = 0; c < 3; ++c) {
+      h->setSectionResizeMode(c, c == stretched ? QHeaderView::Stretch : QHeaderView::Fixed);
+      if (c != stretched) h->resizeSection(c, 120);
+    }
+  }
 }
 
 bool TAutoInvForm::FormShortCut() {

@@ -49,7 +49,7 @@ class AutoInvFormTest : public test::AutoInvTest {
     const int payModes[] = {0, 0, 2, 1, 4, 0, 2, 3};
     for (int i = 0; i < 8; ++i) AddContract(i + 1, payModes[i], i == 5 ? 3 : 1, QString::fromUtf8(names[i]));
     db->Exec("UPDATE clients SET client_type = 'company' WHERE id IN (2, 5)");
-    db->Exec("UPDATE clients SET address = CONCAT('Fő utca ', id, '.')");
+    db->Exec("UPDATE clients SET address = CONCAT('Kossuth utca ', id, '.')");
   }
   std::unique_ptr<TAutoInvForm> Form() {
     auto form = std::make_unique<TAutoInvForm>(*handler);
@@ -119,11 +119,21 @@ TEST_F(AutoInvFormTest, AMonthGeneratesThroughTheWindowIntoThePreview) {
   EXPECT_TRUE(first.data().toString().startsWith(QStringLiteral("Horváth és Társa Kft."))) << qPrintable(first.data().toString());
   EXPECT_EQ(form->Proxy().index(0, kColMark).data().toString(), QStringLiteral("Y"));
   EXPECT_EQ(form->vstView->sizeHintForRow(0), 54);
-  Screenshot(*form, "autoinv-preview.png");
-  form->ShowGenerationPage();
-  form->meGenerate->setPlainText(memo.join('\n'));  // the page's showing empties the memo
-  form->pbGenerate->setValue(form->pbGenerate->maximum());
-  Screenshot(*form, "autoinv-generation.png");
+  if (!qEnvironmentVariableIsEmpty("LEDVIK_SCREENSHOT_DIR")) {
+    // As an operator leaves the list: the wide columns wider.
+    const int widths[] = {60, 90, 200, 150, 90, 150, 90, 100, 130, 140, 110, 90, 110, 80, 100, 150, 50};
+    for (int c = 0; c < kPreviewColumnCount; ++c) form->vstView->header()->resizeSection(c, widths[c]);
+    Screenshot(*form, "autoinv-preview.png");
+    // The generation page as the run left it (showing the page starts it afresh).
+    form->ShowGenerationPage();
+    form->cbYear->setCurrentIndex(form->cbYear->findText(QStringLiteral("2026")));
+    form->cbMonth->setCurrentIndex(2);
+    form->cbClientGroups->setCurrentIndex(1);
+    form->meGenerate->setPlainText(memo.join('\n'));
+    form->pbGenerate->setValue(form->pbGenerate->maximum());
+    form->ControlHandlerTimerTimer();
+    Screenshot(*form, "autoinv-generation.png");
+  }
 }
 
 TEST_F(AutoInvFormTest, StopBetweenTwoStoresKeepsTheStoredAndDoesNotRearm) {
