@@ -24,6 +24,10 @@
 
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/AutoInvRun.h"
+#include "invoicing/InvoicingWindows.h"
+#include "ui/MainForm.h"
+#include <QAction>
+#include <QMdiArea>
 #include "tests/invoicing/AutoInvFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/ui/MemoryUserValues.h"
@@ -288,6 +292,51 @@ TEST_F(AutoInvFormTest, SearchFiltersFromTheThirdCharacterAndMarksReachHiddenRow
   EXPECT_TRUE(form->FormShortCut());
   EXPECT_EQ(form->vstFilter->currentItem(), form->vstFilter->topLevelItem(0));
   EXPECT_EQ(form->VisibleCount(), 8);
+}
+
+// The three entries open the one window on their pages; the main window's
+// "Generált számlák törlése" sees its administrator choice.
+TEST_F(AutoInvFormTest, TheMenuEntriesShowTheOneWindowOnTheirPages) {
+  RegisterInvoicingWindows();
+  TMySQLConnection own;
+  ASSERT_TRUE(test::ConnectTestDatabase(own, *db));
+  TSystemSettings ownSettings(&own);
+  ownSettings.SetSessionValue("UserID", "5", true);
+  ownSettings.SetSessionValue("userrights", "X", true);
+  ownSettings.Load();
+  {
+    TMainForm main;
+    main.FHandler = std::make_unique<TMySQLHandler>(&own, &ownSettings);
+    main.show();
+    main.tShowNews->stop();
+    main.tAutoTestShower->stop();
+    main.ApplyMenuRights();
+    struct Case {
+      const char* entry;
+      const char* page;
+    } cases[] = {{"miElonezet", "tsView"}, {"miGeneralas", "tsGenerate"}, {"miVeglegesites", "tsPrint"}};
+    TAutoInvForm* first = nullptr;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.entry);
+      QAction* entry = main.Entry(QString::fromLatin1(c.entry));
+      ASSERT_NE(entry, nullptr);
+      ASSERT_TRUE(entry->isEnabled());
+      entry->trigger();
+      auto* w = qobject_cast<TAutoInvForm*>(main.WorkWindow(QStringLiteral("miGeneralas")));
+      ASSERT_NE(w, nullptr);
+      if (!first) first = w;
+      EXPECT_EQ(w, first);
+      EXPECT_EQ(w->PageControl1->currentWidget()->objectName(), QString::fromLatin1(c.page));
+    }
+    EXPECT_EQ(main.mdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(main.AutoInvoicingWindow(), first);
+    first->ShowPreviewPage();
+    EXPECT_EQ(main.AutoInvoicingWindow()->GetSelectedUser(), 5);
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(main.AutoInvoicingWindow(), nullptr);
+  }
+  TMainForm::ClearRegistrations();
 }
 
 }  // namespace
