@@ -42,6 +42,19 @@ QListWidget* ListGroup(QDialog* dialog, QVBoxLayout* layout, const QString& capt
   return list;
 }
 
+// The default button and the cancelling one, at the right.
+void ButtonRow(QDialog* dialog, QVBoxLayout* layout, QPushButton*& ok, const QString& okCaption, QPushButton*& cancel,
+               const QString& cancelCaption) {
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  ok = Button(dialog, "btnOk", okCaption);
+  cancel = Button(dialog, "btnCancel", cancelCaption);
+  ok->setDefault(true);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+}
+
 int Run(QDialog& dialog, const TDialogRunner& run) { return run ? run(dialog) : dialog.exec(); }
 }  // namespace
 
@@ -55,14 +68,7 @@ TNemVeglegesitettSzamlaListaForm::TNemVeglegesitettSzamlaListaForm(QWidget* pare
   layout->addWidget(Text(this, QStringLiteral("A listában látható számlák nem lettek kijelölve véglegesítésre.")));
   lbList = ListGroup(this, layout, QStringLiteral("   Az alábbi számlák NEM lesznek véglegesítve   "));
   layout->addWidget(Text(this, QStringLiteral("Folytatja így a számlák véglegesítését?")));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  btnOk = Button(this, "btnOk", QStringLiteral("Igen"));
-  btnCancel = Button(this, "btnCancel", QStringLiteral("Nem"));
-  btnOk->setDefault(true);
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
-  layout->addLayout(buttons);
+  ButtonRow(this, layout, btnOk, QStringLiteral("Igen"), btnCancel, QStringLiteral("Nem"));
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -128,14 +134,7 @@ TInvCommentForm::TInvCommentForm(QWidget* parent) : QDialog(parent) {
   meComment->setObjectName(QStringLiteral("meComment"));
   inner->addWidget(meComment);
   layout->addWidget(gbMain, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  btnOk = Button(this, "btnOk", QStringLiteral("OK"));
-  btnCancel = Button(this, "btnCancel", QStringLiteral("Mégsem"));
-  btnOk->setDefault(true);
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
-  layout->addLayout(buttons);
+  ButtonRow(this, layout, btnOk, QStringLiteral("OK"), btnCancel, QStringLiteral("Mégsem"));
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -162,14 +161,7 @@ TSelectNewAdminForm::TSelectNewAdminForm(TNetworkData* users, QWidget* parent) :
   row->addWidget(lbUsers);
   row->addWidget(cbUsers, 1);
   layout->addLayout(row);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  btnOk = Button(this, "btnOk", QStringLiteral("OK"));
-  btnCancel = Button(this, "btnCancel", QStringLiteral("Mégsem"));
-  btnOk->setDefault(true);
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
-  layout->addLayout(buttons);
+  ButtonRow(this, layout, btnOk, QStringLiteral("OK"), btnCancel, QStringLiteral("Mégsem"));
   connect(btnOk, &QPushButton::clicked, this, &TSelectNewAdminForm::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
