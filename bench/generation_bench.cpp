@@ -10,7 +10,8 @@
 //   scripts/build && bash -c '. scripts/testdb.sh && ledvik_testdb_start && \
 //     build/bench/generation_bench 1000 10000; s=$?; ledvik_testdb_stop; exit $s'
 // Arguments: the contract counts (default 1000 10000); the proxied mode runs
-// for the counts up to LEDVIK_BENCH_PROXY_MAX (default 1000).
+// for the counts up to LEDVIK_BENCH_PROXY_MAX (default 1000); LEDVIK_BENCH_WINDOW_RUN=1
+// drives the run as the automatic-invoicing window does.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -28,6 +29,7 @@
 
 #include "core/Basics.h"
 #include "data/MySQLHandler.h"
+#include "invoicing/AutoInvRun.h"
 #include "core/SystemSettings.h"
 #include "core/db/ClientLibrary.h"
 #include "core/db/MySQLConnection.h"
@@ -197,6 +199,9 @@ struct Figures {
   int invoices = 0;
 };
 
+// LEDVIK_BENCH_WINDOW_RUN=1: through the automatic-invoicing window's run class.
+bool WindowRun() { return qEnvironmentVariableIntValue("LEDVIK_BENCH_WINDOW_RUN") == 1; }
+
 Figures Run(const test::TestDatabase& db, int port, int contracts) {
   TMySQLConnection conn;
   conn.SetDatabaseName(db.name());
@@ -227,6 +232,22 @@ Figures Run(const test::TestDatabase& db, int port, int contracts) {
   const qint64 before = conn.StatementCount();
   QElapsedTimer timer;
   timer.start();
+  if (WindowRun()) {
+    // As the automatic-invoicing window drives it: its run class, one store a tick.
+    TAutoInvOptions options;
+    options.month = QDate(2026, 3, 1);
+    options.clock = run.FClock;
+    TAutoInvRun window(handler, options);
+    if (window.Prepare())
+      while (window.step()) {
+      }
+    if (!window.Finish()) std::fprintf(stderr, "generation_bench: %s\n", qPrintable(window.Run().FailureReport()));
+    Figures out;
+    out.invoices = window.Stored();
+    out.seconds = timer.nsecsElapsed() / 1e9;
+    out.statements = conn.StatementCount() - before;
+    return out;
+  }
   TGenerationRun generation(handler, run);
   if (!generation.RunAll(9999, true))
     std::fprintf(stderr, "generation_bench: %s\n", qPrintable(run.FailureReport()));
