@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,6 +16,8 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/MessageBoxes.h"
 #include "core/SystemSettings.h"
@@ -66,7 +69,6 @@ TfrmBefiz::TfrmBefiz(TSystemSettings* settings, QWidget* parent) : QDialog(paren
   QFont font(QStringLiteral("Tahoma"));
   font.setPixelSize(11);
   setFont(font);
-  resize(470, 351);
   setMinimumHeight(310);
 
   lCaption = Bold(FModel.FTitle, this, "lCaption");
@@ -84,6 +86,7 @@ TfrmBefiz::TfrmBefiz(TSystemSettings* settings, QWidget* parent) : QDialog(paren
   lSum = Bold(QString(), invoice, "lSum");
   lPayedIn = Bold(QString(), invoice, "lPayedIn");
   auto* invoiceGrid = new QGridLayout(invoice);
+  invoiceGrid->setVerticalSpacing(2);
   invoiceGrid->addWidget(lClientName, 0, 0, 1, 4);
   invoiceGrid->addWidget(lClientAddr1, 1, 0, 1, 4);
   invoiceGrid->addWidget(lClientAddr2, 2, 0, 1, 4);
@@ -102,6 +105,7 @@ TfrmBefiz::TfrmBefiz(TSystemSettings* settings, QWidget* parent) : QDialog(paren
   for (QLabel* l : {lBefizMaxCaption, lBefizMax}) Paint(l, QPalette::Window, VclColor(kPayInColour));
   for (QLabel* l : {lKifizMaxCaption, lKifizMax}) Paint(l, QPalette::Window, VclColor(kPayOutColour));
   for (QLabel* l : {lBefizMax, lKifizMax}) {
+    l->setIndent(6);
     l->setCursor(Qt::PointingHandCursor);
     l->installEventFilter(this);
   }
@@ -133,6 +137,7 @@ TfrmBefiz::TfrmBefiz(TSystemSettings* settings, QWidget* parent) : QDialog(paren
   edParam->setMaxLength(20);
   meComment = new QPlainTextEdit(this);
   meComment->setObjectName(QStringLiteral("meComment"));
+  meComment->setFixedHeight(56);
   Label71 = Bold(QStringLiteral("FIGYELEM! A mező tartalma megjelenik a folyószámla kivonaton!"), this, "Label71");
   SetTextColor(Label71, VclColor(clRed));
   Label71->hide();
@@ -186,6 +191,7 @@ TfrmBefiz::TfrmBefiz(TSystemSettings* settings, QWidget* parent) : QDialog(paren
     if (text.size() > kCommentLength) meComment->setPlainText(text.left(kCommentLength));
   });
   ShowModel();
+  resize(470, 351);
   tEnabler->start();
 }
 
@@ -281,6 +287,9 @@ void TfrmBefiz::FormShow() {
   FModel.PrepareShow(QDate::currentDate(), SettingText(FSettings, "leirt_permissions"),
                      user ? user->AsString() : QString());
   ShowModel();
+  // Taller than the layout's size where this platform's fonts need it.
+  const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : minimumSizeHint().height();
+  resize(width(), std::max(height(), needed));
   if (edPayIn->isEnabled()) {
     edPayIn->setFocus();
     edPayIn->selectAll();

@@ -16,6 +16,7 @@
 #include "core/WaitWindows.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/ErrorReport.h"
 #include "data/Folyoszamla.h"
 #include "data/Invoice.h"
 
@@ -398,8 +399,10 @@ void TPayments::SendPaymentNotice(int payerId, int serial, int year, int amount,
 
 void TPayments::QueuePaymentNotice(const TNotice& n) {
   const int mode = Settings().GetSetting(QStringLiteral("SendMailMode")).AsInteger();
-  QStringList recipients;
-  if (!NoticeRecipients(n.payerId, n.serial, n.year, mode, recipients)) return;
+  // A list that cannot be read leaves its addresses out: the notice is a courtesy, not a booking.
+  QStringList recipients, addresses;
+  if ((mode == 0 || mode == 1) && LoadInvoiceEmails(n.payerId, n.serial, n.year, addresses)) recipients << addresses;
+  if ((mode == 0 || mode == 2) && LoadAdminEmails(addresses)) recipients << addresses;
   QString to = recipients.join(u',');
   to.remove(u'"');
   if (to.isEmpty()) return;
@@ -419,9 +422,14 @@ void TPayments::QueuePaymentNotice(const TNotice& n) {
   const QString skeleton = Program().befizEmailSkeleton.isEmpty()
                                ? ResourceToString(QStringLiteral("BEFIZEMAILSKELETON"))
                                : Program().befizEmailSkeleton;
-  const QString body = PaymentNoticeBody(skeleton, n.clientName, numberText, n.date, n.amount, n.remainingDebt,
-                                         n.overpayment, balance, company ? company->AsString() : QString());
-  if (!QueueNoticeMail(to, QStringLiteral("Értesítés befizetésr&#337;l"), body)) {
+  TErrorReport mail;
+  (void)GetDefaultSender(mail.FSender);  // an unread setting gives the installation's sender
+  mail.FSubject = QStringLiteral("Értesítés befizetésr&#337;l");
+  mail.FRecipients = to;
+  mail.FType = QStringLiteral("payin");
+  mail.FBody = PaymentNoticeBody(skeleton, n.clientName, numberText, n.date, n.amount, n.remainingDebt,
+                                 n.overpayment, balance, company ? company->AsString() : QString());
+  if (!QueueMail(mail)) {
     Log(QStringLiteral("payment notice not queued: ") + numberText);
     return;
   }
@@ -432,19 +440,6 @@ void TPayments::QueuePaymentNotice(const TNotice& n) {
                           (user ? user->AsString() : QString()),
                       locationId, QStringLiteral("notice")))
     Log(QStringLiteral("the operator log row of the payment notice was not written"));
-}
-
-// The recipients by the mode and the queueing come from the mail queue, which
-// this build does not have yet: until it does, a notice finds no recipient.
-bool TPayments::NoticeRecipients(int payerId, int serial, int year, int mode, QStringList& recipients) {
-  (void)payerId, (void)serial, (void)year, (void)mode;
-  recipients.clear();
-  return true;
-}
-
-bool TPayments::QueueNoticeMail(const QString& recipients, const QString& subject, const QString& body) {
-  (void)recipients, (void)subject, (void)body;
-  return false;
 }
 
 // ------------------------------------------------------------- after a payment

@@ -22,6 +22,7 @@
 
 #include "core/db/DbGuards.h"
 #include "data/CashReceipts.h"
+#include "data/MailQueue.h"
 #include "data/PaymentDialogModel.h"
 #include "data/RestrictionData.h"
 #include "data/RowClasses.h"
@@ -66,7 +67,7 @@ QString PaymentNoticeBody(const QString& skeleton, const QString& clientName, co
                           const QDate& date, int amount, int remainingDebt, int overpayment, int balance,
                           const QString& companyName);
 
-class TPayments : public virtual TCashReceipts, public virtual TRestrictionData {
+class TPayments : public virtual TCashReceipts, public virtual TRestrictionData, public virtual TMailQueue {
  public:
   // paymentId out: -1 invoice not found, -3 dialog cancelled, 0 recorded, or
   // with returnId the new payment's id (0 when none was recorded). false when
@@ -185,9 +186,6 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData 
   bool RollBackOne(int paymentId);
   bool LateFeeFor(int invoiceId, const QDate& paymentDate, int openBefore, int paymentId);
   void QueuePaymentNotice(const TNotice& notice);
-  // The mail queue's part of a notice: the recipients of the mode, the queued message.
-  bool NoticeRecipients(int payerId, int serial, int year, int mode, QStringList& recipients);
-  bool QueueNoticeMail(const QString& recipients, const QString& subject, const QString& body);
   void AfterPayment(int locationId, bool automatic, bool outermost);
 
   int FNoticeDeferral = 0;

@@ -105,7 +105,7 @@ class PaymentTest : public SharedDatabaseTest<CreateProgramSchema> {
     for (const char* t : {"clients", "client_info", "inv_main_header", "inv_main_extra", "inv_main_befizetes",
                           "inv_main_tulfizetes", "tulfiz_jovairas", "inv_main_trans", "inv_kesedelmi_dijak",
                           "locations", "logs", "ledvik_logs", "view_params", "multichq", "multichq_invs",
-                          "email_outbox", "users"})
+                          "email_outbox", "email_outbox_attachment", "users", "groups", "email"})
       db->Exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
     for (const char* t : {"invoice_fee_fail", "payment_fail", "overpayment_fail", "payout_fail"})
       db->Exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QString::fromLatin1(t)));

@@ -763,4 +763,56 @@ TEST_F(PaymentsTest, HostileTextsOfAPayment) {
                                [&](const QString& t) { document = t; }, stored("bizonylatszam"))});
 }
 
+// The notice of a kept payment, by SendMailMode: 0 the client and the
+// administrators, 1 the client, 2 the administrators, anything else nobody;
+// a payment that is not kept sends none.
+TEST_F(PaymentsTest, APaymentNoticeGoesToWhomSendMailModeNames) {
+  struct Case { const char* mode; const char* to; } const cases[] = {
+      {"0", "anna@pelda.hu,admin@pelda.hu"}, {"1", "anna@pelda.hu"}, {"2", "admin@pelda.hu"}, {"3", ""}, {"-1", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ClearTables();
+    Setting("SendMailMode", c.mode);
+    Client(1);
+    db->Exec("UPDATE clients SET com_email = 'anna@pelda.hu' WHERE id = 1");
+    db->Exec("INSERT INTO groups (group_id, group_rights) VALUES (1, 'abX')");
+    db->Exec("INSERT INTO users (user_id, username, email, group_id, status) VALUES (5, 'kovacs', 'admin@pelda.hu', 1, "
+             "'active')");
+    db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, username) VALUES (7, 1, 'SZ-7', 'anna7')");
+    InvoiceSpec s;
+    s.total = 4000;
+    s.location = 7;
+    s.numberText = "A-2024/000001";
+    Invoice(s);
+    ASSERT_GT(Pay(1, 2024, 2500), 0);
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(email_to) FROM email_outbox"), c.to);
+    if (!*c.to) {
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM logs"), 0);
+      continue;
+    }
+    // As stored (a read through the program decodes the reference).
+    EXPECT_EQ(db->Scalar("SELECT CONCAT_WS('|', subject, type, status) FROM email_outbox"),
+              "Értesítés befizetésr&#337;l|payin|send");
+    const QString body = Text("SELECT text FROM email_outbox");
+    EXPECT_TRUE(body.contains("<b>A-2024/000001</b> számlaszámú számlájára 2024.04.02-i napon <b>2500 Ft befizetést</b>"))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains("tartozás: 1500 Ft.")) << body.toStdString();
+    EXPECT_TRUE(body.contains("egyenlege: -1500 Ft.")) << body.toStdString();  // the balance after the payment
+    EXPECT_EQ(Text("SELECT CONCAT_WS('|', level, location_id, msg) FROM logs"),
+              "notice|7| anna7 ügyfél A-2024/000001 számú számlájához befizetés lett rögzítve (2500 Ft, szerz. szám: "
+              "SZ-7), rögzítette: kovacs");
+  }
+  // Not kept, so not told.
+  db->Exec("DELETE FROM email_outbox");
+  db->Exec("DELETE FROM logs");
+  Setting("SendMailMode", "0");
+  db->Exec("CREATE TRIGGER overpayment_fail BEFORE INSERT ON inv_main_tulfizetes FOR EACH ROW "
+           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no overpayment'");
+  int id = 0;
+  EXPECT_FALSE(handler->RecordPayment(1, 2024, id, 9000, false, true, "", "", QDate(2024, 4, 2), QDate(), "", 0, 0, true));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM email_outbox"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM logs"), 0);
+  db->Exec("DROP TRIGGER overpayment_fail");
+}
+
 }  // namespace
