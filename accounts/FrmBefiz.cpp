@@ -288,7 +288,8 @@ void TfrmBefiz::FormShow() {
                      user ? user->AsString() : QString());
   ShowModel();
   // Taller than the layout's size where this platform's fonts need it.
-  const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : minimumSizeHint().height();
+  const int needed =
+      layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : minimumSizeHint().height();
   resize(width(), std::max(height(), needed));
   if (edPayIn->isEnabled()) {
     edPayIn->setFocus();

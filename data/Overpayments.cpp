@@ -107,7 +107,8 @@ bool TOverpayments::CreditPaymentToInvoices(int paymentId, int amount) {
       return false;
   }
   if (!credited.isEmpty())
-    ShowInfoMessage(QStringLiteral("A következő számlákra történt jóváírás: \r\n") + credited.join(QStringLiteral("\r\n")));
+    ShowInfoMessage(QStringLiteral("A következő számlákra történt jóváírás: \r\n") +
+                    credited.join(QStringLiteral("\r\n")));
   return true;
 }
 
@@ -155,11 +156,12 @@ bool TOverpayments::RecordOverpaymentPayout(int overpaymentId, int amount, const
   if (!QueryList(&client, Sql("SELECT bank_account_number, name FROM clients WHERE id = %1", {clientId}))) return false;
   const TMySQLRow* c = client.empty() ? nullptr : client.front().get();
   const QString desk = kind == u"bizonylat" ? Settings().FCashDeskCode : QStringLiteral("0");
-  return Execute(Sql("INSERT INTO tulfiz_jovairas (tulfiz_id, value, status, last_mod_user, last_date, bankszamla, "
-                     "client_name, kind, bizonylatszam, konyvelesi_idopont, fkkod, comment) "
-                     "VALUES (%1, %2, 'done', %3, NOW(), %4, %5, %6, %7, %8, %9, %10)",
-                     {overpaymentId, amount, Settings().UserId(), SqlText(TextAt(c, 0)), SqlText(TextAt(c, 1)),
-                      SqlText(kind), SqlText(documentNumber), SqlDate(bookingDate), SqlText(desk), SqlText(comment)})) &&
+  return Execute(
+             Sql("INSERT INTO tulfiz_jovairas (tulfiz_id, value, status, last_mod_user, last_date, bankszamla, "
+                 "client_name, kind, bizonylatszam, konyvelesi_idopont, fkkod, comment) "
+                 "VALUES (%1, %2, 'done', %3, NOW(), %4, %5, %6, %7, %8, %9, %10)",
+                 {overpaymentId, amount, Settings().UserId(), SqlText(TextAt(c, 0)), SqlText(TextAt(c, 1)),
+                  SqlText(kind), SqlText(documentNumber), SqlDate(bookingDate), SqlText(desk), SqlText(comment)})) &&
          Execute(Sql("UPDATE inv_main_tulfizetes SET tulfiz_dec = tulfiz_dec + %1 WHERE id = %2",
                      {amount, overpaymentId})) &&
          unit.Commit();

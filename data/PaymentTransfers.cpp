@@ -17,7 +17,8 @@ namespace {
 // its number and year name.
 const char* const kPaymentInvoice =
     "IF(b.inv_id_primary_key > 0, b.inv_id_primary_key, IFNULL((SELECT h.inv_id FROM inv_main_header h "
-    "WHERE h.inv_type = 0 AND h.inv_nr = b.inv_id AND YEAR(h.keltdatum) = YEAR(b.datum) ORDER BY h.inv_id LIMIT 1), 0))";
+    "WHERE h.inv_type = 0 AND h.inv_nr = b.inv_id AND YEAR(h.keltdatum) = YEAR(b.datum) ORDER BY h.inv_id LIMIT 1), "
+    "0))";
 
 // One payment made from the withdrawn payment's overpayment, as the
 // withdrawal walks them.
@@ -49,13 +50,14 @@ int TPaymentTransfers::WithdrawPayment(int paymentId, int amount, const QString&
   TPaymentUnit unit(*this);
   if (!unit.Ok()) return kTransferUnreadable;
   TRowList rows;
-  if (!QueryList(&rows, Sql("SELECT b.payed_in, t.id, t.tulfiz_value - t.tulfiz_dec, c.id, c.payed_in, ch.sum, "
-                            "IFNULL((SELECT SUM(t2.tulfiz_value) FROM inv_main_tulfizetes t2 WHERE t2.befiz_id = c.id), 0), "
-                            "%2 FROM inv_main_befizetes b LEFT JOIN inv_main_tulfizetes t ON t.befiz_id = b.id "
-                            "LEFT JOIN inv_main_befizetes c ON c.tulfiz_id = t.id AND c.kp = 0 "
-                            "LEFT JOIN inv_main_header ch ON ch.inv_id = c.inv_id_primary_key "
-                            "WHERE b.id = %1 ORDER BY c.id",
-                            {paymentId, TSql(kPaymentInvoice)})) ||
+  if (!QueryList(&rows,
+                 Sql("SELECT b.payed_in, t.id, t.tulfiz_value - t.tulfiz_dec, c.id, c.payed_in, ch.sum, "
+                     "IFNULL((SELECT SUM(t2.tulfiz_value) FROM inv_main_tulfizetes t2 WHERE t2.befiz_id = c.id), 0), "
+                     "%2 FROM inv_main_befizetes b LEFT JOIN inv_main_tulfizetes t ON t.befiz_id = b.id "
+                     "LEFT JOIN inv_main_befizetes c ON c.tulfiz_id = t.id AND c.kp = 0 "
+                     "LEFT JOIN inv_main_header ch ON ch.inv_id = c.inv_id_primary_key "
+                     "WHERE b.id = %1 ORDER BY c.id",
+                     {paymentId, TSql(kPaymentInvoice)})) ||
       rows.empty())
     return kTransferUnreadable;
   std::vector<TCreditRow> credits;
@@ -134,7 +136,8 @@ bool TPaymentTransfers::BookWaitingTransfer(int transferId, int serial, int year
   if (targets.empty()) return Refuse(QStringLiteral("no invoice ") + YearSerialText(year, serial));
   const TInvoicePayIn& target = *targets.front();
   int storno = 0;
-  if (!QueryInt(storno, Sql("SELECT storno FROM inv_main_header WHERE inv_id = %1", {target.InvoiceId()}))) return false;
+  if (!QueryInt(storno, Sql("SELECT storno FROM inv_main_header WHERE inv_id = %1", {target.InvoiceId()})))
+    return false;
   if (storno != 0 || target.IsCorrection())
     return Refuse(QStringLiteral("a transfer is not booked onto a storno or correction invoice"));
   TPaymentUnit unit(*this);

@@ -408,10 +408,11 @@ void TPayments::QueuePaymentNotice(const TNotice& n) {
   if (to.isEmpty()) return;
   const int balance = Folyoszamlak::GetBalance(Connection(), n.payerId);
   TRowList rows;
-  if (!QueryList(&rows, Sql("SELECT IFNULL(l.username, 'n/a'), IFNULL(l.location_id, 0), IFNULL(l.ctr_nr, 'n/a'), "
-                            "h.szamlaszam FROM inv_main_header h LEFT JOIN locations l ON l.location_id = h.location_id "
-                            "WHERE h.inv_type = 0 AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 ORDER BY h.inv_id LIMIT 1",
-                            {n.serial, n.year})))
+  if (!QueryList(&rows,
+                 Sql("SELECT IFNULL(l.username, 'n/a'), IFNULL(l.location_id, 0), IFNULL(l.ctr_nr, 'n/a'), "
+                     "h.szamlaszam FROM inv_main_header h LEFT JOIN locations l ON l.location_id = h.location_id "
+                     "WHERE h.inv_type = 0 AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 ORDER BY h.inv_id LIMIT 1",
+                     {n.serial, n.year})))
     return;
   const TMySQLRow* row = rows.empty() ? nullptr : rows.front().get();
   const QString login = row ? TextAt(row, 0) : QStringLiteral("n/a");
@@ -494,11 +495,11 @@ bool TPayments::AddOverpayment(int clientId, int serial, int paymentId, const QD
   if (credited) credited->clear();
   TPaymentUnit unit(*this);
   if (!unit.Ok()) return false;
-  const int id = InsertGetId(Sql("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, "
-                                 "tulfiz_dec, datum, idopont) VALUES (%1, %2, %3, %4, %5, 0, %6, NOW())",
-                                 {clientId, serial, DateOrZero(invoiceDate), paymentId, amount,
-                                  SqlDate(QDate::currentDate())}),
-                             TSql("SELECT MAX(id) FROM inv_main_tulfizetes"));
+  const int id =
+      InsertGetId(Sql("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, "
+                      "tulfiz_dec, datum, idopont) VALUES (%1, %2, %3, %4, %5, 0, %6, NOW())",
+                      {clientId, serial, DateOrZero(invoiceDate), paymentId, amount, SqlDate(QDate::currentDate())}),
+                  TSql("SELECT MAX(id) FROM inv_main_tulfizetes"));
   if (id <= 0) return false;
   QDate date = QDate::currentDate();
   QString uniqueId;
@@ -560,7 +561,8 @@ bool TPayments::UseOverpayment(TBefizetniValoSzamla& target, int overpaymentId, 
   if (!unit.Ok() ||
       !RecordPaymentOn(*rows.front(), paymentId, part, false, true, kFromOverpayment, uniqueId, paymentDate, QDate(),
                        QString(), overpaymentId, payMode, false) ||
-      !Execute(Sql("UPDATE inv_main_tulfizetes SET tulfiz_dec = tulfiz_dec + %1 WHERE id = %2", {part, overpaymentId})) ||
+      !Execute(
+          Sql("UPDATE inv_main_tulfizetes SET tulfiz_dec = tulfiz_dec + %1 WHERE id = %2", {part, overpaymentId})) ||
       !unit.Commit())
     return false;
   remaining -= part;
@@ -638,14 +640,15 @@ bool TPayments::PaymentMoneyMovedOn(int paymentId, bool& moved) {
   // Credits made from credits: a chain is short, and a cycle cannot be written.
   for (int depth = 0; !level.isEmpty() && depth < 64; ++depth) {
     int n = 0;
-    if (!QueryInt(n, Sql("SELECT (SELECT COUNT(*) FROM inv_main_befizetes w WHERE w.original_trans_befiz_id IN (%1) "
-                         "OR (w.id IN (%1) AND (w.original_trans_befiz_id > 0 OR w.korrekcios_inv_id > 0))) "
-                         "+ (SELECT COUNT(*) FROM inv_main_trans r WHERE r.befiz_id IN (%1)) "
-                         "+ (SELECT COUNT(*) FROM tulfiz_jovairas j JOIN inv_main_tulfizetes t ON t.id = j.tulfiz_id "
-                         "WHERE t.befiz_id IN (%1)) "
-                         "+ (SELECT COUNT(*) FROM inv_main_befizetes c JOIN inv_main_tulfizetes t ON t.id = c.tulfiz_id "
-                         "WHERE t.befiz_id IN (%1) AND c.kp = 1)",
-                         {SqlIntList(level)})))
+    if (!QueryInt(n,
+                  Sql("SELECT (SELECT COUNT(*) FROM inv_main_befizetes w WHERE w.original_trans_befiz_id IN (%1) "
+                      "OR (w.id IN (%1) AND (w.original_trans_befiz_id > 0 OR w.korrekcios_inv_id > 0))) "
+                      "+ (SELECT COUNT(*) FROM inv_main_trans r WHERE r.befiz_id IN (%1)) "
+                      "+ (SELECT COUNT(*) FROM tulfiz_jovairas j JOIN inv_main_tulfizetes t ON t.id = j.tulfiz_id "
+                      "WHERE t.befiz_id IN (%1)) "
+                      "+ (SELECT COUNT(*) FROM inv_main_befizetes c JOIN inv_main_tulfizetes t ON t.id = c.tulfiz_id "
+                      "WHERE t.befiz_id IN (%1) AND c.kp = 1)",
+                      {SqlIntList(level)})))
       return false;
     if (n > 0) {
       moved = true;
@@ -690,15 +693,17 @@ bool TPayments::RollBackPayment(int paymentId) {
 
 bool TPayments::RollBackOne(int paymentId) {
   TRowList rows;
-  if (!QueryList(&rows, Sql("SELECT b.payed_in, IF(b.inv_id_primary_key > 0, b.inv_id_primary_key, "
-                            "IFNULL((SELECT h.inv_id FROM inv_main_header h WHERE h.inv_type = 0 AND h.inv_nr = b.inv_id "
-                            "AND YEAR(h.keltdatum) = YEAR(b.datum) ORDER BY h.inv_id LIMIT 1), 0)), "
-                            "IFNULL((SELECT SUM(t.tulfiz_value) FROM inv_main_tulfizetes t WHERE t.befiz_id = b.id), 0), "
-                            "b.tulfiz_id, b.kp FROM inv_main_befizetes b WHERE b.id = %1",
-                            {paymentId})))
+  if (!QueryList(&rows,
+                 Sql("SELECT b.payed_in, IF(b.inv_id_primary_key > 0, b.inv_id_primary_key, "
+                     "IFNULL((SELECT h.inv_id FROM inv_main_header h WHERE h.inv_type = 0 AND h.inv_nr = b.inv_id "
+                     "AND YEAR(h.keltdatum) = YEAR(b.datum) ORDER BY h.inv_id LIMIT 1), 0)), "
+                     "IFNULL((SELECT SUM(t.tulfiz_value) FROM inv_main_tulfizetes t WHERE t.befiz_id = b.id), 0), "
+                     "b.tulfiz_id, b.kp FROM inv_main_befizetes b WHERE b.id = %1",
+                     {paymentId})))
     return false;
   const TMySQLRow* row = rows.empty() ? nullptr : rows.front().get();
-  if (!row || IntAt(row, 1) <= 0) return Refuse(QStringLiteral("no payment or invoice to roll back: ") + Number(paymentId));
+  if (!row || IntAt(row, 1) <= 0)
+    return Refuse(QStringLiteral("no payment or invoice to roll back: ") + Number(paymentId));
   const int amount = IntAt(row, 0);
   const int invoiceId = IntAt(row, 1);
   const int overpaid = IntAt(row, 2);

@@ -125,24 +125,27 @@ class PaymentTest : public SharedDatabaseTest<CreateProgramSchema> {
                                  {id, SqlText(name)})));
   }
   int Invoice(const InvoiceSpec& s) {
-    EXPECT_TRUE(conn.Execute(Sql("INSERT INTO inv_main_header (inv_nr, keltdatum, fizhatdatum, sum, befiz_azon, client_name, "
-                 "client_addr1, client_addr2, stornozott, korrekcios, korrekciozott, omit, company_id, location_id, "
-                 "szamlaszam, inv_type, storno) VALUES (%1, %2, %3, %4, %5, 'Kiss Anna', '1111 Budapest', 'Fő u. 1.', "
-                 "%6, %7, %8, %9, %10, %11, %12, 0, 0)",
-                 {s.serial, SqlText(s.issued), SqlText(s.due), s.total, s.payer, s.stornoed, s.correction, s.corrected,
-                  s.omit, s.company, s.location, SqlText(s.numberText)})));
+    EXPECT_TRUE(conn.Execute(
+        Sql("INSERT INTO inv_main_header (inv_nr, keltdatum, fizhatdatum, sum, befiz_azon, client_name, "
+            "client_addr1, client_addr2, stornozott, korrekcios, korrekciozott, omit, company_id, location_id, "
+            "szamlaszam, inv_type, storno) VALUES (%1, %2, %3, %4, %5, 'Kiss Anna', '1111 Budapest', 'Fő u. 1.', "
+            "%6, %7, %8, %9, %10, %11, %12, 0, 0)",
+            {s.serial, SqlText(s.issued), SqlText(s.due), s.total, s.payer, s.stornoed, s.correction, s.corrected,
+             s.omit, s.company, s.location, SqlText(s.numberText)})));
     const int id = db->Scalar("SELECT MAX(inv_id) FROM inv_main_header").toInt();
     db->Exec(Sql("INSERT INTO inv_main_extra (inv_main_id, payed_in) VALUES (%1, %2)", {id, s.paid}).text());
     // What is paid already comes from a payment, as the recomputation reads it.
     if (s.paid != 0)
-      db->Exec(Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, inv_id_primary_key, client_id) "
-                   "VALUES (%1, %2, %3, '2024-03-05', %4, %5)",
-                   {s.serial, SqlText(s.issued.left(4) + "-01-01"), s.paid, id, s.payer})
-                   .text());
+      db->Exec(
+          Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, inv_id_primary_key, client_id) "
+              "VALUES (%1, %2, %3, '2024-03-05', %4, %5)",
+              {s.serial, SqlText(s.issued.left(4) + "-01-01"), s.paid, id, s.payer})
+              .text());
     return id;
   }
   int Paid(int invoiceId) {
-    return db->Scalar(QStringLiteral("SELECT payed_in FROM inv_main_extra WHERE inv_main_id = %1").arg(invoiceId)).toInt();
+    return db->Scalar(QStringLiteral("SELECT payed_in FROM inv_main_extra WHERE inv_main_id = %1").arg(invoiceId))
+        .toInt();
   }
   // Read through the program's connection, which decodes Latin-2.
   QString Text(const QString& sql) { return TextAt(FirstRow(conn.Select(TSql(sql))), 0); }

@@ -16,14 +16,10 @@ class OverpaymentsTest : public test::PaymentTest {
  protected:
   int Overpayment(int client, int value, int used = 0, int payment = 0, int serial = 0,
                   const QString& date = QStringLiteral("2024-01-01")) {
-    db->Exec(QStringLiteral("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, "
-                            "tulfiz_dec, datum) VALUES (%1, %2, '2024-01-01', %3, %4, %5, '%6')")
-                 .arg(client)
-                 .arg(serial)
-                 .arg(payment)
-                 .arg(value)
-                 .arg(used)
-                 .arg(date));
+    db->Exec(Sql("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, "
+                 "tulfiz_dec, datum) VALUES (%1, %2, '2024-01-01', %3, %4, %5, %6)",
+                 {client, serial, payment, value, used, SqlText(date)})
+                 .text());
     return db->Scalar("SELECT MAX(id) FROM inv_main_tulfizetes").toInt();
   }
   int Open(int serial, int total, int payer = 1) {
@@ -118,12 +114,15 @@ TEST_F(OverpaymentsTest, APayoutLowersTheBalanceByTheAmountPaidOut) {
   EXPECT_EQ(Balance(1) - before, -400);
   EXPECT_EQ(Unused(1), 0);
   ASSERT_GT(receipt, 0);
-  EXPECT_EQ(Text(QStringLiteral("SELECT CONCAT_WS('|', inv_type, sum, szamlaszam) FROM inv_main_header WHERE inv_id = %1")
-                     .arg(receipt)),
-            QStringLiteral("2|400|K%1/000001").arg(QDate::currentDate().year()));
-  EXPECT_EQ(Text(QStringLiteral("SELECT CONCAT_WS('|', payed_in, kp, tulfiz_id, fkkod, comment) FROM inv_main_befizetes "
-                                "WHERE tulfiz_id = %1").arg(overpayment)),
-            QStringLiteral("-400|1|%1|381|Túlfizetés kifizetése pénztárból").arg(overpayment));
+  EXPECT_EQ(
+      Text(QStringLiteral("SELECT CONCAT_WS('|', inv_type, sum, szamlaszam) FROM inv_main_header WHERE inv_id = %1")
+               .arg(receipt)),
+      QStringLiteral("2|400|K%1/000001").arg(QDate::currentDate().year()));
+  EXPECT_EQ(
+      Text(QStringLiteral("SELECT CONCAT_WS('|', payed_in, kp, tulfiz_id, fkkod, comment) FROM inv_main_befizetes "
+                          "WHERE tulfiz_id = %1")
+               .arg(overpayment)),
+      QStringLiteral("-400|1|%1|381|Túlfizetés kifizetése pénztárból").arg(overpayment));
   // The payout row is the overpayment going, not the invoice's money.
   ASSERT_TRUE(handler->RecalcInvoicePaidAmount(source));
   EXPECT_EQ(Paid(source), 4000);
@@ -138,11 +137,13 @@ TEST_F(OverpaymentsTest, APayoutLowersTheBalanceByTheAmountPaidOut) {
     EXPECT_FALSE(handler->RecordOverpaymentPayout(other, 801, c.kind, "", QDate(2024, 6, 1), ""));
     ASSERT_TRUE(handler->RecordOverpaymentPayout(other, 800, c.kind, "KI-7", QDate(2024, 6, 1), "visszautalva"));
     EXPECT_EQ(Balance(1) - balance, -800);
-    EXPECT_EQ(Text(QStringLiteral("SELECT CONCAT_WS('|', value, status, kind, bizonylatszam, konyvelesi_idopont, fkkod, "
-                                  "comment, bankszamla, client_name, last_mod_user) FROM tulfiz_jovairas "
-                                  "WHERE tulfiz_id = %1").arg(other)),
-              QStringLiteral("800|done|%1|KI-7|2024-06-01 00:00:00|%2|visszautalva|11773016-01234567|Kiss Anna|5")
-                  .arg(c.kind, c.desk));
+    EXPECT_EQ(
+        Text(QStringLiteral("SELECT CONCAT_WS('|', value, status, kind, bizonylatszam, konyvelesi_idopont, fkkod, "
+                            "comment, bankszamla, client_name, last_mod_user) FROM tulfiz_jovairas "
+                            "WHERE tulfiz_id = %1")
+                 .arg(other)),
+        QStringLiteral("800|done|%1|KI-7|2024-06-01 00:00:00|%2|visszautalva|11773016-01234567|Kiss Anna|5")
+            .arg(c.kind, c.desk));
     EXPECT_EQ(Unused(1), 0);
   }
   // A payout record that cannot be written leaves the overpayment open.
@@ -189,9 +190,11 @@ TEST_F(OverpaymentsTest, TheListAndTheMaintenancePowers) {
   db->Exec(QStringLiteral("UPDATE inv_main_befizetes SET paymode = 1 WHERE id = %1").arg(payment));
   const int older = Overpayment(1, 500, 0, payment, 1, "2024-02-01");
   const int newer = Overpayment(1, 800, 800, 0, 0, "2024-03-01");
-  db->Exec(QStringLiteral("INSERT INTO tulfiz_jovairas (tulfiz_id, value, status, kind, bizonylatszam, comment) VALUES "
-                          "(%1, 300, 'done', 'atutalas', 'U-1', 'egy'), (%1, 500, 'done', 'bizonylat', 'U-2', 'ketto'), "
-                          "(%1, 9, 'marked', 'bizonylat', 'U-3', 'nem')").arg(newer));
+  db->Exec(
+      QStringLiteral("INSERT INTO tulfiz_jovairas (tulfiz_id, value, status, kind, bizonylatszam, comment) VALUES "
+                     "(%1, 300, 'done', 'atutalas', 'U-1', 'egy'), (%1, 500, 'done', 'bizonylat', 'U-2', 'ketto'), "
+                     "(%1, 9, 'marked', 'bizonylat', 'U-3', 'nem')")
+          .arg(newer));
   TRowList rows;
   ASSERT_TRUE(handler->LoadOverpayments(&rows, 1));
   QStringList got;
@@ -207,9 +210,11 @@ TEST_F(OverpaymentsTest, TheListAndTheMaintenancePowers) {
                               o + "|1|2024-01-01|" + p + "|500|0|2024-02-01|" + p + "||||1|A-2024/1|"}));
   ASSERT_TRUE(handler->CloneOverpayment(older));
   ASSERT_TRUE(handler->UpdateOverpayment(older, 600, 250, 0));
-  EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONCAT_WS('|', tulfiz_value, tulfiz_dec, befiz_id) FROM inv_main_tulfizetes "
-                                      "WHERE id = %1").arg(older)),
-            "600|350|0");
+  EXPECT_EQ(
+      db->Scalar(QStringLiteral("SELECT CONCAT_WS('|', tulfiz_value, tulfiz_dec, befiz_id) FROM inv_main_tulfizetes "
+                                "WHERE id = %1")
+                     .arg(older)),
+      "600|350|0");
   EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_main_tulfizetes WHERE tulfiz_value = 500 AND befiz_id = %1")
                       .arg(payment)),
             1);
@@ -244,7 +249,8 @@ TEST_F(OverpaymentsTest, UnpaidInvoicesForAMultiInvoiceCheque) {
   ASSERT_TRUE(handler->LoadUnpaidForMultiCheque(&rows));
   QStringList got;
   for (const auto& r : rows)
-    got << QStringLiteral("%1/%2/%3/%4").arg(TextAt(r.get(), 0), TextAt(r.get(), 1), TextAt(r.get(), 2), TextAt(r.get(), 3));
+    got << QStringLiteral("%1/%2/%3/%4")
+               .arg(TextAt(r.get(), 0), TextAt(r.get(), 1), TextAt(r.get(), 2), TextAt(r.get(), 3));
   got.sort();
   EXPECT_EQ(got, QStringList({"12/0/4500/1", "2023/5/10000/0", "2024/1/10000/0"}));
 }

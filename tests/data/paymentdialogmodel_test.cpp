@@ -165,9 +165,11 @@ TEST(PaymentDialogModel, TheChecksOfTheOkButton) {
     int questions;
   };
   const Case cases[] = {
-      {"no number", "12a", 0, "", false, false, {}, false, "Nem, vagy nem jól adta meg az összeget!", TBefizField::Amount, 0},
+      {"no number", "12a", 0, "", false, false, {}, false, "Nem, vagy nem jól adta meg az összeget!",
+       TBefizField::Amount, 0},
       {"empty", "", 0, "", false, false, {}, false, "Nem, vagy nem jól adta meg az összeget!", TBefizField::Amount, 0},
-      {"zero", "0", 0, "", false, false, {}, false, "Adja meg, mennyit szeretne be- vagy kifizetni!", TBefizField::Amount, 0},
+      {"zero", "0", 0, "", false, false, {}, false, "Adja meg, mennyit szeretne be- vagy kifizetni!",
+       TBefizField::Amount, 0},
       {"pay-out beyond", "-2001", 0, "", false, false, {}, false, "Nem fizethet ki ennyit!", TBefizField::Amount, 0},
       {"pay-out at the limit", "-2000", 0, "", false, false, {}, true, "", TBefizField::None, 0},
       {"pay-in beyond", "9001", 0, "", false, false, {}, false, "Nem fizethet be ennyit!", TBefizField::Amount, 0},
@@ -181,14 +183,16 @@ TEST(PaymentDialogModel, TheChecksOfTheOkButton) {
       {"cash, automatic voucher, yes", "100", kListCash, "", true, false, {true}, true, "", TBefizField::None, 1},
       {"write-off negative", "-5", kListWriteOff, "", false, false, {}, false,
        "Leírt opciónál nem adhat meg negatív összeget!", TBefizField::Amount, 0},
-      {"write-off beyond the debt", "6001", kListWriteOff, "", false, false, {}, false, overDebt, TBefizField::Amount, 0},
+      {"write-off beyond the debt", "6001", kListWriteOff, "", false, false, {}, false, overDebt,
+       TBefizField::Amount, 0},
       {"write-off of the debt", "6000", kListWriteOff, "", false, false, {}, true, "", TBefizField::None, 0},
       {"card negative", "-5", kListCard, "T-1", false, false, {}, false,
        "Bankkártyás opciónál nem adhat meg negatív összeget!", TBefizField::Amount, 0},
       {"card beyond the debt", "6001", kListCard, "T-1", false, false, {}, false, overDebt, TBefizField::Amount, 0},
       {"card without transaction id", "100", kListCard, "", false, true, {}, false,
        "A tranzakcióazonosító kötelezően kitöltendő!", TBefizField::DocumentNumber, 0},
-      {"card without transaction id, not required", "100", kListCard, "", false, false, {}, true, "", TBefizField::None, 0},
+      {"card without transaction id, not required", "100", kListCard, "", false, false, {}, true, "",
+       TBefizField::None, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -24,12 +24,16 @@ class PaymentsTest : public test::PaymentTest {};
 // The notice mail's text: the skeleton's places filled in order, once.
 TEST(PaymentNotice, TheBodyFillsTheSkeletonInOrder) {
   const QString skeleton = ResourceToString(QStringLiteral("BEFIZEMAILSKELETON"));
-  struct Case { int amount; const char* amountText; } const cases[] = {{-1500, "1500 Ft kifizetést"}, {800, "800 Ft befizetést"}};
+  struct Case {
+    int amount;
+    const char* amountText;
+  } const cases[] = {{-1500, "1500 Ft kifizetést"}, {800, "800 Ft befizetést"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amount);
     const QString body = PaymentNoticeBody(skeleton, QStringLiteral("Kőműves %s és %d"), QStringLiteral("2024/000042"),
                                            QDate(2024, 4, 2), c.amount, 300, 700, -2500, QStringLiteral("Próba Kft."));
-    EXPECT_TRUE(body.startsWith(QStringLiteral("<b>Tisztelt ") + EncodeHtmlEntities(QStringLiteral("Kőműves %s és %d")) +
+    EXPECT_TRUE(body.startsWith(QStringLiteral("<b>Tisztelt ") +
+                                EncodeHtmlEntities(QStringLiteral("Kőműves %s és %d")) +
                                 QStringLiteral("!</b><br><br>")))
         << body.toStdString();
     EXPECT_TRUE(body.contains(QStringLiteral("<b>2024/000042</b> számlaszámú számlájára 2024.04.02-i napon <b>") +
@@ -118,8 +122,9 @@ TEST_F(PaymentsTest, APaymentMovesTheBalanceByItsAmountAndItsRollBackRestoresIt)
     ASSERT_TRUE(handler->RollBackPayment(payment)) << conn.LastError().toStdString();
     EXPECT_EQ(Balance(1), before);
     EXPECT_EQ(Paid(invoice), s.paid);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_main_befizetes WHERE inv_id_primary_key = %1").arg(invoice)),
-              s.paid != 0 ? 1 : 0);
+    EXPECT_EQ(
+        Count(QStringLiteral("SELECT COUNT(*) FROM inv_main_befizetes WHERE inv_id_primary_key = %1").arg(invoice)),
+        s.paid != 0 ? 1 : 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_tulfizetes"), 0);
   }
 }
@@ -127,7 +132,9 @@ TEST_F(PaymentsTest, APaymentMovesTheBalanceByItsAmountAndItsRollBackRestoresIt)
 // The finalisation's credit invoices are omitted: money in on one settles it,
 // what goes beyond its total becomes an overpayment.
 TEST_F(PaymentsTest, ACreditInvoicesExcessIsTotalPlusPaid) {
-  struct Case { int amount, paidAfter, overpaid; } const cases[] = {{1000, -1000, 0}, {1500, -1000, 500}, {400, -1000, 0}};
+  struct Case {
+    int amount, paidAfter, overpaid;
+  } const cases[] = {{1000, -1000, 0}, {1500, -1000, 500}, {400, -1000, 0}};
   int serial = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amount);
@@ -414,8 +421,9 @@ TEST_F(PaymentsTest, AFailureHalfWayLeavesNothing) {
   Client(1);
   Invoice({});
   ASSERT_GT(Pay(1, 2024, 1000, true), 0);
-  EXPECT_EQ(Text(QStringLiteral("SELECT szamlaszam FROM inv_main_header WHERE inv_id = %1").arg(handler->FLastCashReceiptId)),
-            "P2024/000001");
+  EXPECT_EQ(
+      Text(QStringLiteral("SELECT szamlaszam FROM inv_main_header WHERE inv_id = %1").arg(handler->FLastCashReceiptId)),
+      "P2024/000001");
 }
 
 // A late fee is recorded when the payment settles the invoice after its due
@@ -571,11 +579,13 @@ TEST_F(PaymentsTest, TheDialogOfACashPaymentAndOfACorrection) {
   EXPECT_EQ(prompt.seen.FComment, "kifizetés");
   EXPECT_TRUE(prompt.seen.FKeepComment);
   EXPECT_TRUE(prompt.seen.FLockDate);
-  EXPECT_EQ(waitBoxes.texts, QStringList{"Kifizetésre került 3000 Ft, a számlával kapcsolatban kifizetésre vár: 0 Ft!"});
+  EXPECT_EQ(waitBoxes.texts,
+            QStringList{"Kifizetésre került 3000 Ft, a számlával kapcsolatban kifizetésre vár: 0 Ft!"});
   EXPECT_EQ(Text(QStringLiteral("SELECT CONCAT_WS('|', comment, kp) FROM inv_main_befizetes WHERE id = %1").arg(id)),
             "kifizetés|1");
-  EXPECT_EQ(Text(QStringLiteral("SELECT szamlaszam FROM inv_main_header WHERE inv_id = %1").arg(handler->FLastCashReceiptId)),
-            QStringLiteral("K%1/000001").arg(QDate::currentDate().year()));
+  EXPECT_EQ(
+      Text(QStringLiteral("SELECT szamlaszam FROM inv_main_header WHERE inv_id = %1").arg(handler->FLastCashReceiptId)),
+      QStringLiteral("K%1/000001").arg(QDate::currentDate().year()));
 }
 
 // An automatic payment without a date is paid today, with the comment of its pay mode.
@@ -639,8 +649,8 @@ TEST_F(PaymentsTest, RecalcInvoicePaidAmount) {
        "INSERT INTO inv_main_befizetes (inv_id, payed_in, paymode, inv_id_primary_key) VALUES (1, -3000, 8, @i)",
        true, 9000},
       {"capped at the total", 5000, "", true, 5000},
-      {"never below 0", 20000, "INSERT INTO inv_main_befizetes (inv_id, payed_in, inv_id_primary_key) VALUES (1, -13000, @i)",
-       true, 0},
+      {"never below 0", 20000,
+       "INSERT INTO inv_main_befizetes (inv_id, payed_in, inv_id_primary_key) VALUES (1, -13000, @i)", true, 0},
       {"a negative total is left alone", -5000, "", false, 12000},
       {"no paid amount row", 12000, "DELETE FROM inv_main_extra", false, -1},
   };
@@ -677,8 +687,8 @@ TEST_F(PaymentsTest, CanRollBackPaymentAndTheForcedDeletion) {
       {"exported", "UPDATE inv_main_befizetes SET regram_export = 1 WHERE id = @p", false, false},
       {"exported, allowed", "UPDATE inv_main_befizetes SET regram_export = 1 WHERE id = @p", true, true},
       {"handed to accounting", "UPDATE inv_main_befizetes SET konyvelesbe_feladva = NOW() WHERE id = @p", false, false},
-      {"transferred since", "INSERT INTO inv_main_befizetes (payed_in, paymode, original_trans_befiz_id) VALUES (-5, 8, @p)",
-       false, false},
+      {"transferred since",
+       "INSERT INTO inv_main_befizetes (payed_in, paymode, original_trans_befiz_id) VALUES (-5, 8, @p)", false, false},
       {"its overpayment paid out",
        "INSERT INTO inv_main_tulfizetes (client_id, befiz_id, tulfiz_value, tulfiz_dec) VALUES (1, @p, 5, 5); "
        "INSERT INTO tulfiz_jovairas (tulfiz_id, value, status, kind) VALUES (@t, 5, 'done', 'bizonylat')",
@@ -794,7 +804,8 @@ TEST_F(PaymentsTest, APaymentNoticeGoesToWhomSendMailModeNames) {
     EXPECT_EQ(db->Scalar("SELECT CONCAT_WS('|', subject, type, status) FROM email_outbox"),
               "Értesítés befizetésr&#337;l|payin|send");
     const QString body = Text("SELECT text FROM email_outbox");
-    EXPECT_TRUE(body.contains("<b>A-2024/000001</b> számlaszámú számlájára 2024.04.02-i napon <b>2500 Ft befizetést</b>"))
+    EXPECT_TRUE(
+        body.contains("<b>A-2024/000001</b> számlaszámú számlájára 2024.04.02-i napon <b>2500 Ft befizetést</b>"))
         << body.toStdString();
     EXPECT_TRUE(body.contains("tartozás: 1500 Ft.")) << body.toStdString();
     EXPECT_TRUE(body.contains("egyenlege: -1500 Ft.")) << body.toStdString();  // the balance after the payment
@@ -809,7 +820,8 @@ TEST_F(PaymentsTest, APaymentNoticeGoesToWhomSendMailModeNames) {
   db->Exec("CREATE TRIGGER overpayment_fail BEFORE INSERT ON inv_main_tulfizetes FOR EACH ROW "
            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no overpayment'");
   int id = 0;
-  EXPECT_FALSE(handler->RecordPayment(1, 2024, id, 9000, false, true, "", "", QDate(2024, 4, 2), QDate(), "", 0, 0, true));
+  EXPECT_FALSE(
+      handler->RecordPayment(1, 2024, id, 9000, false, true, "", "", QDate(2024, 4, 2), QDate(), "", 0, 0, true));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM email_outbox"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM logs"), 0);
   db->Exec("DROP TRIGGER overpayment_fail");

@@ -40,8 +40,9 @@ TEST_F(TransfersTest, WhichPaymentsMayBeTransferred) {
   const QString payment = db->Scalar("SELECT MAX(id) FROM inv_main_befizetes");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(conn.Execute(TSql(QStringLiteral("UPDATE inv_main_befizetes SET paymode = 0, tulfiz_id = 0, comment = '', ") +
-                                  c.set + QStringLiteral(" WHERE id = ") + payment)));
+    ASSERT_TRUE(
+        conn.Execute(TSql(QStringLiteral("UPDATE inv_main_befizetes SET paymode = 0, tulfiz_id = 0, comment = '', ") +
+                          c.set + QStringLiteral(" WHERE id = ") + payment)));
     EXPECT_EQ(handler->IsPaymentTransferable(payment.toInt()), c.answer);
   }
   EXPECT_FALSE(handler->IsPaymentTransferable(9999));
@@ -175,10 +176,13 @@ TEST_F(TransfersTest, ACorrectionIsBookedOnceWithoutChangingTheBalance) {
     s.corrected = 1;
     const int corrected = Invoice(s);
     QList<int> payments;
-    for (const auto& [amount, booked] : {std::pair{c.paid1, "2024-03-05 10:00:00"}, std::pair{c.paid2, "2024-03-06 10:00:00"}}) {
+    for (const auto& [amount, booked] :
+         {std::pair{c.paid1, "2024-03-05 10:00:00"}, std::pair{c.paid2, "2024-03-06 10:00:00"}}) {
       if (amount == 0) continue;
-      db->Exec(QStringLiteral("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, konyvelve, inv_id_primary_key, "
-                              "client_id) VALUES (1, '2024-01-01', %1, '%2', %3, 1)").arg(amount).arg(booked).arg(corrected));
+      db->Exec(Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, konyvelve, inv_id_primary_key, "
+                   "client_id) VALUES (1, '2024-01-01', %1, %2, %3, 1)",
+                   {amount, SqlText(booked), corrected})
+                   .text());
       payments << db->Scalar("SELECT MAX(id) FROM inv_main_befizetes").toInt();
     }
     ASSERT_TRUE(handler->RecalcInvoicePaidAmount(corrected));
@@ -196,7 +200,8 @@ TEST_F(TransfersTest, ACorrectionIsBookedOnceWithoutChangingTheBalance) {
               c.correction < 0 ? QStringLiteral("3000:10:Korrekció:%1").arg(correction) : QString());
     auto overpaidBy = [&](int index) {
       return index < payments.size()
-                 ? Count(QStringLiteral("SELECT IFNULL(SUM(tulfiz_value), 0) FROM inv_main_tulfizetes WHERE befiz_id = %1")
+                 ? Count(QStringLiteral(
+                             "SELECT IFNULL(SUM(tulfiz_value), 0) FROM inv_main_tulfizetes WHERE befiz_id = %1")
                              .arg(payments[index]))
                  : 0;
     };
