@@ -120,6 +120,20 @@ QString EncodeDoubleAcute(const QString& text) {
   return out;
 }
 
+QString FillSkeleton(const QString& skeleton, const QStringList& values) {
+  QString out;
+  int next = 0;
+  for (int i = 0; i < skeleton.size(); ++i) {
+    if (skeleton[i] == u'%' && i + 1 < skeleton.size() && (skeleton[i + 1] == u's' || skeleton[i + 1] == u'd')) {
+      out += values.value(next++);
+      ++i;
+    } else {
+      out += skeleton[i];
+    }
+  }
+  return out;
+}
+
 QString StripAccents(const QString& text) {
   static const QString from = QStringLiteral("áíűőüöúóéÁÍŰŐÜÖÚÓÉ ");
   static_assert(sizeof(u"áíűőüöúóéÁÍŰŐÜÖÚÓÉ ") == sizeof(u"aiuououoeAIUOUOUOE_"));

@@ -6,6 +6,7 @@
 // cannot be read gives the neutral value each function names.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace ledvik {
 
@@ -33,6 +34,10 @@ QString DecodeHtmlEntities(const QString& text);
 QString EncodeHtmlEntities(const QString& text);
 // Only ő, ű, Ő, Ű as numeric references.
 QString EncodeDoubleAcute(const QString& text);
+
+// Each "%s" and "%d" of a skeleton filled with the next value, in one pass,
+// so a "%s" inside a value stays as it is; any other "%" stays too.
+QString FillSkeleton(const QString& skeleton, const QStringList& values);
 
 // Hungarian accents removed and blanks made "_" (for file names).
 QString StripAccents(const QString& text);

@@ -6,6 +6,7 @@
 #include "core/Constants.h"
 #include "data/AdminData.h"
 #include "core/SystemSettings.h"
+#include "core/TextUtils.h"
 #include "core/db/LockedCounter.h"
 #include "core/db/DbGuards.h"
 #include "core/db/SqlBuilder.h"
@@ -23,22 +24,6 @@ QString ReleaseNote(const QString& resourceName) {
   // Resource names are asked for without regard to case.
   QFile file(QStringLiteral(":/news/") + resourceName.toLower());
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// Fills each "%s" of a skeleton with the next value, in one pass, so a "%s"
-// inside a value stays as it is.
-QString FillSkeleton(const QString& skeleton, const QStringList& values) {
-  QString out;
-  int next = 0;
-  for (int i = 0; i < skeleton.size(); ++i) {
-    if (skeleton[i] == QLatin1Char('%') && i + 1 < skeleton.size() && skeleton[i + 1] == QLatin1Char('s')) {
-      out += values.value(next++);
-      ++i;
-    } else {
-      out += skeleton[i];
-    }
-  }
-  return out;
 }
 
 QString FirstValue(TAdminData& h, const TSql& sql) {

@@ -14,7 +14,6 @@
 #include "core/SystemSettings.h"
 #include "core/TextUtils.h"
 #include "core/db/DbGuards.h"
-#include "core/db/LockedCounter.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/CachedInvoice.h"
@@ -284,8 +283,6 @@ bool TIncomingInvoice::SetExtraItemPurchasePrice(int itemId, int price) {
 }
 
 // ---------------------------------------------------------------- pay-out vouchers
-
-int TIncomingInvoice::NextCashOutReceiptNumber() { return DrawLockedCounter(Connection(), TCounter::PayOut); }
 
 bool TIncomingInvoice::CreateIncomingInvoiceCashReceipt(int invoiceId, int& voucherId, int amount) {
   voucherId = 0;

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "core/net/TAgentClient.h"
+#include "data/CashReceipts.h"
 #include "data/ClientData.h"
 
 class QObject;
@@ -48,7 +49,9 @@ enum : int {
 }
 
 // The supplier is a client row read through TClientData::LoadClients.
-class TIncomingInvoice : public virtual TClientData {
+// Its K serials come from TCashReceipts::NextCashOutReceiptNumber, the one
+// draw of the counter that payments' pay-out vouchers share.
+class TIncomingInvoice : public virtual TClientData, public virtual TCashReceipts {
  public:
   int NewIncomingInvoiceId();
   int NewIncomingInvoiceItemId();
@@ -89,9 +92,6 @@ class TIncomingInvoice : public virtual TClientData {
   bool DeleteSupplier(const QString& name);  // marks one row of that name
   bool SetExtraItemPurchasePrice(int itemId, int price);
 
-  // The next K serial (counter invoice_kp_ki_id_gen, 999999 followed by 1);
-  // -1 when none could be drawn.
-  int NextCashOutReceiptNumber();
   // The pay-out voucher of the incoming invoice invoiceId over amount, with
   // its print row; voucherId 0 and true when SzolgNoPB switches vouchers off.
   // false, with nothing written, when the invoice is missing or no serial

@@ -15,6 +15,7 @@
 #include "data/ItemPipeline.h"
 #include "data/MailQueue.h"
 #include "data/NetworkData.h"
+#include "data/PaymentTransfers.h"
 #include "data/RestrictionData.h"
 
 namespace ledvik {
@@ -29,12 +30,12 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TInvoiceCache,
                       public virtual TFinalisation,
                       public virtual TMailQueue,
-                      public virtual TIncomingInvoice {
+                      public virtual TIncomingInvoice,
+                      public virtual TPaymentTransfers {
  public:
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
   ~TMySQLHandler() override;
 
-  int FLastCashReceiptId = 0;
   int FRestorePointScheme = 1;
 };
 

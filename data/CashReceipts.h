@@ -1,0 +1,33 @@
+#pragma once
+// The cash desk's documents: the "P" pay-in receipt and the "K" pay-out
+// voucher of a payment, rows of inv_main_header (inv_type 1 and 2) with their
+// inv_main_extra row, and the two counters their serials come from. A serial
+// is drawn inside the transaction that writes its document, under the
+// counter's row lock, so a document that is not written gives its serial back
+// and two copies never draw the same one. A document whose serial cannot be
+// drawn (the counter row missing or damaged) is not written: the answer is
+// false with the reason in LastError(), and nothing is left behind.
+#include <QDate>
+
+#include "data/IssuedInvoices.h"
+
+namespace ledvik {
+
+class TCashReceipts : public virtual TIssuedInvoices {
+ public:
+  // The next serials of settings invoice_kp_id_gen ("P") and of the counter
+  // invoice_kp_ki_id_gen ("K") that the pay-out vouchers of payments and of
+  // incoming invoices share; 999999 is followed by 1; -1 when none could be drawn.
+  int NextCashReceiptNumber();
+  int NextCashOutReceiptNumber();
+
+  // The receipt of a payment of amount on the normal invoice serial/year:
+  // "K" when payOut is set or the amount is negative, else "P". receiptId is
+  // the new document's id, 0 (and true) when setting SzolgNoPB switches
+  // receipts off. false when the invoice cannot be loaded, no serial could be
+  // drawn or a statement failed; then nothing is written.
+  bool CreateCashReceipt(int serial, int year, const QDate& receiptDate, int& receiptId, int amount, bool payOut,
+                         int paymentId);
+};
+
+}  // namespace ledvik

@@ -1,0 +1,233 @@
+#include "data/Overpayments.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+#include "core/MessageBoxes.h"
+#include "core/SystemSettings.h"
+#include "core/WaitWindows.h"
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+#include "data/Invoice.h"
+
+namespace ledvik {
+
+bool TOverpayments::LockOverpayment(int overpaymentId, int& clientId, int& unused) {
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT client_id, tulfiz_value - tulfiz_dec FROM inv_main_tulfizetes WHERE id = %1 "
+                            "FOR UPDATE",
+                            {overpaymentId})))
+    return false;
+  if (rows.empty()) return Refuse(QStringLiteral("no overpayment ") + QString::number(overpaymentId));
+  clientId = IntAt(rows.front().get(), 0);
+  unused = IntAt(rows.front().get(), 1);
+  return true;
+}
+
+bool TOverpayments::LoadOverpayments(TRowList* list, int clientId) {
+  return QueryList(
+      list,
+      Sql("SELECT t.id, t.inv_nr, t.keltdatum, t.befiz_id, t.tulfiz_value, t.tulfiz_dec, t.datum, t.befiz_id, "
+          "j.value, j.bizonylatszam, j.konyvelesi_idopont, j.kind, b.paymode, "
+          "IF(h.inv_id IS NULL, '', IF(h.szamlaszam <> '', h.szamlaszam, "
+          "CONCAT(YEAR(h.keltdatum), '/', LPAD(h.inv_nr, 6, '0')))), j.comment "
+          "FROM inv_main_tulfizetes t LEFT JOIN tulfiz_jovairas j ON j.tulfiz_id = t.id AND j.status = 'done' "
+          "LEFT JOIN inv_main_befizetes b ON b.id = t.befiz_id "
+          "LEFT JOIN inv_main_header h ON h.inv_id = b.inv_id_primary_key "
+          "WHERE t.client_id = %1 ORDER BY t.datum DESC, t.id DESC, j.id",
+          {clientId}));
+}
+
+bool TOverpayments::SetOverpaymentUsed(int overpaymentId, int used) {
+  return Execute(Sql("UPDATE inv_main_tulfizetes SET tulfiz_dec = %1 WHERE id = %2", {used, overpaymentId}));
+}
+
+bool TOverpayments::DistributeOverpayment(int overpaymentId, int amount, QStringList& lines, int payMode,
+                                          const QDate& date) {
+  TPaymentUnit unit(*this);
+  int clientId = 0, unused = 0;
+  if (!unit.Ok() || !LockOverpayment(overpaymentId, clientId, unused)) return false;
+  if (clientId <= 0) return unit.Commit();
+  TBefizetniValoSzamlaList open;
+  (void)LoadOpenInvoicesOfPayer(clientId, open);  // unread: nothing is credited, nothing booked twice
+  // The amount the window saw may be stale: never more than is unused now.
+  int remaining = std::min(amount, unused);
+  QStringList credited;
+  for (auto& invoice : open) {
+    if (remaining <= 0) break;
+    QString text;
+    if (!UseOverpayment(*invoice, overpaymentId, text, payMode, QString(), date, remaining)) return false;
+    if (!text.isEmpty()) credited << text;
+  }
+  if (!unit.Commit()) return false;
+  lines << credited;
+  return true;
+}
+
+void TOverpayments::DistributeClientOverpayments(int clientId, QStringList& lines) {
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT id, tulfiz_value - tulfiz_dec FROM inv_main_tulfizetes "
+                            "WHERE client_id = %1 AND tulfiz_value <> tulfiz_dec",
+                            {clientId})))
+    return;
+  for (const auto& r : rows)
+    if (!DistributeOverpayment(IntAt(r.get(), 0), IntAt(r.get(), 1), lines, 0, QDate::currentDate()))
+      Log(QStringLiteral("overpayment not distributed: ") + TextAt(r.get(), 0));
+}
+
+bool TOverpayments::CreditPaymentToInvoices(int paymentId, int amount) {
+  if (amount <= 0) return true;
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT b.inv_id, YEAR(b.datum), b.payed_in, h.befiz_azon, b.paymode, h.inv_id "
+                            "FROM inv_main_befizetes b JOIN inv_main_header h ON h.inv_type = 0 AND "
+                            "IF(b.inv_id_primary_key > 0, h.inv_id = b.inv_id_primary_key, "
+                            "h.inv_nr = b.inv_id AND YEAR(h.keltdatum) = YEAR(b.datum)) "
+                            "WHERE b.id = %1 ORDER BY h.inv_id LIMIT 1",
+                            {paymentId})))
+    return false;
+  if (rows.empty()) return Refuse(QStringLiteral("no payment ") + QString::number(paymentId));
+  const TMySQLRow* row = rows.front().get();
+  const int invoiceId = IntAt(row, 5);
+  QStringList credited;
+  {
+    TPaymentUnit unit(*this);
+    int paid = 0, total = 0, onInvoice = 0;
+    if (!unit.Ok() || !LockPaidAmount(invoiceId, paid, total) ||
+        !QueryInt(onInvoice, Sql("SELECT b.payed_in - IFNULL((SELECT SUM(t.tulfiz_value) FROM inv_main_tulfizetes t "
+                                 "WHERE t.befiz_id = b.id), 0) FROM inv_main_befizetes b WHERE b.id = %1",
+                                 {paymentId})))
+      return false;
+    // More than is still on the invoice would be money made from nothing.
+    if (amount > onInvoice)
+      return Refuse(QStringLiteral("more than the payment still holds on its invoice: ") + QString::number(onInvoice));
+    if (!AddOverpayment(IntAt(row, 3), IntAt(row, 0), paymentId, QDate(IntAt(row, 1), 1, 1), amount, &credited,
+                        IntAt(row, 4)) ||
+        !RecalcInvoicePaidAmount(invoiceId) || !unit.Commit())
+      return false;
+  }
+  if (!credited.isEmpty())
+    ShowInfoMessage(QStringLiteral("A következő számlákra történt jóváírás: \r\n") +
+                    credited.join(QStringLiteral("\r\n")));
+  return true;
+}
+
+bool TOverpayments::PayOutOverpaymentCash(int serial, int year, int& receiptId, int amount, int overpaymentId) {
+  std::vector<std::unique_ptr<TInvoicePayIn>> rows;
+  if (!Connection().SelectObjectsOf(&rows, InvoicePayInSQL(serial, year))) return false;
+  if (rows.empty()) return Refuse(QStringLiteral("no source invoice ") + YearSerialText(year, serial));
+  const TInvoicePayIn& invoice = *rows.front();
+  TSystemSettings& settings = Settings();
+  TPaymentUnit unit(*this);
+  int clientId = 0, unused = 0;
+  if (!unit.Ok() || !LockOverpayment(overpaymentId, clientId, unused)) return false;
+  if (amount <= 0 || amount > unused)
+    return Refuse(QStringLiteral("a payout beyond the unused part of the overpayment: ") + QString::number(unused));
+  const QDate today = QDate::currentDate();
+  const int paymentId = InsertGetId(
+      Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, comment, kp, unique_id, user_id, "
+          "inv_id_primary_key, client_id, location_id, tulfiz_id, fkkod, konyvelve) "
+          "VALUES (%1, %2, %3, %4, 'Túlfizetés kifizetése pénztárból', 1, '', %5, %6, %7, %8, %9, %10, NOW())",
+          {serial, SqlDate(QDate(year, 1, 1)), -amount, SqlDate(today), settings.UserId(), invoice.InvoiceId(),
+           invoice.ClientId(), invoice.LocationId(), overpaymentId, SqlText(settings.FCashDeskCode)}),
+      TSql("SELECT MAX(id) FROM inv_main_befizetes"));
+  int receipt = 0;
+  if (paymentId <= 0 || !CreateCashReceipt(serial, year, today, receipt, amount, true, paymentId) ||
+      !Execute(Sql("UPDATE inv_main_tulfizetes SET tulfiz_dec = tulfiz_dec + %1 WHERE id = %2",
+                   {amount, overpaymentId})))
+    return false;
+  SendPaymentNotice(invoice.ClientId(), serial, year, -amount, 0, 0, invoice.ClientName(), today);
+  if (!unit.Commit()) return false;
+  receiptId = receipt;
+  return true;
+}
+
+bool TOverpayments::RecordOverpaymentPayout(int overpaymentId, int amount, const QString& kind,
+                                            const QString& documentNumber, const QDate& bookingDate,
+                                            const QString& comment) {
+  if (kind != u"bizonylat" && kind != u"atutalas" && kind != u"atvezetes")
+    return Refuse(QStringLiteral("no payout kind ") + kind);
+  TPaymentUnit unit(*this);
+  int clientId = 0, unused = 0;
+  if (!unit.Ok() || !LockOverpayment(overpaymentId, clientId, unused)) return false;
+  if (amount <= 0 || amount > unused)
+    return Refuse(QStringLiteral("a payout beyond the unused part of the overpayment: ") + QString::number(unused));
+  TRowList client;
+  if (!QueryList(&client, Sql("SELECT bank_account_number, name FROM clients WHERE id = %1", {clientId}))) return false;
+  const TMySQLRow* c = client.empty() ? nullptr : client.front().get();
+  const QString desk = kind == u"bizonylat" ? Settings().FCashDeskCode : QStringLiteral("0");
+  return Execute(
+             Sql("INSERT INTO tulfiz_jovairas (tulfiz_id, value, status, last_mod_user, last_date, bankszamla, "
+                 "client_name, kind, bizonylatszam, konyvelesi_idopont, fkkod, comment) "
+                 "VALUES (%1, %2, 'done', %3, NOW(), %4, %5, %6, %7, %8, %9, %10)",
+                 {overpaymentId, amount, Settings().UserId(), SqlText(TextAt(c, 0)), SqlText(TextAt(c, 1)),
+                  SqlText(kind), SqlText(documentNumber), SqlDate(bookingDate), SqlText(desk), SqlText(comment)})) &&
+         Execute(Sql("UPDATE inv_main_tulfizetes SET tulfiz_dec = tulfiz_dec + %1 WHERE id = %2",
+                     {amount, overpaymentId})) &&
+         unit.Commit();
+}
+
+bool TOverpayments::CloneOverpayment(int overpaymentId) {
+  return Execute(Sql("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, "
+                     "tulfiz_dec, datum, idopont) SELECT client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, "
+                     "tulfiz_dec, datum, idopont FROM inv_main_tulfizetes WHERE id = %1",
+                     {overpaymentId}));
+}
+
+bool TOverpayments::UpdateOverpayment(int overpaymentId, int value, int creditable, int paymentId) {
+  return Execute(Sql("UPDATE inv_main_tulfizetes SET tulfiz_value = %1, tulfiz_dec = %2, befiz_id = %3 WHERE id = %4",
+                     {value, value - creditable, paymentId, overpaymentId}));
+}
+
+bool TOverpayments::DeleteOverpayment(int overpaymentId) {
+  if (!Execute(Sql("DELETE FROM inv_main_tulfizetes WHERE id = %1", {overpaymentId})))
+    Log(QStringLiteral("overpayment not deleted: ") + QString::number(overpaymentId));
+  return true;
+}
+
+bool TOverpayments::GetClientBrought(int& amount, int clientId) {
+  amount = 0;
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT (SELECT COUNT(*) FROM clients WHERE id = %1), IFNULL((SELECT client_brought "
+                            "FROM client_info WHERE client_id = %1 ORDER BY id LIMIT 1), 0)",
+                            {clientId})) ||
+      rows.empty())
+    return false;
+  amount = IntAt(rows.front().get(), 1);
+  return IntAt(rows.front().get(), 0) > 0;
+}
+
+bool TOverpayments::SetClientBrought(int amount, int clientId) {
+  int rows = 0;
+  if (!QueryInt(rows, Sql("SELECT COUNT(*) FROM client_info WHERE client_id = %1", {clientId}))) return false;
+  const int stored = amount > 0 ? 0 : amount;
+  const TSql store = rows == 0 ? Sql("INSERT INTO client_info (client_id, client_brought) VALUES (%1, %2)",
+                                     {clientId, stored})
+                               : Sql("UPDATE client_info SET client_brought = %2 WHERE client_id = %1",
+                                     {clientId, stored});
+  QStringList credited;
+  {
+    TPaymentUnit unit(*this);
+    if (!unit.Ok() || !Execute(store)) return false;
+    if (amount > 0 && !AddOverpayment(clientId, 0, 0, DateZero(), amount, &credited, 0)) return false;
+    if (!unit.Commit()) return false;
+  }
+  if (!credited.isEmpty())
+    ShowWaitMsgBox(QStringLiteral("A túlfizetés a következő számlákhoz lett jóváírva:\r\n\r\n") +
+                       credited.join(QStringLiteral("\r\n")),
+                   3, false, QStringLiteral("Bezár"));
+  return true;
+}
+
+bool TOverpayments::LoadUnpaidForMultiCheque(TRowList* list) {
+  return QueryList(
+      list, TSql("SELECT YEAR(h.keltdatum), h.inv_nr, IFNULL(h.pu_rendezendo, h.sum), 0 FROM inv_main_header h "
+                 "WHERE h.inv_type = 0 AND h.storno = 0 AND h.stornozott = 0 AND IFNULL(h.korrekcios, 0) = 0 "
+                 "AND h.korrekciozott = 0 "
+                 "AND NOT EXISTS (SELECT 1 FROM inv_main_befizetes b WHERE b.inv_id_primary_key = h.inv_id "
+                 "OR (b.inv_id = h.inv_nr AND YEAR(b.datum) = YEAR(h.keltdatum))) "
+                 "AND NOT EXISTS (SELECT 1 FROM multichq_invs m WHERE m.inv_id = h.inv_id) "
+                 "UNION ALL SELECT multichq_id, 0, sum, 1 FROM multichq"));
+}
+
+}  // namespace ledvik

@@ -1,0 +1,227 @@
+#include "data/PaymentTransfers.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+#include "core/SystemSettings.h"
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+#include "data/Invoice.h"
+
+namespace ledvik {
+
+namespace {
+
+// The invoice id a payment row belongs to: its own link, else the invoice
+// its number and year name.
+const char* const kPaymentInvoice =
+    "IF(b.inv_id_primary_key > 0, b.inv_id_primary_key, IFNULL((SELECT h.inv_id FROM inv_main_header h "
+    "WHERE h.inv_type = 0 AND h.inv_nr = b.inv_id AND YEAR(h.keltdatum) = YEAR(b.datum) ORDER BY h.inv_id LIMIT 1), "
+    "0))";
+
+// One payment made from the withdrawn payment's overpayment, as the
+// withdrawal walks them.
+struct TCreditRow {
+  int overpaymentId = 0, overpaymentUnused = 0;
+  int creditId = 0, creditAmount = 0, creditInvoiceTotal = 0, creditOverpaid = 0;
+};
+
+}  // namespace
+
+bool TPaymentTransfers::IsPaymentTransferable(int paymentId) {
+  int n = 0;
+  return QueryInt(n, Sql("SELECT COUNT(*) FROM inv_main_befizetes WHERE id = %1 AND paymode NOT IN (8, 9) "
+                         "AND tulfiz_id = 0 AND comment NOT LIKE '%T_lfizet_sb_l levon_s%'",
+                         {paymentId})) &&
+         n == 1;
+}
+
+int TPaymentTransfers::TransferPayment(int paymentId, int amount, const QString& comment) {
+  TPaymentUnit unit(*this);
+  if (!unit.Ok()) return kTransferUnreadable;
+  const int answer = WithdrawPayment(paymentId, amount, comment);
+  if (answer != kTransferDone) return answer;
+  if (!RecordTransferOut(paymentId, amount, comment) || !unit.Commit()) return kTransferUnreadable;
+  return kTransferDone;
+}
+
+int TPaymentTransfers::WithdrawPayment(int paymentId, int amount, const QString& comment) {
+  TPaymentUnit unit(*this);
+  if (!unit.Ok()) return kTransferUnreadable;
+  TRowList rows;
+  if (!QueryList(&rows,
+                 Sql("SELECT b.payed_in, t.id, t.tulfiz_value - t.tulfiz_dec, c.id, c.payed_in, ch.sum, "
+                     "IFNULL((SELECT SUM(t2.tulfiz_value) FROM inv_main_tulfizetes t2 WHERE t2.befiz_id = c.id), 0), "
+                     "%2 FROM inv_main_befizetes b LEFT JOIN inv_main_tulfizetes t ON t.befiz_id = b.id "
+                     "LEFT JOIN inv_main_befizetes c ON c.tulfiz_id = t.id AND c.kp = 0 "
+                     "LEFT JOIN inv_main_header ch ON ch.inv_id = c.inv_id_primary_key "
+                     "WHERE b.id = %1 ORDER BY c.id",
+                     {paymentId, TSql(kPaymentInvoice)})) ||
+      rows.empty())
+    return kTransferUnreadable;
+  std::vector<TCreditRow> credits;
+  for (const auto& r : rows) {
+    const TMySQLRow* row = r.get();
+    credits.push_back({IntAt(row, 1), IntAt(row, 2), IntAt(row, 3), IntAt(row, 4), IntAt(row, 5), IntAt(row, 6)});
+    if (credits.back().creditOverpaid > 0) return kTransferRefused;  // the money moved on twice
+  }
+  const int invoiceId = IntAt(rows.front().get(), 7);
+  if (!AddWithdrawalPayment(paymentId, amount)) return kTransferUnreadable;
+  // As the older program does: the first credit's invoice total, not this
+  // payment's own, is what the withdrawal from its invoice is taken to cover.
+  int remaining = amount - std::min(amount, credits.front().creditId > 0 ? credits.front().creditInvoiceTotal : 0);
+  const TCreditRow& first = credits.front();
+  const int unusedPart = std::min(remaining, first.overpaymentUnused);
+  if (first.overpaymentId > 0 && unusedPart > 0) {
+    if (!RecordOverpaymentPayout(first.overpaymentId, unusedPart, QStringLiteral("atvezetes"), QString(),
+                                 QDate::currentDate(), comment))
+      return kTransferUnreadable;
+    remaining -= unusedPart;
+  }
+  for (const TCreditRow& credit : credits) {
+    if (remaining <= 0) break;
+    // Never more from a credit than it brought to its invoice.
+    const int part = std::min({remaining, credit.creditInvoiceTotal, credit.creditAmount});
+    if (credit.creditId <= 0 || part <= 0) continue;
+    if (!AddWithdrawalPayment(credit.creditId, part)) return kTransferUnreadable;
+    remaining -= part;
+  }
+  // The overpayment moved on by the transfer no longer lowers its payment's
+  // share: the invoice's paid amount is computed again once all is written.
+  if (invoiceId > 0 && !RecalcPaidAmountIfPositive(invoiceId)) return kTransferUnreadable;
+  return unit.Commit() ? kTransferDone : kTransferUnreadable;
+}
+
+bool TPaymentTransfers::AddWithdrawalPayment(int paymentId, int amount) {
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT b.inv_id, b.datum, b.comment, b.unique_id, b.bizonylatszam, b.fkkod, b.szamlaszam, "
+                            "b.client_id, b.location_id, %2 FROM inv_main_befizetes b WHERE b.id = %1",
+                            {paymentId, TSql(kPaymentInvoice)})) ||
+      rows.empty())
+    return false;
+  const TMySQLRow* p = rows.front().get();
+  const int invoiceId = IntAt(p, 9);
+  TPaymentUnit unit(*this);
+  const QString unique = TextAt(p, 3);
+  if (!unit.Ok() ||
+      !Execute(Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, comment, kp, unique_id, "
+                   "user_id, paymode, konyvelve, original_trans_befiz_id, bizonylatszam, fkkod, szamlaszam, client_id, "
+                   "location_id, inv_id_primary_key) "
+                   "VALUES (%1, %2, %3, %4, %5, 0, %6, %7, 8, %4, %8, %9, %10, %11, %12, %13, %14)",
+                   {IntAt(p, 0), SqlText(TextAt(p, 1)), -amount, SqlDate(QDate::currentDate()), SqlText(TextAt(p, 2)),
+                    unique.isEmpty() ? SqlNull() : SqlText(unique), Settings().UserId(), paymentId,
+                    SqlText(TextAt(p, 4)), SqlText(TextAt(p, 5)), SqlText(TextAt(p, 6)), IntAt(p, 7), IntAt(p, 8),
+                    invoiceId})))
+    return false;
+  return RecalcPaidAmountIfPositive(invoiceId) && unit.Commit();
+}
+
+bool TPaymentTransfers::RecordTransferOut(int paymentId, int amount, const QString& comment) {
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT %2, b.client_id FROM inv_main_befizetes b WHERE b.id = %1",
+                            {paymentId, TSql(kPaymentInvoice)})))
+    return false;
+  if (rows.empty()) return Refuse(QStringLiteral("no payment to transfer: ") + QString::number(paymentId));
+  return Execute(Sql("INSERT INTO inv_main_trans (client_id, szla_id, befiz_id, trans_sum, trans_date, trans_id_out, "
+                     "trans_user_id, comment) VALUES (%1, %2, %3, %4, %5, 0, %6, %7)",
+                     {IntAt(rows.front().get(), 1), IntAt(rows.front().get(), 0), paymentId, amount,
+                      SqlDateTime(QDateTime::currentDateTime()), Settings().UserId(), SqlText(comment)}));
+}
+
+bool TPaymentTransfers::BookWaitingTransfer(int transferId, int serial, int year, int& paymentId) {
+  paymentId = 0;
+  std::vector<std::unique_ptr<TInvoicePayIn>> targets;
+  if (!Connection().SelectObjectsOf(&targets, InvoicePayInSQL(serial, year))) return false;
+  if (targets.empty()) return Refuse(QStringLiteral("no invoice ") + YearSerialText(year, serial));
+  const TInvoicePayIn& target = *targets.front();
+  int storno = 0;
+  if (!QueryInt(storno, Sql("SELECT storno FROM inv_main_header WHERE inv_id = %1", {target.InvoiceId()})))
+    return false;
+  if (storno != 0 || target.IsCorrection())
+    return Refuse(QStringLiteral("a transfer is not booked onto a storno or correction invoice"));
+  TPaymentUnit unit(*this);
+  TRowList rows;
+  if (!unit.Ok() || !QueryList(&rows, Sql("SELECT befiz_id, trans_sum, trans_id_out FROM inv_main_trans "
+                                          "WHERE trans_id = %1 FOR UPDATE",
+                                          {transferId})))
+    return false;
+  const TMySQLRow* transfer = rows.empty() ? nullptr : rows.front().get();
+  if (!transfer || IntAt(transfer, 2) != 0 || IntAt(transfer, 1) <= 0)
+    return Refuse(QStringLiteral("no waiting transfer ") + QString::number(transferId));
+  const int amount = IntAt(transfer, 1);
+  TRowList sources;
+  if (!QueryList(&sources, Sql("SELECT beerkezett, bizonylatszam, unique_id, comment, payed_date FROM "
+                               "inv_main_befizetes WHERE id = %1",
+                               {IntAt(transfer, 0)})))
+    return false;
+  if (sources.empty()) return Refuse(QStringLiteral("the transfer's payment is gone: ") + TextAt(transfer, 0));
+  const TMySQLRow* s = sources.front().get();
+  int newId = 0;
+  if (!RecordPaymentOn(target, newId, amount, false, true, TextAt(s, 3), TextAt(s, 2), DateAt(s, 4), DateAt(s, 0),
+                       TextAt(s, 1), 0, 9, true) ||
+      newId <= 0)
+    return false;
+  const int inId = InsertGetId(Sql("INSERT INTO inv_main_trans (client_id, szla_id, befiz_id, trans_sum, trans_date, "
+                                   "trans_id_out, trans_user_id) VALUES (%1, %2, %3, %4, %5, 0, %6)",
+                                   {target.ClientId(), target.InvoiceId(), newId, -amount,
+                                    SqlDateTime(QDateTime::currentDateTime()), Settings().UserId()}),
+                               TSql("SELECT MAX(trans_id) FROM inv_main_trans"));
+  if (inId <= 0 ||
+      !Execute(Sql("UPDATE inv_main_trans SET trans_id_out = %1 WHERE trans_id = %2", {inId, transferId})) ||
+      !unit.Commit())
+    return false;
+  paymentId = newId;
+  return true;
+}
+
+bool TPaymentTransfers::BookCorrectionPayment(int correctedInvoiceId, int correctionInvoiceId) {
+  TPaymentUnit unit(*this);
+  int paid = 0, total = 0;
+  if (!unit.Ok() || !LockPaidAmount(correctedInvoiceId, paid, total)) return false;
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT h.location_id, h.befiz_azon, h.inv_nr, h.keltdatum, YEAR(h.keltdatum), "
+                            "(SELECT k.sum FROM inv_main_header k WHERE k.inv_id = %2), "
+                            "(SELECT COUNT(*) FROM inv_main_befizetes b WHERE b.korrekcios_inv_id = %2) "
+                            "FROM inv_main_header h WHERE h.inv_id = %1",
+                            {correctedInvoiceId, correctionInvoiceId})) ||
+      rows.empty())
+    return false;
+  const TMySQLRow* h = rows.front().get();
+  const int correctionTotal = IntAt(h, 5);
+  const int credit = correctionTotal < 0 ? -correctionTotal : 0;
+  // Booked once: a second booking would credit the customer twice.
+  if (credit == 0 || IntAt(h, 6) > 0) return unit.Commit();
+  const int serial = IntAt(h, 2);
+  const int payer = IntAt(h, 1);
+  if (!Execute(Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, comment, user_id, konyvelve, "
+                   "paymode, client_id, location_id, inv_id_primary_key, korrekcios_inv_id) "
+                   "VALUES (%1, %2, %3, %4, 'Korrekció', %5, NOW(), 10, %6, %7, %8, %9)",
+                   {serial, SqlDate(QDate(IntAt(h, 4), 1, 1)), credit, SqlDate(QDate::currentDate()),
+                    Settings().UserId(), payer, IntAt(h, 0), correctedInvoiceId, correctionInvoiceId})))
+    return false;
+  const int open = std::max(0, total - paid);
+  if (open < credit) {
+    TRowList payments;
+    if (!QueryList(&payments, Sql("SELECT b.id, b.payed_in - IFNULL((SELECT SUM(t.tulfiz_value) FROM "
+                                  "inv_main_tulfizetes t WHERE t.befiz_id = b.id), 0) FROM inv_main_befizetes b "
+                                  "WHERE b.inv_id_primary_key = %1 AND b.paymode <> 10 AND b.payed_in > 0 "
+                                  "ORDER BY b.tulfiz_id, b.konyvelve DESC",
+                                  {correctedInvoiceId})))
+      return false;
+    int excess = credit - open;
+    for (const auto& p : payments) {
+      if (excess < 1) break;
+      const int take = std::min(excess, IntAt(p.get(), 1));
+      if (take <= 0) continue;
+      if (!Execute(Sql("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, "
+                       "tulfiz_dec, datum, idopont) VALUES (%1, %2, %3, %4, %5, 0, %6, NOW())",
+                       {payer, serial, SqlText(TextAt(h, 3)), IntAt(p.get(), 0), take, SqlDate(QDate::currentDate())})))
+        return false;
+      excess -= take;
+    }
+  }
+  return RecalcPaidAmountIfPositive(correctedInvoiceId) && unit.Commit();
+}
+
+}  // namespace ledvik

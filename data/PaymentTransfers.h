@@ -1,0 +1,42 @@
+#pragma once
+// Money moved between accounts and corrections booked onto invoices. A
+// transfer takes an amount of a payment back from its invoice and from the
+// invoices its overpayment paid (withdrawal payments of pay mode 8, and an
+// "atvezetes" payout of what of the overpayment was unused) and parks it as a
+// waiting transfer, which is later booked onto an invoice (pay mode 9). A
+// correction invoice is booked onto the invoice it corrects as a payment of
+// pay mode 10, what was already paid beyond the corrected total becoming an
+// overpayment. Each operation is one transaction, joining a caller's; a
+// waiting transfer is booked once only, also by two copies at once.
+#include <QDate>
+#include <QString>
+
+#include "data/Overpayments.h"
+
+namespace ledvik {
+
+// Answers of TransferPayment and WithdrawPayment.
+enum : int { kTransferDone = 0, kTransferUnreadable = -1, kTransferRefused = -2 };
+
+class TPaymentTransfers : public virtual TOverpayments {
+ public:
+  bool IsPaymentTransferable(int paymentId);
+  // Withdraws the amount and parks it as a waiting transfer.
+  int TransferPayment(int paymentId, int amount, const QString& comment);
+  // -2 (nothing changed) when the payment's overpayment paid an invoice
+  // whose payment in turn produced an overpayment; -1 when the payment cannot
+  // be read or the withdrawal cannot be kept.
+  int WithdrawPayment(int paymentId, int amount, const QString& comment);
+  bool AddWithdrawalPayment(int paymentId, int amount);
+  bool RecordTransferOut(int paymentId, int amount, const QString& comment);
+  // Books the waiting transfer onto the normal invoice serial/year; paymentId
+  // gets the new payment's id. false (nothing written) for a transfer booked
+  // already, a correction or storno invoice, or a source payment that is gone.
+  bool BookWaitingTransfer(int transferId, int serial, int year, int& paymentId);
+
+  // Does nothing for a correction invoice already booked onto it, or one
+  // whose total is not negative.
+  bool BookCorrectionPayment(int correctedInvoiceId, int correctionInvoiceId);
+};
+
+}  // namespace ledvik

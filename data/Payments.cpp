@@ -1,0 +1,746 @@
+#include "data/Payments.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/Basics.h"
+#include "core/Constants.h"
+#include "core/Files.h"
+#include "core/InterestFormula.h"
+#include "core/MessageBoxes.h"
+#include "core/Numbers.h"
+#include "core/SystemSettings.h"
+#include "core/TextUtils.h"
+#include "core/WaitWindows.h"
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+#include "data/ErrorReport.h"
+#include "data/Folyoszamla.h"
+#include "data/Invoice.h"
+
+namespace ledvik {
+
+namespace {
+
+const QString kFromOverpayment = QStringLiteral("Túlfizetésből levonás");
+const QString kNotKept = QStringLiteral("A befizetés nem került rögzítésre, semmi nem változott!");
+
+TSql InvoicePayInSelect() {
+  return TSql(
+      "SELECT IFNULL(x.payed_in, 0), h.sum, h.befiz_azon, h.client_name, h.client_addr1, h.client_addr2, "
+      "h.inv_nr, YEAR(h.keltdatum), h.korrekcios, h.inv_id, h.location_id, h.szamlaszam "
+      "FROM inv_main_header h LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id ");
+}
+
+// 1 January of the invoice's year: how a payment row names its invoice's year.
+QDate YearStart(int year) { return QDate(year, 1, 1); }
+
+bool IsDateSet(const QDate& date) { return date.isValid() && date > DateZero(); }
+
+TSqlValue DateOrZero(const QDate& date) { return SqlDate(IsDateSet(date) ? date : DateZero()); }
+
+// The comment an automatic payment gets when its caller gave none.
+QString AutomaticComment(int payMode) {
+  switch (payMode) {
+    case 0: return QStringLiteral("Csoportos számlakiegyenlítés (átutalás)");
+    case 1: return QStringLiteral("Csoportos számlakiegyenlítés (OC31)");
+    case 3: return QStringLiteral("Csoportos beszedés");
+    default: return QString();
+  }
+}
+
+QString Number(int value) { return QString::number(value); }
+
+}  // namespace
+
+TSql InvoicePayInSQL(int serial, int year) {
+  return InvoicePayInSelect() + Sql("WHERE h.inv_type = 0 AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 "
+                                    "ORDER BY h.inv_id LIMIT 1",
+                                    {serial, year});
+}
+
+TSql InvoicePayInSQL(int invoiceId) {
+  return InvoicePayInSelect() + Sql("WHERE h.inv_type = 0 AND h.inv_id = %1", {invoiceId});
+}
+
+void PreparePaymentDialog(const TInvoicePayIn& invoice, TPaymentDialogModel& dialog, const TPaymentCall& call,
+                          bool pbtulfiz, const QDate& today) {
+  const int total = invoice.InvoiceTotal();
+  const int paid = invoice.PaidIn();
+  if (call.cash) {
+    dialog.SetTitle(QStringLiteral("Péztárbizonylatos be-/kifizetés"), kBlackColour, kPayOutColour);
+  } else {
+    dialog.SetTitle(QStringLiteral("Be-/kifizetés"), kBlackColour, kWindowFaceColour);
+    dialog.ShowPayMode(true);
+  }
+  dialog.FOkCaption = QStringLiteral("Be-/kifizetés!");
+  if (total < 0) {
+    dialog.SetMaxPayIn(-paid);
+    dialog.SetMaxPayOut(total - paid);
+  } else {
+    dialog.SetMaxPayIn(call.cash && !pbtulfiz ? total - paid : kNoPayInLimit);
+    dialog.SetMaxPayOut(-paid);
+  }
+  dialog.FSumText = FormatMoney(total) + QStringLiteral(" Ft");
+  dialog.FPaidText = FormatMoney(paid) + QStringLiteral(" Ft");
+  if (call.automatic) {
+    dialog.FAmountText = Number(call.amount);
+    dialog.FDate = IsDateSet(call.paymentDate) ? call.paymentDate : today;
+  } else {
+    dialog.FAmountText = Number(total - paid);
+    dialog.FDate = today;
+  }
+  dialog.FDefaultAmount = dialog.Amount();
+  dialog.FOpenDebt = total - paid;
+  dialog.FLockDate = call.cash;
+  dialog.FClientName = invoice.ClientName();
+  dialog.FClientAddr1 = invoice.ClientAddress1();
+  dialog.FClientAddr2 = invoice.ClientAddress2();
+  dialog.FInvoiceNumberText = invoice.InvoiceNumberText();
+  if (!call.comment.isEmpty())
+    dialog.FComment = call.comment;
+  else
+    dialog.FComment = call.automatic ? AutomaticComment(call.payMode) : QString();
+  if (invoice.IsCorrection() && total < 0) dialog.FComment = QStringLiteral("kifizetés");
+  dialog.FKeepComment = invoice.IsCorrection();
+}
+
+QString PaymentNoticeBody(const QString& skeleton, const QString& clientName, const QString& numberText,
+                          const QDate& date, int amount, int remainingDebt, int overpayment, int balance,
+                          const QString& companyName) {
+  const QString amountText = Number(std::abs(amount)) + QStringLiteral(" Ft") +
+                             (amount < 0 ? QStringLiteral(" kifizetést") : QStringLiteral(" befizetést"));
+  return FillSkeleton(skeleton, {EncodeHtmlEntities(clientName), numberText, DateToDisplay(date), amountText,
+                                 Number(remainingDebt), Number(overpayment), Number(balance),
+                                 EncodeHtmlEntities(companyName)});
+}
+
+// ------------------------------------------------------------- the unit
+
+TPayments::TPaymentUnit::TPaymentUnit(TPayments& payments)
+    : FPayments(payments), FOutermost(payments.Connection().TransactionDepth() == 0),
+      FTransaction(payments.Connection()) {
+  if (FOutermost && FTransaction.Ok()) {
+    FDeferring = true;
+    ++FPayments.FNoticeDeferral;
+  }
+}
+
+TPayments::TPaymentUnit::~TPaymentUnit() {
+  // Not committed: the notices of a payment that is not kept are dropped.
+  if (FDeferring) {
+    EndDeferral();
+    FPayments.FWaitingNotices.clear();
+  }
+}
+
+void TPayments::TPaymentUnit::EndDeferral() {
+  FDeferring = false;
+  --FPayments.FNoticeDeferral;
+}
+
+bool TPayments::TPaymentUnit::Commit() {
+  const bool kept = FTransaction.Commit();
+  if (!FDeferring) return kept;
+  EndDeferral();
+  std::vector<TNotice> notices = std::exchange(FPayments.FWaitingNotices, {});
+  if (kept)
+    for (const TNotice& n : notices) FPayments.QueuePaymentNotice(n);
+  return kept;
+}
+
+bool TPayments::Refuse(const QString& reason) {
+  Connection().NoteError(QStringLiteral("ERROR: ") + reason);
+  Log(reason);
+  return false;
+}
+
+bool TPayments::LockPaidAmount(int invoiceId, int& paid, int& total) {
+  TRowList rows;
+  // Without the lock (a race test's control run) two copies lose payments.
+  const TSql lock = TTableLock::LockingForTest() ? TSql(" FOR UPDATE") : TSql();
+  if (!QueryList(&rows, Sql("SELECT x.payed_in, h.sum FROM inv_main_header h "
+                            "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE h.inv_id = %1 "
+                            "ORDER BY x.id LIMIT 1%2",
+                            {invoiceId, lock})))
+    return false;
+  if (rows.empty()) return Refuse(QStringLiteral("the invoice has no paid amount row: ") + Number(invoiceId));
+  paid = IntAt(rows.front().get(), 0);
+  total = IntAt(rows.front().get(), 1);
+  return true;
+}
+
+// ------------------------------------------------------------- RecordPayment
+
+bool TPayments::RecordPayment(int serial, int year, int& paymentId, int amount, bool cash, bool automatic,
+                              const QString& comment, const QString& uniqueId, const QDate& paymentDate,
+                              const QDate& arrivalDate, const QString& documentNumber, int overpaymentId,
+                              int payMode, bool returnId) {
+  paymentId = -1;
+  std::vector<std::unique_ptr<TInvoicePayIn>> rows;
+  if (!Connection().SelectObjectsOf(&rows, InvoicePayInSQL(serial, year))) {
+    if (returnId) paymentId = 0;
+    return false;  // unread is not "not found": an import would take it for an unknown invoice
+  }
+  if (rows.empty()) {
+    AfterPayment(0, automatic, Connection().TransactionDepth() == 0);
+    if (returnId) paymentId = 0;
+    return true;
+  }
+  return RecordPaymentOn(*rows.front(), paymentId, amount, cash, automatic, comment, uniqueId, paymentDate,
+                         arrivalDate, documentNumber, overpaymentId, payMode, returnId);
+}
+
+bool TPayments::RecordPaymentOn(const TInvoicePayIn& invoice, int& paymentId, int amount, bool cash, bool automatic,
+                                const QString& comment, const QString& uniqueId, const QDate& paymentDate,
+                                const QDate& arrivalDate, const QString& documentNumber, int overpaymentId,
+                                int payMode, bool returnId) {
+  TSystemSettings& settings = Settings();
+  const bool kp = cash || payMode == kPayModeCash;
+  const bool outermost = Connection().TransactionDepth() == 0;
+
+  paymentId = -3;
+  TPaymentDialogModel dialog;
+  PreparePaymentDialog(invoice, dialog, {amount, cash, automatic, comment, paymentDate, payMode},
+                       settings.GetSetting(QStringLiteral("pbtulfiz")).AsBoolean(), QDate::currentDate());
+  if (!automatic) {
+    TPaymentPrompt* prompt = CurrentPaymentPrompt();
+    if (!prompt) Log(QStringLiteral("no payment dialog in this run: the payment counts as cancelled"));
+    // Nothing is locked while the operator looks at the dialog: the paid
+    // amount is read again under its lock once the entries are in.
+    if (!prompt || !prompt->Ask(dialog)) {
+      AfterPayment(invoice.LocationId(), automatic, outermost);
+      if (returnId) paymentId = 0;
+      return true;
+    }
+  }
+
+  paymentId = 0;
+  TPaymentEntry entry;
+  entry.amount = dialog.Amount();
+  entry.cash = cash;
+  entry.automatic = automatic;
+  entry.kp = kp;
+  entry.cashDesk = kp ? settings.FCashDeskCode : QString();
+  entry.documentNumber = documentNumber;
+  entry.payMode = payMode;
+  if (dialog.FDocumentNumberTag > 0 && !automatic) {
+    entry.documentNumber = dialog.FDocumentNumber;
+    entry.payMode = PayModeOfListIndex(dialog.FPayModeIndex, payMode);
+    if (dialog.FPayModeIndex == kListCash) entry.cashDesk = settings.FCashDeskCode;
+  }
+  entry.date = IsDateSet(dialog.FDate) ? dialog.FDate : QDate::currentDate();
+  entry.comment = dialog.FComment;
+  entry.uniqueId = uniqueId;
+  entry.arrivalDate = arrivalDate;
+  entry.overpaymentId = overpaymentId;
+  const int savedReceipt = FLastCashReceiptId;
+  TBooking booking;
+  bool kept = false;
+  {
+    TPaymentUnit unit(*this);
+    kept = unit.Ok() && BookPayment(invoice, entry, booking) && unit.Commit();
+  }
+  if (!kept) {
+    // The receipt a rolled-back payment made does not exist.
+    FLastCashReceiptId = savedReceipt;
+    paymentId = 0;
+    Log(QStringLiteral("payment not kept: ") + invoice.InvoiceNumberText() + QStringLiteral(": ") +
+        Connection().LastError());
+    if (!automatic)
+      ShowErrorMessage(booking.receiptRefused
+                           ? QStringLiteral("A pénztárbizonylat nem készíthető el (a bizonylatszámláló nem "
+                                            "olvasható), ezért a befizetés nem került rögzítésre!")
+                           : kNotKept);
+    return false;
+  }
+  if (!automatic) ShowWaitMsgBox(booking.box, 3, false, QStringLiteral("Bezár"));
+  AfterPayment(invoice.LocationId(), automatic, outermost);
+  if (returnId) paymentId = booking.id;
+  return true;
+}
+
+bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e, TBooking& booking) {
+  TSystemSettings& settings = Settings();
+  const int serial = invoice.InvoiceNumber();
+  const int year = invoice.InvoiceYear();
+  const int invoiceId = invoice.InvoiceId();
+  int paid = 0, total = 0;
+  if (!LockPaidAmount(invoiceId, paid, total)) return false;
+  int stornoed = 0;
+  if (!QueryInt(stornoed, Sql("SELECT stornozott FROM inv_main_header WHERE inv_id = %1", {invoiceId}))) return false;
+  const bool correction = invoice.IsCorrection();
+  const int newPaid = paid + e.amount;
+  booking.id = InsertGetId(
+      Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, comment, kp, unique_id, user_id, "
+          "beerkezett, bizonylatszam, konyvelve, tulfiz_id, paymode, fkkod, inv_id_primary_key, client_id, "
+          "location_id) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, NOW(), %11, %12, %13, %14, %15, %16)",
+          {serial, SqlDate(YearStart(year)), e.amount, SqlDate(e.date), SqlText(e.comment), BoolToInt(e.kp),
+           SqlText(e.uniqueId), settings.UserId(), DateOrZero(e.arrivalDate), SqlText(e.documentNumber),
+           e.overpaymentId, e.payMode, SqlText(e.cashDesk), invoiceId, invoice.ClientId(), invoice.LocationId()}),
+      TSql("SELECT MAX(id) FROM inv_main_befizetes"));
+  if (booking.id <= 0) return false;
+  // Logged once the row is in: a text the row cannot hold is refused by the row, naming its column.
+  WriteAppLog(QStringLiteral("invoice payed in (szamla: ") + Number(year) + u'/' + Number(serial) +
+                  QStringLiteral(", payedin: ") + Number(e.amount) + QStringLiteral(", auto: ") +
+                  Number(BoolToInt(e.automatic)) + QStringLiteral(" kp: ") + Number(BoolToInt(e.cash)) +
+                  QStringLiteral(", date: ") + DateToSQL(e.date) + QStringLiteral(", comment: ") + e.comment +
+                  QStringLiteral(", kod: ") + e.uniqueId + QStringLiteral(", paymode: ") + Number(e.payMode) + u')',
+              QStringLiteral("operation"));
+
+  // What the payment brings beyond the open amount. A corrected invoice is an
+  // ordinary one here: its correction was booked onto it as a payment, so
+  // what the customer still owes is its open amount.
+  int excess = 0;
+  if (stornoed == 1)
+    excess = e.amount;
+  else if (correction)
+    excess = 0;
+  else if (total < 0)
+    excess = total + newPaid;
+  else
+    excess = newPaid - total;
+
+  if (excess <= 0) {
+    int stored = newPaid;
+    // A credit invoice's paid amount follows a pay-out exactly; money in on it
+    // settles it (the credit itself is the caller's overpayment).
+    if (!correction) stored = total < 0 ? (newPaid <= 0 ? newPaid : total) : std::min(newPaid, total);
+    if (!Execute(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {stored, invoiceId})))
+      return false;
+    booking.box = correction ? QStringLiteral("Kifizetésre került ") + Number(std::abs(e.amount)) +
+                                   QStringLiteral(" Ft, a számlával kapcsolatban kifizetésre vár: ") +
+                                   Number(std::abs(total - stored)) + QStringLiteral(" Ft!")
+                             : QStringLiteral("Be lett fizetve a számlához ") + Number(e.amount) +
+                                   QStringLiteral(" Ft, a számlával kapcsolatos fennmaradt tartozás: ") +
+                                   Number(total - stored) + QStringLiteral(" Ft!");
+  } else {
+    if (!Execute(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {total, invoiceId})))
+      return false;
+    QStringList credited;
+    if (!AddOverpayment(invoice.ClientId(), serial, booking.id, YearStart(year), excess, &credited, e.payMode))
+      return false;
+    WriteAppLog(QStringLiteral("tulfizetes saved"), QStringLiteral("operation"));
+    booking.box = QStringLiteral("A számlához befizetés történt ") + Number(e.amount - excess) +
+                  QStringLiteral(" Ft, valamint ") + Number(excess) +
+                  QStringLiteral(" Ft túlfizetés került rögzítésre.");
+    if (!credited.isEmpty())
+      booking.box += QStringLiteral("\r\n\r\nA túlfizetés a következő számlákhoz lett jóváírva: \r\n") +
+                     credited.join(QStringLiteral("\r\n"));
+  }
+  if (e.cash && !CreateCashReceipt(serial, year, e.date, FLastCashReceiptId, e.amount, correction, booking.id)) {
+    booking.receiptRefused = true;
+    return false;
+  }
+  SendPaymentNotice(invoice.ClientId(), serial, year, e.amount, std::max(0, excess), std::max(0, -excess),
+                    invoice.ClientName(), e.date);
+  if (total <= 0) return true;
+  return LateFeeFor(invoiceId, e.date, total - paid, booking.id);
+}
+
+// ------------------------------------------------------------- late fee
+
+bool TPayments::AddLateFee(int serial, int year, const QDate& paymentDate, int openBefore, int paymentId) {
+  int invoiceId = 0;
+  if (!QueryInt(invoiceId, Sql("SELECT IFNULL((SELECT inv_id FROM inv_main_header WHERE inv_type = 0 AND inv_nr = %1 "
+                               "AND YEAR(keltdatum) = %2 ORDER BY inv_id LIMIT 1), 0)",
+                               {serial, year})))
+    return false;
+  return invoiceId <= 0 || LateFeeFor(invoiceId, paymentDate, openBefore, paymentId);
+}
+
+bool TPayments::LateFeeFor(int invoiceId, const QDate& paymentDate, int openBefore, int paymentId) {
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT h.sum - IFNULL(x.payed_in, 0), h.befiz_azon, h.fizhatdatum, h.sum, h.keltdatum, "
+                            "h.inv_nr FROM inv_main_header h LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
+                            "WHERE h.inv_id = %1",
+                            {invoiceId})))
+    return false;
+  if (rows.empty()) return true;
+  const TMySQLRow* invoice = rows.front().get();
+  TSystemSettings& settings = Settings();
+  const QDate due = DateAt(invoice, 2);
+  const QDate issued = DateAt(invoice, 4);
+  QDate from = QDate::fromString(settings.GetSetting(QStringLiteral("KesedelmiKamatDatum")).AsString(),
+                                 QStringLiteral("yyyy-MM-dd"));
+  if (!from.isValid()) from = DateZero();
+  if (IntAt(invoice, 0) != 0 || openBefore <= 0 || !(paymentDate > due) || !(due > from)) return true;
+  const double fee = EvaluateInterestFormula(
+      IntAt(invoice, 3), settings.GetSetting(QStringLiteral("SzolgKamatSzorzo")).AsInteger(),
+      settings.GetSetting(QStringLiteral("SzolgKesedelmiNap")).AsInteger(),
+      settings.GetSetting(QStringLiteral("SzolgKamatKeplet")).AsString(), int(due.daysTo(paymentDate)),
+      settings.GetSetting(QStringLiteral("SzolgKesedelmiKamat")).AsAmount());
+  if (!(fee > 0)) return true;
+  const qint64 rounded = RoundHalfEven(fee);
+  Log(QStringLiteral("Kesedelmi dijat szamoltunk fel ehhez: ") + YearSerialText(issued.year(), IntAt(invoice, 5)) +
+      QStringLiteral(" - ") + QString::number(rounded));
+  // keltdatum stays 0 until an invoice run bills the fee.
+  return Execute(Sql("INSERT INTO inv_kesedelmi_dijak (client_id, inv_nr, keltdatum, osszeg, keso_inv_nr, "
+                     "keso_keltdatum, befiz_id) VALUES (%1, 0, '0000-00-00', %2, %3, %4, %5)",
+                     {IntAt(invoice, 1), SqlAmount(double(rounded)), IntAt(invoice, 5), SqlDate(issued), paymentId}));
+}
+
+// ------------------------------------------------------------- notice
+
+void TPayments::SendPaymentNotice(int payerId, int serial, int year, int amount, int overpayment, int remainingDebt,
+                                  const QString& clientName, const QDate& date) {
+  const int mode = Settings().GetSetting(QStringLiteral("SendMailMode")).AsInteger();
+  if (mode < 0 || mode > 2) return;
+  const TNotice notice{payerId, serial, year, amount, overpayment, remainingDebt, clientName, date};
+  // A notice tells of a kept payment: inside a payment's own unit it waits for the commit.
+  if (FNoticeDeferral > 0) {
+    FWaitingNotices.push_back(notice);
+    return;
+  }
+  QueuePaymentNotice(notice);
+}
+
+void TPayments::QueuePaymentNotice(const TNotice& n) {
+  const int mode = Settings().GetSetting(QStringLiteral("SendMailMode")).AsInteger();
+  // A list that cannot be read leaves its addresses out: the notice is a courtesy, not a booking.
+  QStringList recipients, addresses;
+  if ((mode == 0 || mode == 1) && LoadInvoiceEmails(n.payerId, n.serial, n.year, addresses)) recipients << addresses;
+  if ((mode == 0 || mode == 2) && LoadAdminEmails(addresses)) recipients << addresses;
+  QString to = recipients.join(u',');
+  to.remove(u'"');
+  if (to.isEmpty()) return;
+  const int balance = Folyoszamlak::GetBalance(Connection(), n.payerId);
+  TRowList rows;
+  if (!QueryList(&rows,
+                 Sql("SELECT IFNULL(l.username, 'n/a'), IFNULL(l.location_id, 0), IFNULL(l.ctr_nr, 'n/a'), "
+                     "h.szamlaszam FROM inv_main_header h LEFT JOIN locations l ON l.location_id = h.location_id "
+                     "WHERE h.inv_type = 0 AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 ORDER BY h.inv_id LIMIT 1",
+                     {n.serial, n.year})))
+    return;
+  const TMySQLRow* row = rows.empty() ? nullptr : rows.front().get();
+  const QString login = row ? TextAt(row, 0) : QStringLiteral("n/a");
+  const int locationId = IntAt(row, 1);
+  const QString contract = row ? TextAt(row, 2) : QStringLiteral("n/a");
+  const QString numberText = TextAt(row, 3).isEmpty() ? YearSerialText(n.year, n.serial) : TextAt(row, 3);
+  const TSettingElement* company = Settings().GetCompanyValue(QStringLiteral("CompanyName"));
+  const QString skeleton = Program().befizEmailSkeleton.isEmpty()
+                               ? ResourceToString(QStringLiteral("BEFIZEMAILSKELETON"))
+                               : Program().befizEmailSkeleton;
+  TErrorReport mail;
+  (void)GetDefaultSender(mail.FSender);  // an unread setting gives the installation's sender
+  mail.FSubject = QStringLiteral("Értesítés befizetésr&#337;l");
+  mail.FRecipients = to;
+  mail.FType = QStringLiteral("payin");
+  mail.FBody = PaymentNoticeBody(skeleton, n.clientName, numberText, n.date, n.amount, n.remainingDebt,
+                                 n.overpayment, balance, company ? company->AsString() : QString());
+  if (!QueueMail(mail)) {
+    Log(QStringLiteral("payment notice not queued: ") + numberText);
+    return;
+  }
+  const TSettingElement* user = Settings().GetSessionValue(QStringLiteral("UserName"));
+  if (!WriteSystemLog(QStringLiteral(" ") + login + QStringLiteral(" ügyfél ") + numberText +
+                          QStringLiteral(" számú számlájához befizetés lett rögzítve (") + Number(n.amount) +
+                          QStringLiteral(" Ft, szerz. szám: ") + contract + QStringLiteral("), rögzítette: ") +
+                          (user ? user->AsString() : QString()),
+                      locationId, QStringLiteral("notice")))
+    Log(QStringLiteral("the operator log row of the payment notice was not written"));
+}
+
+// ------------------------------------------------------------- after a payment
+
+void TPayments::AfterPayment(int locationId, bool automatic, bool outermost) {
+  TSystemSettings& settings = Settings();
+  if (!automatic && locationId > 0 && settings.GetSetting(QStringLiteral("isp_name_id")).AsInteger() == 0) {
+    TRowList rows;
+    if (QueryList(&rows, Sql("SELECT l.status, l.ctr_nr, (SELECT COUNT(*) FROM location_tartozas_lejart t "
+                             "WHERE t.location_id = l.location_id) FROM locations l WHERE l.location_id = %1",
+                             {locationId})) &&
+        !rows.empty()) {
+      const TMySQLRow* row = rows.front().get();
+      const QString status = TextAt(row, 0);
+      if ((status == u"notice2" || status == u"notice" || status == u"disabled") && IntAt(row, 2) == 0 &&
+          AskYesNo(QStringLiteral("Az ügyfél korlátozva/fizetési felszólításban van, azonban tartozását már "
+                                  "kiegyenlítette. Kívánja megszűntetni a korlátozást/fizetési felszólítást?")) &&
+          !ReactivateLocations({TextAt(row, 1)}))
+        ShowErrorMessage(QStringLiteral("A korlátozás megszüntetése nem sikerült!"));
+    }
+  }
+  // A table-wide repair inside a caller's transaction would hold row locks
+  // over every payment until that caller commits; rows written here carry
+  // their links anyway.
+  if (outermost && !RepairPaymentLinks()) Log(QStringLiteral("payment links not repaired"));
+}
+
+bool TPayments::RepairPaymentLinks() {
+  if (!Connection().Connected()) return false;
+  // Every payment runs this: a plain read finds whether any row needs it, so
+  // the locking update (whose scan would hold other copies' payments up) runs
+  // only then.
+  const TSql tables(
+      "inv_main_befizetes b JOIN inv_main_header h ON h.inv_type = 0 AND "
+      "IF(b.inv_id_primary_key > 0, h.inv_id = b.inv_id_primary_key, "
+      "h.inv_nr = b.inv_id AND YEAR(h.keltdatum) = YEAR(b.datum)) ");
+  const TSql broken(
+      "WHERE (b.client_id = 0 OR b.inv_id_primary_key = 0 OR b.location_id = 0) AND "
+      "(b.client_id <> h.befiz_azon OR b.inv_id_primary_key <> h.inv_id OR b.location_id <> h.location_id)");
+  int count = 0;
+  if (!QueryInt(count, "SELECT COUNT(*) FROM " + tables + broken)) return false;
+  return count == 0 ||
+         Execute("UPDATE " + tables +
+                 "SET b.client_id = h.befiz_azon, b.inv_id_primary_key = h.inv_id, b.location_id = h.location_id " +
+                 broken);
+}
+
+// ------------------------------------------------------------- overpayments
+
+bool TPayments::AddOverpayment(int clientId, int serial, int paymentId, const QDate& invoiceDate, int amount,
+                               QStringList* credited, int payMode) {
+  if (credited) credited->clear();
+  TPaymentUnit unit(*this);
+  if (!unit.Ok()) return false;
+  const int id =
+      InsertGetId(Sql("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, "
+                      "tulfiz_dec, datum, idopont) VALUES (%1, %2, %3, %4, %5, 0, %6, NOW())",
+                      {clientId, serial, DateOrZero(invoiceDate), paymentId, amount, SqlDate(QDate::currentDate())}),
+                  TSql("SELECT MAX(id) FROM inv_main_tulfizetes"));
+  if (id <= 0) return false;
+  QDate date = QDate::currentDate();
+  QString uniqueId;
+  if (paymentId > 0) {
+    TRowList rows;
+    if (!QueryList(&rows, Sql("SELECT payed_date, IFNULL(unique_id, '') FROM inv_main_befizetes WHERE id = %1",
+                              {paymentId})))
+      return false;
+    if (!rows.empty()) {
+      date = DateAt(rows.front().get(), 0);
+      uniqueId = TextAt(rows.front().get(), 1);
+    }
+  }
+  TBefizetniValoSzamlaList open;
+  // A list that cannot be read leaves the overpayment unused, which books nothing twice.
+  (void)LoadOpenInvoicesOfPayer(clientId, open);
+  int remaining = amount;
+  QStringList lines;
+  for (auto& invoice : open) {
+    if (remaining <= 0) break;
+    QString text;
+    if (!UseOverpayment(*invoice, id, text, payMode, uniqueId, date, remaining)) return false;
+    if (!text.isEmpty()) lines << text;
+  }
+  if (!unit.Commit()) return false;
+  if (credited) *credited = lines;
+  return true;
+}
+
+bool TPayments::OverpaymentMayPay(int overpaymentId, int targetInvoiceId, bool& mayPay) {
+  mayPay = true;
+  if (Settings().GetSetting(QStringLiteral("tulfiz_mas_vallalat")).AsBoolean()) return true;
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT (SELECT h.company_id FROM inv_main_tulfizetes t JOIN inv_main_header h "
+                            "ON h.inv_type = 0 AND h.inv_nr = t.inv_nr AND YEAR(h.keltdatum) = YEAR(t.keltdatum) "
+                            "WHERE t.id = %1 ORDER BY h.inv_id LIMIT 1), "
+                            "(SELECT company_id FROM inv_main_header WHERE inv_id = %2)",
+                            {overpaymentId, targetInvoiceId})) ||
+      rows.empty())
+    return false;
+  const QString source = TextAt(rows.front().get(), 0);
+  const QString target = TextAt(rows.front().get(), 1);
+  mayPay = source.isEmpty() || source == target;
+  return true;
+}
+
+bool TPayments::UseOverpayment(TBefizetniValoSzamla& target, int overpaymentId, QString& text, int payMode,
+                               const QString& uniqueId, const QDate& paymentDate, int& remaining) {
+  text.clear();
+  bool mayPay = false;
+  if (!OverpaymentMayPay(overpaymentId, target.FInvoiceId, mayPay)) return false;
+  const int part = std::min(target.FOpenAmount, remaining);
+  if (!mayPay || part <= 0) return true;
+  std::vector<std::unique_ptr<TInvoicePayIn>> rows;
+  if (!Connection().SelectObjectsOf(&rows, InvoicePayInSQL(target.FInvoiceId))) return false;
+  if (rows.empty()) return true;
+  TPaymentUnit unit(*this);
+  int paymentId = 0;
+  if (!unit.Ok() ||
+      !RecordPaymentOn(*rows.front(), paymentId, part, false, true, kFromOverpayment, uniqueId, paymentDate, QDate(),
+                       QString(), overpaymentId, payMode, false) ||
+      !Execute(
+          Sql("UPDATE inv_main_tulfizetes SET tulfiz_dec = tulfiz_dec + %1 WHERE id = %2", {part, overpaymentId})) ||
+      !unit.Commit())
+    return false;
+  remaining -= part;
+  target.FOpenAmount -= part;
+  const QString stored = TextAt(rows.front().get(), 11);
+  text = stored.isEmpty() ? YearSerialText(target.FIssueDate.year(), target.FInvoiceNumber) +
+                                QStringLiteral(" számlára ") + Number(part) + QStringLiteral(" Ft befizetés történt.")
+                          : stored;
+  return true;
+}
+
+bool TPayments::LoadOpenInvoicesOfPayer(int payerId, TBefizetniValoSzamlaList& list) {
+  list.clear();
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT h.inv_id, h.keltdatum, h.inv_nr, h.sum - x.payed_in FROM inv_main_header h "
+                            "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE h.inv_type = 0 "
+                            "AND h.befiz_azon = %1 AND h.storno = 0 AND h.stornozott = 0 AND h.omit = 0 "
+                            "AND (IFNULL(h.korrekcios, 0) <> 1 OR h.sum > 0) AND h.sum - x.payed_in > 0 "
+                            "ORDER BY h.inv_id",
+                            {payerId})))
+    return false;
+  for (const auto& r : rows)
+    list.push_back(std::make_unique<TBefizetniValoSzamla>(IntAt(r.get(), 0), DateAt(r.get(), 1), IntAt(r.get(), 2),
+                                                          IntAt(r.get(), 3)));
+  return !list.empty();
+}
+
+bool TPayments::IsInvoiceStornoed(int serial, int year) {
+  int n = 0;
+  return QueryInt(n, Sql("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0 AND inv_nr = %1 "
+                         "AND YEAR(keltdatum) = %2 AND stornozott = 1",
+                         {serial, year})) &&
+         n == 1;
+}
+
+// ------------------------------------------------------------- paid amount
+
+bool TPayments::RecalcInvoicePaidAmount(int invoiceId) {
+  // An issued invoice's total never changes: a negative one is refused
+  // before anything is locked, so a caller's unit is not failed by it.
+  int total = 0;
+  if (!QueryInt(total, Sql("SELECT IFNULL((SELECT sum FROM inv_main_header WHERE inv_id = %1), -1)", {invoiceId})))
+    return false;
+  if (total < 0) return Refuse(QStringLiteral("no paid amount is computed for a negative total: ") + Number(invoiceId));
+  TPaymentUnit unit(*this);
+  int paid = 0;
+  if (!unit.Ok() || !LockPaidAmount(invoiceId, paid, total)) return false;
+  // Each overpayment is subtracted once from the payment that produced it,
+  // unless it was moved on by a transfer (the withdrawal row carries that);
+  // a cash payout row of an overpayment is its overpayment going, not the invoice's money.
+  int sum = 0;
+  if (!QueryInt(sum, Sql("SELECT IFNULL(SUM(b.payed_in - IFNULL((SELECT SUM(t.tulfiz_value) FROM inv_main_tulfizetes t "
+                         "WHERE t.befiz_id = b.id AND NOT EXISTS (SELECT 1 FROM tulfiz_jovairas j "
+                         "WHERE j.tulfiz_id = t.id AND j.kind = 'atvezetes')), 0)), 0) FROM inv_main_befizetes b "
+                         "WHERE b.inv_id_primary_key = %1 AND NOT (b.tulfiz_id > 0 AND b.kp = 1)",
+                         {invoiceId})))
+    return false;
+  const int recomputed = std::clamp(sum, 0, total);
+  return Execute(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {recomputed, invoiceId})) &&
+         unit.Commit();
+}
+
+bool TPayments::RecalcPaidAmountIfPositive(int invoiceId) {
+  int total = 0;
+  if (!QueryInt(total, Sql("SELECT IFNULL((SELECT sum FROM inv_main_header WHERE inv_id = %1), 0)", {invoiceId})))
+    return false;
+  return total < 0 || RecalcInvoicePaidAmount(invoiceId);
+}
+
+// ------------------------------------------------------------- roll-back
+
+bool TPayments::PaymentMoneyMovedOn(int paymentId, bool& moved) {
+  moved = false;
+  QList<int> level{paymentId};
+  // Credits made from credits: a chain is short, and a cycle cannot be written.
+  for (int depth = 0; !level.isEmpty() && depth < 64; ++depth) {
+    int n = 0;
+    if (!QueryInt(n,
+                  Sql("SELECT (SELECT COUNT(*) FROM inv_main_befizetes w WHERE w.original_trans_befiz_id IN (%1) "
+                      "OR (w.id IN (%1) AND (w.original_trans_befiz_id > 0 OR w.korrekcios_inv_id > 0))) "
+                      "+ (SELECT COUNT(*) FROM inv_main_trans r WHERE r.befiz_id IN (%1)) "
+                      "+ (SELECT COUNT(*) FROM tulfiz_jovairas j JOIN inv_main_tulfizetes t ON t.id = j.tulfiz_id "
+                      "WHERE t.befiz_id IN (%1)) "
+                      "+ (SELECT COUNT(*) FROM inv_main_befizetes c JOIN inv_main_tulfizetes t ON t.id = c.tulfiz_id "
+                      "WHERE t.befiz_id IN (%1) AND c.kp = 1)",
+                      {SqlIntList(level)})))
+      return false;
+    if (n > 0) {
+      moved = true;
+      return true;
+    }
+    TRowList rows;
+    if (!QueryList(&rows, Sql("SELECT c.id FROM inv_main_befizetes c JOIN inv_main_tulfizetes t ON t.id = c.tulfiz_id "
+                              "WHERE t.befiz_id IN (%1)",
+                              {SqlIntList(level)})))
+      return false;
+    level.clear();
+    for (const auto& r : rows) level << IntAt(r.get(), 0);
+  }
+  return true;
+}
+
+bool TPayments::CanRollBackPayment(int paymentId) {
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT tulfiz_id, kp, regram_export, konyvelesbe_feladva FROM inv_main_befizetes "
+                            "WHERE id = %1",
+                            {paymentId})) ||
+      rows.empty())
+    return false;
+  const TMySQLRow* row = rows.front().get();
+  if (IntAt(row, 0) != 0 || IntAt(row, 1) != 0) return false;
+  if (!Settings().GetSetting(QStringLiteral("rollback_payments_exported")).AsBoolean() &&
+      (IntAt(row, 2) != 0 || TextAt(row, 3) != u"0000-00-00 00:00:00"))
+    return false;
+  bool moved = true;
+  return PaymentMoneyMovedOn(paymentId, moved) && !moved;
+}
+
+bool TPayments::RollBackPayment(int paymentId) {
+  bool moved = true;
+  if (!PaymentMoneyMovedOn(paymentId, moved)) return false;
+  if (moved)
+    return Refuse(QStringLiteral("money of the payment was paid out, transferred or booked as a correction since: ") +
+                  Number(paymentId));
+  TPaymentUnit unit(*this);
+  return unit.Ok() && RollBackOne(paymentId) && unit.Commit();
+}
+
+bool TPayments::RollBackOne(int paymentId) {
+  TRowList rows;
+  if (!QueryList(&rows,
+                 Sql("SELECT b.payed_in, IF(b.inv_id_primary_key > 0, b.inv_id_primary_key, "
+                     "IFNULL((SELECT h.inv_id FROM inv_main_header h WHERE h.inv_type = 0 AND h.inv_nr = b.inv_id "
+                     "AND YEAR(h.keltdatum) = YEAR(b.datum) ORDER BY h.inv_id LIMIT 1), 0)), "
+                     "IFNULL((SELECT SUM(t.tulfiz_value) FROM inv_main_tulfizetes t WHERE t.befiz_id = b.id), 0), "
+                     "b.tulfiz_id, b.kp FROM inv_main_befizetes b WHERE b.id = %1",
+                     {paymentId})))
+    return false;
+  const TMySQLRow* row = rows.empty() ? nullptr : rows.front().get();
+  if (!row || IntAt(row, 1) <= 0)
+    return Refuse(QStringLiteral("no payment or invoice to roll back: ") + Number(paymentId));
+  const int amount = IntAt(row, 0);
+  const int invoiceId = IntAt(row, 1);
+  const int overpaid = IntAt(row, 2);
+  const int source = IntAt(row, 3);
+  const bool cash = IntAt(row, 4) == 1;
+  int paid = 0, total = 0;
+  if (!LockPaidAmount(invoiceId, paid, total)) return false;
+  TRowList credits;
+  if (!QueryList(&credits, Sql("SELECT c.id FROM inv_main_befizetes c JOIN inv_main_tulfizetes t ON t.id = c.tulfiz_id "
+                               "WHERE t.befiz_id = %1 ORDER BY c.id",
+                               {paymentId})))
+    return false;
+  for (const auto& c : credits)
+    if (!RollBackOne(IntAt(c.get(), 0))) return false;
+  // A credit invoice's paid amount is negative: it goes back exactly, as the
+  // recomputation (which refuses negative totals) will not mend it.
+  const int restored = paid + overpaid - amount;
+  if (!Execute(Sql("DELETE FROM inv_main_befizetes WHERE id = %1", {paymentId})) ||
+      !Execute(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2",
+                   {total < 0 ? restored : std::max(0, restored), invoiceId})))
+    return false;
+  // A credit taken from an overpayment goes back to it.
+  if (source > 0 && !cash && amount > 0 &&
+      !Execute(Sql("UPDATE inv_main_tulfizetes SET tulfiz_dec = GREATEST(0, tulfiz_dec - %1) WHERE id = %2",
+                   {amount, source})))
+    return false;
+  if (!Execute(Sql("DELETE FROM inv_main_tulfizetes WHERE befiz_id = %1", {paymentId})) ||
+      !Execute(Sql("DELETE FROM inv_kesedelmi_dijak WHERE befiz_id = %1 AND IFNULL(inv_nr, 0) = 0", {paymentId})))
+    return false;
+  return RecalcPaidAmountIfPositive(invoiceId);
+}
+
+bool TPayments::ForceRollBackPayment(int paymentId) {
+  TPaymentUnit unit(*this);
+  return unit.Ok() && Execute(Sql("DELETE FROM inv_main_befizetes WHERE id = %1", {paymentId})) &&
+         Execute(Sql("DELETE FROM inv_kesedelmi_dijak WHERE befiz_id = %1 AND IFNULL(inv_nr, 0) = 0", {paymentId})) &&
+         unit.Commit();
+}
+
+}  // namespace ledvik

@@ -1,0 +1,195 @@
+#pragma once
+// Recording a payment on an issued invoice and keeping invoices' paid amounts
+// right. RecordPayment writes the payment row, moves the invoice's paid
+// amount, turns what a payment brings beyond the open amount into an
+// overpayment credited at once to the payer's other open invoices, issues the
+// cash receipt, records a late fee and queues the payment notice; the roll-back
+// undoes a payment with everything made from it.
+// One payment is one transaction: its row, the paid amount, the overpayment and
+// its credits, the receipt, the late fee and the log rows are kept together or
+// not at all; inside a caller's transaction (finalisation, storno) it joins
+// that one. An invoice's paid amount is read and written only under the row
+// lock of its inv_main_extra row, so payments made at the same moment by two
+// copies both count. What may only follow a kept payment (the notice mail, the
+// operator's boxes and question, the link repair) waits for the commit.
+// Failures are answered false with the reason in LastError(); nothing raises.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+#include "core/db/DbGuards.h"
+#include "data/CashReceipts.h"
+#include "data/MailQueue.h"
+#include "data/PaymentDialogModel.h"
+#include "data/RestrictionData.h"
+#include "data/RowClasses.h"
+
+namespace ledvik {
+
+// One open invoice of a payer, as the crediting of an overpayment walks them.
+class TBefizetniValoSzamla {
+ public:
+  TBefizetniValoSzamla(int invoiceId, const QDate& issueDate, int invoiceNumber, int openAmount)
+      : FInvoiceId(invoiceId), FIssueDate(issueDate), FInvoiceNumber(invoiceNumber), FOpenAmount(openAmount) {}
+  int FInvoiceId;
+  QDate FIssueDate;
+  int FInvoiceNumber;
+  int FOpenAmount;  // lowered while an overpayment is credited to it
+};
+using TBefizetniValoSzamlaList = std::vector<std::unique_ptr<TBefizetniValoSzamla>>;
+
+// The arguments of a RecordPayment call that the dialog is prepared from.
+struct TPaymentCall {
+  int amount = 0;
+  bool cash = false;
+  bool automatic = false;
+  QString comment;
+  QDate paymentDate;  // null or date 0: none
+  int payMode = 0;
+};
+
+// Fills the dialog from the invoice row and the call; pbtulfiz is the setting
+// that lifts the cash pay-in limit.
+void PreparePaymentDialog(const TInvoicePayIn& invoice, TPaymentDialogModel& dialog, const TPaymentCall& call,
+                          bool pbtulfiz, const QDate& today);
+
+// The invoice row of a payment: the normal invoice serial/year (the first one
+// issued when two companies share the number), or the invoice of that id.
+TSql InvoicePayInSQL(int serial, int year);
+TSql InvoicePayInSQL(int invoiceId);
+
+// The text of the payment notice mail: the payment skeleton filled with the
+// client name and the company name as HTML references, the date as "YYYY.MM.DD".
+QString PaymentNoticeBody(const QString& skeleton, const QString& clientName, const QString& numberText,
+                          const QDate& date, int amount, int remainingDebt, int overpayment, int balance,
+                          const QString& companyName);
+
+class TPayments : public virtual TCashReceipts, public virtual TRestrictionData, public virtual TMailQueue {
+ public:
+  // paymentId out: -1 invoice not found, -3 dialog cancelled, 0 recorded, or
+  // with returnId the new payment's id (0 when none was recorded). false when
+  // the invoice could not be read or the payment could not be kept (nothing
+  // of it is); true also for an invoice not found and a cancelled dialog.
+  bool RecordPayment(int serial, int year, int& paymentId, int amount, bool cash, bool automatic,
+                     const QString& comment, const QString& uniqueId, const QDate& paymentDate,
+                     const QDate& arrivalDate, const QString& documentNumber, int overpaymentId, int payMode,
+                     bool returnId);
+
+  // A late fee when this payment settled the invoice after its due date. false
+  // only when a statement failed (inside a payment: the payment is not kept).
+  bool AddLateFee(int serial, int year, const QDate& paymentDate, int openBefore, int paymentId);
+  // Queued after the payment's commit; SendMailMode other than 0-2 sends nothing.
+  void SendPaymentNotice(int payerId, int serial, int year, int amount, int overpayment, int remainingDebt,
+                         const QString& clientName, const QDate& date);
+
+  // The overpayment row and its crediting to the client's open invoices, in
+  // issue order; credited (when given) gets one line per invoice paid from it.
+  // false when the row or a credit could not be written (then none is kept).
+  bool AddOverpayment(int clientId, int serial, int paymentId, const QDate& invoiceDate, int amount,
+                      QStringList* credited, int payMode);
+  // Pays the target from the overpayment, at most remaining and its open
+  // amount; text says what was paid (empty when nothing). false when a
+  // statement failed.
+  bool UseOverpayment(TBefizetniValoSzamla& target, int overpaymentId, QString& text, int payMode,
+                      const QString& uniqueId, const QDate& paymentDate, int& remaining);
+  // true when at least one invoice came.
+  bool LoadOpenInvoicesOfPayer(int payerId, TBefizetniValoSzamlaList& list);
+  bool IsInvoiceStornoed(int serial, int year);
+
+  // The paid amount again from the invoice's payments, less the overpayments
+  // they produced. false (nothing changed) for an invoice without its paid
+  // amount row, with a negative total, or when a statement failed.
+  bool RecalcInvoicePaidAmount(int invoiceId);
+  // A payment the operator may roll back: fresh money, not through the cash
+  // desk, not exported (unless rollback_payments_exported), and none of its
+  // money paid out or transferred since.
+  bool CanRollBackPayment(int paymentId);
+  bool RollBackPayment(int paymentId);
+  // Deletes the payment row and its unbilled late fees only.
+  bool ForceRollBackPayment(int paymentId);
+  bool RepairPaymentLinks();
+
+  // The receipt of the last cash payment (0 before one); the windows print it.
+  int FLastCashReceiptId = 0;
+
+ protected:
+  // The transaction of one payment operation: it joins a caller's; the
+  // outermost one holds the notices back until its commit and drops them when
+  // it rolls back.
+  class TPaymentUnit {
+   public:
+    explicit TPaymentUnit(TPayments& payments);
+    ~TPaymentUnit();
+    TPaymentUnit(const TPaymentUnit&) = delete;
+    TPaymentUnit& operator=(const TPaymentUnit&) = delete;
+    bool Ok() const { return FTransaction.Ok(); }
+    bool Commit();
+    bool Outermost() const { return FOutermost; }
+
+   private:
+    void EndDeferral();
+    TPayments& FPayments;
+    bool FOutermost;
+    bool FDeferring = false;
+    TTransaction FTransaction;
+  };
+
+  // RecordPayment on an invoice row already read (the crediting of an
+  // overpayment names its target by id, not by number).
+  bool RecordPaymentOn(const TInvoicePayIn& invoice, int& paymentId, int amount, bool cash, bool automatic,
+                       const QString& comment, const QString& uniqueId, const QDate& paymentDate,
+                       const QDate& arrivalDate, const QString& documentNumber, int overpaymentId, int payMode,
+                       bool returnId);
+  // Locks the invoice's inv_main_extra row; paid and total read under it.
+  bool LockPaidAmount(int invoiceId, int& paid, int& total);
+  // Whether the overpayment may pay the target invoice: the same issuing
+  // company, unless tulfiz_mas_vallalat; an overpayment with no source
+  // invoice (an opening balance) may pay any.
+  bool OverpaymentMayPay(int overpaymentId, int targetInvoiceId, bool& mayPay);
+  // Some of the payment's money, or of what was made from its overpayments,
+  // was paid out or transferred: a roll-back would count it twice.
+  bool PaymentMoneyMovedOn(int paymentId, bool& moved);
+  // RecalcInvoicePaidAmount, where a negative total (whose paid amount the
+  // recomputation leaves as it is) answers true: false only on a failure.
+  bool RecalcPaidAmountIfPositive(int invoiceId);
+  // Refuses with the reason in LastError().
+  bool Refuse(const QString& reason);
+
+ private:
+  struct TNotice {
+    int payerId, serial, year, amount, overpayment, remainingDebt;
+    QString clientName;
+    QDate date;
+  };
+  // The entries a payment is booked with, as the dialog gave them back.
+  struct TPaymentEntry {
+    int amount = 0;
+    bool cash = false, automatic = false, kp = false;
+    QString cashDesk;
+    QDate date;
+    QString comment, uniqueId;
+    QDate arrivalDate;
+    QString documentNumber;
+    int overpaymentId = 0, payMode = 0;
+  };
+  // What a kept payment shows: the timed box's text and its id.
+  struct TBooking {
+    QString box;
+    int id = 0;
+    bool receiptRefused = false;
+  };
+  // The statements of one payment, inside its unit.
+  bool BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& entry, TBooking& booking);
+  bool RollBackOne(int paymentId);
+  bool LateFeeFor(int invoiceId, const QDate& paymentDate, int openBefore, int paymentId);
+  void QueuePaymentNotice(const TNotice& notice);
+  void AfterPayment(int locationId, bool automatic, bool outermost);
+
+  int FNoticeDeferral = 0;
+  std::vector<TNotice> FWaitingNotices;
+};
+
+}  // namespace ledvik

@@ -1,0 +1,216 @@
+// Transfers and corrections on the real server: money parked by a transfer
+// leaves the account by the amount transferred and comes back when the
+// transfer is booked, a second-generation overpayment refuses the transfer,
+// and a correction invoice moves what was paid beyond the corrected total into
+// an overpayment without changing the balance.
+#include <gtest/gtest.h>
+
+#include "data/PaymentTransfers.h"
+#include "tests/data/PaymentFixture.h"
+
+using namespace ledvik;
+using test::InvoiceSpec;
+
+namespace {
+
+class TransfersTest : public test::PaymentTest {
+ protected:
+  int Open(int serial, int total, int payer = 1) {
+    InvoiceSpec s;
+    s.serial = serial;
+    s.total = total;
+    s.payer = payer;
+    return Invoice(s);
+  }
+  QString Rows(const QString& sql) { return Text(sql); }
+};
+
+TEST_F(TransfersTest, WhichPaymentsMayBeTransferred) {
+  struct Case { const char* name; const char* set; bool answer; } const cases[] = {
+      {"fresh money", "paymode = 0", true},
+      {"a withdrawal", "paymode = 8", false},
+      {"a booked transfer", "paymode = 9", false},
+      {"from an overpayment", "tulfiz_id = 4", false},
+      {"an overpayment deduction by its comment", "comment = 'Túlfizetésből levonás (régi)'", false},
+  };
+  Client(1);
+  InvoiceSpec s;
+  s.paid = 5000;
+  Invoice(s);
+  const QString payment = db->Scalar("SELECT MAX(id) FROM inv_main_befizetes");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(
+        conn.Execute(TSql(QStringLiteral("UPDATE inv_main_befizetes SET paymode = 0, tulfiz_id = 0, comment = '', ") +
+                          c.set + QStringLiteral(" WHERE id = ") + payment)));
+    EXPECT_EQ(handler->IsPaymentTransferable(payment.toInt()), c.answer);
+  }
+  EXPECT_FALSE(handler->IsPaymentTransferable(9999));
+}
+
+// A part of a payment whose overpayment was never used: one withdrawal, the
+// overpayment's unused part moved out, one waiting transfer; booked onto
+// another invoice of the client, the balance is what it was.
+TEST_F(TransfersTest, ATransferBetweenInvoicesLeavesTheBalance) {
+  Client(1);
+  const int a = Open(1, 1000);
+  const int before = Balance(1);
+  const int paid = Pay(1, 2024, 1500);  // 500 over, and nothing else open
+  ASSERT_GT(paid, 0);
+  EXPECT_EQ(Unused(1), 500);
+  const int afterPayment = Balance(1);
+  EXPECT_EQ(afterPayment - before, 1500);
+
+  ASSERT_TRUE(handler->IsPaymentTransferable(paid));
+  ASSERT_EQ(handler->TransferPayment(paid, 700, "másik szerződésre"), kTransferDone) << conn.LastError().toStdString();
+  EXPECT_EQ(Balance(1) - afterPayment, -700);
+  EXPECT_EQ(Paid(a), 800);
+  EXPECT_EQ(Rows(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', payed_in, paymode, original_trans_befiz_id, "
+                                "inv_id_primary_key) ORDER BY id) FROM inv_main_befizetes WHERE paymode = 8")),
+            QStringLiteral("-700:8:%1:%2").arg(paid).arg(a));
+  EXPECT_EQ(Rows("SELECT CONCAT_WS(':', value, kind, status, comment) FROM tulfiz_jovairas"),
+            "500:atvezetes:done:másik szerződésre");
+  EXPECT_EQ(Unused(1), 0);
+  const QString transfer = db->Scalar("SELECT trans_id FROM inv_main_trans");
+  EXPECT_EQ(Rows("SELECT CONCAT_WS(':', client_id, szla_id, befiz_id, trans_sum, trans_id_out, trans_user_id, comment) "
+                 "FROM inv_main_trans"),
+            QStringLiteral("1:%1:%2:700:0:5:másik szerződésre").arg(a).arg(paid));
+  EXPECT_TRUE(handler->RecalcInvoicePaidAmount(a));  // as the window does after it: nothing to mend
+  EXPECT_EQ(Paid(a), 800);
+
+  // Booked onto another invoice of the client.
+  const int c = Open(3, 2000);
+  const int beforeBooking = Balance(1);
+  int booked = 0;
+  ASSERT_TRUE(handler->BookWaitingTransfer(transfer.toInt(), 3, 2024, booked)) << conn.LastError().toStdString();
+  EXPECT_EQ(Balance(1) - beforeBooking, 700);
+  EXPECT_EQ(Balance(1) - afterPayment + 2000, 0);  // what the transfer took, the booking brought back
+  EXPECT_EQ(Paid(c), 700);
+  EXPECT_EQ(Rows(QStringLiteral("SELECT CONCAT_WS(':', payed_in, paymode, inv_id_primary_key) FROM inv_main_befizetes "
+                                "WHERE id = %1").arg(booked)),
+            QStringLiteral("700:9:%1").arg(c));
+  EXPECT_EQ(Rows(QStringLiteral("SELECT CONCAT_WS(':', szla_id, befiz_id, trans_sum) FROM inv_main_trans "
+                                "WHERE trans_id = (SELECT trans_id_out FROM inv_main_trans WHERE trans_id = %1)")
+                     .arg(transfer)),
+            QStringLiteral("%1:%2:-700").arg(c).arg(booked));
+  // A booked transfer is not booked again; the transferred payment is not rolled back.
+  EXPECT_FALSE(handler->BookWaitingTransfer(transfer.toInt(), 3, 2024, booked));
+  EXPECT_EQ(booked, 0);
+  EXPECT_EQ(Paid(c), 700);
+  EXPECT_FALSE(handler->CanRollBackPayment(paid));
+  EXPECT_FALSE(handler->RollBackPayment(paid));
+}
+
+TEST_F(TransfersTest, ASecondGenerationOverpaymentRefusesTheTransfer) {
+  Client(1);
+  Open(1, 1000);
+  Open(2, 500);
+  const int payment = Pay(1, 2024, 3000);
+  ASSERT_GT(payment, 0);
+  // The overpayment paid invoice 2, whose payment in turn brought an overpayment.
+  const int credit = db->Scalar("SELECT id FROM inv_main_befizetes WHERE inv_id = 2").toInt();
+  db->Exec(QStringLiteral("INSERT INTO inv_main_tulfizetes (client_id, befiz_id, tulfiz_value, tulfiz_dec) "
+                          "VALUES (1, %1, 100, 0)").arg(credit));
+  const QString before = Rows("SELECT CONCAT_WS('|', (SELECT COUNT(*) FROM inv_main_befizetes), "
+                              "(SELECT COUNT(*) FROM inv_main_trans), (SELECT COUNT(*) FROM tulfiz_jovairas), "
+                              "(SELECT GROUP_CONCAT(payed_in) FROM inv_main_extra))");
+  EXPECT_EQ(handler->TransferPayment(payment, 3000, ""), kTransferRefused);
+  EXPECT_EQ(handler->TransferPayment(9999, 10, ""), kTransferUnreadable);
+  EXPECT_EQ(Rows("SELECT CONCAT_WS('|', (SELECT COUNT(*) FROM inv_main_befizetes), "
+                 "(SELECT COUNT(*) FROM inv_main_trans), (SELECT COUNT(*) FROM tulfiz_jovairas), "
+                 "(SELECT GROUP_CONCAT(payed_in) FROM inv_main_extra))"),
+            before);
+}
+
+// The withdrawal of a payment whose overpayment paid another invoice, step by
+// step as the older program takes it: the first credit's invoice total stands
+// for what the withdrawal from the payment's own invoice covers, so here 1000
+// more is parked than leaves the account.
+TEST_F(TransfersTest, AWithdrawalTakesTheFirstCreditsInvoiceTotalAsCovered) {
+  Client(1);
+  const int a = Open(1, 1000);
+  const int b = Open(2, 2000);
+  const int payment = Pay(1, 2024, 5000);  // 4000 over: 2000 pays b, 2000 stays unused
+  ASSERT_GT(payment, 0);
+  ASSERT_EQ(Paid(b), 2000);
+  ASSERT_EQ(Unused(1), 2000);
+  const int credit = db->Scalar("SELECT id FROM inv_main_befizetes WHERE inv_id = 2").toInt();
+  const int before = Balance(1);
+  ASSERT_EQ(handler->TransferPayment(payment, 5000, ""), kTransferDone) << conn.LastError().toStdString();
+  // 5000 withdrawn from a; 5000 - min(5000, b's total 2000) = 3000 remain to
+  // cover: 2000 of the unused overpayment moved out, then 1000 from b's credit.
+  EXPECT_EQ(Rows("SELECT GROUP_CONCAT(CONCAT_WS(':', original_trans_befiz_id, payed_in) ORDER BY id) "
+                 "FROM inv_main_befizetes WHERE paymode = 8"),
+            QStringLiteral("%1:-5000,%2:-1000").arg(payment).arg(credit));
+  EXPECT_EQ(Rows("SELECT CONCAT_WS(':', value, kind) FROM tulfiz_jovairas"), "2000:atvezetes");
+  EXPECT_EQ(Paid(a), 0);
+  EXPECT_EQ(Paid(b), 1000);
+  EXPECT_EQ(db->Scalar("SELECT trans_sum FROM inv_main_trans"), "5000");
+  EXPECT_EQ(Balance(1) - before, -4000);
+}
+
+// A correction invoice of -3000 books a correction payment onto the invoice it
+// corrects; what was paid beyond the corrected total becomes an overpayment of
+// the newest ordinary payment. The balance stays as it was, and a second
+// booking books nothing.
+TEST_F(TransfersTest, ACorrectionIsBookedOnceWithoutChangingTheBalance) {
+  struct Case {
+    const char* name;
+    int paid1, paid2;  // the ordinary payments, the second one newer
+    int correction;
+    int overpaid1, overpaid2;
+    int paidAfter;
+  } const cases[] = {
+      {"paid in full", 6000, 4000, -3000, 0, 3000, 10000},
+      {"paid beyond the new total in part", 6000, 3000, -3000, 0, 2000, 10000},
+      {"the newer payment not enough", 8000, 1500, -3000, 1000, 1500, 10000},
+      {"not paid", 0, 0, -3000, 0, 0, 3000},
+      {"a correction raising the total", 6000, 4000, 2000, 0, 0, 10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearTables();
+    Client(1);
+    InvoiceSpec s;
+    s.total = 10000;
+    s.corrected = 1;
+    const int corrected = Invoice(s);
+    QList<int> payments;
+    for (const auto& [amount, booked] :
+         {std::pair{c.paid1, "2024-03-05 10:00:00"}, std::pair{c.paid2, "2024-03-06 10:00:00"}}) {
+      if (amount == 0) continue;
+      db->Exec(Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, konyvelve, inv_id_primary_key, "
+                   "client_id) VALUES (1, '2024-01-01', %1, %2, %3, 1)",
+                   {amount, SqlText(booked), corrected})
+                   .text());
+      payments << db->Scalar("SELECT MAX(id) FROM inv_main_befizetes").toInt();
+    }
+    ASSERT_TRUE(handler->RecalcInvoicePaidAmount(corrected));
+    InvoiceSpec k;
+    k.serial = 2;
+    k.total = c.correction;
+    k.correction = 1;
+    const int correction = Invoice(k);
+    const int before = Balance(1);
+    ASSERT_TRUE(handler->BookCorrectionPayment(corrected, correction)) << conn.LastError().toStdString();
+    EXPECT_EQ(Balance(1), before);
+    EXPECT_EQ(Paid(corrected), c.paidAfter);
+    EXPECT_EQ(Text(QStringLiteral("SELECT CONCAT_WS(':', payed_in, paymode, comment, korrekcios_inv_id) "
+                                  "FROM inv_main_befizetes WHERE korrekcios_inv_id = %1").arg(correction)),
+              c.correction < 0 ? QStringLiteral("3000:10:Korrekció:%1").arg(correction) : QString());
+    auto overpaidBy = [&](int index) {
+      return index < payments.size()
+                 ? Count(QStringLiteral(
+                             "SELECT IFNULL(SUM(tulfiz_value), 0) FROM inv_main_tulfizetes WHERE befiz_id = %1")
+                             .arg(payments[index]))
+                 : 0;
+    };
+    EXPECT_EQ(overpaidBy(0), c.overpaid1);
+    EXPECT_EQ(overpaidBy(1), c.overpaid2);
+    ASSERT_TRUE(handler->BookCorrectionPayment(corrected, correction));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes WHERE paymode = 10"), c.correction < 0 ? 1 : 0);
+    EXPECT_EQ(Balance(1), before);
+  }
+}
+
+}  // namespace
