@@ -74,6 +74,10 @@ class TInvItem {
   bool FNegative = false;
   int FPackageVat = 0;
   int FDiscountPackageId = 0;
+  // Set by the item window: a line taken off the invoice (the caller drops
+  // it), and the id that ties the window's list entry to the line.
+  bool FRemoved = false;
+  int FLinkId = 0;
 };
 
 // Column indices of the cached (64-column) layout that the model reads.

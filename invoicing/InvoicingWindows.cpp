@@ -2,6 +2,7 @@
 
 #include "data/MySQLHandler.h"
 #include "invoicing/AutoInvForm.h"
+#include "invoicing/InvTetelForm.h"
 #include "ui/MainForm.h"
 
 namespace ledvik {
@@ -28,6 +29,12 @@ void RegisterInvoicingWindows() {
   });
   TMainForm::RegisterCommand(QStringLiteral("miVeglegesites"), [](TMainForm& main) {
     if (TAutoInvForm* w = ShowAutoInv(main)) w->ShowPrintPage();
+  });
+  TMainForm::RegisterCommand(QStringLiteral("miTermekek"), [](TMainForm& main) {
+    if (!main.FHandler) return;
+    TInvTetelForm form(*main.FHandler, &main);
+    form.ShowCatalogueOnly();
+    form.exec();
   });
 }
 
