@@ -43,6 +43,7 @@
 #include "data/MySQLHandler.h"
 #include "data/Tetelek.h"
 #include "invoicing/AutoInvRun.h"
+#include "invoicing/WidgetNames.h"
 #include "ui/FormPlacement.h"
 #include "ui/KeyEvents.h"
 #include "ui/ListHeader.h"
@@ -68,12 +69,6 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(QString::fromLatin1(name));
   return b;
-}
-
-template <class T>
-T* Named(T* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
 }
 
 // The rows of the preview list: the mark box, the colours, four lines a cell.

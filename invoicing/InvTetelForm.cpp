@@ -31,6 +31,7 @@
 #include "core/db/SqlBuilder.h"
 #include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
+#include "invoicing/WidgetNames.h"
 #include "ui/FormPlacement.h"
 #include "ui/UserValues.h"
 #include "ui/VclCompat.h"
@@ -69,12 +70,6 @@ QLabel* Caption(const QString& text, QWidget* parent, const char* name) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(name));
   return label;
-}
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
 }
 
 bool ParseWhole(const QString& text, int& value) {
