@@ -106,7 +106,7 @@ TEST(InvEditForm, HiddenDiscountListCarriesEachLineThrough) {
 
 TEST(InvEditForm, Screenshot) {
   const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "LEDVIK_SCREENSHOT_DIR not set";
+  if (dir.isEmpty()) return;  // taken only when asked for; a skip would mark the whole suite skipped
   TSystemSettings settings;
   TInvEditForm form(settings);
   form.dtpSzamlaKelt->setDate(QDate(2024, 3, 1));

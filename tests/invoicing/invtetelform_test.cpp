@@ -220,7 +220,7 @@ TEST_F(InvTetelFormTest, BothCloseButtonsHideUnnamedItems) {
 
 TEST_F(InvTetelFormTest, Screenshot) {
   const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "LEDVIK_SCREENSHOT_DIR not set";
+  if (dir.isEmpty()) return;  // taken only when asked for; a skip would mark the whole suite skipped
   Item("Wifi router bérlet", 0, 0, "1500");
   Item("Kábel (méter)", 0, 0, "250");
   Item("Helyszíni kiszállás", 0, 0, "8000");
