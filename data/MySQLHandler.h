@@ -8,6 +8,7 @@
 // the connection.
 #include "core/MySQLHandlerCore.h"
 #include "data/AdminData.h"
+#include "data/BankImport.h"
 #include "data/ClientData.h"
 #include "data/Finalisation.h"
 #include "data/IncomingInvoice.h"
@@ -31,7 +32,8 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TFinalisation,
                       public virtual TMailQueue,
                       public virtual TIncomingInvoice,
-                      public virtual TPaymentTransfers {
+                      public virtual TPaymentTransfers,
+                      public virtual TBankImport {
  public:
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
   ~TMySQLHandler() override;

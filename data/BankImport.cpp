@@ -1,0 +1,266 @@
+#include "data/BankImport.h"
+
+#include <QFile>
+#include <QSet>
+
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+
+namespace ledvik {
+
+// ------------------------------------------------------------- the row
+
+TCSVRecord::TCSVRecord(const QString& reference, const QString& payerText, int amount)
+    : FPayerText(payerText), FReference(reference), FClientText(kUnknownReference), FAmount(amount) {}
+
+void TCSVRecord::SetInvoiceData(const QString& clientText, int invoiceId, int invoiceNumber, int invoiceYear) {
+  FClientText = clientText;
+  FInvoiceId = invoiceId;
+  FInvoiceNumber = invoiceNumber;
+  FInvoiceYear = invoiceYear;
+}
+
+void TCSVRecord::ClearMatch() {
+  FPayerText.clear();
+  FClientText.clear();
+  FReference = kUnknownReference;
+  FInvoiceNumber = FInvoiceYear = FPaidIn = 0;
+  FRemark = FDetails;
+}
+
+TRgb TCSVRecord::GetRowColor() const {
+  const TRgb black{0, 0, 0}, red{255, 0, 0}, blue{0, 0, 255}, orange{204, 119, 0};
+  const int debt = GetOpenDebt();
+  if (FIsBankRecord) {
+    if (FKnownPayer) return orange;
+    if (FReference == kUnknownReference) return red;
+    return debt != 0 ? blue : black;
+  }
+  if (FIsCollectionRecord) {
+    if (FAlreadyPaid) return {192, 192, 192};
+    if (FAnswerCode == QStringLiteral("NO")) return blue;
+    if (FAnswerCode != QStringLiteral("00")) return red;
+    if (FCodeMatched) return debt < 0 ? orange : black;
+    return {136, 0, 136};
+  }
+  if (debt > 0) return blue;
+  if (debt < 0) return {222, 117, 33};
+  return black;
+}
+
+QString TCSVRecord::GetBalanceText() const {
+  if (!FIsCollectionRecord || FAnswerCode != QStringLiteral("00") || FAlreadyPaid) return {};
+  const int debt = GetOpenDebt();
+  if (debt < 0) return QStringLiteral("Túlfizetes: ") + QString::number(-debt) + QStringLiteral(" Ft");
+  if (debt > 0) return QStringLiteral("Fennmaradó tartozás: ") + QString::number(debt) + QStringLiteral(" Ft");
+  return {};
+}
+
+QString ClientAddressText(const QString& name, const QString& address1, const QString& address2) {
+  return name + '\n' + address1 + '\n' + address2;
+}
+
+// ------------------------------------------------------------- the import
+
+namespace {
+
+bool ReadFileBytes(const QString& fileName, QByteArray& bytes) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  bytes = f.readAll();
+  return true;
+}
+
+}  // namespace
+
+bool TBankImport::ImportCibStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount,
+                                     int& recordCount, int& identifiedAmount, int& totalAmount) {
+  QByteArray bytes;
+  result.clear();
+  identifiedCount = recordCount = identifiedAmount = totalAmount = 0;
+  FLastBadLines.clear();
+  if (!ReadFileBytes(fileName, bytes)) return true;
+  return ImportStatementBytes(TStatementKind::Cib, bytes, result, identifiedCount, recordCount, identifiedAmount,
+                              totalAmount);
+}
+
+bool TBankImport::ImportElectraStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount,
+                                         int& recordCount, int& identifiedAmount, int& totalAmount) {
+  QByteArray bytes;
+  result.clear();
+  identifiedCount = recordCount = identifiedAmount = totalAmount = 0;
+  FLastBadLines.clear();
+  if (!ReadFileBytes(fileName, bytes)) return true;
+  const bool dat = fileName.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive);
+  return ImportStatementBytes(dat ? TStatementKind::ElectraDat : TStatementKind::ElectraStm, bytes, result,
+                              identifiedCount, recordCount, identifiedAmount, totalAmount);
+}
+
+bool TBankImport::ImportErsteHisStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount,
+                                          int& recordCount, int& identifiedAmount, int& totalAmount) {
+  QByteArray bytes;
+  result.clear();
+  identifiedCount = recordCount = identifiedAmount = totalAmount = 0;
+  FLastBadLines.clear();
+  if (!ReadFileBytes(fileName, bytes)) return true;
+  return ImportStatementBytes(TStatementKind::ErsteHis, bytes, result, identifiedCount, recordCount,
+                              identifiedAmount, totalAmount);
+}
+
+bool TBankImport::LoadKnownIds(QSet<QString>& paid, QSet<QString>& ignored) {
+  TRowList rows;
+  if (!QueryList(&rows, TSql("SELECT unique_id FROM inv_main_befizetes WHERE unique_id IS NOT NULL"))) return false;
+  for (const auto& r : rows) paid.insert(TextAt(r.get(), 0).toUpper());
+  rows.clear();
+  if (!QueryList(&rows, TSql("SELECT unique_id FROM cib_ignore WHERE unique_id IS NOT NULL"))) return false;
+  for (const auto& r : rows) ignored.insert(TextAt(r.get(), 0).left(20).toUpper());
+  return true;
+}
+
+bool TBankImport::ImportStatementBytes(TStatementKind kind, const QByteArray& bytes, TCSVRecordList& result,
+                                       int& identifiedCount, int& recordCount, int& identifiedAmount,
+                                       int& totalAmount) {
+  result.clear();
+  identifiedCount = recordCount = identifiedAmount = totalAmount = 0;
+  TStatementRead read = ReadStatement(kind, bytes);
+  FLastBadLines = read.badLines;
+  if (read.failed) return true;
+  DropNonCreditRecords(read.records);
+  recordCount = int(read.records.size());
+  // A failed read of the known ids must not let a booked record come back.
+  QSet<QString> paid, ignored;
+  if (!LoadKnownIds(paid, ignored)) {
+    recordCount = 0;
+    return true;
+  }
+  std::vector<TCIBTXTRecord> fresh;
+  for (TCIBTXTRecord& r : read.records) {
+    const QString id = r.FUniqueId.toUpper();
+    if (paid.contains(id) || ignored.contains(id.left(20)))
+      totalAmount += r.FAmount;
+    else
+      fresh.push_back(std::move(r));
+  }
+  std::vector<TOpenTransferInvoice> open;
+  if (!LoadOpenTransferInvoices(open)) return true;
+  for (auto it = fresh.rbegin(); it != fresh.rend(); ++it) {
+    const TStatementMatch m = MatchStatementRecord(kind, *it, open);
+    auto row = std::make_unique<TCSVRecord>(m.reference, QString(), it->FAmount);
+    ResolvePaymentReference(*row);
+    row->FRemark = m.remark;
+    row->FIsBankRecord = true;
+    row->FUniqueId = it->FUniqueId;
+    row->FDetails = it->FDetails;
+    row->FAccount = it->FAccount;
+    if (kind != TStatementKind::Cib) {
+      row->FDate = it->FDate;
+      row->FKnownPayer = m.knownPayer;
+    }
+    totalAmount += it->FAmount;
+    if (m.matched()) {
+      identifiedAmount += it->FAmount;
+      ++identifiedCount;
+    }
+    result.push_back(std::move(row));
+  }
+  return true;
+}
+
+bool TBankImport::LoadOpenTransferInvoices(std::vector<TOpenTransferInvoice>& list) {
+  list.clear();
+  TRowList rows;
+  if (!QueryList(&rows, TSql("SELECT h.inv_nr, YEAR(h.keltdatum), IFNULL(c.name, h.client_name), "
+                             "IFNULL(c.bank_account_number, ''), h.sum, IFNULL(x.payed_in, 0), h.keltdatum, "
+                             "IFNULL(c.bank_account_ext, '') FROM inv_main_header h "
+                             "LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
+                             "LEFT JOIN clients c ON c.id = h.befiz_azon "
+                             "WHERE h.inv_type = 0 AND h.storno = 0 AND h.stornozott = 0 "
+                             "AND IFNULL(h.paymode, 0) IN (0, 3) "
+                             "AND h.keltdatum BETWEEN CURDATE() - INTERVAL 1 YEAR AND NOW() "
+                             "ORDER BY h.keltdatum DESC, h.inv_id DESC")))
+    return false;
+  for (const auto& r : rows) {
+    TOpenTransferInvoice inv;
+    inv.number = IntAt(r.get(), 0);
+    inv.year = IntAt(r.get(), 1);
+    inv.clientName = TextAt(r.get(), 2);
+    inv.bankAccount = TextAt(r.get(), 3);
+    inv.total = IntAt(r.get(), 4);
+    inv.paid = IntAt(r.get(), 5);
+    inv.issueDate = DateAt(r.get(), 6);
+    inv.bankAccountExt = TextAt(r.get(), 7);
+    list.push_back(std::move(inv));
+  }
+  return true;
+}
+
+void TBankImport::ResolvePaymentReference(TCSVRecord& row) {
+  TRowList rows;
+  if (QueryList(&rows, Sql("SELECT h.inv_id, h.client_name, h.client_addr1, h.client_addr2, h.sum, "
+                           "IFNULL(x.payed_in, 0) FROM inv_main_header h "
+                           "LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
+                           "WHERE h.inv_type = 0 AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 ORDER BY h.inv_id LIMIT 1",
+                           {ReferenceNumberPart(row.FReference), ReferenceYearPart(row.FReference)})) &&
+      !rows.empty()) {
+    const TMySQLRow* r = rows.front().get();
+    row.SetInvoiceData(ClientAddressText(TextAt(r, 1), TextAt(r, 2), TextAt(r, 3)), IntAt(r, 0),
+                       ReferenceNumberPart(row.FReference), ReferenceYearPart(row.FReference));
+    row.FInvoiceTotal = IntAt(r, 4);
+    row.FPaidIn = IntAt(r, 5);
+    return;
+  }
+  QString code = row.FReference;
+  code.remove(code.indexOf('/'), code.contains('/') ? 1 : 0);
+  bool ok = false;
+  const int number = code.toInt(&ok);
+  if (!ok || number <= 9000000) return;
+  const int chequeId = number - 9000000;
+  rows.clear();
+  if (!QueryList(&rows, Sql("SELECT h.client_name, h.client_addr1, h.client_addr2, m.sum, h.szamlaszam, "
+                            "IFNULL(h.pu_rendezendo, 0), IFNULL(x.payed_in, 0) FROM multichq m "
+                            "JOIN multichq_invs i ON i.multichq_id = m.multichq_id "
+                            "JOIN inv_main_header h ON h.inv_id = i.inv_id "
+                            "LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
+                            "WHERE m.multichq_id = %1 ORDER BY i.multichq_invs_id",
+                            {chequeId})) ||
+      rows.empty())
+    return;
+  QStringList invoices;
+  int paidIn = 0;
+  for (const auto& r : rows) {
+    invoices << TextAt(r.get(), 4) + QStringLiteral(" (") + TextAt(r.get(), 5) + QStringLiteral(" Ft)");
+    paidIn += IntAt(r.get(), 6);
+  }
+  const TMySQLRow* first = rows.front().get();
+  row.SetInvoiceData(ClientAddressText(TextAt(first, 0), TextAt(first, 1), TextAt(first, 2)), -chequeId, 0, 0);
+  row.FInvoiceTotal = IntAt(first, 3);
+  row.FPaidIn = paidIn;
+  row.FChequeInvoices = invoices.join(QStringLiteral(",\n"));
+}
+
+void TBankImport::AssignInvoiceNumber(TCSVRecord& row, const QString& reference) {
+  row.FReference = reference;
+  ResolvePaymentReference(row);
+}
+
+bool TBankImport::IgnoreBankRecord(const QString& uniqueId) {
+  int n = 0;
+  const QString id = uniqueId.left(20);
+  if (!QueryInt(n, Sql("SELECT COUNT(*) FROM cib_ignore WHERE unique_id = %1", {SqlText(id)}))) return false;
+  return n > 0 || Execute(Sql("INSERT INTO cib_ignore (unique_id) VALUES (%1)", {SqlText(id)}));
+}
+
+bool TBankImport::RecordBankRows(const TCSVRecordList& rows, int& booked) {
+  booked = 0;
+  for (const auto& row : rows) {
+    if (!row->FIsBankRecord || row->FReference == kUnknownReference || row->FInvoiceNumber == 0) continue;
+    int paymentId = 0;
+    if (!RecordPayment(row->FInvoiceNumber, row->FInvoiceYear, paymentId, row->FAmount, false, true, QString(),
+                       row->FUniqueId, row->FDate, QDate(), QString(), 0, 0, true))
+      return false;
+    if (paymentId > 0) ++booked;
+  }
+  return true;
+}
+
+}  // namespace ledvik

@@ -1,0 +1,97 @@
+#pragma once
+// Bank statements into payment rows: the duplicate check against payments
+// already recorded and records the operator ignores, the matching of each
+// new credit record to an open transfer invoice (data/import holds the
+// readers and the one matcher), the row's reference resolution (an invoice,
+// or a multi-invoice cheque 9000000 + id), and the booking of the matched
+// rows through RecordPayment, one transaction per payment.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+#include "data/Payments.h"
+#include "data/import/BankStatements.h"
+
+namespace ledvik {
+
+struct TRgb {
+  int r = 0, g = 0, b = 0;
+  bool operator==(const TRgb&) const = default;
+};
+
+// One row of the group settlement.
+class TCSVRecord {
+ public:
+  TCSVRecord(const QString& reference, const QString& payerText, int amount);
+  int FInvoiceId = 0;  // minus the cheque id for a multi-invoice cheque
+  int FInvoiceTotal = 0;
+  QString FPayerText;
+  QString FReference;
+  QString FClientText;
+  int FInvoiceNumber = 0;
+  int FInvoiceYear = 0;
+  int FPaidIn = 0;
+  int FAmount = 0;
+  QDate FDate;  // null: the payment gets today's date
+  bool FKnownPayer = false;
+  bool FIsBankRecord = false;
+  bool FIsCollectionRecord = false;
+  QString FAnswerCode;
+  QString FAccount;
+  QString FUniqueId;
+  QString FDetails;
+  QString FRemark;
+  int FBatchId = 0;
+  int FItemNumber = 0;
+  bool FCodeMatched = false;
+  bool FAlreadyPaid = false;
+  QString FAnswerFileId;
+  QString FChequeInvoices;
+
+  TRgb GetRowColor() const;
+  int GetOpenDebt() const { return FInvoiceTotal - FPaidIn - FAmount; }
+  void SetInvoiceData(const QString& clientText, int invoiceId, int invoiceNumber, int invoiceYear);
+  void ClearMatch();
+  QString GetBalanceText() const;
+};
+using TCSVRecordList = std::vector<std::unique_ptr<TCSVRecord>>;
+
+// Name and the two address lines joined by line breaks.
+QString ClientAddressText(const QString& name, const QString& address1, const QString& address2);
+
+class TBankImport : public virtual TPayments {
+ public:
+  // The result list holds one row per new credit record, last record first.
+  // Lines whose amount could not be read are in FLastBadLines, left out.
+  bool ImportCibStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount, int& recordCount,
+                          int& identifiedAmount, int& totalAmount);
+  // A ".DAT" file (any letter case) is read as DAT, any other as STM.
+  bool ImportElectraStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount,
+                              int& recordCount, int& identifiedAmount, int& totalAmount);
+  bool ImportErsteHisStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount,
+                               int& recordCount, int& identifiedAmount, int& totalAmount);
+  bool ImportStatementBytes(TStatementKind kind, const QByteArray& bytes, TCSVRecordList& result,
+                            int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
+
+  bool LoadOpenTransferInvoices(std::vector<TOpenTransferInvoice>& list);
+  void ResolvePaymentReference(TCSVRecord& row);
+  // Stores a new reference and resolves it again.
+  void AssignInvoiceNumber(TCSVRecord& row, const QString& reference);
+  bool IgnoreBankRecord(const QString& uniqueId);
+
+  // Books every matched bank row (automatic, pay mode 0, with its unique id);
+  // each payment is its own transaction. booked gets the number recorded;
+  // false when one could not be kept (the rows before it stay booked).
+  bool RecordBankRows(const TCSVRecordList& rows, int& booked);
+
+  QList<TBadStatementLine> FLastBadLines;
+
+ private:
+  // Upper-case known ids: payments' whole, ignored ones' first 20 characters.
+  bool LoadKnownIds(QSet<QString>& paid, QSet<QString>& ignored);
+};
+
+}  // namespace ledvik
