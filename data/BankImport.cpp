@@ -131,7 +131,7 @@ bool TBankImport::ImportStatementBytes(TStatementKind kind, const QByteArray& by
   QSet<QString> paid, ignored;
   if (!LoadKnownIds(paid, ignored)) {
     recordCount = 0;
-    return true;
+    return false;
   }
   std::vector<TCIBTXTRecord> fresh;
   for (TCIBTXTRecord& r : read.records) {
@@ -142,7 +142,7 @@ bool TBankImport::ImportStatementBytes(TStatementKind kind, const QByteArray& by
       fresh.push_back(std::move(r));
   }
   std::vector<TOpenTransferInvoice> open;
-  if (!LoadOpenTransferInvoices(open)) return true;
+  if (!LoadOpenTransferInvoices(open)) return false;
   for (auto it = fresh.rbegin(); it != fresh.rend(); ++it) {
     const TStatementMatch m = MatchStatementRecord(kind, *it, open);
     auto row = std::make_unique<TCSVRecord>(m.reference, QString(), it->FAmount);

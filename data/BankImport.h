@@ -66,6 +66,8 @@ class TBankImport : public virtual TPayments {
  public:
   // The result list holds one row per new credit record, last record first.
   // Lines whose amount could not be read are in FLastBadLines, left out.
+  // false (an empty list) when the known ids or the open invoices could not
+  // be read: a booked record must never come back as new.
   bool ImportCibStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount, int& recordCount,
                           int& identifiedAmount, int& totalAmount);
   // A ".DAT" file (any letter case) is read as DAT, any other as STM.

@@ -260,10 +260,15 @@ TStatementMatch MatchStatementRecord(TStatementKind kind, const TCIBTXTRecord& r
     return m;
   };
   auto openOf = [](const TOpenTransferInvoice& inv) { return inv.total - inv.paid; };
+  // The reference equals an invoice's "YYYY/NNNNNN" only when it reads back
+  // to itself; then numbers compare instead of texts (one walk per record).
+  int refYear = ReferenceYearPart(record.FReference), refNumber = ReferenceNumberPart(record.FReference);
+  if (QString::number(refYear) + '/' + QString::number(refNumber).rightJustified(6, '0') != record.FReference)
+    refYear = refNumber = 0;
   if (kind == TStatementKind::Cib) {
-    if (!record.FReference.isEmpty())
+    if (refYear != 0)
       for (qsizetype i = open.size() - 1; i >= 0; --i)
-        if (open[i].ReferenceText() == record.FReference && open[i].paid < open[i].total &&
+        if (open[i].number == refNumber && open[i].year == refYear && open[i].paid < open[i].total &&
             openOf(open[i]) >= record.FAmount)
           return take(i, QStringLiteral("Találat: Számlaszám alapján"));
     if (!record.FAccount.isEmpty()) {
@@ -282,9 +287,9 @@ TStatementMatch MatchStatementRecord(TStatementKind kind, const TCIBTXTRecord& r
   }
   const bool dat = kind == TStatementKind::ElectraDat;
   const bool accountUsable = !record.FAccount.isEmpty() && (dat || record.FAccount != kZeroAccount);
-  if (!record.FReference.isEmpty() && accountUsable)
+  if (refYear != 0 && accountUsable)
     for (qsizetype i = open.size() - 1; i >= 0; --i)
-      if (open[i].ReferenceText() == record.FReference && open[i].paid < open[i].total)
+      if (open[i].number == refNumber && open[i].year == refYear && open[i].paid < open[i].total)
         return take(i, QStringLiteral("Találat: Számlaszám alapján (") + record.FReference + ')');
   if (accountUsable)
     for (qsizetype i = open.size() - 1; i >= 0; --i)

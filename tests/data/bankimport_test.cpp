@@ -133,7 +133,7 @@ TEST_F(BankImportTest, ChequeReferenceResolves) {
   const int a = OpenInvoice(45, 3000, 5);
   const int b = OpenInvoice(46, 4000, 5);
   db->Exec("INSERT INTO multichq (multichq_id, sum) VALUES (12, 7000)");
-  db->Exec(QStringLiteral("INSERT INTO multichq_invs (multichq_id, inv_id) VALUES (12, %1), (12, %2)").arg(a).arg(b));
+  db->Exec(Sql("INSERT INTO multichq_invs (multichq_id, inv_id) VALUES (12, %1), (12, %2)", {a, b}).text());
   db->Exec("UPDATE inv_main_header SET pu_rendezendo = sum, szamlaszam = CONCAT('SZ-', inv_nr)");
   TCSVRecord row(QStringLiteral("9000012"), QString(), 7000);
   handler->ResolvePaymentReference(row);
