@@ -62,49 +62,36 @@ QString ClientAddressText(const QString& name, const QString& address1, const QS
 
 // ------------------------------------------------------------- the import
 
-namespace {
-
-bool ReadFileBytes(const QString& fileName, QByteArray& bytes) {
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  bytes = f.readAll();
-  return true;
-}
-
-}  // namespace
-
-bool TBankImport::ImportCibStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount,
-                                     int& recordCount, int& identifiedAmount, int& totalAmount) {
-  QByteArray bytes;
+bool TBankImport::ImportStatementFile(TStatementKind kind, const QString& fileName, TCSVRecordList& result,
+                                      int& identifiedCount, int& recordCount, int& identifiedAmount,
+                                      int& totalAmount) {
   result.clear();
   identifiedCount = recordCount = identifiedAmount = totalAmount = 0;
   FLastBadLines.clear();
-  if (!ReadFileBytes(fileName, bytes)) return true;
-  return ImportStatementBytes(TStatementKind::Cib, bytes, result, identifiedCount, recordCount, identifiedAmount,
+  QFile f(fileName);
+  // A file that cannot be opened holds no payment, as one that cannot be parsed.
+  if (!f.open(QIODevice::ReadOnly)) return true;
+  return ImportStatementBytes(kind, f.readAll(), result, identifiedCount, recordCount, identifiedAmount,
                               totalAmount);
+}
+
+bool TBankImport::ImportCibStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount,
+                                     int& recordCount, int& identifiedAmount, int& totalAmount) {
+  return ImportStatementFile(TStatementKind::Cib, fileName, result, identifiedCount, recordCount, identifiedAmount,
+                             totalAmount);
 }
 
 bool TBankImport::ImportElectraStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount,
                                          int& recordCount, int& identifiedAmount, int& totalAmount) {
-  QByteArray bytes;
-  result.clear();
-  identifiedCount = recordCount = identifiedAmount = totalAmount = 0;
-  FLastBadLines.clear();
-  if (!ReadFileBytes(fileName, bytes)) return true;
   const bool dat = fileName.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive);
-  return ImportStatementBytes(dat ? TStatementKind::ElectraDat : TStatementKind::ElectraStm, bytes, result,
-                              identifiedCount, recordCount, identifiedAmount, totalAmount);
+  return ImportStatementFile(dat ? TStatementKind::ElectraDat : TStatementKind::ElectraStm, fileName, result,
+                             identifiedCount, recordCount, identifiedAmount, totalAmount);
 }
 
 bool TBankImport::ImportErsteHisStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount,
                                           int& recordCount, int& identifiedAmount, int& totalAmount) {
-  QByteArray bytes;
-  result.clear();
-  identifiedCount = recordCount = identifiedAmount = totalAmount = 0;
-  FLastBadLines.clear();
-  if (!ReadFileBytes(fileName, bytes)) return true;
-  return ImportStatementBytes(TStatementKind::ErsteHis, bytes, result, identifiedCount, recordCount,
-                              identifiedAmount, totalAmount);
+  return ImportStatementFile(TStatementKind::ErsteHis, fileName, result, identifiedCount, recordCount,
+                             identifiedAmount, totalAmount);
 }
 
 bool TBankImport::LoadKnownIds(QSet<QString>& paid, QSet<QString>& ignored) {

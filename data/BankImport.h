@@ -92,6 +92,8 @@ class TBankImport : public virtual TPayments {
   QList<TBadStatementLine> FLastBadLines;
 
  private:
+  bool ImportStatementFile(TStatementKind kind, const QString& fileName, TCSVRecordList& result,
+                           int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
   // Upper-case known ids: payments' whole, ignored ones' first 20 characters.
   bool LoadKnownIds(QSet<QString>& paid, QSet<QString>& ignored);
 };

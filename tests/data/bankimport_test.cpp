@@ -129,6 +129,20 @@ TEST_F(BankImportTest, IgnoredMd5IdsMatchOnTheirFirstTwentyCharacters) {
   EXPECT_EQ(c.total, 12300);
 }
 
+TEST_F(BankImportTest, UnreadableKnownIdsGiveNoRows) {
+  OpenInvoice(45, 12300, 5);
+  const QByteArray file = CibFile({{"TX1", "12300", kAcc, "Számla " + Ref(45)}});
+  db->Exec("RENAME TABLE cib_ignore TO cib_ignore_away");
+  TCSVRecordList rows;
+  Counters c;
+  const bool ok = handler->ImportStatementBytes(TStatementKind::Cib, file, rows, c.identified, c.records,
+                                                c.identifiedAmount, c.total);
+  db->Exec("RENAME TABLE cib_ignore_away TO cib_ignore");
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(rows.empty());
+  EXPECT_EQ(c.records, 0);
+}
+
 TEST_F(BankImportTest, ChequeReferenceResolves) {
   const int a = OpenInvoice(45, 3000, 5);
   const int b = OpenInvoice(46, 4000, 5);
