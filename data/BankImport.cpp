@@ -237,6 +237,27 @@ bool TBankImport::IgnoreBankRecord(const QString& uniqueId) {
   return n > 0 || Execute(Sql("INSERT INTO cib_ignore (unique_id) VALUES (%1)", {SqlText(id)}));
 }
 
+bool TBankImport::AddClientBankAccount(int clientId, const QString& account) {
+  return Execute(Sql("UPDATE clients SET bank_account_ext = IF(IFNULL(bank_account_ext, '') = '', %2, "
+                     "CONCAT(bank_account_ext, ',', %2)) WHERE id = %1",
+                     {clientId, SqlText(account)}));
+}
+
+QStringList TBankImport::FindClientsByBankAccount(const QString& account) {
+  TRowList rows;
+  if (!QueryList(&rows, TSql("SELECT name, IFNULL(bank_account_number, ''), IFNULL(bank_account_ext, '') "
+                             "FROM clients WHERE client_status = 'active' ORDER BY name")))
+    return {};
+  const QString wanted = account.trimmed();
+  for (const auto& r : rows) {
+    QStringList accounts = TextAt(r.get(), 2).split(',');
+    accounts << TextAt(r.get(), 1);
+    for (const QString& a : accounts)
+      if (a.trimmed() == wanted && !wanted.isEmpty()) return {TextAt(r.get(), 0)};
+  }
+  return {};
+}
+
 bool TBankImport::RecordBankRows(const TCSVRecordList& rows, int& booked) {
   booked = 0;
   for (const auto& row : rows) {

@@ -83,6 +83,11 @@ class TBankImport : public virtual TPayments {
   // Stores a new reference and resolves it again.
   void AssignInvoiceNumber(TCSVRecord& row, const QString& reference);
   bool IgnoreBankRecord(const QString& uniqueId);
+  // Appends the account to the client's comma list in one statement, so two
+  // operators adding at once both keep theirs. false only when it failed.
+  bool AddClientBankAccount(int clientId, const QString& account);
+  // The first active client (by name) holding the account; at most one name.
+  QStringList FindClientsByBankAccount(const QString& account);
 
   // Books every matched bank row (automatic, pay mode 0, with its unique id);
   // each payment is its own transaction. booked gets the number recorded;

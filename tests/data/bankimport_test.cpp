@@ -143,6 +143,18 @@ TEST_F(BankImportTest, UnreadableKnownIdsGiveNoRows) {
   EXPECT_EQ(c.records, 0);
 }
 
+TEST_F(BankImportTest, ClientAccounts) {
+  const QString other = QStringLiteral("10402142-00000000-11111111");
+  EXPECT_TRUE(handler->FindClientsByBankAccount(other).isEmpty());
+  ASSERT_TRUE(handler->AddClientBankAccount(1, other));
+  ASSERT_TRUE(handler->AddClientBankAccount(1, "12345678-12345678-12345678"));
+  EXPECT_EQ(Text("SELECT bank_account_ext FROM clients WHERE id = 1"), other + ",12345678-12345678-12345678");
+  EXPECT_EQ(handler->FindClientsByBankAccount(" " + other), QStringList{"Kiss Anna"});
+  EXPECT_EQ(handler->FindClientsByBankAccount(kAcc), QStringList{"Kiss Anna"});
+  ASSERT_TRUE(handler->AddClientBankAccount(1, "x'; DROP TABLE clients; --"));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM clients"), 1);
+}
+
 TEST_F(BankImportTest, ChequeReferenceResolves) {
   const int a = OpenInvoice(45, 3000, 5);
   const int b = OpenInvoice(46, 4000, 5);
