@@ -10,6 +10,7 @@
 #include "data/AdminData.h"
 #include "data/ClientData.h"
 #include "data/Finalisation.h"
+#include "data/Finalize.h"
 #include "data/IncomingInvoice.h"
 #include "data/InvoiceCache.h"
 #include "data/ItemPipeline.h"
@@ -29,6 +30,7 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TItemPipeline,
                       public virtual TInvoiceCache,
                       public virtual TFinalisation,
+                      public virtual TFinalize,
                       public virtual TMailQueue,
                       public virtual TIncomingInvoice,
                       public virtual TPaymentTransfers {
