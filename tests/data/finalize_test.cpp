@@ -186,6 +186,47 @@ TEST_F(FinalizeTest, FailureHalfWayLeavesNothing) {
   EXPECT_EQ(Header("inv_nr").toInt(), 101);
 }
 
+TEST_F(FinalizeTest, LinesFollowTheItemRulesAndMarkWhatTheyBill) {
+  db->Exec("DELETE FROM inv_cache_extra_items WHERE id = 951");
+  db->Exec("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, kod, mertekegyseg, flag, comment, tipus, "
+           "darab) VALUES (951, 'Munkadíj', 0, 27, '45.21', 'db', 0, '', 0, 0)");
+  db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, username) VALUES (20, 1, 'SZ-20', 'kissa')");
+  db->Exec("INSERT INTO inv_clients (location_id, eupartner, last_inv_date) VALUES (20, 1, '2020-01-01')");
+  db->Exec("INSERT INTO inv_kesedelmi_dijak (client_id, inv_nr, keltdatum, osszeg, flag) "
+           "VALUES (1, 7, '2024-03-01', 200, 1)");
+  const int fee = Count("SELECT MAX(id) FROM inv_kesedelmi_dijak");
+  db->Exec("INSERT INTO inv_services_once (id) VALUES (77)");
+  db->Exec("INSERT INTO inv_cache (client_id, location_id, inv_keltez, inv_fizhat, inv_szolg, inv_paymode, "
+           "inv_szolg_start, inv_szolg_finish, user_id, eszamla, korrekcios, korrekciozott_inv_id) VALUES "
+           "(1, 20, '2024-04-02', '2024-04-10', '2024-04-02', 0, '1899-12-30', '1899-12-30', 5, 0, 0, 0)");
+  const int cacheId = Count("SELECT MAX(id) FROM inv_cache");
+  db->Exec(Sql("INSERT INTO inv_cache_items (inv_cache_id, package_id, item_days, item_type, extra_item_code, "
+               "item_extra_price, item_extra_afa, item_start, item_end, ctrnr, loginname, comment, "
+               "kesedelmi_dij_id, service_once_id) VALUES "
+               "(%1, 0, 3, 1, 951, 1000, 27, '2024-04-05', '2024-04-20', '', '', '', 0, 0), "
+               "(%1, -7, 1, 1, 0, 200, 0, '2024-03-01', '2024-03-31', '', '', '7. számla', %2, 0), "
+               "(%1, 0, 1, 1, 950, 0, 0, '2024-04-01', '2024-05-10', '', '', '', 0, 77)",
+               {cacheId, fee})
+               .text());
+  const int before = Balance(kPayer);
+  ASSERT_TRUE(Finalize(cacheId)) << conn.LastError().toStdString();
+  const int id = Count("SELECT inv_id FROM inv_main_header WHERE inv_nr = 101");
+  // An EU partner's labour keeps its rate on the invoice but carries no VAT.
+  EXPECT_EQ(Text("SELECT CONCAT(mennyiseg, '|', afakulcs, '|', ROUND(afaosszeg), '|', ROUND(netto), '|', ctrnr) "
+                 "FROM inv_header_items WHERE nev = 'Munkadíj'"),
+            "3 db|27|0|3000|SZ-20");
+  EXPECT_EQ(Header("sum").toInt(), 3200);
+  EXPECT_EQ(Balance(kPayer), before - 3200);
+  EXPECT_EQ(Header("szolg_start"), "2024-03-01");
+  EXPECT_EQ(Header("szolg_finish"), "2024-05-10");
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_kesedelmi_dijak WHERE id = %1 AND keso_inv_nr = 101 "
+                                 "AND flag = 0 AND keso_keltdatum = '2024-04-02'")
+                      .arg(fee)),
+            1);
+  EXPECT_EQ(Count("SELECT inv_id FROM inv_services_once WHERE id = 77"), id);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_clients WHERE location_id = 20 AND last_inv_date = '2024-04-02'"), 1);
+}
+
 struct TextCase {
   int kind, days;
   QDate start, end;
