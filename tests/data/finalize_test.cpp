@@ -5,6 +5,10 @@
 // used, the cached invoice kept).
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <thread>
+
+#include "core/db/ClientLibrary.h"
 #include "data/Finalize.h"
 #include "tests/data/PaymentFixture.h"
 
@@ -14,6 +18,12 @@ namespace {
 
 constexpr int kPayer = 1;
 constexpr int kCatalogue = 950;
+
+// The client library's per-thread set-up and tear-down (as the counter race uses).
+void ClientThreadCall(const char* name) {
+  void* slot = nullptr;
+  if (auto* f = reinterpret_cast<int (*)()>(ResolveClientProc(name, &slot))) f();
+}
 
 class FinalizeTest : public test::PaymentTest {
  protected:
@@ -225,6 +235,41 @@ TEST_F(FinalizeTest, LinesFollowTheItemRulesAndMarkWhatTheyBill) {
             1);
   EXPECT_EQ(Count("SELECT inv_id FROM inv_services_once WHERE id = 77"), id);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_clients WHERE location_id = 20 AND last_inv_date = '2024-04-02'"), 1);
+}
+
+// Two copies finalising at the same moment share the counter: every serial
+// once, none skipped.
+TEST_F(FinalizeTest, TwoConnectionsIssueContiguousSerials) {
+  std::vector<int> cached[2];
+  for (int i = 0; i < 10; ++i) cached[i % 2].push_back(Cached(kPayModeTransfer, 1000 + i));
+  TMySQLConnection c1, c2;
+  ASSERT_TRUE(test::ConnectTestDatabase(c1, *db));
+  ASSERT_TRUE(test::ConnectTestDatabase(c2, *db));
+  TSystemSettings s1(&c1), s2(&c2);
+  s1.Load();
+  s2.Load();
+  TMySQLHandler h1(&c1, &s1), h2(&c2, &s2);
+  TMySQLHandler* handlers[2] = {&h1, &h2};
+  int issued[2] = {0, 0};
+  std::barrier start(2);
+  const auto run = [&](int n) {
+    ClientThreadCall("mysql_thread_init");
+    start.arrive_and_wait();
+    for (int id : cached[n]) {
+      QList<int> ids;
+      bool e1 = false, e2 = false;
+      if (handlers[n]->FinalizeInvoice(id, ids, e1, e2, false)) ++issued[n];
+    }
+    ClientThreadCall("mysql_thread_end");
+  };
+  std::thread t1(run, 0), t2(run, 1);
+  t1.join();
+  t2.join();
+  EXPECT_EQ(issued[0] + issued[1], 10);
+  EXPECT_EQ(Count("SELECT COUNT(DISTINCT inv_nr) FROM inv_main_header WHERE inv_nr > 100"), 10);
+  EXPECT_EQ(Count("SELECT MIN(inv_nr) FROM inv_main_header WHERE inv_nr > 100"), 101);
+  EXPECT_EQ(Count("SELECT MAX(inv_nr) FROM inv_main_header WHERE inv_nr > 100"), 110);
+  EXPECT_EQ(Counter(), 110);
 }
 
 struct TextCase {
