@@ -1,6 +1,7 @@
 #include "data/Finalize.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -391,10 +392,21 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   einvoiceOption1 = IntAt(x, 2) == 1;
   einvoiceOption2 = IntAt(x, 2) == 2;
 
+  // The kind and code a line is reported under, by cached line id.
+  TRowList rules;
+  if (!QueryList(&rules, Sql("SELECT id, item_rule, item_code FROM inv_cache_items WHERE inv_cache_id = %1",
+                             {cacheId})))
+    return false;
+  QHash<int, std::pair<QString, int>> ruleOf;
+  for (const auto& r : rules) ruleOf.insert(IntAt(r.get(), 0), {TextAt(r.get(), 1), IntAt(r.get(), 2)});
+
   // 4. The lines, and the period they span.
   QList<int> lateFees, onceItems;
   for (const auto& row : lines) {
     TBuiltItem built = BuildItem(row.get(), h, inv, s);
+    const auto rule = ruleOf.value(built.item->FItemId);
+    if (!rule.first.isEmpty()) built.item->FItemRule = rule.first;
+    built.item->FItemCode = rule.second;
     const QDate st = built.item->FStartDate, en = built.item->FEndDate;
     if (ItemDateSet(st) && (!ItemDateSet(inv.FPeriodStart) || st < inv.FPeriodStart)) inv.FPeriodStart = st;
     if (ItemDateSet(en) && (!ItemDateSet(inv.FPeriodEnd) || en > inv.FPeriodEnd)) inv.FPeriodEnd = en;

@@ -173,6 +173,24 @@ TEST_F(FinalizeTest, EInvoiceCountsAsPrintedAndChequeBecomesTransferForMode2) {
   ASSERT_TRUE(Finalize(Cached(kPayModeCheque, 1000, 2))) << conn.LastError().toStdString();
   EXPECT_EQ(Header("paymode").toInt(), kPayModeTransfer);
   EXPECT_EQ(Header("einvoice_sync").toInt(), 1);
+  EXPECT_EQ(Count("SELECT print_count FROM inv_main_extra x JOIN inv_main_header h ON h.inv_id = x.inv_main_id "
+                  "WHERE h.inv_nr = 101"),
+            2);  // the smaller of SzolgCount and the e-invoice value
+
+  Fresh();
+  const int cacheId = Cached(kPayModeTransfer, 1000, 1);
+  db->Exec(Sql("UPDATE inv_cache_items SET item_rule = 'extra_item', item_code = 12 WHERE inv_cache_id = %1",
+               {cacheId})
+               .text());
+  ASSERT_TRUE(Finalize(cacheId)) << conn.LastError().toStdString();
+  EXPECT_EQ(Header("einvoice_sync").toInt(), 0);
+  EXPECT_EQ(Count("SELECT print_count FROM inv_main_extra x JOIN inv_main_header h ON h.inv_id = x.inv_main_id "
+                  "WHERE h.inv_nr = 101"),
+            1);
+  TRowList queue;
+  ASSERT_TRUE(handler->LoadPrintQueue(&queue, false, 0, 0, 0));
+  EXPECT_TRUE(queue.empty());
+  EXPECT_EQ(Text("SELECT CONCAT(item_rule, '/', item_code) FROM inv_header_items"), "extra_item/12");
 }
 
 TEST_F(FinalizeTest, FailureHalfWayLeavesNothing) {
