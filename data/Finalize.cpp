@@ -275,6 +275,9 @@ int TFinalize::UseOverpaymentsOnNewInvoice(int payerId, int sum, int companyId,
                  {payerId});
   if (!anyCompany)
     sql += Sql(" AND (b.id IS NULL OR h.inv_id IS NULL OR h.company_id = %1)", {companyId});
+  // Locked until the invoice's commit: the used part is written back as read,
+  // so a payment drawing on the same overpayment meanwhile must wait.
+  sql += TSql(" FOR UPDATE");
   TRowList rows;
   if (!QueryList(&rows, sql)) return -1;
   int rest = sum;

@@ -260,14 +260,15 @@ TEST_F(FinalizeTest, LinesFollowTheItemRulesAndMarkWhatTheyBill) {
 TEST_F(FinalizeTest, TwoConnectionsIssueContiguousSerials) {
   std::vector<int> cached[2];
   for (int i = 0; i < 10; ++i) cached[i % 2].push_back(Cached(kPayModeTransfer, 1000 + i));
-  TMySQLConnection c1, c2;
-  ASSERT_TRUE(test::ConnectTestDatabase(c1, *db));
-  ASSERT_TRUE(test::ConnectTestDatabase(c2, *db));
-  TSystemSettings s1(&c1), s2(&c2);
-  s1.Load();
-  s2.Load();
-  TMySQLHandler h1(&c1, &s1), h2(&c2, &s2);
-  TMySQLHandler* handlers[2] = {&h1, &h2};
+  TMySQLConnection connections[2];
+  std::unique_ptr<TSystemSettings> copies[2];
+  std::unique_ptr<TMySQLHandler> handlers[2];
+  for (int n = 0; n < 2; ++n) {
+    ASSERT_TRUE(test::ConnectTestDatabase(connections[n], *db));
+    copies[n] = std::make_unique<TSystemSettings>(&connections[n]);
+    copies[n]->Load();
+    handlers[n] = std::make_unique<TMySQLHandler>(&connections[n], copies[n].get());
+  }
   int issued[2] = {0, 0};
   std::barrier start(2);
   const auto run = [&](int n) {
