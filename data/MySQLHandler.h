@@ -11,6 +11,7 @@
 #include "data/BankImport.h"
 #include "data/ClientData.h"
 #include "data/Finalisation.h"
+#include "data/Finalize.h"
 #include "data/IncomingInvoice.h"
 #include "data/InvoiceCache.h"
 #include "data/ItemPipeline.h"
@@ -30,6 +31,7 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TItemPipeline,
                       public virtual TInvoiceCache,
                       public virtual TFinalisation,
+                      public virtual TFinalize,
                       public virtual TMailQueue,
                       public virtual TIncomingInvoice,
                       public virtual TPaymentTransfers,

@@ -1,0 +1,595 @@
+#include "data/Finalize.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/Basics.h"
+#include "core/Dates.h"
+#include "core/Numbers.h"
+#include "core/Rights.h"
+#include "core/SystemSettings.h"
+#include "core/db/DbGuards.h"
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+#include "data/DbInvoiceLookups.h"
+#include "data/Folyoszamla.h"
+
+namespace ledvik {
+
+namespace {
+
+// Column indices of CachedInvoiceHeaderSQL beyond those the cached model names.
+namespace hcol {
+enum : int {
+  kPostAddr = 4, kPostName = 5, kPostAddr1 = 6, kPostAddr2 = 7, kPayerId = 8, kContractPayMode = 12,
+  kOwnPayMode = 13, kLoginName = 25, kPostZip = 27, kClientType = 29, kHideBalance = 31, kClientTax = 33,
+  kPayerTax = 37, kPayerType = 38, kSzolgIdo = 40, kHideLocationInfo = 42, kExtraComment1 = 43,
+  kExtraComment2 = 44, kEInvoice = 49, kCorrectedId = 50, kCorrectedSerial = 51, kCorrectedDate = 52,
+  kStornoComment = 53, kAdditionalComment = 54, kCorrectedYear = 63,
+};
+}
+
+// A year below 2001 marks an item date as not set, below 2000 an invoice's.
+bool ItemDateSet(const QDate& d) { return d.isValid() && d.year() > 2000; }
+QDate OrZeroDate(const QDate& d) { return d.isValid() && d.year() >= 2000 ? d : DateZero(); }
+
+QString NoSemicolons(QString text) { return text.replace(u';', u' '); }
+
+// One stored cached line as an issued line, by the item rules.
+struct TBuiltItem {
+  std::unique_ptr<TInvoiceItem> item;
+  int lateFeeId = 0;
+  int onceItemId = 0;
+};
+
+TBuiltItem BuildItem(const TMySQLRow* r, const TMySQLRow* h, const TInvoice& inv, const InvoiceSettings& s) {
+  namespace c = cached_item_col;
+  TBuiltItem built;
+  auto it = std::make_unique<TInvoiceItem>();
+  const int pkg = IntAt(r, c::kPackageId), catalogueId = IntAt(r, c::kExtraItemCode);
+  const int kind = IntAt(r, c::kType), days = IntAt(r, c::kDays);
+  const int discount = IntAt(r, c::kDiscount), discountKind = IntAt(r, c::kDiscountKind);
+  const int exempt = IntAt(h, cached_col::kEuPartner) == 1 ? 1 : 0;
+  const QString comment = TextAt(r, c::kComment);
+  const double extraPrice = MoneyAt(r, c::kExtraPrice), suspendPrice = MoneyAt(r, c::kSuspendPrice);
+  QDate start = DateAt(r, c::kStart), end = DateAt(r, c::kEnd);
+
+  it->FContractNumber = TextAt(r, c::kContractNumber);
+  if (it->FContractNumber.isEmpty()) it->FContractNumber = TextAt(h, cached_col::kContractNumber);
+  it->FLoginName = TextAt(r, c::kLoginName);
+  if (it->FLoginName.isEmpty()) it->FLoginName = TextAt(h, hcol::kLoginName);
+  it->FSpecialText = TextAt(r, c::kSpecialText);
+  it->FItemRule = QStringLiteral("undefined");
+  it->FPackageId = pkg;
+  it->FItemId = IntAt(r, c::kItemId);
+  it->FCatalogueItemId = catalogueId;
+
+  LineAmountInput line;
+  line.kind = kind;
+  line.packageId = pkg;
+  line.days = days;
+  line.discount = discount;
+  line.discountKind = discountKind;
+  line.listPrice = MoneyAt(r, c::kPackagePrice);
+  line.extraPrice = extraPrice;
+  line.suspendPrice = suspendPrice;
+  line.correction = inv.FCorrection;
+  line.catalogueId = catalogueId;
+  line.cataloguePrice = MoneyAt(r, c::kCataloguePrice);
+  line.dayProratable = IntAt(r, c::kDayProratable);
+  const int catalogueFlag = IntAt(r, c::kCatalogueFlag);
+  line.modeItem = catalogueFlag >= 10 && catalogueFlag <= 13;
+
+  int storedRate = 0, amountRate = 0;
+  if (catalogueId < 1) {
+    if (!ItemDateSet(start)) {
+      start = inv.FPeriodStart;
+      end = inv.FPeriodEnd;
+    }
+    line.start = start;
+    line.end = end;
+    const double price = line.correction ? -line.listPrice : line.listPrice;
+    const TQuantityText q = QuantityText(kind, days, end, start);
+    it->FQuantityText = q.text;
+    it->FQuantityValue = q.value;
+    it->FQuantityUnit = q.unit;
+    it->FUnitPriceText = UnitPriceText(kind, pkg, suspendPrice, extraPrice, price, s);
+    it->FDiscountText = discount != 0 ? QString::number(discount) + u' ' + UnitText(discountKind) : QStringLiteral("-");
+  } else {
+    line.start = start;
+    line.end = end;
+    const QString catalogueUnit = TextAt(r, c::kCatalogueUnit);
+    const QString ownUnit = TextAt(r, c::kUnit);
+    line.unit = catalogueUnit;
+    const double price = CatalogueItemPrice(extraPrice, line.cataloguePrice);
+    it->FUnitPriceText = FormatMoney(price) + QStringLiteral(" Ft/") + (ownUnit.isEmpty() ? catalogueUnit : ownUnit);
+    it->FDiscountText = QStringLiteral("-");
+    if (line.dayProratable > 0 && IsPartialPeriod(start, end) && catalogueUnit == u"hó") {
+      it->FQuantityText = QString::number(days) + QStringLiteral(" nap");
+      it->FQuantityUnit = QStringLiteral("nap");
+    } else {
+      it->FQuantityText = QString::number(days) + u' ' + (ownUnit.isEmpty() ? catalogueUnit : ownUnit);
+      it->FQuantityUnit = catalogueUnit;
+    }
+    it->FQuantityValue = QString::number(days);
+    if (line.modeItem && pkg == 0) {
+      end = BilledEndDate(line);
+      const int months = WholeMonthsSpan(start, end);
+      it->FQuantityText = months >= 2 ? QString::number(months) + QStringLiteral(" hó") : QStringLiteral("1 hó");
+      it->FUnitPriceText = FormatMoney(price) + QStringLiteral(" Ft/hó");
+    }
+  }
+  it->FNet = LineNetAmount(line, s.SzolgStaticIPValue);
+  it->FStartDate = start;
+  it->FEndDate = end;
+  it->FQuantity = days;
+
+  // The VAT of the line: the rate it carries and the rate its VAT amount is
+  // computed at, which differ only where a rate is shown but not charged.
+  const int extraVat = IntAt(r, c::kExtraVat);
+  const int packageVat = IntAt(r, c::kPackageVat);
+  const int catalogueVat = IntAt(r, c::kCatalogueVat);
+  const int correctedYear = IntAt(h, hcol::kCorrectedYear);
+  const bool realOrDiscount = pkg >= 1 || pkg == kPackageDiscount || pkg == kPackageCorrection ||
+                              pkg == kPackageFixedFee;
+  built.onceItemId = IntAt(r, c::kOnceItemId);
+  if (built.onceItemId > 0) {
+    storedRate = amountRate = catalogueVat == 5 ? VatRateByYear(exempt, inv.FIssueDate, start) : catalogueVat;
+  } else if (catalogueId >= 1 && TextAt(r, c::kCatalogueName) == u"Munkadíj") {
+    storedRate = extraVat;
+    amountRate = VatRateUnlessExempt(exempt, extraVat);
+  } else if (pkg == kPackageLateInterest) {
+    storedRate = amountRate = 0;
+  } else if (realOrDiscount && ((correctedYear >= 2000 && correctedYear <= 2016) ||
+                                IntAt(r, c::kDiscountPackageId) == kPackageSuspended)) {
+    storedRate = VatRateByYear(exempt, inv.FIssueDate, start);
+    amountRate = VatRateUnlessExempt(exempt, s.SzolgAFA);
+  } else if (realOrDiscount) {
+    storedRate = amountRate =
+        packageVat == 5 ? VatRateByYear(exempt, inv.FIssueDate, start) : VatRateUnlessExempt(exempt, packageVat);
+  } else if (pkg == kPackageStaticIp || pkg == kPackageSuspended || pkg == kPackageInstallFee) {
+    storedRate = amountRate = VatRateUnlessExempt(exempt, s.SzolgAFA);
+  } else {
+    storedRate = amountRate = extraVat;
+  }
+  it->FVatRate = storedRate;
+  it->FVat = amountRate * it->FNet / 100.0;
+  it->FGross = it->FNet + it->FVat;
+
+  // Names and codes.
+  switch (pkg) {
+    case 0: {
+      it->FCode = TextAt(r, c::kCatalogueCode);
+      it->FName = TextAt(r, c::kCatalogueName);
+      const QString catalogueComment = TextAt(r, c::kCatalogueComment);
+      if (!comment.isEmpty())
+        it->FName += QStringLiteral(" (") + comment + u')';
+      else if (!catalogueComment.isEmpty())
+        it->FName += QStringLiteral(" (") + catalogueComment + u')';
+      break;
+    }
+    case kPackageStaticIp:
+      it->FCode = QStringLiteral("64.20");
+      it->FName = QStringLiteral("Statikus IP-cím");
+      break;
+    case kPackageSuspended:
+      it->FName = QStringLiteral("Szolgáltatás fenntartás");
+      break;
+    case kPackageDiscount:
+      it->FName = QStringLiteral("Kedvezmény \r\n(") + comment + u')';
+      break;
+    case kPackageCorrection:
+      it->FCode = TextAt(r, c::kCorrectionCode);
+      it->FName = QStringLiteral("Díjcsomag korrekció (") + TextAt(r, c::kCorrectionName) + u')';
+      break;
+    case kPackageFixedFee:
+      it->FCode = TextAt(r, c::kCorrectionCode);
+      it->FName = QStringLiteral("Fixdíjas (") + (comment.isEmpty() ? TextAt(r, c::kCorrectionName) : comment) + u')';
+      break;
+    case kPackageInstallFee:
+      it->FName = QStringLiteral("Bekötési díj");
+      break;
+    case kPackageLateInterest:
+      it->FName = QStringLiteral("Késedelmi kamat \r\n(") + comment + u')';
+      built.lateFeeId = IntAt(r, c::kLateFeeId);
+      break;
+    default:
+      it->FCode = TextAt(r, c::kPackageCode);
+      it->FName = TextAt(r, c::kPackageName);
+  }
+  if (!TextAt(r, c::kQuantityText).isEmpty()) it->FQuantityText = TextAt(r, c::kQuantityText);
+  if (!TextAt(r, c::kUnitPriceText).isEmpty()) it->FUnitPriceText = TextAt(r, c::kUnitPriceText);
+  built.item = std::move(it);
+  return built;
+}
+
+}  // namespace
+
+QString UnitText(int discountKind) {
+  if (discountKind == kDiscountDays) return QStringLiteral("nap");
+  if (discountKind == kDiscountPercent) return QStringLiteral("%");
+  return QStringLiteral("Ft");
+}
+
+TQuantityText QuantityText(int kind, int days, const QDate& end, const QDate& start) {
+  if (kind == kItemQuantity) return {QString::number(days) + QStringLiteral(" db"), QString::number(days), "db"};
+  const int months = WholeMonthsSpan(start, end);
+  if (months >= 2) return {QString::number(months) + QStringLiteral(" hó"), QString::number(months), "hó"};
+  if (start.isValid() && days == start.daysInMonth()) return {QStringLiteral("1 hó"), "1", "hó"};
+  return {QString::number(days) + QStringLiteral(" nap"), QString::number(days), "nap"};
+}
+
+QString UnitPriceText(int kind, int packageId, double suspendPrice, double extraPrice, double listPrice,
+                      const InvoiceSettings& settings) {
+  const double suspended = SameAmount(suspendPrice, 0) ? extraPrice : suspendPrice;
+  switch (kind) {
+    case kItemQuantity:
+      if (packageId >= kPackageLateInterest && packageId <= kPackageDiscount)
+        return FormatMoney(extraPrice) + QStringLiteral(" Ft");
+      if (packageId == kPackageSuspended) return FormatMoney(suspended) + QStringLiteral(" Ft/db");
+      if (packageId == kPackageStaticIp)
+        return FormatMoney(extraPrice > 0 ? extraPrice : settings.SzolgStaticIPValue) + QStringLiteral(" Ft/db");
+      return FormatMoney(listPrice) + QStringLiteral(" Ft/db");
+    case kItemFree:
+      return QStringLiteral("0 Ft");
+    case kItemPeriod:
+      if (packageId == kPackageFixedFee) return FormatMoney(extraPrice) + QStringLiteral(" Ft");
+      if (packageId == kPackageSuspended)
+        return FormatMoney(SameAmount(suspendPrice, 0) ? settings.SzolgSuspendValue : suspendPrice) +
+               QStringLiteral(" Ft/nap");
+      return FormatMoney(listPrice) + QStringLiteral(" Ft/hó");
+    default:
+      return QStringLiteral("-");
+  }
+}
+
+double InvoiceTotal(const TInvoice& invoice) {
+  double sum = 0;
+  for (const auto& item : invoice.FItems) sum += item->FGross;
+  return sum;
+}
+
+qint64 RoundInvoiceTotal(const TInvoice& invoice, bool csekkNoRound) {
+  return RoundInvoiceTotal(InvoiceTotal(invoice), invoice.FPayMode, csekkNoRound);
+}
+
+double InvoiceRounding(double grossSum, qint64 sum, int payMode, bool correction) {
+  const bool cashRounded = (payMode == kPayModeCheque || payMode == kPayModeCash) && (sum >= 0 || correction);
+  const double target = cashRounded ? static_cast<double>(sum) : static_cast<double>(RoundHalfEven(grossSum));
+  return std::round((target - grossSum) * 100.0) / 100.0;
+}
+
+int TFinalize::UseOverpaymentsOnNewInvoice(int payerId, int sum, int companyId,
+                                           std::vector<TTulfizBefizObj>& uses) {
+  uses.clear();
+  const bool anyCompany = Settings().GetSetting(QStringLiteral("tulfiz_mas_vallalat")).AsString() == u"1";
+  TSql sql = Sql("SELECT t.id, t.tulfiz_value - t.tulfiz_dec, t.tulfiz_dec, b.payed_date, b.bizonylatszam, "
+                 "b.paymode FROM inv_main_tulfizetes t "
+                 "LEFT JOIN inv_main_befizetes b ON b.id = t.befiz_id "
+                 "LEFT JOIN inv_main_header h ON h.inv_id = b.inv_id_primary_key "
+                 "WHERE t.client_id = %1 AND t.tulfiz_value - t.tulfiz_dec > 0",
+                 {payerId});
+  if (!anyCompany)
+    sql += Sql(" AND (b.id IS NULL OR h.inv_id IS NULL OR h.company_id = %1)", {companyId});
+  // Locked until the invoice's commit: the used part is written back as read,
+  // so a payment drawing on the same overpayment meanwhile must wait.
+  sql += TSql(" FOR UPDATE");
+  TRowList rows;
+  if (!QueryList(&rows, sql)) return -1;
+  int rest = sum;
+  for (const auto& row : rows) {
+    if (rest <= 0) break;
+    const TMySQLRow* r = row.get();
+    const int take = std::min(rest, IntAt(r, 1));
+    if (!SetOverpaymentUsed(IntAt(r, 0), IntAt(r, 2) + take)) return -1;
+    uses.emplace_back(IntAt(r, 0), take, DateAt(r, 3), TextAt(r, 4), IntAt(r, 5));
+    rest -= take;
+  }
+  return rest;
+}
+
+bool TFinalize::FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2,
+                                bool collectAll) {
+  einvoiceOption1 = einvoiceOption2 = false;
+  const qsizetype idsBefore = ids.size();
+  bool ok = false;
+  {
+    TPaymentUnit unit(*this);
+    ok = unit.Ok() && IssueCachedInvoice(cacheId, ids, einvoiceOption1, einvoiceOption2, collectAll) &&
+         unit.Commit();
+  }
+  if (ok) return true;
+  // Nothing of the invoice is kept: the caller must not see its id either.
+  while (ids.size() > idsBefore) ids.removeLast();
+  const QString reason = Connection().LastError();
+  Log(QStringLiteral("A gyűjtőszámla nem véglegesíthető (") + QString::number(cacheId) + QStringLiteral("): ") +
+      reason);
+  return false;
+}
+
+bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2,
+                                   bool collectAll) {
+  TMySQLConnection& conn = Connection();
+  TSystemSettings& settings = Settings();
+  const InvoiceSettings s = InvoiceSettingsFrom(settings);
+
+  // 1. The remarks go; the period follows the lines.
+  if (!Execute(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {cacheId})) ||
+      !UpdateCachedInvoicePeriod(cacheId))
+    return false;
+
+  // 2. The header row with everything it is issued from.
+  const TSql where = Sql("ic.id = %1", {cacheId});
+  TRowList headers, extras, lines;
+  if (!QueryList(&headers, CachedInvoiceHeaderSQL(where, s.SzolgFizMod)) || headers.empty() ||
+      !QueryList(&extras, Sql("SELECT ic.company_id, IFNULL(il.fedlap, 0), IFNULL(lopt.einvoice, 0) "
+                              "FROM inv_cache ic LEFT JOIN inv_locations il ON il.original_client_id = ic.client_id "
+                              "LEFT JOIN locations_opts lopt ON lopt.location_id = ic.location_id "
+                              "WHERE ic.id = %1 LIMIT 1",
+                              {cacheId})) ||
+      extras.empty() || !QueryList(&lines, CachedInvoiceItemsSQL(where)))
+    return false;
+  const TMySQLRow* h = headers.front().get();
+  const TMySQLRow* x = extras.front().get();
+
+  // 3. The header.
+  TInvoice inv;
+  const int defrayer = IntAt(h, hcol::kPayerId);
+  const bool separatePayer = defrayer >= 1;
+  inv.FPayerId = separatePayer ? defrayer : IntAt(h, cached_col::kClientId);
+  inv.FClientName = TextAt(h, separatePayer ? cached_col::kPayerName : cached_col::kClientName);
+  inv.FClientAddress1 = NoSemicolons(TextAt(h, separatePayer ? cached_col::kPayerCity : cached_col::kClientCity));
+  inv.FClientAddress2 =
+      NoSemicolons(TextAt(h, separatePayer ? cached_col::kPayerAddress : cached_col::kClientAddress));
+  if (IntAt(h, hcol::kPostAddr) >= 1) {
+    inv.FPostalName = TextAt(h, hcol::kPostName);
+    const QString zip = TextAt(h, hcol::kPostZip);
+    inv.FPostalAddress1 = NoSemicolons((zip.isEmpty() ? QString() : zip + u' ') + TextAt(h, hcol::kPostAddr1));
+    inv.FPostalAddress2 = NoSemicolons(TextAt(h, hcol::kPostAddr2));
+  }
+  const bool payerCompany = TextAt(h, separatePayer ? hcol::kPayerType : hcol::kClientType) == u"company";
+  inv.FTaxNumber = payerCompany
+                       ? QStringLiteral("Adószám: ") + TextAt(h, separatePayer ? hcol::kPayerTax : hcol::kClientTax)
+                       : QStringLiteral(" ");
+  const int ownPayMode = IntAt(h, hcol::kOwnPayMode);
+  inv.FPayMode = ownPayMode >= 0 ? ownPayMode : IntAt(h, hcol::kContractPayMode);
+  inv.FIssueDate = DateAt(h, cached_col::kIssueDate);
+  inv.FDueDate = DateAt(h, cached_col::kDueDate);
+  inv.FFulfilmentDate = DateAt(h, cached_col::kFulfilmentDate);
+  const TSettingElement* company = settings.GetCompanyValue(QStringLiteral("CompanyName"));
+  inv.FProviderName = company ? company->AsString() : QString();
+  inv.FProviderAddress1 = settings.GetSetting(QStringLiteral("SzolgCim1")).AsString();
+  inv.FProviderAddress2 = settings.GetSetting(QStringLiteral("SzolgCim2")).AsString();
+  inv.FProviderPhone = settings.GetSetting(QStringLiteral("SzolgTel")).AsString();
+  inv.FProviderTaxNumber = settings.GetSetting(QStringLiteral("SzolgAdoszam")).AsString();
+  inv.FProviderBank = settings.GetSetting(QStringLiteral("SzolgBank")).AsString();
+  inv.FProviderAccount = settings.GetSetting(QStringLiteral("SzolgBankszamla")).AsString();
+  inv.FCompanyId = IntAt(x, 0);
+  if (!LoadIssuerCompany(inv)) return false;
+  inv.FLocationId = IntAt(h, cached_col::kLocationId);
+  if (inv.FLocationId >= 1) {
+    inv.FPeriodStart = DateAt(h, cached_col::kPeriodStart);
+    inv.FPeriodEnd = DateAt(h, cached_col::kPeriodEnd);
+  }
+  inv.FHideBalance = IntAt(h, hcol::kHideBalance);
+  inv.FHidePeriod = 1 - IntAt(h, hcol::kSzolgIdo);
+  inv.FHideLocationInfo = IntAt(h, hcol::kHideLocationInfo);
+  inv.FCoverSheetFlag = IntAt(x, 1);
+  inv.FComment = TextAt(h, hcol::kStornoComment);
+  inv.FAdditionalComment = TextAt(h, hcol::kAdditionalComment);
+  inv.FExtraComment = TextAt(h, hcol::kExtraComment1) + TextAt(h, hcol::kExtraComment2);
+  inv.FCorrection = IntAt(h, cached_col::kCorrection) == 1;
+  inv.FCorrected = IntAt(h, hcol::kCorrectedId);
+  if (inv.FCorrected > 0) {
+    inv.FStornoCode = IntAt(h, hcol::kCorrectedSerial);
+    inv.FStornoDate = DateAt(h, hcol::kCorrectedDate);
+  }
+  inv.FEInvoice = IntAt(h, hcol::kEInvoice);
+  inv.FEInvoiceSync = inv.FEInvoice == 2 ? 1 : 0;
+  if (inv.FEInvoice == 2 && (inv.FPayMode == kPayModeCheque || inv.FPayMode == kPayModeCash))
+    inv.FPayMode = kPayModeTransfer;
+  einvoiceOption1 = IntAt(x, 2) == 1;
+  einvoiceOption2 = IntAt(x, 2) == 2;
+
+  // The kind and code a line is reported under, by cached line id.
+  TRowList rules;
+  if (!QueryList(&rules, Sql("SELECT id, item_rule, item_code FROM inv_cache_items WHERE inv_cache_id = %1",
+                             {cacheId})))
+    return false;
+  QHash<int, std::pair<QString, int>> ruleOf;
+  for (const auto& r : rules) ruleOf.insert(IntAt(r.get(), 0), {TextAt(r.get(), 1), IntAt(r.get(), 2)});
+
+  // 4. The lines, and the period they span.
+  QList<int> lateFees, onceItems;
+  for (const auto& row : lines) {
+    TBuiltItem built = BuildItem(row.get(), h, inv, s);
+    const auto rule = ruleOf.value(built.item->FItemId);
+    if (!rule.first.isEmpty()) built.item->FItemRule = rule.first;
+    built.item->FItemCode = rule.second;
+    const QDate st = built.item->FStartDate, en = built.item->FEndDate;
+    if (ItemDateSet(st) && (!ItemDateSet(inv.FPeriodStart) || st < inv.FPeriodStart)) inv.FPeriodStart = st;
+    if (ItemDateSet(en) && (!ItemDateSet(inv.FPeriodEnd) || en > inv.FPeriodEnd)) inv.FPeriodEnd = en;
+    if (built.lateFeeId > 0) lateFees << built.lateFeeId;
+    if (built.onceItemId > 0) onceItems << built.onceItemId;
+    inv.AddItem(std::move(built.item));
+  }
+  inv.SortItems();
+
+  // 5. The payer's credit first settles what the payer owes already.
+  QStringList distributed;
+  DistributeClientOverpayments(inv.FPayerId, distributed);
+
+  // 6. The serial, drawn under this invoice's transaction.
+  inv.FSerial = NextInvoiceNumber(inv.FCompanyId);
+  if (inv.FSerial < 0) return false;
+
+  // 7. The sum and what is still to settle. A cash invoice paid at once takes
+  // no credit: the whole sum is paid in cash and the credit stays.
+  const double gross = InvoiceTotal(inv);
+  const qint64 sum = RoundInvoiceTotal(inv, s.SzolgCsekkNoRound);
+  const bool cashAtOnce = inv.FPayMode == kPayModeCash &&
+                          settings.GetSetting(QStringLiteral("SzolgAutoPayIn")).AsInteger() == 0 && sum != 0;
+  std::vector<TTulfizBefizObj> uses;
+  int toSettle = static_cast<int>(sum);
+  if (!inv.FCorrection && !(cashAtOnce && sum > 0)) {
+    toSettle = UseOverpaymentsOnNewInvoice(inv.FPayerId, static_cast<int>(sum), inv.FCompanyId, uses);
+    if (toSettle < 0 && sum > 0) return false;
+    if (sum <= 0) toSettle = static_cast<int>(sum);
+  }
+
+  // 8-9. Rounding, and the credit of a negative ordinary invoice.
+  inv.FRounding = InvoiceRounding(gross, sum, inv.FPayMode, inv.FCorrection);
+  QString roundingText;
+  if (!SameAmount(inv.FRounding, 0))
+    roundingText = QStringLiteral(" (Kerekítés: ") + FormatMoney(inv.FRounding) + QStringLiteral(" Ft)");
+  int credit = 0;
+  if (sum < 0 && !inv.FCorrection) {
+    credit = static_cast<int>(-sum);
+    toSettle = 0;
+    roundingText.clear();
+  }
+
+  // 10-11. The header row.
+  inv.FYear = inv.FIssueDate.year();
+  DbInvoiceLookups lookups(conn);
+  const CompanyPrefixLookup prefixOf = [&lookups](int companyId) { return lookups.CompanyPrefix(companyId); };
+  inv.FTotal = static_cast<int>(sum);
+  inv.FTotalText = SzamToText(static_cast<qint32>(sum)) + roundingText;
+  inv.FBalance = Folyoszamlak::GetBalance(conn, inv.FPayerId);
+  inv.FOverdue = Folyoszamlak::GetOverdueDebt(conn, inv.FPayerId);
+  const TSql header = Sql(
+      "INSERT INTO inv_main_header SET inv_nr = %1, inv_year_nr = %2, szamlaszam = %3, szamlaszam_rovid = %4, "
+      "keltdatum = %5, fizhatdatum = %6, szolgdatum = %7, szolg_start = %8, szolg_finish = %9, client_name = %10, "
+      "client_addr1 = %11, client_addr2 = %12, client_postname = %13, client_postaddr1 = %14, "
+      "client_postaddr2 = %15, adoszam = %16, paymode = %17, serv_name = %18, serv_addr1 = %19, "
+      "serv_addr2 = %20, serv_phone = %21, serv_taxnr = %22, serv_bank = %23, serv_bankszamla = %24, "
+      "sum = %25, sumtext = %26, balance = %27, lejart = %28, befiz_azon = %29, location_id = %30, "
+      "company_id = %31, hide_egyenleg = %32, hide_szolgido = %33, hide_location_info = %34, "
+      "fedlap_flag = %35, comment = %36, additional_comment = %37, extra_comment = %38, korrekcios = %39, "
+      "storno_code = %40, storno_datum = %41, einvoice = %42, einvoice_sync = %43, kerekites = %44, "
+      "jovairas = %45, pu_rendezendo = %46, user_id = %47, creation_time = NOW(), specialtext = '', "
+      "inv_type = 0, storno = 0",
+      {inv.FSerial, inv.FYear, SqlText(inv.GetFullNumber(false, prefixOf)), SqlText(inv.GetFullNumber(true, prefixOf)),
+       SqlDate(inv.FIssueDate), SqlDate(inv.FDueDate), SqlDate(inv.FFulfilmentDate), SqlDate(OrZeroDate(inv.FPeriodStart)),
+       SqlDate(OrZeroDate(inv.FPeriodEnd)), SqlText(inv.FClientName), SqlText(inv.FClientAddress1),
+       SqlText(inv.FClientAddress2), SqlText(inv.FPostalName), SqlText(inv.FPostalAddress1),
+       SqlText(inv.FPostalAddress2), SqlText(inv.FTaxNumber), inv.FPayMode, SqlText(inv.FProviderName),
+       SqlText(inv.FProviderAddress1), SqlText(inv.FProviderAddress2), SqlText(inv.FProviderPhone),
+       SqlText(inv.FProviderTaxNumber), SqlText(inv.FProviderBank), SqlText(inv.FProviderAccount), inv.FTotal,
+       SqlText(inv.FTotalText), inv.FBalance, inv.FOverdue, inv.FPayerId, inv.FLocationId, inv.FCompanyId,
+       inv.FHideBalance, inv.FHidePeriod, inv.FHideLocationInfo, inv.FCoverSheetFlag, SqlText(inv.FComment),
+       SqlText(inv.FAdditionalComment), SqlText(inv.FExtraComment), inv.FCorrection ? 1 : 0, inv.FStornoCode,
+       SqlDate(inv.FStornoDate.isValid() ? inv.FStornoDate : DateZero()), inv.FEInvoice, inv.FEInvoiceSync,
+       SqlAmount(inv.FRounding), credit, toSettle, settings.UserId()});
+  inv.FInvoiceId = conn.InsertGetId(header, TSql());
+  if (inv.FInvoiceId <= 0) return false;
+  WriteOperatorLog(conn, settings,
+                   QStringLiteral("Számla kiállításra került (") + QString::number(inv.FYear) + QStringLiteral(" / ") +
+                       IntToStrPadLeft(inv.FSerial, 6, u'0') + u')',
+                   QStringLiteral("chng_invoice"), inv.FLocationId, inv.FPayerId);
+  if (credit > 0 && !Execute(Sql("UPDATE inv_main_header SET omit = 1 WHERE inv_id = %1", {inv.FInvoiceId})))
+    return false;
+
+  // 12. The lines, each lowering the stock of its catalogue item.
+  for (const auto& it : inv.FItems) {
+    if (!Execute(Sql("INSERT INTO inv_header_items (inv_id, szj, nev, mennyiseg, egysegar, kedvezmeny, netto, "
+                     "afakulcs, afaosszeg, brutto, ctrnr, loginname, item_start, item_end, tetel_id, location_id, "
+                     "package_id, special_text, user_id, menny_ertek, menny_mertek, item_rule, item_code) VALUES "
+                     "(%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, %15, %16, %17, %18, %19, %20, "
+                     "%21, %22, %23)",
+                     {inv.FInvoiceId, SqlText(it->FCode), SqlText(it->FName), SqlText(it->FQuantityText),
+                      SqlText(it->FUnitPriceText), SqlText(it->FDiscountText), SqlAmount(it->FNet), it->FVatRate,
+                      SqlAmount(it->FVat), SqlAmount(it->FGross), SqlText(it->FContractNumber),
+                      SqlText(it->FLoginName), SqlDate(it->FStartDate.isValid() ? it->FStartDate : DateZero()),
+                      SqlDate(it->FEndDate.isValid() ? it->FEndDate : DateZero()), it->FItemId, inv.FLocationId,
+                      it->FPackageId, SqlText(it->FSpecialText), settings.UserId(), SqlText(it->FQuantityValue),
+                      SqlText(it->FQuantityUnit), SqlText(it->FItemRule), it->FItemCode})))
+      return false;
+    if (it->FCatalogueItemId >= 1 &&
+        !Execute(Sql("UPDATE inv_cache_extra_items SET darab = darab - %1 WHERE id = %2 AND tipus = 0 AND flag = 0",
+                     {it->FQuantity, it->FCatalogueItemId})))
+      return false;
+  }
+
+  // 13.
+  if (inv.FPayMode == 3 || collectAll) ids << inv.FInvoiceId;
+
+  // 16, before any payment: a payment moves the paid amount of this row.
+  const int count = settings.GetSetting(QStringLiteral("SzolgCount")).AsInteger();
+  if (!Execute(Sql("INSERT INTO inv_main_extra (inv_main_id, print_count, print_max, print_copy_count, payed_in, "
+                   "user_id) VALUES (%1, %2, %3, 0, 0, %4)",
+                   {inv.FInvoiceId, std::min(count, inv.FEInvoice), count, settings.UserId()})))
+    return false;
+
+  const auto pay = [&](int amount, bool cash, const QString& text, const QDate& date, const QString& document,
+                       int overpaymentId, int payMode, int& paymentId) {
+    std::vector<std::unique_ptr<TInvoicePayIn>> rows;
+    if (!conn.SelectObjectsOf(&rows, InvoicePayInSQL(inv.FInvoiceId)) || rows.empty()) return false;
+    return RecordPaymentOn(*rows.front(), paymentId, amount, cash, true, text, QString(), date, QDate(), document,
+                           overpaymentId, payMode, true) &&
+           paymentId > 0;
+  };
+
+  // 14. The credit of a negative invoice lives on in an overpayment.
+  if (credit > 0) {
+    int paymentId = 0;
+    if (!pay(credit, false, QStringLiteral("Jóváírás negatív összegű számlához"), QDate(), QString(), 0, 0,
+             paymentId) ||
+        !AddOverpayment(inv.FPayerId, inv.FSerial, paymentId, QDate(inv.FYear, 1, 1), credit, nullptr, 0))
+      return false;
+  }
+
+  // 15.
+  if (inv.FLocationId >= 1 && !Execute(Sql("UPDATE inv_clients SET last_inv_date = %1 WHERE location_id = %2",
+                                           {SqlDate(inv.FIssueDate), inv.FLocationId})))
+    return false;
+
+  // 17.
+  if (inv.FEInvoice == 1 && !SendEInvoiceNotice(inv.FPayerId, inv.FSerial, inv.FYear, inv.FTotal, toSettle,
+                                                inv.FIssueDate, inv.FDueDate))
+    return false;
+
+  // 18. Cash taken at once, with its receipt queued for printing.
+  if (cashAtOnce && ((sum > 0 && !inv.FCorrection) || (sum < 0 && inv.FCorrection))) {
+    int paymentId = 0;
+    FLastCashReceiptId = 0;
+    if (!pay(static_cast<int>(sum), true,
+             sum > 0 ? QStringLiteral("Készpénz befizetés") : QStringLiteral("Készpénz kifizetés"), QDate(),
+             QString(), 0, 0, paymentId))
+      return false;
+    if (FLastCashReceiptId > 0) {
+      if (!Execute(Sql("INSERT INTO inv_autoprint (inv_id, user_id) VALUES (%1, %2)",
+                       {FLastCashReceiptId, settings.UserId()})))
+        return false;
+      FLastCashReceiptId = 0;
+    }
+  }
+
+  // 19. The overpayments used are booked as payments; their use is counted already.
+  if (sum - toSettle > 0 && inv.FPayMode != kPayModeCash)
+    for (const TTulfizBefizObj& use : uses) {
+      int paymentId = 0;
+      if (!pay(use.FAmount, false, QStringLiteral("Túlfizetésből levonás"), QDate::currentDate(),
+               use.FDocumentNumber, use.FOverpaymentId, use.FPayMode, paymentId))
+        return false;
+    }
+
+  // 20. What the lines billed is now invoiced.
+  if (!lateFees.isEmpty() &&
+      !Execute(Sql("UPDATE inv_kesedelmi_dijak SET keso_inv_nr = %1, keso_keltdatum = %2, flag = 0 WHERE id IN (%3)",
+                   {inv.FSerial, SqlDate(inv.FIssueDate), SqlIntList(lateFees)})))
+    return false;
+  if (!onceItems.isEmpty() && !Execute(Sql("UPDATE inv_services_once SET inv_id = %1 WHERE id IN (%2)",
+                                           {inv.FInvoiceId, SqlIntList(onceItems)})))
+    return false;
+
+  // 21-22.
+  if (inv.FCorrected > 0 && !BookCorrectionPayment(inv.FCorrected, inv.FInvoiceId)) return false;
+  return UpdateInvoiceServicePeriod(inv.FInvoiceId);
+}
+
+}  // namespace ledvik

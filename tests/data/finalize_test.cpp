@@ -1,0 +1,313 @@
+// Issuing a cached invoice on the real server. Money must balance: after
+// each issue the payer's balance is the balance before less the invoice's sum
+// plus any cash taken at once, and nothing else moves; a failure half-way
+// leaves nothing behind (no invoice, no serial used, no payment, no credit
+// used, the cached invoice kept).
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <thread>
+
+#include "core/db/ClientLibrary.h"
+#include "data/Finalize.h"
+#include "tests/data/PaymentFixture.h"
+
+using namespace ledvik;
+
+namespace {
+
+constexpr int kPayer = 1;
+constexpr int kCatalogue = 950;
+
+// The client library's per-thread set-up and tear-down (as the counter race uses).
+void ClientThreadCall(const char* name) {
+  void* slot = nullptr;
+  if (auto* f = reinterpret_cast<int (*)()>(ResolveClientProc(name, &slot))) f();
+}
+
+class FinalizeTest : public test::PaymentTest {
+ protected:
+  void SetUp() override {
+    PaymentTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Fresh();
+  }
+  // Empty cache and issued tables, the payer, a catalogue item of 10 in
+  // stock and the invoice counter at 100.
+  void Fresh() {
+    ClearTables();
+    for (const char* t : {"inv_cache", "inv_cache_items", "inv_cache_comments", "inv_header_items", "inv_autoprint",
+                          "inv_services_once", "inv_clients", "inv_locations", "locations_opts"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    db->Exec("DROP TRIGGER IF EXISTS finalize_item_fail");
+    db->Exec(Sql("DELETE FROM inv_cache_extra_items WHERE id = %1", {kCatalogue}).text());
+    db->Exec(Sql("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, kod, mertekegyseg, flag, comment, "
+                 "tipus, darab) VALUES (%1, 'Router', 0, 0, '77.11', 'db', 0, '', 0, 10)",
+                 {kCatalogue})
+                 .text());
+    db->Exec("UPDATE settings SET param_value = '100' WHERE param_name = 'invoice_id_gen'");
+    Setting("SzolgAutoPayIn", "0");
+    Setting("SzolgCount", "2");
+    Setting("SzolgCsekkNoRound", "0");
+    Client(kPayer);
+  }
+  void TearDown() override {
+    db->Exec("DROP TRIGGER IF EXISTS finalize_item_fail");
+    PaymentTest::TearDown();
+  }
+  // A cached invoice of one 0 % catalogue line whose gross amount is gross.
+  int Cached(int payMode, double gross, int einvoice = 0) {
+    db->Exec(Sql("INSERT INTO inv_cache (client_id, location_id, inv_keltez, inv_fizhat, inv_szolg, inv_paymode, "
+                 "inv_szolg_start, inv_szolg_finish, user_id, eszamla, korrekcios, korrekciozott_inv_id) VALUES "
+                 "(%1, 0, '2024-04-02', '2024-04-10', '2024-04-02', %2, '1899-12-30', '1899-12-30', 5, %3, 0, 0)",
+                 {kPayer, payMode, einvoice})
+                 .text());
+    const int id = db->Scalar("SELECT MAX(id) FROM inv_cache").toInt();
+    db->Exec(Sql("INSERT INTO inv_cache_items (inv_cache_id, package_id, item_days, item_type, extra_item_code, "
+                 "item_extra_price, item_extra_afa, item_start, item_end, ctrnr, loginname, comment) VALUES "
+                 "(%1, 0, 1, 1, %2, %3, 0, '2024-04-01', '2024-04-30', '', '', '')",
+                 {id, kCatalogue, SqlAmount(gross)})
+                 .text());
+    return id;
+  }
+  bool Finalize(int cacheId) {
+    QList<int> ids;
+    bool e1 = false, e2 = false;
+    return handler->FinalizeInvoice(cacheId, ids, e1, e2, false);
+  }
+  // A count whose statement holds accented texts, through the program's connection.
+  int Count2(const QString& sql) { return Text(sql).toInt(); }
+  int Counter() { return Count("SELECT param_value FROM settings WHERE param_name = 'invoice_id_gen'"); }
+  QString Header(const char* column) {
+    return Text(QStringLiteral("SELECT %1 FROM inv_main_header WHERE inv_type = 0 AND inv_nr > 100")
+                    .arg(QLatin1String(column)));
+  }
+  // An unused overpayment of 500 from a payment with document number "B-77".
+  int Credit500() {
+    test::InvoiceSpec old;
+    old.payer = kPayer;
+    old.total = 1000;
+    old.paid = 1000;
+    Invoice(old);
+    db->Exec("UPDATE inv_main_befizetes SET payed_in = 1500, bizonylatszam = 'B-77', paymode = 3");
+    const int payment = db->Scalar("SELECT MAX(id) FROM inv_main_befizetes").toInt();
+    db->Exec(Sql("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, tulfiz_dec, "
+                 "datum) VALUES (%1, 1, '2024-01-01', %2, 500, 0, '2024-03-05')",
+                 {kPayer, payment})
+                 .text());
+    return db->Scalar("SELECT MAX(id) FROM inv_main_tulfizetes").toInt();
+  }
+};
+
+struct RoundingCase {
+  int payMode;
+  double gross;
+  bool chequeNoRound;
+  int sum;
+  double rounding;
+  int cashTaken;  // paid in cash at once
+};
+
+TEST_F(FinalizeTest, MoneyBalancesAndTotalsRound) {
+  const RoundingCase cases[] = {
+      {kPayModeCash, 1232, false, 1230, -2, 1230},     {kPayModeCheque, 1232, false, 1230, -2, 0},
+      {kPayModeCheque, 1232, true, 1232, 0, 0},        {kPayModeTransfer, 1232.40, false, 1232, -0.40, 0},
+      {kPayModeTransfer, 1232.50, false, 1232, -0.50, 0}, {kPayModeTransfer, 1233.50, false, 1234, 0.50, 0},
+  };
+  for (const RoundingCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pay mode " << c.payMode << ", gross " << c.gross);
+    Fresh();
+    Setting("SzolgCsekkNoRound", c.chequeNoRound ? "1" : "0");
+    const int before = Balance(kPayer);
+    ASSERT_TRUE(Finalize(Cached(c.payMode, c.gross))) << conn.LastError().toStdString();
+    EXPECT_EQ(Header("sum").toInt(), c.sum);
+    EXPECT_NEAR(Header("kerekites").toDouble(), c.rounding, 0.001);
+    EXPECT_EQ(Header("sumtext").contains(QStringLiteral("(Kerekítés: ")), c.rounding != 0);
+    EXPECT_EQ(Header("inv_nr").toInt(), 101);
+    EXPECT_EQ(Counter(), 101);
+    EXPECT_EQ(Balance(kPayer), before - c.sum + c.cashTaken);
+    EXPECT_EQ(Count("SELECT darab FROM inv_cache_extra_items WHERE id = 950"), 9);  // stock lowered
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), c.cashTaken != 0 ? 1 : 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_autoprint"), c.cashTaken != 0 ? 1 : 0);  // the receipt
+  }
+}
+
+TEST_F(FinalizeTest, NegativeInvoiceIsACreditKeptInAnOverpayment) {
+  const int before = Balance(kPayer);
+  ASSERT_TRUE(Finalize(Cached(kPayModeTransfer, -500))) << conn.LastError().toStdString();
+  EXPECT_EQ(Header("sum").toInt(), -500);
+  EXPECT_EQ(Header("omit").toInt(), 1);
+  EXPECT_EQ(Header("jovairas").toInt(), 500);
+  EXPECT_EQ(Header("pu_rendezendo").toInt(), 0);
+  EXPECT_EQ(Count2("SELECT COUNT(*) FROM inv_main_befizetes WHERE comment = 'Jóváírás negatív összegű számlához' "
+                  "AND payed_in = 500"),
+            1);
+  EXPECT_EQ(Unused(kPayer), 500);
+  EXPECT_EQ(Balance(kPayer), before + 500);
+}
+
+TEST_F(FinalizeTest, OverpaymentIsUsedOnceOnATransferInvoice) {
+  const int overpayment = Credit500();
+  const int before = Balance(kPayer);
+  ASSERT_TRUE(Finalize(Cached(kPayModeTransfer, 1230))) << conn.LastError().toStdString();
+  EXPECT_EQ(Header("pu_rendezendo").toInt(), 730);
+  EXPECT_EQ(Count(QStringLiteral("SELECT tulfiz_dec FROM inv_main_tulfizetes WHERE id = %1").arg(overpayment)), 500);
+  EXPECT_EQ(Count2("SELECT COUNT(*) FROM inv_main_befizetes WHERE comment = 'Túlfizetésből levonás' AND "
+                  "payed_in = 500 AND bizonylatszam = 'B-77'"),
+            1);
+  EXPECT_EQ(Balance(kPayer), before - 1230);
+}
+
+TEST_F(FinalizeTest, CashInvoicePaidAtOnceLeavesTheCreditForLater) {
+  const int overpayment = Credit500();
+  const int before = Balance(kPayer);
+  ASSERT_TRUE(Finalize(Cached(kPayModeCash, 1230))) << conn.LastError().toStdString();
+  EXPECT_EQ(Count(QStringLiteral("SELECT tulfiz_dec FROM inv_main_tulfizetes WHERE id = %1").arg(overpayment)), 0);
+  EXPECT_EQ(Count2("SELECT COUNT(*) FROM inv_main_befizetes WHERE comment = 'Készpénz befizetés' AND payed_in = 1230"),
+            1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_autoprint"), 1);
+  EXPECT_EQ(Balance(kPayer), before);
+}
+
+TEST_F(FinalizeTest, EInvoiceCountsAsPrintedAndChequeBecomesTransferForMode2) {
+  ASSERT_TRUE(Finalize(Cached(kPayModeCheque, 1000, 2))) << conn.LastError().toStdString();
+  EXPECT_EQ(Header("paymode").toInt(), kPayModeTransfer);
+  EXPECT_EQ(Header("einvoice_sync").toInt(), 1);
+  EXPECT_EQ(Count("SELECT print_count FROM inv_main_extra x JOIN inv_main_header h ON h.inv_id = x.inv_main_id "
+                  "WHERE h.inv_nr = 101"),
+            2);  // the smaller of SzolgCount and the e-invoice value
+
+  Fresh();
+  const int cacheId = Cached(kPayModeTransfer, 1000, 1);
+  db->Exec(Sql("UPDATE inv_cache_items SET item_rule = 'extra_item', item_code = 12 WHERE inv_cache_id = %1",
+               {cacheId})
+               .text());
+  ASSERT_TRUE(Finalize(cacheId)) << conn.LastError().toStdString();
+  EXPECT_EQ(Header("einvoice_sync").toInt(), 0);
+  EXPECT_EQ(Count("SELECT print_count FROM inv_main_extra x JOIN inv_main_header h ON h.inv_id = x.inv_main_id "
+                  "WHERE h.inv_nr = 101"),
+            1);
+  TRowList queue;
+  ASSERT_TRUE(handler->LoadPrintQueue(&queue, false, 0, 0, 0));
+  EXPECT_TRUE(queue.empty());
+  EXPECT_EQ(Text("SELECT CONCAT(item_rule, '/', item_code) FROM inv_header_items"), "extra_item/12");
+}
+
+TEST_F(FinalizeTest, FailureHalfWayLeavesNothing) {
+  Credit500();
+  const int payments = Count("SELECT COUNT(*) FROM inv_main_befizetes");
+  const int before = Balance(kPayer);
+  const int cacheId = Cached(kPayModeTransfer, 1230);
+  db->Exec("CREATE TRIGGER finalize_item_fail BEFORE INSERT ON inv_header_items FOR EACH ROW "
+           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'item refused'");
+  EXPECT_FALSE(Finalize(cacheId));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_nr > 100"), 0);
+  EXPECT_EQ(Counter(), 100);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), payments);
+  EXPECT_EQ(Unused(kPayer), 500);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 1);
+  EXPECT_EQ(Count("SELECT darab FROM inv_cache_extra_items WHERE id = 950"), 10);
+  EXPECT_EQ(Balance(kPayer), before);
+  // The same invoice once the fault is gone takes the number no one used.
+  db->Exec("DROP TRIGGER finalize_item_fail");
+  ASSERT_TRUE(Finalize(cacheId)) << conn.LastError().toStdString();
+  EXPECT_EQ(Header("inv_nr").toInt(), 101);
+}
+
+TEST_F(FinalizeTest, LinesFollowTheItemRulesAndMarkWhatTheyBill) {
+  db->Exec("DELETE FROM inv_cache_extra_items WHERE id = 951");
+  db->Exec("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, kod, mertekegyseg, flag, comment, tipus, "
+           "darab) VALUES (951, 'Munkadíj', 0, 27, '45.21', 'db', 0, '', 0, 0)");
+  db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, username) VALUES (20, 1, 'SZ-20', 'kissa')");
+  db->Exec("INSERT INTO inv_clients (location_id, eupartner, last_inv_date) VALUES (20, 1, '2020-01-01')");
+  db->Exec("INSERT INTO inv_kesedelmi_dijak (client_id, inv_nr, keltdatum, osszeg, flag) "
+           "VALUES (1, 7, '2024-03-01', 200, 1)");
+  const int fee = Count("SELECT MAX(id) FROM inv_kesedelmi_dijak");
+  db->Exec("INSERT INTO inv_services_once (id) VALUES (77)");
+  db->Exec("INSERT INTO inv_cache (client_id, location_id, inv_keltez, inv_fizhat, inv_szolg, inv_paymode, "
+           "inv_szolg_start, inv_szolg_finish, user_id, eszamla, korrekcios, korrekciozott_inv_id) VALUES "
+           "(1, 20, '2024-04-02', '2024-04-10', '2024-04-02', 0, '1899-12-30', '1899-12-30', 5, 0, 0, 0)");
+  const int cacheId = Count("SELECT MAX(id) FROM inv_cache");
+  db->Exec(Sql("INSERT INTO inv_cache_items (inv_cache_id, package_id, item_days, item_type, extra_item_code, "
+               "item_extra_price, item_extra_afa, item_start, item_end, ctrnr, loginname, comment, "
+               "kesedelmi_dij_id, service_once_id) VALUES "
+               "(%1, 0, 3, 1, 951, 1000, 27, '2024-04-05', '2024-04-20', '', '', '', 0, 0), "
+               "(%1, -7, 1, 1, 0, 200, 0, '2024-03-01', '2024-03-31', '', '', '7. számla', %2, 0), "
+               "(%1, 0, 1, 1, 950, 0, 0, '2024-04-01', '2024-05-10', '', '', '', 0, 77)",
+               {cacheId, fee})
+               .text());
+  const int before = Balance(kPayer);
+  ASSERT_TRUE(Finalize(cacheId)) << conn.LastError().toStdString();
+  const int id = Count("SELECT inv_id FROM inv_main_header WHERE inv_nr = 101");
+  // An EU partner's labour keeps its rate on the invoice but carries no VAT.
+  EXPECT_EQ(Text("SELECT CONCAT(mennyiseg, '|', afakulcs, '|', ROUND(afaosszeg), '|', ROUND(netto), '|', ctrnr) "
+                 "FROM inv_header_items WHERE nev = 'Munkadíj'"),
+            "3 db|27|0|3000|SZ-20");
+  EXPECT_EQ(Header("sum").toInt(), 3200);
+  EXPECT_EQ(Balance(kPayer), before - 3200);
+  EXPECT_EQ(Header("szolg_start"), "2024-03-01");
+  EXPECT_EQ(Header("szolg_finish"), "2024-05-10");
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_kesedelmi_dijak WHERE id = %1 AND keso_inv_nr = 101 "
+                                 "AND flag = 0 AND keso_keltdatum = '2024-04-02'")
+                      .arg(fee)),
+            1);
+  EXPECT_EQ(Count("SELECT inv_id FROM inv_services_once WHERE id = 77"), id);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_clients WHERE location_id = 20 AND last_inv_date = '2024-04-02'"), 1);
+}
+
+// Two copies finalising at the same moment share the counter: every serial
+// once, none skipped.
+TEST_F(FinalizeTest, TwoConnectionsIssueContiguousSerials) {
+  std::vector<int> cached[2];
+  for (int i = 0; i < 10; ++i) cached[i % 2].push_back(Cached(kPayModeTransfer, 1000 + i));
+  TMySQLConnection connections[2];
+  std::unique_ptr<TSystemSettings> copies[2];
+  std::unique_ptr<TMySQLHandler> handlers[2];
+  for (int n = 0; n < 2; ++n) {
+    ASSERT_TRUE(test::ConnectTestDatabase(connections[n], *db));
+    copies[n] = std::make_unique<TSystemSettings>(&connections[n]);
+    copies[n]->Load();
+    handlers[n] = std::make_unique<TMySQLHandler>(&connections[n], copies[n].get());
+  }
+  int issued[2] = {0, 0};
+  std::barrier start(2);
+  const auto run = [&](int n) {
+    ClientThreadCall("mysql_thread_init");
+    start.arrive_and_wait();
+    for (int id : cached[n]) {
+      QList<int> ids;
+      bool e1 = false, e2 = false;
+      if (handlers[n]->FinalizeInvoice(id, ids, e1, e2, false)) ++issued[n];
+    }
+    ClientThreadCall("mysql_thread_end");
+  };
+  std::thread t1(run, 0), t2(run, 1);
+  t1.join();
+  t2.join();
+  EXPECT_EQ(issued[0] + issued[1], 10);
+  EXPECT_EQ(Count("SELECT COUNT(DISTINCT inv_nr) FROM inv_main_header WHERE inv_nr > 100"), 10);
+  EXPECT_EQ(Count("SELECT MIN(inv_nr) FROM inv_main_header WHERE inv_nr > 100"), 101);
+  EXPECT_EQ(Count("SELECT MAX(inv_nr) FROM inv_main_header WHERE inv_nr > 100"), 110);
+  EXPECT_EQ(Counter(), 110);
+}
+
+struct TextCase {
+  int kind, days;
+  QDate start, end;
+  const char* text;
+};
+
+TEST(FinalizeTexts, QuantityAndUnitTexts) {
+  const TextCase cases[] = {
+      {kItemQuantity, 3, QDate(2024, 4, 1), QDate(2024, 4, 30), "3 db"},
+      {kItemPeriod, 61, QDate(2024, 3, 1), QDate(2024, 4, 30), "2 hó"},
+      {kItemPeriod, 30, QDate(2024, 4, 1), QDate(2024, 4, 30), "1 hó"},
+      {kItemPeriod, 10, QDate(2024, 4, 5), QDate(2024, 4, 14), "10 nap"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(QuantityText(c.kind, c.days, c.end, c.start).text, QString::fromUtf8(c.text));
+  EXPECT_EQ(UnitText(kDiscountDays), "nap");
+  EXPECT_EQ(UnitText(kDiscountPercent), "%");
+  EXPECT_EQ(UnitText(kDiscountForint), "Ft");
+}
+
+}  // namespace
