@@ -176,13 +176,17 @@ void ReportRun::place(Band& band, int detailIndex) {
   y_ += h;
 }
 
+QList<Band*> ReportRun::pageBands(BandType type) {
+  QList<Band*> bands;
+  for (auto& b : layout_.bands)
+    if (b.type == type && b.onPage(pageNo_)) bands.append(&b);
+  return bands;
+}
+
 double ReportRun::contentBottom() const {
   double bottom = layout_.page.size.height() - layout_.page.margins.bottom();
   for (const auto& b : layout_.bands)
-    if (b.type == BandType::PageFooter && b.visible) {
-      bottom -= b.height;
-      break;
-    }
+    if (b.type == BandType::PageFooter && b.visible && b.onPage(pageNo_)) bottom -= b.height;
   return bottom;
 }
 
@@ -191,24 +195,29 @@ void ReportRun::startPage() {
   out_.pages.append(PreparedPage{});
   y_ = layout_.page.margins.top();
   pageHasBody_ = false;
-  if (Band* header = layout_.firstBand(BandType::PageHeader)) {
-    inPageBand_ = true;
+  inPageBand_ = true;
+  for (Band* header : pageBands(BandType::PageHeader)) {
     if (report_.beginBand_) report_.beginBand_(*header, *this);
     if (header->visible) place(*header, -1);
-    inPageBand_ = false;
   }
+  inPageBand_ = false;
 }
 
+// The page's footers stand one above the other, the last of the template
+// ending at the bottom margin.
 void ReportRun::finishPage() {
-  Band* footer = layout_.firstBand(BandType::PageFooter);
-  if (!footer) return;
+  const QList<Band*> footers = pageBands(BandType::PageFooter);
+  if (footers.isEmpty()) return;
   inPageBand_ = true;
-  if (report_.beginBand_) report_.beginBand_(*footer, *this);
-  if (footer->visible) {
-    QList<QString> unused;
-    y_ = layout_.page.size.height() - layout_.page.margins.bottom() - bandHeight(*footer, unused, -1);
-    place(*footer, -1);
-  }
+  for (Band* footer : footers)
+    if (report_.beginBand_) report_.beginBand_(*footer, *this);
+  double height = 0;
+  QList<QString> unused;
+  for (Band* footer : footers)
+    if (footer->visible) height += bandHeight(*footer, unused, -1);
+  y_ = layout_.page.size.height() - layout_.page.margins.bottom() - height;
+  for (Band* footer : footers)
+    if (footer->visible) place(*footer, -1);
   inPageBand_ = false;
 }
 
@@ -220,7 +229,7 @@ void ReportRun::newPage() {
 
 void ReportRun::showBand(const QString& name, int detailIndex) {
   Band* b = layout_.band(name);
-  if (!b || b->type == BandType::PageHeader || b->type == BandType::PageFooter) return;
+  if (!b || b->isPageBand()) return;
   if (pageNo_ == 0) startPage();
   if (report_.beginBand_) report_.beginBand_(*b, *this);
   if (!b->visible) return;

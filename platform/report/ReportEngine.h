@@ -60,8 +60,8 @@ class ReportRun {
   // Shows a band: resolves its variables with the detail index, stretches its
   // memos and places it, starting a new page (with page footer and header)
   // when it does not fit. Unknown or hidden bands show nothing. Page headers
-  // and footers are placed by the engine on every page; showing them does
-  // nothing.
+  // and footers are placed by the engine on the pages their scope names
+  // (every page by default); showing them does nothing.
   void showBand(const QString& name, int detailIndex = -1);
   void showBand(BandType type, int detailIndex = -1);
   void newPage();
@@ -79,6 +79,7 @@ class ReportRun {
   void place(Band& band, int detailIndex);
   void startPage();
   void finishPage();
+  QList<Band*> pageBands(BandType type);  // of this page, in template order
   double contentBottom() const;
   double bandHeight(Band& band, QList<QString>& texts, int detailIndex);
   QString resolve(const QString& text, int detailIndex) const;

@@ -22,6 +22,10 @@ constexpr Named kBandTypes[] = {
     {"detailData", 8},   {"detailFooter", 9},
 };
 
+constexpr Named kPageScopes[] = {
+    {"all", int(PageScope::All)}, {"first", int(PageScope::First)}, {"notFirst", int(PageScope::NotFirst)},
+};
+
 constexpr Named kObjectKinds[] = {
     {"memo", int(ObjectKind::Memo)},       {"line", int(ObjectKind::Line)},
     {"rectangle", int(ObjectKind::Rectangle)}, {"picture", int(ObjectKind::Picture)},
@@ -194,6 +198,12 @@ static std::optional<ReportTemplate> parse(const QByteArray& json, const QDir& b
       b.type = BandType(*type);
       b.height = bo.value("height").toDouble();
       b.visible = bo.value("visible").toBool(true);
+      const auto pages = lookup(kPageScopes, bo.value("pages").toString("all"));
+      if (!pages) {
+        rd.fail(where, QStringLiteral("unknown pages \"%1\"").arg(bo.value("pages").toString()));
+        break;
+      }
+      b.pages = PageScope(*pages);
       for (const QJsonValue& ov : bo.value("objects").toArray()) {
         ReportObject obj;
         if (!rd.object(ov.toObject(), defaultFont, base, where, &obj)) break;
