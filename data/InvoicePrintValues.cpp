@@ -15,6 +15,7 @@
 #include "core/TextUtils.h"
 #include "core/Vocabulary.h"
 #include "data/CachedInvoice.h"
+#include "data/ChequeCodes.h"
 #include "data/Invoice.h"
 
 namespace ledvik {
@@ -370,14 +371,8 @@ struct Issued {
   QString reference() const {
     return inv.FPayerReference.isEmpty() ? QString::number(year()) + serial6() : inv.FPayerReference;
   }
-  QString checkedReference() const {
-    const QString ref = reference();
-    return StrPadLeftFixed(ref + QString::number(LuhnCheckDigit(ref)), 24, u'0');
-  }
-  QString chequeSerial() const {
-    const QString padded = IntToStrPadLeft(inv.FTC51Counter, 7, u'0');
-    return padded + QString::number(Mod10Weighted31(padded));
-  }
+  QString checkedReference() const { return CheckedReference(reference()); }
+  QString chequeSerial() const { return ChequeSerialText(inv.FTC51Counter); }
   QString sum9() const { return IntToStrPadLeft(std::max(0, inv.FToSettle), 9, u'0'); }
   QString numberPart(bool first) const {
     if (inv.FNumberText.isEmpty()) return first ? QString::number(year()) : serial6();

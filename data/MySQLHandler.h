@@ -9,6 +9,7 @@
 #include "core/MySQLHandlerCore.h"
 #include "data/AdminData.h"
 #include "data/BankImport.h"
+#include "data/ChequeCodes.h"
 #include "data/ClientData.h"
 #include "data/Finalisation.h"
 #include "data/Finalize.h"
@@ -35,7 +36,8 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TMailQueue,
                       public virtual TIncomingInvoice,
                       public virtual TPaymentTransfers,
-                      public virtual TBankImport {
+                      public virtual TBankImport,
+                      public virtual TChequeCodes {
  public:
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
   ~TMySQLHandler() override;
