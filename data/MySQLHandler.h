@@ -20,6 +20,7 @@
 #include "data/NetworkData.h"
 #include "data/PaymentTransfers.h"
 #include "data/RestrictionData.h"
+#include "data/VoipItemisation.h"
 
 namespace ledvik {
 
@@ -37,7 +38,8 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TIncomingInvoice,
                       public virtual TPaymentTransfers,
                       public virtual TBankImport,
-                      public virtual TChequeCodes {
+                      public virtual TChequeCodes,
+                      public virtual TVoipItemisation {
  public:
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
   ~TMySQLHandler() override;
