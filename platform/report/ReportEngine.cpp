@@ -9,6 +9,8 @@
 #include <QPaintDevice>
 #include <QRegularExpression>
 
+#include <numeric>
+
 namespace ledvik::report {
 
 namespace {
@@ -105,12 +107,18 @@ QString ReportRun::resolve(const QString& text, int detailIndex) const {
   return normaliseBreaks(out);
 }
 
-double ReportRun::bandHeight(Band& band, QList<QString>& texts, int detailIndex) {
+double ReportRun::bandHeight(Band& band, QList<QString>& texts, int detailIndex, QList<double>* shifts,
+                             QList<double>* growths) {
   double h = band.height;
+  const qsizetype n = band.objects.size();
   texts.clear();
-  for (auto& o : band.objects) {
+  QList<double> grown(n, 0.0), dy(n, 0.0);
+  bool shifting = false;
+  for (qsizetype i = 0; i < n; ++i) {
+    ReportObject& o = band.objects[i];
     const bool textual = o.kind == ObjectKind::Memo || o.kind == ObjectKind::Barcode || o.kind == ObjectKind::QrCode;
     texts.append(o.visible && textual ? resolve(o.text, detailIndex) : QString());
+    shifting = shifting || (o.visible && o.shift);
     if (!o.visible || o.kind != ObjectKind::Memo || !o.stretch) continue;
     QString sample = texts.last();
     sample.replace(kPageMarker, QStringLiteral("999"));
@@ -118,14 +126,40 @@ double ReportRun::bandHeight(Band& band, QList<QString>& texts, int detailIndex)
     const double w = std::max(1.0, o.geometry.width() - 2 * kMemoPadding);
     const double need = fm.boundingRect(QRectF(0, 0, w, 1e6), textFlags(o.alignment, o.wordWrap), sample).height() +
                         2 * kMemoPadding;
-    h = std::max(h, o.geometry.top() + std::max(o.geometry.height(), need));
+    grown[i] = std::max(0.0, need - o.geometry.height());
   }
+  if (shifting) {
+    // In top order, a shifting object moves down as far as the lowest
+    // stretched memo above it (overlapping it sideways) has grown past it.
+    QList<qsizetype> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+      return band.objects[a].geometry.top() < band.objects[b].geometry.top();
+    });
+    for (qsizetype j : order) {
+      const ReportObject& o = band.objects[j];
+      if (!o.visible || !o.shift) continue;
+      for (qsizetype i = 0; i < n; ++i) {
+        const ReportObject& above = band.objects[i];
+        if (i == j || !above.visible || !above.stretch || above.geometry.bottom() > o.geometry.top() + 0.5) continue;
+        if (above.geometry.right() <= o.geometry.left() || above.geometry.left() >= o.geometry.right()) continue;
+        dy[j] = std::max(dy[j], dy[i] + grown[i]);
+      }
+    }
+  }
+  for (qsizetype i = 0; i < n; ++i) {
+    const ReportObject& o = band.objects[i];
+    if (o.visible && (o.stretch || o.shift)) h = std::max(h, o.geometry.bottom() + dy[i] + grown[i]);
+  }
+  if (shifts) *shifts = shifting ? dy : QList<double>();
+  if (growths) *growths = grown;
   return h;
 }
 
 void ReportRun::place(Band& band, int detailIndex) {
   QList<QString> texts;
-  const double h = bandHeight(band, texts, detailIndex);
+  QList<double> shifts, growths;
+  const double h = bandHeight(band, texts, detailIndex, &shifts, &growths);
   if (!inPageBand_ && pageHasBody_ && y_ + h > contentBottom() + 1e-6) {
     finishPage();
     startPage();
@@ -139,7 +173,7 @@ void ReportRun::place(Band& band, int detailIndex) {
     PlacedItem it;
     it.object = o.name;
     it.band = band.name;
-    it.rect = o.geometry.translated(left, y_);
+    it.rect = o.geometry.translated(left, y_ + (shifts.isEmpty() ? 0.0 : shifts[i]));
     it.font = o.font;
     it.alignment = o.alignment;
     it.wordWrap = o.wordWrap;
@@ -152,7 +186,11 @@ void ReportRun::place(Band& band, int detailIndex) {
         it.kind = PlacedItem::Kind::Text;
         it.text = texts[i];
         it.text.replace(kPageMarker, pageText);
-        if (o.stretch) it.rect.setHeight(std::max(o.geometry.height(), h - o.geometry.top()));
+        // A stretched memo reaches the band's foot, unless objects of the band
+        // move with it: then it keeps to its text.
+        if (o.stretch)
+          it.rect.setHeight(shifts.isEmpty() ? std::max(o.geometry.height(), h - o.geometry.top())
+                                             : o.geometry.height() + growths[i]);
         break;
       }
       case ObjectKind::Line: it.kind = PlacedItem::Kind::Line; break;

@@ -81,7 +81,10 @@ class ReportRun {
   void finishPage();
   QList<Band*> pageBands(BandType type);  // of this page, in template order
   double contentBottom() const;
-  double bandHeight(Band& band, QList<QString>& texts, int detailIndex);
+  // The band's height with its memos stretched; shifts: how far each object
+  // moves down (empty when none moves), growths: how much each memo grew.
+  double bandHeight(Band& band, QList<QString>& texts, int detailIndex, QList<double>* shifts = nullptr,
+                    QList<double>* growths = nullptr);
   QString resolve(const QString& text, int detailIndex) const;
 
   Report& report_;

@@ -110,6 +110,7 @@ class Reader {
     if (!alignment(o, here, &obj->alignment)) return false;
     obj->wordWrap = o.value("wrap").toBool(true);
     obj->stretch = o.value("stretch").toBool(false);
+    obj->shift = o.value("shift").toBool(false);
     obj->visible = o.value("visible").toBool(true);
     obj->penWidth = o.value("pen").toDouble(obj->kind == ObjectKind::Line ? 1.0 : 0.0);
     obj->keepAspect = o.value("keepAspect").toBool(false);

@@ -61,6 +61,7 @@ struct ReportObject {
   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
   bool wordWrap = true;
   bool stretch = false;    // memo: grows downward to hold its text
+  bool shift = false;      // moves down with the stretched memos above it
   bool visible = true;
   double penWidth = 0;     // frame of memos and rectangles, line width of lines
   QColor color = Qt::black;

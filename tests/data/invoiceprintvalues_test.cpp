@@ -191,7 +191,7 @@ TEST_F(PrintValuesTest, HiddenLoginsOnBothKinds) {
 
 TEST_F(PrintValuesTest, CachedPreviewOfATransferInvoice) {
   auto inv = test::FixtureCachedInvoice(0);
-  // 7795.28 + 1181.10 + 2 x 788.59 net at 27 %: 13 403,02 gross.
+  // 7795.28 net at the internet rate of 2024 (5 %), 1181.10 + 2 x 788.59 at 27 %: 11 688,06 gross.
   Check(*inv, {
       {"peldany", 0, "1"}, {"osszpeldany", 0, "2"}, {"eredeti", 0, "preview"},
       {"companyname", 0, "Dunapart Net Demó Kft."}, {"companyaddress2", 0, "Dunakorzó 12."},
@@ -203,16 +203,16 @@ TEST_F(PrintValuesTest, CachedPreviewOfATransferInvoice) {
       {"clientaddress1irszam", 0, "2000"}, {"utalasmod", 0, "Átutalás"}, {"szamlakelt", 0, "2024.03.05"},
       {"teljesitesdatum", 0, "2024.03.13"}, {"szamlaszam", 0, "-/-"}, {"sz1", 0, "-"}, {"sz2", 0, "-"},
       {"befizazon", 0, "-"}, {"befizazon2", 0, "-"}, {"szj", 0, "61.10.43"},
-      {"menny", 0, "1 hó"}, {"egys", 0, "7 795,28 Ft/hó"}, {"netto", 0, "7 795,28"}, {"AFA", 0, "27%"},
-      {"menny", 1, "1 db"}, {"egys", 1, "1 181,10 Ft/db"}, {"netto", 1, "1 181,10"},
+      {"menny", 0, "1 hó"}, {"egys", 0, "7 795,28 Ft/hó"}, {"netto", 0, "7 795,28"}, {"AFA", 0, "5%"},
+      {"AFASum", 0, "389,76"}, {"brutto", 0, "8 185,04"}, {"AFA", 1, "27%"}, {"menny", 1, "1 db"}, {"egys", 1, "1 181,10 Ft/db"}, {"netto", 1, "1 181,10"},
       {"menny", 2, "2 db"}, {"egys", 2, "788,59 Ft/db"}, {"netto", 2, "1 577,18"}, {"brutto", 2, "2 003,02"},
       {"hc", 0, "0 Ft"}, {"ctrnr", 0, "Szerződés száma: SZ-2024/0117"},
-      {"SUM", 0, "13 403 Ft"}, {"SUMREND", 0, " -"}, {"SUMTEXT", 0, "tizenháromezer-négyszázhárom"},
-      {"SUM2", 0, "***13403***"}, {"SUMTEXT21", 0, "*TIZENHÁROMEZER-"}, {"SUMTEXT22", 0, "NÉGYSZÁZHÁROM*"},
+      {"SUM", 0, "11 688 Ft"}, {"SUMREND", 0, " -"}, {"SUMTEXT", 0, "tizenegyezer-hatszáznyolcvannyolc"},
+      {"SUM2", 0, "***11688***"}, {"SUMTEXT21", 0, "*TIZENEGYEZER-"}, {"SUMTEXT22", 0, "HATSZÁZNYOLCVANNYOLC*"},
       {"szolgido", 0, "2024.03.01 - 2024.03.31"}, {"folyoszamlaertek", 0, "0 Ft"},
       {"lejarttartozas", 0, " "}, {"lejarttartozasszoveg", 0, " "}, {"storno", 0, ""}, {"stornotext", 0, ""},
       {"csopbesztext", 0, "Ügyfél azonosító: [n/a]"}, {"cegadoszam", 0, " "}, {"db_id", 0, " [ n/a ]"},
-      {"TOTALPAGES", 0, "2"}, {"tc51_counter", 0, "<00000000>"}, {"tc51_sum", 0, "<000013403>"},
+      {"TOTALPAGES", 0, "2"}, {"tc51_counter", 0, "<00000000>"}, {"tc51_sum", 0, "<000011688>"},
       {"tc51_bankszamla2", 0, "117730160123456500000000"}, {"tc51_cvd1", 0, "<00>"},
       {"beszedesre_jogosult", 0, " "},
   });
@@ -259,7 +259,7 @@ TEST_F(PrintValuesTest, CachedCorrectionAndOverpaymentTexts) {
   refund->FUnitPrice = -20000;
   refund->FVatRate = 0;
   inv->AddItem(std::move(refund));
-  EXPECT_EQ(Cached(*inv, "stornotext"), "A számla kiállítása során Önnek 6597 Ft túlfizetést könyveltünk el.");
+  EXPECT_EQ(Cached(*inv, "stornotext"), "A számla kiállítása során Önnek 8312 Ft túlfizetést könyveltünk el.");
 }
 
 TEST_F(PrintValuesTest, ReceiptValues) {

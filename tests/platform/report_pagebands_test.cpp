@@ -107,3 +107,40 @@ TEST(PageBands, AnUnknownScopeIsRefusedWithThePlace) {
   EXPECT_TRUE(error.contains("bands/F")) << error.toStdString();
   EXPECT_TRUE(error.contains("odd")) << error.toStdString();
 }
+
+// Texts stacked in a band keep their order whatever their length: objects
+// marked to shift move down with the stretched memos above them.
+TEST(BandShift, ObjectsBelowAStretchedMemoMoveDownWithIt) {
+  QString error;
+  auto t = ReportTemplate::fromJson(R"({
+    "page": { "size": [400, 600], "margins": [10, 10, 10, 10] },
+    "bands": [{ "name": "Summary", "type": "reportSummary", "height": 60, "objects": [
+      { "name": "MemoLong", "type": "memo", "rect": [0, 0, 150, 20], "stretch": true, "text": "[long]" },
+      { "name": "MemoBelow", "type": "memo", "rect": [0, 24, 150, 20], "stretch": true, "shift": true, "text": "[long]" },
+      { "name": "MemoLast", "type": "memo", "rect": [0, 48, 150, 20], "shift": true, "text": "vége" },
+      { "name": "MemoBeside", "type": "memo", "rect": [200, 24, 150, 20], "shift": true, "text": "mellette" },
+      { "name": "MemoStill", "type": "memo", "rect": [0, 48, 150, 20], "text": "helyben" } ]}]
+  })", &error);
+  ASSERT_TRUE(t) << error.toStdString();
+  for (const bool longText : {false, true}) {
+    SCOPED_TRACE(longText ? "long" : "short");
+    Report report(*t);
+    report.setValueResolver([longText](const QString&, int) {
+      return longText ? QStringLiteral("egy kettő három négy öt hat hét nyolc kilenc tíz tizenegy tizenkettő") : QString("rövid");
+    });
+    ASSERT_TRUE(report.prepare(&error)) << error.toStdString();
+    const PreparedPage& page = report.prepared().pages[0];
+    const QRectF longRect = page.find("MemoLong")->rect, below = page.find("MemoBelow")->rect;
+    const QRectF last = page.find("MemoLast")->rect;
+    if (!longText) {
+      EXPECT_DOUBLE_EQ(below.top(), 10 + 24);
+      EXPECT_DOUBLE_EQ(last.top(), 10 + 48);
+      continue;
+    }
+    EXPECT_GT(longRect.height(), 20);
+    EXPECT_DOUBLE_EQ(below.top(), 10 + 24 + (longRect.height() - 20));
+    EXPECT_DOUBLE_EQ(last.top(), below.bottom() + 4);                     // the same gap as in the template
+    EXPECT_DOUBLE_EQ(page.find("MemoBeside")->rect.top(), 10 + 24);      // nothing above it grew
+    EXPECT_DOUBLE_EQ(page.find("MemoStill")->rect.top(), 10 + 48);       // not marked to shift
+  }
+}

@@ -204,7 +204,9 @@ std::unique_ptr<TInvoice> FixtureInvoice(InvoiceKind kind) {
       l.net = 500.0 + 37.5 * n;
       l.package = 100 - n;
       l.special = n % 10 == 2 ? "Hívószám: +36 26 555 0177" : "";
-      i.AddItem(Item(l));
+      auto item = Item(l);
+      item->FUnitPriceText = FormatMoney(l.net) + QStringLiteral(" Ft/hó");
+      i.AddItem(std::move(item));
     }
   }
   Finish(i);
@@ -276,7 +278,7 @@ std::unique_ptr<TCachedInvoice> FixtureCachedInvoice(int payMode) {
   package->FUnitPrice = 7795.28;
   package->FStartDate = kStart;
   package->FEndDate = kEnd;
-  package->FPackageVat = 27;
+  package->FPackageVat = 5;  // an internet package: the rate of its year
   package->FCode = QStringLiteral("61.10.43");
   package->FName = QStringLiteral("Internet előfizetés – Gyors 100");
   package->FContractNumber = QStringLiteral("SZ-2024/0117");
