@@ -6,6 +6,9 @@
 // as one PDF per invoice (as the preview export and the print jobs do, each
 // PDF embedding its own font subsets), once as one document of all.
 //
+// Besides the wall time, the process's CPU time: on a machine others share
+// the wall time says more about them than about the printing.
+//
 //   build/bench/report_bench [invoices]
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -13,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <optional>
 
 #include "core/Numbers.h"
@@ -87,8 +91,10 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   int pages = 0;
   qint64 bytes = 0;
+  const auto cpuSeconds = [] { return double(std::clock()) / CLOCKS_PER_SEC; };
   QElapsedTimer t;
   t.start();
+  double cpu = cpuSeconds();
   for (int i = 0; i < invoices; ++i) {
     const auto r = prepareInvoice(i);
     const QString file = dir.filePath(QStringLiteral("szamla_%1.pdf").arg(i));
@@ -97,10 +103,13 @@ int main(int argc, char** argv) {
     bytes += QFileInfo(file).size();
   }
   const double s = t.nsecsElapsed() / 1e9;
-  std::printf("one PDF per invoice: %d invoices, %d pages in %.2f s: %.1f pages/s (%.1f KiB per PDF)\n", invoices,
-              pages, s, pages / s, bytes / 1024.0 / invoices);
+  const double c = cpuSeconds() - cpu;
+  std::printf("one PDF per invoice: %d invoices, %d pages in %.2f s: %.1f pages/s; CPU %.2f s: %.1f pages/s "
+              "(%.1f KiB per PDF)\n",
+              invoices, pages, s, pages / s, c, pages / c, bytes / 1024.0 / invoices);
 
   t.restart();
+  cpu = cpuSeconds();
   PreparedReport all;
   for (int i = 0; i < invoices; ++i) {
     const auto r = prepareInvoice(i);
@@ -112,8 +121,11 @@ int main(int argc, char** argv) {
   const QString file = dir.filePath(QStringLiteral("osszes.pdf"));
   if (!writePdfFile(all, file, {}, &error)) return fail();
   const double s2 = t.nsecsElapsed() / 1e9;
-  std::printf("one PDF of all invoices: %d pages in %.2f s (%.2f s building the pages): %.1f pages/s (%.1f KiB)\n",
-              all.pageCount(), s2, prepared, all.pageCount() / s2, QFileInfo(file).size() / 1024.0);
+  const double c2 = cpuSeconds() - cpu;
+  std::printf("one PDF of all invoices: %d pages in %.2f s (%.2f s building the pages): %.1f pages/s; CPU %.2f s: "
+              "%.1f pages/s (%.1f KiB)\n",
+              all.pageCount(), s2, prepared, all.pageCount() / s2, c2, all.pageCount() / c2,
+              QFileInfo(file).size() / 1024.0);
   SetSharedSettings(nullptr);
   return 0;
 }

@@ -90,20 +90,30 @@ ReportRun::ReportRun(Report& report, int pass) : report_(report), layout_(report
 
 int ReportRun::totalPages() const { return pass_ > 1 ? report_.totalPages_ : 0; }
 
-QString ReportRun::resolve(const QString& text, int detailIndex) const {
+const QList<Report::TextPart>& Report::parts(const QString& text) {
+  auto it = parsed_.constFind(text);
+  if (it != parsed_.constEnd()) return *it;
   static const QRegularExpression var(QStringLiteral("\\[([^\\[\\]\\r\\n]+)\\]"));
+  QList<TextPart> parts;
+  qsizetype last = 0;
+  for (auto m = var.globalMatch(text); m.hasNext();) {
+    const auto match = m.next();
+    if (match.capturedStart() > last) parts.append({text.mid(last, match.capturedStart() - last), false});
+    parts.append({match.captured(1), true});
+    last = match.capturedEnd();
+  }
+  if (last < text.size()) parts.append({text.mid(last), false});
+  return *parsed_.insert(text, parts);
+}
+
+QString ReportRun::resolve(const QString& text, int detailIndex) const {
   if (!text.contains(QLatin1Char('['))) return normaliseBreaks(text);
   QString out;
-  qsizetype last = 0;
-  for (auto it = var.globalMatch(text); it.hasNext();) {
-    const auto m = it.next();
-    out += QStringView(text).mid(last, m.capturedStart() - last);
-    const QString name = m.captured(1);
-    if (name == QLatin1String("PAGE#")) out += kPageMarker;  // known only once the band is placed
-    else if (report_.resolver_) out += report_.resolver_(name, detailIndex);
-    last = m.capturedEnd();
+  for (const Report::TextPart& part : report_.parts(text)) {
+    if (!part.variable) out += part.text;
+    else if (part.text == QLatin1String("PAGE#")) out += kPageMarker;  // known only once the band is placed
+    else if (report_.resolver_) out += report_.resolver_(part.text, detailIndex);
   }
-  out += QStringView(text).mid(last);
   return normaliseBreaks(out);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/report/ReportTemplate.h"
 
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -127,9 +128,16 @@ class Report {
  private:
   friend class ReportRun;
   bool needsTwoPasses() const;
+  // A memo text split into literal parts and variable names, once per text.
+  struct TextPart {
+    QString text;
+    bool variable = false;
+  };
+  const QList<TextPart>& parts(const QString& text);
 
   ReportTemplate layout_;
   ValueResolver resolver_;
+  QHash<QString, QList<TextPart>> parsed_;
   Build build_;
   BeginDocument beginDocument_;
   BeginBand beginBand_;
