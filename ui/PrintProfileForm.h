@@ -30,8 +30,9 @@ class TPrintProfileForm : public QDialog {
 // Moves the report's cheque objects (ShiftInvoiceLayout) by the defaults or
 // by a profile and answers the profile number used (0: the defaults). With
 // no profiles, another pay mode than 1 or useDefaults: the defaults. Else
-// profileIndex above 0 takes that profile without asking, 0 the defaults,
-// below 0 shows the chooser (Cancel or "Alapértelmezett": the defaults).
+// profileIndex above 0 takes that profile without asking (a number past the
+// list: the defaults), 0 the defaults, below 0 shows the chooser (Cancel or
+// "Alapértelmezett": the defaults).
 int ApplyCsekkPrintProfile(report::ReportTemplate& report, int payMode, bool useDefaults, int profileIndex);
 
 }  // namespace ledvik

@@ -57,6 +57,21 @@ const Line kCable{"27.32.13", "Kábel és csatlakozó", "2 db", 1577.17, "788,59
 const Line kCorrection{"61.10.43", "Díjcsomag korrekció (Gyors 100)", "1 hó", -1574.80, "-1 574,80 Ft/hó", 27,
                        "SZ-2024/0117", "orsi.arpad", kPackageCorrection};
 
+// The payer and the provider as every fixture document prints them.
+void Parties(TInvoice& i) {
+  i.FClientName = kFixturePayer;
+  i.FClientAddress1 = QStringLiteral("2000 Szentendre");
+  i.FClientAddress2 = QStringLiteral("Szőlő utca 7. fsz. 2.");
+  i.FProviderName = kFixtureProvider;
+  i.FProviderAddress1 = QStringLiteral("2000 Szentendre");
+  i.FProviderAddress2 = QStringLiteral("Dunakorzó 12.");
+  i.FProviderPhone = QStringLiteral("+36 26 555 0100");
+  i.FProviderBank = QStringLiteral("OTP Bank Nyrt.");
+  i.FProviderAccount = QStringLiteral("11773016-01234565-00000000");
+  i.FProviderTaxNumber = QStringLiteral("24681353-2-13");
+  i.FPayerId = 1017;
+}
+
 void Finish(TInvoice& inv) {
   double gross = 0;
   for (const auto& it : inv.FItems) gross += it->FGross;
@@ -123,20 +138,10 @@ std::unique_ptr<TInvoice> FixtureInvoice(InvoiceKind kind) {
   i.FDueDate = kDue;
   i.FPeriodStart = kStart;
   i.FPeriodEnd = kEnd;
-  i.FClientName = kFixturePayer;
-  i.FClientAddress1 = QStringLiteral("2000 Szentendre");
-  i.FClientAddress2 = QStringLiteral("Szőlő utca 7. fsz. 2.");
+  Parties(i);
   i.FPostalName = QStringLiteral("Őrsi Ügyes Árpádné");
   i.FPostalAddress1 = QStringLiteral("2011 Budakalász");
   i.FPostalAddress2 = QStringLiteral("Klisovác utca 19.");
-  i.FProviderName = kFixtureProvider;
-  i.FProviderAddress1 = QStringLiteral("2000 Szentendre");
-  i.FProviderAddress2 = QStringLiteral("Dunakorzó 12.");
-  i.FProviderPhone = QStringLiteral("+36 26 555 0100");
-  i.FProviderBank = QStringLiteral("OTP Bank Nyrt.");
-  i.FProviderAccount = QStringLiteral("11773016-01234565-00000000");
-  i.FProviderTaxNumber = QStringLiteral("24681353-2-13");
-  i.FPayerId = 1017;
   i.FClientPid = 4711;
   i.FPayerReference = QStringLiteral("4711");
   i.FPrintMax = 2;
@@ -222,18 +227,11 @@ std::unique_ptr<TInvoice> FixtureReceipt(int kind) {
   r->FIssueDate = kDue;
   r->FNumberText = (kind == kInvoicePayIn ? QStringLiteral("P") : QStringLiteral("K")) +
                    YearSerialText(kDue.year(), r->FSerial);
-  r->FClientName = kFixturePayer;
-  r->FClientAddress1 = QStringLiteral("2000 Szentendre");
-  r->FClientAddress2 = QStringLiteral("Szőlő utca 7. fsz. 2.");
-  r->FProviderName = kFixtureProvider;
-  r->FProviderAddress1 = QStringLiteral("2000 Szentendre");
-  r->FProviderAddress2 = QStringLiteral("Dunakorzó 12.");
-  r->FProviderTaxNumber = QStringLiteral("24681353-2-13");
+  Parties(*r);
   r->FPayMode = kPayModeCash;
   r->FTotal = kind == kInvoicePayIn ? 12410 : -5000;
   r->FTotalText = SzamToText(r->FTotal);
   r->FReceiptInvoiceCode = kind == kInvoicePayIn ? QStringLiteral("2024/000117") : QStringLiteral("2024/000119");
-  r->FPayerId = 1017;
   return r;
 }
 

@@ -409,16 +409,19 @@ TEST_F(ReportTemplatesTest, SummariesOfTwoInvoices) {
 }
 
 TEST_F(ReportTemplatesTest, VoipItemisationsPerCallAndSummed) {
-  TVOIPReszletezo v;
-  v.FClientId = 1017;
-  v.FClientName = test::kFixturePayer;
-  v.FClientAddress1 = "2000 Szentendre";
-  v.FClientAddress2 = "Szőlő utca 7. fsz. 2.";
-  v.FPostName = "Őrsi Ügyes Árpádné";
-  v.FPostAddress1 = "Budakalász";
-  v.FPostAddress2 = "Klisovác utca 19.";
-  v.FPostZip = "2011";
-  v.FPeriodText = "2024 Március";
+  // The same client and month per call and summed.
+  TVOIPReszletezo v, grouped;
+  for (TVOIPReszletezo* x : {&v, &grouped}) {
+    x->FClientId = 1017;
+    x->FClientName = test::kFixturePayer;
+    x->FClientAddress1 = "2000 Szentendre";
+    x->FClientAddress2 = "Szőlő utca 7. fsz. 2.";
+    x->FPostName = "Őrsi Ügyes Árpádné";
+    x->FPostAddress1 = "Budakalász";
+    x->FPostAddress2 = "Klisovác utca 19.";
+    x->FPostZip = "2011";
+    x->FPeriodText = "2024 Március";
+  }
   settings->GetSetting("VOIPDetailsText").SetValue("A hívásrészletező a 2024/000120 számú számla melléklete.");
   const QDateTime t0(QDate(2024, 3, 2), QTime(9, 0));
   for (int i = 0; i < 30; ++i) {
@@ -427,17 +430,7 @@ TEST_F(ReportTemplatesTest, VoipItemisationsPerCallAndSummed) {
               t0.addSecs(i * 7200 + 30 + i * 11), i % 3 ? 20 : 36, i % 3 ? "Belföldi" : "Mobil", 30 + i * 11,
               i < 25 ? "SZ-2024/0118" : "SZ-2024/0121", 0);
   }
-  // The summed itemisation: per tariff and calling number, with counts.
-  TVOIPReszletezo grouped;
-  grouped.FClientId = v.FClientId;
-  grouped.FClientName = v.FClientName;
-  grouped.FClientAddress1 = v.FClientAddress1;
-  grouped.FClientAddress2 = v.FClientAddress2;
-  grouped.FPostName = v.FPostName;
-  grouped.FPostAddress1 = v.FPostAddress1;
-  grouped.FPostAddress2 = v.FPostAddress2;
-  grouped.FPostZip = v.FPostZip;
-  grouped.FPeriodText = v.FPeriodText;
+  // Summed: per tariff and calling number, with the number of calls.
   grouped.AddItem("+3626555017", "+3612345101", t0, t0.addSecs(40), 20, "Belföldi", 1834, "SZ-2024/0118", 13);
   grouped.AddItem("+3626555017", "+36301112222", t0, t0.addSecs(30), 36, "Mobil", 731, "SZ-2024/0118", 7);
   grouped.AddItem("+3626555017", "198", t0, t0.addSecs(30), 150, "Tudakozo", 95, "SZ-2024/0118", 2);
