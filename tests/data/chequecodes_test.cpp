@@ -17,10 +17,10 @@
 
 #include "core/Constants.h"
 #include "core/SystemSettings.h"
-#include "core/db/ClientLibrary.h"
 #include "core/db/DbGuards.h"
 #include "data/MySQLHandler.h"
 #include "platform/postal/RsaQrLibrary.h"
+#include "tests/support/ClientThreads.h"
 #include "tests/support/InvoiceFixtures.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/Schema.h"
@@ -252,15 +252,6 @@ TEST_F(ChequeCodesTest, TheLibrarysFilesAreWrittenOnceAndTheKeyOwnerOnly) {
   EXPECT_FALSE(QFileInfo::exists(key));
 }
 
-namespace {
-
-void ClientThreadCall(const char* name) {
-  void* slot = nullptr;
-  if (auto* f = reinterpret_cast<int (*)()>(ResolveClientProc(name, &slot))) f();
-}
-
-}  // namespace
-
 // Copies on several desks draw serials at once: each serial once, none
 // skipped, each recorded; the control run without the lock shows the race.
 TEST_F(ChequeCodesTest, SerialsDrawnByRacingCopiesAreDistinctAndRecorded) {
@@ -281,10 +272,10 @@ TEST_F(ChequeCodesTest, SerialsDrawnByRacingCopiesAreDistinctAndRecorded) {
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
       threads.emplace_back([&, i] {
-        ClientThreadCall("mysql_thread_init");
+        test::ClientThreadCall("mysql_thread_init");
         start.arrive_and_wait();
         for (int j = 0; j < kDraws; ++j) drawn[i].push_back(handlers[i]->NextTC51Counter(1000 + i));
-        ClientThreadCall("mysql_thread_end");
+        test::ClientThreadCall("mysql_thread_end");
       });
     for (auto& t : threads) t.join();
     std::vector<int> all;
