@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kMemoPadding = 1.0;
 
-// The fonts of one page's painting: one QFont per font spec, and a font is
+// The fonts of one page's painting: one QFont per template font, and a font is
 // set only when it changes (every setFont is a state change in the PDF).
 class FontState {
  public:
