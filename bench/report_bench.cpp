@@ -1,38 +1,81 @@
-// Renders 1,000 one-page invoices from the sample template to PDF and prints
-// pages per second: once as one file per invoice (as the preview export and
-// the print jobs do, each PDF embedding its own font subsets), once as one
-// document of all invoices (fonts embedded once).
-#include "platform/report/ReportPainter.h"
-#include "platform/report/ReportValues.h"
-
+// Prints TC51 cheque invoices to PDF as the printing runs do and reports
+// pages per second: the program's own template (CSEKKSZAMLA51, from the
+// compiled-in store), a two-page invoice of the fixtures with its cheque QR
+// code (made through the postal library's stand-in) and the number's
+// barcode, every variable resolved by the issued invoice's resolver. Once
+// as one PDF per invoice (as the preview export and the print jobs do, each
+// PDF embedding its own font subsets), once as one document of all.
+//
+// Besides the wall time, the process's CPU time: on a machine others share
+// the wall time says more about them than about the printing.
+//
+//   build/bench/report_bench [invoices]
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+
 #include <cstdio>
+#include <ctime>
 #include <optional>
 
+#include "core/Numbers.h"
+#include "core/ReportTemplateStore.h"
+#include "core/SystemSettings.h"
+#include "data/ChequeCodes.h"
+#include "data/InvoicePrintValues.h"
+#include "platform/postal/RsaQrLibrary.h"
+#include "platform/report/MasterDetail.h"
+#include "platform/report/ReportPainter.h"
+#include "tests/support/InvoiceFixtures.h"
+#include "ui/PrintProfileForm.h"
+#include "ui/ReportPictures.h"
+
+using namespace ledvik;
 using namespace ledvik::report;
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  const int invoices = argc > 1 ? std::atoi(argv[1]) : 1000;
-  QString error;
-  auto layout = ReportTemplate::fromFile(LEDVIK_SOURCE_DIR "/resources/reports/sample_invoice.json", &error);
-  auto values = ReportValues::fromFile(LEDVIK_SOURCE_DIR "/resources/reports/sample_invoice_values.json", &error);
-  if (!layout || !values) {
-    std::fprintf(stderr, "report_bench: %s\n", qPrintable(error));
+  const int invoices = argc > 1 ? std::atoi(argv[1]) : 500;
+  TReportTemplateStore store;
+  if (!store.LoadAll().isEmpty() || !store.Template("CSEKKSZAMLA51")) {
+    std::fprintf(stderr, "report_bench: the templates are not compiled in\n");
     return 1;
   }
+  const ReportTemplate& layout = *store.Template("CSEKKSZAMLA51");
+  auto settings = test::FixtureSettings(true);
+  SetSharedSettings(settings.get());
+  TPrintContext ctx;
+  ctx.settings = settings.get();
+  auto invoice = test::FixtureInvoice(test::InvoiceKind::MultiPage);
+  QString error;
+
   auto prepareInvoice = [&](int i) -> std::optional<PreparedReport> {
-    values->values["szamlaszam"] = QStringLiteral("2026/%1").arg(i + 1, 6, 10, QLatin1Char('0'));
-    values->values["befizazon"] = QStringLiteral("2026%1").arg(i + 1, 6, 10, QLatin1Char('0'));
-    Report report(*layout);
+    TInvoice& inv = *invoice;
+    inv.FSerial = i + 1;
+    inv.FNumberText = YearSerialText(inv.FIssueDate.year(), inv.FSerial);
+    inv.FTC51Counter = 1000 + i;
+    const QString line = ChequeCsvLine(InvoiceChequeFields(inv, {"11773016-01234565-00000000", "12", inv.FTC51Counter}));
+    inv.FQrCode = QString::fromLatin1(postal::CurrentRsaQrLibrary().rsaQREncryptCsvInvoice(line.toLatin1().constData()));
+    Report report(layout);
     report.setValueResolver([&](const QString& name, int row) {
-      return name == QLatin1String("TOTALPAGES") ? QString::number(report.totalPages()) : values->value(name, row);
+      TPrintContext c = ctx;
+      c.totalPages = report.totalPages();
+      return inv.GetPrintValue(name, row, c);
     });
-    report.setManualBuild([&](ReportRun& run) { values->showBands(run); });
+    report.setBeginDocument([&](ReportRun& run) {
+      PutBarcodeByName(run.layout(), QString::number(inv.FIssueDate.year()) + IntToStrPadLeft(inv.FSerial, 6, u'0'),
+                       "Picture1", false);
+      ApplyCsekkPrintProfile(run.layout(), inv.FPayMode, true, -1);
+      PutChequeQrCode(run.layout(), inv.FQrCode);
+      ShiftChequeLayout(run.layout(), StoredChequeShifts(*settings));
+    });
+    report.setManualBuild([&](ReportRun& run) {
+      BuildMasterDetailPages(run, inv.ItemCount(), [&](int row) {
+        return inv.GetItem(row)->FContractNumber != inv.GetItem(row - 1)->FContractNumber;
+      });
+    });
     if (!report.prepare(&error)) return std::nullopt;
     return report.prepared();
   };
@@ -40,12 +83,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "report_bench: %s\n", qPrintable(error));
     return 1;
   };
+  // Lines off the end until the invoice takes two pages.
+  for (auto r = prepareInvoice(0); r && r->pageCount() > 2; r = prepareInvoice(0)) invoice->FItems.pop_back();
+  if (const auto r = prepareInvoice(0); !r || r->pageCount() != 2) return fail();
+  std::printf("CSEKKSZAMLA51, %d lines on 2 pages, QR and barcode\n", invoice->ItemCount());
 
   QTemporaryDir dir;
   int pages = 0;
   qint64 bytes = 0;
+  const auto cpuSeconds = [] { return double(std::clock()) / CLOCKS_PER_SEC; };
   QElapsedTimer t;
   t.start();
+  double cpu = cpuSeconds();
   for (int i = 0; i < invoices; ++i) {
     const auto r = prepareInvoice(i);
     const QString file = dir.filePath(QStringLiteral("szamla_%1.pdf").arg(i));
@@ -54,10 +103,13 @@ int main(int argc, char** argv) {
     bytes += QFileInfo(file).size();
   }
   const double s = t.nsecsElapsed() / 1e9;
-  std::printf("one PDF per invoice: %d invoices, %d pages in %.2f s: %.1f pages/s (%.1f KiB per PDF)\n", invoices,
-              pages, s, pages / s, bytes / 1024.0 / invoices);
+  const double c = cpuSeconds() - cpu;
+  std::printf("one PDF per invoice: %d invoices, %d pages in %.2f s: %.1f pages/s; CPU %.2f s: %.1f pages/s "
+              "(%.1f KiB per PDF)\n",
+              invoices, pages, s, pages / s, c, pages / c, bytes / 1024.0 / invoices);
 
   t.restart();
+  cpu = cpuSeconds();
   PreparedReport all;
   for (int i = 0; i < invoices; ++i) {
     const auto r = prepareInvoice(i);
@@ -65,10 +117,15 @@ int main(int argc, char** argv) {
     all.page = r->page;
     all.pages += r->pages;
   }
+  const double prepared = t.nsecsElapsed() / 1e9;
   const QString file = dir.filePath(QStringLiteral("osszes.pdf"));
   if (!writePdfFile(all, file, {}, &error)) return fail();
   const double s2 = t.nsecsElapsed() / 1e9;
-  std::printf("one PDF of all invoices: %d pages in %.2f s: %.1f pages/s (%.1f KiB)\n", all.pageCount(), s2,
-              all.pageCount() / s2, QFileInfo(file).size() / 1024.0);
+  const double c2 = cpuSeconds() - cpu;
+  std::printf("one PDF of all invoices: %d pages in %.2f s (%.2f s building the pages): %.1f pages/s; CPU %.2f s: "
+              "%.1f pages/s (%.1f KiB)\n",
+              all.pageCount(), s2, prepared, all.pageCount() / s2, c2, all.pageCount() / c2,
+              QFileInfo(file).size() / 1024.0);
+  SetSharedSettings(nullptr);
   return 0;
 }

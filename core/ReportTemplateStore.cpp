@@ -5,6 +5,9 @@
 
 #include "core/Log.h"
 
+// Outside the namespace, as the resource compiler names its function.
+static void InitReportTemplates() { Q_INIT_RESOURCE(ReportTemplates); }
+
 namespace ledvik {
 namespace {
 
@@ -32,6 +35,7 @@ const QStringList& ReportTemplateNames() {
 QString TReportTemplateStore::DefaultFolder() { return QStringLiteral(":/reports"); }
 
 QStringList TReportTemplateStore::LoadAll(const QString& folder) {
+  InitReportTemplates();
   Clear();
   const QDir dir(folder);
   QStringList missing;

@@ -7,6 +7,7 @@
 #include "core/Dates.h"
 #include "core/Vocabulary.h"
 #include "data/Invoice.h"
+#include "data/InvoicePrintValues.h"
 #include "core/db/RowAccess.h"
 
 namespace ledvik {
@@ -347,6 +348,10 @@ int TCachedInvoice::GetCachedBalance(const InvoiceContext& ctx) {
 
 int TCachedInvoice::GetCachedOverdueDebt(const InvoiceContext& ctx) {
   return CachedLookup("lejart", &InvoiceLookups::OverdueDebt, ctx, true);
+}
+
+QString TCachedInvoice::GetPrintValue(const QString& name, int line, const TPrintContext& ctx) {
+  return CachedInvoicePrintValue(*this, name, line, ctx);
 }
 
 }  // namespace ledvik

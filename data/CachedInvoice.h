@@ -20,6 +20,7 @@
 namespace ledvik {
 
 class TCachedInvoice;
+struct TPrintContext;
 
 // One line of a cached invoice.
 class TInvItem {
@@ -83,10 +84,15 @@ class TInvItem {
 // Column indices of the cached (64-column) layout that the model reads.
 namespace cached_col {
 enum : int {
-  kClientId = 0, kClientName = 1, kClientCity = 2, kClientAddress = 3, kPayer = 8,
+  kClientId = 0, kClientName = 1, kClientCity = 2, kClientAddress = 3, kPostalSwitch = 4, kPostalName = 5,
+  kPostalLine1 = 6, kPostalLine2 = 7, kPayer = 8,
   kPayerName = 9, kPayerCity = 10, kPayerAddress = 11, kDefaultPayMode = 12, kPayMode = 13,
   kIssueDate = 17, kDueDate = 18, kFulfilmentDate = 19, kContractNumber = 20, kCacheId = 22,
-  kPeriodStart = 23, kPeriodEnd = 24, kLocationId = 28, kCorrection = 39, kEuPartner = 41,
+  kPeriodStart = 23, kPeriodEnd = 24, kPostalZip = 27, kLocationId = 28, kHideBalance = 31, kClientType = 32,
+  kClientTaxNumber = 33, kPayerTaxNumber = 37, kPayerType = 38, kCorrection = 39, kShowPeriod = 40,
+  kEuPartner = 41, kHideLocationInfo = 42, kLocationComment = 43, kClientComment = 44, kCorrectedId = 50,
+  kAdditionalComment = 54, kCompanyName = 55, kCompanyAddress1 = 56, kCompanyAddress2 = 57, kCompanyPhone = 58,
+  kCompanyBank = 59, kCompanyAccount = 60, kCompanyTaxNumber = 61, kCorrectedNumber = 62, kCorrectedYear = 63,
 };
 }
 // Column indices shared by every short layout.
@@ -155,6 +161,9 @@ class TCachedInvoice : public TMySQLRow {
 
   int GetCachedBalance(const InvoiceContext& ctx);
   int GetCachedOverdueDebt(const InvoiceContext& ctx);
+
+  // A template variable of the preview (data/InvoicePrintValues.h).
+  QString GetPrintValue(const QString& name, int line, const TPrintContext& ctx);
 
   bool FFlagged = false;
   bool FAlreadyInvoiced = false;

@@ -4,6 +4,7 @@
 
 #include "core/Basics.h"
 #include "core/Numbers.h"
+#include "data/InvoicePrintValues.h"
 #include "data/LineAmount.h"
 
 namespace ledvik {
@@ -109,6 +110,10 @@ TAFASummary TInvoice::GetVatSummary() const {
 }
 
 QString TInvoice::GetVatSummaryText() const { return GetVatSummary().Text(); }
+
+QString TInvoice::GetPrintValue(const QString& name, int line, const TPrintContext& ctx) const {
+  return InvoicePrintValue(*this, name, line, ctx);
+}
 
 double TInvoice::GetNetTotal() const {
   double sum = 0;

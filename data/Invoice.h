@@ -15,6 +15,8 @@
 
 namespace ledvik {
 
+struct TPrintContext;
+
 // Document kinds (inv_main_header.inv_type).
 enum : int { kInvoiceNormal = 0, kInvoicePayIn = 1, kInvoicePayOut = 2 };
 // Pay modes the totals depend on.
@@ -104,6 +106,8 @@ class TInvoice {
 
   TAFASummary GetVatSummary() const;
   QString GetVatSummaryText() const;
+  // A template variable of the issued invoice (data/InvoicePrintValues.h).
+  QString GetPrintValue(const QString& name, int line, const TPrintContext& ctx) const;
   double GetNetTotal() const;
   double GetStandardRateBase(const InvoiceSettings& settings) const;
   double GetStandardRateVat(const InvoiceSettings& settings) const;

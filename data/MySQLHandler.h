@@ -9,6 +9,7 @@
 #include "core/MySQLHandlerCore.h"
 #include "data/AdminData.h"
 #include "data/BankImport.h"
+#include "data/ChequeCodes.h"
 #include "data/ClientData.h"
 #include "data/Finalisation.h"
 #include "data/Finalize.h"
@@ -19,6 +20,7 @@
 #include "data/NetworkData.h"
 #include "data/PaymentTransfers.h"
 #include "data/RestrictionData.h"
+#include "data/VoipItemisation.h"
 
 namespace ledvik {
 
@@ -35,7 +37,9 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TMailQueue,
                       public virtual TIncomingInvoice,
                       public virtual TPaymentTransfers,
-                      public virtual TBankImport {
+                      public virtual TBankImport,
+                      public virtual TChequeCodes,
+                      public virtual TVoipItemisation {
  public:
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
   ~TMySQLHandler() override;

@@ -7,13 +7,13 @@
 
 namespace ledvik::report {
 
-Symbol code128Symbol(const QString& text, QString* error) {
+Symbol code128Symbol(const QString& text, QString* error, Code128Sets sets) {
   if (text.isEmpty()) {
     if (error) *error = QStringLiteral("empty barcode text");
     return {};
   }
   std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> sym(ZBarcode_Create(), &ZBarcode_Delete);
-  sym->symbology = BARCODE_CODE128;
+  sym->symbology = sets == Code128Sets::SingleSet ? BARCODE_CODE128B : BARCODE_CODE128;
   sym->show_hrt = 0;
   sym->whitespace_width = 0;
   sym->height = 50;

@@ -11,8 +11,12 @@
 
 namespace ledvik::report {
 
-// Code 128 without check digit text or human-readable line, no quiet zone.
-Symbol code128Symbol(const QString& text, QString* error = nullptr);
+// Code 128 without check digit text or human-readable line, no quiet zone;
+// Auto packs digit runs into code set C, SingleSet keeps one set for every
+// character (set B: the invoice-number barcodes read like the older set A
+// ones, which zint does not offer, and carry the same characters for them).
+enum class Code128Sets { Auto, SingleSet };
+Symbol code128Symbol(const QString& text, QString* error = nullptr, Code128Sets sets = Code128Sets::Auto);
 
 // QR of the text with a quiet zone of the given number of modules around it.
 Symbol qrSymbol(const QString& text, int quietZone = 2, QString* error = nullptr);

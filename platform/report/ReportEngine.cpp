@@ -9,6 +9,8 @@
 #include <QPaintDevice>
 #include <QRegularExpression>
 
+#include <numeric>
+
 namespace ledvik::report {
 
 namespace {
@@ -88,29 +90,45 @@ ReportRun::ReportRun(Report& report, int pass) : report_(report), layout_(report
 
 int ReportRun::totalPages() const { return pass_ > 1 ? report_.totalPages_ : 0; }
 
-QString ReportRun::resolve(const QString& text, int detailIndex) const {
+const QList<Report::TextPart>& Report::parts(const QString& text) {
+  auto it = parsed_.constFind(text);
+  if (it != parsed_.constEnd()) return *it;
   static const QRegularExpression var(QStringLiteral("\\[([^\\[\\]\\r\\n]+)\\]"));
+  QList<TextPart> parts;
+  qsizetype last = 0;
+  for (auto m = var.globalMatch(text); m.hasNext();) {
+    const auto match = m.next();
+    if (match.capturedStart() > last) parts.append({text.mid(last, match.capturedStart() - last), false});
+    parts.append({match.captured(1), true});
+    last = match.capturedEnd();
+  }
+  if (last < text.size()) parts.append({text.mid(last), false});
+  return *parsed_.insert(text, parts);
+}
+
+QString ReportRun::resolve(const QString& text, int detailIndex) const {
   if (!text.contains(QLatin1Char('['))) return normaliseBreaks(text);
   QString out;
-  qsizetype last = 0;
-  for (auto it = var.globalMatch(text); it.hasNext();) {
-    const auto m = it.next();
-    out += QStringView(text).mid(last, m.capturedStart() - last);
-    const QString name = m.captured(1);
-    if (name == QLatin1String("PAGE#")) out += kPageMarker;  // known only once the band is placed
-    else if (report_.resolver_) out += report_.resolver_(name, detailIndex);
-    last = m.capturedEnd();
+  for (const Report::TextPart& part : report_.parts(text)) {
+    if (!part.variable) out += part.text;
+    else if (part.text == QLatin1String("PAGE#")) out += kPageMarker;  // known only once the band is placed
+    else if (report_.resolver_) out += report_.resolver_(part.text, detailIndex);
   }
-  out += QStringView(text).mid(last);
   return normaliseBreaks(out);
 }
 
-double ReportRun::bandHeight(Band& band, QList<QString>& texts, int detailIndex) {
+double ReportRun::bandHeight(Band& band, QList<QString>& texts, int detailIndex, QList<double>* shifts,
+                             QList<double>* growths) {
   double h = band.height;
+  const qsizetype n = band.objects.size();
   texts.clear();
-  for (auto& o : band.objects) {
+  QList<double> grown(n, 0.0), dy(n, 0.0);
+  bool shifting = false;
+  for (qsizetype i = 0; i < n; ++i) {
+    ReportObject& o = band.objects[i];
     const bool textual = o.kind == ObjectKind::Memo || o.kind == ObjectKind::Barcode || o.kind == ObjectKind::QrCode;
     texts.append(o.visible && textual ? resolve(o.text, detailIndex) : QString());
+    shifting = shifting || (o.visible && o.shift);
     if (!o.visible || o.kind != ObjectKind::Memo || !o.stretch) continue;
     QString sample = texts.last();
     sample.replace(kPageMarker, QStringLiteral("999"));
@@ -118,14 +136,40 @@ double ReportRun::bandHeight(Band& band, QList<QString>& texts, int detailIndex)
     const double w = std::max(1.0, o.geometry.width() - 2 * kMemoPadding);
     const double need = fm.boundingRect(QRectF(0, 0, w, 1e6), textFlags(o.alignment, o.wordWrap), sample).height() +
                         2 * kMemoPadding;
-    h = std::max(h, o.geometry.top() + std::max(o.geometry.height(), need));
+    grown[i] = std::max(0.0, need - o.geometry.height());
   }
+  if (shifting) {
+    // In top order, a shifting object moves down as far as the lowest
+    // stretched memo above it (overlapping it sideways) has grown past it.
+    QList<qsizetype> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+      return band.objects[a].geometry.top() < band.objects[b].geometry.top();
+    });
+    for (qsizetype j : order) {
+      const ReportObject& o = band.objects[j];
+      if (!o.visible || !o.shift) continue;
+      for (qsizetype i = 0; i < n; ++i) {
+        const ReportObject& above = band.objects[i];
+        if (i == j || !above.visible || !above.stretch || above.geometry.bottom() > o.geometry.top() + 0.5) continue;
+        if (above.geometry.right() <= o.geometry.left() || above.geometry.left() >= o.geometry.right()) continue;
+        dy[j] = std::max(dy[j], dy[i] + grown[i]);
+      }
+    }
+  }
+  for (qsizetype i = 0; i < n; ++i) {
+    const ReportObject& o = band.objects[i];
+    if (o.visible && (o.stretch || o.shift)) h = std::max(h, o.geometry.bottom() + dy[i] + grown[i]);
+  }
+  if (shifts) *shifts = shifting ? dy : QList<double>();
+  if (growths) *growths = grown;
   return h;
 }
 
 void ReportRun::place(Band& band, int detailIndex) {
   QList<QString> texts;
-  const double h = bandHeight(band, texts, detailIndex);
+  QList<double> shifts, growths;
+  const double h = bandHeight(band, texts, detailIndex, &shifts, &growths);
   if (!inPageBand_ && pageHasBody_ && y_ + h > contentBottom() + 1e-6) {
     finishPage();
     startPage();
@@ -139,7 +183,7 @@ void ReportRun::place(Band& band, int detailIndex) {
     PlacedItem it;
     it.object = o.name;
     it.band = band.name;
-    it.rect = o.geometry.translated(left, y_);
+    it.rect = o.geometry.translated(left, y_ + (shifts.isEmpty() ? 0.0 : shifts[i]));
     it.font = o.font;
     it.alignment = o.alignment;
     it.wordWrap = o.wordWrap;
@@ -152,7 +196,11 @@ void ReportRun::place(Band& band, int detailIndex) {
         it.kind = PlacedItem::Kind::Text;
         it.text = texts[i];
         it.text.replace(kPageMarker, pageText);
-        if (o.stretch) it.rect.setHeight(std::max(o.geometry.height(), h - o.geometry.top()));
+        // A stretched memo reaches the band's foot, unless objects of the band
+        // move with it: then it keeps to its text.
+        if (o.stretch)
+          it.rect.setHeight(shifts.isEmpty() ? std::max(o.geometry.height(), h - o.geometry.top())
+                                             : o.geometry.height() + growths[i]);
         break;
       }
       case ObjectKind::Line: it.kind = PlacedItem::Kind::Line; break;
@@ -176,13 +224,17 @@ void ReportRun::place(Band& band, int detailIndex) {
   y_ += h;
 }
 
+QList<Band*> ReportRun::pageBands(BandType type) {
+  QList<Band*> bands;
+  for (auto& b : layout_.bands)
+    if (b.type == type && b.onPage(pageNo_)) bands.append(&b);
+  return bands;
+}
+
 double ReportRun::contentBottom() const {
   double bottom = layout_.page.size.height() - layout_.page.margins.bottom();
   for (const auto& b : layout_.bands)
-    if (b.type == BandType::PageFooter && b.visible) {
-      bottom -= b.height;
-      break;
-    }
+    if (b.type == BandType::PageFooter && b.visible && b.onPage(pageNo_)) bottom -= b.height;
   return bottom;
 }
 
@@ -191,24 +243,29 @@ void ReportRun::startPage() {
   out_.pages.append(PreparedPage{});
   y_ = layout_.page.margins.top();
   pageHasBody_ = false;
-  if (Band* header = layout_.firstBand(BandType::PageHeader)) {
-    inPageBand_ = true;
+  inPageBand_ = true;
+  for (Band* header : pageBands(BandType::PageHeader)) {
     if (report_.beginBand_) report_.beginBand_(*header, *this);
     if (header->visible) place(*header, -1);
-    inPageBand_ = false;
   }
+  inPageBand_ = false;
 }
 
+// The page's footers stand one above the other, the last of the template
+// ending at the bottom margin.
 void ReportRun::finishPage() {
-  Band* footer = layout_.firstBand(BandType::PageFooter);
-  if (!footer) return;
+  const QList<Band*> footers = pageBands(BandType::PageFooter);
+  if (footers.isEmpty()) return;
   inPageBand_ = true;
-  if (report_.beginBand_) report_.beginBand_(*footer, *this);
-  if (footer->visible) {
-    QList<QString> unused;
-    y_ = layout_.page.size.height() - layout_.page.margins.bottom() - bandHeight(*footer, unused, -1);
-    place(*footer, -1);
-  }
+  for (Band* footer : footers)
+    if (report_.beginBand_) report_.beginBand_(*footer, *this);
+  double height = 0;
+  QList<QString> unused;
+  for (Band* footer : footers)
+    if (footer->visible) height += bandHeight(*footer, unused, -1);
+  y_ = layout_.page.size.height() - layout_.page.margins.bottom() - height;
+  for (Band* footer : footers)
+    if (footer->visible) place(*footer, -1);
   inPageBand_ = false;
 }
 
@@ -220,7 +277,7 @@ void ReportRun::newPage() {
 
 void ReportRun::showBand(const QString& name, int detailIndex) {
   Band* b = layout_.band(name);
-  if (!b || b->type == BandType::PageHeader || b->type == BandType::PageFooter) return;
+  if (!b || b->isPageBand()) return;
   if (pageNo_ == 0) startPage();
   if (report_.beginBand_) report_.beginBand_(*b, *this);
   if (!b->visible) return;

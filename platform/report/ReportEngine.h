@@ -9,6 +9,7 @@
 #include "platform/report/ReportTemplate.h"
 
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -60,8 +61,8 @@ class ReportRun {
   // Shows a band: resolves its variables with the detail index, stretches its
   // memos and places it, starting a new page (with page footer and header)
   // when it does not fit. Unknown or hidden bands show nothing. Page headers
-  // and footers are placed by the engine on every page; showing them does
-  // nothing.
+  // and footers are placed by the engine on the pages their scope names
+  // (every page by default); showing them does nothing.
   void showBand(const QString& name, int detailIndex = -1);
   void showBand(BandType type, int detailIndex = -1);
   void newPage();
@@ -79,8 +80,12 @@ class ReportRun {
   void place(Band& band, int detailIndex);
   void startPage();
   void finishPage();
+  QList<Band*> pageBands(BandType type);  // of this page, in template order
   double contentBottom() const;
-  double bandHeight(Band& band, QList<QString>& texts, int detailIndex);
+  // The band's height with its memos stretched; shifts: how far each object
+  // moves down (empty when none moves), growths: how much each memo grew.
+  double bandHeight(Band& band, QList<QString>& texts, int detailIndex, QList<double>* shifts = nullptr,
+                    QList<double>* growths = nullptr);
   QString resolve(const QString& text, int detailIndex) const;
 
   Report& report_;
@@ -123,9 +128,16 @@ class Report {
  private:
   friend class ReportRun;
   bool needsTwoPasses() const;
+  // A memo text split into literal parts and variable names, once per text.
+  struct TextPart {
+    QString text;
+    bool variable = false;
+  };
+  const QList<TextPart>& parts(const QString& text);
 
   ReportTemplate layout_;
   ValueResolver resolver_;
+  QHash<QString, QList<TextPart>> parsed_;
   Build build_;
   BeginDocument beginDocument_;
   BeginBand beginBand_;

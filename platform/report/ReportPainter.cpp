@@ -3,7 +3,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QPageLayout>
+#include <QHash>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 
 namespace ledvik::report {
@@ -12,7 +14,34 @@ namespace {
 
 constexpr double kMemoPadding = 1.0;
 
-void drawItem(QPainter& p, const PlacedItem& it) {
+// The fonts of one page's painting: one QFont per template font, and a font is
+// set only when it changes (every setFont is a state change in the PDF).
+class FontState {
+ public:
+  explicit FontState(QPainter& p) : p_(p) {}
+  void use(const FontSpec& spec) {
+    if (has_ && same(spec, current_)) return;
+    const QString key = spec.family + u'|' + QString::number(spec.pointSize) + u'|' + QChar(u'0' + spec.bold) +
+                        QChar(u'0' + spec.italic) + QChar(u'0' + spec.underline);
+    auto it = fonts_.find(key);
+    if (it == fonts_.end()) it = fonts_.insert(key, deviceFont(spec, p_.device()));
+    p_.setFont(*it);
+    current_ = spec;
+    has_ = true;
+  }
+
+ private:
+  static bool same(const FontSpec& a, const FontSpec& b) {
+    return a.pointSize == b.pointSize && a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
+           a.family == b.family;
+  }
+  QPainter& p_;
+  QHash<QString, QFont> fonts_;
+  FontSpec current_;
+  bool has_ = false;
+};
+
+void drawItem(QPainter& p, FontState& fonts, const PlacedItem& it) {
   switch (it.kind) {
     case PlacedItem::Kind::Text: {
       if (it.fill.isValid()) p.fillRect(it.rect, it.fill);
@@ -21,10 +50,13 @@ void drawItem(QPainter& p, const PlacedItem& it) {
         p.setBrush(Qt::NoBrush);
         p.drawRect(it.rect);
       }
-      p.setFont(deviceFont(it.font, p.device()));
+      if (it.text.trimmed().isEmpty()) break;  // nothing to draw
+      fonts.use(it.font);
       p.setPen(it.color);
       const QRectF inner = it.rect.adjusted(kMemoPadding, kMemoPadding, -kMemoPadding, -kMemoPadding);
-      p.drawText(inner, int(it.alignment) | (it.wordWrap ? int(Qt::TextWordWrap) : 0), it.text);
+      // Not clipped to the memo: a text that runs over shows, as it does on screen.
+      p.drawText(inner, int(it.alignment) | int(Qt::TextDontClip) | (it.wordWrap ? int(Qt::TextWordWrap) : 0),
+                 it.text);
       break;
     }
     case PlacedItem::Kind::Line:
@@ -50,9 +82,10 @@ void drawItem(QPainter& p, const PlacedItem& it) {
       p.fillRect(it.rect, Qt::white);
       p.translate(it.rect.topLeft());
       p.scale(it.rect.width() / it.symbol.extent.width(), it.rect.height() / it.symbol.extent.height());
-      p.setPen(Qt::NoPen);
-      p.setBrush(Qt::black);
-      for (const QRectF& r : it.symbol.dark) p.drawRect(r);
+      // One path for all the dark modules: one fill in the PDF, not one per bar.
+      QPainterPath dark;
+      for (const QRectF& r : it.symbol.dark) dark.addRect(r);
+      p.fillPath(dark, Qt::black);
       p.restore();
       break;
     }
@@ -73,7 +106,8 @@ void paintPage(QPainter& painter, const PreparedReport& report, int pageIndex) {
   painter.save();
   const double s = painter.device()->logicalDpiX() / kUnitsPerInch;
   painter.scale(s, painter.device()->logicalDpiY() / kUnitsPerInch);
-  for (const PlacedItem& it : report.pages[pageIndex].items) drawItem(painter, it);
+  FontState fonts(painter);
+  for (const PlacedItem& it : report.pages[pageIndex].items) drawItem(painter, fonts, it);
   painter.restore();
 }
 

@@ -22,6 +22,10 @@ constexpr Named kBandTypes[] = {
     {"detailData", 8},   {"detailFooter", 9},
 };
 
+constexpr Named kPageScopes[] = {
+    {"all", int(PageScope::All)}, {"first", int(PageScope::First)}, {"notFirst", int(PageScope::NotFirst)},
+};
+
 constexpr Named kObjectKinds[] = {
     {"memo", int(ObjectKind::Memo)},       {"line", int(ObjectKind::Line)},
     {"rectangle", int(ObjectKind::Rectangle)}, {"picture", int(ObjectKind::Picture)},
@@ -106,6 +110,7 @@ class Reader {
     if (!alignment(o, here, &obj->alignment)) return false;
     obj->wordWrap = o.value("wrap").toBool(true);
     obj->stretch = o.value("stretch").toBool(false);
+    obj->shift = o.value("shift").toBool(false);
     obj->visible = o.value("visible").toBool(true);
     obj->penWidth = o.value("pen").toDouble(obj->kind == ObjectKind::Line ? 1.0 : 0.0);
     obj->keepAspect = o.value("keepAspect").toBool(false);
@@ -194,6 +199,12 @@ static std::optional<ReportTemplate> parse(const QByteArray& json, const QDir& b
       b.type = BandType(*type);
       b.height = bo.value("height").toDouble();
       b.visible = bo.value("visible").toBool(true);
+      const auto pages = lookup(kPageScopes, bo.value("pages").toString("all"));
+      if (!pages) {
+        rd.fail(where, QStringLiteral("unknown pages \"%1\"").arg(bo.value("pages").toString()));
+        break;
+      }
+      b.pages = PageScope(*pages);
       for (const QJsonValue& ov : bo.value("objects").toArray()) {
         ReportObject obj;
         if (!rd.object(ov.toObject(), defaultFont, base, where, &obj)) break;

@@ -61,6 +61,7 @@ struct ReportObject {
   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
   bool wordWrap = true;
   bool stretch = false;    // memo: grows downward to hold its text
+  bool shift = false;      // moves down with the stretched memos above it
   bool visible = true;
   double penWidth = 0;     // frame of memos and rectangles, line width of lines
   QColor color = Qt::black;
@@ -76,12 +77,23 @@ struct ReportObject {
   bool setImageData(const QByteArray& data);
 };
 
+// The pages a page header or footer is placed on: every page, the first
+// only (the postal cheque at the foot of an invoice's first sheet), or every
+// page but the first (column titles of continued lists).
+enum class PageScope { All, First, NotFirst };
+
 struct Band {
   QString name;
   BandType type = BandType::MasterData;
   double height = 0;       // units
   bool visible = true;
+  PageScope pages = PageScope::All;  // page headers and footers only
   QList<ReportObject> objects;
+
+  bool isPageBand() const { return type == BandType::PageHeader || type == BandType::PageFooter; }
+  bool onPage(int pageNumber) const {
+    return pages == PageScope::All || (pages == PageScope::First) == (pageNumber == 1);
+  }
 
   ReportObject* object(const QString& objectName);
 };

@@ -1,5 +1,7 @@
 #include "platform/report/ReportValues.h"
 
+#include "platform/report/MasterDetail.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,13 +42,6 @@ QString ReportValues::value(const QString& name, int detailIndex) const {
   return values.value(name, QStringLiteral("-"));
 }
 
-void ReportValues::showBands(ReportRun& run) const {
-  run.showBand(BandType::ReportTitle);
-  run.showBand(BandType::MasterHeader);
-  run.showBand(QStringLiteral("MasterData1"), 0);
-  for (int i = 0; i < lines.size(); ++i) run.showBand(QStringLiteral("DetailData1"), i);
-  run.showBand(BandType::MasterFooter);
-  run.showBand(BandType::ReportSummary);
-}
+void ReportValues::showBands(ReportRun& run) const { BuildMasterDetailPages(run, int(lines.size())); }
 
 }  // namespace ledvik::report

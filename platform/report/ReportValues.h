@@ -2,8 +2,7 @@
 // Values for a report kept in a JSON file: {"values": {name: text},
 // "lines": [{name: text}, ...]}. The sample template's data and the render
 // command use it; a name missing from both reads as "-". showBands is the
-// plain master/detail build: title, master header, "MasterData1" once,
-// "DetailData1" per line, master footer, summary.
+// master/detail build (BuildMasterDetailPages) over the lines as one group.
 #include "platform/report/ReportEngine.h"
 
 #include <QHash>
