@@ -152,6 +152,15 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
     if (!FRun.Failed()) FRun.Fail(QStringLiteral("a számlázandó szerződések nem olvashatók"));
     return false;
   }
+  if (!locations.isEmpty()) {
+    TRowList overdue;
+    if (!BillingRead(FHandler, FHandler.Connection().SelectRows(&overdue, TSql("SELECT location_id FROM location_tartozas_lejart")),
+                     QStringLiteral("a lejárt tartozások nem olvashatók")))
+      return false;
+    QSet<int> ids;
+    for (const auto& r : overdue) ids.insert(IntAt(r.get(), 0));
+    FRun.FOverdueLocations = std::move(ids);
+  }
   FSelected = static_cast<int>(locations.size());
   FRun.Log(QStringLiteral("Összesen %1 darab érvényes szerződést találtam.").arg(locations.size()));
   if (!pastLoyalty.isEmpty())

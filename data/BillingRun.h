@@ -66,6 +66,10 @@ class TBillingRun {
   // start dates, which several builders of one invoice ask for.
   std::optional<QDateTime> FServerNow;
   QHash<int, double> FLocationDates;
+  // The contracts with overdue debt (the view location_tartozas_lejart), read
+  // once by a generation run: asked per contract, the view is evaluated over
+  // every issued invoice for each. Unset: each build asks for its contract.
+  std::optional<QSet<int>> FOverdueLocations;
 
  private:
   QList<TBillingFailure> FFailures;

@@ -104,12 +104,14 @@ void TItemBuilders::AddReminderFeeItem(TCachedInvoice& invoice) {
   if (!item || item->GetField(item_col::kFlagPrice)->AsMoney() <= 0) return;
   const int location = invoice.IntAt(short_col::kLocationId);
   int overdue = 0;
-  if (!BillingRead(*this,
-                   Connection().SelectInt(
-                       overdue, Sql("SELECT COUNT(*) FROM location_tartozas_lejart WHERE location_id = %1", {location})),
-                   QStringLiteral("[%1] a lejárt tartozások nem olvashatók").arg(location)) ||
-      overdue < 1)
+  if (FBillingRun && FBillingRun->FOverdueLocations)
+    overdue = FBillingRun->FOverdueLocations->contains(location) ? 1 : 0;
+  else if (!BillingRead(*this,
+                        Connection().SelectInt(
+                            overdue, Sql("SELECT COUNT(*) FROM location_tartozas_lejart WHERE location_id = %1", {location})),
+                        QStringLiteral("[%1] a lejárt tartozások nem olvashatók").arg(location)))
     return;
+  if (overdue < 1) return;
   invoice.AddItem(CatalogueLine(*item, 1));
   invoice.AddComment(QStringLiteral("Fizetési felszólítás díját tartalmazza"));
   BillingLog(QStringLiteral("Fizetesi felszolitas dij felvetelre kerult"));

@@ -6,6 +6,9 @@
 // the handler's billing run: when a read in it fails, the failure is recorded
 // there and the build gives no invoice.
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -510,20 +513,25 @@ bool TItemPipeline::MergeItems(TCachedInvoice* invoice) {
   return true;
 }
 
-bool TItemPipeline::MergeCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& invoices,
-                                        const QList<int>& locations) {
+namespace {
+
+// Merges the invoices at the positions members (ascending, each present) as
+// one payer's: per e-invoice option the first is the target, the later ones
+// give it their lines from the last to the first and leave the list (their
+// entries become null). Positions stay valid while it works.
+void MergeMembers(TItemPipeline& h, std::vector<std::unique_ptr<TCachedInvoice>>& invoices,
+                  const std::vector<size_t>& members, const QList<int>& locations) {
   QString ids;
   for (int id : locations) ids += QString::number(id) + u',';
-  BillingLog(QStringLiteral("Merging: ") + ids);
+  h.BillingLog(QStringLiteral("Merging: ") + ids);
   for (int option = 0; option <= 2; ++option) {
-    std::vector<size_t> members;
-    for (size_t i = 0; i < invoices.size(); ++i)
-      if (locations.contains(invoices[i]->IntAt(short_col::kLocationId)) && invoices[i]->IntAt(kEinvoice) == option)
-        members.push_back(i);
-    if (members.size() < 2) continue;
-    TCachedInvoice& target = *invoices[members.front()];
-    for (size_t k = members.size() - 1; k >= 1; --k) {
-      TCachedInvoice& other = *invoices[members[k]];
+    std::vector<size_t> same;
+    for (size_t i : members)
+      if (invoices[i] && invoices[i]->IntAt(kEinvoice) == option) same.push_back(i);
+    if (same.size() < 2) continue;
+    TCachedInvoice& target = *invoices[same.front()];
+    for (size_t k = same.size() - 1; k >= 1; --k) {
+      TCachedInvoice& other = *invoices[same[k]];
       for (int i = 0; i < other.ItemCount(); ++i) {
         auto copy = other.GetItem(i)->Clone();
         copy->FContractNumber = other.TextAt(kContract);
@@ -533,13 +541,31 @@ bool TItemPipeline::MergeCachedInvoices(std::vector<std::unique_ptr<TCachedInvoi
       for (int c = 0; c < other.CommentCount(); ++c) target.AddComment(other.GetComment(c));
       target.ExtendPeriodStart(other.DateAt(short_col::kPeriodStart));
       target.ExtendPeriodEnd(other.DateAt(short_col::kPeriodEnd));
-      invoices.erase(invoices.begin() + static_cast<std::ptrdiff_t>(members[k]));
+      invoices[same[k]].reset();
     }
-    MergeItems(&target);
+    h.MergeItems(&target);
   }
+}
+
+void DropMerged(std::vector<std::unique_ptr<TCachedInvoice>>& invoices) {
+  invoices.erase(std::remove(invoices.begin(), invoices.end(), nullptr), invoices.end());
+}
+
+}  // namespace
+
+bool TItemPipeline::MergeCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& invoices,
+                                        const QList<int>& locations) {
+  const QSet<int> group(locations.begin(), locations.end());
+  std::vector<size_t> members;
+  for (size_t i = 0; i < invoices.size(); ++i)
+    if (group.contains(invoices[i]->IntAt(short_col::kLocationId))) members.push_back(i);
+  MergeMembers(*this, invoices, members, locations);
+  DropMerged(invoices);
   return true;
 }
 
+// One pass over the payers and one over the invoices: each payer finds its
+// invoices through their locations, not by searching the whole list.
 bool TItemPipeline::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInvoice>>& invoices) {
   TRowList rows;
   // Unread, one payer's invoices would be stored apart: answered false.
@@ -551,16 +577,27 @@ bool TItemPipeline::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInv
                                   "WHERE il.mergeinv <> 0 OR il.pay_rate_month > 1 ORDER BY payer, l.location_id")),
                    QStringLiteral("az együtt számlázott szerződések nem olvashatók")))
     return false;
+  QHash<int, std::vector<size_t>> byLocation;
+  for (size_t i = 0; i < invoices.size(); ++i) byLocation[invoices[i]->IntAt(short_col::kLocationId)].push_back(i);
   for (size_t i = 0; i < rows.size();) {
     const int payer = IntAt(rows[i].get(), 1);
     QList<int> group;
-    size_t j = i;
-    for (; j < rows.size() && IntAt(rows[j].get(), 1) == payer; ++j) group << IntAt(rows[j].get(), 0);
-    i = j;
-    int count = 0;
-    for (const auto& inv : invoices) count += group.contains(inv->IntAt(short_col::kLocationId)) ? 1 : 0;
-    if (count >= 2) MergeCachedInvoices(invoices, group);
+    QSet<int> seen;
+    std::vector<size_t> members;
+    for (; i < rows.size() && IntAt(rows[i].get(), 1) == payer; ++i) {
+      const int location = IntAt(rows[i].get(), 0);
+      group << location;
+      // A location listed twice (two billing rows) still counts its invoices once.
+      if (seen.contains(location)) continue;
+      seen.insert(location);
+      for (size_t at : byLocation.value(location))
+        if (invoices[at]) members.push_back(at);
+    }
+    if (members.size() < 2) continue;
+    std::sort(members.begin(), members.end());
+    MergeMembers(*this, invoices, members, group);
   }
+  DropMerged(invoices);
   return true;
 }
 
