@@ -16,6 +16,7 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/BillingRun.h"
+#include "data/BillingSource.h"
 
 namespace ledvik {
 
@@ -309,13 +310,11 @@ bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>
 // Months per invoice: 1 when unset; a failed read is recorded (1 would bill
 // a quarterly contract for one month only).
 int TBillableLocations::GetPayRateMonths(int locationId) {
-  auto set = Connection().Select(Sql("SELECT IFNULL(il.pay_rate_month, 1) FROM locations l "
-                                     "JOIN inv_locations il ON il.original_client_id = l.client_id "
-                                     "WHERE l.location_id = %1 LIMIT 1",
-                                     {locationId}));
-  if (!BillingRead(*this, set != nullptr, QStringLiteral("[%1] a számlázási gyakoriság nem olvasható").arg(locationId)))
+  TRowRefs rows;
+  if (!BillingRead(*this, Source().Read(TBillingRead::PayRateMonths, locationId, rows),
+                   QStringLiteral("[%1] a számlázási gyakoriság nem olvasható").arg(locationId)))
     return 1;
-  const TMySQLRow* row = FirstRow(set);
+  const TMySQLRow* row = FirstOf(rows);
   return row && !TextAt(row, 0).isEmpty() ? IntAt(row, 0) : 1;
 }
 
@@ -323,15 +322,10 @@ bool TBillableLocations::GetLocationBillingMode(int locationId, int& payMode, in
   const int defaultMode = Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
   payMode = defaultMode;
   einvoiceMode = 0;
-  auto set = Connection().Select(
-      Sql("SELECT COALESCE(ic.paymode, il.paymode, -1), IFNULL(lo.einvoice, 0), IFNULL(il.pay_rate_month, 1), "
-          "IFNULL(lo.no_paymode_disc, 0), IFNULL(lo.no_invmode_disc, 0), IFNULL(lo.no_invterm_disc, 0) "
-          "FROM locations l LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
-          "LEFT JOIN inv_locations il ON il.original_client_id = l.client_id "
-          "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id WHERE l.location_id = %1 LIMIT 1",
-          {locationId}));
-  BillingRead(*this, set != nullptr, QStringLiteral("[%1] a számlázási mód nem olvasható").arg(locationId));
-  const TMySQLRow* row = FirstRow(set);
+  TRowRefs rows;
+  BillingRead(*this, Source().Read(TBillingRead::BillingMode, locationId, rows),
+              QStringLiteral("[%1] a számlázási mód nem olvasható").arg(locationId));
+  const TMySQLRow* row = FirstOf(rows);
   if (!row) return false;
   payMode = IntAt(row, 0);
   einvoiceMode = IntAt(row, 1);
@@ -356,36 +350,33 @@ double TBillableLocations::GetLocationDate(int locationId) {
   if (FBillingRun)
     if (auto known = FBillingRun->FLocationDates.constFind(locationId); known != FBillingRun->FLocationDates.constEnd())
       return *known;
-  auto set = Connection().Select(Sql("SELECT location_date FROM locations WHERE location_id = %1", {locationId}));
-  if (!BillingRead(*this, set != nullptr, QStringLiteral("[%1] a szerződés dátuma nem olvasható").arg(locationId)))
+  TRowRefs rows;
+  if (!BillingRead(*this, Source().Read(TBillingRead::LocationDate, locationId, rows),
+                   QStringLiteral("[%1] a szerződés dátuma nem olvasható").arg(locationId)))
     return 0;
-  const double date = ToDayNumber(RowDateTime(FirstRow(set), 0));
+  const double date = ToDayNumber(RowDateTime(FirstOf(rows), 0));
   if (FBillingRun) FBillingRun->FLocationDates.insert(locationId, date);
   return date;
 }
 
 double TBillableLocations::GetLocationStartDate(int locationId) {
-  auto set = Connection().Select(
-      Sql("SELECT l.location_date, (SELECT MIN(d) FROM (SELECT last_date AS d FROM locations "
-          "WHERE location_id = %1 AND status = 'installed' UNION ALL SELECT last_date FROM locations2 "
-          "WHERE location_no = %1 AND status = 'installed') s WHERE d > '1900-01-01') "
-          "FROM locations l WHERE l.location_id = %1",
-          {locationId}));
-  BillingRead(*this, set != nullptr, QStringLiteral("[%1] a szerződés kezdete nem olvasható").arg(locationId));
-  const TMySQLRow* row = FirstRow(set);
+  TRowRefs rows;
+  BillingRead(*this, Source().Read(TBillingRead::LocationStartDate, locationId, rows),
+              QStringLiteral("[%1] a szerződés kezdete nem olvasható").arg(locationId));
+  const TMySQLRow* row = FirstOf(rows);
   const QDateTime start = RowDateTime(row, 0), installed = RowDateTime(row, 1);
   if (installed.isValid() && (!start.isValid() || installed.date() > start.date()))
     return DateToDayNumber(installed.date());
   return ToDayNumber(start);
 }
 
-std::optional<QDateTime> FirstInvoiceDate(const TBillableLocations& h, int locationId) {
-  auto set = h.Connection().Select(
-      Sql("SELECT first_inv FROM locations_opts WHERE location_id = %1 LIMIT 1", {locationId}));
+std::optional<QDateTime> FirstInvoiceDate(TBillableLocations& h, int locationId) {
+  TRowRefs rows;
   // Unknown, it holds the contract back; the recorded failure keeps its invoice from being stored.
-  if (!BillingRead(h, set != nullptr, QStringLiteral("[%1] az első számlázás dátuma nem olvasható").arg(locationId)))
+  if (!BillingRead(h, h.Source().Read(TBillingRead::FirstInvoiceDate, locationId, rows),
+                   QStringLiteral("[%1] az első számlázás dátuma nem olvasható").arg(locationId)))
     return QDateTime(QDate(9999, 12, 31), QTime(0, 0));
-  const TMySQLRow* row = FirstRow(set);
+  const TMySQLRow* row = FirstOf(rows);
   if (!row) return std::nullopt;
   return RowDateTime(row, 0);
 }

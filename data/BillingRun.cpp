@@ -11,6 +11,7 @@
 #include "core/db/DbGuards.h"
 #include "core/db/MySQLConnection.h"
 #include "data/BillingRules.h"
+#include "data/BillingSource.h"
 #include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
 
@@ -66,6 +67,15 @@ void TBillingRun::Unclaim(const TCachedInvoice& invoice) {
 }
 
 // --------------------------------------------------------- TBillingContext
+
+TBillingContext::TBillingContext() = default;
+TBillingContext::~TBillingContext() = default;
+
+TBillingSource& TBillingContext::Source() {
+  if (FBillingRun && FBillingRun->FSource) return *FBillingRun->FSource;
+  if (!FLiveSource) FLiveSource = std::make_unique<TLiveBillingSource>(*this);
+  return *FLiveSource;
+}
 
 double TBillingContext::BillingNow() const {
   return FBillingRun && FBillingRun->FClock ? FBillingRun->FClock() : DateTimeToDayNumber(QDateTime::currentDateTime());
@@ -130,7 +140,11 @@ bool BillingRead(const TBillingContext& handler, bool ok, const QString& what) {
 TGenerationRun::TGenerationRun(TMySQLHandler& handler, TBillingRun& run)
     : FHandler(handler), FRun(run), FScope(handler, &run) {}
 
-TGenerationRun::~TGenerationRun() = default;
+TGenerationRun::~TGenerationRun() {
+  if (FSnapshot && FRun.FSource == FSnapshot.get()) FRun.FSource = nullptr;
+}
+
+int TGenerationRun::LiveAnswers() const { return FSnapshot ? FSnapshot->LiveAnswers() : 0; }
 
 bool TGenerationRun::SessionLost() {
   if (FHandler.Connection().ConnectionLost()) FRun.FailSessionLost();
@@ -152,25 +166,32 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
     if (!FRun.Failed()) FRun.Fail(QStringLiteral("a számlázandó szerződések nem olvashatók"));
     return false;
   }
-  if (!locations.isEmpty()) {
-    TRowList overdue;
-    if (!BillingRead(FHandler, FHandler.Connection().SelectRows(&overdue, TSql("SELECT location_id FROM location_tartozas_lejart")),
-                     QStringLiteral("a lejárt tartozások nem olvashatók")))
-      return false;
-    QSet<int> ids;
-    for (const auto& r : overdue) ids.insert(IntAt(r.get(), 0));
-    FRun.FOverdueLocations = std::move(ids);
-  }
   FSelected = static_cast<int>(locations.size());
   FRun.Log(QStringLiteral("Összesen %1 darab érvényes szerződést találtam.").arg(locations.size()));
   if (!pastLoyalty.isEmpty())
     FRun.Log(QStringLiteral("Ebből %1 szerződés túllépte a hűségidőt.").arg(pastLoyalty.size()));
 
-  for (int location : locations) {
+  // The builds read a snapshot, loaded chunk by chunk: each input once for
+  // all the chunk's contracts. A chunk whose load failed is not built.
+  FSnapshot.reset();
+  if (!FRun.FLiveReads && !locations.isEmpty()) {
+    FSnapshot = std::make_unique<TBillingSnapshot>(FHandler);
+    if (!FSnapshot->LoadRun()) return false;
+    FRun.FSource = FSnapshot.get();
+  }
+  const int chunkSize = std::max(1, FRun.FChunkContracts);
+  bool chunkLoaded = true;
+  for (int at = 0; at < locations.size(); ++at) {
+    const int location = locations[at];
     if (FRun.FStopRequested && FRun.FStopRequested()) {
       FStopped = true;
       break;
     }
+    if (FSnapshot && at % chunkSize == 0) {
+      chunkLoaded = FSnapshot->LoadChunk(locations.mid(at, chunkSize), DayNumberToDate(month));
+      if (SessionLost()) break;
+    }
+    if (!chunkLoaded) continue;
     const int failures = FRun.FailureCount();
     const size_t first = FInvoices.size();
     const int months = FHandler.GetPayRateMonths(location);
@@ -194,6 +215,8 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
     for (size_t i = first; i < FInvoices.size(); ++i) FRun.Unclaim(*FInvoices[i]);
     FInvoices.erase(FInvoices.begin() + static_cast<std::ptrdiff_t>(first), FInvoices.end());
   }
+  FRun.FSource = nullptr;
+  if (FSnapshot) FSnapshot->ReleaseChunk();
   if (SessionLost() || !FHandler.MergeInvoicesOfPayers(FInvoices)) {
     // Unknown which invoices belong together: storing them apart would bill a payer twice over.
     FInvoices.clear();

@@ -28,6 +28,9 @@ namespace ledvik {
 class TMySQLHandler;
 class TCachedInvoice;
 class TBillingContext;
+class TBillingSource;
+class TLiveBillingSource;
+class TBillingSnapshot;
 
 struct TBillingFailure {
   QString what;   // for the operator: what could not be done
@@ -66,10 +69,14 @@ class TBillingRun {
   // start dates, which several builders of one invoice ask for.
   std::optional<QDateTime> FServerNow;
   QHash<int, double> FLocationDates;
-  // The contracts with overdue debt (the view location_tartozas_lejart), read
-  // once by a generation run: asked per contract, the view is evaluated over
-  // every issued invoice for each. Unset: each build asks for its contract.
-  std::optional<QSet<int>> FOverdueLocations;
+  // Where the builds read from: a generation run's snapshot; null: each
+  // read runs its own statement (TLiveBillingSource).
+  TBillingSource* FSource = nullptr;
+  // A generation run's builds read statement by statement, as they always
+  // did, instead of from a snapshot: the reference the tests hold it to.
+  bool FLiveReads = false;
+  // Contracts per snapshot chunk.
+  int FChunkContracts = 2000;
 
  private:
   QList<TBillingFailure> FFailures;
@@ -130,6 +137,9 @@ class TGenerationRun {
   int Selected() const { return FSelected; }
   int Pending() const { return static_cast<int>(FInvoices.size() - FNext); }
   const QList<int>& StoredIds() const { return FStored; }
+  // Reads a build asked for that the run's snapshot did not hold (answered
+  // live): none when the snapshot covered the builds.
+  int LiveAnswers() const;
   bool Stopped() const { return FStopped; }
 
  private:
@@ -140,6 +150,7 @@ class TGenerationRun {
   TMySQLHandler& FHandler;
   TBillingRun& FRun;
   TBillingRunScope FScope;
+  std::unique_ptr<TBillingSnapshot> FSnapshot;
   std::vector<std::unique_ptr<TCachedInvoice>> FInvoices;
   size_t FNext = 0;
   int FSelected = 0;
@@ -153,6 +164,8 @@ class TGenerationRun {
 // mode items of the selection.
 class TBillingContext : public virtual TMySQLHandlerCore {
  public:
+  TBillingContext();
+  ~TBillingContext() override;
   // The run the billing methods work in: its clock, random source, log sink
   // and failures; null outside a run.
   TBillingRun* FBillingRun = nullptr;
@@ -160,12 +173,17 @@ class TBillingContext : public virtual TMySQLHandlerCore {
   double FBillingMonth = 0;
   double BillingNow() const;
   void BillingLog(const QString& text) const;
+  // The reads of a build: the run's snapshot, else statement by statement.
+  TBillingSource& Source();
   // The pay-mode and invoice-mode items, read once at the selection: which of
   // them count once per contract.
   void LoadModeItemIds();
   bool IsModeItemOnce(int flag) const;
   bool IsDiscountOnceItem(int extraItemId) const;
   std::unique_ptr<TMySQLDataSet> FOnceModeItemIds;
+
+ private:
+  std::unique_ptr<TLiveBillingSource> FLiveSource;
 };
 
 }  // namespace ledvik

@@ -162,11 +162,13 @@ TEST_F(BillingRunTest, AWholeRunStoresEveryInvoiceWithItsMarks) {
 }
 
 // Contract 5 is covered by an issued invoice; while it is built its issued
-// invoices cannot be read. Read as "none", it would be invoiced again.
+// invoices cannot be read. Read as "none", it would be invoiced again. (The
+// builds read statement by statement here, as each contract's own reads.)
 TEST_F(BillingRunTest, AFailedReadOfOneContractStoresNothingForIt) {
   db->Exec("INSERT INTO inv_main_header (inv_nr, location_id, keltdatum, szolg_start, szolg_finish) "
            "VALUES (3, 5, '2026-01-05', '2026-01-01', '2026-03-31')");
   Generation g(conn);
+  g.run.FLiveReads = true;
   g.onLine = [this](const QString& line) {
     if (line == u"Szamla elokeszitese [5]") db->Exec("RENAME TABLE inv_main_header TO inv_main_header_away");
     if (line == u"Szamla elokeszitese [6]") db->Exec("RENAME TABLE inv_main_header_away TO inv_main_header");
@@ -180,6 +182,29 @@ TEST_F(BillingRunTest, AFailedReadOfOneContractStoresNothingForIt) {
   for (const TBillingFailure& f : g.run.Failures()) EXPECT_TRUE(f.what.startsWith(u"[5]")) << qPrintable(f.what);
   EXPECT_TRUE(g.log.last().contains(QStringLiteral("[5] a szerződés kiállított számlái nem olvashatók")))
       << qPrintable(g.log.last());
+  EXPECT_FALSE(g.log.contains(QStringLiteral("Generálás kész!")));
+}
+
+// The snapshot reads each input once for a chunk of contracts: when one of
+// its reads fails, none of that chunk's contracts is built or stored, the run
+// names what failed, and the other chunks are stored whole.
+TEST_F(BillingRunTest, AChunkWhoseReadFailsStoresNothingOfIt) {
+  Generation g(conn);
+  g.run.FChunkContracts = 10;
+  g.onLine = [this](const QString& line) {
+    if (line == u"Szamla elokeszitese [10]")
+      db->Exec("RENAME TABLE inv_location_discounts TO inv_location_discounts_away");
+    if (line.startsWith(u"HIBA: ")) db->Exec("RENAME TABLE inv_location_discounts_away TO inv_location_discounts");
+  };
+  EXPECT_FALSE(g.Run());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache WHERE location_id BETWEEN 11 AND 20"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_kesedelmi_dijak WHERE id BETWEEN 11 AND 20 AND flag = 1"), 0);
+  EXPECT_EQ(CachedInvoices(), kContracts - 10);
+  EXPECT_EQ(Orphans(), 0);
+  ASSERT_EQ(g.run.FailureCount(), 1) << qPrintable(g.run.FailureReport());
+  EXPECT_TRUE(g.run.Failures()[0].what.startsWith(u"[11 - 20] a kedvezmények nem olvashatók"))
+      << qPrintable(g.run.Failures()[0].what);
+  EXPECT_TRUE(g.log.last().contains(QStringLiteral("a kedvezmények nem olvashatók"))) << qPrintable(g.log.last());
   EXPECT_FALSE(g.log.contains(QStringLiteral("Generálás kész!")));
 }
 
