@@ -215,7 +215,8 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
     for (size_t i = first; i < FInvoices.size(); ++i) FRun.Unclaim(*FInvoices[i]);
     FInvoices.erase(FInvoices.begin() + static_cast<std::ptrdiff_t>(first), FInvoices.end());
   }
-  FRun.FSource = nullptr;
+  // The store keeps the snapshot for what it kept of the contracts (the VAT
+  // lookups of the once-only limit); the chunk's rows go.
   if (FSnapshot) FSnapshot->ReleaseChunk();
   if (SessionLost() || !FHandler.MergeInvoicesOfPayers(FInvoices)) {
     // Unknown which invoices belong together: storing them apart would bill a payer twice over.

@@ -9,6 +9,8 @@
 #include "data/BillableLocations.h"
 #include "data/BillingRules.h"
 #include "data/BillingRun.h"
+#include "data/CachedInvoice.h"
+#include "data/DbInvoiceLookups.h"
 #include "data/Tetelek.h"
 
 namespace ledvik {
@@ -34,6 +36,7 @@ bool FirstRowOnly(TBillingRead read) {
     case TBillingRead::LateFees:
     case TBillingRead::Discounts:
     case TBillingRead::IssuedInvoices:
+    case TBillingRead::BillingRows:
     case kLastInvoicedStore:  // the snapshot's: filtered by month when asked
       return false;
     default:
@@ -106,7 +109,7 @@ TSql ReadSql(TBillingRead read, const TSql& keys, TSystemSettings& settings, con
       return Sql("SELECT ipp_begin, ipp_end FROM ippool WHERE ipp_pay = 1 AND ipp_type = 'st'");
     case TBillingRead::Package:
       return Sql("SELECT price, suspend_price, invtermprice3, invtermprice6, invtermprice12, install_price, discount, "
-                 "discount_rate, package_id FROM package_type WHERE package_id %1",
+                 "discount_rate, afa, package_id FROM package_type WHERE package_id %1",
                  {keys});
     case TBillingRead::Overdue:
       return Sql("SELECT location_id FROM location_tartozas_lejart WHERE location_id %1", {keys});
@@ -152,10 +155,8 @@ TSql ReadSql(TBillingRead read, const TSql& keys, TSystemSettings& settings, con
                  "ON h.inv_id = i.inv_id WHERE h.location_id %1 AND i.item_start > '2000-01-01' "
                  "AND i.item_end > '2000-01-01' GROUP BY h.location_id",
                  {keys});
-    case TBillingRead::EuPartner:
-      return Sql("SELECT IFNULL(MAX(eupartner), 0), location_id FROM inv_clients WHERE location_id %1 "
-                 "GROUP BY location_id",
-                 {keys});
+    case TBillingRead::BillingRows:
+      return Sql("SELECT eupartner, location_id FROM inv_clients WHERE location_id %1 ORDER BY id", {keys});
     case TBillingRead::ItemOfFlag:
     case TBillingRead::ExtraServices:
     case TBillingRead::OneOffItems:
@@ -334,7 +335,7 @@ bool TBillingSnapshot::LoadChunk(const QList<int>& locations, const QDate& month
       !load(TBillingRead::ExtraServices, locations, all, "a többletszolgáltatások") ||
       !load(TBillingRead::OneOffItems, locations, all, "az egyszeri tételek") ||
       !chunk(TBillingRead::UnbilledPeriod, "a ki nem számlázott időszakok") ||
-      !chunk(TBillingRead::EuPartner, "az EU-s partnerek") ||
+      !chunk(TBillingRead::BillingRows, "a szerződések számlázási sorai") ||
       !load(TBillingRead::IssuedInvoices, locations,
             ReadSql(TBillingRead::IssuedInvoices, all, s, TRange{first, FRunLast}),
             "a kiállított számlák"))
@@ -411,11 +412,19 @@ bool TBillingSnapshot::LoadChunk(const QList<int>& locations, const QDate& month
   // What the store of each contract's invoice needs, kept past the chunk.
   TRowRefs rows;
   for (int location : locations) {
-    int einvoice = 0, eu = 0;
+    TStoreFacts facts;
     if (Read(TBillingRead::Prepared, location, rows) && FirstOf(rows))
-      einvoice = std::max(IntAt(FirstOf(rows), 7), 0);
-    if (Read(TBillingRead::EuPartner, location, rows)) eu = IntAt(FirstOf(rows), 0);
-    FStoreFacts.insert(location, {einvoice, eu});
+      facts.einvoice = std::max(IntAt(FirstOf(rows), 7), 0);
+    // The first row's flag as the VAT lookup reads it; the highest that is
+    // set as the EU-partner VAT of the store does (0 when none is).
+    std::optional<int> highest;
+    if (Read(TBillingRead::BillingRows, location, rows))
+      for (const TMySQLRow* r : rows) {
+        if (!facts.firstEuPartner) facts.firstEuPartner = IntAt(r, 0);
+        if (!TextAt(r, 0).isEmpty()) highest = std::max(highest.value_or(IntAt(r, 0)), IntAt(r, 0));
+      }
+    facts.euPartner = highest.value_or(0);
+    FStoreFacts.insert(location, facts);
   }
   return true;
 }
@@ -465,12 +474,60 @@ bool TBillingSnapshot::StateBefore(int location, const QDate& day, TRowRefs& row
   return true;
 }
 
-bool TBillingSnapshot::StoreFacts(int location, int& einvoice, int& euPartner) const {
+const TBillingSnapshot::TStoreFacts* TBillingSnapshot::StoreFacts(int location) const {
   const auto found = FStoreFacts.constFind(location);
-  if (found == FStoreFacts.constEnd()) return false;
-  einvoice = found->first;
-  euPartner = found->second;
-  return true;
+  return found == FStoreFacts.constEnd() ? nullptr : &*found;
+}
+
+// The lookups of an invoice's VAT from the snapshot: package VAT codes from
+// the packages, a contract's EU flag from what its chunk kept; anything else,
+// and a contract no chunk loaded, from the database.
+class TBillingSnapshot::TLookups : public InvoiceLookups {
+ public:
+  TLookups(TBillingSnapshot& snapshot, TMySQLConnection& connection) : FSnapshot(snapshot), FLive(connection) {}
+  std::optional<int> PackageVat(int packageId) override {
+    TRowRefs rows;
+    if (!FSnapshot.Answers(TBillingRead::Package, packageId)) {
+      ++FSnapshot.FLiveAnswers;
+      return FLive.PackageVat(packageId);
+    }
+    FSnapshot.Read(TBillingRead::Package, packageId, rows);
+    if (!FirstOf(rows)) return std::nullopt;
+    return IntAt(FirstOf(rows), package_col::kVat);
+  }
+  std::optional<int> LocationEuPartner(int locationId) override {
+    if (const TStoreFacts* facts = FSnapshot.StoreFacts(locationId)) return facts->firstEuPartner;
+    ++FSnapshot.FLiveAnswers;
+    return FLive.LocationEuPartner(locationId);
+  }
+  std::optional<StoredLine> StoredCachedLine(int itemId) override { return Live().StoredCachedLine(itemId); }
+  std::optional<Login> LocationLogin(int locationId) override { return Live().LocationLogin(locationId); }
+  QString CompanyPrefix(int companyId) override { return Live().CompanyPrefix(companyId); }
+  int Balance(int clientId) override { return Live().Balance(clientId); }
+  int OverdueDebt(int clientId) override { return Live().OverdueDebt(clientId); }
+  bool Failed() const { return FLive.Failed(); }
+
+ private:
+  DbInvoiceLookups& Live() {
+    ++FSnapshot.FLiveAnswers;
+    return FLive;
+  }
+  TBillingSnapshot& FSnapshot;
+  DbInvoiceLookups FLive;
+};
+
+int TBillingSnapshot::InvoiceVatRate(const TCachedInvoice& invoice, const InvoiceSettings& settings, bool& failed) {
+  TLookups lookups(*this, FHandler.Connection());
+  const int rate = invoice.GetInvoiceVatRate({settings, &lookups});
+  failed = lookups.Failed();
+  return rate;
+}
+
+int TLiveBillingSource::InvoiceVatRate(const TCachedInvoice& invoice, const InvoiceSettings& settings, bool& failed) {
+  DbInvoiceLookups lookups(FHandler.Connection());
+  const int rate = invoice.GetInvoiceVatRate({settings, &lookups});
+  failed = lookups.Failed();
+  return rate;
 }
 
 }  // namespace ledvik

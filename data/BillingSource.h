@@ -19,13 +19,16 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/db/MySQLConnection.h"
+#include "data/InvoiceSettings.h"
 
 namespace ledvik {
 
 class TBillingContext;
+class TCachedInvoice;
 
 using TRowRefs = std::vector<const TMySQLRow*>;
 inline const TMySQLRow* FirstOf(const TRowRefs& rows) { return rows.empty() ? nullptr : rows.front(); }
@@ -45,7 +48,7 @@ enum class TBillingRead : int {
   LocationIp,           // first; location: ip_address
   PaidPools,            // key 0: ipp_begin, ipp_end of the paid static pools
   Package,              // first; package: price, suspend_price, invtermprice3, 6, 12, install_price,
-                        //   discount, discount_rate
+                        //   discount, discount_rate, afa
   ItemOfFlag,           // first; flag: the catalogue item in Tetelek's flag layout
   Overdue,              // location: a row when it has overdue debt
   ExtraServices,        // location: Tetelek's extra-service layout
@@ -58,14 +61,14 @@ enum class TBillingRead : int {
   UnbilledPeriod,       // first; location: discount months (9999: none), package, price, contract number,
                         //   user name, comment for the invoice, location_date
   LatestItemEnd,        // first; location: the latest end of its issued lines (no row: none)
-  EuPartner,            // first; location: its EU-partner flag (no row: none)
+  BillingRows,          // location: the EU-partner flag of each of its billing rows, by id
   Count
 };
 
 // The columns of a TBillingRead::Package row.
 namespace package_col {
 enum : int { kPrice = 0, kSuspendPrice = 1, kTerm3 = 2, kTerm6 = 3, kTerm12 = 4, kInstallPrice = 5, kDiscount = 6,
-             kDiscountRate = 7 };
+             kDiscountRate = 7, kVat = 8 };
 }
 
 class TBillingSource {
@@ -78,6 +81,9 @@ class TBillingSource {
   virtual bool LastInvoiced(int location, const QDate& month, TRowRefs& rows) = 0;
   // The location's latest state dated before day (first row: status, datum, package).
   virtual bool StateBefore(int location, const QDate& day, TRowRefs& rows) = 0;
+  // The invoice's own VAT rate (TCachedInvoice::GetInvoiceVatRate) with the
+  // package VAT codes and EU flags it looks up; failed tells a lookup failed.
+  virtual int InvoiceVatRate(const TCachedInvoice& invoice, const InvoiceSettings& settings, bool& failed) = 0;
 };
 
 class TLiveBillingSource : public TBillingSource {
@@ -86,6 +92,7 @@ class TLiveBillingSource : public TBillingSource {
   bool Read(TBillingRead read, int key, TRowRefs& rows) override;
   bool LastInvoiced(int location, const QDate& month, TRowRefs& rows) override;
   bool StateBefore(int location, const QDate& day, TRowRefs& rows) override;
+  int InvoiceVatRate(const TCachedInvoice& invoice, const InvoiceSettings& settings, bool& failed) override;
 
  private:
   bool Keep(int slot, std::unique_ptr<TMySQLDataSet> set, TRowRefs& rows);
@@ -112,14 +119,21 @@ class TBillingSnapshot : public TBillingSource {
   bool Read(TBillingRead read, int key, TRowRefs& rows) override;
   bool LastInvoiced(int location, const QDate& month, TRowRefs& rows) override;
   bool StateBefore(int location, const QDate& day, TRowRefs& rows) override;
+  int InvoiceVatRate(const TCachedInvoice& invoice, const InvoiceSettings& settings, bool& failed) override;
 
   // Reads a build asked for that the snapshot did not hold, answered live
   // instead: none in a run whose loads covered what its builds need.
   int LiveAnswers() const { return FLiveAnswers; }
-  // What storing a loaded contract's invoice needs: its e-invoice mode (of
-  // its first options row, not below 0) and its EU-partner flag. false for a
-  // contract no chunk loaded.
-  bool StoreFacts(int location, int& einvoice, int& euPartner) const;
+  // What the store and the VAT of a loaded contract's invoice need, kept
+  // past its chunk: its e-invoice mode (of its first options row, not below
+  // 0), the EU-partner flag of its first billing row (none without one) and
+  // the highest of them. null for a contract no chunk loaded.
+  struct TStoreFacts {
+    int einvoice = 0;
+    std::optional<int> firstEuPartner;
+    int euPartner = 0;
+  };
+  const TStoreFacts* StoreFacts(int location) const;
 
  private:
   struct TStore {
@@ -137,7 +151,9 @@ class TBillingSnapshot : public TBillingSource {
   TLiveBillingSource FLive;
   std::array<TStore, static_cast<size_t>(TBillingRead::Count) + 1> FStores;  // and the last invoiced prices
   QDate FRunFirst, FRunLast;            // the billing months of the chunk's invoices
-  QHash<int, QPair<int, int>> FStoreFacts;
+  QHash<int, TStoreFacts> FStoreFacts;
+  class TLookups;
+  std::unique_ptr<TLookups> FLookups;
   int FLiveAnswers = 0;
 };
 

@@ -18,7 +18,6 @@
 #include "data/BillableLocations.h"
 #include "data/BillingRules.h"
 #include "data/CachedInvoice.h"
-#include "data/DbInvoiceLookups.h"
 #include "data/Invoice.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
@@ -70,9 +69,9 @@ QString Money(double v) { return FormatMoney(v); }
 // the database; a read that fails is the run's failure, not the standard
 // rate: a 5 % package's fee line would carry 27 %.
 int InvoiceVatRateOf(TItemBuilders& h, const TCachedInvoice& invoice) {
-  DbInvoiceLookups lookups(h.Connection());
-  const int rate = invoice.GetInvoiceVatRate({InvoiceSettingsFrom(h.Settings()), &lookups});
-  BillingRead(h, !lookups.Failed(),
+  bool failed = false;
+  const int rate = h.Source().InvoiceVatRate(invoice, InvoiceSettingsFrom(h.Settings()), failed);
+  BillingRead(h, !failed,
               QStringLiteral("[%1] a számla ÁFA-kulcsa nem olvasható").arg(invoice.IntAt(short_col::kLocationId)));
   return rate;
 }
