@@ -148,13 +148,13 @@ bool TBillableLocations::LoadInvoicedContractPeriods(TRowList& rows, bool previo
   return BillingRead(
       *this,
       Connection().SelectRows(
-          &rows, Sql("SELECT c.location_id, ci.item_start, ci.item_end, NULL, NULL, ci.ctrnr FROM inv_cache_items ci "
+          &rows, ManyContractsRead(Sql("SELECT c.location_id, ci.item_start, ci.item_end, NULL, NULL, ci.ctrnr FROM inv_cache_items ci "
                      "JOIN inv_cache c ON c.id = ci.inv_cache_id WHERE c.korrekcios = 0 AND ci.ctrnr <> '' AND %1 "
                      "UNION ALL SELECT DISTINCT h.location_id, NULL, NULL, i.item_start, i.item_end, i.ctrnr "
                      "FROM inv_header_items i JOIN inv_main_header h ON h.inv_id = i.inv_id "
                      "WHERE h.stornozott = 0 AND h.omit = 0 AND h.storno = 0 AND h.inv_type = 0 "
                      "AND h.korrekcios = 0 AND i.ctrnr <> '' AND %2",
-                     {touches("ci"), touches("i")})),
+                     {touches("ci"), touches("i")}))),
       previousMonth ? QStringLiteral("az előző hónap már számlázott időszakai nem olvashatók")
                     : QStringLiteral("a hónap már számlázott időszakai nem olvashatók"));
 }
@@ -206,10 +206,12 @@ bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>
                            "l.ctr_nr, IFNULL(ic.postinv, 0) FROM locations l JOIN clients c ON c.id = l.client_id "
                            "JOIN inv_view_location_isp isp ON isp.location_id = l.location_id "
                            "LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
-                           "WHERE c.client_status NOT IN ('deleted', 'invisible') AND %1 AND l.billing_omit = 0",
+                           "WHERE c.client_status NOT IN ('deleted', 'invisible') AND %1 AND l.billing_omit = 0 "
+                           "ORDER BY l.location_id",
                            {group})),
                    QStringLiteral("a számlázható szerződések nem olvashatók")))
     return failed();
+  // In the contracts' order: the generation's snapshot reads them in chunks of neighbouring ids.
   BillingLog(QStringLiteral("POSSIBLE CONTRACTS: %1").arg(candidates.size()));
 
   TRowList thisMonth, previousMonth, startDates;

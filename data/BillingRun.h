@@ -31,6 +31,7 @@ class TBillingContext;
 class TBillingSource;
 class TLiveBillingSource;
 class TBillingSnapshot;
+struct TGeneratedInvoice;
 
 struct TBillingFailure {
   QString what;   // for the operator: what could not be done
@@ -75,8 +76,15 @@ class TBillingRun {
   // A generation run's builds read statement by statement, as they always
   // did, instead of from a snapshot: the reference the tests hold it to.
   bool FLiveReads = false;
-  // Contracts per snapshot chunk.
+  // Contracts per snapshot chunk; invoices per store batch (one transaction).
   int FChunkContracts = 2000;
+  int FBatchInvoices = 200;
+  // Called after each stored batch with the invoices done so far (stored or
+  // not) and all of them: the gauge of the window.
+  std::function<void(int done, int total)> FProgress;
+  // The step of the ids one multi-row insert draws (0: not consecutive, each
+  // header goes alone); read once per run.
+  std::optional<int> FIdStep;
 
  private:
   QList<TBillingFailure> FFailures;
@@ -119,8 +127,10 @@ class TGenerationRun {
   // false when the selection failed (then nothing is built); locations whose
   // build failed are left out, each named in the run's failures.
   bool Prepare(int clientGroupId, bool installation);
-  // Stores the next prepared invoice with its service date and EU VAT in one
-  // transaction; false when none is left or a stop was asked.
+  // Stores the next batch of prepared invoices with their service dates and
+  // EU VAT in one transaction; false when none is left or a stop was asked.
+  // A batch that fails stores nothing and is named in the run's failures;
+  // the next batch goes on.
   bool StoreNext();
   // true when every prepared invoice was stored and nothing failed; logs the
   // end line ("Generálás kész!" or what failed).
@@ -128,13 +138,16 @@ class TGenerationRun {
   // Prepare, every StoreNext, Finish.
   bool RunAll(int clientGroupId, bool installation);
 
-  // The caller's own steps of each store, inside its transaction: before,
-  // on the invoice about to be stored; after, with its new cache id (false
-  // rolls the whole store back, which the run records as a failed store).
-  std::function<void(TCachedInvoice& invoice)> FBeforeStore;
-  std::function<bool(const TCachedInvoice& invoice, int cacheId)> FAfterStore;
+  // The caller's own steps: after each build, while the snapshot still
+  // answers the contract's reads (a read failing there leaves the contract
+  // out as a failed build does); and as each invoice enters its batch, with
+  // what it is stored with (its header goes in as set there).
+  std::function<void(const TCachedInvoice& invoice)> FAfterBuild;
+  std::function<void(TCachedInvoice& invoice, TGeneratedInvoice& stored)> FBeforeStore;
 
   int Selected() const { return FSelected; }
+  // The prepared invoices, stored or not, in the order they are stored.
+  const std::vector<std::unique_ptr<TCachedInvoice>>& Invoices() const { return FInvoices; }
   int Pending() const { return static_cast<int>(FInvoices.size() - FNext); }
   const QList<int>& StoredIds() const { return FStored; }
   // Reads a build asked for that the run's snapshot did not hold (answered

@@ -50,6 +50,14 @@ struct TRange {
   bool IsSet() const { return from.isValid() && to.isValid(); }
 };
 
+// The option rows of the keys' locations, joined by location_id: materialized
+// first (DISTINCT keeps the optimizer from merging it into the join), so the
+// join looks rows up by a key of the materialized rows instead of comparing
+// every contract with every row (locations_opts has no index of ours).
+TSql OptionsOf(const TSql& keys, const char* columns) {
+  return Sql("(SELECT DISTINCT id, location_id, %1 FROM locations_opts WHERE location_id %2)", {TSql(columns), keys});
+}
+
 // Each read's one statement. keys is the condition on its key column ("= 5"
 // for one, "IN (...)" for a chunk); the key follows as the last column. The
 // live reader asks it for one key (and LIMIT 1 for a first-row read), the
@@ -70,9 +78,9 @@ TSql ReadSql(TBillingRead read, const TSql& keys, TSystemSettings& settings, con
                              : TSql("l.username");
       return Sql("SELECT l.location_id, l.client_id, l.ctr_nr, l.package_id, %2, l.status, "
                  "IF(l.comment_on_invoice = 1, IFNULL(l.comment, ''), ''), IFNULL(lo.einvoice, 0), l.address, "
-                 "l.location_id FROM locations l LEFT JOIN locations_opts lo ON lo.location_id = l.location_id "
+                 "l.location_id FROM locations l LEFT JOIN %3 lo ON lo.location_id = l.location_id "
                  "WHERE l.location_id %1 ORDER BY lo.id",
-                 {keys, login});
+                 {keys, login, OptionsOf(keys, "einvoice")});
     }
     case TBillingRead::PayRateMonths:
       return Sql("SELECT IFNULL(il.pay_rate_month, 1), l.location_id FROM locations l "
@@ -83,9 +91,9 @@ TSql ReadSql(TBillingRead read, const TSql& keys, TSystemSettings& settings, con
                  "IFNULL(lo.no_paymode_disc, 0), IFNULL(lo.no_invmode_disc, 0), IFNULL(lo.no_invterm_disc, 0), "
                  "l.location_id FROM locations l LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
                  "LEFT JOIN inv_locations il ON il.original_client_id = l.client_id "
-                 "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id WHERE l.location_id %1 "
+                 "LEFT JOIN %2 lo ON lo.location_id = l.location_id WHERE l.location_id %1 "
                  "ORDER BY ic.id, lo.id",
-                 {keys});
+                 {keys, OptionsOf(keys, "einvoice, no_paymode_disc, no_invmode_disc, no_invterm_disc")});
     case TBillingRead::History:
       // Newest first; a row ends where the next later one begins.
       return Sql("SELECT status, last_date AS datum, package_id, ip_address, location_id AS k FROM locations "
@@ -178,6 +186,7 @@ TSql LastInvoicedSql(const TSql& keys, const QDate& from, const QDate& to) {
 }
 
 TSql One(int key) { return Sql("= %1", {key}); }
+
 TSql AnyOf(const QList<int>& keys) { return Sql("IN (%1)", {SqlIntList(keys)}); }
 
 // The catalogue's statements of the three reads it owns.
@@ -197,7 +206,26 @@ int KeyColumnOf(const TRowList& rows) { return rows.empty() ? 0 : rows.front()->
 
 QString DayStart(const QDate& day) { return DateToSQL(day) + QStringLiteral(" 00:00:00"); }
 
+// The store's facts of a contract's prepared row and billing rows: the first
+// billing row's flag as the VAT lookup reads it, the highest that is set as
+// the EU-partner VAT of the store takes it.
+TBillingStoreFacts FactsOf(const TMySQLRow* prepared, const TRowRefs& billing) {
+  TBillingStoreFacts facts;
+  if (prepared) facts.einvoice = std::max(IntAt(prepared, 7), 0);
+  std::optional<int> highest;
+  for (const TMySQLRow* r : billing) {
+    if (!facts.firstEuPartner) facts.firstEuPartner = IntAt(r, 0);
+    if (!TextAt(r, 0).isEmpty()) highest = std::max(highest.value_or(IntAt(r, 0)), IntAt(r, 0));
+  }
+  facts.euPartner = highest.value_or(0);
+  return facts;
+}
+
 }  // namespace
+
+TSql ManyContractsRead(const TSql& select) {
+  return TSql("SET STATEMENT optimizer_switch = 'index_merge_intersection=off' FOR ") + select;
+}
 
 // ------------------------------------------------------------- live reads
 
@@ -254,7 +282,7 @@ bool TBillingSnapshot::Load(TBillingRead read, const QList<int>& keys, const TSq
   if (IsCatalogueRead(read))
     set = CatalogueRead(FHandler, read, statement);
   else
-    set = FHandler.Connection().Select(statement);
+    set = FHandler.Connection().Select(ManyContractsRead(statement));
   if (!set) return false;
   store.rows = std::move(set->Rows());
   const int keyColumn = KeyColumnOf(store.rows);
@@ -358,10 +386,14 @@ bool TBillingSnapshot::LoadChunk(const QList<int>& locations, const QDate& month
   if (s.GetSetting(QStringLiteral("SzolgStaticIPKind")).AsInteger() > 0 &&
       !chunk(TBillingRead::LocationIp, "a szerződések IP-címei"))
     return fail();
-  // The overdue debts only when a reminder fee is billed for them.
+  // The overdue debts only when a reminder fee is billed for them. The view
+  // groups every invoice unless its condition is a range of the grouped
+  // column: the chunk's range, the contracts of other chunks in it never asked.
   TRowRefs reminder;
+  const auto [lowest, highest] = std::minmax_element(locations.begin(), locations.end());
   if (Read(TBillingRead::ItemOfFlag, kItemReminderFee, reminder) && MoneyAt(FirstOf(reminder), item_col::kFlagPrice) > 0 &&
-      !chunk(TBillingRead::Overdue, "a lejárt tartozások"))
+      !load(TBillingRead::Overdue, locations,
+            ReadSql(TBillingRead::Overdue, Sql("BETWEEN %1 AND %2", {*lowest, *highest}), s), "a lejárt tartozások"))
     return fail();
 
   // The history and the last invoiced prices only for the months with a correction month.
@@ -410,21 +442,11 @@ bool TBillingSnapshot::LoadChunk(const QList<int>& locations, const QDate& month
     return fail();
 
   // What the store of each contract's invoice needs, kept past the chunk.
-  TRowRefs rows;
+  TRowRefs prepared, billing;
   for (int location : locations) {
-    TStoreFacts facts;
-    if (Read(TBillingRead::Prepared, location, rows) && FirstOf(rows))
-      facts.einvoice = std::max(IntAt(FirstOf(rows), 7), 0);
-    // The first row's flag as the VAT lookup reads it; the highest that is
-    // set as the EU-partner VAT of the store does (0 when none is).
-    std::optional<int> highest;
-    if (Read(TBillingRead::BillingRows, location, rows))
-      for (const TMySQLRow* r : rows) {
-        if (!facts.firstEuPartner) facts.firstEuPartner = IntAt(r, 0);
-        if (!TextAt(r, 0).isEmpty()) highest = std::max(highest.value_or(IntAt(r, 0)), IntAt(r, 0));
-      }
-    facts.euPartner = highest.value_or(0);
-    FStoreFacts.insert(location, facts);
+    Read(TBillingRead::Prepared, location, prepared);
+    Read(TBillingRead::BillingRows, location, billing);
+    FStoreFacts.insert(location, FactsOf(FirstOf(prepared), billing));
   }
   return true;
 }
@@ -474,9 +496,26 @@ bool TBillingSnapshot::StateBefore(int location, const QDate& day, TRowRefs& row
   return true;
 }
 
-const TBillingSnapshot::TStoreFacts* TBillingSnapshot::StoreFacts(int location) const {
+const TBillingStoreFacts* TBillingSnapshot::LoadedFacts(int location) const {
   const auto found = FStoreFacts.constFind(location);
   return found == FStoreFacts.constEnd() ? nullptr : &*found;
+}
+
+bool TBillingSnapshot::StoreFacts(int location, TBillingStoreFacts& facts) {
+  if (const TBillingStoreFacts* loaded = LoadedFacts(location)) {
+    facts = *loaded;
+    return true;
+  }
+  ++FLiveAnswers;
+  return FLive.StoreFacts(location, facts);
+}
+
+bool TLiveBillingSource::StoreFacts(int location, TBillingStoreFacts& facts) {
+  TRowRefs prepared, billing;
+  if (!Read(TBillingRead::Prepared, location, prepared) || !Read(TBillingRead::BillingRows, location, billing))
+    return false;
+  facts = FactsOf(FirstOf(prepared), billing);
+  return true;
 }
 
 // The lookups of an invoice's VAT from the snapshot: package VAT codes from
@@ -496,7 +535,7 @@ class TBillingSnapshot::TLookups : public InvoiceLookups {
     return IntAt(FirstOf(rows), package_col::kVat);
   }
   std::optional<int> LocationEuPartner(int locationId) override {
-    if (const TStoreFacts* facts = FSnapshot.StoreFacts(locationId)) return facts->firstEuPartner;
+    if (const TBillingStoreFacts* facts = FSnapshot.LoadedFacts(locationId)) return facts->firstEuPartner;
     ++FSnapshot.FLiveAnswers;
     return FLive.LocationEuPartner(locationId);
   }

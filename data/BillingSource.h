@@ -71,6 +71,22 @@ enum : int { kPrice = 0, kSuspendPrice = 1, kTerm3 = 2, kTerm6 = 3, kTerm12 = 4,
              kDiscountRate = 7, kVat = 8 };
 }
 
+// What storing a contract's invoice needs and the VAT of its invoice looks
+// up: its e-invoice mode (of its first options row, not below 0), the
+// EU-partner flag of its first billing row (none without one) and the
+// highest one set (0 when none is).
+struct TBillingStoreFacts {
+  int einvoice = 0;
+  std::optional<int> firstEuPartner;
+  int euPartner = 0;
+};
+
+// A read of many contracts at once, planned without intersecting indexes:
+// the flag columns of the invoice tables (storno, omit, inv_type, ...) each
+// have an index, and with nearly every row 0 the planner would intersect them
+// over the whole table instead of reading the contracts' rows by location.
+TSql ManyContractsRead(const TSql& select);
+
 class TBillingSource {
  public:
   virtual ~TBillingSource() = default;
@@ -84,6 +100,7 @@ class TBillingSource {
   // The invoice's own VAT rate (TCachedInvoice::GetInvoiceVatRate) with the
   // package VAT codes and EU flags it looks up; failed tells a lookup failed.
   virtual int InvoiceVatRate(const TCachedInvoice& invoice, const InvoiceSettings& settings, bool& failed) = 0;
+  virtual bool StoreFacts(int location, TBillingStoreFacts& facts) = 0;
 };
 
 class TLiveBillingSource : public TBillingSource {
@@ -93,6 +110,7 @@ class TLiveBillingSource : public TBillingSource {
   bool LastInvoiced(int location, const QDate& month, TRowRefs& rows) override;
   bool StateBefore(int location, const QDate& day, TRowRefs& rows) override;
   int InvoiceVatRate(const TCachedInvoice& invoice, const InvoiceSettings& settings, bool& failed) override;
+  bool StoreFacts(int location, TBillingStoreFacts& facts) override;
 
  private:
   bool Keep(int slot, std::unique_ptr<TMySQLDataSet> set, TRowRefs& rows);
@@ -120,22 +138,17 @@ class TBillingSnapshot : public TBillingSource {
   bool LastInvoiced(int location, const QDate& month, TRowRefs& rows) override;
   bool StateBefore(int location, const QDate& day, TRowRefs& rows) override;
   int InvoiceVatRate(const TCachedInvoice& invoice, const InvoiceSettings& settings, bool& failed) override;
+  // A contract no chunk loaded is read live.
+  bool StoreFacts(int location, TBillingStoreFacts& facts) override;
 
   // Reads a build asked for that the snapshot did not hold, answered live
   // instead: none in a run whose loads covered what its builds need.
   int LiveAnswers() const { return FLiveAnswers; }
-  // What the store and the VAT of a loaded contract's invoice need, kept
-  // past its chunk: its e-invoice mode (of its first options row, not below
-  // 0), the EU-partner flag of its first billing row (none without one) and
-  // the highest of them. null for a contract no chunk loaded.
-  struct TStoreFacts {
-    int einvoice = 0;
-    std::optional<int> firstEuPartner;
-    int euPartner = 0;
-  };
-  const TStoreFacts* StoreFacts(int location) const;
 
  private:
+  // Kept past the chunk; null for a contract no chunk loaded.
+  const TBillingStoreFacts* LoadedFacts(int location) const;
+
   struct TStore {
     TRowList rows;
     QHash<int, TRowRefs> byKey;
@@ -151,7 +164,7 @@ class TBillingSnapshot : public TBillingSource {
   TLiveBillingSource FLive;
   std::array<TStore, static_cast<size_t>(TBillingRead::Count) + 1> FStores;  // and the last invoiced prices
   QDate FRunFirst, FRunLast;            // the billing months of the chunk's invoices
-  QHash<int, TStoreFacts> FStoreFacts;
+  QHash<int, TBillingStoreFacts> FStoreFacts;
   class TLookups;
   std::unique_ptr<TLookups> FLookups;
   int FLiveAnswers = 0;

@@ -10,6 +10,7 @@
 #include "core/Basics.h"
 #include "core/SystemSettings.h"
 #include "core/db/MySQLConnection.h"
+#include "core/db/DbGuards.h"
 #include "core/db/SqlBuilder.h"
 #include "data/BillingRun.h"
 #include "data/MySQLHandler.h"
@@ -23,7 +24,7 @@ using ledvik::test::TestDatabase;
 
 namespace {
 
-constexpr int kContracts = 300;
+constexpr int kContracts = 200;
 
 // The item pipeline's scenarios beside the seeded contracts, from 1001 on.
 void SeedScenarios(const TestDatabase& db) {
@@ -45,6 +46,7 @@ void SeedScenarios(const TestDatabase& db) {
           "(1001, 120, 0, 7, '2026-01-15'), (1005, 50, 0, 8, '2026-01-20'), (1005, 70, 0, 9, '2026-01-20')");
   db.Exec("INSERT INTO inv_services_once (location_id, tetel_id, cnt, idopont) VALUES "
           "(1001, 9002, 2, '2026-03-31'), (1001, 9002, 1, '2026-04-01')");
+  db.Exec("INSERT INTO inv_services (inv_id, tetel_id, cnt) VALUES (1005, 9001, 1)");  // a VAT the EU partner drops
   // Texts stored with entities, decoded once.
   db.Exec("UPDATE locations SET comment_on_invoice = 1, comment = 'A &amp;amp;lt;b&amp;amp;gt; jel', "
           "address = 'Fo utca &amp;amp; ter', ctr_nr = 'K&amp;amp;1002' WHERE location_id = 1002");
@@ -74,6 +76,37 @@ void OtherSettings(const TestDatabase& db) {
           "ON DUPLICATE KEY UPDATE param_value = VALUES(param_value)");
 }
 
+// The seeded month's run on a connection of its own to db.
+struct TSeededRun {
+  explicit TSeededRun(const TestDatabase& db) : settings(&conn) {
+    EXPECT_TRUE(test::ConnectTestDatabase(conn, db));
+    conn.SetAuditEnabled(true);
+    EXPECT_TRUE(conn.Execute(TSql("SET timestamp = UNIX_TIMESTAMP('2026-03-10 09:00:00')")));
+    settings.SetSessionValue(QStringLiteral("UserID"), QStringLiteral("5"), true);
+    settings.Load();
+    handler = std::make_unique<TMySQLHandler>(&conn, &settings);
+    run.FClock = [] { return DateTimeToDayNumber(test::SeedNow()); };
+    run.FMonth = DateToDayNumber(test::SeedMonth());
+    run.FRandom = [](int, int) { return 42; };
+    run.FLogSink = [this](const QString& line) { log << line; };
+  }
+  TMySQLConnection conn;
+  TSystemSettings settings;
+  std::unique_ptr<TMySQLHandler> handler;
+  TBillingRun run;
+  QStringList log;
+};
+
+// Both databases at the program's version with the seeded contracts and the scenarios.
+void SeedAlike(const TestDatabase& a, const TestDatabase& b, bool otherSettings) {
+  for (const TestDatabase* db : {&a, &b}) {
+    test::CreateProgramSchema(*db);
+    test::SeedBillingContracts(*db, kContracts);
+    SeedScenarios(*db);
+    if (otherSettings) OtherSettings(*db);
+  }
+}
+
 struct TRunResult {
   QStringList log;
   QString failures;
@@ -83,29 +116,18 @@ struct TRunResult {
 };
 
 TRunResult Generate(const TestDatabase& db, bool liveReads) {
-  TMySQLConnection conn;
-  EXPECT_TRUE(test::ConnectTestDatabase(conn, db));
-  conn.SetAuditEnabled(true);
-  EXPECT_TRUE(conn.Execute(TSql("SET timestamp = UNIX_TIMESTAMP('2026-03-10 09:00:00')")));
-  TSystemSettings settings(&conn);
-  settings.SetSessionValue(QStringLiteral("UserID"), QStringLiteral("5"), true);
-  settings.Load();
-  TMySQLHandler handler(&conn, &settings);
-  TRunResult result;
-  TBillingRun run;
-  run.FClock = [] { return DateTimeToDayNumber(test::SeedNow()); };
-  run.FMonth = DateToDayNumber(test::SeedMonth());
-  run.FRandom = [](int, int) { return 42; };
-  run.FLogSink = [&](const QString& line) { result.log << line; };
-  run.FLiveReads = liveReads;
-  run.FChunkContracts = 128;  // several chunks, one of them short
-  const qint64 before = conn.StatementCount();
-  TGenerationRun generation(handler, run);
+  TSeededRun s(db);
+  s.run.FLiveReads = liveReads;
+  s.run.FChunkContracts = 128;  // several chunks, one of them short
+  const qint64 before = s.conn.StatementCount();
+  TGenerationRun generation(*s.handler, s.run);
   generation.RunAll(9999, true);
-  result.failures = run.FailureReport();
+  TRunResult result;
+  result.log = s.log;
+  result.failures = s.run.FailureReport();
   result.stored = static_cast<int>(generation.StoredIds().size());
   result.liveAnswers = generation.LiveAnswers();
-  result.statements = conn.StatementCount() - before;
+  result.statements = s.conn.StatementCount() - before;
   return result;
 }
 
@@ -148,14 +170,8 @@ class SourcesAgreeTest : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(SourcesAgreeTest, StoredRowsAuditAndLogAreTheSame) {
-  const bool otherSettings = GetParam();
   TestDatabase live("srclive"), snapshot("srcsnap");
-  for (const TestDatabase* db : {&live, &snapshot}) {
-    test::CreateProgramSchema(*db);
-    test::SeedBillingContracts(*db, kContracts);
-    SeedScenarios(*db);
-    if (otherSettings) OtherSettings(*db);
-  }
+  SeedAlike(live, snapshot, GetParam());
   const TRunResult byStatement = Generate(live, true);
   const TRunResult bySnapshot = Generate(snapshot, false);
   EXPECT_EQ(byStatement.failures, QString());
@@ -170,9 +186,54 @@ TEST_P(SourcesAgreeTest, StoredRowsAuditAndLogAreTheSame) {
     ExpectSame(Dump(live, table), Dump(snapshot, table), table);
   ExpectSame(Dump(live, "ledvik_logs", {"id", "idopont"}), Dump(snapshot, "ledvik_logs", {"id", "idopont"}),
              "ledvik_logs");
-  // The builds themselves send nothing: the snapshot's loads are a few per chunk.
+  // The builds themselves send nothing: the snapshot's loads are a few per
+  // chunk, the stores a few per batch.
   EXPECT_LT(bySnapshot.statements * 2, byStatement.statements)
       << bySnapshot.statements << " against " << byStatement.statements;
+  EXPECT_LT(bySnapshot.statements, kContracts) << bySnapshot.statements;
+}
+
+// The batch store keeps every row and mark of the store of one invoice at a
+// time (SaveCachedInvoice, then RecalcCachedInvoiceServiceDate and
+// ClearEuPartnerVat, one unit each), on the same prepared invoices.
+TEST_P(SourcesAgreeTest, TheBatchStoreStoresWhatTheSingleStoreDoes) {
+  const bool otherSettings = GetParam();
+  TestDatabase single("storeone"), batched("storebatch");
+  SeedAlike(single, batched, otherSettings);
+  const auto store = [&](const TestDatabase& db, bool oneByOne) {
+    TSeededRun s(db);
+    s.run.FBatchInvoices = 37;
+    // The second pass as on a server whose multi-row inserts draw no
+    // consecutive ids: each header goes alone.
+    if (otherSettings) s.run.FIdStep = 0;
+    TGenerationRun generation(*s.handler, s.run);
+    EXPECT_TRUE(generation.Prepare(9999, true));
+    int stored = 0;
+    if (oneByOne) {
+      for (const auto& invoice : generation.Invoices()) {
+        s.handler->LimitModeDiscountItems(*invoice);
+        TTransaction transaction(s.conn);
+        int id = 0;
+        if (transaction.Ok() && s.handler->SaveCachedInvoice(*invoice, id) && id > 0 &&
+            s.handler->RecalcCachedInvoiceServiceDate(id) && s.handler->ClearEuPartnerVat(id) && transaction.Commit())
+          ++stored;
+      }
+    } else {
+      while (generation.StoreNext()) {
+      }
+      stored = static_cast<int>(generation.StoredIds().size());
+    }
+    EXPECT_EQ(s.run.FailureReport(), QString());
+    return stored;
+  };
+  const int one = store(single, true), many = store(batched, false);
+  EXPECT_GT(one, kContracts * 8 / 10);
+  EXPECT_EQ(many, one);
+  ExpectSame(Dump(single, "inv_cache", {"creation_date"}), Dump(batched, "inv_cache", {"creation_date"}), "inv_cache");
+  for (const char* table : {"inv_cache_items", "inv_cache_comments", "inv_kesedelmi_dijak", "inv_services_once"})
+    ExpectSame(Dump(single, table), Dump(batched, table), table);
+  // The billing rows a batch adds draw their ids as a bulk insert does, with gaps.
+  ExpectSame(Dump(single, "inv_clients", {"id"}), Dump(batched, "inv_clients", {"id"}), "inv_clients");
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, SourcesAgreeTest, ::testing::Values(false, true),

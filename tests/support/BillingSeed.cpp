@@ -193,6 +193,14 @@ void SeedBillingContracts(const TestDatabase& db, int n) {
                       .arg(i).arg(Day(from)).arg(Day(to)));
     }
   }
+  for (BulkInsert* rows : {&clients, &locations, &history, &options, &billing, &perContract, &discounts, &services,
+                           &once, &fees, &headers, &extras, &lines})
+    rows->Flush();
+  // A database in use has its statistics; freshly filled tables would be
+  // planned as if they were nearly empty.
+  db.Exec("ANALYZE TABLE clients, locations, locations2, locations_opts, inv_locations, inv_clients, "
+          "inv_location_discounts, inv_services, inv_services_once, inv_kesedelmi_dijak, inv_main_header, "
+          "inv_main_extra, inv_header_items, package_type, inv_cache_extra_items, ippool");
 }
 
 }  // namespace ledvik::test
