@@ -118,7 +118,9 @@ bool BillingRead(const TBillingContext& handler, bool ok, const QString& what);
 
 // A month's generation, as the automatic-invoicing window runs it: Prepare
 // (selection, builds, merging), then StoreNext until it answers false (the
-// window stores one per timer tick, so a stop acts between two), then Finish.
+// window stores one batch per timer tick, so a stop acts between two), then
+// Finish. The builds read a snapshot loaded chunk by chunk (FLiveReads: each
+// read its own statement), the stores take a batch of invoices a unit.
 class TGenerationRun {
  public:
   TGenerationRun(TMySQLHandler& handler, TBillingRun& run);

@@ -351,8 +351,6 @@ bool TBillingSnapshot::LoadChunk(const QList<int>& locations, const QDate& month
   for (const auto& r : FStores[static_cast<size_t>(TBillingRead::PayRateMonths)].rows)
     months = std::max(months, TextAt(r.get(), 0).isEmpty() ? 1 : IntAt(r.get(), 0));
   const QDate first = FirstOfMonth(month), last = first.addMonths(months - 1);
-  FRunFirst = first;
-  FRunLast = LastOfMonth(last);
 
   if (!chunk(TBillingRead::Prepared, "a szerződések") || !chunk(TBillingRead::PaymentTerms, "a fizetési adatok") ||
       !chunk(TBillingRead::BillingMode, "a számlázási módok") ||
@@ -365,7 +363,7 @@ bool TBillingSnapshot::LoadChunk(const QList<int>& locations, const QDate& month
       !chunk(TBillingRead::UnbilledPeriod, "a ki nem számlázott időszakok") ||
       !chunk(TBillingRead::BillingRows, "a szerződések számlázási sorai") ||
       !load(TBillingRead::IssuedInvoices, locations,
-            ReadSql(TBillingRead::IssuedInvoices, all, s, TRange{first, FRunLast}),
+            ReadSql(TBillingRead::IssuedInvoices, all, s, TRange{first, LastOfMonth(last)}),
             "a kiállított számlák"))
     return fail();
 

@@ -163,7 +163,6 @@ class TBillingSnapshot : public TBillingSource {
   TBillingContext& FHandler;
   TLiveBillingSource FLive;
   std::array<TStore, static_cast<size_t>(TBillingRead::Count) + 1> FStores;  // and the last invoiced prices
-  QDate FRunFirst, FRunLast;            // the billing months of the chunk's invoices
   QHash<int, TBillingStoreFacts> FStoreFacts;
   class TLookups;
   std::unique_ptr<TLookups> FLookups;
