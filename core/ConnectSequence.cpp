@@ -146,6 +146,7 @@ bool TMySQLHandlerCore::Connect(const QString& host, const QString& account, boo
   }
 
   TMySQLConnection& c = Connection();
+  c.SetCompression(CompressionFromText(config.DatabaseCompression()));
   if (!c.Connect(host, account, password, sshPort, useTunnel)) return false;
 
   try {

@@ -861,4 +861,13 @@ void TDBUpdates::Update66() {
   Exec("ALTER TABLE inv_cache ALTER COLUMN inv_paymode SET DEFAULT -1");
 }
 
+// The month's generation reads these per contract (late fees by client, extra
+// services and one-off items by contract); unindexed, every read scanned the
+// whole table and a run grew with the square of its contracts.
+void TDBUpdates::Update67() {
+  Indexes("inv_kesedelmi_dijak", {"client_id"});
+  Indexes("inv_services", {"inv_id"});
+  Indexes("inv_services_once", {"location_id"});
+}
+
 }  // namespace ledvik

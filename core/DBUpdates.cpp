@@ -57,16 +57,21 @@ TSql ClientOverdue(const TSql& columns, const TSql& extraJoin) {
 
 TSql IspCondition() { return Sql("(%1 = 0 OR lo.isp_name_id = %1)", {SettingIntExpr("isp_name_id")}); }
 
+// The option rows are materialized before the join (DISTINCT keeps them from
+// being merged into it) and looked up by a key of their own: locations_opts,
+// Nodrel's, has no index on location_id, and joined as it stands every
+// contract was compared with every option row.
 QList<TSql> IspViewStatements() {
+  const TSql options("(SELECT DISTINCT id, location_id, isp_name_id FROM locations_opts)");
   return {
       Sql("CREATE OR REPLACE VIEW inv_view_client_isp AS SELECT l.client_id, MAX(lo.isp_name_id) AS isp_name_id "
           "FROM locations l "
-          "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id WHERE %1 GROUP BY l.client_id",
-          {IspCondition()}),
+          "LEFT JOIN %2 lo ON lo.location_id = l.location_id WHERE %1 GROUP BY l.client_id",
+          {IspCondition(), options}),
       Sql("CREATE OR REPLACE VIEW inv_view_location_isp AS SELECT l.location_id, "
           "COALESCE(MAX(lo.isp_name_id), 0) AS isp_name_id FROM locations l "
-          "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id WHERE %1 GROUP BY l.location_id",
-          {IspCondition()}),
+          "LEFT JOIN %2 lo ON lo.location_id = l.location_id WHERE %1 GROUP BY l.location_id",
+          {IspCondition(), options}),
   };
 }
 
@@ -318,7 +323,7 @@ bool TDBUpdates::RunStep(int step) {
       &TDBUpdates::Update53, &TDBUpdates::Update54, &TDBUpdates::Update55, &TDBUpdates::Update56,
       &TDBUpdates::Update57, &TDBUpdates::Update58, &TDBUpdates::Update59, &TDBUpdates::Update60,
       &TDBUpdates::Update61, &TDBUpdates::Update62, &TDBUpdates::Update63, &TDBUpdates::Update64,
-      &TDBUpdates::Update65, &TDBUpdates::Update66,
+      &TDBUpdates::Update65, &TDBUpdates::Update66, &TDBUpdates::Update67,
   };
   if (step < 1 || step > kStepCount) return true;
   // Steps 64 and 65 belong to databases that only one provider uses.

@@ -24,7 +24,7 @@ struct TDBUpdateOptions {
 
 class TDBUpdates {
  public:
-  static constexpr int kStepCount = 66;
+  static constexpr int kStepCount = 67;
 
   explicit TDBUpdates(TMySQLConnection& connection, TDBUpdateOptions options = {});
 
@@ -138,6 +138,7 @@ class TDBUpdates {
   void Update64();
   void Update65();
   void Update66();
+  void Update67();
 
   void Log(const QString& text) const;
 

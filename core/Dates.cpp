@@ -11,6 +11,17 @@ namespace ledvik {
 
 namespace {
 
+// With TZ unset glibc looks at /etc/localtime again on every local-time
+// conversion (tzset re-reads the zone file when no name is given, and Qt
+// converts on every QDateTime in local time, so every date read from a row
+// costs a stat and often a read of the file). Naming that same file, in the
+// form glibc and Qt both take for the system default, makes glibc keep what
+// it read. Set before main, while no thread reads the environment.
+[[maybe_unused]] const bool kZoneNamed = [] {
+  if (!qEnvironmentVariableIsSet("TZ")) qputenv("TZ", ":/etc/localtime");
+  return true;
+}();
+
 QDate OrZero(const QDate& d) { return d.isValid() ? d : DateZero(); }
 QDate CalendarDay(const QDateTime& d) { return d.isValid() ? d.date() : DateZero(); }
 

@@ -38,6 +38,8 @@ class InstallConfig {
   QString DatabaseUser() const { return Value("database", "user"); }
   QString DatabasePassword() const { return Value("database", "password"); }
   QString KeyPhrase() const { return Value("database", "key_phrase"); }
+  // "on", "off", or empty/"auto": on through the tunnel and to a remote server, off on loopback.
+  QString DatabaseCompression() const { return Value("database", "compression"); }
   QString SshLogin() const { return Value("ssh", "login"); }
   QString SshKeyFile() const { return Value("ssh", "key_file"); }
   QString SshKnownHostsFile() const { return Value("ssh", "known_hosts_file"); }

@@ -16,6 +16,7 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/BillingRun.h"
+#include "data/BillingSource.h"
 
 namespace ledvik {
 
@@ -117,14 +118,22 @@ bool TBillableLocations::CheckBillingRangeForItem(const QString& status, int loc
   return result;
 }
 
+// A MEMORY table holds no more than the session's max_heap_table_size lets
+// it (16 MB by default: the history of some 50,000 contracts); for the
+// copies the session allows up to 1 GB, and its own limit is put back after.
 bool TBillableLocations::CreateGenTables(int code) {
   const TSql a = TableName("a", code), b = TableName("b", code);
   TMySQLConnection& c = Connection();
-  return c.Execute(Sql("CREATE TABLE %1 ENGINE=MEMORY SELECT * FROM inv_locationflow_view", {a})) &&
-         c.Execute(Sql("CREATE INDEX idx_%1_location_id ON %1 (location_id)", {a})) &&
-         c.Execute(Sql("CREATE INDEX idx_%1_datum ON %1 (datum)", {a})) &&
-         c.Execute(Sql("CREATE TABLE %1 ENGINE=MEMORY SELECT location_id, isp_name_id FROM inv_view_location_isp", {b})) &&
-         c.Execute(Sql("CREATE INDEX idx_%1_location_id ON %1 (location_id)", {b}));
+  if (!c.Execute(TSql("SET @ledvik_heap_table_size = @@max_heap_table_size, "
+                      "max_heap_table_size = GREATEST(@@max_heap_table_size, 1073741824)")))
+    return false;
+  const bool created =
+      c.Execute(Sql("CREATE TABLE %1 ENGINE=MEMORY SELECT * FROM inv_locationflow_view", {a})) &&
+      c.Execute(Sql("CREATE INDEX idx_%1_location_id ON %1 (location_id)", {a})) &&
+      c.Execute(Sql("CREATE INDEX idx_%1_datum ON %1 (datum)", {a})) &&
+      c.Execute(Sql("CREATE TABLE %1 ENGINE=MEMORY SELECT location_id, isp_name_id FROM inv_view_location_isp", {b})) &&
+      c.Execute(Sql("CREATE INDEX idx_%1_location_id ON %1 (location_id)", {b}));
+  return c.Execute(TSql("SET max_heap_table_size = @ledvik_heap_table_size")) && created;
 }
 
 bool TBillableLocations::DropGenTables(int code) {
@@ -147,13 +156,13 @@ bool TBillableLocations::LoadInvoicedContractPeriods(TRowList& rows, bool previo
   return BillingRead(
       *this,
       Connection().SelectRows(
-          &rows, Sql("SELECT c.location_id, ci.item_start, ci.item_end, NULL, NULL, ci.ctrnr FROM inv_cache_items ci "
+          &rows, ManyContractsRead(Sql("SELECT c.location_id, ci.item_start, ci.item_end, NULL, NULL, ci.ctrnr FROM inv_cache_items ci "
                      "JOIN inv_cache c ON c.id = ci.inv_cache_id WHERE c.korrekcios = 0 AND ci.ctrnr <> '' AND %1 "
                      "UNION ALL SELECT DISTINCT h.location_id, NULL, NULL, i.item_start, i.item_end, i.ctrnr "
                      "FROM inv_header_items i JOIN inv_main_header h ON h.inv_id = i.inv_id "
                      "WHERE h.stornozott = 0 AND h.omit = 0 AND h.storno = 0 AND h.inv_type = 0 "
                      "AND h.korrekcios = 0 AND i.ctrnr <> '' AND %2",
-                     {touches("ci"), touches("i")})),
+                     {touches("ci"), touches("i")}))),
       previousMonth ? QStringLiteral("az előző hónap már számlázott időszakai nem olvashatók")
                     : QStringLiteral("a hónap már számlázott időszakai nem olvashatók"));
 }
@@ -205,39 +214,56 @@ bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>
                            "l.ctr_nr, IFNULL(ic.postinv, 0) FROM locations l JOIN clients c ON c.id = l.client_id "
                            "JOIN inv_view_location_isp isp ON isp.location_id = l.location_id "
                            "LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
-                           "WHERE c.client_status NOT IN ('deleted', 'invisible') AND %1 AND l.billing_omit = 0",
+                           "WHERE c.client_status NOT IN ('deleted', 'invisible') AND %1 AND l.billing_omit = 0 "
+                           "ORDER BY l.location_id",
                            {group})),
                    QStringLiteral("a számlázható szerződések nem olvashatók")))
     return failed();
+  // In the contracts' order: the generation's snapshot reads them in chunks of neighbouring ids.
   BillingLog(QStringLiteral("POSSIBLE CONTRACTS: %1").arg(candidates.size()));
+  // What the selection keeps of the candidates; the rows go (a run of a
+  // hundred thousand contracts would hold them all the time).
+  struct TCandidate {
+    int id;
+    QString contract;
+    bool arrears;
+    int duration;
+    double start;
+  };
+  std::vector<TCandidate> kept;
+  kept.reserve(candidates.size());
+  for (const auto& c : candidates)
+    kept.push_back({IntAt(c.get(), candidate_col::kLocationId), TextAt(c.get(), candidate_col::kContract),
+                    IntAt(c.get(), candidate_col::kArrears) == 1, IntAt(c.get(), candidate_col::kDuration),
+                    ToDayNumber(RowDateTime(c.get(), candidate_col::kStart))});
+  TRowList().swap(candidates);
 
-  TRowList thisMonth, previousMonth, startDates;
-  if (!LoadInvoicedContractPeriods(thisMonth, false) || !LoadInvoicedContractPeriods(previousMonth, true) ||
-      !LoadLocationStartDates(startDates) || scope.FailedSince())
-    return failed();
-  // The lists are searched once per candidate: indexed here, same answers.
-  const TInvoicedIndex invoicedNow = IndexOf(thisMonth), invoicedBefore = IndexOf(previousMonth);
+  TInvoicedIndex invoicedNow, invoicedBefore;
   QSet<int> startsLater;
-  const QDate currentFirst = FirstOfMonth(DayNumberToDate(BillingNow()));
-  for (const auto& r : startDates) {
-    const QDateTime s = RowDateTime(r.get(), 1);
-    if (s.isValid() && s.date() > currentFirst) startsLater.insert(IntAt(r.get(), 0));
+  {
+    TRowList thisMonth, previousMonth, startDates;
+    if (!LoadInvoicedContractPeriods(thisMonth, false) || !LoadInvoicedContractPeriods(previousMonth, true) ||
+        !LoadLocationStartDates(startDates) || scope.FailedSince())
+      return failed();
+    // The lists are searched once per candidate: indexed here, same answers.
+    invoicedNow = IndexOf(thisMonth);
+    invoicedBefore = IndexOf(previousMonth);
+    const QDate currentFirst = FirstOfMonth(DayNumberToDate(BillingNow()));
+    for (const auto& r : startDates) {
+      const QDateTime s = RowDateTime(r.get(), 1);
+      if (s.isValid() && s.date() > currentFirst) startsLater.insert(IntAt(r.get(), 0));
+    }
   }
 
-  for (const auto& c : candidates) {
-    const TMySQLRow* row = c.get();
-    const int id = IntAt(row, candidate_col::kLocationId);
-    const QString contract = TextAt(row, candidate_col::kContract);
-    const bool arrears = IntAt(row, candidate_col::kArrears) == 1;
-    if ((arrears ? invoicedBefore : invoicedNow).Has(id, contract)) continue;
-    if (startsLater.contains(id)) continue;
+  for (const TCandidate& c : kept) {
+    if ((c.arrears ? invoicedBefore : invoicedNow).Has(c.id, c.contract)) continue;
+    if (startsLater.contains(c.id)) continue;
     bool past = false;
-    if (!IsContractBillable(IntAt(row, candidate_col::kDuration), id,
-                            ToDayNumber(RowDateTime(row, candidate_col::kStart)), past))
-      continue;
-    locations << id;
-    if (past) pastLoyalty << id;
+    if (!IsContractBillable(c.duration, c.id, c.start, past)) continue;
+    locations << c.id;
+    if (past) pastLoyalty << c.id;
   }
+  std::vector<TCandidate>().swap(kept);
   if (locations.isEmpty()) return true;
 
   const int userId = Settings().UserId();
@@ -254,32 +280,46 @@ bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>
     return failed();
   }
   const TSql a = TableName("a", code), b = TableName("b", code);
-  TRowList periods, opts;
-  const bool read =
-      BillingRead(*this,
-                  Connection().SelectRows(
-                      &periods,
-                      Sql("SELECT SQL_BUFFER_RESULT a.datum AS DATUM, a.status, "
-                          "(SELECT MAX(p.datum) FROM %1 p WHERE p.location_id = a.location_id AND p.datum < a.datum) "
-                          "AS DATUMSTART, l.location_date, a.location_id FROM %1 a JOIN %2 b ON b.location_id = a.location_id "
-                          "JOIN locations l ON l.location_id = a.location_id JOIN clients c ON c.id = l.client_id WHERE %3 "
-                          "UNION ALL SELECT NULL, l.status, l.last_date, l.location_date, l.location_id FROM locations l "
-                          "JOIN %2 b ON b.location_id = l.location_id JOIN clients c ON c.id = l.client_id WHERE %3 "
-                          "ORDER BY DATUM DESC",
-                          {a, b, group})),
-                  QStringLiteral("a szerződések állapottörténete nem olvasható")) &&
-      BillingRead(*this, Connection().SelectRows(&opts, TSql("SELECT location_id, first_inv FROM locations_opts")),
-                  QStringLiteral("a szerződések első számlázási dátumai nem olvashatók"));
-  if (read) {
+  QHash<int, std::optional<QDateTime>> firstInv;
+  bool read = false;
+  {
+    TRowList opts;
+    read = BillingRead(*this, Connection().SelectRows(&opts, TSql("SELECT location_id, first_inv FROM locations_opts")),
+                       QStringLiteral("a szerződések első számlázási dátumai nem olvashatók"));
+    for (const auto& o : opts)
+      if (!firstInv.contains(IntAt(o.get(), 0))) firstInv.insert(IntAt(o.get(), 0), RowDateTime(o.get(), 1));
+  }
+  // The period rows are read for a range of neighbouring locations at a
+  // time, walked from the last location to the first as the check always
+  // walked them; one location's rows never part (its duplicates neither).
+  const int chunk = std::max(1, scope.Run().FChunkContracts);
+  const QDate month = DayNumberToDate(FBillingMonth);
+  for (int end = locations.size(); read && end > 0;) {
+    int begin = std::max(0, end - chunk);
+    while (begin > 0 && locations[begin - 1] == locations[begin]) --begin;
+    const auto [lowest, highest] = std::minmax_element(locations.begin() + begin, locations.begin() + end);
+    const TSql range = Sql("BETWEEN %1 AND %2", {*lowest, *highest});
+    TRowList periods;
+    read = BillingRead(
+        *this,
+        Connection().SelectRows(
+            &periods,
+            Sql("SELECT SQL_BUFFER_RESULT a.datum AS DATUM, a.status, "
+                "(SELECT MAX(p.datum) FROM %1 p WHERE p.location_id = a.location_id AND p.datum < a.datum) "
+                "AS DATUMSTART, l.location_date, a.location_id FROM %1 a JOIN %2 b ON b.location_id = a.location_id "
+                "JOIN locations l ON l.location_id = a.location_id JOIN clients c ON c.id = l.client_id "
+                "WHERE %3 AND a.location_id %4 "
+                "UNION ALL SELECT NULL, l.status, l.last_date, l.location_date, l.location_id FROM locations l "
+                "JOIN %2 b ON b.location_id = l.location_id JOIN clients c ON c.id = l.client_id "
+                "WHERE %3 AND l.location_id %4 ORDER BY DATUM DESC",
+                {a, b, group, range})),
+        QStringLiteral("a szerződések állapottörténete nem olvasható"));
+    if (!read) break;
     // The rows of each location in list order; a location walks its own rows
     // from the last, so grouping them keeps the order the check sees.
     QHash<int, std::vector<const TMySQLRow*>> byLocation;
     for (const auto& p : periods) byLocation[IntAt(p.get(), period_col::kLocationId)].push_back(p.get());
-    QHash<int, std::optional<QDateTime>> firstInv;
-    for (const auto& o : opts)
-      if (!firstInv.contains(IntAt(o.get(), 0))) firstInv.insert(IntAt(o.get(), 0), RowDateTime(o.get(), 1));
-    const QDate month = DayNumberToDate(FBillingMonth);
-    for (int i = locations.size() - 1; i >= 0; --i) {
+    for (int i = end - 1; i >= begin; --i) {
       const int id = locations[i];
       bool billable = false;
       auto& rows = byLocation[id];
@@ -299,6 +339,7 @@ bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>
         locations.removeAt(i);
       }
     }
+    end = begin;
   }
   if (!DropGenTables(code))
     ShowErrorMessage(QStringLiteral("Hiba történt a számla generálás előkészítése során (adatbázis hiba)!"));
@@ -309,13 +350,11 @@ bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>
 // Months per invoice: 1 when unset; a failed read is recorded (1 would bill
 // a quarterly contract for one month only).
 int TBillableLocations::GetPayRateMonths(int locationId) {
-  auto set = Connection().Select(Sql("SELECT IFNULL(il.pay_rate_month, 1) FROM locations l "
-                                     "JOIN inv_locations il ON il.original_client_id = l.client_id "
-                                     "WHERE l.location_id = %1 LIMIT 1",
-                                     {locationId}));
-  if (!BillingRead(*this, set != nullptr, QStringLiteral("[%1] a számlázási gyakoriság nem olvasható").arg(locationId)))
+  TRowRefs rows;
+  if (!BillingRead(*this, Source().Read(TBillingRead::PayRateMonths, locationId, rows),
+                   QStringLiteral("[%1] a számlázási gyakoriság nem olvasható").arg(locationId)))
     return 1;
-  const TMySQLRow* row = FirstRow(set);
+  const TMySQLRow* row = FirstOf(rows);
   return row && !TextAt(row, 0).isEmpty() ? IntAt(row, 0) : 1;
 }
 
@@ -323,15 +362,10 @@ bool TBillableLocations::GetLocationBillingMode(int locationId, int& payMode, in
   const int defaultMode = Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
   payMode = defaultMode;
   einvoiceMode = 0;
-  auto set = Connection().Select(
-      Sql("SELECT COALESCE(ic.paymode, il.paymode, -1), IFNULL(lo.einvoice, 0), IFNULL(il.pay_rate_month, 1), "
-          "IFNULL(lo.no_paymode_disc, 0), IFNULL(lo.no_invmode_disc, 0), IFNULL(lo.no_invterm_disc, 0) "
-          "FROM locations l LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
-          "LEFT JOIN inv_locations il ON il.original_client_id = l.client_id "
-          "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id WHERE l.location_id = %1 LIMIT 1",
-          {locationId}));
-  BillingRead(*this, set != nullptr, QStringLiteral("[%1] a számlázási mód nem olvasható").arg(locationId));
-  const TMySQLRow* row = FirstRow(set);
+  TRowRefs rows;
+  BillingRead(*this, Source().Read(TBillingRead::BillingMode, locationId, rows),
+              QStringLiteral("[%1] a számlázási mód nem olvasható").arg(locationId));
+  const TMySQLRow* row = FirstOf(rows);
   if (!row) return false;
   payMode = IntAt(row, 0);
   einvoiceMode = IntAt(row, 1);
@@ -356,36 +390,33 @@ double TBillableLocations::GetLocationDate(int locationId) {
   if (FBillingRun)
     if (auto known = FBillingRun->FLocationDates.constFind(locationId); known != FBillingRun->FLocationDates.constEnd())
       return *known;
-  auto set = Connection().Select(Sql("SELECT location_date FROM locations WHERE location_id = %1", {locationId}));
-  if (!BillingRead(*this, set != nullptr, QStringLiteral("[%1] a szerződés dátuma nem olvasható").arg(locationId)))
+  TRowRefs rows;
+  if (!BillingRead(*this, Source().Read(TBillingRead::LocationDate, locationId, rows),
+                   QStringLiteral("[%1] a szerződés dátuma nem olvasható").arg(locationId)))
     return 0;
-  const double date = ToDayNumber(RowDateTime(FirstRow(set), 0));
+  const double date = ToDayNumber(RowDateTime(FirstOf(rows), 0));
   if (FBillingRun) FBillingRun->FLocationDates.insert(locationId, date);
   return date;
 }
 
 double TBillableLocations::GetLocationStartDate(int locationId) {
-  auto set = Connection().Select(
-      Sql("SELECT l.location_date, (SELECT MIN(d) FROM (SELECT last_date AS d FROM locations "
-          "WHERE location_id = %1 AND status = 'installed' UNION ALL SELECT last_date FROM locations2 "
-          "WHERE location_no = %1 AND status = 'installed') s WHERE d > '1900-01-01') "
-          "FROM locations l WHERE l.location_id = %1",
-          {locationId}));
-  BillingRead(*this, set != nullptr, QStringLiteral("[%1] a szerződés kezdete nem olvasható").arg(locationId));
-  const TMySQLRow* row = FirstRow(set);
+  TRowRefs rows;
+  BillingRead(*this, Source().Read(TBillingRead::LocationStartDate, locationId, rows),
+              QStringLiteral("[%1] a szerződés kezdete nem olvasható").arg(locationId));
+  const TMySQLRow* row = FirstOf(rows);
   const QDateTime start = RowDateTime(row, 0), installed = RowDateTime(row, 1);
   if (installed.isValid() && (!start.isValid() || installed.date() > start.date()))
     return DateToDayNumber(installed.date());
   return ToDayNumber(start);
 }
 
-std::optional<QDateTime> FirstInvoiceDate(const TBillableLocations& h, int locationId) {
-  auto set = h.Connection().Select(
-      Sql("SELECT first_inv FROM locations_opts WHERE location_id = %1 LIMIT 1", {locationId}));
+std::optional<QDateTime> FirstInvoiceDate(TBillableLocations& h, int locationId) {
+  TRowRefs rows;
   // Unknown, it holds the contract back; the recorded failure keeps its invoice from being stored.
-  if (!BillingRead(h, set != nullptr, QStringLiteral("[%1] az első számlázás dátuma nem olvasható").arg(locationId)))
+  if (!BillingRead(h, h.Source().Read(TBillingRead::FirstInvoiceDate, locationId, rows),
+                   QStringLiteral("[%1] az első számlázás dátuma nem olvasható").arg(locationId)))
     return QDateTime(QDate(9999, 12, 31), QTime(0, 0));
-  const TMySQLRow* row = FirstRow(set);
+  const TMySQLRow* row = FirstOf(rows);
   if (!row) return std::nullopt;
   return RowDateTime(row, 0);
 }

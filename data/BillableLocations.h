@@ -38,7 +38,7 @@ bool RangeCheckWith(const TBillableLocations& h, const QString& status, int loca
 
 // first_inv of the contract's options row; nullopt without a row. A failed
 // read is recorded in the handler's run and holds the contract back.
-std::optional<QDateTime> FirstInvoiceDate(const TBillableLocations& handler, int locationId);
+std::optional<QDateTime> FirstInvoiceDate(TBillableLocations& handler, int locationId);
 
 QDateTime RowDateTime(const TMySQLRow* row, int column);
 // Day numbers of the handler's interface: 0 stands for "not set".

@@ -11,6 +11,8 @@
 #include "core/db/DbGuards.h"
 #include "core/db/MySQLConnection.h"
 #include "data/BillingRules.h"
+#include "data/BillingSource.h"
+#include "data/InvoiceCache.h"
 #include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
 
@@ -66,6 +68,15 @@ void TBillingRun::Unclaim(const TCachedInvoice& invoice) {
 }
 
 // --------------------------------------------------------- TBillingContext
+
+TBillingContext::TBillingContext() = default;
+TBillingContext::~TBillingContext() = default;
+
+TBillingSource& TBillingContext::Source() {
+  if (FBillingRun && FBillingRun->FSource) return *FBillingRun->FSource;
+  if (!FLiveSource) FLiveSource = std::make_unique<TLiveBillingSource>(*this);
+  return *FLiveSource;
+}
 
 double TBillingContext::BillingNow() const {
   return FBillingRun && FBillingRun->FClock ? FBillingRun->FClock() : DateTimeToDayNumber(QDateTime::currentDateTime());
@@ -130,7 +141,11 @@ bool BillingRead(const TBillingContext& handler, bool ok, const QString& what) {
 TGenerationRun::TGenerationRun(TMySQLHandler& handler, TBillingRun& run)
     : FHandler(handler), FRun(run), FScope(handler, &run) {}
 
-TGenerationRun::~TGenerationRun() = default;
+TGenerationRun::~TGenerationRun() {
+  if (FSnapshot && FRun.FSource == FSnapshot.get()) FRun.FSource = nullptr;
+}
+
+int TGenerationRun::LiveAnswers() const { return FSnapshot ? FSnapshot->LiveAnswers() : 0; }
 
 bool TGenerationRun::SessionLost() {
   if (FHandler.Connection().ConnectionLost()) FRun.FailSessionLost();
@@ -157,11 +172,27 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
   if (!pastLoyalty.isEmpty())
     FRun.Log(QStringLiteral("Ebből %1 szerződés túllépte a hűségidőt.").arg(pastLoyalty.size()));
 
-  for (int location : locations) {
+  // The builds read a snapshot, loaded chunk by chunk: each input once for
+  // all the chunk's contracts. A chunk whose load failed is not built.
+  FSnapshot.reset();
+  if (!FRun.FLiveReads && !locations.isEmpty()) {
+    FSnapshot = std::make_unique<TBillingSnapshot>(FHandler);
+    if (!FSnapshot->LoadRun()) return false;
+    FRun.FSource = FSnapshot.get();
+  }
+  const int chunkSize = std::max(1, FRun.FChunkContracts);
+  bool chunkLoaded = true;
+  for (int at = 0; at < locations.size(); ++at) {
+    const int location = locations[at];
     if (FRun.FStopRequested && FRun.FStopRequested()) {
       FStopped = true;
       break;
     }
+    if (FSnapshot && at % chunkSize == 0) {
+      chunkLoaded = FSnapshot->LoadChunk(locations.mid(at, chunkSize), DayNumberToDate(month));
+      if (SessionLost()) break;
+    }
+    if (!chunkLoaded) continue;
     const int failures = FRun.FailureCount();
     const size_t first = FInvoices.size();
     const int months = FHandler.GetPayRateMonths(location);
@@ -175,6 +206,7 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
         continue;
       }
       invoice->FFlagged = pastLoyalty.contains(location);
+      if (FAfterBuild) FAfterBuild(*invoice);
       FInvoices.push_back(std::move(invoice));
       FHandler.FBillingMonth = DateToDayNumber(DayNumberToDate(FHandler.FBillingMonth).addMonths(1));
     }
@@ -185,6 +217,9 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
     for (size_t i = first; i < FInvoices.size(); ++i) FRun.Unclaim(*FInvoices[i]);
     FInvoices.erase(FInvoices.begin() + static_cast<std::ptrdiff_t>(first), FInvoices.end());
   }
+  // The store keeps the snapshot for what it kept of the contracts (the VAT
+  // lookups of the once-only limit); the chunk's rows go.
+  if (FSnapshot) FSnapshot->ReleaseChunk();
   if (SessionLost() || !FHandler.MergeInvoicesOfPayers(FInvoices)) {
     // Unknown which invoices belong together: storing them apart would bill a payer twice over.
     FInvoices.clear();
@@ -200,31 +235,58 @@ bool TGenerationRun::StoreNext() {
     FStopped = true;
     return false;
   }
-  TCachedInvoice& invoice = *FInvoices[FNext++];
-  if (FBeforeStore) FBeforeStore(invoice);
-  const int failures = FRun.FailureCount();  // a read failed in the limit below also keeps the invoice out
-  FHandler.LimitModeDiscountItems(invoice);
-  TMySQLConnection& c = FHandler.Connection();
-  int id = 0;
-  {
-    // The invoice, its service date and its EU VAT are one unit: never half of it.
-    TTransaction transaction(c);
-    bool ok = transaction.Ok() && FHandler.SaveCachedInvoice(invoice, id) && id > 0 &&
-              FHandler.RecalcCachedInvoiceServiceDate(id) && FHandler.ClearEuPartnerVat(id) &&
-              (!FAfterStore || FAfterStore(invoice, id));
-    ok = ok && FRun.FailureCount() == failures && transaction.Commit();
-    if (!ok) id = 0;
-  }
-  const QString contract = invoice.TextAt(7);
-  if (id <= 0 && SessionLost()) return false;
-  if (id > 0) {
-    FStored << id;
-    FRun.Log(QStringLiteral("Számla mentve a gyorsítótárba: ") + contract);
-  } else if (FRun.FailureCount() == failures) {
+  const size_t end = std::min(FInvoices.size(), FNext + static_cast<size_t>(std::max(1, FRun.FBatchInvoices)));
+  const auto failedOne = [&](const TCachedInvoice& invoice, const QString& error) {
     FRun.Fail(QStringLiteral("[%1] a számla nem került az előnézeti listába (%2)")
-                  .arg(QString::number(invoice.IntAt(short_col::kLocationId)), contract),
-              c.LastError());
+                  .arg(QString::number(invoice.IntAt(short_col::kLocationId)), invoice.TextAt(7)),
+              error);
+  };
+  std::vector<TGeneratedInvoice> batch;
+  for (size_t i = FNext; i < end; ++i) {
+    TCachedInvoice& invoice = *FInvoices[i];
+    const int failures = FRun.FailureCount();  // a read failed in the limit below also keeps the invoice out
+    FHandler.LimitModeDiscountItems(invoice);
+    const int location = invoice.IntAt(short_col::kLocationId);
+    TBillingStoreFacts facts;
+    BillingRead(FHandler, FHandler.Source().StoreFacts(location, facts),
+                QStringLiteral("[%1] a szerződés e-számla és EU-s adatai nem olvashatók").arg(location));
+    if (FRun.SessionLost()) return false;
+    if (FRun.FailureCount() != failures) continue;
+    TGeneratedInvoice entry{&invoice, facts.einvoice, facts.euPartner > 0};
+    if (FBeforeStore) FBeforeStore(invoice, entry);
+    batch.push_back(entry);
   }
+  FNext = end;
+  // The batch, its service dates and its EU VAT are one unit: never half of
+  // it. A batch that fails is rolled back whole and its invoices are stored
+  // one by one, so that only the one the failure belongs to stays out.
+  std::vector<std::vector<TGeneratedInvoice>> units{batch};
+  if (!batch.empty() && !FHandler.StoreGeneratedInvoices(units.front())) {
+    if (SessionLost()) return false;
+    FRun.Log(QStringLiteral("[%1 - %2] a(z) %3 számla együtt nem menthető (%4), egyenként kerülnek mentésre")
+                 .arg(QString::number(batch.front().invoice->IntAt(short_col::kLocationId)),
+                      QString::number(batch.back().invoice->IntAt(short_col::kLocationId)),
+                      QString::number(batch.size()), FHandler.Connection().LastError().section(u'\n', 0, 0)));
+    units.clear();
+    for (const TGeneratedInvoice& g : batch) {
+      units.push_back({g});
+      if (!FHandler.StoreGeneratedInvoices(units.back())) {
+        if (SessionLost()) return false;
+        units.back().front().newId = 0;
+        units.back().front().refusal = FHandler.Connection().LastError();
+      }
+    }
+  }
+  for (const auto& unit : units)
+    for (const TGeneratedInvoice& g : unit) {
+      if (g.newId > 0) {
+        FStored << g.newId;
+        FRun.Log(QStringLiteral("Számla mentve a gyorsítótárba: ") + g.invoice->TextAt(7));
+      } else {
+        failedOne(*g.invoice, g.refusal);
+      }
+    }
+  if (FRun.FProgress) FRun.FProgress(static_cast<int>(FNext), static_cast<int>(FInvoices.size()));
   return true;
 }
 

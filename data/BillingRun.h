@@ -28,6 +28,10 @@ namespace ledvik {
 class TMySQLHandler;
 class TCachedInvoice;
 class TBillingContext;
+class TBillingSource;
+class TLiveBillingSource;
+class TBillingSnapshot;
+struct TGeneratedInvoice;
 
 struct TBillingFailure {
   QString what;   // for the operator: what could not be done
@@ -66,6 +70,21 @@ class TBillingRun {
   // start dates, which several builders of one invoice ask for.
   std::optional<QDateTime> FServerNow;
   QHash<int, double> FLocationDates;
+  // Where the builds read from: a generation run's snapshot; null: each
+  // read runs its own statement (TLiveBillingSource).
+  TBillingSource* FSource = nullptr;
+  // A generation run's builds read statement by statement, as they always
+  // did, instead of from a snapshot: the reference the tests hold it to.
+  bool FLiveReads = false;
+  // Contracts per snapshot chunk; invoices per store batch (one transaction).
+  int FChunkContracts = 2000;
+  int FBatchInvoices = 200;
+  // Called after each stored batch with the invoices done so far (stored or
+  // not) and all of them: the gauge of the window.
+  std::function<void(int done, int total)> FProgress;
+  // The step of the ids one multi-row insert draws (0: not consecutive, each
+  // header goes alone); read once per run.
+  std::optional<int> FIdStep;
 
  private:
   QList<TBillingFailure> FFailures;
@@ -99,7 +118,9 @@ bool BillingRead(const TBillingContext& handler, bool ok, const QString& what);
 
 // A month's generation, as the automatic-invoicing window runs it: Prepare
 // (selection, builds, merging), then StoreNext until it answers false (the
-// window stores one per timer tick, so a stop acts between two), then Finish.
+// window stores one batch per timer tick, so a stop acts between two), then
+// Finish. The builds read a snapshot loaded chunk by chunk (FLiveReads: each
+// read its own statement), the stores take a batch of invoices a unit.
 class TGenerationRun {
  public:
   TGenerationRun(TMySQLHandler& handler, TBillingRun& run);
@@ -108,8 +129,10 @@ class TGenerationRun {
   // false when the selection failed (then nothing is built); locations whose
   // build failed are left out, each named in the run's failures.
   bool Prepare(int clientGroupId, bool installation);
-  // Stores the next prepared invoice with its service date and EU VAT in one
-  // transaction; false when none is left or a stop was asked.
+  // Stores the next batch of prepared invoices with their service dates and
+  // EU VAT in one transaction; false when none is left or a stop was asked.
+  // A batch that fails stores nothing and is named in the run's failures;
+  // the next batch goes on.
   bool StoreNext();
   // true when every prepared invoice was stored and nothing failed; logs the
   // end line ("Generálás kész!" or what failed).
@@ -117,15 +140,21 @@ class TGenerationRun {
   // Prepare, every StoreNext, Finish.
   bool RunAll(int clientGroupId, bool installation);
 
-  // The caller's own steps of each store, inside its transaction: before,
-  // on the invoice about to be stored; after, with its new cache id (false
-  // rolls the whole store back, which the run records as a failed store).
-  std::function<void(TCachedInvoice& invoice)> FBeforeStore;
-  std::function<bool(const TCachedInvoice& invoice, int cacheId)> FAfterStore;
+  // The caller's own steps: after each build, while the snapshot still
+  // answers the contract's reads (a read failing there leaves the contract
+  // out as a failed build does); and as each invoice enters its batch, with
+  // what it is stored with (its header goes in as set there).
+  std::function<void(const TCachedInvoice& invoice)> FAfterBuild;
+  std::function<void(TCachedInvoice& invoice, TGeneratedInvoice& stored)> FBeforeStore;
 
   int Selected() const { return FSelected; }
+  // The prepared invoices, stored or not, in the order they are stored.
+  const std::vector<std::unique_ptr<TCachedInvoice>>& Invoices() const { return FInvoices; }
   int Pending() const { return static_cast<int>(FInvoices.size() - FNext); }
   const QList<int>& StoredIds() const { return FStored; }
+  // Reads a build asked for that the run's snapshot did not hold (answered
+  // live): none when the snapshot covered the builds.
+  int LiveAnswers() const;
   bool Stopped() const { return FStopped; }
 
  private:
@@ -136,6 +165,7 @@ class TGenerationRun {
   TMySQLHandler& FHandler;
   TBillingRun& FRun;
   TBillingRunScope FScope;
+  std::unique_ptr<TBillingSnapshot> FSnapshot;
   std::vector<std::unique_ptr<TCachedInvoice>> FInvoices;
   size_t FNext = 0;
   int FSelected = 0;
@@ -149,6 +179,8 @@ class TGenerationRun {
 // mode items of the selection.
 class TBillingContext : public virtual TMySQLHandlerCore {
  public:
+  TBillingContext();
+  ~TBillingContext() override;
   // The run the billing methods work in: its clock, random source, log sink
   // and failures; null outside a run.
   TBillingRun* FBillingRun = nullptr;
@@ -156,12 +188,17 @@ class TBillingContext : public virtual TMySQLHandlerCore {
   double FBillingMonth = 0;
   double BillingNow() const;
   void BillingLog(const QString& text) const;
+  // The reads of a build: the run's snapshot, else statement by statement.
+  TBillingSource& Source();
   // The pay-mode and invoice-mode items, read once at the selection: which of
   // them count once per contract.
   void LoadModeItemIds();
   bool IsModeItemOnce(int flag) const;
   bool IsDiscountOnceItem(int extraItemId) const;
   std::unique_ptr<TMySQLDataSet> FOnceModeItemIds;
+
+ private:
+  std::unique_ptr<TLiveBillingSource> FLiveSource;
 };
 
 }  // namespace ledvik

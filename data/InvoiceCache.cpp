@@ -425,6 +425,68 @@ int TakeLineMarks(TMySQLConnection& c, const TInvItem& line) {
 
 // One line added to a stored invoice with the marks it takes, and the
 // period refreshed when asked: one unit.
+// The lines of a prepared invoice that are stored, and its remarks. A line
+// whose late fee or one-off item cannot be taken (take: 1 taken, 0 another
+// invoice holds one, or this invoice bills it twice; -1 the take failed)
+// drops out with a log line, and a remark about lines that all dropped out
+// goes with them. false when a take failed.
+struct TKeptLines {
+  std::vector<const TInvItem*> lines;
+  QStringList remarks;
+};
+bool KeepLines(const TBillingContext& h, const TCachedInvoice& invoice,
+               const std::function<int(const TInvItem&)>& take, TKeptLines& kept) {
+  const int location = invoice.IntAt(short_col::kLocationId);
+  kept = TKeptLines();
+  QSet<int> fees, once;
+  bool feeDropped = false;
+  QSet<QString> onceDropped;
+  for (int i = 0; i < invoice.ItemCount(); ++i) {
+    const TInvItem* it = invoice.GetItem(i);
+    const bool twice = (it->FLateFeeId > 0 && fees.contains(it->FLateFeeId)) ||
+                       (it->FOnceItemId > 0 && once.contains(it->FOnceItemId));
+    const int taken = twice ? 0 : take(*it);
+    if (taken < 0) return false;
+    if (taken != 1) {
+      if (it->FLateFeeId > 0) feeDropped = true;
+      if (it->FOnceItemId > 0) onceDropped.insert(it->FName);
+      h.BillingLog(QStringLiteral("[%1]: a tétel kimarad a számláról, mert egy másik számla már tartalmazza: %2")
+                       .arg(QString::number(location), it->FName));
+      continue;
+    }
+    if (it->FLateFeeId > 0) fees.insert(it->FLateFeeId);
+    if (it->FOnceItemId > 0) once.insert(it->FOnceItemId);
+    kept.lines.push_back(it);
+  }
+  const auto keptRemark = [&](const QString& remark) {
+    if (feeDropped && remark == kLateFeeRemark)
+      return std::any_of(kept.lines.begin(), kept.lines.end(), [](const TInvItem* l) { return l->FLateFeeId > 0; });
+    for (const QString& name : onceDropped)
+      if (remark == OneOffRemark(name))
+        return std::any_of(kept.lines.begin(), kept.lines.end(),
+                           [&](const TInvItem* l) { return l->FOnceItemId > 0 && l->FName == name; });
+    return true;
+  };
+  for (const QString& remark : RemarksOf(invoice))
+    if (keptRemark(remark)) kept.remarks << remark;
+  return true;
+}
+
+// The columns of a prepared invoice's header, after its owner and moment.
+std::vector<THeaderValue> PreparedHeader(const TCachedInvoice& invoice, const TSqlValue& einvoice, const QDate& start,
+                                         const QDate& end, const QDate& fulfilment) {
+  return {{"client_id", invoice.IntAt(short_col::kClientId)},
+          {"location_id", invoice.IntAt(short_col::kLocationId)},
+          {"inv_keltez", SqlDate(invoice.DateAt(short_col::kIssueDate))},
+          {"inv_fizhat", SqlDate(invoice.DateAt(short_col::kDueDate))},
+          {"inv_szolg", SqlDate(fulfilment)},
+          {"inv_paymode", kNoChosenPayMode},
+          {"inv_szolg_start", SqlDate(start)},
+          {"inv_szolg_finish", SqlDate(end)},
+          {"inv_flagged", invoice.FFlagged ? 1 : 0},
+          {"eszamla", einvoice}};
+}
+
 bool AddLine(TInvoiceCache& h, int cacheId, const TInvItem& line, const TLineColumns& columns, bool period,
              int* newItemId) {
   TMySQLConnection& c = h.Connection();
@@ -604,58 +666,21 @@ bool TInvoiceCache::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId,
     // The marks of what the lines bill are taken here, with the lines: a run
     // that stops or loses its session leaves no mark without its line. A mark
     // another run took since the build drops that line from this invoice.
-    lines.clear();
-    QSet<int> fees, once;
-    bool feeDropped = false;
-    QSet<QString> onceDropped;
-    for (int i = 0; ok && i < invoice.ItemCount(); ++i) {
-      const TInvItem* it = invoice.GetItem(i);
-      const bool twice = (it->FLateFeeId > 0 && fees.contains(it->FLateFeeId)) ||
-                         (it->FOnceItemId > 0 && once.contains(it->FOnceItemId));
-      const int taken = twice ? 0 : TakeLineMarks(c, *it);
-      if (taken < 0) ok = false;
-      if (taken != 1) {
-        if (it->FLateFeeId > 0) feeDropped = true;
-        if (it->FOnceItemId > 0) onceDropped.insert(it->FName);
-        if (taken == 0)
-          BillingLog(QStringLiteral("[%1]: a tétel kimarad a számláról, mert egy másik számla már tartalmazza: %2")
-                         .arg(QString::number(location), it->FName));
-        continue;
-      }
-      if (it->FLateFeeId > 0) fees.insert(it->FLateFeeId);
-      if (it->FOnceItemId > 0) once.insert(it->FOnceItemId);
-      lines.push_back(it);
-    }
+    TKeptLines kept;
+    ok = ok && KeepLines(*this, invoice, [&](const TInvItem& line) { return TakeLineMarks(c, line); }, kept);
+    lines = kept.lines;
+    remarks = kept.remarks;
     if (ok && lines.empty() && invoice.ItemCount() > 0) {
       BillingLog(QStringLiteral("[%1]: a számla minden tétele kimaradt").arg(location));
       ok = false;
     }
-    // A remark about lines that all dropped out goes with them.
-    const auto kept = [&](const QString& remark) {
-      if (feeDropped && remark == kLateFeeRemark)
-        return std::any_of(lines.begin(), lines.end(), [](const TInvItem* l) { return l->FLateFeeId > 0; });
-      for (const QString& name : onceDropped)
-        if (remark == OneOffRemark(name))
-          return std::any_of(lines.begin(), lines.end(),
-                             [&](const TInvItem* l) { return l->FOnceItemId > 0 && l->FName == name; });
-      return true;
-    };
-    remarks.erase(std::remove_if(remarks.begin(), remarks.end(), [&](const QString& r) { return !kept(r); }),
-                  remarks.end());
 
     if (ok)
       newId = c.InsertGetId(
           NewHeaderSQL(Settings().UserId(),
-                       {{"client_id", invoice.IntAt(short_col::kClientId)},
-                        {"location_id", location},
-                        {"inv_keltez", SqlDate(issue)},
-                        {"inv_fizhat", SqlDate(invoice.DateAt(short_col::kDueDate))},
-                        {"inv_szolg", SqlDate(invoice.DateAt(short_col::kFulfilmentDate))},
-                        {"inv_paymode", kNoChosenPayMode},
-                        {"inv_szolg_start", SqlDate(invoice.DateAt(short_col::kPeriodStart))},
-                        {"inv_szolg_finish", SqlDate(invoice.DateAt(short_col::kPeriodEnd))},
-                        {"inv_flagged", invoice.FFlagged ? 1 : 0},
-                        {"eszamla", einvoice}}),
+                       PreparedHeader(invoice, einvoice, invoice.DateAt(short_col::kPeriodStart),
+                                      invoice.DateAt(short_col::kPeriodEnd),
+                                      invoice.DateAt(short_col::kFulfilmentDate))),
           TSql());
     ok = ok && newId > 0 && StoreRemarks(c, remarks, newId);
     // The period the stored lines span, else the prepared one.
@@ -674,6 +699,251 @@ bool TInvoiceCache::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId,
   if (ok) return true;
   newId = 0;
   return refused();
+}
+
+namespace {
+
+// A statement of many rows stays within what an audit row can hold (its
+// column is a TEXT of 64 KB, and the audit escapes the statement once more).
+constexpr int kMaxStatementChars = 30000;
+
+// Runs head + rows as statements of as many rows as fit. With ids, each
+// row's generated id: the first of its statement's, then step by step.
+bool RunRows(TMySQLConnection& c, const TSql& head, const std::vector<TSql>& rows, std::vector<int>* ids = nullptr,
+             int step = 1) {
+  TSql statement;
+  int inStatement = 0;
+  const auto flush = [&] {
+    if (inStatement == 0) return true;
+    bool ok = true;
+    if (ids) {
+      const int first = c.InsertGetId(head + statement, TSql());
+      ok = first > 0;
+      for (int i = 0; i < inStatement; ++i) ids->push_back(first + i * step);
+    } else {
+      ok = c.Execute(head + statement);
+    }
+    statement = TSql();
+    inStatement = 0;
+    return ok;
+  };
+  for (const TSql& row : rows) {
+    if (inStatement > 0 && statement.text().size() + row.text().size() > kMaxStatementChars && !flush()) return false;
+    if (inStatement > 0) statement += TSql(", ");
+    statement += row;
+    ++inStatement;
+  }
+  return flush();
+}
+
+// The ids of the rows still free of a guarded table among ids, locked for
+// this transaction: a mark taken meanwhile by another invoice is not among them.
+bool FreeMarks(TMySQLConnection& c, const char* freeIn, const QList<int>& ids, QSet<int>& free) {
+  free.clear();
+  if (ids.isEmpty()) return true;
+  TRowList rows;
+  if (!c.SelectRows(&rows, Sql(freeIn, {SqlIntList(ids)}) + TSql(" FOR UPDATE"))) return false;
+  for (const auto& r : rows) free.insert(IntAt(r.get(), 0));
+  return true;
+}
+
+// Takes the marks of ids by one guarded update, its changed rows checked:
+// the rows are locked, so any other count is a fault of this unit.
+bool TakeMarks(TMySQLConnection& c, const char* update, const QList<int>& ids) {
+  if (ids.isEmpty()) return true;
+  if (!c.Execute(Sql(update, {SqlIntList(ids)}))) return false;
+  if (c.AffectedRows() == ids.size()) return true;
+  c.NoteError(QStringLiteral("A tételek jelölése nem sikerült (%1 helyett %2 sor).")
+                  .arg(QString::number(ids.size()), QString::number(c.AffectedRows())));
+  return false;
+}
+
+// The period a stored invoice's lines span (their zero dates left out),
+// else the prepared one: as UpdateCachedInvoicePeriod stores it.
+std::pair<QDate, QDate> StoredPeriod(const TCachedInvoice& invoice, const std::vector<const TInvItem*>& lines) {
+  QDate start, end;
+  for (const TInvItem* it : lines) {
+    if (IsDateSet(it->FStartDate) && (!start.isValid() || it->FStartDate < start)) start = it->FStartDate;
+    if (IsDateSet(it->FEndDate) && (!end.isValid() || it->FEndDate > end)) end = it->FEndDate;
+  }
+  return {start.isValid() ? start : invoice.DateAt(short_col::kPeriodStart),
+          end.isValid() ? end : invoice.DateAt(short_col::kPeriodEnd)};
+}
+
+}  // namespace
+
+bool TInvoiceCache::StoreGeneratedInvoices(std::vector<TGeneratedInvoice>& batch) {
+  TMySQLConnection& c = Connection();
+  TSystemSettings& s = Settings();
+  const bool rule2016 = s.GetSetting(QStringLiteral("SzolgTeljKalkulacio2016")).AsBoolean();
+  for (TGeneratedInvoice& g : batch) {
+    g.newId = 0;
+    g.refusal.clear();
+    // A text the database cannot hold leaves the invoice out, named.
+    std::vector<const TInvItem*> lines;
+    for (int i = 0; i < g.invoice->ItemCount(); ++i) lines.push_back(g.invoice->GetItem(i));
+    if (const TSql check = ItemRows(lines, 0) + RemarkRows(RemarksOf(*g.invoice), 0); !check.ok())
+      g.refusal = check.error();
+  }
+  // Consecutive ids of one multi-row insert, by the server's increment; the
+  // interleaving lock mode gives none, and then each header goes alone.
+  int idStep = 0;
+  if (FBillingRun && FBillingRun->FIdStep) {
+    idStep = *FBillingRun->FIdStep;
+  } else {
+    auto modes = c.Select(TSql("SELECT @@innodb_autoinc_lock_mode, @@auto_increment_increment"));
+    const TMySQLRow* row = FirstRow(modes);
+    idStep = row && IntAt(row, 0) != 2 ? std::max(1, IntAt(row, 1)) : 0;
+    if (FBillingRun) FBillingRun->FIdStep = idStep;
+  }
+
+  TTransaction transaction(c);
+  if (!transaction.Ok()) return false;
+  QList<int> feeIds, onceIds;
+  for (const TGeneratedInvoice& g : batch)
+    for (int i = 0; g.refusal.isEmpty() && i < g.invoice->ItemCount(); ++i) {
+      if (g.invoice->GetItem(i)->FLateFeeId > 0) feeIds << g.invoice->GetItem(i)->FLateFeeId;
+      if (g.invoice->GetItem(i)->FOnceItemId > 0) onceIds << g.invoice->GetItem(i)->FOnceItemId;
+    }
+  QSet<int> freeFees, freeOnce;
+  if (!FreeMarks(c, "SELECT id FROM inv_kesedelmi_dijak WHERE id IN (%1) AND flag = 0", feeIds, freeFees) ||
+      !FreeMarks(c, "SELECT id FROM inv_services_once WHERE id IN (%1) AND inv_cache_id = 0 AND inv_id = 0", onceIds,
+                 freeOnce))
+    return false;
+
+  // Each invoice's lines whose marks are free, the marks then its own.
+  std::vector<TKeptLines> kept(batch.size());
+  QList<int> takenFees, takenOnce;
+  for (size_t k = 0; k < batch.size(); ++k) {
+    TGeneratedInvoice& g = batch[k];
+    if (!g.refusal.isEmpty()) continue;
+    const auto take = [&](const TInvItem& line) {
+      if ((line.FLateFeeId > 0 && !freeFees.contains(line.FLateFeeId)) ||
+          (line.FOnceItemId > 0 && !freeOnce.contains(line.FOnceItemId)))
+        return 0;
+      if (line.FLateFeeId > 0) {
+        takenFees << line.FLateFeeId;
+        freeFees.remove(line.FLateFeeId);
+      }
+      if (line.FOnceItemId > 0) {
+        takenOnce << line.FOnceItemId;
+        freeOnce.remove(line.FOnceItemId);
+      }
+      return 1;
+    };
+    KeepLines(*this, *g.invoice, take, kept[k]);
+    if (kept[k].lines.empty() && g.invoice->ItemCount() > 0) {
+      const int location = g.invoice->IntAt(short_col::kLocationId);
+      BillingLog(QStringLiteral("[%1]: a számla minden tétele kimaradt").arg(location));
+      g.refusal = QStringLiteral("a számla minden tétele kimaradt");
+    }
+  }
+  if (!TakeMarks(c, "UPDATE inv_kesedelmi_dijak SET flag = 1 WHERE id IN (%1) AND flag = 0", takenFees) ||
+      !TakeMarks(c, "UPDATE inv_services_once SET inv_cache_id = 1 WHERE id IN (%1) AND inv_cache_id = 0 AND inv_id = 0",
+                 takenOnce))
+    return false;
+
+  // The headers with their period, their service date and their e-invoice
+  // mode as they are at last: nothing is read back.
+  std::vector<size_t> stored;
+  std::vector<TSql> headers;
+  TSql head;
+  for (size_t k = 0; k < batch.size(); ++k) {
+    const TGeneratedInvoice& g = batch[k];
+    if (!g.refusal.isEmpty()) continue;
+    const auto [start, end] = StoredPeriod(*g.invoice, kept[k].lines);
+    const TCachedInvoice& inv = *g.invoice;
+    const QDate service = PerformanceDate2016(inv.DateAt(short_col::kIssueDate), start, end,
+                                              inv.DateAt(short_col::kDueDate), inv.DateAt(short_col::kFulfilmentDate),
+                                              rule2016);
+    std::vector<THeaderValue> values = PreparedHeader(inv, g.einvoiceMode, start, end, service);
+    for (THeaderValue& v : values)
+      if (g.payMode && QLatin1String(v.column) == QLatin1String("inv_paymode")) v.value = *g.payMode;
+    values.push_back({"hide_egyenleg", g.hideBalance ? 1 : 0});
+    QStringList columns = {QStringLiteral("user_id"), QStringLiteral("creation_date"),
+                           QStringLiteral("korrekciozott_inv_id")};
+    TSql row = Sql("(%1, NOW(), 0", {s.UserId()});
+    for (const THeaderValue& v : values) {
+      columns << QLatin1String(v.column);
+      row += Sql(", %1", {v.value});
+    }
+    head = TSql(QStringLiteral("INSERT INTO inv_cache (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES "));
+    headers.push_back(row + TSql(")"));
+    stored.push_back(k);
+  }
+  if (stored.empty()) return transaction.Commit();
+  const auto failed = [&] {
+    for (TGeneratedInvoice& g : batch) g.newId = 0;
+    return false;
+  };
+  std::vector<int> ids;
+  if (idStep > 0) {
+    if (!RunRows(c, head, headers, &ids, idStep)) return failed();
+  } else {
+    for (const TSql& header : headers) {
+      ids.push_back(c.InsertGetId(head + header, TSql()));
+      if (ids.back() <= 0) return failed();
+    }
+  }
+  for (size_t i = 0; i < stored.size(); ++i) batch[stored[i]].newId = ids[i];
+
+  // Remarks and lines of all of them; an EU partner's lines carry no VAT.
+  std::vector<TSql> remarks, lines;
+  for (size_t k : stored) {
+    const TGeneratedInvoice& g = batch[k];
+    for (const QString& r : kept[k].remarks) remarks.push_back(RemarkRow(r, g.newId));
+    for (const TInvItem* it : kept[k].lines) {
+      if (g.euPartner) {
+        TInvItem exempt = *it;
+        exempt.FVatRate = 0;
+        lines.push_back(ItemRow(exempt, g.newId, kStoredLine));
+      } else {
+        lines.push_back(ItemRow(*it, g.newId, kStoredLine));
+      }
+    }
+  }
+  if (!RunRows(c, TSql(kRemarkColumns), remarks) || !RunRows(c, TSql(kItemColumns), lines)) return failed();
+
+  // The contracts' billing rows: the last cache date, and a row for a
+  // contract without one (its first invoice's date a month back as the last invoice).
+  QList<int> order;
+  QHash<int, QPair<QDate, QDate>> dates;  // first and last issue of a contract
+  for (size_t k : stored) {
+    const int location = batch[k].invoice->IntAt(short_col::kLocationId);
+    if (location <= 0) continue;
+    const QDate issue = batch[k].invoice->DateAt(short_col::kIssueDate);
+    if (!dates.contains(location)) {
+      order << location;
+      dates.insert(location, {issue, issue});
+    }
+    dates[location].second = issue;
+  }
+  QMap<QDate, QList<int>> byLastDate;
+  for (int location : order) byLastDate[dates[location].second] << location;
+  for (auto it = byLastDate.constBegin(); it != byLastDate.constEnd(); ++it)
+    if (!c.Execute(Sql("UPDATE inv_clients SET last_cache_date = %1 WHERE location_id IN (%2)",
+                       {SqlDate(it.key()), SqlIntList(it.value())})))
+      return failed();
+  if (!order.isEmpty() && s.GetSetting(QStringLiteral("isp_name_id")).AsInteger() == 0) {
+    // In the invoices' order, as one invoice at a time would add them; as
+    // many contracts a statement as fit an audit row.
+    for (int from = 0; from < order.size();) {
+      TSql rows;
+      int i = from;
+      for (; i < order.size() && (i == from || rows.text().size() < kMaxStatementChars); ++i)
+        rows += Sql(i == from ? "SELECT %1 AS n, %2 AS location_id, %3 AS cache_date, %4 AS first_date"
+                              : " UNION ALL SELECT %1, %2, %3, %4",
+                    {i, order[i], SqlDate(dates[order[i]].second), SqlDate(dates[order[i]].first)});
+      from = i;
+      if (!c.Execute(Sql("INSERT INTO inv_clients (location_id, last_cache_date, last_inv_date) "
+                         "SELECT v.location_id, v.cache_date, DATE_SUB(v.first_date, INTERVAL 1 MONTH) FROM (%1) v "
+                         "WHERE NOT EXISTS (SELECT 1 FROM inv_clients ic WHERE ic.location_id = v.location_id) "
+                         "ORDER BY v.n",
+                         {rows})))
+        return failed();
+    }
+  }
+  return transaction.Commit() || failed();
 }
 
 bool TInvoiceCache::LoadCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& list, int userId) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "core/db/Sql.h"
 #include "data/CachedInvoice.h"
@@ -63,6 +64,18 @@ std::unique_ptr<TInvItem> CachedLineFromRow(const TMySQLRow& row, const TCachedI
 QString JoinedContractNumbers(const TCachedInvoice& invoice);
 
 
+// One prepared invoice of a generation run's batch: what it is stored with,
+// and what became of it.
+struct TGeneratedInvoice {
+  const TCachedInvoice* invoice = nullptr;
+  int einvoiceMode = 0;    // eszamla
+  bool euPartner = false;  // its lines carry no VAT
+  std::optional<int> payMode;  // inv_paymode; none: no mode chosen
+  bool hideBalance = false;    // hide_egyenleg
+  int newId = 0;           // out: its id in the cache; 0 when not stored
+  QString refusal;         // out: why it was left out of a batch that was stored
+};
+
 class TInvoiceCache : public virtual TIssuedInvoices, public virtual TBillingContext {
  public:
   // Invoice cache. A stored invoice is written in one
@@ -71,6 +84,15 @@ class TInvoiceCache : public virtual TIssuedInvoices, public virtual TBillingCon
   // Loading costs three statements for any number of invoices and answers
   // false when one of them fails; userId below 1 = all.
   bool SaveCachedInvoice(const TCachedInvoice& invoice, int& newId, int einvoiceMode = -1);
+  // A batch of a generation run's prepared invoices stored as SaveCachedInvoice
+  // stores one, with its service date and its EU partner's VAT as
+  // RecalcCachedInvoiceServiceDate and ClearEuPartnerVat set them afterwards,
+  // in one transaction of a few multi-row statements, nothing read back. The
+  // marks are taken by one guarded update per table of the rows still free;
+  // a mark another invoice took meanwhile drops its line. An invoice with a
+  // text the database cannot hold, or whose every line dropped out, is left
+  // out with its refusal. false: nothing of the batch is stored (LastError).
+  bool StoreGeneratedInvoices(std::vector<TGeneratedInvoice>& batch);
   bool LoadCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& list, int userId);
   std::unique_ptr<TCachedInvoice> FindCachedInvoice(int cacheId);
   bool LoadCachedInvoiceItems(TCachedInvoice& invoice);

@@ -18,11 +18,11 @@
 #include "data/BillableLocations.h"
 #include "data/BillingRules.h"
 #include "data/CachedInvoice.h"
-#include "data/DbInvoiceLookups.h"
 #include "data/Invoice.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/BillingRun.h"
+#include "data/BillingSource.h"
 #include "data/Tetelek.h"
 
 namespace ledvik {
@@ -54,15 +54,24 @@ std::unique_ptr<TInvItem> CatalogueLine(const TMySQLRow& item, int days) {
 
 int MonthsInclusive(const QDate& start, const QDate& end) { return MonthsBetween(start, end) + 1; }
 
+// The catalogue item of a flag (GetExtraItemByFlag layout), null when there
+// is none; valid until the next such read. A failed read is recorded.
+const TMySQLRow* ItemOfFlag(TItemBuilders& h, int flag, TRowRefs& rows) {
+  if (!BillingRead(h, h.Source().Read(TBillingRead::ItemOfFlag, flag, rows),
+                   QStringLiteral("a(z) %1. jelzésű különleges tétel nem olvasható").arg(flag)))
+    return nullptr;
+  return FirstOf(rows);
+}
+
 QString Money(double v) { return FormatMoney(v); }
 
 // The invoice's own rate (its first package's), read with the settings and
 // the database; a read that fails is the run's failure, not the standard
 // rate: a 5 % package's fee line would carry 27 %.
 int InvoiceVatRateOf(TItemBuilders& h, const TCachedInvoice& invoice) {
-  DbInvoiceLookups lookups(h.Connection());
-  const int rate = invoice.GetInvoiceVatRate({InvoiceSettingsFrom(h.Settings()), &lookups});
-  BillingRead(h, !lookups.Failed(),
+  bool failed = false;
+  const int rate = h.Source().InvoiceVatRate(invoice, InvoiceSettingsFrom(h.Settings()), failed);
+  BillingRead(h, !failed,
               QStringLiteral("[%1] a számla ÁFA-kulcsa nem olvasható").arg(invoice.IntAt(short_col::kLocationId)));
   return rate;
 }
@@ -73,7 +82,8 @@ int InvoiceVatRateOf(TItemBuilders& h, const TCachedInvoice& invoice) {
 
 
 void TItemBuilders::AddReconnectFeeItems(TCachedInvoice& invoice, int count) {
-  auto item = Tetelek(Connection(), Settings()).GetExtraItemByFlag(kItemReconnectionFee);
+  TRowRefs rows;
+  const TMySQLRow* item = ItemOfFlag(*this, kItemReconnectionFee, rows);
   if (!item) return;
   if (item->GetField(item_col::kFlagPrice)->AsMoney() > 0) {
     auto line = CatalogueLine(*item, count);
@@ -87,7 +97,8 @@ void TItemBuilders::AddReconnectFeeItems(TCachedInvoice& invoice, int count) {
 }
 
 void TItemBuilders::AddReminderFeeItems(TCachedInvoice& invoice, int count) {
-  auto item = Tetelek(Connection(), Settings()).GetExtraItemByFlag(kItemReminderFee);
+  TRowRefs rows;
+  const TMySQLRow* item = ItemOfFlag(*this, kItemReminderFee, rows);
   if (!item || item->GetField(item_col::kFlagPrice)->AsMoney() <= 0) return;
   const int days = SettingOn(Settings(), "MultipleFizFelsz") ? count : 1;
   auto line = CatalogueLine(*item, days);
@@ -100,15 +111,14 @@ void TItemBuilders::AddReminderFeeItems(TCachedInvoice& invoice, int count) {
 }
 
 void TItemBuilders::AddReminderFeeItem(TCachedInvoice& invoice) {
-  auto item = Tetelek(Connection(), Settings()).GetExtraItemByFlag(kItemReminderFee);
+  TRowRefs rows;
+  const TMySQLRow* item = ItemOfFlag(*this, kItemReminderFee, rows);
   if (!item || item->GetField(item_col::kFlagPrice)->AsMoney() <= 0) return;
   const int location = invoice.IntAt(short_col::kLocationId);
-  int overdue = 0;
-  if (!BillingRead(*this,
-                   Connection().SelectInt(
-                       overdue, Sql("SELECT COUNT(*) FROM location_tartozas_lejart WHERE location_id = %1", {location})),
+  TRowRefs overdue;
+  if (!BillingRead(*this, Source().Read(TBillingRead::Overdue, location, overdue),
                    QStringLiteral("[%1] a lejárt tartozások nem olvashatók").arg(location)) ||
-      overdue < 1)
+      overdue.empty())
     return;
   invoice.AddItem(CatalogueLine(*item, 1));
   invoice.AddComment(QStringLiteral("Fizetési felszólítás díját tartalmazza"));
@@ -116,20 +126,20 @@ void TItemBuilders::AddReminderFeeItem(TCachedInvoice& invoice) {
 }
 
 bool TItemBuilders::IsPaidStaticIP(const QString& ipAddress) {
-  TRowList pools;
-  BillingRead(*this,
-              Connection().SelectRows(&pools, Sql("SELECT ipp_begin, ipp_end FROM ippool WHERE ipp_pay = 1 AND ipp_type = 'st'")),
+  TRowRefs pools;
+  BillingRead(*this, Source().Read(TBillingRead::PaidPools, 0, pools),
               QStringLiteral("a fizetős IP-tartományok nem olvashatók"));
-  for (const auto& p : pools)
-    if (IpInRange(ipAddress, TextAt(p.get(), 0), TextAt(p.get(), 1))) return true;
+  for (const TMySQLRow* p : pools)
+    if (IpInRange(ipAddress, TextAt(p, 0), TextAt(p, 1))) return true;
   return false;
 }
 
 bool TItemBuilders::LocationHasPaidStaticIP(int locationId) {
-  auto set = Connection().Select(Sql("SELECT ip_address FROM locations WHERE location_id = %1", {locationId}));
-  if (!BillingRead(*this, set != nullptr, QStringLiteral("[%1] a szerződés IP-címe nem olvasható").arg(locationId)))
+  TRowRefs rows;
+  if (!BillingRead(*this, Source().Read(TBillingRead::LocationIp, locationId, rows),
+                   QStringLiteral("[%1] a szerződés IP-címe nem olvasható").arg(locationId)))
     return false;
-  const QString ip = Trim(TextAt(FirstRow(set), 0));
+  const QString ip = Trim(TextAt(FirstOf(rows), 0));
   return !ip.isEmpty() && IsPaidStaticIP(ip);
 }
 
@@ -148,19 +158,20 @@ void TItemBuilders::AddStaticIPItem(TCachedInvoice& invoice) {
 
 void TItemBuilders::AddExtraServiceItems(TCachedInvoice& invoice) {
   const int location = invoice.IntAt(short_col::kLocationId);
-  auto services = Tetelek(Connection(), Settings()).ListContractExtraServicesWithItems(location);
-  if (!BillingRead(*this, services != nullptr, QStringLiteral("[%1] a többletszolgáltatások nem olvashatók").arg(location)))
+  TRowRefs services;
+  if (!BillingRead(*this, Source().Read(TBillingRead::ExtraServices, location, services),
+                   QStringLiteral("[%1] a többletszolgáltatások nem olvashatók").arg(location)))
     return;
   const auto [start, end] = LinePeriod(invoice);
-  for (const auto& s : services->Rows()) {
-    const int count = IntAt(s.get(), item_col::kWithCount);
+  for (const TMySQLRow* s : services) {
+    const int count = IntAt(s, item_col::kWithCount);
     auto line = std::make_unique<TInvItem>(0, count * MonthsInclusive(start, end));
-    line->FExtraItemId = IntAt(s.get(), item_col::kWithItemId);
+    line->FExtraItemId = IntAt(s, item_col::kWithItemId);
     line->FUnitPrice = s->GetField(item_col::kWithPrice)->AsMoney();
-    line->FName = TextAt(s.get(), item_col::kWithName);
-    line->FCode = TextAt(s.get(), item_col::kWithCode);
-    line->FVatRate = IntAt(s.get(), item_col::kWithVat);
-    line->FUnit = TextAt(s.get(), item_col::kWithUnit);
+    line->FName = TextAt(s, item_col::kWithName);
+    line->FCode = TextAt(s, item_col::kWithCode);
+    line->FVatRate = IntAt(s, item_col::kWithVat);
+    line->FUnit = TextAt(s, item_col::kWithUnit);
     line->FStartDate = start;
     line->FEndDate = end;
     const QString name = line->FName;
@@ -172,23 +183,24 @@ void TItemBuilders::AddExtraServiceItems(TCachedInvoice& invoice) {
 
 void TItemBuilders::AddOneOffItems(TCachedInvoice& invoice) {
   const int location = invoice.IntAt(short_col::kLocationId);
-  auto items = Tetelek(Connection(), Settings()).ListContractOneOffItems(location);
-  if (!BillingRead(*this, items != nullptr, QStringLiteral("[%1] az egyszeri tételek nem olvashatók").arg(location)))
+  TRowRefs items;
+  if (!BillingRead(*this, Source().Read(TBillingRead::OneOffItems, location, items),
+                   QStringLiteral("[%1] az egyszeri tételek nem olvashatók").arg(location)))
     return;
   const auto [start, end] = LinePeriod(invoice);
-  for (const auto& o : items->Rows()) {
-    const QDate when = RowDateTime(o.get(), item_col::kOnceDate).date();
+  for (const TMySQLRow* o : items) {
+    const QDate when = RowDateTime(o, item_col::kOnceDate).date();
     if (!when.isValid() || when < start || when > end) continue;
-    const int rowId = IntAt(o.get(), item_col::kOnceRowId);
+    const int rowId = IntAt(o, item_col::kOnceRowId);
     if (FBillingRun && FBillingRun->Claimed(0, rowId)) continue;
-    const int count = IntAt(o.get(), item_col::kOnceCount);
+    const int count = IntAt(o, item_col::kOnceCount);
     auto line = std::make_unique<TInvItem>(0, count);
-    line->FExtraItemId = IntAt(o.get(), item_col::kOnceItemId);
+    line->FExtraItemId = IntAt(o, item_col::kOnceItemId);
     line->FUnitPrice = o->GetField(item_col::kOncePrice)->AsMoney();
-    line->FName = TextAt(o.get(), item_col::kOnceName);
-    line->FCode = TextAt(o.get(), item_col::kOnceCode);
+    line->FName = TextAt(o, item_col::kOnceName);
+    line->FCode = TextAt(o, item_col::kOnceCode);
     line->FVatRate = 27;
-    const QString unit = TextAt(o.get(), item_col::kOnceUnit);
+    const QString unit = TextAt(o, item_col::kOnceUnit);
     line->FUnit = unit.isEmpty() ? QStringLiteral("db") : unit;
     line->FOnceItemId = rowId;
     const QString name = line->FName;
@@ -200,25 +212,18 @@ void TItemBuilders::AddOneOffItems(TCachedInvoice& invoice) {
 
 void TItemBuilders::AddLateFeeItems(TCachedInvoice& invoice) {
   const int client = invoice.IntAt(short_col::kClientId);
-  TRowList fees;
-  if (!BillingRead(*this,
-                   Connection().SelectRows(
-                       &fees, Sql("SELECT k.id, k.osszeg, k.keso_keltdatum, k.keso_inv_nr FROM inv_kesedelmi_dijak k "
-                                  "WHERE k.client_id = %1 AND IFNULL(k.inv_nr, 0) = 0 "
-                                  "AND (k.keltdatum IS NULL OR k.keltdatum = '0000-00-00') AND k.osszeg > 0 AND k.flag = 0 "
-                                  "AND NOT EXISTS (SELECT 1 FROM inv_cache_items ci WHERE ci.kesedelmi_dij_id = k.id) "
-                                  "ORDER BY k.keso_keltdatum, k.keso_inv_nr",
-                                  {client})),
+  TRowRefs fees;
+  if (!BillingRead(*this, Source().Read(TBillingRead::LateFees, client, fees),
                    QStringLiteral("[%1] az ügyfél késedelmi díjai nem olvashatók").arg(client)))
     return;
-  for (const auto& f : fees) {
-    const int id = IntAt(f.get(), 0);
+  for (const TMySQLRow* f : fees) {
+    const int id = IntAt(f, 0);
     if (FBillingRun && FBillingRun->Claimed(id, 0)) continue;
     const double amount = f->GetField(1)->AsMoney();
     auto line = std::make_unique<TInvItem>(kPackageLateInterest, 1);
     line->FItemType = kItemQuantity;
     line->FExtraPrice = amount;
-    line->FComment = YearSerialText(RowDateTime(f.get(), 2).date().year(), IntAt(f.get(), 3));
+    line->FComment = YearSerialText(RowDateTime(f, 2).date().year(), IntAt(f, 3));
     line->FLateFeeId = id;
     const QString comment = line->FComment;
     invoice.AddItem(std::move(line));
@@ -241,19 +246,13 @@ void TItemBuilders::ApplyDiscounts(TCachedInvoice& invoice, bool multiMonth) {
   }
   const double base = DiscountBase(invoice, staticIp);
   const int location = invoice.IntAt(short_col::kLocationId);
-  TRowList discounts;
-  if (!BillingRead(*this,
-                   Connection().SelectRows(
-                       &discounts, Sql("SELECT discount_flag, discount_date_start, discount_comment, discount_value, "
-                                       "discount_type, discount_date_end FROM inv_location_discounts "
-                                       "WHERE location_id = %1 AND discount_value <> 0 ORDER BY discount_id",
-                                       {location})),
+  TRowRefs discounts;
+  if (!BillingRead(*this, Source().Read(TBillingRead::Discounts, location, discounts),
                    QStringLiteral("[%1] a kedvezmények nem olvashatók").arg(location)))
     return;
   const QDate ps = invoice.DateAt(short_col::kPeriodStart), pe = invoice.DateAt(short_col::kPeriodEnd);
   const QString contract = invoice.TextAt(7);
-  for (const auto& d : discounts) {
-    const TMySQLRow* row = d.get();
+  for (const TMySQLRow* row : discounts) {
     const QChar kind = DiscountKindOf(TextAt(row, 0));
     const QDate start = RowDateTime(row, 1).date();
     const QString comment = TextAt(row, 2);
@@ -330,7 +329,8 @@ void TItemBuilders::ApplyDiscounts(TCachedInvoice& invoice, bool multiMonth) {
 
 void TItemBuilders::AddModeItem(TCachedInvoice& invoice, int flag, bool percent, int vatRate, double packagePrice,
                                 double months, double amount) {
-  auto item = Tetelek(Connection(), Settings()).GetExtraItemByFlag(flag);
+  TRowRefs rows;
+  const TMySQLRow* item = ItemOfFlag(*this, flag, rows);
   if (!item) return;
   const bool once = IsModeItemOnce(flag);
   if (once) months = 1;
@@ -376,7 +376,9 @@ void TItemBuilders::AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bo
   addModeLines(QStringLiteral("fizmodprice"), payMode, 3, kItemPayModeFee, kItemPayModeDiscount);
   addModeLines(QStringLiteral("szlamodprice"), einvoiceMode, 2, kItemInvoiceModeFee, kItemInvoiceModeDiscount);
   if (monthsPerInvoice == 3 || monthsPerInvoice == 6 || monthsPerInvoice == 12) {
-    double a = Tetelek(Connection(), s).GetPackageTermPrice(invoice.FirstPackageId(), monthsPerInvoice);
+    const int termColumn = monthsPerInvoice == 3 ? package_col::kTerm3 : monthsPerInvoice == 6 ? package_col::kTerm6
+                                                                                                : package_col::kTerm12;
+    double a = RoundHalfAway(MoneyAt(PackageRow(invoice.FirstPackageId()), termColumn));
     if (SameAmount(a, 0))
       a = s.GetSetting(QStringLiteral("invtermprice") + QString::number(monthsPerInvoice)).AsAmount();
     if (fractionalMonths && monthsPerInvoice > months) return;
@@ -420,25 +422,27 @@ bool TItemBuilders::IsFirstInvoice(int locationId) {
   if (!IsDateSet(start)) return false;
   const int months = MonthsBetween(start, DayNumberToDate(FBillingMonth));
   if (months < 0 || months > 1 || DayNumberToDate(FBillingMonth) < FirstOfMonth(start)) return false;
-  int count = 0;
+  TRowRefs rows;
   // Unread, the contract would get its installation fee a second time.
-  if (!BillingRead(*this,
-                   Connection().SelectInt(
-                       count, Sql("SELECT COUNT(*) FROM inv_main_header WHERE location_id = %1 AND inv_type = 0",
-                                  {locationId})),
+  if (!BillingRead(*this, Source().Read(TBillingRead::NormalInvoices, locationId, rows),
                    QStringLiteral("[%1] a szerződés korábbi számlái nem olvashatók").arg(locationId)))
     return false;
-  return count == 0;
+  return IntAt(FirstOf(rows), 0) == 0;
+}
+
+const TMySQLRow* TItemBuilders::PackageRow(int packageId) {
+  if (!BillingRead(*this, Source().Read(TBillingRead::Package, packageId, FPackageRows),
+                   QStringLiteral("a(z) %1. csomag adatai nem olvashatók").arg(packageId)))
+    return nullptr;
+  return FirstOf(FPackageRows);
 }
 
 std::unique_ptr<TInvItem> TItemBuilders::GetInstallFeeItem(int packageId) {
-  auto set = Connection().Select(Sql("SELECT install_price FROM package_type WHERE package_id = %1", {packageId}));
-  BillingRead(*this, set != nullptr, QStringLiteral("a(z) %1. csomag bekötési díja nem olvasható").arg(packageId));
-  const TMySQLRow* row = FirstRow(set);
-  if (!row || row->GetField(0)->AsMoney() <= 0) return nullptr;
+  const double price = MoneyAt(PackageRow(packageId), package_col::kInstallPrice);
+  if (price <= 0) return nullptr;
   auto line = std::make_unique<TInvItem>(kPackageInstallFee, 1);
   line->FItemType = kItemQuantity;
-  line->FExtraPrice = row->GetField(0)->AsMoney();
+  line->FExtraPrice = price;
   return line;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "data/BillableLocations.h"
+#include "data/BillingSource.h"
 
 namespace ledvik {
 
@@ -31,6 +32,12 @@ class TItemBuilders : public virtual TBillableLocations {
   double GetExtraItemPrice(int extraItemId);
   double GetPackagePrice(int packageId);
   int GetInvoicePackageId(int invoiceId, int defaultPackage, int locationId);
+  // A package's row of the billing reads (package_col), null when there is
+  // none; valid until the next one. A failed read is recorded in the run.
+  const TMySQLRow* PackageRow(int packageId);
+
+ private:
+  TRowRefs FPackageRows;
 };
 
 }  // namespace ledvik

@@ -6,6 +6,9 @@
 // the handler's billing run: when a read in it fails, the failure is recorded
 // there and the build gives no invoice.
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -24,6 +27,7 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/BillingRun.h"
+#include "data/BillingSource.h"
 #include "data/Tetelek.h"
 
 namespace ledvik {
@@ -37,13 +41,25 @@ int SettingInt(TSystemSettings& s, const char* key) { return s.GetSetting(QLatin
 QString DateText(const QDate& d) { return DateToSQL(d); }
 QString Money(double v) { return FormatMoney(v); }
 
-// The fetched row's values were decoded when they were read: copied as they stand.
-std::unique_ptr<TCachedInvoice> InvoiceFromRow(const TMySQLRow& row) {
+// The prepared invoice of a contract's row (TBillingRead::Prepared) and the
+// invoice's dates. The fetched values were decoded when they were read:
+// copied as they stand.
+std::unique_ptr<TCachedInvoice> PreparedInvoice(const TMySQLRow& row, const QDate& issue, const QDate& due,
+                                                const QDate& fulfilment, const QDate& month) {
   QStringList names, values;
-  for (int i = 0; i < row.FieldCount(); ++i) {
-    names << row.FieldName(i);
-    values << row.GetField(i)->AsString();
-  }
+  const auto add = [&](const QString& name, const QString& value) {
+    names << name;
+    values << value;
+  };
+  const auto column = [&](int i) { add(row.FieldName(i), TextAt(&row, i)); };
+  column(0);
+  add(QStringLiteral("keltdatum"), DateText(issue));
+  add(QStringLiteral("fizhatdatum"), DateText(due));
+  add(QStringLiteral("teljdatum"), DateText(fulfilment));
+  column(1);
+  add(QStringLiteral("start"), DateText(FirstOfMonth(month)));
+  add(QStringLiteral("finish"), DateText(LastOfMonth(month)));
+  for (int i = 2; i <= 8; ++i) column(i);
   return std::make_unique<TCachedInvoice>(values, names);
 }
 
@@ -54,14 +70,11 @@ bool TItemPipeline::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice,
   TBillingRunScope scope(*this);
   TSystemSettings& s = Settings();
   BillingLog(QStringLiteral("Szamla elokeszitese [%1]").arg(locationId));
-  auto billing = Connection().Select(
-      Sql("SELECT COALESCE(ic.paymode, il.paymode, -1), IFNULL(il.payterm, 0), IFNULL(ic.postinv, 0) "
-          "FROM locations l LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
-          "LEFT JOIN inv_locations il ON il.original_client_id = l.client_id WHERE l.location_id = %1 LIMIT 1",
-          {locationId}));
-  if (!BillingRead(*this, billing != nullptr, QStringLiteral("[%1] a fizetési adatok nem olvashatók").arg(locationId)))
+  TRowRefs billing;
+  if (!BillingRead(*this, Source().Read(TBillingRead::PaymentTerms, locationId, billing),
+                   QStringLiteral("[%1] a fizetési adatok nem olvashatók").arg(locationId)))
     return false;
-  const TMySQLRow* b = FirstRow(billing);
+  const TMySQLRow* b = FirstOf(billing);
   const int payMode = b ? IntAt(b, 0) : -1;
   const int payTerm = IntAt(b, 1);
   const bool arrears = IntAt(b, 2) == 1;
@@ -77,21 +90,13 @@ bool TItemPipeline::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice,
     fulfilment = due;
   }
   const QDate month = DayNumberToDate(FBillingMonth);
-  const TSql login = s.GetSetting(QStringLiteral("jelszo_a_szamlan")).AsInteger() == 1
-                         ? TSql("CONCAT(l.username, ' (jelszó: ', l.password, ')')")
-                         : TSql("l.username");
-  auto prepared = Connection().Select(
-      Sql("SELECT l.location_id, %2, %3, %4, l.client_id, %5, %6, l.ctr_nr, l.package_id, %7, l.status, "
-          "IF(l.comment_on_invoice = 1, IFNULL(l.comment, ''), ''), IFNULL(lo.einvoice, 0), l.address "
-          "FROM locations l LEFT JOIN locations_opts lo ON lo.location_id = l.location_id "
-          "WHERE l.location_id = %1 LIMIT 1",
-          {locationId, SqlDate(issue), SqlDate(due), SqlDate(fulfilment), SqlDate(FirstOfMonth(month)),
-           SqlDate(LastOfMonth(month)), login}));
-  if (!BillingRead(*this, prepared != nullptr, QStringLiteral("[%1] a szerződés nem olvasható").arg(locationId)))
+  TRowRefs prepared;
+  if (!BillingRead(*this, Source().Read(TBillingRead::Prepared, locationId, prepared),
+                   QStringLiteral("[%1] a szerződés nem olvasható").arg(locationId)))
     return false;
-  const TMySQLRow* row = FirstRow(prepared);
+  const TMySQLRow* row = FirstOf(prepared);
   if (!row) return false;
-  invoice = InvoiceFromRow(*row);
+  invoice = PreparedInvoice(*row, issue, due, fulfilment, month);
   TCachedInvoice& inv = *invoice;
 
   int reconnections = 0, reminders = 0;
@@ -133,7 +138,6 @@ bool TItemPipeline::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice,
 bool TItemPipeline::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections, bool installation, int& reminders) {
   reconnections = reminders = 0;
   TSystemSettings& s = Settings();
-  Tetelek items(Connection(), s);
   const int location = invoice.IntAt(short_col::kLocationId);
   QString place;
   const QString address = invoice.TextAt(kAddress);
@@ -144,7 +148,7 @@ bool TItemPipeline::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
   const QString contract = invoice.TextAt(kContract), login = invoice.TextAt(kLogin);
 
   const int package = invoice.IntAt(kPackage);
-  const double packagePrice = items.GetPackagePrice(package);
+  const double packagePrice = MoneyAt(PackageRow(package), package_col::kPrice);
   auto line = std::make_unique<TInvItem>(package, month.daysInMonth());
   line->FStartDate = FirstOfMonth(month);
   line->FEndDate = LastOfMonth(month);
@@ -156,7 +160,7 @@ bool TItemPipeline::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
   invoice.AddItem(std::move(line));
 
   if (invoice.TextAt(kStatus).toUpper().contains(u"SUSPEND")) {
-    double value = items.GetPackageSuspendPrice(package);
+    double value = MoneyAt(PackageRow(package), package_col::kSuspendPrice);
     if (SameAmount(value, 0)) value = s.GetSetting(QStringLiteral("SzolgSuspendValue")).AsAmount();
     const double amount = SuspensionAmount(SettingInt(s, "SzolgSuspendKind"), value, packagePrice, month);
     if (invoice.ItemCount() > 0) {
@@ -201,14 +205,8 @@ bool TItemPipeline::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
   std::vector<TLocationState> states;
   if (SettingInt(s, "SzolgIgnoreChanges") == 0) {
     // Newest first; a row ends where the next later one begins.
-    TRowList history;
-    if (!BillingRead(*this,
-                     Connection().SelectRows(
-                         &history, Sql("SELECT status, last_date AS datum, package_id, ip_address FROM locations "
-                                       "WHERE location_id = %1 UNION SELECT status, last_date, package_id, ip_address "
-                                       "FROM locations2 WHERE location_no = %1 AND IFNULL(package_id, 0) <> 0 "
-                                       "AND IFNULL(client_id, 0) <> 0 ORDER BY datum DESC",
-                                       {location})),
+    TRowRefs history;
+    if (!BillingRead(*this, Source().Read(TBillingRead::History, location, history),
                      QStringLiteral("[%1] a szerződés állapottörténete nem olvasható").arg(location)))
       return false;
     std::optional<std::optional<QDateTime>> firstInv;
@@ -224,13 +222,13 @@ bool TItemPipeline::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
     };
     std::vector<Relevant> relevant;
     QDateTime laterStart;
-    for (const auto& h : history) {
-      const QDateTime start = RowDateTime(h.get(), 1);
+    for (const TMySQLRow* h : history) {
+      const QDateTime start = RowDateTime(h, 1);
       const QDateTime end = laterStart;
       laterStart = start;
-      const int rowPackage = IntAt(h.get(), 2);
+      const int rowPackage = IntAt(h, 2);
       if ((!start.isValid() && !end.isValid()) || rowPackage <= 0) continue;
-      const QString status = TextAt(h.get(), 0);
+      const QString status = TextAt(h, 0);
       const int days = BilledDaysInMonth(start.date(), end.isValid() ? end.date() : QDate(), *correction);
       states.emplace_back(status, start, end);
       BillingLog(QStringLiteral("[%1]: HISTORY TETEL [%2 - %3, STATUS: %4, PACKAGE: %5, Days: %6]")
@@ -262,8 +260,8 @@ bool TItemPipeline::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
                                   "days: %6, calculated price: %7]")
                        .arg(QString::number(location), DateTimeToSQL(r.start), DateTimeToSQL(r.end), r.status,
                             QString::number(r.package), QString::number(d), Money(lastPrice * d / monthDays)));
-        const double c = CorrectionAmount(r.status, suspendKind, suspendValue, items.GetPackagePrice(r.package),
-                                          lastPrice, d, monthDays);
+        const double c = CorrectionAmount(r.status, suspendKind, suspendValue,
+                                          MoneyAt(PackageRow(r.package), package_col::kPrice), lastPrice, d, monthDays);
         if (std::fabs(c) < 0.01) {
           BillingLog(QStringLiteral("[%1]: Nem rögzítjük fel!").arg(location));
           continue;
@@ -294,18 +292,12 @@ bool TItemPipeline::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
 }
 
 bool TItemPipeline::IsFirstPackageInvoice(int locationId) {
-  int count = 0;
+  TRowRefs rows;
   // Unread, the first period would be billed again.
-  if (!BillingRead(*this,
-                   Connection().SelectInt(
-                       count, Sql("SELECT COUNT(*) FROM inv_header_items i JOIN inv_main_header h ON h.inv_id = i.inv_id "
-                                  "JOIN locations l ON l.location_id = %1 WHERE h.storno = 0 AND h.stornozott = 0 "
-                                  "AND h.inv_type = 0 AND i.ctrnr = l.ctr_nr AND (i.package_id > 0 OR i.nev IN "
-                                  "(SELECT package_name FROM package_type))",
-                                  {locationId})),
+  if (!BillingRead(*this, Source().Read(TBillingRead::PackageInvoiceLines, locationId, rows),
                    QStringLiteral("[%1] a szerződés korábbi csomagtételei nem olvashatók").arg(locationId)))
     return false;
-  return count == 0;
+  return IntAt(FirstOf(rows), 0) == 0;
 }
 
 void TItemPipeline::AddStartPeriodItem(TCachedInvoice& invoice) {
@@ -336,12 +328,10 @@ void TItemPipeline::AddStartPeriodItem(TCachedInvoice& invoice) {
 
 bool TItemPipeline::GetPackageDiscount(int packageId, int& months, int& rate) {
   months = rate = 0;
-  auto set = Connection().Select(Sql("SELECT discount, discount_rate FROM package_type WHERE package_id = %1", {packageId}));
-  BillingRead(*this, set != nullptr, QStringLiteral("a(z) %1. csomag kedvezménye nem olvasható").arg(packageId));
-  const TMySQLRow* row = FirstRow(set);
+  const TMySQLRow* row = PackageRow(packageId);
   if (!row) return false;
-  months = IntAt(row, 0);
-  rate = IntAt(row, 1);
+  months = IntAt(row, package_col::kDiscount);
+  rate = IntAt(row, package_col::kDiscountRate);
   return true;
 }
 
@@ -369,50 +359,38 @@ bool TItemPipeline::GetLastInvoicedPrice(int locationId, double& price, double m
   packageId = 0;
   status.clear();
   const QDate m = DayNumberToDate(month);
-  auto set = Connection().Select(
-      Sql("SELECT h.keltdatum, (SELECT i.egysegar FROM inv_header_items i WHERE i.inv_id = h.inv_id "
-          "AND i.package_id > 0 AND i.item_start > '1900-01-01' AND i.item_end > '1900-01-01' "
-          "AND i.location_id = %1 ORDER BY i.inv_item_id LIMIT 1) FROM inv_main_header h "
-          "WHERE h.location_id = %1 AND h.keltdatum BETWEEN %2 AND %3 ORDER BY h.keltdatum DESC LIMIT 1",
-          {locationId, SqlDate(FirstOfMonth(m)), SqlDate(LastOfMonth(m))}));
-  if (!BillingRead(*this, set != nullptr, QStringLiteral("[%1] a legutóbb számlázott díj nem olvasható").arg(locationId)))
+  TRowRefs last;
+  if (!BillingRead(*this, Source().LastInvoiced(locationId, m, last),
+                   QStringLiteral("[%1] a legutóbb számlázott díj nem olvasható").arg(locationId)))
     return false;
-  const TMySQLRow* row = FirstRow(set);
+  const TMySQLRow* row = FirstOf(last);
   if (!row) return true;
   const QString unit = TextAt(row, 1);
   price = unit.contains(u' ') ? LeadingNumber(unit) : row->GetField(1)->AsMoney();
   const QDate issued = RowDateTime(row, 0).date();
-  auto state = Connection().Select(
-      Sql("SELECT status, package_id FROM inv_locationflow_view WHERE location_id = %1 AND datum < %2 "
-          "ORDER BY datum DESC LIMIT 1",
-          {locationId, SqlDate(issued.addDays(1))}));
-  if (!BillingRead(*this, state != nullptr,
+  TRowRefs state;
+  if (!BillingRead(*this, Source().StateBefore(locationId, issued.addDays(1), state),
                    QStringLiteral("[%1] a legutóbb számlázott állapot nem olvasható").arg(locationId)))
     return false;
-  if (const TMySQLRow* st = FirstRow(state)) {
+  if (const TMySQLRow* st = FirstOf(state)) {
     status = TextAt(st, 0);
-    packageId = IntAt(st, 1);
+    packageId = IntAt(st, 2);
   }
-  if (SameAmount(price, 0) && packageId > 0) price = Tetelek(Connection(), Settings()).GetPackagePrice(packageId);
+  if (SameAmount(price, 0) && packageId > 0) price = MoneyAt(PackageRow(packageId), package_col::kPrice);
   return true;
 }
 
 bool TItemPipeline::AdjustOverlappingPeriods(TCachedInvoice& invoice) {
   const QDate ps = invoice.DateAt(short_col::kPeriodStart), pe = invoice.DateAt(short_col::kPeriodEnd);
   const int location = invoice.IntAt(short_col::kLocationId);
-  TRowList issued;
+  TRowRefs issued;
   // Unread, an invoice the issued ones already cover would be made again.
-  if (!BillingRead(*this,
-                   Connection().SelectRows(
-                       &issued, Sql("SELECT inv_nr, keltdatum, szolg_start, szolg_finish FROM inv_main_header "
-                                    "WHERE location_id = %1 AND storno = 0 AND stornozott = 0 AND inv_type = 0 AND omit = 0 "
-                                    "AND szolg_start > '1900-01-01' AND szolg_finish > '1900-01-01'",
-                                    {location})),
+  if (!BillingRead(*this, Source().Read(TBillingRead::IssuedInvoices, location, issued),
                    QStringLiteral("[%1] a szerződés kiállított számlái nem olvashatók").arg(location)))
     return false;
-  for (const auto& r : issued) {
-    const QDate es = RowDateTime(r.get(), 2).date(), ee = RowDateTime(r.get(), 3).date();
-    const QString number = YearSerialText(RowDateTime(r.get(), 1).date().year(), IntAt(r.get(), 0));
+  for (const TMySQLRow* r : issued) {
+    const QDate es = RowDateTime(r, 2).date(), ee = RowDateTime(r, 3).date();
+    const QString number = YearSerialText(RowDateTime(r, 1).date().year(), IntAt(r, 0));
     const TOverlap kind = ClassifyOverlap(ps, pe, es, ee);
     if (kind == TOverlap::CoversBeginning || kind == TOverlap::CoversEnd) {
       invoice.AddComment(QStringLiteral("FIGYELEM: Egy korábbi számla részben átfedő időszakról szól, az új számla "
@@ -437,23 +415,25 @@ bool TItemPipeline::AdjustOverlappingPeriods(TCachedInvoice& invoice) {
 
 void TItemPipeline::AddUnbilledPeriodItem(TCachedInvoice& invoice) {
   const int location = invoice.IntAt(short_col::kLocationId);
-  auto set = Connection().Select(
-      Sql("SELECT IF(IFNULL(p.discount, 0) <= 0, 9999, p.discount), l.package_id, IFNULL(p.price, 0), l.ctr_nr, "
-          "l.username, IF(l.comment_on_invoice = 1, IFNULL(l.comment, ''), ''), l.location_date, "
-          "(SELECT MAX(i.item_end) FROM inv_header_items i JOIN inv_main_header h ON h.inv_id = i.inv_id "
-          "WHERE h.location_id = l.location_id AND i.item_start > '2000-01-01' AND i.item_end > '2000-01-01') "
-          "FROM locations l LEFT JOIN package_type p ON p.package_id = l.package_id WHERE l.location_id = %1",
-          {location}));
-  if (!BillingRead(*this, set != nullptr, QStringLiteral("[%1] a ki nem számlázott időszak nem olvasható").arg(location)))
+  TRowRefs rows;
+  if (!BillingRead(*this, Source().Read(TBillingRead::UnbilledPeriod, location, rows),
+                   QStringLiteral("[%1] a ki nem számlázott időszak nem olvasható").arg(location)))
     return;
-  const TMySQLRow* row = FirstRow(set);
+  const TMySQLRow* row = FirstOf(rows);
   if (!row) return;
   const int months = IntAt(row, 0);
-  const QDate l = RowDateTime(row, 6).date(), q = RowDateTime(row, 7).date();
-  if (months <= 0 || !IsDateSet(l) || !IsDateSet(q)) return;
+  const QDate l = RowDateTime(row, 6).date();
+  if (months <= 0 || !IsDateSet(l)) return;
   const QDate e = months == 9999 ? LastOfMonth(l) : l.addMonths(months);
   const QDate before = FirstOfMonth(DayNumberToDate(FBillingMonth)).addMonths(-1);
-  if (FirstOfMonth(e) != before || FirstOfMonth(q) != before) return;
+  if (FirstOfMonth(e) != before) return;
+  // The latest end of the issued lines, asked only where the discount ended last month.
+  TRowRefs latest;
+  if (!BillingRead(*this, Source().Read(TBillingRead::LatestItemEnd, location, latest),
+                   QStringLiteral("[%1] a ki nem számlázott időszak nem olvasható").arg(location)))
+    return;
+  const QDate q = RowDateTime(FirstOf(latest), 0).date();
+  if (!IsDateSet(q) || FirstOfMonth(q) != before) return;
   const int f = static_cast<int>(q.daysTo(LastOfMonth(q)));
   if (f < 2) return;
   auto line = std::make_unique<TInvItem>(IntAt(row, 1), f - 1);
@@ -510,20 +490,25 @@ bool TItemPipeline::MergeItems(TCachedInvoice* invoice) {
   return true;
 }
 
-bool TItemPipeline::MergeCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& invoices,
-                                        const QList<int>& locations) {
+namespace {
+
+// Merges the invoices at the positions members (ascending, each present) as
+// one payer's: per e-invoice option the first is the target, the later ones
+// give it their lines from the last to the first and leave the list (their
+// entries become null). Positions stay valid while it works.
+void MergeMembers(TItemPipeline& h, std::vector<std::unique_ptr<TCachedInvoice>>& invoices,
+                  const std::vector<size_t>& members, const QList<int>& locations) {
   QString ids;
   for (int id : locations) ids += QString::number(id) + u',';
-  BillingLog(QStringLiteral("Merging: ") + ids);
+  h.BillingLog(QStringLiteral("Merging: ") + ids);
   for (int option = 0; option <= 2; ++option) {
-    std::vector<size_t> members;
-    for (size_t i = 0; i < invoices.size(); ++i)
-      if (locations.contains(invoices[i]->IntAt(short_col::kLocationId)) && invoices[i]->IntAt(kEinvoice) == option)
-        members.push_back(i);
-    if (members.size() < 2) continue;
-    TCachedInvoice& target = *invoices[members.front()];
-    for (size_t k = members.size() - 1; k >= 1; --k) {
-      TCachedInvoice& other = *invoices[members[k]];
+    std::vector<size_t> same;
+    for (size_t i : members)
+      if (invoices[i] && invoices[i]->IntAt(kEinvoice) == option) same.push_back(i);
+    if (same.size() < 2) continue;
+    TCachedInvoice& target = *invoices[same.front()];
+    for (size_t k = same.size() - 1; k >= 1; --k) {
+      TCachedInvoice& other = *invoices[same[k]];
       for (int i = 0; i < other.ItemCount(); ++i) {
         auto copy = other.GetItem(i)->Clone();
         copy->FContractNumber = other.TextAt(kContract);
@@ -533,13 +518,31 @@ bool TItemPipeline::MergeCachedInvoices(std::vector<std::unique_ptr<TCachedInvoi
       for (int c = 0; c < other.CommentCount(); ++c) target.AddComment(other.GetComment(c));
       target.ExtendPeriodStart(other.DateAt(short_col::kPeriodStart));
       target.ExtendPeriodEnd(other.DateAt(short_col::kPeriodEnd));
-      invoices.erase(invoices.begin() + static_cast<std::ptrdiff_t>(members[k]));
+      invoices[same[k]].reset();
     }
-    MergeItems(&target);
+    h.MergeItems(&target);
   }
+}
+
+void DropMerged(std::vector<std::unique_ptr<TCachedInvoice>>& invoices) {
+  invoices.erase(std::remove(invoices.begin(), invoices.end(), nullptr), invoices.end());
+}
+
+}  // namespace
+
+bool TItemPipeline::MergeCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& invoices,
+                                        const QList<int>& locations) {
+  const QSet<int> group(locations.begin(), locations.end());
+  std::vector<size_t> members;
+  for (size_t i = 0; i < invoices.size(); ++i)
+    if (group.contains(invoices[i]->IntAt(short_col::kLocationId))) members.push_back(i);
+  MergeMembers(*this, invoices, members, locations);
+  DropMerged(invoices);
   return true;
 }
 
+// One pass over the payers and one over the invoices: each payer finds its
+// invoices through their locations, not by searching the whole list.
 bool TItemPipeline::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInvoice>>& invoices) {
   TRowList rows;
   // Unread, one payer's invoices would be stored apart: answered false.
@@ -551,16 +554,27 @@ bool TItemPipeline::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInv
                                   "WHERE il.mergeinv <> 0 OR il.pay_rate_month > 1 ORDER BY payer, l.location_id")),
                    QStringLiteral("az együtt számlázott szerződések nem olvashatók")))
     return false;
+  QHash<int, std::vector<size_t>> byLocation;
+  for (size_t i = 0; i < invoices.size(); ++i) byLocation[invoices[i]->IntAt(short_col::kLocationId)].push_back(i);
   for (size_t i = 0; i < rows.size();) {
     const int payer = IntAt(rows[i].get(), 1);
     QList<int> group;
-    size_t j = i;
-    for (; j < rows.size() && IntAt(rows[j].get(), 1) == payer; ++j) group << IntAt(rows[j].get(), 0);
-    i = j;
-    int count = 0;
-    for (const auto& inv : invoices) count += group.contains(inv->IntAt(short_col::kLocationId)) ? 1 : 0;
-    if (count >= 2) MergeCachedInvoices(invoices, group);
+    QSet<int> seen;
+    std::vector<size_t> members;
+    for (; i < rows.size() && IntAt(rows[i].get(), 1) == payer; ++i) {
+      const int location = IntAt(rows[i].get(), 0);
+      group << location;
+      // A location listed twice (two billing rows) still counts its invoices once.
+      if (seen.contains(location)) continue;
+      seen.insert(location);
+      for (size_t at : byLocation.value(location))
+        if (invoices[at]) members.push_back(at);
+    }
+    if (members.size() < 2) continue;
+    std::sort(members.begin(), members.end());
+    MergeMembers(*this, invoices, members, group);
   }
+  DropMerged(invoices);
   return true;
 }
 

@@ -137,6 +137,12 @@ std::unique_ptr<TMySQLRow> Tetelek::GetExtraItemByFlag(int flag) {
   return std::move(set->Rows().front());
 }
 
+std::unique_ptr<TMySQLDataSet> Tetelek::ListItemsOfFlags(const TSql& flags) {
+  if (!Connected()) return nullptr;
+  return FConnection->Select(
+      Sql("SELECT %1, flag FROM inv_cache_extra_items WHERE flag %2 ORDER BY id", {kItemColumns, flags}));
+}
+
 std::unique_ptr<TMySQLDataSet> Tetelek::ListExtraItems(bool servicesOnly, bool allCompanies) {
   if (!Connected()) return nullptr;
   return FConnection->Select(
@@ -277,11 +283,16 @@ std::unique_ptr<TMySQLDataSet> Tetelek::ListContractExtraServices(int locationId
 std::unique_ptr<TMySQLDataSet> Tetelek::ListContractExtraServicesWithItems(int locationId) {
   if (!Connected()) return nullptr;
   if (locationId < 1) return std::make_unique<TMySQLDataSet>();
+  return ListExtraServicesWithItemsWhere(Sql("= %1", {locationId}));
+}
+
+std::unique_ptr<TMySQLDataSet> Tetelek::ListExtraServicesWithItemsWhere(const TSql& locations) {
+  if (!Connected()) return nullptr;
   return FConnection->Select(
-      Sql("SELECT e.name, e.kod, e.price, e.afakulcs, e.mertekegyseg, s.tetel_id, s.cnt, e.flag "
+      Sql("SELECT e.name, e.kod, e.price, e.afakulcs, e.mertekegyseg, s.tetel_id, s.cnt, e.flag, s.inv_id "
           "FROM inv_services s JOIN inv_cache_extra_items e ON e.id = s.tetel_id "
-          "WHERE s.inv_id = %1 ORDER BY s.id",
-          {locationId}));
+          "WHERE s.inv_id %1 ORDER BY s.id",
+          {locations}));
 }
 
 namespace {
@@ -328,12 +339,16 @@ std::unique_ptr<TMySQLDataSet> Tetelek::ListPendingOneOffItems(int locationId) {
 }
 
 std::unique_ptr<TMySQLDataSet> Tetelek::ListContractOneOffItems(int locationId) {
+  return ListOneOffItemsWhere(Sql("= %1", {locationId}));
+}
+
+std::unique_ptr<TMySQLDataSet> Tetelek::ListOneOffItemsWhere(const TSql& locations) {
   if (!Connected()) return nullptr;
   return FConnection->Select(
-      Sql("SELECT e.name, e.kod, e.price, e.afakulcs, e.mertekegyseg, o.tetel_id, o.cnt, o.id, o.idopont "
+      Sql("SELECT e.name, e.kod, e.price, e.afakulcs, e.mertekegyseg, o.tetel_id, o.cnt, o.id, o.idopont, o.location_id "
           "FROM inv_services_once o JOIN inv_cache_extra_items e ON e.id = o.tetel_id "
-          "WHERE o.location_id = %1 AND o.inv_id = 0 AND o.inv_cache_id = 0 ORDER BY o.id",
-          {locationId}));
+          "WHERE o.location_id %1 AND o.inv_id = 0 AND o.inv_cache_id = 0 ORDER BY o.id",
+          {locations}));
 }
 
 // --- Packages ----------------------------------------------------------------

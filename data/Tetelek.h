@@ -49,7 +49,7 @@ enum : int {
 namespace item_col {
 // GetExtraItemByFlag.
 enum : int { kFlagName = 0, kFlagCode = 1, kFlagPrice = 2, kFlagVat = 3, kFlagUnit = 4, kFlagId = 5,
-             kFlagComment = 6 };
+             kFlagComment = 6, kFlagFlag = 7 };
 // ListExtraItems (all twelve) and ListFlag4Items (the first eight).
 enum : int { kListId = 0, kListName = 1, kListPrice = 2, kListVat = 3, kListCode = 4, kListUnit = 5,
              kListFlag = 6, kListComment = 7, kListTipus = 8, kListDarab = 9, kListPurchasePrice = 10,
@@ -58,12 +58,12 @@ enum : int { kListId = 0, kListName = 1, kListPrice = 2, kListVat = 3, kListCode
 enum : int { kServiceItemId = 0, kServiceCount = 1 };
 // ListContractExtraServicesWithItems.
 enum : int { kWithName = 0, kWithCode = 1, kWithPrice = 2, kWithVat = 3, kWithUnit = 4, kWithItemId = 5,
-             kWithCount = 6, kWithFlag = 7 };
+             kWithCount = 6, kWithFlag = 7, kWithLocation = 8 };
 // ListPendingOneOffItems: item id, count, date.
 enum : int { kPendingItemId = 0, kPendingCount = 1, kPendingDate = 2 };
 // ListContractOneOffItems.
 enum : int { kOnceName = 0, kOnceCode = 1, kOncePrice = 2, kOnceVat = 3, kOnceUnit = 4, kOnceItemId = 5,
-             kOnceCount = 6, kOnceRowId = 7, kOnceDate = 8 };
+             kOnceCount = 6, kOnceRowId = 7, kOnceDate = 8, kOnceLocation = 9 };
 }  // namespace item_col
 
 // The four VoIP lines of the settings dialog, in the order service fee
@@ -94,6 +94,9 @@ class Tetelek {
   QString GetExtraItemName(int itemId);  // empty when there is none
   // The first item of the flag (item_col::kFlag...), null when none.
   std::unique_ptr<TMySQLRow> GetExtraItemByFlag(int flag);
+  // GetExtraItemByFlag's columns and the flag, of every item whose flag meets
+  // the condition (e.g. "IN (2, 9)"), by id.
+  std::unique_ptr<TMySQLDataSet> ListItemsOfFlags(const TSql& flags);
   // Items neither deleted nor one-off rows, by name; servicesOnly: tipus 1;
   // allCompanies: not only the main provider's (company_id 0).
   std::unique_ptr<TMySQLDataSet> ListExtraItems(bool servicesOnly, bool allCompanies);
@@ -115,6 +118,8 @@ class Tetelek {
   std::unique_ptr<TMySQLDataSet> ListContractExtraServices(int locationId);
   // Joined with the catalogue; nothing for a location id below 1.
   std::unique_ptr<TMySQLDataSet> ListContractExtraServicesWithItems(int locationId);
+  // The same, then the location id, for the locations meeting the condition ("= 5", "IN (...)").
+  std::unique_ptr<TMySQLDataSet> ListExtraServicesWithItemsWhere(const TSql& locations);
   // Adds to the contract's pending row of the item (count summed, date
   // replaced), or inserts one; rows already billed are never touched.
   bool AddOneOffItem(int locationId, int itemId, int count, const QDate& date);
@@ -123,6 +128,8 @@ class Tetelek {
   // Pending: on no cached and no issued invoice yet.
   std::unique_ptr<TMySQLDataSet> ListPendingOneOffItems(int locationId);
   std::unique_ptr<TMySQLDataSet> ListContractOneOffItems(int locationId);
+  // The same, then the location id, for the locations meeting the condition.
+  std::unique_ptr<TMySQLDataSet> ListOneOffItemsWhere(const TSql& locations);
 
   // --- Packages --------------------------------------------------------------
   double GetPackagePrice(int packageId);

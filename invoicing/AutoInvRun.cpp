@@ -2,8 +2,8 @@
 
 #include "core/Basics.h"
 #include "data/BillingRules.h"
-#include "core/db/SqlBuilder.h"
 #include "data/CachedInvoice.h"
+#include "data/InvoiceCache.h"
 #include "data/MySQLHandler.h"
 
 namespace ledvik {
@@ -19,6 +19,7 @@ TAutoInvRun::TAutoInvRun(TMySQLHandler& handler, TAutoInvOptions options)
     : FHandler(handler), FOptions(std::move(options)) {
   FRun.FMonth = DateToDayNumber(FirstOfMonth(FOptions.month));
   FRun.FClock = FOptions.clock;
+  FRun.FBatchInvoices = FOptions.batchInvoices;
   FRun.FLogSink = [this](const QString& line) {
     if (FMemo && IsMemoLine(line)) FMemo(line);
   };
@@ -34,8 +35,10 @@ TAutoInvRun::TAutoInvRun(TMySQLHandler& handler, TAutoInvOptions options)
     return FStopRequested;
   };
   FGeneration = std::make_unique<TGenerationRun>(FHandler, FRun);
-  FGeneration->FBeforeStore = [this](TCachedInvoice& invoice) { BeforeStore(invoice); };
-  FGeneration->FAfterStore = [this](const TCachedInvoice& invoice, int id) { return AfterStore(invoice, id); };
+  FGeneration->FAfterBuild = [this](const TCachedInvoice& invoice) { AfterBuild(invoice); };
+  FGeneration->FBeforeStore = [this](TCachedInvoice& invoice, TGeneratedInvoice& stored) {
+    BeforeStore(invoice, stored);
+  };
 }
 
 TAutoInvRun::~TAutoInvRun() = default;
@@ -84,24 +87,34 @@ int TAutoInvRun::Locations() const { return FGeneration->Selected(); }
 int TAutoInvRun::Stored() const { return static_cast<int>(FGeneration->StoredIds().size()); }
 int TAutoInvRun::Pending() const { return FGeneration->Pending(); }
 
-void TAutoInvRun::BeforeStore(TCachedInvoice& invoice) const {
-  if (FOptions.minimumDueDate) invoice.ApplyMinimumDueDate(*FOptions.minimumDueDate);
+// Read with the build, from the run's snapshot: a read that fails leaves
+// the contract out, since an invoice stored with its e-invoice pay mode
+// unmapped would be settled wrongly.
+void TAutoInvRun::AfterBuild(const TCachedInvoice& invoice) {
+  const int location = invoice.IntAt(short_col::kLocationId);
+  if (FEInvoicePayModes.contains(location)) return;
+  int payMode = 0, months = 0, einvoice = 0;
+  static_cast<void>(FHandler.GetLocationBillingMode(location, payMode, months,
+                                                    einvoice));  // a missing contract keeps the system's pay mode
+  if (payMode == kPayModeEInvoiceTransfer || payMode == kPayModeEInvoiceCollection)
+    FEInvoicePayModes.insert(location, payMode);
 }
 
-// In the store's transaction: an invoice stored with its e-invoice pay mode
-// unmapped would be settled wrongly, so a failure here undoes the store.
-bool TAutoInvRun::AfterStore(const TCachedInvoice& invoice, int cacheId) const {
-  if (FOptions.hideBalance && !FHandler.SetCachedInvoiceHideBalance(cacheId, 1)) return false;
-  const int failures = FRun.FailureCount();
-  int payMode = 0, months = 0, einvoice = 0;
-  static_cast<void>(FHandler.GetLocationBillingMode(invoice.IntAt(short_col::kLocationId), payMode, months,
-                                                    einvoice));  // a missing contract keeps the system's pay mode
-  if (FRun.FailureCount() != failures) return false;  // unread: the pay mode is not known
-  if (payMode == kPayModeEInvoiceTransfer)
-    return FHandler.Connection().Execute(Sql("UPDATE inv_cache SET inv_paymode=0, eszamla=2 WHERE id=%1", {cacheId}));
-  if (payMode == kPayModeEInvoiceCollection)
-    return FHandler.Connection().Execute(Sql("UPDATE inv_cache SET inv_paymode=3, eszamla=2 WHERE id=%1", {cacheId}));
-  return true;
+void TAutoInvRun::BeforeStore(TCachedInvoice& invoice, TGeneratedInvoice& stored) const {
+  if (FOptions.minimumDueDate) invoice.ApplyMinimumDueDate(*FOptions.minimumDueDate);
+  stored.hideBalance = FOptions.hideBalance;
+  switch (FEInvoicePayModes.value(invoice.IntAt(short_col::kLocationId))) {
+    case kPayModeEInvoiceTransfer:
+      stored.payMode = 0;
+      stored.einvoiceMode = 2;
+      break;
+    case kPayModeEInvoiceCollection:
+      stored.payMode = 3;
+      stored.einvoiceMode = 2;
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace ledvik

@@ -3,12 +3,14 @@
 // data handler's generation run (data/BillingRun.h), which this class alone
 // talks to. Prepare selects and builds every invoice, asking between two
 // contracts whether to stop (the window pumps its events there); step()
-// stores what one save tick stores, with the window's own options applied
-// (minimum due date, hidden balance, e-invoice pay modes) in the store's
-// transaction. A failed store is logged with its contract by the run and
-// counted here; the run goes on with the next one. The lines for the
-// window's memo reach FMemo; the billing log lines only reach the log.
+// stores what one save tick stores, a batch of invoices in one transaction,
+// with the window's own options (minimum due date, hidden balance,
+// e-invoice pay modes) in their stored rows. A failed store is logged with
+// its contract by the run and counted here; the run goes on with the next
+// one. The lines for the window's memo reach FMemo; the billing log lines
+// only reach the log.
 #include <QDate>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -28,6 +30,7 @@ struct TAutoInvOptions {
   std::optional<QDate> minimumDueDate;  // "Fizetési határidő legalább:"
   bool hideBalance = false;            // "Folyószámla egyenleg elrejtése"
   std::function<double()> clock;       // null: the system clock
+  int batchInvoices = 200;             // invoices a save tick stores
 };
 
 class TAutoInvRun {
@@ -40,8 +43,9 @@ class TAutoInvRun {
   // The selection, every build and the payers' merge; false when the
   // selection failed or a stop came first (then step() stores nothing).
   bool Prepare();
-  // One save tick: true while there was something to store (stored or
-  // failed); false once nothing is left, after a stop or a lost session.
+  // One save tick, one batch: true while there was something to store
+  // (stored or failed); false once nothing is left, after a stop or a lost
+  // session.
   bool step();
   // Between two contracts of the preparation or before the next store.
   void Stop() { FStopRequested = true; }
@@ -66,8 +70,8 @@ class TAutoInvRun {
 
  private:
   static bool IsMemoLine(const QString& line);
-  void BeforeStore(TCachedInvoice& invoice) const;
-  bool AfterStore(const TCachedInvoice& invoice, int cacheId) const;
+  void AfterBuild(const TCachedInvoice& invoice);
+  void BeforeStore(TCachedInvoice& invoice, TGeneratedInvoice& stored) const;
 
   TMySQLHandler& FHandler;
   TAutoInvOptions FOptions;
@@ -79,6 +83,7 @@ class TAutoInvRun {
   int FPrepared = 0;
   int FAttempted = 0;
   int FFailedStores = 0;
+  QHash<int, int> FEInvoicePayModes;  // contracts paying by e-invoice: their pay mode
 };
 
 }  // namespace ledvik

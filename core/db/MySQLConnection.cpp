@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <QDateTime>
+#include <QHostAddress>
 
 #include "core/Basics.h"
 #include "core/Codec.h"
@@ -222,6 +223,22 @@ int TMySQLConnection::DirectPort() const { return FDirectPort > 0 ? FDirectPort 
 QString TMySQLConnection::DatabaseName() const { return FDatabase.isEmpty() ? Program().databaseName : FDatabase; }
 bool TMySQLConnection::LocalMode() const { return Program().localMode; }
 
+TCompression CompressionFromText(const QString& text) {
+  const QString t = text.trimmed().toLower();
+  if (t == u"on") return TCompression::On;
+  if (t == u"off") return TCompression::Off;
+  return TCompression::Auto;
+}
+
+bool UsesCompression(TCompression mode, const QString& host, bool throughTunnel) {
+  if (mode != TCompression::Auto) return mode == TCompression::On;
+  if (throughTunnel) return true;
+  const QString h = host.trimmed().toLower();
+  if (h == u"localhost" || h == u"::1") return false;
+  QHostAddress address;
+  return !(address.setAddress(h) && address.isLoopback());
+}
+
 QString TMySQLConnection::ClientError() const {
   if (!FHandle) return QString();
   try {
@@ -267,7 +284,8 @@ bool TMySQLConnection::Connect(const QString& host, const QString& user, const Q
       return false;
     }
     WaitText(QStringLiteral("Kapcsolódás a NodREL-Server-hez..."));
-    client::mysql_options(FHandle, MYSQL_OPT_COMPRESS, nullptr);
+    FCompressed = UsesCompression(FCompression, FHost, FUseTunnel);
+    if (FCompressed) client::mysql_options(FHandle, MYSQL_OPT_COMPRESS, nullptr);
     if (client::mysql_options(FHandle, MYSQL_OPT_CONNECT_TIMEOUT, &FConnectTimeout) != 0) {
       Log(QStringLiteral("ERROR: Kapcsolodas idotullepes (%1 sec)").arg(FConnectTimeout));
       ErrorBox(QStringLiteral("Időtúllépés a NodREL-Server-hez történő kapcsolódás során (%1)").arg(ClientError()));
@@ -290,7 +308,7 @@ bool TMySQLConnection::Connect(const QString& host, const QString& user, const Q
     const unsigned int p = static_cast<unsigned int>(FUseTunnel ? Program().tunnelDatabasePort : DirectPort());
     const QByteArray u = ToLatin2(FUser), pw = ToLatin2(FPassword), db = ToLatin2(DatabaseName());
     if (!client::mysql_real_connect(FHandle, h.constData(), u.constData(), pw.constData(), db.constData(), p,
-                                    nullptr, FClientFlags)) {
+                                    nullptr, FClientFlags | (FCompressed ? CLIENT_COMPRESS : 0))) {
       Log(QStringLiteral("ERROR: Sikertelen authentikacio vagy rossz adatbazis nev (%1)").arg(ClientError()));
       ErrorBox(JoinLines({QStringLiteral("Sikertelen a kapcsolódás a NodREL-Server-hez "),
                           QStringLiteral("(fizikailag nem elérhető a szolgáltatas, vagy nem engedélyezett a kapcsolódás)")}));

@@ -35,6 +35,16 @@ struct TFieldName {
 };
 using TFieldNames = QList<TFieldName>;
 
+// Protocol compression: it pays where the bytes cross a slow link (the
+// tunnel, a remote server) and costs client and server time for nothing on
+// loopback. Auto decides by the route: on through the tunnel and to a remote
+// host, off to a loopback address.
+enum class TCompression { Auto, On, Off };
+// The installation's "compression" value: "on", "off", anything else Auto.
+TCompression CompressionFromText(const QString& text);
+// Whether a connection to host (through the tunnel or not) compresses.
+bool UsesCompression(TCompression mode, const QString& host, bool throughTunnel);
+
 // One fetched row as the client library hands it over; values null for a
 // missing row, a null entry for a NULL column.
 struct TFetchedRow {
@@ -147,6 +157,9 @@ class TMySQLConnection {
   // logged. Shows its failures as prefixed error boxes.
   bool Connect(const QString& host, const QString& user, const QString& password, int port,
                bool useTunnel);
+  // Taken by the next Connect.
+  void SetCompression(TCompression mode) { FCompression = mode; }
+  bool Compressed() const { return FCompressed; }
   void DoDisconnect();
   bool Connected() const { return FConnected; }
   // The server went away or ended this session (killed, shut down, timed
@@ -248,7 +261,9 @@ class TMySQLConnection {
   QString FLastError;
   st_mysql* FHandle = nullptr;
   unsigned int FConnectTimeout = 30;
-  unsigned long FClientFlags = 32;  // compression only: affected rows are changed rows
+  unsigned long FClientFlags = 0;  // affected rows are changed rows; the compression flag when compressing
+  TCompression FCompression = TCompression::Auto;
+  bool FCompressed = false;
   QString FHost;
   QString FDatabase;  // empty: the program's database name
   QString FUser;

@@ -4,12 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 using namespace ledvik;
 
 namespace {
 QDate D(const char* iso) { return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate); }
 QDateTime DT(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }
 }  // namespace
+
+// The process names its zone (TZ) as the system's default: glibc then keeps
+// the zone file it read instead of looking at it again on every local-time
+// conversion, and Qt still sees the system's zone.
+TEST(Dates, TheLocalZoneIsNamedOnceAsTheSystemDefault) {
+  EXPECT_TRUE(qEnvironmentVariableIsSet("TZ"));
+  EXPECT_FALSE(QTimeZone::systemTimeZoneId().startsWith('/')) << QTimeZone::systemTimeZoneId().constData();
+  EXPECT_EQ(DecodeMySQLDateTime(QStringLiteral("2026-03-29 02:30:00")).date(), QDate(2026, 3, 29));
+}
 
 TEST(Dates, VatRateByYearTakesTheEarlierYear) {
   struct Case {

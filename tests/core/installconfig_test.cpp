@@ -1,4 +1,5 @@
 #include "core/InstallConfig.h"
+#include "core/db/MySQLConnection.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QFile>
@@ -102,6 +103,8 @@ TEST_F(InstallConfigTest, TheReadmeSampleReadsAsItSays) {
   EXPECT_EQ(config.HelpServer(), "");
   EXPECT_EQ(config.DatabaseUser(), "...");
   EXPECT_EQ(config.KeyPhrase(), "...");
+  EXPECT_EQ(config.DatabaseCompression(), "auto");
+  EXPECT_EQ(CompressionFromText(config.DatabaseCompression()), TCompression::Auto);
   EXPECT_EQ(config.SshLogin(), "...");
   EXPECT_EQ(config.MakerSupportUser(), "...");
   EXPECT_EQ(config.Value("local", "server"), "127.0.0.1:33306");

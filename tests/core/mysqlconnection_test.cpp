@@ -320,6 +320,39 @@ TEST_F(ConnectionTest, LocalhostWithAPortGoesOverTcp) {
   Program().tunnelDatabasePort = savedTunnelPort;
 }
 
+// Compression where the bytes cross a link (the tunnel, a remote server),
+// never on loopback, unless the installation's setting says otherwise.
+TEST_F(ConnectionTest, CompressionFollowsTheRouteUnlessTheSettingDecides) {
+  struct Route { const char* host; bool tunnel; TCompression mode; bool compressed; };
+  const Route routes[] = {
+      {"127.0.0.1", false, TCompression::Auto, false}, {"localhost", false, TCompression::Auto, false},
+      {"127.0.0.9", false, TCompression::Auto, false}, {"::1", false, TCompression::Auto, false},
+      {"10.1.2.3", false, TCompression::Auto, true},   {"db.example.hu", false, TCompression::Auto, true},
+      {"nodrel.invalid", true, TCompression::Auto, true}, {"127.0.0.1", false, TCompression::On, true},
+      {"nodrel.invalid", true, TCompression::Off, false}};
+  for (const Route& r : routes)
+    EXPECT_EQ(UsesCompression(r.mode, QString::fromLatin1(r.host), r.tunnel), r.compressed) << r.host;
+  EXPECT_EQ(CompressionFromText(" ON "), TCompression::On);
+  EXPECT_EQ(CompressionFromText("off"), TCompression::Off);
+  EXPECT_EQ(CompressionFromText(""), TCompression::Auto);
+
+  // What the server's session says, over loopback and through the tunnel's port.
+  const int savedTunnelPort = Program().tunnelDatabasePort;
+  Program().tunnelDatabasePort = TestServer().port;
+  for (const Route& r : {routes[0], routes[6], routes[7], routes[8]}) {
+    TMySQLConnection c;
+    c.SetDatabaseName(db->name());
+    c.SetDirectPort(TestServer().port);
+    c.SetCompression(r.mode);
+    ASSERT_TRUE(c.Connect(r.host, TestServer().user, TestServer().password, TestServer().port, r.tunnel)) << r.host;
+    EXPECT_EQ(c.Compressed(), r.compressed) << r.host;
+    auto status = c.Select("SHOW SESSION STATUS LIKE 'Compression'");
+    ASSERT_TRUE(status && status->RowCount() == 1) << r.host;
+    EXPECT_EQ(status->GetRow(0)->GetField(1)->AsString(), r.compressed ? "ON" : "OFF") << r.host;
+  }
+  Program().tunnelDatabasePort = savedTunnelPort;
+}
+
 TEST_F(ConnectionTest, ConnectFailuresShowTheirBox) {
   test::MessageBoxRecorder boxes;
   TMySQLConnection c;

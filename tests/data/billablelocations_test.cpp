@@ -145,6 +145,29 @@ TEST_F(BillableTest, StartDatesAndLookups) {
   EXPECT_FALSE(handler->IsTodayWithin(DateToDayNumber(QDate(2026, 3, 11)), DateToDayNumber(QDate(2026, 3, 31))));
 }
 
+// The per-run copies of the state history outgrow the session's limit of a
+// MEMORY table (16 MB by default, the history of some 50,000 contracts):
+// the copy is made all the same, and the session's limit is its own again.
+TEST_F(BillableTest, PerRunTablesGrowPastTheSessionsHeapTableLimit) {
+  QStringList clients, locations;
+  for (int id = 1; id <= 1500; ++id) {
+    clients << QStringLiteral("(%1, 'Ügyfél %1', 'active')").arg(id);
+    locations << QStringLiteral("(%1, %1, 'K-%1', '2025-01-01', 12, 'installed', '2025-01-01', 1)").arg(id);
+  }
+  db->Exec("INSERT INTO clients (id, name, client_status) VALUES " + clients.join(u','));
+  db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, location_date, ctr_duration, status, last_date, "
+           "package_id) VALUES " + locations.join(u','));
+  ASSERT_TRUE(conn.Execute(TSql("SET SESSION max_heap_table_size = 16384")));  // the smallest, some 100 rows
+  test::MessageBoxRecorder boxes;
+  QList<int> billable, pastLoyalty;
+  EXPECT_TRUE(handler->LoadBillableLocations(billable, pastLoyalty, 9999)) << qPrintable(run.FailureReport());
+  EXPECT_EQ(billable.size(), 1500);
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+  int limit = 0;
+  ASSERT_TRUE(conn.SelectInt(limit, TSql("SELECT @@SESSION.max_heap_table_size")));
+  EXPECT_EQ(limit, 16384);
+}
+
 // Read as "nothing invoiced", a failed read of the invoiced periods (or of
 // the start dates, or of the state history) would offer every contract again.
 TEST_F(BillableTest, AFailedReadSelectsNothingAndIsNamed) {

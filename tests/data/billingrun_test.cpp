@@ -162,11 +162,13 @@ TEST_F(BillingRunTest, AWholeRunStoresEveryInvoiceWithItsMarks) {
 }
 
 // Contract 5 is covered by an issued invoice; while it is built its issued
-// invoices cannot be read. Read as "none", it would be invoiced again.
+// invoices cannot be read. Read as "none", it would be invoiced again. (The
+// builds read statement by statement here, as each contract's own reads.)
 TEST_F(BillingRunTest, AFailedReadOfOneContractStoresNothingForIt) {
   db->Exec("INSERT INTO inv_main_header (inv_nr, location_id, keltdatum, szolg_start, szolg_finish) "
            "VALUES (3, 5, '2026-01-05', '2026-01-01', '2026-03-31')");
   Generation g(conn);
+  g.run.FLiveReads = true;
   g.onLine = [this](const QString& line) {
     if (line == u"Szamla elokeszitese [5]") db->Exec("RENAME TABLE inv_main_header TO inv_main_header_away");
     if (line == u"Szamla elokeszitese [6]") db->Exec("RENAME TABLE inv_main_header_away TO inv_main_header");
@@ -183,6 +185,29 @@ TEST_F(BillingRunTest, AFailedReadOfOneContractStoresNothingForIt) {
   EXPECT_FALSE(g.log.contains(QStringLiteral("Generálás kész!")));
 }
 
+// The snapshot reads each input once for a chunk of contracts: when one of
+// its reads fails, none of that chunk's contracts is built or stored, the run
+// names what failed, and the other chunks are stored whole.
+TEST_F(BillingRunTest, AChunkWhoseReadFailsStoresNothingOfIt) {
+  Generation g(conn);
+  g.run.FChunkContracts = 10;
+  g.onLine = [this](const QString& line) {
+    if (line == u"Szamla elokeszitese [10]")
+      db->Exec("RENAME TABLE inv_location_discounts TO inv_location_discounts_away");
+    if (line.startsWith(u"HIBA: ")) db->Exec("RENAME TABLE inv_location_discounts_away TO inv_location_discounts");
+  };
+  EXPECT_FALSE(g.Run());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache WHERE location_id BETWEEN 11 AND 20"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_kesedelmi_dijak WHERE id BETWEEN 11 AND 20 AND flag = 1"), 0);
+  EXPECT_EQ(CachedInvoices(), kContracts - 10);
+  EXPECT_EQ(Orphans(), 0);
+  ASSERT_EQ(g.run.FailureCount(), 1) << qPrintable(g.run.FailureReport());
+  EXPECT_TRUE(g.run.Failures()[0].what.startsWith(u"[11 - 20] a kedvezmények nem olvashatók"))
+      << qPrintable(g.run.Failures()[0].what);
+  EXPECT_TRUE(g.log.last().contains(QStringLiteral("a kedvezmények nem olvashatók"))) << qPrintable(g.log.last());
+  EXPECT_FALSE(g.log.contains(QStringLiteral("Generálás kész!")));
+}
+
 TEST_F(BillingRunTest, ASelectionThatCannotReadTheInvoicedPeriodsStoresNothing) {
   Generation g(conn);
   db->Exec("RENAME TABLE inv_header_items TO inv_header_items_away");
@@ -195,19 +220,133 @@ TEST_F(BillingRunTest, ASelectionThatCannotReadTheInvoicedPeriodsStoresNothing) 
       << qPrintable(g.log.last());
 }
 
+// The store takes a batch in one unit: progress after each batch, a stop
+// between two batches, the marks of a batch taken at once.
+TEST_F(BillingRunTest, BatchesReportProgressAndStopBetweenThem) {
+  Generation g(conn);
+  g.run.FBatchInvoices = 7;
+  QList<QPair<int, int>> progress;
+  g.run.FProgress = [&](int done, int total) { progress << qMakePair(done, total); };
+  g.run.FStopRequested = [&] { return progress.size() == 2; };
+  TGenerationRun generation(g.handler, g.run);
+  ASSERT_TRUE(generation.Prepare(9999, true));
+  while (generation.StoreNext()) {
+  }
+  EXPECT_FALSE(generation.Finish());
+  EXPECT_EQ(progress, (QList<QPair<int, int>>{{7, 30}, {14, 30}}));
+  EXPECT_TRUE(generation.Stopped());
+  EXPECT_EQ(generation.Pending(), 16);
+  EXPECT_EQ(CachedInvoices(), 14);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_kesedelmi_dijak WHERE flag = 1"), 14);
+  EXPECT_EQ(Orphans(), 0);
+  EXPECT_EQ(g.log.last(), QStringLiteral("A generálás megszakadt: 16 számla nem került mentésre."));
+
+  // Unstopped, the next run stores the rest, progress to the end.
+  Generation rest(conn);
+  rest.run.FBatchInvoices = 7;
+  QList<int> done;
+  rest.run.FProgress = [&](int d, int) { done << d; };
+  EXPECT_TRUE(rest.Run()) << qPrintable(rest.run.FailureReport());
+  EXPECT_EQ(done, (QList<int>{7, 14, 16}));
+  EXPECT_EQ(CachedInvoices(), kContracts);
+  EXPECT_EQ(Orphans(), 0);
+}
+
+// A batch whose store fails is rolled back whole; its invoices are then
+// stored one by one, and only the one the failure belongs to stays out,
+// named, with nothing of it left behind.
+TEST_F(BillingRunTest, AFailingStoreRollsBackItsBatchAndKeepsOutOnlyItsInvoice) {
+  db->Exec("CREATE TRIGGER failing_line BEFORE INSERT ON inv_cache_items FOR EACH ROW BEGIN "
+           "IF NEW.ctrnr = 'K-12' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no line of K-12'; END IF; END");
+  Generation g(conn);
+  g.run.FBatchInvoices = 7;
+  const bool whole = g.Run();
+  db->Exec("DROP TRIGGER failing_line");
+  EXPECT_FALSE(whole);
+  EXPECT_EQ(CachedInvoices(), kContracts - 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache WHERE location_id = 12"), 0);
+  EXPECT_EQ(Count("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 12"), 0);
+  EXPECT_EQ(Count("SELECT inv_cache_id FROM inv_services_once WHERE id = 12"), 0);
+  EXPECT_EQ(Orphans(), 0);
+  ASSERT_EQ(g.run.FailureCount(), 1) << qPrintable(g.run.FailureReport());
+  EXPECT_EQ(g.run.Failures()[0].what, QStringLiteral("[12] a számla nem került az előnézeti listába (K-12)"));
+  EXPECT_TRUE(g.run.Failures()[0].error.contains(QStringLiteral("no line of K-12"))) << qPrintable(g.run.Failures()[0].error);
+  EXPECT_TRUE(g.log.filter(QStringLiteral("[8 - 14] a(z) 7 számla együtt nem menthető")).size() == 1);
+}
+
+// An invoice with a text the database cannot hold is left out of its batch,
+// named with the column; the rest of the batch is stored.
+TEST_F(BillingRunTest, AnInvoiceWithAnUnstorableTextIsLeftOutOfItsBatch) {
+  Generation g(conn);
+  g.run.FBatchInvoices = 10;
+  TGenerationRun generation(g.handler, g.run);
+  ASSERT_TRUE(generation.Prepare(9999, true));
+  for (const auto& invoice : generation.Invoices())
+    if (invoice->IntAt(0) == 4) invoice->GetItem(0)->FComment = QStringLiteral("日本");
+  while (generation.StoreNext()) {
+  }
+  EXPECT_FALSE(generation.Finish());
+  EXPECT_EQ(CachedInvoices(), kContracts - 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache WHERE location_id = 4"), 0);
+  EXPECT_EQ(Count("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 4"), 0);
+  EXPECT_EQ(Orphans(), 0);
+  ASSERT_EQ(g.run.FailureCount(), 1) << qPrintable(g.run.FailureReport());
+  EXPECT_EQ(g.run.Failures()[0].what, QStringLiteral("[4] a számla nem került az előnézeti listába (K-4)"));
+  EXPECT_TRUE(g.run.Failures()[0].error.contains(QStringLiteral("comment"))) << qPrintable(g.run.Failures()[0].error);
+}
+
+// Two runs built the same late fees and one-off items; the first to store
+// takes them, the second's batches store their invoices without those lines
+// and remarks, and say so for each line.
+TEST_F(BillingRunTest, AMarkTakenMeanwhileDropsItsLineFromTheBatch) {
+  TMySQLConnection other;
+  ASSERT_TRUE(test::ConnectTestDatabase(other, *db));
+  Generation late(conn), early(other);
+  late.run.FBatchInvoices = 8;
+  TGenerationRun generation(late.handler, late.run);
+  ASSERT_TRUE(generation.Prepare(9999, true));
+  ASSERT_TRUE(early.Run()) << qPrintable(early.run.FailureReport());
+  // The other run's cache is its own user's: this one stores beside it.
+  db->Exec("UPDATE inv_cache SET user_id = 6");
+  while (generation.StoreNext()) {
+  }
+  EXPECT_TRUE(generation.Finish()) << qPrintable(late.run.FailureReport());
+  EXPECT_EQ(CachedInvoices(), 2 * kContracts);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_items ci JOIN inv_cache c ON c.id = ci.inv_cache_id "
+                  "WHERE c.user_id = 5 AND (ci.kesedelmi_dij_id > 0 OR ci.service_once_id > 0)"),
+            0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_comments cc JOIN inv_cache c ON c.id = cc.inv_cache_id "
+                  "WHERE c.user_id = 5 AND (cc.comment LIKE 'Késedelmi%' OR cc.comment LIKE 'Egyszeri%')"),
+            0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_items ci JOIN inv_cache c ON c.id = ci.inv_cache_id "
+                  "WHERE c.user_id = 6 AND ci.kesedelmi_dij_id > 0"),
+            kContracts);
+  EXPECT_EQ(late.log.filter(QStringLiteral("a tétel kimarad a számláról, mert egy másik számla már tartalmazza")).size(),
+            2 * kContracts);
+  EXPECT_EQ(Orphans(), 0);
+}
+
 // Where a run is stopped hard: the log line it stops at (and how many of
 // them it lets pass), or the store of a contract that sleeps in its
-// transaction after taking the marks.
+// transaction after taking the marks; with the invoices each store takes
+// (a batch's stored lines are logged after its commit), the location of the
+// sleeping contract, and how many invoices the cache then holds (-1: not
+// known beforehand).
 struct StopPoint {
   const char* name;
   const char* line;
   int after;
   const char* sleepingStore;
+  int batch;
+  int sleepingLocation;
+  int stored;
 };
 const StopPoint kStopPoints[] = {
-    {"while building", "FELVETTEM egy KESEDELMI KAMAT", 3, nullptr},
-    {"between stores", "Számla mentve a gyorsítótárba", 5, nullptr},
-    {"inside a store", nullptr, 0, "K-8"},
+    {"while building", "FELVETTEM egy KESEDELMI KAMAT", 3, nullptr, 1, 0, 0},
+    {"between stores", "Számla mentve a gyorsítótárba", 5, nullptr, 1, 0, 5},
+    {"inside a store", nullptr, 0, "K-8", 1, 8, -1},
+    {"between batches", "Számla mentve a gyorsítótárba", 9, nullptr, 7, 0, 14},
+    {"inside a batch", nullptr, 0, "K-12", 7, 12, 7},
 };
 
 TEST_F(BillingRunTest, AKilledProcessLeavesNoMarkWithoutItsLine) {
@@ -231,6 +370,7 @@ TEST_F(BillingRunTest, AKilledProcessLeavesNoMarkWithoutItsLine) {
       if (write(ready[1], &id, sizeof id) != sizeof id) _exit(3);
       {
         Generation g(c);
+        g.run.FBatchInvoices = p.batch;
         int seen = 0;
         g.onLine = [&](const QString& line) {
           if (!p.line || !line.startsWith(QString::fromUtf8(p.line)) || ++seen != p.after) return;
@@ -268,8 +408,7 @@ TEST_F(BillingRunTest, AKilledProcessLeavesNoMarkWithoutItsLine) {
 
     EXPECT_EQ(Orphans(), 0);
     EXPECT_LT(CachedInvoices(), kContracts);
-    if (QByteArray(p.name) == "between stores") EXPECT_EQ(CachedInvoices(), p.after);
-    if (QByteArray(p.name) == "while building") EXPECT_EQ(CachedInvoices(), 0);
+    if (p.stored >= 0) EXPECT_EQ(CachedInvoices(), p.stored);
     // What the stopped run left open, the next run bills: once each.
     TMySQLConnection nextSession;
     ASSERT_TRUE(test::ConnectTestDatabase(nextSession, *db));
@@ -292,6 +431,7 @@ TEST_F(BillingRunTest, AKilledSessionLeavesNoMarkWithoutItsLine) {
     ASSERT_GT(session, 0);
     const QString killIt = QStringLiteral("KILL CONNECTION %1").arg(session);
     Generation g(own);
+    g.run.FBatchInvoices = p.batch;
     int seen = 0;
     g.onLine = [&](const QString& line) {
       if (p.line && line.startsWith(QString::fromUtf8(p.line)) && ++seen == p.after) db->Exec(killIt);
@@ -317,9 +457,9 @@ TEST_F(BillingRunTest, AKilledSessionLeavesNoMarkWithoutItsLine) {
     EXPECT_FALSE(g.log.contains(QStringLiteral("Generálás kész!")));
     EXPECT_EQ(Orphans(), 0);
     EXPECT_EQ(CachedInvoices(), g.stored);
-    if (QByteArray(p.name) == "between stores") EXPECT_EQ(g.stored, p.after);
-    if (QByteArray(p.name) == "while building") EXPECT_EQ(g.stored, 0);
-    if (p.sleepingStore) EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache WHERE location_id = 8"), 0);
+    if (p.stored >= 0) EXPECT_EQ(g.stored, p.stored);
+    if (p.sleepingStore)
+      EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache WHERE location_id = %1").arg(p.sleepingLocation)), 0);
   }
 }
 

@@ -393,6 +393,33 @@ TEST_F(PipelineTest, ThreeMonthlyInvoicesMergeWithOneOnceOnlyLine) {
   for (const QString& line : logLines) EXPECT_FALSE(line.contains(QStringLiteral("titok8"))) << qPrintable(line);
 }
 
+// Payers billed together, their invoices listed apart and among others: each
+// payer's invoices of one e-invoice option go into the first of them in list
+// order, the later ones from the last to the first; every other invoice stays
+// where it was.
+TEST_F(PipelineTest, PayerGroupsMergeIntoTheirFirstInvoice) {
+  for (int id = 11; id <= 16; ++id) Location(id, "installed", 1, "2024-01-01", "2024-01-01");
+  db->Exec("UPDATE inv_locations SET mergeinv = 1 WHERE original_client_id BETWEEN 11 AND 15");
+  db->Exec("INSERT INTO inv_clients (location_id, defrayer_id) VALUES (13, 11), (15, 11), (14, 12)");
+  std::vector<std::unique_ptr<TCachedInvoice>> invoices;
+  for (int id : {13, 12, 16, 11, 14, 15}) {
+    invoices.push_back(Build(id));
+    ASSERT_TRUE(invoices.back());
+    if (id == 14) invoices.back()->SetTextAt(12, QStringLiteral("1"));  // another e-invoice option
+  }
+  logLines.clear();
+  ASSERT_TRUE(handler->MergeInvoicesOfPayers(invoices));
+  QList<int> order;
+  for (const auto& inv : invoices) order << inv->IntAt(0);
+  EXPECT_EQ(order, (QList<int>{13, 12, 16, 14}));
+  QStringList contracts;
+  for (int i = 0; i < invoices[0]->ItemCount(); ++i) contracts << invoices[0]->GetItem(i)->FContractNumber;
+  EXPECT_EQ(contracts, (QStringList{"K-13", "K-15", "K-11"}));
+  for (size_t i = 1; i < invoices.size(); ++i) EXPECT_EQ(invoices[i]->ItemCount(), 1) << i;
+  EXPECT_TRUE(logLines.contains(QStringLiteral("Merging: 11,13,15,"))) << qPrintable(logLines.join('\n'));
+  EXPECT_TRUE(logLines.contains(QStringLiteral("Merging: 12,14,")));
+}
+
 }  // namespace
 
 namespace {
