@@ -19,6 +19,7 @@
 #include "data/MailQueue.h"
 #include "data/NetworkData.h"
 #include "data/PaymentTransfers.h"
+#include "data/Receivables.h"
 #include "data/RestrictionData.h"
 #include "data/VoipItemisation.h"
 
@@ -39,7 +40,8 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TPaymentTransfers,
                       public virtual TBankImport,
                       public virtual TChequeCodes,
-                      public virtual TVoipItemisation {
+                      public virtual TVoipItemisation,
+                      public virtual TReceivables {
  public:
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
   ~TMySQLHandler() override;
