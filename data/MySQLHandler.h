@@ -7,6 +7,7 @@
 // boolean, or an id or count of -1 on failure, with the error text kept by
 // the connection.
 #include "core/MySQLHandlerCore.h"
+#include "data/AccountingExport.h"
 #include "data/AdminData.h"
 #include "data/BankImport.h"
 #include "data/ChequeCodes.h"
@@ -41,7 +42,8 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TBankImport,
                       public virtual TChequeCodes,
                       public virtual TVoipItemisation,
-                      public virtual TReceivables {
+                      public virtual TReceivables,
+                      public virtual TAccountingExport {
  public:
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
   ~TMySQLHandler() override;

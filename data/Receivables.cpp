@@ -331,27 +331,20 @@ bool TReceivables::LoadClientsWithOverdueDebt(TRowList* list) {
 
 // ------------------------------------------------------------- look-ups
 
-QDate TReceivables::GetOldestUnpaidInvoiceDate() {
+QDate TReceivables::UnpaidIssueDay(const TSql& aggregate) {
   TRowList rows;
-  if (!QueryList(&rows, Sql("SELECT DATE(MIN(h.keltdatum)) FROM inv_main_header h LEFT JOIN inv_main_extra x "
+  if (!QueryList(&rows, Sql("SELECT DATE(%1(h.keltdatum)) FROM inv_main_header h LEFT JOIN inv_main_extra x "
                             "ON x.inv_main_id = h.inv_id WHERE h.inv_type = 0 AND h.storno = 0 AND h.stornozott = 0 "
-                            "AND%1",
-                            {kUnpaid})) ||
+                            "AND%2",
+                            {aggregate, kUnpaid})) ||
       rows.empty())
     return DateZero();
   return DateOrZero(DateAt(rows.front().get(), 0));
 }
 
-QDate TReceivables::GetNewestUnpaidInvoiceDate() {
-  TRowList rows;
-  if (!QueryList(&rows, Sql("SELECT DATE(MAX(h.keltdatum)) FROM inv_main_header h LEFT JOIN inv_main_extra x "
-                            "ON x.inv_main_id = h.inv_id WHERE h.inv_type = 0 AND h.storno = 0 AND h.stornozott = 0 "
-                            "AND%1",
-                            {kUnpaid})) ||
-      rows.empty())
-    return DateZero();
-  return DateOrZero(DateAt(rows.front().get(), 0));
-}
+QDate TReceivables::GetOldestUnpaidInvoiceDate() { return UnpaidIssueDay(TSql("MIN")); }
+
+QDate TReceivables::GetNewestUnpaidInvoiceDate() { return UnpaidIssueDay(TSql("MAX")); }
 
 int TReceivables::GetInvoiceOpenAmount(int serial, int year) {
   int open = -1;

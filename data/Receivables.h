@@ -94,6 +94,8 @@ class TReceivables : public virtual TMySQLHandlerCore {
 
  private:
   bool RefuseFilter(TRowList* list, const QString& reason);
+  // aggregate: MIN or MAX.
+  QDate UnpaidIssueDay(const TSql& aggregate);
 };
 
 }  // namespace ledvik

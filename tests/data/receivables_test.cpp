@@ -9,58 +9,27 @@
 
 #include "core/Basics.h"
 #include "data/Receivables.h"
-#include "tests/data/PaymentFixture.h"
+#include "tests/data/ReceivablesFixture.h"
 #include "tests/support/HostileRoundTrip.h"
 
 using namespace ledvik;
 
 namespace {
 
-// An issued document for the lists.
-struct Doc {
-  int serial = 1;
-  int total = 10000;
-  int paid = 0;
-  QString issued = QStringLiteral("2024-03-01");
-  QString service = QStringLiteral("2024-03-01");
-  QString due = QStringLiteral("2024-03-15");
-  int payer = 1;
-  int paymode = 0;
-  int type = 0;  // inv_type
-  int storno = 0, stornoed = 0, correction = 0, corrected = 0, omit = 0, einvoice = 0;
-  int location = 0;
-};
+using Doc = test::IssuedDoc;
 
-class ReceivablesTest : public test::PaymentTest {
+class ReceivablesTest : public test::IssuedDocTest {
  protected:
   void SetUp() override {
-    PaymentTest::SetUp();
+    IssuedDocTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    for (const char* t : {"inv_header_items", "locations2", "inv_locations", "locations_opts"})
-      db->Exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
     db->Exec("REPLACE INTO settings (param_name, param_value) VALUES ('isp_name_id', '0')");
     Setting("SzolgFizMod", "0");
     Setting("payin_filter_old_invoices", "0");
     Setting("isp_client_filter", "0");
     Setting("cache_noload_debits", "0");
-    Client(1);
   }
 
-  int Add(const Doc& d) {
-    // Through the program's connection, which writes Latin-2.
-    EXPECT_TRUE(conn.Execute(Sql("INSERT INTO inv_main_header (inv_nr, keltdatum, szolgdatum, fizhatdatum, sum, befiz_azon, "
-                 "client_name, client_addr1, client_addr2, client_postname, client_postaddr1, client_postaddr2, "
-                 "paymode, inv_type, storno, stornozott, korrekcios, korrekciozott, omit, einvoice, location_id) "
-                 "VALUES (%1, %2, %3, %4, %5, %6, 'Kiss Anna', '1111 Budapest', 'Fő u. 1.', 'Kiss A.', "
-                 "'1112 Budapest', 'Posta u. 2.', %7, %8, %9, %10, %11, %12, %13, %14, %15)",
-                 {d.serial, SqlText(d.issued), SqlText(d.service), SqlText(d.due), d.total, d.payer, d.paymode,
-                  d.type, d.storno, d.stornoed, d.correction, d.corrected, d.omit, d.einvoice, d.location})));
-    const int id = db->Scalar("SELECT MAX(inv_id) FROM inv_main_header").toInt();
-    db->Exec(Sql("INSERT INTO inv_main_extra (inv_main_id, payed_in, print_count, print_max) VALUES (%1, %2, 1, 2)",
-                 {id, d.paid})
-                 .text());
-    return id;
-  }
   // A payment row of serial/year (the paid amount of the invoice is the fixture's).
   void Payment(int serial, int year, int amount, const QString& date, int kp = 0, int paymode = 0,
                const QString& comment = {}, const QString& document = {}, int user = 5, int overpayment = 0) {
@@ -68,14 +37,6 @@ class ReceivablesTest : public test::PaymentTest {
                  "bizonylatszam, user_id, client_id, tulfiz_id) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, 1, %10)",
                  {serial, SqlText(QString::number(year) + "-01-01"), amount, SqlText(date), kp, paymode,
                   SqlText(comment), document.isEmpty() ? SqlNull() : SqlText(document), user, overpayment})));
-  }
-  void Item(int invoice, const QString& name, double net, int rate, const QString& szj = {}, int package = 0,
-            const QString& quantity = QStringLiteral("1 db")) {
-    const double vat = net * rate / 100;
-    EXPECT_TRUE(conn.Execute(Sql("INSERT INTO inv_header_items (inv_id, nev, mennyiseg, netto, afakulcs, afaosszeg, brutto, szj, "
-                 "package_id) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9)",
-                 {invoice, SqlText(name), SqlText(quantity), SqlAmount(net), rate, SqlAmount(vat),
-                  SqlAmount(net + vat), SqlText(szj), package})));
   }
   // The serials of a list's rows, column 9 of both layouts.
   static QSet<int> Serials(const TRowList& rows) {
