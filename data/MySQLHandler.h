@@ -7,6 +7,7 @@
 // boolean, or an id or count of -1 on failure, with the error text kept by
 // the connection.
 #include "core/MySQLHandlerCore.h"
+#include "data/AccountingExport.h"
 #include "data/AdminData.h"
 #include "data/BankImport.h"
 #include "data/ChequeCodes.h"
@@ -19,6 +20,7 @@
 #include "data/MailQueue.h"
 #include "data/NetworkData.h"
 #include "data/PaymentTransfers.h"
+#include "data/Receivables.h"
 #include "data/RestrictionData.h"
 #include "data/VoipItemisation.h"
 
@@ -39,7 +41,9 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TPaymentTransfers,
                       public virtual TBankImport,
                       public virtual TChequeCodes,
-                      public virtual TVoipItemisation {
+                      public virtual TVoipItemisation,
+                      public virtual TReceivables,
+                      public virtual TAccountingExport {
  public:
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
   ~TMySQLHandler() override;

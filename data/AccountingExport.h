@@ -1,0 +1,67 @@
+#pragma once
+// What the monthly accounting export reads and marks: the invoices of a
+// month by service date, the VAT sums per issuing company and rate, the
+// payments of a month as TRegramBefiz rows with their cash receipts, the
+// active clients' external ids, and the export marks. Each read answers
+// false when its statement failed (the connection keeps the error); the
+// receipt look-up of the payment export leaves the answer alone and only
+// the receipt numbers empty. A marking is one transaction over ids read from
+// the database: when any part fails, no row is marked.
+#include <QDate>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "core/MySQLHandlerCore.h"
+#include "data/RowClasses.h"
+
+namespace ledvik {
+
+// The columns of an exported invoice row (LoadInvoicesForExport), 30 in all.
+namespace export_invoice_col {
+enum : int {
+  InvoiceId = 0, OpenAmount, ClientName, ClientAddr1, ClientAddr2, PostName, PostAddr1, PostAddr2, DueDate,
+  Serial, PayerId, Storno, PayMode, Net, IssueDate, ServiceDate, Total, InvoiceType, ReceiptInvoiceCode,
+  LastPaymentDate, ContractNumber, Stornoed, StornoCode, StornoDate, Vat, ClientType, Correction, IncomingReceipt,
+  Comment, Exported, ColumnCount
+};
+}  // namespace export_invoice_col
+
+// A pay-in receipt as the payment export matches it: serial, issue year, sum,
+// issue date, nyugta_szla_kod (the number text of the invoice it was issued for).
+namespace receipt_col {
+enum : int { Serial = 0, Year, Sum, IssueDate, InvoiceCode, ColumnCount };
+}  // namespace receipt_col
+
+using TRegramBefizList = std::vector<std::unique_ptr<TRegramBefiz>>;
+
+// Gives a cash payment row the number of its pay-in receipt, "P" year "/"
+// serial: the first receipt of the same sum and day issued for the paid
+// invoice's number text. Without one the number stays empty.
+void SetCashReceiptNumber(TRegramBefiz& payment, const TRowList& receipts);
+
+class TAccountingExport : public virtual TMySQLHandlerCore {
+ public:
+  // id and pid of the active clients with a pid.
+  bool LoadActiveClientPids(TRowList* list);
+  // Kind-0 invoices, correction invoices left out, served from start to end.
+  bool LoadInvoicesForExport(TRowList* list, const QDate& start, const QDate& end);
+  // Per company and VAT rate: company label, rate, net, VAT and gross sums.
+  bool LoadVatSummary(TRowList* list, const QDate& start, const QDate& end);
+  // The payments paid, or (fresh money only) arrived, from start to end;
+  // cash rows only with setting regram_export_kp.
+  bool LoadPaymentsForLedgerExport(TRegramBefizList& list, const QDate& start, const QDate& end);
+  // regram_export = 1 on every row whose id is in the rows' column 0.
+  bool MarkPaymentsExported(const TRegramBefizList& rows);
+  bool MarkInvoicesExported(const TRowList& rows);
+
+  // Ids per marking statement; a test lowers it to see a marking of several.
+  int FMarkChunk = 1000;
+
+ private:
+  // update ends in "IN ": the ids follow it in chunks, all in one transaction.
+  bool MarkExported(const TSql& update, const QList<int>& ids);
+};
+
+}  // namespace ledvik
