@@ -431,17 +431,52 @@ QDate DayNumberToDate(double dayNumber) { return DayNumberToDateTime(dayNumber).
 
 double DayOf(double dayNumber) { return DateToDayNumber(DayNumberToDate(dayNumber)); }
 
+namespace {
+
+// Dates and times written digit by digit: the generation writes hundreds of
+// thousands of them, and the calendar's general formatter costs more than
+// the statement they go into. A year outside 1000..9999 takes the general
+// formatter, which writes it as it always did.
+void PutDigits(char16_t*& out, int value, int count) {
+  for (int i = count - 1; i >= 0; --i, value /= 10) out[i] = char16_t(u'0' + value % 10);
+  out += count;
+}
+
+QString FormatDate(const QDate& date, char16_t separator, const QTime* time, const QString& pattern) {
+  if (date.year() < 1000 || date.year() > 9999)
+    return time ? QDateTime(date, *time).toString(pattern) : date.toString(pattern);
+  QString text(time ? 19 : 10, Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  PutDigits(out, date.year(), 4);
+  *out++ = separator;
+  PutDigits(out, date.month(), 2);
+  *out++ = separator;
+  PutDigits(out, date.day(), 2);
+  if (time) {
+    *out++ = u' ';
+    PutDigits(out, time->hour(), 2);
+    *out++ = u':';
+    PutDigits(out, time->minute(), 2);
+    *out++ = u':';
+    PutDigits(out, time->second(), 2);
+  }
+  return text;
+}
+
+}  // namespace
+
 QString DateToSQL(const QDate& date) {
-  return (date.isValid() ? date : DateZero()).toString(QStringLiteral("yyyy-MM-dd"));
+  return FormatDate(date.isValid() ? date : DateZero(), u'-', nullptr, QStringLiteral("yyyy-MM-dd"));
 }
 
 QString DateTimeToSQL(const QDateTime& dateTime) {
-  return (dateTime.isValid() ? dateTime : DateTimeZero())
-      .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  const QDateTime d = dateTime.isValid() ? dateTime : DateTimeZero();
+  const QTime time = d.time();
+  return FormatDate(d.date(), u'-', &time, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString DateToDisplay(const QDate& date) {
-  return (date.isValid() ? date : DateZero()).toString(QStringLiteral("yyyy.MM.dd"));
+  return FormatDate(date.isValid() ? date : DateZero(), u'.', nullptr, QStringLiteral("yyyy.MM.dd"));
 }
 
 QString DateTimeToDisplay(const QDateTime& dateTime) {

@@ -6,6 +6,7 @@
 
 
 #include <cstdlib>
+#include <optional>
 
 namespace ledvik {
 
@@ -135,7 +136,37 @@ void ParseYYMM(const QString& text, int& year, int& month) {
   month = StrToIntDef(text.right(2), 0);
 }
 
+namespace {
+
+// The digits of text from..from+count, or -1 when one is not a digit.
+int DigitsAt(const QString& text, int from, int count) {
+  int value = 0;
+  for (int i = from; i < from + count; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < u'0' || c > u'9') return -1;
+    value = value * 10 + (c - u'0');
+  }
+  return value;
+}
+
+// The server's own forms, "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS", read
+// without the pattern: a run decodes hundreds of thousands of them.
+std::optional<QDateTime> ServerDateTime(const QString& text) {
+  if ((text.size() != 10 && text.size() != 19) || text[4] != u'-' || text[7] != u'-') return std::nullopt;
+  const QDate date(DigitsAt(text, 0, 4), DigitsAt(text, 5, 2), DigitsAt(text, 8, 2));
+  QTime time(0, 0);
+  if (text.size() == 19) {
+    if (text[10] != u' ' || text[13] != u':' || text[16] != u':') return std::nullopt;
+    time = QTime(DigitsAt(text, 11, 2), DigitsAt(text, 14, 2), DigitsAt(text, 17, 2));
+  }
+  if (!date.isValid() || !time.isValid()) return std::nullopt;
+  return QDateTime(date, time);
+}
+
+}  // namespace
+
 QDateTime DecodeMySQLDateTime(const QString& text) {
+  if (const std::optional<QDateTime> plain = ServerDateTime(text)) return *plain;
   const QStringList m = RegexCaptures(
       text, QStringLiteral(R"(^\s*([0-9]{1,4})-([0-9]{1,2})-([0-9]{1,2})(?:\s+([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?\s*$)"));
   if (!m.isEmpty()) {

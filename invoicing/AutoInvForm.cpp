@@ -655,6 +655,7 @@ void TAutoInvForm::btnStartClick() {
   if (chkManualFizHat->isChecked()) options.minimumDueDate = dtpManualFizHat->date();
   options.hideBalance = chkHideEgyenleg->isChecked();
   options.clock = FClock;
+  options.batchInvoices = FBatchInvoices;
   FRun = std::make_unique<TAutoInvRun>(FHandler, options);
   FRun->FMemo = [this](const QString& line) { Memo(line); };
   FRun->FBetweenLocations = [this](int done) {

@@ -108,6 +108,7 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   bool FPreparing = false;  // the preparation works: closing waits for it
   int FReconnectionItemId = 0;
   std::function<double()> FClock;  // the run's clock; null: the system's (tests)
+  int FBatchInvoices = 200;        // invoices a save tick stores
 
   QTabWidget* PageControl1;
   QWidget* tsGenerate;

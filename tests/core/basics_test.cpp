@@ -302,6 +302,14 @@ TEST(Basics, DateTexts) {
   EXPECT_EQ(DateTimeToDisplayMs(t), QStringLiteral("2024.03.05 07:08:09.045"));
   EXPECT_EQ(DateToSQL(QDate()), QStringLiteral("1899-12-30"));
   EXPECT_EQ(DateTimeToSQL(QDateTime()), QStringLiteral("1899-12-30 00:00:00"));
+  // Written digit by digit, as the calendar's formatter writes them, also at the ends of the range.
+  for (const QDate& d : {QDate(999, 12, 31), QDate(1000, 1, 1), QDate(9999, 12, 31), QDate(10000, 1, 1),
+                         QDate(2026, 10, 9)}) {
+    const QDateTime at(d, QTime(23, 59, 58));
+    EXPECT_EQ(DateToSQL(d), d.toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(DateToDisplay(d), d.toString(QStringLiteral("yyyy.MM.dd")));
+    EXPECT_EQ(DateTimeToSQL(at), at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+  }
 }
 
 TEST(Basics, QuotedStrDoublesTheQuote) {

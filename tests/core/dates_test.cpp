@@ -167,6 +167,10 @@ TEST(Dates, TextForms) {
 TEST(Dates, DecodeMySQLDateTime) {
   EXPECT_EQ(DecodeMySQLDateTime(QStringLiteral("2024-02-29")), DT("2024-02-29T00:00:00"));
   EXPECT_EQ(DecodeMySQLDateTime(QStringLiteral("2024-02-29 13:45:07")), DT("2024-02-29T13:45:07"));
+  // Short and padded forms, and one without seconds.
+  EXPECT_EQ(DecodeMySQLDateTime(QStringLiteral(" 2024-2-9 ")), DT("2024-02-09T00:00:00"));
+  EXPECT_EQ(DecodeMySQLDateTime(QStringLiteral("2024-02-29 3:05")), DT("2024-02-29T03:05:00"));
+  EXPECT_EQ(DecodeMySQLDateTime(QStringLiteral("2024-02-29  13:45:07")), DT("2024-02-29T13:45:07"));
   for (const char* bad : {"0000-00-00", "0000-00-00 00:00:00", "", "2023-02-29", "2024-13-01", "29.02.2024",
                           "2024-02-29 25:00:00"})
     EXPECT_EQ(DecodeMySQLDateTime(QString::fromLatin1(bad)), DateTimeZero()) << bad;

@@ -122,10 +122,14 @@ class BillingRunTest : public test::SharedDatabaseTest<test::CreateProgramSchema
     return false;
   }
   // Waits until session id sleeps in the trigger of a line insert.
-  bool SleepingInAStore(int id) const {
+  // The session is in the store of the contract's line (an earlier store's
+  // lines going in are not it: killed there, the run would stop too early).
+  bool SleepingInAStore(int id, const char* contract) const {
     for (int i = 0; i < 400; ++i) {
       if (Count(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE id = %1 "
-                               "AND (state = 'User sleep' OR info LIKE 'INSERT INTO inv_cache_items%')").arg(id)) > 0)
+                               "AND (state = 'User sleep' OR (info LIKE 'INSERT INTO inv_cache_items%' "
+                               "AND info LIKE '%''%2''%'))")
+                    .arg(QString::number(id), QLatin1String(contract))) > 0)
         return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
@@ -388,7 +392,7 @@ TEST_F(BillingRunTest, AKilledProcessLeavesNoMarkWithoutItsLine) {
     int session = 0;
     ASSERT_EQ(read(ready[0], &session, sizeof session), static_cast<ssize_t>(sizeof session));
     if (p.sleepingStore) {
-      const bool sleeping = SleepingInAStore(session);
+      const bool sleeping = SleepingInAStore(session, p.sleepingStore);
       int early = 0;
       ASSERT_TRUE(sleeping) << "child " << waitpid(child, &early, WNOHANG) << " status " << early;
     } else {
@@ -408,7 +412,9 @@ TEST_F(BillingRunTest, AKilledProcessLeavesNoMarkWithoutItsLine) {
 
     EXPECT_EQ(Orphans(), 0);
     EXPECT_LT(CachedInvoices(), kContracts);
-    if (p.stored >= 0) EXPECT_EQ(CachedInvoices(), p.stored);
+    if (p.stored >= 0) {
+      EXPECT_EQ(CachedInvoices(), p.stored);
+    }
     // What the stopped run left open, the next run bills: once each.
     TMySQLConnection nextSession;
     ASSERT_TRUE(test::ConnectTestDatabase(nextSession, *db));
@@ -440,7 +446,7 @@ TEST_F(BillingRunTest, AKilledSessionLeavesNoMarkWithoutItsLine) {
     if (p.sleepingStore) {
       SlowStoreOf(p.sleepingStore);
       killer = std::thread([&] {
-        if (SleepingInAStore(session)) db->Exec(killIt);
+        if (SleepingInAStore(session, p.sleepingStore)) db->Exec(killIt);
       });
     }
     const bool whole = g.Run();
@@ -457,9 +463,12 @@ TEST_F(BillingRunTest, AKilledSessionLeavesNoMarkWithoutItsLine) {
     EXPECT_FALSE(g.log.contains(QStringLiteral("Generálás kész!")));
     EXPECT_EQ(Orphans(), 0);
     EXPECT_EQ(CachedInvoices(), g.stored);
-    if (p.stored >= 0) EXPECT_EQ(g.stored, p.stored);
-    if (p.sleepingStore)
+    if (p.stored >= 0) {
+      EXPECT_EQ(g.stored, p.stored);
+    }
+    if (p.sleepingStore) {
       EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache WHERE location_id = %1").arg(p.sleepingLocation)), 0);
+    }
   }
 }
 

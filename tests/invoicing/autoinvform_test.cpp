@@ -96,7 +96,7 @@ TEST_F(AutoInvFormTest, AMonthGeneratesThroughTheWindowIntoThePreview) {
   EXPECT_EQ(form->FGenState, 1);
   ASSERT_TRUE(form->GenerateTimer->isActive());
   EXPECT_TRUE(form->GenerateTimer->isSingleShot());
-  EXPECT_EQ(Ticks(*form), 8 + 2);  // one store a tick, then the closing two
+  EXPECT_EQ(Ticks(*form), 1 + 2);  // one batch a tick (the eight fit one), then the closing two
   EXPECT_EQ(form->FGenState, 0);
   const QStringList memo = Memo(*form);
   EXPECT_EQ(memo.first(), QStringLiteral("Előkészítés..."));
@@ -143,11 +143,10 @@ TEST_F(AutoInvFormTest, AMonthGeneratesThroughTheWindowIntoThePreview) {
 TEST_F(AutoInvFormTest, StopBetweenTwoStoresKeepsTheStoredAndDoesNotRearm) {
   DemoContracts();
   auto form = Form();
+  form->FBatchInvoices = 3;
   form->btnStartClick();
-  for (int i = 0; i < 3; ++i) {
-    form->GenerateTimer->stop();
-    form->GenerateTimerTimer();
-  }
+  form->GenerateTimer->stop();
+  form->GenerateTimerTimer();  // one batch of three
   form->btnStopClick();
   EXPECT_FALSE(form->GenerateTimer->isActive());
   EXPECT_EQ(form->FGenState, 0);

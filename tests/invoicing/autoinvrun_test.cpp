@@ -121,14 +121,17 @@ TEST_F(AutoInvRunTest, TheWindowsOptionsReachTheStoredInvoice) {
 
 TEST_F(AutoInvRunTest, AStopBetweenTwoStoresKeepsWhatWasStored) {
   for (int i = 1; i <= 5; ++i) AddContract(i);
-  TAutoInvRun run(*handler, March());
+  TAutoInvOptions options = March();
+  options.batchInvoices = 2;  // a tick stores a batch of two
+  TAutoInvRun run(*handler, options);
   QStringList memo;
   run.FMemo = [&memo](const QString& line) { memo << line; };
   ASSERT_TRUE(run.Prepare());
   EXPECT_EQ(run.GaugeMaximum(), 10);
   EXPECT_EQ(run.GaugePosition(), 5);
   ASSERT_TRUE(run.step());
-  ASSERT_TRUE(run.step());
+  EXPECT_EQ(CachedInvoices(), 2);
+  EXPECT_EQ(run.GaugePosition(), 7);
   run.Stop();
   EXPECT_FALSE(run.step());
   EXPECT_FALSE(run.Finish());
