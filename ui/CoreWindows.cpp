@@ -1,8 +1,10 @@
 #include "ui/CoreWindows.h"
 
 #include "data/MySQLHandler.h"
+#include "ui/AutoTestForm.h"
 #include "ui/ErrorReportForm.h"
 #include "ui/InvSettingsForm.h"
+#include "ui/LuaTestForm.h"
 #include "ui/MainForm.h"
 #include "ui/RestorePointsForm.h"
 #include "ui/ServiceForm.h"
@@ -29,6 +31,24 @@ void RegisterCoreWindows() {
     return form;
   });
   TMainForm::RegisterCommand(QStringLiteral("miHibabejelentes"), [](TMainForm& main) { main.miHibabejelentesClick(); });
+  // The two test windows live beside the main window once made; their
+  // entries are shown only in their run modes.
+  TMainForm::RegisterCommand(QStringLiteral("miUnitTeszt"), [](TMainForm& main) {
+    RegisterBuiltInTestChapters();
+    auto* form = main.findChild<TfrmAutoTest*>();
+    if (!form) form = new TfrmAutoTest(&main);
+    form->show();
+    form->raise();
+    form->activateWindow();
+  });
+  TMainForm::RegisterCommand(QStringLiteral("miKiadasiTeszt"), [](TMainForm& main) {
+    if (!main.FHandler) return;
+    auto* form = main.findChild<TLuaTestForm*>();
+    if (!form) form = new TLuaTestForm(&main.FHandler->Connection(), QString(), &main);
+    form->show();
+    form->raise();
+    form->activateWindow();
+  });
 }
 
 }  // namespace ledvik
