@@ -329,6 +329,7 @@ void TInvSettingsForm::BuildPages() {
     auto* scroll = new QScrollArea(tabs);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the fields narrow instead
     auto* page = new QWidget(scroll);
     auto* form = new QFormLayout(page);
     form->setObjectName(QStringLiteral("form"));

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include "core/FontInstaller.h"
@@ -279,6 +281,39 @@ TEST(FontInstaller, KnownFaceCopiesNothingElseIntoTheUserFolder) {
   paths.sources = {dir.filePath("missing.otf")};
   paths.targetFolder = dir.filePath("other");
   EXPECT_EQ(InstallOcrBFont(paths), "Az OcrB karakterkészlet fájlja nem található!");
+}
+
+}  // namespace
+
+namespace {
+
+// Taken only when asked for: the "Szolgáltató" tab and the cheque profiles.
+TEST_F(InvSettingsFormTest, Screenshots) {
+  const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  // As the program shows it: the main window's font, the values typed.
+  QFont font("Tahoma");
+  font.setPointSize(8);
+  form->setFont(font);
+  for (auto [control, value] : {std::pair{"edSzolgCim1", "9700 Szombathely"}, {"edSzolgCim2", "Fő tér 1."},
+                                {"edSzolgTel", "+36 94 123 456"}, {"edSzolgAdoszam", "11111111-2-18"},
+                                {"edSzolgBank", "OTP Bank"}, {"edSzolgBankSzamla", "11773016-11111111-00000000"},
+                                {"edSzolgTelephelyID", "1"}})
+    Type(control, QString::fromUtf8(value));
+  form->resize(859, 420);
+  form->pcMain->setCurrentIndex(0);
+  QApplication::processEvents();
+  ASSERT_TRUE(form->grab().save(dir + "/settings-provider.png"));
+  form->miAddPrintProfileClick();
+  form->Edit("edCsekkProfileName")->setText("Posta 2. tálca");
+  form->Edit("edCsekkProfileShift1")->setText("-12");
+  form->ProfileFieldChanged();
+  form->pcMain->setCurrentIndex(1);
+  auto* print = qobject_cast<QTabWidget*>(form->pcMain->currentWidget());
+  ASSERT_NE(print, nullptr);
+  print->setCurrentIndex(2);
+  QApplication::processEvents();
+  ASSERT_TRUE(form->grab().save(dir + "/settings-cheque-profiles.png"));
 }
 
 }  // namespace

@@ -289,3 +289,20 @@ TEST_F(MaintenanceTest, ErrorReportMailCarriesTheFactsAndFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MaintenanceTest, Screenshot) {
+  const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;  // taken only when asked for
+  for (const char* name : {"upgrade", "nodrel_backup.sql", "config.tgz"}) StoreFile(name);
+  auto* form = new TServiceForm(*handler, true, true);
+  form->show();
+  form->cbDownload->setCurrentText("nodrel_backup.sql");
+  form->pbDownload->setValue(100);
+  form->edEXEC->setText("service mysql status");
+  ASSERT_TRUE(form->grab().save(dir + "/service-window.png"));
+  form->close();
+}
+
+}  // namespace
