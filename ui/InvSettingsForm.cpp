@@ -28,13 +28,18 @@
 #include "core/InterestFormula.h"
 #include "core/MessageBoxes.h"
 #include "core/Numbers.h"
+#include "core/PrintStatus.h"
 #include "core/ProgramLogs.h"
+#include "core/ReportTemplateStore.h"
+#include "core/Constants.h"
 #include "core/SqlResources.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/MySQLHandler.h"
 #include "data/Tetelek.h"
+#include "ui/ReportPictures.h"
+#include "ui/ReportPrinting.h"
 #include "ui/VclCompat.h"
 
 namespace ledvik {
@@ -442,6 +447,39 @@ void TInvSettingsForm::BuildPages() {
 
   BuildProfilePage();
   BuildSourceAccountsPage();
+  BuildTestPrintButtons();
+}
+
+void TInvSettingsForm::BuildTestPrintButtons() {
+  struct Button {
+    const char* page;
+    const char* name;
+    const char* caption;
+    const char* tray;
+    QPushButton** button;
+    QComboBox** trayBox;
+  };
+  const Button buttons[] = {
+      {"Nyomtatás>Általános", "btnTestPrint", "Próbanyomtatás (általános)", "cbTestTray", &btnTestPrint, &cbTestTray},
+      {"Nyomtatás>Csekk - Alapértelmezett", "btnCsekkTesztPrint", "Próbanyomtatás (csekkes számla)", "cbCsekkTray",
+       &btnCsekkTesztPrint, &cbCsekkTray},
+      {"Nyomtatás>Csekk - Továbbiak", "btnCsekktesztPrintProfile", "Próbanyomtatás (csekkes számla profil)",
+       "cbProfileTray", &btnCsekktesztPrintProfile, &cbProfileTray}};
+  for (const Button& b : buttons) {
+    const QString path = QString::fromUtf8(b.page);
+    auto* tray = new QComboBox(Page(path));
+    tray->setObjectName(QLatin1String(b.tray));
+    tray->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    Form(path)->addRow(QStringLiteral("Tálca:"), tray);
+    auto* button = new QPushButton(QString::fromUtf8(b.caption), Page(path));
+    button->setObjectName(QLatin1String(b.name));
+    Form(path)->addRow(button);
+    *b.button = button;
+    *b.trayBox = tray;
+  }
+  connect(btnTestPrint, &QPushButton::clicked, this, &TInvSettingsForm::btnTestPrintClick);
+  connect(btnCsekkTesztPrint, &QPushButton::clicked, this, &TInvSettingsForm::btnCsekkTesztPrintClick);
+  connect(btnCsekktesztPrintProfile, &QPushButton::clicked, this, &TInvSettingsForm::btnCsekktesztPrintProfileClick);
 }
 
 QLineEdit* TInvSettingsForm::AddEdit(const QString& path, const QString& name, const QString& caption, bool readOnly) {
@@ -862,6 +900,85 @@ void TInvSettingsForm::btnCalcTestClick() {
 void TInvSettingsForm::btnInstallTC51FontClick() {
   const QString text = FInstallFont ? FInstallFont() : QString();
   if (!text.isEmpty()) ShowInfoMessage(text);
+}
+
+// ---------------------------------------------------------------- test prints
+
+void TInvSettingsForm::btnTestPrintClick() {
+  if (!ExecutePrintDialog()) return;
+  SetPrinterPaperSource(cbTestTray->currentIndex());
+  const report::ReportTemplate* layout = ReportTemplates().Template(QStringLiteral("TESZTLAP"));
+  if (!layout) {
+    Log(QStringLiteral("no TESZTLAP template"));
+    return;
+  }
+  report::Report r(*layout);
+  r.setManualBuild([](report::ReportRun& run) {
+    run.showBand(report::BandType::ReportTitle);
+    run.showBand(report::BandType::MasterHeader);
+    for (int i = 0; i < 21; ++i) run.showBand(QStringLiteral("MasterData1"));
+    run.showBand(report::BandType::MasterFooter);
+    run.showBand(report::BandType::ReportSummary);
+  });
+  const TSettingElement* company = FHandler.Settings().GetCompanyValue(QStringLiteral("CompanyName"));
+  const QString companyName = company ? company->AsString() : QString();
+  r.setValueResolver([&r, companyName](const QString& name, int) -> QString {
+    if (name == u"TOTALPAGES") return QString::number(r.totalPages());
+    if (name == u"companyname") return companyName;
+    if (name == u"version" || name == u"progver") return VersionText();
+    if (name == u"lawtext") return QString();
+    return QStringLiteral("N/A");
+  });
+  PrintReportWithRetry(r, 0, false, QString());
+}
+
+void TInvSettingsForm::btnCsekkTesztPrintClick() {
+  FTestProfileIndex = -1;
+  PrintChequeTest(cbCsekkTray);
+}
+
+void TInvSettingsForm::btnCsekktesztPrintProfileClick() {
+  FTestProfileIndex = lbCsekkPrintProfiles->currentRow();
+  PrintChequeTest(cbProfileTray);
+}
+
+void TInvSettingsForm::PrintChequeTest(QComboBox* tray) {
+  if (!ExecutePrintDialog()) return;
+  SetPrinterPaperSource(tray->currentIndex());
+  ReportTemplates().ChooseChequeTemplates(static_cast<QCheckBox*>(Control(QStringLiteral("FeherCsekk")))->isChecked());
+  const report::ReportTemplate* stored = ReportTemplates().Template(ReportTemplates().ChequeTemplateName());
+  if (!stored) {
+    Log(QStringLiteral("no cheque template"));
+    return;
+  }
+  // The shifts as the controls show them, not yet saved; a text that is no number counts 0.
+  auto spin = [this](const char* key) { return static_cast<QSpinBox*>(Control(QLatin1String(key)))->value(); };
+  TInvoiceLayoutShifts shifts;
+  if (FTestProfileIndex < 0) {
+    shifts.cheque = {spin("SzolgCsekkShiftX"), spin("SzolgCsekkShift")};
+    shifts.clientId = {spin("SzolgCsekkShiftMB"), spin("SzolgCsekkShiftMBY")};
+    shifts.payer = {spin("SzolgCsekkShiftMegbizoNevX"), spin("SzolgCsekkShiftMegbizoNevY")};
+  } else {
+    auto field = [this](int i) { return StrToIntDef(FProfileShiftEdits[i]->text(), 0); };
+    shifts.cheque = {field(0), field(1)};
+    shifts.clientId = {field(2), field(3)};
+    shifts.payer = {field(4), field(5)};
+  }
+  shifts.postal = shifts.chequePostal = {spin("SzolgPostShiftX"), spin("SzolgPostShiftY")};
+  report::ReportTemplate layout = *stored;
+  PutBarcodeByName(layout, QStringLiteral("000000"), QStringLiteral("Picture1"), true);
+  ShiftInvoiceLayout(layout, shifts, 1, static_cast<QCheckBox*>(Control(QStringLiteral("SzolgCsekkUj")))->isChecked());
+  report::Report r(layout);
+  r.setManualBuild([](report::ReportRun& run) {
+    run.showBand(report::BandType::ReportTitle);
+    run.showBand(report::BandType::MasterHeader);
+    run.showBand(QStringLiteral("MasterData1"));
+    run.showBand(QStringLiteral("DetailData1"));
+    run.showBand(report::BandType::MasterFooter);
+    run.showBand(report::BandType::ReportSummary);
+  });
+  r.setValueResolver([](const QString&, int) { return QStringLiteral("???????"); });
+  PrintReportWithRetry(r, 0, false, QString());
 }
 
 // ---------------------------------------------------------------- print profiles

@@ -76,6 +76,10 @@ class TInvSettingsForm : public TAncientNormalForm {
   void cbSzolgSuspendKindChange();
   void btnCalcTestClick();
   void btnInstallTC51FontClick();
+  // The three test prints; each asks the print dialog first.
+  void btnTestPrintClick();
+  void btnCsekkTesztPrintClick();
+  void btnCsekktesztPrintProfileClick();
 
   // Cheque print profiles.
   void LoadPrintProfiles();
@@ -109,6 +113,12 @@ class TInvSettingsForm : public TAncientNormalForm {
   QCheckBox* chkTc51CounterUpdate;  // "Frissítem!"
   QPushButton* btnCalcTest;
   QPushButton* btnInstallTC51Font;
+  QPushButton* btnTestPrint;
+  QPushButton* btnCsekkTesztPrint;
+  QPushButton* btnCsekktesztPrintProfile;
+  QComboBox* cbTestTray;
+  QComboBox* cbCsekkTray;
+  QComboBox* cbProfileTray;
   QListWidget* lbCsekkPrintProfiles;
   QLineEdit* edCsekkProfileName;
   std::vector<QLineEdit*> FProfileShiftEdits;  // the six shifts in the profile's order
@@ -140,6 +150,8 @@ class TInvSettingsForm : public TAncientNormalForm {
   void BuildProfilePage();
   void BuildSourceAccountsPage();
   void Watch(QWidget* control);
+  void BuildTestPrintButtons();
+  void PrintChequeTest(QComboBox* tray);
   void LoadField(const TSettingField& field);
   void SaveField(const TSettingField& field);
   void LoadReconnectionFee();

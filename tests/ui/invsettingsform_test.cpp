@@ -16,6 +16,10 @@
 #include <QTemporaryDir>
 
 #include "core/FontInstaller.h"
+#include "core/PrintStatus.h"
+#include "core/ReportTemplateStore.h"
+#include "platform/print/RecordingPrintTarget.h"
+#include "ui/ReportPrinting.h"
 #include "core/SystemSettings.h"
 #include "core/db/SqlBuilder.h"
 #include "data/MySQLHandler.h"
@@ -246,6 +250,42 @@ TEST_F(InvSettingsFormTest, NewSourceAccountNeedsNameAccountAndSwift) {
     EXPECT_EQ(boxes.Texts(), QStringList{QString::fromUtf8(c.message)});
   }
   EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM bejovo_torzsadatok"), "1");
+}
+
+class TAnswerDialog : public IPrintDialog {
+ public:
+  bool answer = false;
+  bool Execute() override { return answer; }
+};
+
+TEST_F(InvSettingsFormTest, TestPrintsAskTheDialogThenPrintOnTheChosenTray) {
+  ASSERT_TRUE(ReportTemplates().LoadAll().isEmpty());
+  print::RecordingPrintTarget printer;
+  TAnswerDialog dialog;
+  SetPrintTarget(&printer);
+  SetPrintDialog(&dialog);
+  SetPrintWaits({30, 0, 1});
+  SetPrinterStateReader([](const QString&) { return print::PrinterState{print::status::Ready, 0, {}, {}}; });
+  form->btnTestPrintClick();  // cancelled
+  EXPECT_TRUE(printer.entries.isEmpty());
+  dialog.answer = true;
+  form->cbTestTray->setCurrentIndex(2);
+  form->btnTestPrintClick();
+  form->miAddPrintProfileClick();
+  form->btnCsekktesztPrintProfileClick();
+  EXPECT_EQ(form->FTestProfileIndex, 0);
+  form->btnCsekkTesztPrintClick();
+  EXPECT_EQ(form->FTestProfileIndex, -1);
+  ASSERT_EQ(printer.entries.size(), 3);
+  EXPECT_EQ(printer.entries[0].report.templateName, "TESZTLAP");
+  EXPECT_EQ(printer.entries[0].job.tray, 2);
+  EXPECT_EQ(printer.entries[1].report.templateName, ReportTemplates().ChequeTemplateName());
+  for (const auto& e : printer.entries) EXPECT_GE(e.report.pageCount(), 1);
+  SetPrintTarget(nullptr);
+  SetPrintDialog(nullptr);
+  SetPrintWaits({});
+  SetPrinterStateReader({});
+  SetPrinterPaperSource(-1);
 }
 
 TEST(InvSettingsInterest, TheTestTextCoversTheSampleDays) {
