@@ -29,6 +29,7 @@
 #include "tests/support/TestConnection.h"
 #include "tests/ui/MemoryUserValues.h"
 #include "ui/ErrorReportForm.h"
+#include "ui/MainForm.h"
 #include "ui/HibajelentesForm.h"
 #include "ui/RestorePointsForm.h"
 #include "ui/ServiceForm.h"
@@ -303,6 +304,33 @@ TEST_F(MaintenanceTest, Screenshot) {
   form->edEXEC->setText("service mysql status");
   ASSERT_TRUE(form->grab().save(dir + "/service-window.png"));
   form->close();
+}
+
+}  // namespace
+
+namespace {
+
+// The menu command end to end: the dialog answered, the mail in the outbox
+// with the screenshot, and the answer box; Cancel sends nothing.
+TEST_F(MaintenanceTest, ErrorReportCommandQueuesTheMail) {
+  QTemporaryDir data;
+  SetDataFolder(data.path());
+  TMainForm main;
+  main.FHandler = std::make_unique<TMySQLHandler>(&conn, settings.get());
+  for (bool send : {false, true}) {
+    QTimer::singleShot(0, &main, [send] {
+      auto* dialog = qobject_cast<THibajelentesForm*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      dialog->meText->setPlainText("Nem nyomtat");
+      send ? dialog->btnOK->click() : dialog->btnCancel->click();
+    });
+    test::MessageBoxRecorder boxes;
+    main.miHibabejelentesClick();
+    EXPECT_EQ(boxes.Texts(), send ? QStringList{"A hibabejelentés sikeresen elküldésre került!"} : QStringList{});
+  }
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM email_outbox WHERE subject LIKE 'LedVIK hib%'"), "1");
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM email_outbox_attachment WHERE type = 'image/jpeg'"), "1");
+  SetDataFolder(QString());
 }
 
 }  // namespace
