@@ -11,6 +11,7 @@
 #include "core/db/ClientLibrary.h"
 #include "customers/CustomersWindows.h"
 #include "invoicing/InvoicingWindows.h"
+#include "ui/CoreWindows.h"
 #include "ui/PrintFailures.h"
 #include "ui/QtMessageBoxPresenter.h"
 #include "ui/StartUp.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   Log(QStringLiteral("<MainForm>: LedVIK ") + VersionText() + QStringLiteral(" start"));
   // Called here, not from static initialisers, so that every folder's windows
   // are in however the libraries are linked.
+  RegisterCoreWindows();
   RegisterInvoicingWindows();
   RegisterAccountsWindows();
   RegisterCustomersWindows();

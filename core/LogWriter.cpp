@@ -378,6 +378,8 @@ TLogWriterThread* StartLogWriter(LogWriterOptions options) {
   return RunningWriter().get();
 }
 
+QString RunningLogFileName() { return RunningWriter() ? RunningWriter()->LogFileName() : QString(); }
+
 void StopLogWriter() {
   if (!RunningWriter()) return;
   detail::RouteLogTo(nullptr);  // waits for producers inside Log()

@@ -139,6 +139,8 @@ class TLogWriterThread {
 // The writer ledvik::Log() feeds. Start replaces any writer started before.
 TLogWriterThread* StartLogWriter(LogWriterOptions options);
 void StopLogWriter();
+// This run's log file (the error report attaches it); empty while none runs.
+QString RunningLogFileName();
 
 namespace detail {
 // Log.cpp's routing; StartLogWriter and StopLogWriter call it.

@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -33,9 +34,12 @@
 #include "core/SystemSettings.h"
 #include "core/db/SqlBuilder.h"
 #include "ui/AboutForm.h"
+#include "core/LogWriter.h"
 #include "ui/HelpForm.h"
+#include "ui/HibajelentesForm.h"
 #include "ui/NewsForm.h"
 #include "ui/RightsForm.h"
+#include "ui/Screenshot.h"
 #include "ui/StartUp.h"
 #include "ui/UserValues.h"
 #include "ui/VclCompat.h"
@@ -113,6 +117,7 @@ const std::vector<TMenuGroup>& MainMenuTable() {
       {"", "", {{"miHibabejelentes", "Hibabejelentés...", "", R::Always, 0, E::None}}},
       {"mmKarbantartas", "Karbantartás",
        {{"miSzerviz", "Nodrel-szerver frissítés", "", R::FullLevel, 0, E::None},
+        {"miHibalista", "Hibabejelentés", "", R::Always, 0, E::None},
         {"miStornoKorrekciok", "Storno korrekciók...", "", R::DebugShown, 0, E::None},
         {"miUnitTeszt", "Unit Teszt", "", R::UnitTestShown, 0, E::None},
         {"miKiadasiTeszt", "Kiadási teszt", "", R::TestShown, 0, E::None},
@@ -446,6 +451,25 @@ void TMainForm::RunEntry(const QString& name) {
   } else {
     ShowWorkWindow(name);
   }
+}
+
+void TMainForm::miHibabejelentesClick() {
+  const QString screenshot = SaveScreenshot(this);
+  if (!FHibajelentesForm) FHibajelentesForm = new THibajelentesForm(this);
+  FHibajelentesForm->meText->clear();
+  if (FHibajelentesForm->exec() != QDialog::Accepted) return;
+  TSystemSettings* s = SettingsOf(FHandler.get());
+  if (!FHandler || !s) return;
+  TErrorReportFacts facts;
+  facts.comment = FHibajelentesForm->meText->toPlainText();
+  facts.version = VersionText();
+  facts.recipients = InstallConfig::Current().MakerSupportAddress();
+  if (!FHandler->GetUserEmail(facts.sender)) facts.sender.clear();
+  facts.files = {RunningLogFileName(), FIniFileName, screenshot};
+  if (FHandler->QueueMail(ComposeErrorReport(facts, *s)))
+    ShowInfoMessage(QStringLiteral("A hibabejelentés sikeresen elküldésre került!"));
+  else
+    ShowErrorMessage(QStringLiteral("A hibajelentés közben probléma lépett fel! Lépjen kapcsolatba az üzemeltetővel!"));
 }
 
 void TMainForm::btnPeopleClick(const QString& entry) {

@@ -33,6 +33,7 @@ class TMainForm;
 class THelpForm;
 class TAboutForm;
 class TNewsForm;
+class THibajelentesForm;
 
 // When a menu entry may be used and when it is seen.
 enum class TMenuRule {
@@ -141,6 +142,9 @@ class TMainForm : public QMainWindow {
   void ShowAbout();
   void ShowRights();
   void btnPeopleClick(const QString& entry);  // the toolbar dispatcher
+  // "Hibabejelentés...": the operator's comment, then the report mail queued
+  // with this run's log, the settings file and a screenshot.
+  void miHibabejelentesClick();
 
   // Timers and messages.
   // The program became active: pending messages handled, the active window
@@ -193,6 +197,7 @@ class TMainForm : public QMainWindow {
   QPointer<THelpForm> FHelpForm;
   QPointer<TAboutForm> FAboutForm;
   QPointer<TNewsForm> FNewsForm;
+  QPointer<THibajelentesForm> FHibajelentesForm;
 
  signals:
   // Queued: the watchdog's "connection lost" and the wait window's "halt".
