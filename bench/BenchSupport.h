@@ -1,6 +1,8 @@
 #pragma once
-// What the benchmarks share: a loopback proxy that delays every chunk 1 ms,
-// as a tunnel would.
+// What the benchmarks share: their command line, and a loopback proxy that
+// delays every chunk 1 ms, as a tunnel would.
+#include <QtGlobal>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -8,11 +10,36 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "core/db/ClientLibrary.h"
+#include "tests/support/TestDatabase.h"
+
 namespace ledvik::bench {
+
+// The contract counts of the command line (default 1000 and 10000) and the
+// largest count also run through the proxy (LEDVIK_BENCH_PROXY_MAX, else
+// proxyDefault). false, with a message, when there is no test server.
+struct TBenchArguments {
+  std::vector<int> counts;
+  int proxyMax = 0;
+};
+inline bool ReadBenchArguments(int argc, char** argv, const char* name, int proxyDefault, TBenchArguments& out) {
+  if (!test::TestServer().available) {
+    std::fprintf(stderr, "%s: no test server (source scripts/testdb.sh and start one)\n", name);
+    return false;
+  }
+  if (!ClientLibraryLoaded()) LoadClientLibrary();
+  for (int i = 1; i < argc; ++i) out.counts.push_back(std::atoi(argv[i]));
+  if (out.counts.empty()) out.counts = {1000, 10000};
+  out.proxyMax = qEnvironmentVariableIsSet("LEDVIK_BENCH_PROXY_MAX") ? qEnvironmentVariableIntValue("LEDVIK_BENCH_PROXY_MAX")
+                                                                     : proxyDefault;
+  return true;
+}
 
 // A TCP proxy on 127.0.0.1 that holds every chunk 1 ms before passing it on.
 class DelayProxy {

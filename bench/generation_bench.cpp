@@ -161,18 +161,10 @@ void Print(const char* mode, int contracts, const Figures& f) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (!test::TestServer().available) {
-    std::fprintf(stderr, "generation_bench: no test server (source scripts/testdb.sh and start one)\n");
-    return 1;
-  }
-  if (!ClientLibraryLoaded()) LoadClientLibrary();
-  std::vector<int> counts;
-  for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
-  if (counts.empty()) counts = {1000, 10000};
-  const int proxyMax = qEnvironmentVariableIsSet("LEDVIK_BENCH_PROXY_MAX")
-                           ? qEnvironmentVariableIntValue("LEDVIK_BENCH_PROXY_MAX")
-                           : 10000;
-  for (int n : counts) {
+  bench::TBenchArguments args;
+  if (!bench::ReadBenchArguments(argc, argv, "generation_bench", 10000, args)) return 1;
+  const int proxyMax = args.proxyMax;
+  for (int n : args.counts) {
     test::TestDatabase db("genbench");
     test::CreateProgramSchema(db);
     test::SeedBillingContracts(db, n);
