@@ -18,14 +18,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -33,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "core/Basics.h"
 #include "data/MySQLHandler.h"
 #include "invoicing/AutoInvRun.h"
@@ -46,78 +41,9 @@
 #include "tests/support/TestDatabase.h"
 
 using namespace ledvik;
+using ledvik::bench::DelayProxy;
 
 namespace {
-
-// A TCP proxy on 127.0.0.1 that holds every chunk 1 ms before passing it on.
-class DelayProxy {
- public:
-  explicit DelayProxy(int upstreamPort) : upstream_(upstreamPort) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listen_, 16);
-    socklen_t len = sizeof a;
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    acceptor_ = std::thread([this] { Accept(); });
-  }
-  ~DelayProxy() {
-    stop_ = true;
-    ::shutdown(listen_, SHUT_RDWR);
-    ::close(listen_);
-    acceptor_.join();
-    for (auto& t : pumps_) t.join();
-  }
-  int port() const { return port_; }
-
- private:
-  void Accept() {
-    while (!stop_) {
-      const int client = ::accept(listen_, nullptr, nullptr);
-      if (client < 0) return;
-      const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      a.sin_port = htons(static_cast<uint16_t>(upstream_));
-      if (::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(client);
-        ::close(server);
-        continue;
-      }
-      int one = 1;
-      ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      pumps_.emplace_back([client, server] { Pump(client, server); });
-      pumps_.emplace_back([client, server] { Pump(server, client); });
-    }
-  }
-  static void Pump(int from, int to) {
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(from, buffer, sizeof buffer);
-      if (n <= 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      for (ssize_t sent = 0; sent < n;) {
-        const ssize_t w = ::write(to, buffer + sent, static_cast<size_t>(n - sent));
-        if (w <= 0) return;
-        sent += w;
-      }
-    }
-    ::shutdown(to, SHUT_WR);
-  }
-  int upstream_;
-  int listen_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread acceptor_;
-  std::vector<std::thread> pumps_;
-};
 
 // CPU seconds (user and system) of a process, from /proc; -1 when unreadable.
 double CpuSeconds(const QByteArray& pid) {
@@ -235,18 +161,10 @@ void Print(const char* mode, int contracts, const Figures& f) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (!test::TestServer().available) {
-    std::fprintf(stderr, "generation_bench: no test server (source scripts/testdb.sh and start one)\n");
-    return 1;
-  }
-  if (!ClientLibraryLoaded()) LoadClientLibrary();
-  std::vector<int> counts;
-  for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
-  if (counts.empty()) counts = {1000, 10000};
-  const int proxyMax = qEnvironmentVariableIsSet("LEDVIK_BENCH_PROXY_MAX")
-                           ? qEnvironmentVariableIntValue("LEDVIK_BENCH_PROXY_MAX")
-                           : 10000;
-  for (int n : counts) {
+  bench::TBenchArguments args;
+  if (!bench::ReadBenchArguments(argc, argv, "generation_bench", 10000, args)) return 1;
+  const int proxyMax = args.proxyMax;
+  for (int n : args.counts) {
     test::TestDatabase db("genbench");
     test::CreateProgramSchema(db);
     test::SeedBillingContracts(db, n);

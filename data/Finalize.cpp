@@ -207,6 +207,25 @@ TBuiltItem BuildItem(const TMySQLRow* r, const TMySQLRow* h, const TInvoice& inv
   return built;
 }
 
+// The service period the lines span, as the item pipeline's period update
+// reads it back from stored lines (a line counts when its start is from 2000
+// or its end from 2001 on; nothing changes unless the span is a real one).
+// Known before the header is written, so the header carries it at once.
+void NarrowToLines(TInvoice& inv) {
+  const QDate startFrom(2000, 1, 1), endFrom(2001, 1, 1);
+  QDate start, end;
+  for (const auto& it : inv.FItems) {
+    const QDate s = it->FStartDate.isValid() ? it->FStartDate : DateZero();
+    const QDate e = it->FEndDate.isValid() ? it->FEndDate : DateZero();
+    if (s < startFrom && e < endFrom) continue;
+    if (!start.isValid() || s < start) start = s;
+    if (!end.isValid() || e > end) end = e;
+  }
+  if (!start.isValid() || !end.isValid() || start >= end) return;
+  inv.FPeriodStart = start;
+  inv.FPeriodEnd = end;
+}
+
 }  // namespace
 
 QString UnitText(int discountKind) {
@@ -326,10 +345,14 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   const TSql where = Sql("ic.id = %1", {cacheId});
   TRowList headers, extras, lines;
   if (!QueryList(&headers, CachedInvoiceHeaderSQL(where, s.SzolgFizMod)) || headers.empty() ||
-      !QueryList(&extras, Sql("SELECT ic.company_id, IFNULL(il.fedlap, 0), IFNULL(lopt.einvoice, 0) "
-                              "FROM inv_cache ic LEFT JOIN inv_locations il ON il.original_client_id = ic.client_id "
-                              "LEFT JOIN locations_opts lopt ON lopt.location_id = ic.location_id "
-                              "WHERE ic.id = %1 LIMIT 1",
+      // The issuing company, cover sheet and e-invoice options, on every
+      // row beside the kind and code each line is reported under.
+      !QueryList(&extras, Sql("SELECT ic.company_id, IFNULL((SELECT il.fedlap FROM inv_locations il "
+                              "WHERE il.original_client_id = ic.client_id LIMIT 1), 0), "
+                              "IFNULL((SELECT lopt.einvoice FROM locations_opts lopt "
+                              "WHERE lopt.location_id = ic.location_id LIMIT 1), 0), ici.id, ici.item_rule, "
+                              "ici.item_code FROM inv_cache ic LEFT JOIN inv_cache_items ici ON ici.inv_cache_id = ic.id "
+                              "WHERE ic.id = %1",
                               {cacheId})) ||
       extras.empty() || !QueryList(&lines, CachedInvoiceItemsSQL(where)))
     return false;
@@ -396,12 +419,9 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   einvoiceOption2 = IntAt(x, 2) == 2;
 
   // The kind and code a line is reported under, by cached line id.
-  TRowList rules;
-  if (!QueryList(&rules, Sql("SELECT id, item_rule, item_code FROM inv_cache_items WHERE inv_cache_id = %1",
-                             {cacheId})))
-    return false;
   QHash<int, std::pair<QString, int>> ruleOf;
-  for (const auto& r : rules) ruleOf.insert(IntAt(r.get(), 0), {TextAt(r.get(), 1), IntAt(r.get(), 2)});
+  for (const auto& r : extras)
+    if (IntAt(r.get(), 3) > 0) ruleOf.insert(IntAt(r.get(), 3), {TextAt(r.get(), 4), IntAt(r.get(), 5)});
 
   // 4. The lines, and the period they span.
   QList<int> lateFees, onceItems;
@@ -453,7 +473,8 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
     roundingText.clear();
   }
 
-  // 10-11. The header row.
+  // 10-11. The header row, with the period of step 22.
+  NarrowToLines(inv);
   inv.FYear = inv.FIssueDate.year();
   DbInvoiceLookups lookups(conn);
   const CompanyPrefixLookup prefixOf = [&lookups](int companyId) { return lookups.CompanyPrefix(companyId); };
@@ -494,7 +515,8 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   if (credit > 0 && !Execute(Sql("UPDATE inv_main_header SET omit = 1 WHERE inv_id = %1", {inv.FInvoiceId})))
     return false;
 
-  // 12. The lines, each lowering the stock of its catalogue item.
+  // 12. The lines, each lowering the stock of its catalogue item; tetel_id
+  // names that item, so that a storno returns the stock to it.
   for (const auto& it : inv.FItems) {
     if (!Execute(Sql("INSERT INTO inv_header_items (inv_id, szj, nev, mennyiseg, egysegar, kedvezmeny, netto, "
                      "afakulcs, afaosszeg, brutto, ctrnr, loginname, item_start, item_end, tetel_id, location_id, "
@@ -505,7 +527,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
                       SqlText(it->FUnitPriceText), SqlText(it->FDiscountText), SqlAmount(it->FNet), it->FVatRate,
                       SqlAmount(it->FVat), SqlAmount(it->FGross), SqlText(it->FContractNumber),
                       SqlText(it->FLoginName), SqlDate(it->FStartDate.isValid() ? it->FStartDate : DateZero()),
-                      SqlDate(it->FEndDate.isValid() ? it->FEndDate : DateZero()), it->FItemId, inv.FLocationId,
+                      SqlDate(it->FEndDate.isValid() ? it->FEndDate : DateZero()), it->FCatalogueItemId, inv.FLocationId,
                       it->FPackageId, SqlText(it->FSpecialText), settings.UserId(), SqlText(it->FQuantityValue),
                       SqlText(it->FQuantityUnit), SqlText(it->FItemRule), it->FItemCode})))
       return false;
@@ -578,18 +600,18 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
         return false;
     }
 
-  // 20. What the lines billed is now invoiced.
+  // 20. What the lines billed is now invoiced: a fee keeps the late invoice
+  // it was charged for (keso_*) and records the invoice that charged it.
   if (!lateFees.isEmpty() &&
-      !Execute(Sql("UPDATE inv_kesedelmi_dijak SET keso_inv_nr = %1, keso_keltdatum = %2, flag = 0 WHERE id IN (%3)",
+      !Execute(Sql("UPDATE inv_kesedelmi_dijak SET inv_nr = %1, keltdatum = %2, flag = 0 WHERE id IN (%3)",
                    {inv.FSerial, SqlDate(inv.FIssueDate), SqlIntList(lateFees)})))
     return false;
   if (!onceItems.isEmpty() && !Execute(Sql("UPDATE inv_services_once SET inv_id = %1 WHERE id IN (%2)",
                                            {inv.FInvoiceId, SqlIntList(onceItems)})))
     return false;
 
-  // 21-22.
-  if (inv.FCorrected > 0 && !BookCorrectionPayment(inv.FCorrected, inv.FInvoiceId)) return false;
-  return UpdateInvoiceServicePeriod(inv.FInvoiceId);
+  // 21 (22 is in the header).
+  return inv.FCorrected <= 0 || BookCorrectionPayment(inv.FCorrected, inv.FInvoiceId);
 }
 
 }  // namespace ledvik

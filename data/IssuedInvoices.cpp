@@ -12,8 +12,9 @@ namespace ledvik {
 
 namespace {
 
-// The header statement before its WHERE; %1 the default pay mode.
-TSql InvoiceHeaderSelect(int defaultPayMode) {
+// The header statement before its WHERE; %1 the default pay mode, %2 the
+// header table (the pending stornos' table has the issued header's columns).
+TSql InvoiceHeaderSelect(int defaultPayMode, const TSql& table = TSql("inv_main_header")) {
   return Sql(
              "SELECT h.inv_id, h.client_name, h.client_addr1, h.client_addr2, h.client_postname, h.client_postaddr1, "
              "h.client_postaddr2, IF(h.paymode < 0, %1, h.paymode), h.keltdatum, h.szolgdatum, h.fizhatdatum, "
@@ -29,18 +30,20 @@ TSql InvoiceHeaderSelect(int defaultPayMode) {
              "(SELECT s.szamlaszam FROM inv_main_header s WHERE s.inv_type = 0 AND s.inv_nr = h.storno_code "
              "AND s.keltdatum = h.storno_datum ORDER BY s.inv_id LIMIT 1), h.stornozott, "
              "h.original_stornozott_inv_id "
-             "FROM inv_main_header h LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
+             "FROM %2 h LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
              "LEFT JOIN locations lo ON lo.location_id = h.location_id "
              "LEFT JOIN clients c ON c.id = h.befiz_azon "
              "LEFT JOIN locations_opts lop ON lop.location_id = h.location_id "
              "LEFT JOIN users u ON u.user_id = h.user_id ",
-             {defaultPayMode});
+             {defaultPayMode, table});
 }
 
-const TSql kInvoiceItemsSelect(
-    "SELECT inv_item_id, inv_id, szj, nev, mennyiseg, egysegar, kedvezmeny, netto, afakulcs, afaosszeg, "
-    "brutto, ctrnr, loginname, item_start, item_end, tetel_id, package_id, special_text, menny_ertek, "
-    "menny_mertek FROM inv_header_items ");
+TSql InvoiceItemsSelect(const TSql& table = TSql("inv_header_items")) {
+  return Sql("SELECT inv_item_id, inv_id, szj, nev, mennyiseg, egysegar, kedvezmeny, netto, afakulcs, afaosszeg, "
+             "brutto, ctrnr, loginname, item_start, item_end, tetel_id, package_id, special_text, menny_ertek, "
+             "menny_mertek FROM %1 ",
+             {table});
+}
 
 }  // namespace
 
@@ -51,6 +54,16 @@ TSql InvoiceHeaderSQL(int defaultPayMode, int invoiceId) {
 TSql InvoiceHeaderSQL(int defaultPayMode, const QList<int>& invoiceIds) {
   return InvoiceHeaderSelect(defaultPayMode) +
          Sql("WHERE h.inv_id IN (%1) ORDER BY h.inv_id DESC", {SqlIntList(invoiceIds)});
+}
+
+TSql PendingStornoHeaderSQL(int defaultPayMode, int webCacheId) {
+  return InvoiceHeaderSelect(defaultPayMode, TSql("inv_cache_web")) +
+         (webCacheId > 0 ? Sql("WHERE h.inv_id = %1 ", {webCacheId}) : TSql()) + TSql("ORDER BY h.inv_id");
+}
+
+TSql PendingStornoItemsSQL(int webCacheId) {
+  return InvoiceItemsSelect(TSql("inv_cache_items_web")) +
+         Sql("WHERE inv_id = %1 ORDER BY inv_item_id", {webCacheId});
 }
 
 void ReadInvoiceHeader(TInvoice& inv, const TMySQLRow& row, bool payerByClientId) {
@@ -129,11 +142,11 @@ void ReadInvoiceHeader(TInvoice& inv, const TMySQLRow& row, bool payerByClientId
 }
 
 TSql InvoiceItemsSQL(int invoiceId) {
-  return kInvoiceItemsSelect + Sql("WHERE inv_id = %1 ORDER BY inv_item_id", {invoiceId});
+  return InvoiceItemsSelect() + Sql("WHERE inv_id = %1 ORDER BY inv_item_id", {invoiceId});
 }
 
 TSql InvoiceItemsSQL(const QList<int>& invoiceIds) {
-  return kInvoiceItemsSelect +
+  return InvoiceItemsSelect() +
          Sql("WHERE inv_id IN (%1) ORDER BY inv_id DESC, inv_item_id", {SqlIntList(invoiceIds)});
 }
 

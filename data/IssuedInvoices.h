@@ -17,6 +17,10 @@ namespace ledvik {
 // id order; defaultPayMode stands in for a negative pay mode.
 TSql InvoiceHeaderSQL(int defaultPayMode, int invoiceId);
 TSql InvoiceHeaderSQL(int defaultPayMode, const QList<int>& invoiceIds);
+// The same statements over the pending stornos of inv_cache_web (one id,
+// or all for 0 or less) and their lines in inv_cache_items_web.
+TSql PendingStornoHeaderSQL(int defaultPayMode, int webCacheId);
+TSql PendingStornoItemsSQL(int webCacheId);
 // payerByClientId: setting csop_besz_client_id (the payer reference is the
 // payer id then).
 void ReadInvoiceHeader(TInvoice& invoice, const TMySQLRow& row, bool payerByClientId);

@@ -22,6 +22,7 @@
 #include "data/PaymentTransfers.h"
 #include "data/Receivables.h"
 #include "data/RestrictionData.h"
+#include "data/Storno.h"
 #include "data/VoipItemisation.h"
 
 namespace ledvik {
@@ -41,6 +42,7 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TPaymentTransfers,
                       public virtual TBankImport,
                       public virtual TChequeCodes,
+                      public virtual TStorno,
                       public virtual TVoipItemisation,
                       public virtual TReceivables,
                       public virtual TAccountingExport {

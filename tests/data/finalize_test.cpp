@@ -220,8 +220,9 @@ TEST_F(FinalizeTest, LinesFollowTheItemRulesAndMarkWhatTheyBill) {
            "darab) VALUES (951, 'Munkadíj', 0, 27, '45.21', 'db', 0, '', 0, 0)");
   db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, username) VALUES (20, 1, 'SZ-20', 'kissa')");
   db->Exec("INSERT INTO inv_clients (location_id, eupartner, last_inv_date) VALUES (20, 1, '2020-01-01')");
-  db->Exec("INSERT INTO inv_kesedelmi_dijak (client_id, inv_nr, keltdatum, osszeg, flag) "
-           "VALUES (1, 7, '2024-03-01', 200, 1)");
+  // A fee charged for invoice 7 paid late, taken by the cached invoice.
+  db->Exec("INSERT INTO inv_kesedelmi_dijak (client_id, inv_nr, keltdatum, osszeg, flag, keso_inv_nr, keso_keltdatum) "
+           "VALUES (1, 0, '0000-00-00', 200, 1, 7, '2024-03-01')");
   const int fee = Count("SELECT MAX(id) FROM inv_kesedelmi_dijak");
   db->Exec("INSERT INTO inv_services_once (id) VALUES (77)");
   db->Exec("INSERT INTO inv_cache (client_id, location_id, inv_keltez, inv_fizhat, inv_szolg, inv_paymode, "
@@ -247,10 +248,15 @@ TEST_F(FinalizeTest, LinesFollowTheItemRulesAndMarkWhatTheyBill) {
   EXPECT_EQ(Balance(kPayer), before - 3200);
   EXPECT_EQ(Header("szolg_start"), "2024-03-01");
   EXPECT_EQ(Header("szolg_finish"), "2024-05-10");
-  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_kesedelmi_dijak WHERE id = %1 AND keso_inv_nr = 101 "
-                                 "AND flag = 0 AND keso_keltdatum = '2024-04-02'")
+  // The fee records the invoice that charged it and keeps the one paid late:
+  // the next run finds it invoiced and does not bill it again.
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_kesedelmi_dijak WHERE id = %1 AND inv_nr = 101 "
+                                 "AND flag = 0 AND keltdatum = '2024-04-02' AND keso_inv_nr = 7 "
+                                 "AND keso_keltdatum = '2024-03-01'")
                       .arg(fee)),
             1);
+  // Each line names its catalogue item (a storno returns the stock there).
+  EXPECT_EQ(Text("SELECT GROUP_CONCAT(tetel_id ORDER BY tetel_id) FROM inv_header_items"), "0,950,951");
   EXPECT_EQ(Count("SELECT inv_id FROM inv_services_once WHERE id = 77"), id);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_clients WHERE location_id = 20 AND last_inv_date = '2024-04-02'"), 1);
 }
@@ -289,6 +295,125 @@ TEST_F(FinalizeTest, TwoConnectionsIssueContiguousSerials) {
   EXPECT_EQ(Count("SELECT MIN(inv_nr) FROM inv_main_header WHERE inv_nr > 100"), 101);
   EXPECT_EQ(Count("SELECT MAX(inv_nr) FROM inv_main_header WHERE inv_nr > 100"), 110);
   EXPECT_EQ(Counter(), 110);
+}
+
+struct IdCase {
+  int payMode;
+  bool collectAll;
+  int einvoice;
+  bool listed;  // the new invoice's id is handed back
+  bool notice;  // the e-invoice notice is queued
+};
+
+// Direct debit and collect-all hand the new id back; an e-invoice queues its
+// notice in the transaction of the invoice, so a failure queues none.
+TEST_F(FinalizeTest, IdListAndEInvoiceNoticeFollowTheInvoice) {
+  const IdCase cases[] = {
+      {kPayModeTransfer, false, 0, false, false}, {3, false, 0, true, false},
+      {kPayModeTransfer, true, 0, true, false},   {kPayModeTransfer, false, 1, false, true},
+  };
+  for (bool fail : {false, true})
+    for (const IdCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << "pay mode " << c.payMode << ", collect all " << c.collectAll
+                                      << ", e-invoice " << c.einvoice << (fail ? ", failing" : ""));
+      Fresh();
+      const int cacheId = Cached(c.payMode, 1000, c.einvoice);
+      if (fail) {  // the line bills a one-off item whose mark, the last step, fails: every earlier one is undone
+        db->Exec("INSERT INTO inv_services_once (id) VALUES (77)");
+        db->Exec(Sql("UPDATE inv_cache_items SET service_once_id = 77 WHERE inv_cache_id = %1", {cacheId}).text());
+        db->Exec("CREATE TRIGGER finalize_item_fail BEFORE UPDATE ON inv_services_once FOR EACH ROW "
+                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'");
+      }
+      QList<int> ids{5};
+      bool e1 = false, e2 = false;
+      EXPECT_EQ(handler->FinalizeInvoice(cacheId, ids, e1, e2, c.collectAll), !fail) << conn.LastError().toStdString();
+      const int id = Count("SELECT IFNULL(MAX(inv_id), 0) FROM inv_main_header WHERE inv_nr = 101");
+      EXPECT_EQ(id > 0, !fail);
+      EXPECT_EQ(ids, c.listed && !fail ? QList<int>({5, id}) : QList<int>({5}));
+      EXPECT_EQ(Count2("SELECT COUNT(*) FROM email_outbox WHERE type = 'einvoice' AND "
+                       "subject = 'Távszámla kiállítva (2024/000101)'"),
+                c.notice && !fail ? 1 : 0);
+    }
+}
+
+struct CatalogueCase {
+  int days;
+  const char* unit;
+  int dayProratable;
+  int tipus;  // 0 a product kept in stock
+  const char* start;
+  const char* end;
+  double price;
+  const char* quantityText;
+  double net;
+  int stock;  // after, from 10
+};
+
+TEST_F(FinalizeTest, CatalogueLinesByQuantityAndPartOfAMonth) {
+  const CatalogueCase cases[] = {
+      {3, "db", 0, 0, "2024-04-01", "2024-04-30", 1000, "3 db", 3000, 7},
+      // A monthly item over part of a month: by the days from its start to its end over the month's length.
+      {10, "hó", 1, 1, "2024-04-01", "2024-04-10", 3000, "10 nap", 900, 10},
+      {1, "hó", 1, 1, "2024-04-01", "2024-04-30", 3000, "1 hó", 3000, 10},
+  };
+  for (const CatalogueCase& c : cases) {
+    SCOPED_TRACE(c.quantityText);
+    Fresh();
+    db->Exec(Sql("UPDATE inv_cache_extra_items SET mertekegyseg = %1, naposithato = %2, tipus = %3 WHERE id = %4",
+                 {SqlText(QString::fromUtf8(c.unit)), c.dayProratable, c.tipus, kCatalogue})
+                 .text());
+    const int cacheId = Cached(kPayModeTransfer, c.price);
+    db->Exec(Sql("UPDATE inv_cache_items SET item_days = %1, item_start = %2, item_end = %3 WHERE inv_cache_id = %4",
+                 {c.days, SqlText(c.start), SqlText(c.end), cacheId})
+                 .text());
+    const int before = Balance(kPayer);
+    ASSERT_TRUE(Finalize(cacheId)) << conn.LastError().toStdString();
+    EXPECT_EQ(Text("SELECT mennyiseg FROM inv_header_items"), QString::fromUtf8(c.quantityText));
+    EXPECT_NEAR(Text("SELECT netto FROM inv_header_items").toDouble(), c.net, 0.001);
+    EXPECT_EQ(Header("sum").toInt(), qRound(c.net));
+    EXPECT_EQ(Balance(kPayer), before - qRound(c.net));
+    EXPECT_EQ(Count("SELECT darab FROM inv_cache_extra_items WHERE id = 950"), c.stock);
+  }
+}
+
+struct CorrectionCase {
+  int paid;         // on the corrected invoice of 1000
+  int overpayment;  // made by the correction
+};
+
+// A correction invoice is booked onto the invoice it corrects; what was paid
+// beyond the corrected total becomes an overpayment.
+TEST_F(FinalizeTest, CorrectionInvoiceIsBookedOntoTheCorrectedOne) {
+  const CorrectionCase cases[] = {{0, 0}, {1000, 300}};
+  for (const CorrectionCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "paid " << c.paid);
+    Fresh();
+    test::InvoiceSpec old;
+    old.payer = kPayer;
+    old.serial = 50;
+    old.total = 1000;
+    old.paid = c.paid;
+    const int corrected = Invoice(old);
+    const int cacheId = Cached(kPayModeTransfer, -300);
+    db->Exec(Sql("UPDATE inv_cache SET korrekcios = 1, korrekciozott_inv_id = %1 WHERE id = %2", {corrected, cacheId})
+                 .text());
+    const int before = Balance(kPayer);
+    ASSERT_TRUE(Finalize(cacheId)) << conn.LastError().toStdString();
+    EXPECT_EQ(Header("sum").toInt(), -300);
+    EXPECT_EQ(Header("korrekcios").toInt(), 1);
+    EXPECT_EQ(Header("omit").toInt(), 0);
+    EXPECT_EQ(Header("jovairas").toInt(), 0);
+    EXPECT_EQ(Header("storno_code").toInt(), 50);
+    EXPECT_EQ(Header("storno_datum"), "2024-03-01");
+    const int id = Count("SELECT inv_id FROM inv_main_header WHERE inv_nr = 101");
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_main_befizetes WHERE paymode = 10 AND payed_in = 300 "
+                                   "AND inv_id_primary_key = %1 AND korrekcios_inv_id = %2")
+                        .arg(corrected)
+                        .arg(id)),
+              1);
+    EXPECT_EQ(Unused(kPayer), c.overpayment);
+    EXPECT_EQ(Balance(kPayer), before + 300);
+  }
 }
 
 struct TextCase {

@@ -1,0 +1,157 @@
+// Issuing cached invoices, headless: seeds the generation benchmark's
+// contracts (transfer, cheque and cash payers), gives every fourth payer an
+// unused overpayment, generates the month's cached invoices (not timed), then
+// issues each with FinalizeInvoice, one transaction each, as the automatic
+// invoicing window does. Prints invoices per second and statements per
+// invoice, overall and per kind; the second mode goes through a loopback
+// proxy that adds 1 ms each way, as a tunnel would.
+//
+// Run (starts and stops its own throwaway server), as one line:
+//   scripts/build && bash -c '. scripts/testdb.sh && ledvik_testdb_start &&
+//     build/bench/finalize_bench 1000 10000; s=$?; ledvik_testdb_stop; exit $s'
+// Arguments: the contract counts (default 1000 10000); the proxied mode runs
+// for the counts up to LEDVIK_BENCH_PROXY_MAX (default 1000).
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "core/Basics.h"
+#include "core/SystemSettings.h"
+#include "core/db/ClientLibrary.h"
+#include "core/db/MySQLConnection.h"
+#include "core/db/SqlBuilder.h"
+#include "data/BillingRun.h"
+#include "data/MySQLHandler.h"
+#include "tests/support/BillingSeed.h"
+#include "tests/support/Schema.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace ledvik;
+
+namespace {
+
+struct Figures {
+  double seconds = 0;
+  qint64 statements = 0;
+  int invoices = 0;
+  int failed = 0;
+  // statements and invoices per kind
+  std::map<QString, std::pair<qint64, int>> kinds;
+};
+
+TMySQLConnection& Connected(TMySQLConnection& conn, const test::TestDatabase& db, int port) {
+  conn.SetDatabaseName(db.name());
+  conn.SetDirectPort(port);
+  const auto& f = test::TestServer();
+  if (!conn.Connect(f.host, f.user, f.password, port, false) ||
+      !conn.Execute("SET timestamp = UNIX_TIMESTAMP('2026-03-10 09:00:00')")) {
+    std::fprintf(stderr, "finalize_bench: no connection: %s\n", qPrintable(conn.LastError()));
+    std::exit(1);
+  }
+  conn.SetAuditEnabled(true);
+  return conn;
+}
+
+// The month's cached invoices, and an unused overpayment of 1,000 (an
+// opening credit) for every fourth payer.
+QList<int> Prepare(const test::TestDatabase& db) {
+  TMySQLConnection conn;
+  Connected(conn, db, test::TestServer().port);
+  TSystemSettings settings(&conn);
+  settings.SetSessionValue(QStringLiteral("UserID"), QStringLiteral("5"), true);
+  settings.Load();
+  TMySQLHandler handler(&conn, &settings);
+  TBillingRun run;
+  run.FClock = [] { return DateTimeToDayNumber(test::SeedNow()); };
+  run.FMonth = DateToDayNumber(test::SeedMonth());
+  TGenerationRun generation(handler, run);
+  if (!generation.RunAll(9999, true)) std::fprintf(stderr, "finalize_bench: %s\n", qPrintable(run.FailureReport()));
+  db.Exec("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, tulfiz_dec, datum) "
+          "SELECT id, 0, '2026-01-01', 0, 1000, 0, '2026-02-20' FROM clients WHERE id % 4 = 1");
+  return generation.StoredIds();
+}
+
+Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached) {
+  TMySQLConnection conn;
+  Connected(conn, db, port);
+  TSystemSettings settings(&conn);
+  settings.SetSessionValue(QStringLiteral("UserID"), QStringLiteral("5"), true);
+  settings.Load();
+  TMySQLHandler handler(&conn, &settings);
+
+  Figures out;
+  std::vector<qint64> counts;
+  counts.reserve(cached.size());
+  const int lastBefore = db.Scalar("SELECT IFNULL(MAX(inv_id), 0) FROM inv_main_header").toInt();
+  QElapsedTimer timer;
+  timer.start();
+  const qint64 start = conn.StatementCount();
+  for (int id : cached) {
+    const qint64 before = conn.StatementCount();
+    QList<int> ids;
+    bool e1 = false, e2 = false;
+    if (handler.FinalizeInvoice(id, ids, e1, e2, false)) {
+      ++out.invoices;
+      counts.push_back(conn.StatementCount() - before);
+    } else {
+      ++out.failed;
+    }
+  }
+  out.seconds = timer.nsecsElapsed() / 1e9;
+  out.statements = conn.StatementCount() - start;
+
+  // The kinds, read after the timed part: issued invoices in the order issued.
+  auto rows = conn.Select(Sql("SELECT paymode, sum > pu_rendezendo FROM inv_main_header WHERE inv_id > %1 "
+                              "ORDER BY inv_id",
+                              {lastBefore}));
+  for (int i = 0; rows && i < rows->RowCount() && i < static_cast<int>(counts.size()); ++i) {
+    const int payMode = rows->GetRow(i)->GetField(0)->AsInteger();
+    const bool credit = rows->GetRow(i)->GetField(1)->AsInteger() == 1;
+    QString kind = payMode == kPayModeCash ? QStringLiteral("cash") : payMode == kPayModeCheque
+                                                                          ? QStringLiteral("cheque")
+                                                                          : QStringLiteral("transfer");
+    if (credit) kind += QStringLiteral("+overpayment");
+    auto& k = out.kinds[kind];
+    k.first += counts[static_cast<size_t>(i)];
+    ++k.second;
+  }
+  return out;
+}
+
+void Print(const char* mode, int contracts, const Figures& f) {
+  std::printf("%-8s %6d contracts  %6d invoices (%d failed)  %8.2f s  %8.1f invoices/s  %6.1f statements/invoice\n",
+              mode, contracts, f.invoices, f.failed, f.seconds, f.invoices / f.seconds,
+              f.invoices ? double(f.statements) / f.invoices : 0.0);
+  for (const auto& [kind, k] : f.kinds)
+    std::printf("           %-22s %6d invoices  %6.1f statements/invoice\n", qPrintable(kind), k.second,
+                double(k.first) / k.second);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  bench::TBenchArguments args;
+  if (!bench::ReadBenchArguments(argc, argv, "finalize_bench", 1000, args)) return 1;
+  const int proxyMax = args.proxyMax;
+  for (int n : args.counts) {
+    for (int proxied = 0; proxied < (n <= proxyMax ? 2 : 1); ++proxied) {
+      test::TestDatabase db("finbench");
+      test::CreateProgramSchema(db);
+      test::SeedBillingContracts(db, n);
+      const QList<int> cached = Prepare(db);
+      if (proxied) {
+        bench::DelayProxy proxy(test::TestServer().port);
+        Print("proxy1ms", n, Run(db, proxy.port(), cached));
+      } else {
+        Print("direct", n, Run(db, test::TestServer().port, cached));
+      }
+    }
+  }
+  return 0;
+}

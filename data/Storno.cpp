@@ -1,0 +1,356 @@
+#include "data/Storno.h"
+
+#include "core/Basics.h"
+#include "core/Numbers.h"
+#include "core/Rights.h"
+#include "core/SystemSettings.h"
+#include "core/db/DbGuards.h"
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+#include "data/DbInvoiceLookups.h"
+
+namespace ledvik {
+
+namespace {
+
+TStornoPrompt* g_prompt = nullptr;
+
+QString DialogDate(const QDate& d) { return d.toString(QStringLiteral("yyyy.MM.dd")); }
+
+QDate ZeroIfUnset(const QDate& d) { return d.isValid() ? d : DateZero(); }
+
+// The credit's performance and due dates, as the operator sets them (today's
+// when the dialog is closed without OK or none is installed).
+void AskCreditDates(TInvoice& inv, const QDate& cancelledIssue, const QDate& cancelledFulfilment,
+                    const QDate& cancelledDue) {
+  const QDate today = QDate::currentDate();
+  TStornoDates dates;
+  dates.issueLabel = DialogDate(cancelledIssue);
+  dates.fulfilmentLabel = QStringLiteral("(eredeti számlán: ") + DialogDate(cancelledFulfilment) + u')';
+  dates.dueLabel = QStringLiteral("(eredeti számlán: ") + DialogDate(cancelledDue) + u')';
+  dates.fulfilment = dates.due = today;
+  if (g_prompt && g_prompt->AskDates(dates)) {
+    inv.FFulfilmentDate = dates.fulfilment;
+    inv.FDueDate = dates.due;
+  } else {
+    inv.FFulfilmentDate = inv.FDueDate = today;
+  }
+}
+
+// What the operator writes (prefilled); kept stays when the dialog is not
+// ended with OK or none is installed.
+QString AskComment(const TInvoice& inv, const QString& prefill, const QString& kept) {
+  TStornoComment comment;
+  comment.caption = inv.FCorrection ? QStringLiteral("Megjegyzés a jóváíró számlához")
+                                    : QStringLiteral("Megjegyzés a stornó számlához");
+  comment.text = prefill;
+  if (g_prompt && g_prompt->AskComment(comment)) return comment.text;
+  return kept;
+}
+
+}  // namespace
+
+TStornoPrompt* SetStornoPrompt(TStornoPrompt* prompt) {
+  TStornoPrompt* previous = g_prompt;
+  g_prompt = prompt;
+  return previous;
+}
+
+int LeadingQuantity(const QString& quantityText) {
+  bool ok = false;
+  const int n = quantityText.section(u' ', 0, 0).toInt(&ok);
+  return ok ? n : 0;
+}
+
+QString NegatedPriceText(const QString& text) {
+  return text.startsWith(u'-') ? text.mid(1) : QStringLiteral("-") + text;
+}
+
+bool TStorno::CanStorno(int serial, int year) {
+  TSql sql = Sql("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0 AND inv_nr = %1 AND YEAR(keltdatum) = %2 "
+                 "AND storno = 0 AND stornozott = 0",
+                 {serial, year});
+  if (!Settings().GetSetting(QStringLiteral("storno_invoice_exported")).AsBoolean())
+    sql += TSql(" AND konyvelesbe_feladva = '0000-00-00 00:00:00' AND regram_export = 0");
+  TRowList rows;
+  return QueryList(&rows, sql) && !rows.empty() && IntAt(rows.front().get(), 0) > 0;
+}
+
+bool TStorno::StornoInvoice(int serial, int year, int& newId, bool credit, const QString& comment) {
+  newId = -1;
+  int id = 0;
+  TInvoice invoice;
+  if (!FindInvoiceId(serial, year, id) || id <= 0 || !LoadInvoice(invoice, id) || !LoadInvoiceItems(invoice))
+    return false;
+  if (credit)
+    invoice.FCorrection = true;
+  else
+    invoice.FStorno = 1;
+  newId = Settings().GetSetting(QStringLiteral("storno_cache")).AsBoolean() ? CreateStornoInCache(invoice, comment)
+                                                                            : CreateStornoInvoice(invoice, comment);
+  return newId > 0;
+}
+
+void TStorno::NegateForStorno(TInvoice& inv, const QString& comment) {
+  const QDate cancelledIssue = inv.FIssueDate, cancelledFulfilment = inv.FFulfilmentDate,
+              cancelledDue = inv.FDueDate;
+  const int cancelledSum = inv.FTotal;
+  inv.FOriginalStornoedId = inv.FInvoiceId;
+  inv.FStornoCode = inv.FSerial;
+  inv.FStornoDate = cancelledIssue;
+  inv.FTotal = -cancelledSum;
+  const QString minus = QString::fromUtf16(kMinuszPrefix);
+  if (cancelledSum < 0) {
+    const qsizetype at = inv.FTotalText.indexOf(minus);
+    if (at >= 0) inv.FTotalText.remove(at, minus.size());
+  }
+  if (inv.FTotal < 0) inv.FTotalText = minus + inv.FTotalText;
+  inv.FRounding = -inv.FRounding;
+  const QDate today = QDate::currentDate();
+  inv.FIssueDate = today;
+  inv.FDueDate = inv.FPayMode == kPayModeCash
+                     ? today
+                     : today.addDays(Settings().GetSetting(QStringLiteral("SzolgFizHat")).AsInteger());
+  // Cancelling a credit note of the past is always a credit.
+  if (cancelledSum < 0) {
+    inv.FCorrection = true;
+    inv.FStorno = 0;
+    inv.FOmit = 0;
+  }
+  if (inv.FCorrection) AskCreditDates(inv, cancelledIssue, cancelledFulfilment, cancelledDue);
+  inv.FComment = comment.isEmpty() ? AskComment(inv, inv.FComment, comment) : comment;
+  inv.FEInvoiceSync = inv.FEInvoice == 2 ? 1 : 0;
+  for (auto& it : inv.FItems) {
+    it->FUnitPriceText = NegatedPriceText(it->FUnitPriceText);
+    it->FNet = -it->FNet;
+    it->FVat = -it->FVat;
+    it->FGross = -it->FGross;
+  }
+}
+
+int TStorno::InsertStornoDocument(TInvoice& inv, bool pending) {
+  TMySQLConnection& conn = Connection();
+  DbInvoiceLookups lookups(conn);
+  const CompanyPrefixLookup prefixOf = [&lookups](int companyId) { return lookups.CompanyPrefix(companyId); };
+  inv.FKind = kInvoiceNormal;
+  inv.FYear = inv.FIssueDate.year();
+  inv.FNumberText = inv.GetFullNumber(false, prefixOf);
+  inv.FShortNumberText = inv.GetFullNumber(true, prefixOf);
+  const int user = Settings().UserId();
+  const TSql headerTable = pending ? TSql("inv_cache_web") : TSql("inv_main_header");
+  const TSql itemTable = pending ? TSql("inv_cache_items_web") : TSql("inv_header_items");
+  const TSql header = Sql(
+      "INSERT INTO %1 SET client_name = %2, client_addr1 = %3, client_addr2 = %4, client_postname = %5, "
+      "client_postaddr1 = %6, client_postaddr2 = %7, paymode = %8, keltdatum = %9, szolgdatum = %10, "
+      "fizhatdatum = %11, inv_nr = %12, serv_name = %13, serv_addr1 = %14, serv_addr2 = %15, serv_phone = %16, "
+      "serv_bank = %17, serv_bankszamla = %18, serv_taxnr = %19, sum = %20, sumtext = %21, befiz_azon = %22, "
+      "szolg_start = %23, szolg_finish = %24, balance = %25, storno = %26, storno_code = %27, storno_datum = %28, "
+      "lejart = %29, korrekcios = %30, user_id = %31, einvoice = %32, einvoice_sync = %33, location_id = %34, "
+      "kerekites = %35, creation_time = NOW(), company_id = %36, szamlaszam = %37, szamlaszam_rovid = %38, "
+      "inv_year_nr = %39, comment = %40, original_stornozott_inv_id = %41, adoszam = %42, inv_type = 0",
+      {headerTable, SqlText(inv.FClientName), SqlText(inv.FClientAddress1), SqlText(inv.FClientAddress2),
+       SqlText(inv.FPostalName), SqlText(inv.FPostalAddress1), SqlText(inv.FPostalAddress2), inv.FPayMode,
+       SqlDate(inv.FIssueDate), SqlDate(ZeroIfUnset(inv.FFulfilmentDate)), SqlDate(ZeroIfUnset(inv.FDueDate)),
+       inv.FSerial, SqlText(inv.FProviderName), SqlText(inv.FProviderAddress1), SqlText(inv.FProviderAddress2),
+       SqlText(inv.FProviderPhone), SqlText(inv.FProviderBank), SqlText(inv.FProviderAccount),
+       SqlText(inv.FProviderTaxNumber), inv.FTotal, SqlText(inv.FTotalText), inv.FPayerId,
+       SqlDate(ZeroIfUnset(inv.FPeriodStart)), SqlDate(ZeroIfUnset(inv.FPeriodEnd)), inv.FBalance, inv.FStorno,
+       inv.FStornoCode, SqlDate(ZeroIfUnset(inv.FStornoDate)), inv.FOverdue, inv.FCorrection ? 1 : 0, user,
+       inv.FEInvoice, inv.FEInvoiceSync, inv.FLocationId, SqlAmount(inv.FRounding), inv.FCompanyId,
+       SqlText(inv.FNumberText), SqlText(inv.FShortNumberText), inv.FYear, SqlText(inv.FComment),
+       inv.FOriginalStornoedId, SqlText(inv.FTaxNumber)});
+  const int id = conn.InsertGetId(header, TSql());
+  if (id <= 0) return -1;
+  inv.FInvoiceId = id;
+  for (const auto& it : inv.FItems) {
+    if (!Execute(Sql("INSERT INTO %1 (inv_id, szj, nev, mennyiseg, egysegar, kedvezmeny, netto, afakulcs, afaosszeg, "
+                     "brutto, ctrnr, loginname, item_start, item_end, special_text, user_id, menny_ertek, "
+                     "menny_mertek, package_id, tetel_id) VALUES (%2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, "
+                     "%13, %14, %15, %16, %17, %18, %19, %20, %21)",
+                     {itemTable, id, SqlText(it->FCode), SqlText(it->FName), SqlText(it->FQuantityText),
+                      SqlText(it->FUnitPriceText), SqlText(it->FDiscountText), SqlAmount(it->FNet), it->FVatRate,
+                      SqlAmount(it->FVat), SqlAmount(it->FGross), SqlText(it->FContractNumber),
+                      SqlText(it->FLoginName), SqlDate(ZeroIfUnset(it->FStartDate)),
+                      SqlDate(ZeroIfUnset(it->FEndDate)), SqlText(it->FSpecialText), user,
+                      SqlText(it->FQuantityValue), SqlText(it->FQuantityUnit), it->FPackageId,
+                      it->FCatalogueItemId})))
+      return -1;
+  }
+  return id;
+}
+
+int TStorno::IssueStornoDocument(TInvoice& inv, const QDate& cancelledIssueDate, int cancelledSerial,
+                                 int cancelledSum) {
+  // The cancelled invoice is locked and read again: a storno cancels once,
+  // and its payments are those recorded up to this moment.
+  int paid = 0, total = 0;
+  TRowList rows;
+  if (!LockPaidAmount(inv.FOriginalStornoedId, paid, total) ||
+      !QueryList(&rows, Sql("SELECT stornozott, inv_type FROM inv_main_header WHERE inv_id = %1 FOR UPDATE",
+                            {inv.FOriginalStornoedId})) ||
+      rows.empty())
+    return -1;
+  if (!inv.FCorrection && IntAt(rows.front().get(), 0) == 1) {
+    Log(QStringLiteral("A számla már stornózva van."));
+    return -1;
+  }
+  const int kind = IntAt(rows.front().get(), 1);
+  inv.FSerial = NextInvoiceNumber(inv.FCompanyId);
+  if (inv.FSerial < 0) return -1;
+  const int id = InsertStornoDocument(inv, false);
+  if (id <= 0) return -1;
+  for (const auto& it : inv.FItems) {
+    const int quantity = LeadingQuantity(it->FQuantityText);
+    if (it->FCatalogueItemId >= 1 && quantity != 0 &&
+        !Execute(Sql("UPDATE inv_cache_extra_items SET darab = darab + %1 WHERE id = %2 AND tipus = 0 AND flag = 0",
+                     {quantity, it->FCatalogueItemId})))
+      return -1;
+  }
+  if (!Execute(Sql("INSERT INTO inv_main_extra (inv_main_id, print_count, print_max, print_copy_count, payed_in, "
+                   "user_id) VALUES (%1, 0, %2, 0, 0, %3)",
+                   {id, Settings().GetSetting(QStringLiteral("SzolgCount")).AsInteger(), Settings().UserId()})))
+    return -1;
+  if (!FinishStornoInvoice(kind, cancelledSerial, cancelledIssueDate, inv.FOriginalStornoedId, inv.FCorrection,
+                           inv.FIssueDate, inv.FSerial, inv.FPayerId, id, paid, inv.FNumberText, cancelledSum,
+                           inv.FLocationId))
+    return -1;
+  return id;
+}
+
+int TStorno::CreateStornoInvoice(TInvoice& inv, const QString& comment) {
+  const QDate cancelledIssue = inv.FIssueDate;
+  const int cancelledSerial = inv.FSerial, cancelledSum = inv.FTotal;
+  // The dialogs come before the transaction: nothing is held while the operator decides.
+  NegateForStorno(inv, comment);
+  int id = -1;
+  {
+    TPaymentUnit unit(*this);
+    if (unit.Ok()) id = IssueStornoDocument(inv, cancelledIssue, cancelledSerial, cancelledSum);
+    if (id > 0 && !unit.Commit()) id = -1;
+  }
+  if (id <= 0)
+    Log(QStringLiteral("A stornó számla nem készült el (") + QString::number(inv.FOriginalStornoedId) +
+        QStringLiteral("): ") + Connection().LastError());
+  return id;
+}
+
+int TStorno::CreateStornoInCache(TInvoice& inv, const QString& comment) {
+  NegateForStorno(inv, comment);
+  inv.FSerial = 0;
+  int id = -1;
+  {
+    TTransaction transaction(Connection());
+    if (transaction.Ok()) id = InsertStornoDocument(inv, true);
+    if (id > 0 && !transaction.Commit()) id = -1;
+  }
+  if (id <= 0)
+    Log(QStringLiteral("A stornó számla nem került az előnézetbe (") + QString::number(inv.FOriginalStornoedId) +
+        QStringLiteral("): ") + Connection().LastError());
+  return id;
+}
+
+bool TStorno::LoadPendingStornoInvoices(std::vector<std::unique_ptr<TInvoice>>& list, int webCacheId) {
+  if (!Settings().GetSetting(QStringLiteral("storno_cache")).AsBoolean()) return true;
+  TRowList headers;
+  const int payMode = Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
+  if (!QueryList(&headers, PendingStornoHeaderSQL(payMode, webCacheId))) return false;
+  const bool byClientId = Settings().GetSetting(QStringLiteral("csop_besz_client_id")).AsBoolean();
+  for (const auto& h : headers) {
+    auto inv = std::make_unique<TInvoice>();
+    ReadInvoiceHeader(*inv, *h, byClientId);
+    TRowList items;
+    if (!QueryList(&items, PendingStornoItemsSQL(inv->FInvoiceId))) return false;
+    for (const auto& r : items) ReadInvoiceItem(*inv, *r);
+    inv->SortItems();
+    list.push_back(std::move(inv));
+  }
+  return true;
+}
+
+int TStorno::FinalizeStornoFromCache(TInvoice& pending) {
+  TInvoice cancelled;
+  if (!LoadInvoice(cancelled, pending.FOriginalStornoedId)) {
+    Log(QStringLiteral("A stornózandó számla nem olvasható (") + QString::number(pending.FOriginalStornoedId) +
+        QStringLiteral("): ") + Connection().LastError());
+    return -1;
+  }
+  const int webId = pending.FInvoiceId;
+  const QDate today = QDate::currentDate();
+  pending.FIssueDate = today;
+  if (pending.FPayMode == kPayModeCash) pending.FDueDate = today;
+  pending.FEInvoiceSync = pending.FEInvoice == 2 && pending.FPayMode != kPayModeCash ? 1 : 0;
+  pending.FStornoDate = cancelled.FIssueDate;
+  pending.FStornoCode = cancelled.FSerial;
+  if (pending.FCorrection)
+    AskCreditDates(pending, cancelled.FIssueDate, cancelled.FFulfilmentDate, cancelled.FDueDate);
+  pending.FComment = AskComment(pending, pending.FComment, pending.FComment);
+  int id = -1;
+  {
+    TPaymentUnit unit(*this);
+    // The pending rows go with the issue: a document issued once is pending no more.
+    if (unit.Ok() && Execute(Sql("DELETE FROM inv_cache_web WHERE inv_id = %1", {webId})) &&
+        Execute(Sql("DELETE FROM inv_cache_items_web WHERE inv_id = %1", {webId})))
+      id = IssueStornoDocument(pending, cancelled.FIssueDate, cancelled.FSerial, cancelled.FTotal);
+    if (id > 0 && !unit.Commit()) id = -1;
+  }
+  if (id <= 0) {
+    pending.FInvoiceId = webId;
+    Log(QStringLiteral("A függő stornó számla nem véglegesíthető (") + QString::number(webId) +
+        QStringLiteral("): ") + Connection().LastError());
+  }
+  return id;
+}
+
+bool TStorno::FinishStornoInvoice(int kind, int serial, const QDate& issueDate, int cancelledId, bool credit,
+                                  const QDate& newIssueDate, int newSerial, int payerId, int newId, int paidAmount,
+                                  const QString& numberText, int cancelledSum, int locationId) {
+  (void)cancelledSum;  // what is undone follows the payments themselves
+  TPaymentUnit unit(*this);
+  if (!unit.Ok()) return false;
+  if (kind == kInvoiceNormal &&
+      // The columns hold no NULL: 0 and the zero date, which every reader of
+      // open fees takes for "not invoiced" alike.
+      !Execute(Sql("UPDATE inv_kesedelmi_dijak SET inv_nr = 0, keltdatum = '0000-00-00', flag = 0 "
+                   "WHERE inv_nr = %1 AND keltdatum = %2",
+                   {serial, SqlDate(issueDate)})))
+    return false;
+  if (!Execute(Sql("UPDATE inv_services_once SET inv_cache_id = 0, inv_id = 0 WHERE inv_id = %1", {cancelledId})))
+    return false;
+  if (!(credit ? MarkCorrected(cancelledId) : MarkStornoed(cancelledId))) return false;
+  WriteOperatorLog(Connection(), Settings(),
+                   (credit ? QStringLiteral("Számla korrekciózva (") : QStringLiteral("Számla stornózva (")) +
+                       QString::number(newIssueDate.year()) + QStringLiteral(" / ") +
+                       IntToStrPadLeft(newSerial, 6, u'0') + QStringLiteral(", eredeti számla: ") +
+                       QString::number(issueDate.year()) + u'/' + IntToStrPadLeft(serial, 6, u'0') + u')',
+                   QStringLiteral("chng_invoice"), locationId, payerId);
+  if (credit) {
+    if (!BookCorrectionPayment(cancelledId, newId)) return false;
+  } else if (paidAmount > 0) {
+    // What was paid on the cancelled invoice and is not an overpayment yet becomes one.
+    TRowList payments;
+    if (!QueryList(&payments, Sql("SELECT b.id, b.payed_in - IFNULL((SELECT SUM(t.tulfiz_value) FROM "
+                                  "inv_main_tulfizetes t WHERE t.befiz_id = b.id), 0), b.paymode "
+                                  "FROM inv_main_befizetes b WHERE b.inv_id_primary_key = %1 ORDER BY b.id",
+                                  {cancelledId})))
+      return false;
+    for (const auto& p : payments) {
+      const int rest = IntAt(p.get(), 1);
+      if (rest > 0 && !AddOverpayment(payerId, serial, IntAt(p.get(), 0), issueDate, rest, nullptr, IntAt(p.get(), 2)))
+        return false;
+    }
+  }
+  WriteAppLog((credit ? QStringLiteral("jovairo invoice created (") : QStringLiteral("storno invoice created (")) +
+                  numberText + u')',
+              QStringLiteral("operation"));
+  return unit.Commit();
+}
+
+bool TStorno::MarkStornoed(int invoiceId) {
+  return Execute(Sql("UPDATE inv_main_header SET stornozott = 1 WHERE inv_id = %1", {invoiceId}));
+}
+
+bool TStorno::MarkCorrected(int invoiceId) {
+  return Execute(Sql("UPDATE inv_main_header SET korrekciozott = 1 WHERE inv_id = %1", {invoiceId}));
+}
+
+}  // namespace ledvik

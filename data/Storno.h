@@ -1,0 +1,90 @@
+#pragma once
+// Storno and credit invoices. An issued invoice is never changed: a storno
+// cancels it with its lines negated, a credit (korrekcios) corrects it. Either
+// is issued at once, or with storno_cache first kept as a pending document in
+// inv_cache_web (serial 0) that FinalizeStornoFromCache issues later. Issuing
+// is one transaction with the serial drawn inside it, together with all it
+// undoes (late fees and one-off items released, the cancelled invoice marked,
+// its payments turned into overpayments or the credit booked onto it): a
+// failure writes nothing, answers -1 (false) and leaves the reason in
+// LastError(). The operator's two dialogs are reached through the installed
+// TStornoPrompt; without one the dates stay today's and the comment as given.
+#include <QDate>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "data/Finalisation.h"
+#include "data/Invoice.h"
+#include "data/IssuedInvoices.h"
+#include "data/PaymentTransfers.h"
+
+namespace ledvik {
+
+// The credit's dates dialog: three labels with the cancelled invoice's
+// dates, and the new performance and due dates the operator may change.
+struct TStornoDates {
+  QString issueLabel, fulfilmentLabel, dueLabel;
+  QDate fulfilment, due;
+};
+// The comment dialog: its caption and the text the operator edits.
+struct TStornoComment {
+  QString caption;
+  QString text;
+};
+
+// Shows a dialog and writes the operator's entries back; true on OK.
+class TStornoPrompt {
+ public:
+  virtual ~TStornoPrompt() = default;
+  virtual bool AskDates(TStornoDates& dates) = 0;
+  virtual bool AskComment(TStornoComment& comment) = 0;
+};
+// Installs the prompt (not owned; nullptr for none) and answers the one before.
+TStornoPrompt* SetStornoPrompt(TStornoPrompt* prompt);
+
+// The leading number of a quantity text ("3 db" gives 3), 0 when there is none.
+int LeadingQuantity(const QString& quantityText);
+// A unit price text of the other sign: "-" put in front, or its first "-" taken away.
+QString NegatedPriceText(const QString& text);
+
+class TStorno : public virtual TFinalisation, public virtual TIssuedInvoices, public virtual TPaymentTransfers {
+ public:
+  // A kind-0 invoice of that serial and year, neither storno nor stornoed
+  // and, unless storno_invoice_exported, neither handed to accounting nor
+  // exported. false too when it cannot be read.
+  bool CanStorno(int serial, int year);
+  // Loads the invoice and makes its storno (or credit): newId is an
+  // inv_cache_web id with storno_cache on, else the issued document's id.
+  bool StornoInvoice(int serial, int year, int& newId, bool credit, const QString& comment);
+  // invoice: loaded with its items, FStorno or FCorrection set; it is
+  // negated in place. The new document's id, -1 when nothing was written.
+  int CreateStornoInvoice(TInvoice& invoice, const QString& comment);
+  int CreateStornoInCache(TInvoice& invoice, const QString& comment);
+  // Adds the pending documents (one id, or all for 0 or less) with their items;
+  // nothing with storno_cache off. false when they cannot be read.
+  bool LoadPendingStornoInvoices(std::vector<std::unique_ptr<TInvoice>>& list, int webCacheId);
+  // Issues a pending document and removes it from inv_cache_web in the same
+  // transaction. The new invoice's id, -1 when nothing was written.
+  int FinalizeStornoFromCache(TInvoice& pending);
+  // What a new storno or credit undoes on the invoice it cancels; joins the
+  // caller's transaction. false when any of it could not be written.
+  bool FinishStornoInvoice(int kind, int serial, const QDate& issueDate, int cancelledId, bool credit,
+                           const QDate& newIssueDate, int newSerial, int payerId, int newId, int paidAmount,
+                           const QString& numberText, int cancelledSum, int locationId);
+  bool MarkStornoed(int invoiceId);
+  bool MarkCorrected(int invoiceId);
+
+ private:
+  // The negation common to both ways of creating: amounts, texts, dates,
+  // the kind, the operator's dates and comment.
+  void NegateForStorno(TInvoice& invoice, const QString& comment);
+  // Inserts the header (issued or pending) and its lines; the new id, -1 on failure.
+  int InsertStornoDocument(TInvoice& invoice, bool pending);
+  // Issues the negated document inside the caller's transaction.
+  int IssueStornoDocument(TInvoice& invoice, const QDate& cancelledIssueDate, int cancelledSerial,
+                          int cancelledSum);
+};
+
+}  // namespace ledvik
