@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -22,6 +23,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 
 #include "core/Codec.h"
@@ -368,6 +370,42 @@ TEST_F(PreviewEditsTest, AnItemEditBrokenHalfWayKeepsTheLinesAndTheirMarks) {
   EXPECT_EQ(Marks(), QStringLiteral("1|1"));
 }
 
+// The texts of a catalogue line as the item window leaves them: stored as
+// typed, or refused with the whole edit (the lines stay as they were).
+TEST_F(PreviewEditsTest, LineTextsRoundTripOrRefuseTheWholeEdit) {
+  const int id = CacheId(2);
+  for (const test::HostileText& t : test::HostileTexts()) {
+    SCOPED_TRACE(t.name);
+    // A stored catalogue line the edit deletes and writes again.
+    TInvItem antenna(0, 1);
+    antenna.FExtraItemId = 71;
+    antenna.FExtraPrice = 500;
+    ASSERT_TRUE(handler->DeleteCachedInvoiceExtraItems(id));
+    ASSERT_TRUE(handler->SaveCachedInvoiceExtraItem(id, antenna));
+    std::unique_ptr<TCachedInvoice> invoice = handler->FindCachedInvoice(id);
+    ASSERT_TRUE(invoice);
+    const QString lines = Lines(id);
+    auto line = std::make_unique<TInvItem>(0, 1);
+    line->FExtraItemId = 70;
+    line->FExtraPrice = 1000;
+    line->FComment = t.text;
+    invoice->AddItem(std::move(line));
+    EXPECT_EQ(StoreCachedItemEdit(*handler, *invoice, {}), t.storable);
+    const QString error = conn.LastError();
+    TRowList rows;
+    ASSERT_TRUE(conn.SelectRows(&rows, Sql("SELECT comment FROM inv_cache_items WHERE inv_cache_id = %1 AND "
+                                           "extra_item_code = 70", {id})));
+    if (t.storable) {
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows.front()->GetField(0)->AsString(), t.text);
+    } else {
+      EXPECT_EQ(rows.size(), 0u);
+      EXPECT_EQ(Lines(id), lines);
+      EXPECT_TRUE(error.contains(QStringLiteral("comment"))) << qPrintable(error);
+    }
+  }
+}
+
 // ------------------------------------------------------------ comments
 
 TEST_F(PreviewEditsTest, CommentsRoundTripWhateverTheOperatorTypes) {
@@ -440,12 +478,10 @@ TEST_F(PreviewEditsTest, DeletesHandBackTheMarksAndReachHiddenRows) {
   // The focused one, by the Delete key.
   boxes.Clear();
   boxes.Script({true});
-  form->vstView->setFocus();
   ASSERT_TRUE(Focus(3));
-  QAction* entry = form->findChild<QAction*>(QStringLiteral("miDeleteFocused"));
-  ASSERT_TRUE(entry);
-  EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::Key_Delete));
-  entry->trigger();
+  QApplication::setActiveWindow(form.get());
+  form->vstView->setFocus();
+  QTest::keyClick(form->vstView, Qt::Key_Delete);
   EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Biztosan törli a fókuszált számlát az előnézeti listából?")});
   EXPECT_EQ(CachedInvoices(), 0);
   EXPECT_EQ(Logged("cached invoice deleted (%)"), 1);
