@@ -260,14 +260,18 @@ bool TPreviewEdits::EditComment(const TCachedInvoice& invoice, TCachedComment ki
   return true;
 }
 
-bool TPreviewEdits::DeleteMarked(const QList<int>& cacheIds) {
+// An action on the marked rows: a warning without any, else one question
+// that names how many.
+static bool AskForMarked(const QList<int>& cacheIds, const QString& question, const QString& tail) {
   if (cacheIds.isEmpty()) {
     ShowWarningMessage(QStringLiteral("Nincs kijelölve egyetlen elem sem!"));
     return false;
   }
-  if (!AskYesNo(QStringLiteral("Biztos törli a kijelölt ") + QString::number(cacheIds.size()) +
-                QStringLiteral(" elemet?")))
-    return false;
+  return AskYesNo(question + QString::number(cacheIds.size()) + tail);
+}
+
+bool TPreviewEdits::DeleteMarked(const QList<int>& cacheIds) {
+  if (!AskForMarked(cacheIds, QStringLiteral("Biztos törli a kijelölt "), QStringLiteral(" elemet?"))) return false;
   if (DeleteCachedInvoices(FHandler, cacheIds, QStringLiteral("cached invoices deleted")) < cacheIds.size())
     Failed(QStringLiteral("Nem minden számla törlődött."));
   return true;
@@ -282,12 +286,8 @@ bool TPreviewEdits::DeleteFocused(int cacheId) {
 }
 
 bool TPreviewEdits::TakeOver(const QList<int>& cacheIds) {
-  if (cacheIds.isEmpty()) {
-    ShowWarningMessage(QStringLiteral("Nincs kijelölve egyetlen elem sem!"));
-    return false;
-  }
-  if (!AskYesNo(QStringLiteral("Biztosan áthelyezi a kijelölt ") + QString::number(cacheIds.size()) +
-                QStringLiteral(" számlákat a saját előnézeti listájába?")))
+  if (!AskForMarked(cacheIds, QStringLiteral("Biztosan áthelyezi a kijelölt "),
+                    QStringLiteral(" számlákat a saját előnézeti listájába?")))
     return false;
   if (!MoveCachedInvoices(FHandler, cacheIds, FHandler.Settings().UserId(), true))
     Failed(QStringLiteral("A számlák áthelyezése nem sikerült."));
