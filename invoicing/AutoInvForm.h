@@ -7,7 +7,8 @@
 // never re-enter it. While a run or its preparation works the window refuses
 // to close, and it frees itself (deleteLater) when it closes. The preview
 // page lists one administrator's cached invoices with marks, filters, search
-// and comments. The finalisation and print page is not here yet.
+// and comments, and edits its invoices (invoicing/PreviewEdits). The
+// finalisation and print page is not here yet.
 #include <QList>
 #include <QSet>
 #include <QWidget>
