@@ -93,6 +93,7 @@ enum : int {
   kEuPartner = 41, kHideLocationInfo = 42, kLocationComment = 43, kClientComment = 44, kCorrectedId = 50,
   kAdditionalComment = 54, kCompanyName = 55, kCompanyAddress1 = 56, kCompanyAddress2 = 57, kCompanyPhone = 58,
   kCompanyBank = 59, kCompanyAccount = 60, kCompanyTaxNumber = 61, kCorrectedNumber = 62, kCorrectedYear = 63,
+  kUserId = 48, kInvoiceMode = 49, kStornoComment = 53,
 };
 }
 // Column indices shared by every short layout.

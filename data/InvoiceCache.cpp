@@ -575,6 +575,10 @@ bool TInvoiceCache::SetCachedInvoiceAdditionalComment(int cacheId, const QString
   return Connection().Execute(Sql("UPDATE inv_cache SET additional_comment = %1 WHERE id = %2", {SqlText(text), cacheId}));
 }
 
+bool TInvoiceCache::SetCachedInvoiceStornoComment(int cacheId, const QString& text) {
+  return Connection().Execute(Sql("UPDATE inv_cache SET storno_comment = %1 WHERE id = %2", {SqlText(text), cacheId}));
+}
+
 bool TInvoiceCache::SetCachedInvoiceHideBalance(int cacheId, int value) {
   return Connection().Execute(Sql("UPDATE inv_cache SET hide_egyenleg = %1 WHERE id = %2", {value, cacheId}));
 }

@@ -117,6 +117,7 @@ class TInvoiceCache : public virtual TIssuedInvoices, public virtual TBillingCon
   bool UpdateCachedInvoicePeriod(int cacheId);  // earliest line start to latest line end
   bool UpdateCachedInvoiceItemDiscount(int itemId, int discountValue, int discountKind);
   bool SetCachedInvoiceAdditionalComment(int cacheId, const QString& text);
+  bool SetCachedInvoiceStornoComment(int cacheId, const QString& text);  // the accounting comment
   bool SetCachedInvoiceHideBalance(int cacheId, int value);  // 1: no balance on the invoice
   // The 9-column header (the short layout and its contract number and id)
   // with its remarks, its period refreshed first; null when missing or unread.

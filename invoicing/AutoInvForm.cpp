@@ -36,6 +36,7 @@
 #include "core/MessageBoxes.h"
 #include "core/Numbers.h"
 #include "core/ProgramLogs.h"
+#include "core/Rights.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
 #include "data/CachedInvoice.h"
@@ -43,6 +44,7 @@
 #include "data/MySQLHandler.h"
 #include "data/Tetelek.h"
 #include "invoicing/AutoInvRun.h"
+#include "invoicing/PreviewEdits.h"
 #include "invoicing/WidgetNames.h"
 #include "ui/FormPlacement.h"
 #include "ui/KeyEvents.h"
@@ -331,6 +333,7 @@ void TAutoInvForm::BuildViewPage() {
           &TAutoInvForm::pmPrintNoClick);
   connect(Named(pmView->addAction(QStringLiteral("Fordított jelölés")), "pmPrintInv"), &QAction::triggered, this,
           &TAutoInvForm::pmPrintInvClick);
+  BuildEditActions();
   connect(vstView, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { pmView->popup(vstView->viewport()->mapToGlobal(at)); });
   connect(vstView, &QTreeView::pressed, this, [this](const QModelIndex& node) {
@@ -397,7 +400,8 @@ void TAutoInvForm::BuildViewPage() {
   btnVOIP = Button(tsView, "btnVOIP", QStringLiteral("VOIP számla tételek generálása"));
   btnTV = Button(tsView, "btnTV", QStringLiteral("TV számla tételek generálása"));
   btnNext2 = Button(tsView, "btnNext2", QStringLiteral("Tovább a véglegesítéshez/nyomtatáshoz >>"));
-  // The finalisation and the sibling system's item pages are not part of this window yet.
+  // The finalisation is not part of this window yet; the sibling system's
+  // item pages follow their settings at each load.
   btnVOIP->setEnabled(false);
   btnTV->setEnabled(false);
   btnNext2->setEnabled(false);
@@ -417,6 +421,8 @@ void TAutoInvForm::BuildViewPage() {
   connect(vstComments, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* item) { FocusContract(item->data(0, Qt::UserRole).toString()); });
   connect(btnClose2, &QPushButton::clicked, this, &TAutoInvForm::btnCloseClick);
+  connect(btnVOIP, &QPushButton::clicked, this, &TAutoInvForm::btnVOIPClick);
+  connect(btnTV, &QPushButton::clicked, this, &TAutoInvForm::btnTVClick);
   connect(btnDeleteCache, &QPushButton::clicked, this, [] {
     // The main window's entry decides whose cached invoices go.
     if (TMainForm* main = MainForm())
@@ -794,25 +800,7 @@ void TAutoInvForm::LoadPreviewList() {
 
   // Comments of every invoice, by contract number.
   vstComments->setSortingEnabled(false);
-  for (const auto& row : FModel.Rows()) {
-    const auto* v = static_cast<const TCachedInvoice*>(row.get());
-    const QString contract = v->TextAt(cached_col::kContractNumber);
-    const QString name = v->IntAt(cached_col::kPayer) > 0 ? v->TextAt(cached_col::kPayerName)
-                                                          : v->TextAt(cached_col::kClientName);
-    for (int i = 0; i < v->CommentCount(); ++i) {
-      const QString comment = v->GetComment(i);
-      auto* item = new QTreeWidgetItem(vstComments, {contract.isEmpty() ? QStringLiteral("N/A") : contract, name, comment});
-      item->setData(0, Qt::UserRole, contract);
-      item->setData(1, Qt::UserRole, QVariant::fromValue(static_cast<const void*>(v)));
-      QColor background;
-      if (comment.contains(QStringLiteral("HIBA:"), Qt::CaseInsensitive))
-        background = Qt::red;
-      else if (comment.contains(QStringLiteral("FIGYELEM:"), Qt::CaseInsensitive))
-        background = Qt::yellow;
-      if (background.isValid())
-        for (int c = 0; c < 3; ++c) item->setBackground(c, background);
-    }
-  }
+  for (const auto& row : FModel.Rows()) AddComments(*static_cast<const TCachedInvoice*>(row.get()));
   vstComments->setSortingEnabled(true);
   vstComments->sortByColumn(0, Qt::AscendingOrder);
 
@@ -823,8 +811,27 @@ void TAutoInvForm::LoadPreviewList() {
     const QModelIndex first = FProxy.index(0, kColContract);
     vstView->setCurrentIndex(first);
   }
-  btnVOIP->setEnabled(false);
-  btnTV->setEnabled(false);
+  EnableSiblingPages();
+}
+
+void TAutoInvForm::AddComments(const TCachedInvoice& invoice) {
+  const TCachedInvoice* v = &invoice;
+  const QString contract = v->TextAt(cached_col::kContractNumber);
+  const QString name = v->IntAt(cached_col::kPayer) > 0 ? v->TextAt(cached_col::kPayerName)
+                                                        : v->TextAt(cached_col::kClientName);
+  for (int i = 0; i < v->CommentCount(); ++i) {
+    const QString comment = v->GetComment(i);
+    auto* item = new QTreeWidgetItem(vstComments, {contract.isEmpty() ? QStringLiteral("N/A") : contract, name, comment});
+    item->setData(0, Qt::UserRole, contract);
+    item->setData(1, Qt::UserRole, QVariant::fromValue(static_cast<const void*>(v)));
+    QColor background;
+    if (comment.contains(QStringLiteral("HIBA:"), Qt::CaseInsensitive))
+      background = Qt::red;
+    else if (comment.contains(QStringLiteral("FIGYELEM:"), Qt::CaseInsensitive))
+      background = Qt::yellow;
+    if (background.isValid())
+      for (int c = 0; c < 3; ++c) item->setBackground(c, background);
+  }
 }
 
 void TAutoInvForm::RebuildFilters() {
@@ -991,6 +998,163 @@ bool TAutoInvForm::eventFilter(QObject* watched, QEvent* event) {
     return vstViewKeyDown(key->key(), KeyToChar(*key), IsSearchKey(*key));
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- edits
+
+void TAutoInvForm::BuildEditActions() {
+  // Around the three mark entries, in the menu's order.
+  QAction* marks = nullptr;
+  for (QAction* a : pmView->actions())
+    if (a->objectName() == QLatin1String("pmPrintAll")) marks = a;
+  const auto add = [this](QAction* before, const QString& caption, const char* name, auto handler) {
+    auto* action = Named(new QAction(caption, pmView), name);
+    pmView->insertAction(before, action);
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+  };
+  add(marks, QStringLiteral("Fizetési mód/dátumok..."), "pmEdit", &TAutoInvForm::pmEditClick);
+  add(marks, QStringLiteral("Tételek..."), "pmTetelek", &TAutoInvForm::pmTetelekClick);
+  add(marks, QStringLiteral("Megjegyzés szerkesztése (könyveléshez)..."), "pmMegjegyzes",
+      [this] { pmMegjegyzesClick(false); });
+  add(marks, QStringLiteral("Megjegyzés szerkesztése (számlakép)..."), "pmMegjegyzesSzamlakep",
+      [this] { pmMegjegyzesClick(true); });
+  add(nullptr, QStringLiteral("Kijelöltek törlése"), "pmDeleteSelected", &TAutoInvForm::pmDeleteSelectedClick);
+  QAction* focused =
+      add(nullptr, QStringLiteral("Fókuszált elem törlése"), "miDeleteFocused", &TAutoInvForm::miDeleteFocusedClick);
+  focused->setShortcut(Qt::Key_Delete);
+  focused->setShortcutContext(Qt::WidgetShortcut);
+  vstView->addAction(focused);
+  add(nullptr, QStringLiteral("Kijelöltek saját listába"), "miKijeloltekSajatListaba",
+      &TAutoInvForm::miKijeloltekSajatListabaClick);
+  add(nullptr, QStringLiteral("VOIP tételek felhelyezése..."), "miVOIP", &TAutoInvForm::miVOIPClick);
+  add(nullptr, QStringLiteral("TV tételek felhelyezése..."), "miTV", &TAutoInvForm::miTVClick);
+  add(nullptr, QStringLiteral("Lista exportálása CSV-be..."), "miExportCSV", &TAutoInvForm::miExportCSVClick);
+  add(nullptr, QStringLiteral("Kijelölt számlák másik felhasználóhoz..."), "miMoveInvToAnotherUser",
+      &TAutoInvForm::miMoveInvToAnotherUserClick);
+  add(nullptr, QStringLiteral("Listában éppen látható számlákra egy tétel felhelyezése..."),
+      "miAddItemForSelectedInvoices", &TAutoInvForm::miAddItemForSelectedInvoicesClick);
+}
+
+TCachedInvoice* TAutoInvForm::FocusedInvoice() const { return InvoiceOf(vstView->currentIndex()); }
+
+QList<int> TAutoInvForm::MarkedCacheIds() const {
+  QList<int> ids;
+  for (const auto& row : FModel.Rows())
+    if (FMarked.contains(row.get())) ids << static_cast<const TCachedInvoice*>(row.get())->IntAt(cached_col::kCacheId);
+  return ids;
+}
+
+void TAutoInvForm::ReloadInvoice(int cacheId) {
+  TRowList& rows = FModel.Rows();
+  const auto it = std::find_if(rows.begin(), rows.end(), [cacheId](const auto& row) {
+    return static_cast<const TCachedInvoice*>(row.get())->IntAt(cached_col::kCacheId) == cacheId;
+  });
+  if (it == rows.end()) return;
+  std::unique_ptr<TCachedInvoice> fresh = FHandler.FindCachedInvoice(cacheId);
+  const bool marked = FMarked.remove(it->get());
+  if (fresh) {
+    DbInvoiceLookups lookups(FHandler.Connection());
+    FRowContext.totals.insert(cacheId, TotalText(*fresh, InvoiceContext{FFilterContext.settings, &lookups}));
+    if (marked) FMarked.insert(fresh.get());
+    *it = std::move(fresh);
+  } else {
+    rows.erase(it);
+    FRowContext.totals.remove(cacheId);
+  }
+  FModel.Reset();
+  FProxy.sort(vstView->header()->sortIndicatorSection(), vstView->header()->sortIndicatorOrder());
+  vstComments->setSortingEnabled(false);
+  vstComments->clear();
+  for (const auto& row : rows) AddComments(*static_cast<const TCachedInvoice*>(row.get()));
+  vstComments->setSortingEnabled(true);
+  ApplyListFilter(false);
+  for (int i = 0; i < FProxy.rowCount(); ++i) {
+    const QModelIndex node = FProxy.index(i, kColContract);
+    if (const TCachedInvoice* v = InvoiceOf(node); v && v->IntAt(cached_col::kCacheId) == cacheId) {
+      vstView->setCurrentIndex(node);
+      vstView->scrollTo(node);
+      break;
+    }
+  }
+}
+
+void TAutoInvForm::pmEditClick() {
+  if (const TCachedInvoice* v = FocusedInvoice(); v && TPreviewEdits(FHandler, this, FDialogRunner).EditHeader(*v))
+    ReloadInvoice(v->IntAt(cached_col::kCacheId));
+}
+
+void TAutoInvForm::pmTetelekClick() {
+  if (TCachedInvoice* v = FocusedInvoice(); v && TPreviewEdits(FHandler, this, FDialogRunner).EditItems(*v))
+    ReloadInvoice(v->IntAt(cached_col::kCacheId));
+}
+
+void TAutoInvForm::pmMegjegyzesClick(bool onInvoice) {
+  const TCachedInvoice* v = FocusedInvoice();
+  if (v && TPreviewEdits(FHandler, this, FDialogRunner)
+               .EditComment(*v, onInvoice ? TCachedComment::OnInvoice : TCachedComment::Accounting))
+    ReloadInvoice(v->IntAt(cached_col::kCacheId));
+}
+
+void TAutoInvForm::pmDeleteSelectedClick() {
+  if (TPreviewEdits(FHandler, this, FDialogRunner).DeleteMarked(MarkedCacheIds())) LoadPreviewList();
+}
+
+void TAutoInvForm::miDeleteFocusedClick() {
+  const TCachedInvoice* v = FocusedInvoice();
+  if (v && TPreviewEdits(FHandler, this, FDialogRunner).DeleteFocused(v->IntAt(cached_col::kCacheId)))
+    LoadPreviewList();
+}
+
+void TAutoInvForm::miKijeloltekSajatListabaClick() {
+  if (TPreviewEdits(FHandler, this, FDialogRunner).TakeOver(MarkedCacheIds())) LoadPreviewList();
+}
+
+void TAutoInvForm::miMoveInvToAnotherUserClick() {
+  if (TPreviewEdits(FHandler, this, FDialogRunner).GiveToAnotherAdmin(MarkedCacheIds(), GetSelectedUser()))
+    LoadPreviewList();
+}
+
+void TAutoInvForm::miAddItemForSelectedInvoicesClick() {
+  std::vector<TCachedInvoice*> shown;
+  for (int i = 0; i < FProxy.rowCount(); ++i) shown.push_back(InvoiceOf(FProxy.index(i, 0)));
+  if (TPreviewEdits(FHandler, this, FDialogRunner).AddItemToShown(shown)) LoadPreviewList();
+}
+
+void TAutoInvForm::EnableSiblingPages() {
+  const bool voip = FHandler.Settings().GetSetting(QStringLiteral("SzolgVoipInvoice")).AsBoolean();
+  const bool tv = FHandler.Settings().GetSetting(QStringLiteral("SzolgTVInvoice")).AsBoolean();
+  btnVOIP->setEnabled(voip);
+  btnTV->setEnabled(tv);
+  for (QAction* a : pmView->actions()) {
+    if (a->objectName() == QLatin1String("miVOIP")) a->setEnabled(voip);
+    if (a->objectName() == QLatin1String("miTV")) a->setEnabled(tv);
+  }
+}
+
+void TAutoInvForm::OpenUrl(const QString& url) const {
+  if (FOpenUrl)
+    FOpenUrl(url);
+  else if (TMainForm* main = MainForm(); main && main->FOpenUrl)
+    main->FOpenUrl(url);
+}
+
+// The sibling system's pages add the items to the cache; the operator reloads afterwards.
+void TAutoInvForm::btnVOIPClick() { OpenUrl(VoipInvoiceUrl(0)); }
+void TAutoInvForm::btnTVClick() { OpenUrl(TvInvoiceUrl(0)); }
+
+void TAutoInvForm::miVOIPClick() {
+  if (const TCachedInvoice* v = FocusedInvoice(); v && btnVOIP->isEnabled()) OpenUrl(VoipInvoiceUrl(v->GetClientId()));
+}
+
+void TAutoInvForm::miTVClick() {
+  if (const TCachedInvoice* v = FocusedInvoice(); v && btnTV->isEnabled()) OpenUrl(TvInvoiceUrl(v->GetClientId()));
+}
+
+void TAutoInvForm::miExportCSVClick() {
+  std::vector<const TCachedInvoice*> shown;
+  for (int i = 0; i < FProxy.rowCount(); ++i) shown.push_back(InvoiceOf(FProxy.index(i, 0)));
+  TPreviewEdits(FHandler, this, FDialogRunner, FChooseCsvFile).ExportCsv(shown, FRowContext);
 }
 
 }  // namespace ledvik

@@ -7,7 +7,9 @@
 // never re-enter it. While a run or its preparation works the window refuses
 // to close, and it frees itself (deleteLater) when it closes. The preview
 // page lists one administrator's cached invoices with marks, filters, search
-// and comments. The finalisation and print page is not here yet.
+// and comments, and edits its invoices (invoicing/PreviewEdits). The
+// finalisation and print page is not here yet.
+#include <QList>
 #include <QSet>
 #include <QWidget>
 
@@ -16,6 +18,7 @@
 
 #include "data/Folyoszamla.h"
 #include "invoicing/AutoInvPreview.h"
+#include "invoicing/InvoicingDialogs.h"
 #include "ui/MainForm.h"
 #include "ui/models/RowTableModel.h"
 #include "ui/models/RowTableProxy.h"
@@ -87,6 +90,31 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   void vstViewHeaderClick(int column);
   void btnOnlySelectedClick();
   void RefreshComments();
+
+  // Edits of the cached invoices (invoicing/PreviewEdits): each reloads the
+  // invoice it changed, or the list.
+  void pmEditClick();
+  void pmTetelekClick();
+  void pmMegjegyzesClick(bool onInvoice);  // the accounting comment, or the one on the invoice image
+  void pmDeleteSelectedClick();
+  void miDeleteFocusedClick();
+  void miKijeloltekSajatListabaClick();
+  void miMoveInvToAnotherUserClick();
+  void miAddItemForSelectedInvoicesClick();
+  void miExportCSVClick();
+  void btnVOIPClick();
+  void btnTVClick();
+  void miVOIPClick();
+  void miTVClick();
+  // The invoice read again into its row (its mark kept), or its row removed
+  // when it is gone; then that row is focused.
+  void ReloadInvoice(int cacheId);
+  TCachedInvoice* FocusedInvoice() const;
+  QList<int> MarkedCacheIds() const;  // hidden rows too
+  // How the edits' dialogs run and which CSV file is chosen (tests answer them).
+  TDialogRunner FDialogRunner;
+  std::function<QString(const QString& folder)> FChooseCsvFile;
+  std::function<void(const QString& url)> FOpenUrl;  // null: the main window's
 
   // The rows of the list (the model's), marks and what a row shows.
   TCachedInvoice* InvoiceOf(const QModelIndex& node) const;
@@ -169,6 +197,10 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   void RebuildFilters();
   void LayPanels();
   QString SearchText() const;
+  void AddComments(const TCachedInvoice& invoice);
+  void BuildEditActions();
+  void EnableSiblingPages();
+  void OpenUrl(const QString& url) const;
 
   TMySQLHandler& FHandler;
   std::unique_ptr<TAutoInvRun> FRun;

@@ -1,0 +1,345 @@
+#include "invoicing/PreviewEdits.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+#include "core/Basics.h"
+#include "core/Codec.h"
+#include "core/Constants.h"
+#include "core/MessageBoxes.h"
+#include "core/SystemSettings.h"
+#include "core/db/DbGuards.h"
+#include "core/db/SqlBuilder.h"
+#include "data/CachedInvoice.h"
+#include "data/ChequeCodes.h"
+#include "data/MySQLHandler.h"
+#include "invoicing/AutoInvPreview.h"
+#include "invoicing/InvEditForm.h"
+#include "invoicing/InvTetelForm.h"
+#include "ui/UserValues.h"
+
+namespace ledvik {
+
+namespace {
+
+const QString kOperation = QStringLiteral("operation");
+const QString kCsvFolderKey = QStringLiteral("AutoInvForm_CSVExportFolder");
+
+// A catalogue line the item window left on the invoice: not taken off, not
+// set to nothing.
+bool IsKeptCatalogueLine(const TInvItem& item) {
+  return item.FPackageId == 0 && item.FExtraItemId > 0 && item.FDays != 0 && !item.FRemoved;
+}
+
+// The issuing company follows the lines: the catalogue's company of its lines,
+// the main company (0) when no line has one.
+TSql IssuerFollowsLinesSQL(int cacheId) {
+  return Sql("UPDATE inv_cache SET company_id = (SELECT IFNULL(MAX(icei.company_id), 0) FROM inv_cache_items ici "
+             "LEFT JOIN inv_cache_extra_items icei ON icei.id = ici.extra_item_code WHERE ici.inv_cache_id = %1) "
+             "WHERE id = %1",
+             {cacheId});
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ the header
+
+void FillInvEditForm(TInvEditForm& form, const TCachedInvoice& invoice) {
+  const int own = invoice.IntAt(cached_col::kPayMode);
+  form.cbPayMode->setCurrentIndex(own >= 0 ? own : invoice.IntAt(cached_col::kDefaultPayMode));
+  form.cbInvMode->setCurrentIndex(invoice.IntAt(cached_col::kInvoiceMode));
+  form.dtpSzamlaKelt->setDate(invoice.DateAt(cached_col::kIssueDate));
+  form.dtpTeljDatum->setDate(invoice.DateAt(cached_col::kFulfilmentDate));
+  form.dtpFizHat->setDate(invoice.DateAt(cached_col::kDueDate));
+  const QDate start = invoice.DateAt(cached_col::kPeriodStart);
+  if (IsDateSet(start)) {
+    form.dtpStart->setDate(start);
+    form.dtpEnd->setDate(invoice.DateAt(cached_col::kPeriodEnd));
+    form.rbSzolgIdo->setChecked(true);
+  } else {
+    form.rbNoSzolgIdo->setChecked(true);
+  }
+  form.UpdateServicePeriodControls();
+  form.chkHideEgyenleg->setChecked(invoice.IntAt(cached_col::kHideBalance) == 1);
+  form.LoadDiscounts(invoice);
+  form.FCorrection = invoice.IntAt(cached_col::kCorrection) == 1;
+}
+
+TCachedHeaderEdit ReadInvEditForm(const TInvEditForm& form) {
+  TCachedHeaderEdit edit;
+  edit.payMode = form.cbPayMode->currentIndex();
+  edit.invoiceMode = form.cbInvMode->currentIndex();
+  edit.dates = {form.dtpSzamlaKelt->date(), form.dtpTeljDatum->date(), form.dtpFizHat->date()};
+  edit.showPeriod = form.rbSzolgIdo->isChecked();
+  edit.periodStart = form.dtpStart->date();
+  edit.periodEnd = form.dtpEnd->date();
+  edit.hideBalance = form.chkHideEgyenleg->isChecked();
+  int value = 0, kind = 0;
+  for (int i = 0; form.Discount(i, value, kind); ++i) edit.discounts.emplace_back(value, kind);
+  return edit;
+}
+
+bool StoreCachedHeaderEdit(TMySQLHandler& handler, const TCachedInvoice& invoice, const TCachedHeaderEdit& edit) {
+  TMySQLConnection& c = handler.Connection();
+  const int id = invoice.IntAt(cached_col::kCacheId);
+  const QDate start = edit.showPeriod ? edit.periodStart : DateZero();
+  const QDate end = edit.showPeriod ? edit.periodEnd : DateZero();
+  TTransaction transaction(c);
+  if (!transaction.Ok() || !handler.UpdateCachedInvoiceHeader(id, edit.payMode, edit.dates) ||
+      !handler.SetCachedInvoiceHideBalance(id, edit.hideBalance ? 1 : 0) ||
+      !c.Execute(Sql("UPDATE inv_cache SET eszamla = %1, inv_szolg_start = %2, inv_szolg_finish = %3 WHERE id = %4",
+                     {edit.invoiceMode, SqlDate(start), SqlDate(end), id})))
+    return false;
+  for (int i = 0; i < invoice.ItemCount() && i < int(edit.discounts.size()); ++i)
+    if (!handler.UpdateCachedInvoiceItemDiscount(invoice.GetItem(i)->FItemId, edit.discounts[size_t(i)].first,
+                                                 edit.discounts[size_t(i)].second))
+      return false;
+  if (!transaction.Commit()) return false;
+  handler.WriteAppLog(QStringLiteral("cached invoice changed (paymode, dates)"), kOperation);
+  return true;
+}
+
+// ------------------------------------------------------------ the lines
+
+bool StoreCachedItemEdit(TMySQLHandler& handler, const TCachedInvoice& invoice,
+                         const std::vector<TInvItem*>& specials) {
+  TMySQLConnection& c = handler.Connection();
+  const int id = invoice.IntAt(cached_col::kCacheId);
+  TTransaction transaction(c);
+  if (!transaction.Ok() || !handler.DeleteCachedInvoiceExtraItems(id)) return false;
+  for (int i = 0; i < invoice.ItemCount(); ++i)
+    if (const TInvItem& item = *invoice.GetItem(i); IsKeptCatalogueLine(item) && !handler.SaveCachedInvoiceExtraItem(id, item))
+      return false;
+  if (!handler.DeleteNegativeCachedInvoiceItems(id)) return false;
+  const int package = invoice.FirstPackageId();
+  for (const TInvItem* special : specials) {
+    TInvItem line = *special;
+    if ((line.FPackageId == kPackageDiscount || line.FPackageId == kPackageFixedFee) && line.FDiscountPackageId == 0)
+      line.FDiscountPackageId = package;
+    if (line.FPackageId == kPackageCorrection && line.FCorrectionPackageId == 0) line.FCorrectionPackageId = package;
+    if (SameAmount(line.FUnitPrice, 0)) continue;
+    line.FExtraPrice = line.FUnitPrice;
+    if (!handler.SaveEditedCachedInvoiceItem(id, line)) return false;
+  }
+  if (!c.Execute(IssuerFollowsLinesSQL(id)) || !handler.ClearEuPartnerVat(id) || !transaction.Commit()) return false;
+  handler.WriteAppLog(QStringLiteral("cached invoice tetel changed"), kOperation);
+  return true;
+}
+
+// ------------------------------------------------------------ comments, deletes, moves
+
+bool StoreCachedComment(TMySQLHandler& handler, int cacheId, TCachedComment kind, const QString& text) {
+  const bool ok = kind == TCachedComment::Accounting ? handler.SetCachedInvoiceStornoComment(cacheId, text)
+                                                     : handler.SetCachedInvoiceAdditionalComment(cacheId, text);
+  if (ok) handler.WriteAppLog(QStringLiteral("cached invoice changed (storno comment: ") + text + u')', kOperation);
+  return ok;
+}
+
+int DeleteCachedInvoices(TMySQLHandler& handler, const QList<int>& cacheIds, const QString& logLine) {
+  int deleted = 0;
+  for (int id : cacheIds) {
+    if (!handler.DeleteCachedInvoiceFull(id)) continue;
+    ++deleted;
+    handler.WriteAppLog(logLine + QStringLiteral(" (") + QString::number(id) + u')', kOperation);
+  }
+  return deleted;
+}
+
+bool MoveCachedInvoices(TMySQLHandler& handler, const QList<int>& cacheIds, int userId, bool toOwnList) {
+  TMySQLConnection& c = handler.Connection();
+  TTransaction transaction(c);
+  for (int id : cacheIds)
+    if (!transaction.Ok() || !c.Execute(Sql("UPDATE inv_cache SET user_id = %1 WHERE id = %2", {userId, id})))
+      return false;
+  if (!transaction.Commit()) return false;
+  for (int id : cacheIds)
+    handler.WriteAppLog((toOwnList ? QStringLiteral("cached moved to user (")
+                                   : QStringLiteral("cached invoice moved to user ") + QString::number(userId) +
+                                         QStringLiteral(" (")) +
+                            QString::number(id) + u')',
+                        kOperation);
+  return true;
+}
+
+int AddItemsToCachedInvoices(TMySQLHandler& handler, const std::vector<TCachedInvoice*>& invoices,
+                             const TCachedInvoice& lines) {
+  TMySQLConnection& c = handler.Connection();
+  int stored = 0;
+  for (TCachedInvoice* invoice : invoices) {
+    const int id = invoice->IntAt(cached_col::kCacheId);
+    QStringList logs;
+    TTransaction transaction(c);
+    bool ok = transaction.Ok();
+    for (int i = 0; ok && i < lines.ItemCount(); ++i) {
+      const TInvItem& item = *lines.GetItem(i);
+      invoice->AddItem(item.Clone());
+      if (!IsKeptCatalogueLine(item)) continue;
+      ok = handler.SaveCachedInvoiceExtraItem(id, item);
+      logs << QStringLiteral("added a new item to cached invoice (") + QString::number(id) + QStringLiteral(", ") +
+                  QString::number(item.FExtraItemId) + u')';
+    }
+    if (!ok || !transaction.Commit()) continue;
+    ++stored;
+    for (const QString& line : logs) handler.WriteAppLog(line, kOperation);
+  }
+  return stored;
+}
+
+// ------------------------------------------------------------ the CSV export
+
+QStringList PreviewCsvLines(const std::vector<const TCachedInvoice*>& rows, const TPreviewRowContext& context) {
+  const auto line = [](const std::function<QString(int)>& cell) {
+    QStringList fields;
+    for (int c = 1; c < kPreviewColumnCount; ++c)
+      fields << QString(cell(c)).replace(QStringLiteral("\r\n"), QStringLiteral(",")).replace(u'\n', u',');
+    return ChequeCsvLine(fields);
+  };
+  QStringList lines{line([](int c) { return PreviewColumnCaptions()[c]; })};
+  for (const TCachedInvoice* row : rows)
+    lines << line([&](int c) { return PreviewCellText(row, c, context); });
+  return lines;
+}
+
+bool WritePreviewCsv(const QString& fileName, const QStringList& lines, QString* error) {
+  QFile file(fileName);
+  QByteArray bytes;
+  for (const QString& line : lines) bytes += ToCp1250(line) + "\r\n";
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+      !file.flush()) {
+    if (error) *error = file.errorString();
+    return false;
+  }
+  return true;
+}
+
+// ------------------------------------------------------------ the operator's side
+
+TPreviewEdits::TPreviewEdits(TMySQLHandler& handler, QWidget* parent, TDialogRunner run, TFileChooser chooseFile)
+    : FHandler(handler), FParent(parent), FRun(std::move(run)), FChooseFile(std::move(chooseFile)) {}
+
+int TPreviewEdits::Run(QDialog& dialog) const { return FRun ? FRun(dialog) : dialog.exec(); }
+
+// The window shows what the database holds after the reload; the message
+// says why an edit the operator made is not there.
+void TPreviewEdits::Failed(const QString& what) const {
+  ShowWarningMessage(what + QStringLiteral("\r\n") + FHandler.Connection().LastError());
+}
+
+bool TPreviewEdits::EditHeader(const TCachedInvoice& invoice) {
+  TInvEditForm form(FHandler.Settings(), FParent);
+  FillInvEditForm(form, invoice);
+  if (Run(form) != QDialog::Accepted) return false;
+  if (!StoreCachedHeaderEdit(FHandler, invoice, ReadInvEditForm(form)))
+    Failed(QStringLiteral("A számla módosítása nem sikerült."));
+  return true;
+}
+
+bool TPreviewEdits::EditItems(TCachedInvoice& invoice) {
+  TInvTetelForm form(FHandler, FParent);
+  form.SetInvoice(&invoice, true);
+  if (Run(form) == QDialog::Accepted && !StoreCachedItemEdit(FHandler, invoice, form.SpecialItems()))
+    Failed(QStringLiteral("A számla tételeinek mentése nem sikerült."));
+  return true;
+}
+
+bool TPreviewEdits::EditComment(const TCachedInvoice& invoice, TCachedComment kind) {
+  TInvCommentForm form(FParent);
+  form.meComment->setPlainText(invoice.TextAt(kind == TCachedComment::Accounting ? cached_col::kStornoComment
+                                                                                 : cached_col::kAdditionalComment));
+  if (Run(form) != QDialog::Accepted) return false;
+  if (!StoreCachedComment(FHandler, invoice.IntAt(cached_col::kCacheId), kind, form.meComment->toPlainText()))
+    Failed(QStringLiteral("A megjegyzés mentése nem sikerült."));
+  return true;
+}
+
+// An action on the marked rows: a warning without any, else one question
+// that names how many.
+static bool AskForMarked(const QList<int>& cacheIds, const QString& question, const QString& tail) {
+  if (cacheIds.isEmpty()) {
+    ShowWarningMessage(QStringLiteral("Nincs kijelölve egyetlen elem sem!"));
+    return false;
+  }
+  return AskYesNo(question + QString::number(cacheIds.size()) + tail);
+}
+
+bool TPreviewEdits::DeleteMarked(const QList<int>& cacheIds) {
+  if (!AskForMarked(cacheIds, QStringLiteral("Biztos törli a kijelölt "), QStringLiteral(" elemet?"))) return false;
+  if (DeleteCachedInvoices(FHandler, cacheIds, QStringLiteral("cached invoices deleted")) < cacheIds.size())
+    Failed(QStringLiteral("Nem minden számla törlődött."));
+  return true;
+}
+
+bool TPreviewEdits::DeleteFocused(int cacheId) {
+  if (cacheId < 1 || !AskYesNo(QStringLiteral("Biztosan törli a fókuszált számlát az előnézeti listából?")))
+    return false;
+  if (DeleteCachedInvoices(FHandler, {cacheId}, QStringLiteral("cached invoice deleted")) < 1)
+    Failed(QStringLiteral("A számla törlése nem sikerült."));
+  return true;
+}
+
+bool TPreviewEdits::TakeOver(const QList<int>& cacheIds) {
+  if (!AskForMarked(cacheIds, QStringLiteral("Biztosan áthelyezi a kijelölt "),
+                    QStringLiteral(" számlákat a saját előnézeti listájába?")))
+    return false;
+  if (!MoveCachedInvoices(FHandler, cacheIds, FHandler.Settings().UserId(), true))
+    Failed(QStringLiteral("A számlák áthelyezése nem sikerült."));
+  return true;
+}
+
+bool TPreviewEdits::GiveToAnotherAdmin(const QList<int>& cacheIds, int presetUserId) {
+  if (cacheIds.isEmpty()) {
+    ShowWarningMessage(QStringLiteral("Jelöljön ki számlákat!"));
+    return false;
+  }
+  TSelectNewAdminForm form(&FHandler, FParent);
+  form.FSelectedUserId = presetUserId;
+  if (Run(form) != QDialog::Accepted) return false;
+  if (!MoveCachedInvoices(FHandler, cacheIds, form.FSelectedUserId, false))
+    Failed(QStringLiteral("A számlák áthelyezése nem sikerült."));
+  return true;
+}
+
+bool TPreviewEdits::AddItemToShown(const std::vector<TCachedInvoice*>& shown) {
+  if (shown.empty()) {
+    ShowWarningMessage(QStringLiteral("Nincs egy számla sem a listában!"));
+    return false;
+  }
+  auto blank = TCachedInvoice::CreateBlank(QDate::currentDate());
+  TInvTetelForm form(FHandler, FParent);
+  form.SetInvoice(blank.get(), false);
+  if (Run(form) != QDialog::Accepted || blank->ItemCount() == 0) return false;
+  if (AddItemsToCachedInvoices(FHandler, shown, *blank) < int(shown.size()))
+    Failed(QStringLiteral("Nem minden számlára került fel a tétel."));
+  return true;
+}
+
+void TPreviewEdits::ExportCsv(const std::vector<const TCachedInvoice*>& rows, const TPreviewRowContext& context) {
+  QString folder = ReadUserValue(kCsvFolderKey);
+  if (folder.isEmpty()) folder = DocumentsFolder();
+  const QString fileName =
+      FChooseFile ? FChooseFile(folder)
+                  : QFileDialog::getSaveFileName(FParent, QStringLiteral("Lista exportálása CSV állományba"), folder,
+                                                 QStringLiteral("CSV fájlok (*.csv)"), nullptr,
+                                                 QFileDialog::DontConfirmOverwrite);
+  if (fileName.isEmpty()) return;
+  const QString target = QFileInfo(fileName).suffix().isEmpty() ? fileName + QStringLiteral(".csv") : fileName;
+  if (QFileInfo::exists(target) && !AskYesNo(QStringLiteral("A fájl már létezik, felülírja?"))) return;
+  QString error;
+  if (!WritePreviewCsv(target, PreviewCsvLines(rows, context), &error)) {
+    ShowWarningMessage(QStringLiteral("A lista exportálása nem sikerült: ") + error);
+    return;
+  }
+  WriteUserValue(kCsvFolderKey, QFileInfo(target).absolutePath());
+  ShowInfoMessage(QStringLiteral("Lista exportálása megtörtént a következő helyre:") + QStringLiteral("\r\n") +
+                  QDir::toNativeSeparators(target));
+}
+
+}  // namespace ledvik
