@@ -6,15 +6,12 @@
 #include <QRandomGenerator>
 
 #include "data/import/BankStatements.h"
+#include "tests/support/BankFixtures.h"
 
 namespace ledvik {
 namespace {
 
-QByteArray Golden(const char* name) {
-  QFile f(QStringLiteral(LEDVIK_FIXTURES_DIR "/bank/") + QString::fromLatin1(name));
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-  return f.readAll();
-}
+QByteArray Golden(const char* name) { return test::BankGolden(name); }
 
 struct Expected {
   QString id, account, reference;
