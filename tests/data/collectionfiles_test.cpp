@@ -227,15 +227,7 @@ TEST(CollectionFiles, FuzzedAnswersNeverCrash) {
   const QByteArray golden = Golden("detsta_answer.txt");
   int bad = 0;
   for (int n = 0; n < 3000; ++n) {
-    QByteArray b = golden;
-    switch (n % 4) {
-      case 0: b.truncate(int(rng.bounded(b.size() + 1))); break;
-      case 1:
-        for (int k = 0; k < 8; ++k) b[int(rng.bounded(b.size()))] = char(rng.bounded(256));
-        break;
-      case 2: b.replace("0000012300", "9999999999"); b.replace("000001", "99999999999"); break;
-      case 3: b.remove(int(rng.bounded(b.size())), int(rng.bounded(200))); break;
-    }
+    const QByteArray b = test::MutatedGolden(golden, rng, n, {{"0000012300", "9999999999"}, {"000001", "99999999999"}});
     const TDetstaRead read = ReadDetstaFile(b);
     bad += int(read.badLines.size());
     const qsizetype lines = StatementLines(b).size();
