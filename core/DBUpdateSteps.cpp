@@ -870,4 +870,20 @@ void TDBUpdates::Update67() {
   Indexes("inv_services_once", {"location_id"});
 }
 
+// Direct-debit batch numbers: the row whose lock keeps two copies from
+// drawing the same number, and a unique index so that a clash (an older copy
+// drawing without the lock) can never be stored. A database that holds a
+// repeated number already keeps its plain index.
+void TDBUpdates::Update68() {
+  DefaultSetting("csop_besz_sorszam_lock", "0");
+  const auto repeated =
+      FConnection.Select(TSql("SELECT sorszam FROM inv_csop_befiz_grp GROUP BY sorszam HAVING COUNT(*) > 1 LIMIT 1"));
+  if (!repeated) return;
+  if (repeated->RowCount() > 0) {
+    Log(QStringLiteral("inv_csop_befiz_grp.sorszam repeats: no unique index"));
+    return;
+  }
+  Exec("ALTER TABLE inv_csop_befiz_grp ADD UNIQUE INDEX IF NOT EXISTS sorszam_unique (sorszam)");
+}
+
 }  // namespace ledvik

@@ -24,7 +24,7 @@ struct TDBUpdateOptions {
 
 class TDBUpdates {
  public:
-  static constexpr int kStepCount = 67;
+  static constexpr int kStepCount = 68;
 
   explicit TDBUpdates(TMySQLConnection& connection, TDBUpdateOptions options = {});
 
@@ -139,6 +139,7 @@ class TDBUpdates {
   void Update65();
   void Update66();
   void Update67();
+  void Update68();
 
   void Log(const QString& text) const;
 

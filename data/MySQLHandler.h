@@ -12,6 +12,7 @@
 #include "data/BankImport.h"
 #include "data/ChequeCodes.h"
 #include "data/ClientData.h"
+#include "data/CollectionBatches.h"
 #include "data/Finalisation.h"
 #include "data/Finalize.h"
 #include "data/IncomingInvoice.h"
@@ -41,6 +42,7 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TIncomingInvoice,
                       public virtual TPaymentTransfers,
                       public virtual TBankImport,
+                      public virtual TCollectionBatches,
                       public virtual TChequeCodes,
                       public virtual TStorno,
                       public virtual TVoipItemisation,

@@ -8,23 +8,14 @@
 
 namespace ledvik {
 
-namespace {
-
-const QString kInvoiceReference = QStringLiteral("[0-9]{4}[/]{1}[0-9]{6}");
-const QString kTenDigits = QStringLiteral("[0-9]{10}");
-
-// 1-based position and length on the raw bytes; short lines give what is there.
-QByteArray Slice(const QByteArray& line, int position, int length) {
+QByteArray LineSlice(const QByteArray& line, int position, int length) {
   if (position - 1 >= line.size()) return {};
   return line.mid(position - 1, length);
 }
-QString Field(const QByteArray& line, int position, int length) {
-  return FromCp1250(Slice(line, position, length)).trimmed();
+QString LineField(const QByteArray& line, int position, int length) {
+  return FromCp1250(LineSlice(line, position, length)).trimmed();
 }
 
-// A whole number of digits only (an optional leading minus); false for
-// anything else and for a value beyond 32 bits, so "12 300,50" and "12,300"
-// are never read as something smaller.
 bool ReadWholeNumber(const QString& text, qint64 divisor, int& value) {
   const QString t = text.trimmed();
   if (t.isEmpty() || t.size() > 18) return false;
@@ -38,13 +29,16 @@ bool ReadWholeNumber(const QString& text, qint64 divisor, int& value) {
   return true;
 }
 
-// A date part that is not a number reads as its fallback; an impossible
-// combination is false.
 bool ReadDateParts(const QString& y, const QString& m, const QString& d, QDate& date) {
   const int year = StrToIntDef(y, 1899), month = StrToIntDef(m, 1), day = StrToIntDef(d, 1);
   date = QDate(year, month, day);
   return date.isValid();
 }
+
+namespace {
+
+const QString kInvoiceReference = QStringLiteral("[0-9]{4}[/]{1}[0-9]{6}");
+const QString kTenDigits = QStringLiteral("[0-9]{10}");
 
 QString FirstReference(const QString& details) {
   QString found;
@@ -141,34 +135,34 @@ TStatementRead ReadStmStatement(const QByteArray& bytes, bool ersteHis) {
   for (int n = 0; n < lines.size(); ++n) {
     const QByteArray& raw = lines[n];
     TCIBTXTRecord r;
-    if (Slice(raw, 1, 2) != "12") {
+    if (LineSlice(raw, 1, 2) != "12") {
       out.records.push_back(std::move(r));  // amount 0: dropped later
       continue;
     }
-    if (!ReadWholeNumber(Field(raw, 24, 16), 100, r.FAmount)) {
-      out.badLines.append({n + 1, QStringLiteral("olvashatatlan összeg: ") + Field(raw, 24, 16)});
+    if (!ReadWholeNumber(LineField(raw, 24, 16), 100, r.FAmount)) {
+      out.badLines.append({n + 1, QStringLiteral("olvashatatlan összeg: ") + LineField(raw, 24, 16)});
       continue;
     }
-    const QByteArray dateBytes = Slice(raw, 868, 8);
+    const QByteArray dateBytes = LineSlice(raw, 868, 8);
     const QString dateText = QString::fromLatin1(dateBytes);
     if (!ReadDateParts(dateText.mid(0, 4), dateText.mid(4, 2), dateText.mid(6, 2), r.FDate)) {
       out.records.clear();
       out.failed = true;
       return out;
     }
-    QString account = Field(raw, 323, 34).leftJustified(24, ' ', true);
+    QString account = LineField(raw, 323, 34).leftJustified(24, ' ', true);
     account = Groups(account);
     QString first4, last4;
-    for (int p : {183, 218, 253, 288}) first4 += Field(raw, p, 35);
-    for (int p : {357, 392, 427, 462}) last4 += Field(raw, p, 35);
-    r.FDetails = Field(raw, 876, 24) + '\n' + first4 + '\n' + last4 + '\n' + DateLine(r.FDate, account);
+    for (int p : {183, 218, 253, 288}) first4 += LineField(raw, p, 35);
+    for (int p : {357, 392, 427, 462}) last4 += LineField(raw, p, 35);
+    r.FDetails = LineField(raw, 876, 24) + '\n' + first4 + '\n' + last4 + '\n' + DateLine(r.FDate, account);
     r.FAccount = account.replace(' ', '0');
     r.FReference = StatementReference(r.FDetails);
     if (ersteHis) {
       r.FUniqueId = RawMD5(raw);
     } else {
-      QString id = Field(raw, 9, 15);
-      if (raw.trimmed().size() > 933) id += Field(raw, 934, 35);
+      QString id = LineField(raw, 9, 15);
+      if (raw.trimmed().size() > 933) id += LineField(raw, 934, 35);
       if (id.size() >= 33)
         r.FUniqueId = RawMD5(id.toLatin1());
       else

@@ -44,6 +44,18 @@ struct TStatementRead {
 
 enum class TStatementKind { Cib, ElectraStm, ElectraDat, ErsteHis };
 
+// A field of a fixed-width line: 1-based position and length on the raw
+// bytes (a short line gives what is there), decoded from Windows-1250 and trimmed.
+QByteArray LineSlice(const QByteArray& line, int position, int length);
+QString LineField(const QByteArray& line, int position, int length);
+// A whole number of digits only (an optional leading minus), divided by
+// divisor; false for anything else and for a value beyond 32 bits, so
+// "12 300,50" and "12,300" are never read as something smaller.
+bool ReadWholeNumber(const QString& text, qint64 divisor, int& value);
+// A date part that is not a number reads as year 1899, month 1 or day 1; an
+// impossible combination is false.
+bool ReadDateParts(const QString& year, const QString& month, const QString& day, QDate& date);
+
 // The lines of a file, split at CR LF (a lone LF ends a line too), without the line ends.
 QList<QByteArray> StatementLines(const QByteArray& bytes);
 

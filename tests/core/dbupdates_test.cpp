@@ -297,7 +297,8 @@ TEST_F(ProgramSchemaTest, HoldsEveryTableColumnViewRoutineAndTrigger) {
                          Index{"logs", "idx_logs_client_id", "1"}, Index{"logs", "idx_logs_user_id", "1"},
                          Index{"logs", "idx_logs_package_id", "1"},
                          Index{"users_eula_agreement", "users_eula_agreement_user_id", "1"},
-                         Index{"inv_cache_extra_items", "idx_inv_cache_extra_items_company_id", "1"}})
+                         Index{"inv_cache_extra_items", "idx_inv_cache_extra_items_company_id", "1"},
+                         Index{"inv_csop_befiz_grp", "sorszam_unique", "0"}})
     EXPECT_EQ(Q(QStringLiteral("SELECT MIN(non_unique) FROM information_schema.statistics WHERE table_schema = "
                                "DATABASE() AND table_name = '%1' AND index_name = '%2'")
                     .arg(QLatin1String(i.table), QLatin1String(i.name))),
@@ -312,7 +313,7 @@ TEST_F(ProgramSchemaTest, HoldsEveryTableColumnViewRoutineAndTrigger) {
               "1")
         << table;
   // Every marker, the defaults and the first-start rows.
-  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "67");
+  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "68");
   EXPECT_EQ(Q("SELECT param_value FROM settings WHERE param_name = 'inv_year'"), QString::number(QDate::currentDate().year()));
   EXPECT_EQ(Q("SELECT param_value FROM settings WHERE param_name = 'SzolgSumText'"),
             "E számlán kívül fennálló tartozás: ");

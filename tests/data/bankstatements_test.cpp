@@ -6,15 +6,12 @@
 #include <QRandomGenerator>
 
 #include "data/import/BankStatements.h"
+#include "tests/support/BankFixtures.h"
 
 namespace ledvik {
 namespace {
 
-QByteArray Golden(const char* name) {
-  QFile f(QStringLiteral(LEDVIK_FIXTURES_DIR "/bank/") + QString::fromLatin1(name));
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-  return f.readAll();
-}
+QByteArray Golden(const char* name) { return test::BankGolden(name); }
 
 struct Expected {
   QString id, account, reference;
@@ -205,15 +202,8 @@ TEST(BankStatements, FuzzedFilesNeverCrash) {
   int bad = 0;
   for (const auto& [kind, golden] : files)
     for (int n = 0; n < 1500; ++n) {
-      QByteArray b = golden;
-      switch (n % 4) {
-        case 0: b.truncate(int(rng.bounded(b.size() + 1))); break;
-        case 1:
-          for (int k = 0; k < 8; ++k) b[int(rng.bounded(b.size()))] = char(rng.bounded(256));
-          break;
-        case 2: b.replace("0000000001230000", "99999999999999999999"); b.replace("12300", "99999999999999"); break;
-        case 3: b.remove(int(rng.bounded(b.size())), int(rng.bounded(200))); break;
-      }
+      const QByteArray b = test::MutatedGolden(
+          golden, rng, n, {{"0000000001230000", "99999999999999999999"}, {"12300", "99999999999999"}});
       const TStatementRead read = ReadStatement(kind, b);
       bad += int(read.badLines.size());
       const qsizetype lines = StatementLines(b).size();
