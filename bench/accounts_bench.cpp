@@ -6,8 +6,8 @@
 // and shown), the statements it took, and filter steps of the type-ahead
 // search (three characters, then a fourth, then cleared).
 //
-// Run (starts and stops its own throwaway server):
-//   scripts/build && bash -c '. scripts/testdb.sh && ledvik_testdb_start && \
+// Run (starts and stops its own throwaway server), as one line:
+//   scripts/build && bash -c '. scripts/testdb.sh && ledvik_testdb_start &&
 //     QT_QPA_PLATFORM=offscreen build/bench/accounts_bench 10000; s=$?; ledvik_testdb_stop; exit $s'
 #include <QApplication>
 #include <QElapsedTimer>
