@@ -1,16 +1,60 @@
 #include "accounts/AccountsWindows.h"
 
+#include <QDate>
+#include <QPushButton>
+
+#include "accounts/AtvezetesekForm.h"
+#include "accounts/FolyoSzamlakForm.h"
 #include "accounts/FrmBefiz.h"
+#include "data/MySQLHandler.h"
 #include "ui/MainForm.h"
 
 namespace ledvik {
+
+namespace {
+const QString kAccountsEntry = QStringLiteral("miFolyoszamlak");
+const QString kTransfersEntry = QStringLiteral("miAtvezetesek");
+}  // namespace
+
+TFolyoSzamlakForm* ShowAccountsWindow(TMainForm& main) {
+  return qobject_cast<TFolyoSzamlakForm*>(main.ShowWorkWindow(kAccountsEntry));
+}
+
+void LocateInvoiceInAccounts(TMainForm& main, int serial, int kind, const QDate& issueDate) {
+  const bool existed = FolyoSzamlakForm() != nullptr;
+  TFolyoSzamlakForm* accounts = ShowAccountsWindow(main);
+  if (!accounts) return;
+  accounts->LocateInvoice(serial, kind, issueDate);
+  // A new window's first load opens the located invoice.
+  if (existed) accounts->ShowLocatedInvoice();
+}
 
 void RegisterAccountsWindows() {
   // The data handler shows the payment dialog through this prompt.
   static TBefizPrompt paymentDialog;
   SetPaymentPrompt(&paymentDialog);
-  // The other windows of this folder add their TMainForm::RegisterWindow or
-  // RegisterCommand line here as they are written.
+
+  TMainForm::RegisterWindow(kAccountsEntry, [](TMainForm& main, bool) -> QWidget* {
+    if (!main.FHandler) return nullptr;
+    auto* accounts = new TFolyoSzamlakForm(*main.FHandler);
+    QObject::connect(accounts->btnBefizAtvezetes, &QPushButton::clicked, accounts,
+                     [&main] { main.ShowWorkWindow(kTransfersEntry); });
+    return accounts;
+  });
+  TMainForm::RegisterWindow(kTransfersEntry, [](TMainForm& main, bool) -> QWidget* {
+    if (!main.FHandler) return nullptr;
+    auto* transfers = new TAtvezetesekForm(main.FHandler->Connection());
+    transfers->FAccountsWindow = []() -> QWidget* { return FolyoSzamlakForm(); };
+    return transfers;
+  });
+  TMainForm::RegisterMainFormHook([](TMainForm& main) {
+    main.FLocateInvoice = [&main](const QString& number, int kind, const QString& issueDate) {
+      LocateInvoiceInAccounts(main, number.toInt(), kind, QDate::fromString(issueDate.left(10), Qt::ISODate));
+    };
+    main.FOpenByBarcode = [&main](const QString& code) {
+      if (TFolyoSzamlakForm* accounts = ShowAccountsWindow(main)) accounts->OpenByBarcode(code);
+    };
+  });
 }
 
 }  // namespace ledvik

@@ -7,6 +7,7 @@
 // boolean, or an id or count of -1 on failure, with the error text kept by
 // the connection.
 #include "core/MySQLHandlerCore.h"
+#include "data/AccountPage.h"
 #include "data/AccountingExport.h"
 #include "data/AdminData.h"
 #include "data/BankImport.h"
@@ -30,7 +31,8 @@ namespace ledvik {
 
 class TSystemSettings;
 
-class TMySQLHandler : public virtual TAdminData,
+class TMySQLHandler : public virtual TAccountPage,
+                      public virtual TAdminData,
                       public virtual TClientData,
                       public virtual TNetworkData,
                       public virtual TRestrictionData,

@@ -157,9 +157,21 @@ bool TMainForm::RegisterCommand(const QString& entry, Command command) {
   Commands()[entry] = std::move(command);
   return true;
 }
+namespace {
+std::vector<std::function<void(TMainForm&)>>& MainFormHooks() {
+  static std::vector<std::function<void(TMainForm&)>> hooks;
+  return hooks;
+}
+}  // namespace
+
+void TMainForm::RegisterMainFormHook(std::function<void(TMainForm& main)> hook) {
+  MainFormHooks().push_back(std::move(hook));
+}
+
 void TMainForm::ClearRegistrations() {
   Factories().clear();
   Commands().clear();
+  MainFormHooks().clear();
 }
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
@@ -215,6 +227,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     if (state == Qt::ApplicationActive) AppActivate();
   });
   qApp->installEventFilter(this);
+  for (const auto& hook : MainFormHooks()) hook(*this);
 }
 
 TMainForm::~TMainForm() {

@@ -96,6 +96,9 @@ class TMainForm : public QMainWindow {
   static bool RegisterWindow(const QString& entry, WindowFactory factory);
   static bool RegisterCommand(const QString& entry, Command command);
   static void ClearRegistrations();  // tests
+  // Run on every main window as it is made: how a window folder sets the
+  // typed hooks below (FLocateInvoice, FOpenByBarcode).
+  static void RegisterMainFormHook(std::function<void(TMainForm& main)> hook);
 
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;

@@ -1,0 +1,699 @@
+#include "accounts/FolyoSzamlakForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "core/Basics.h"
+#include "core/InstallConfig.h"
+#include "core/MessageBoxes.h"
+#include "core/Rights.h"
+#include "core/SystemSettings.h"
+#include "core/Vocabulary.h"
+#include "core/WaitWindows.h"
+#include "core/db/RowAccess.h"
+#include "data/MySQLHandler.h"
+#include "data/PartnerDataObject.h"
+#include "ui/MainForm.h"
+#include "ui/UserValues.h"
+#include "ui/VclCompat.h"
+
+namespace ledvik {
+
+namespace {
+
+namespace col = folyo_client_col;
+TFolyoSzamlakForm* g_accounts = nullptr;
+
+const QString kLoadAllKey = QStringLiteral("FolyoSzamlak_LoadAllCheckbox");
+const QString kCaption = QStringLiteral("Folyószámlák");
+const QString kBreak = QStringLiteral("\r\n");
+
+// The list's columns in order.
+enum ListColumn : int {
+  cId = 0, cName, cContact, cTaxNumber, cContactPerson, cBalance, cOverdue, cNote, cPid, cNodrel, cBank, cContracts,
+};
+
+const QColor kGrey(0x80, 0x80, 0x80), kBlue(0, 0, 0xFF), kOrange(0xCC, 0x77, 0x00), kRed(0xFF, 0, 0);
+
+// Multi-line cells: the text line by line in the row's colour, 13 pixels a
+// line, 8 from the left; rows are 54 pixels high.
+class TClientCellDelegate : public QStyledItemDelegate {
+ public:
+  explicit TClientCellDelegate(TFolyoSzamlakForm* form) : QStyledItemDelegate(form->vsList), FForm(form) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const TMySQLRow* row = FForm->RowOfNode(index);
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->save();
+    painter->fillRect(option.rect, selected ? VclColor(clSkyBlue) : option.palette.color(QPalette::Base));
+    painter->setPen(row ? FForm->RowColour(row) : option.palette.color(QPalette::Text));
+    painter->setFont(option.font);
+    const QStringList lines = index.data(Qt::DisplayRole).toString().split(kBreak);
+    int top = option.rect.top() + 1;
+    for (const QString& line : lines) {
+      painter->drawText(QRect(option.rect.left() + 8, top, option.rect.width() - 10, 13),
+                        Qt::AlignLeft | Qt::AlignVCenter, line);
+      top += 13;
+    }
+    painter->setPen(option.palette.color(QPalette::Midlight));
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), 54};
+  }
+
+ private:
+  TFolyoSzamlakForm* FForm;
+};
+
+bool ReadBool(const QString& key, bool fallback) {
+  const QString v = ReadUserValue(key);
+  return v.isEmpty() ? fallback : v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+int IdOf(const TMySQLRow* row) { return IntAt(row, 0); }
+
+}  // namespace
+
+TFolyoSzamlakForm* FolyoSzamlakForm() { return g_accounts; }
+
+bool& PayInRollBackEnabled() {
+  static bool enabled = true;
+  return enabled;
+}
+
+// --- rules of the list ---------------------------------------------------------
+
+void ParsePayInNumber(const QString& text, int& year, int& serial) {
+  year = serial = 0;
+  const int slash = text.indexOf(u'/');
+  if (slash >= 0) {
+    year = StrToIntDef(text.left(slash).trimmed(), 0);
+    serial = StrToIntDef(text.mid(slash + 1).trimmed(), 0);
+  } else if (text.size() >= 5) {
+    year = StrToIntDef(text.left(4), 0);
+    serial = StrToIntDef(text.mid(4), 0);
+  }
+}
+
+bool ParseBarcode(const QString& text, int& year, int& serial) {
+  year = serial = 0;
+  if (text.size() < 10) return false;
+  year = StrToIntDef(text.left(4), 0);
+  serial = StrToIntDef(text.mid(4, 10), 0);
+  return true;
+}
+
+QString ClientNoteText(const QString& states, const QString& omitFlags, const QString& einvoiceFlags) {
+  static const QString texts[] = {QString(),
+                                  QStringLiteral("Kikapcsolt"),
+                                  QStringLiteral("Szüneteltetés"),
+                                  QStringLiteral("Fizetési felszólítás (azonnal)"),
+                                  QStringLiteral("Fizetési felszólítás (spam)"),
+                                  QStringLiteral("Fizetési felszólítás (türelmi idő)")};
+  bool seen[6] = {};
+  for (const QString& state : states.split(u',')) {
+    const int code = LocationStatusCode(state.trimmed());
+    if (code >= 1 && code <= 5) seen[code] = true;
+  }
+  QString note;
+  for (int code = 1; code <= 5; ++code)
+    if (seen[code]) note += texts[code] + kBreak;
+  // A list over several contracts never reads as one integer, as the design has it.
+  if (StrToIntDef(omitFlags, 0) > 0) note += QStringLiteral("Számlázás felfüggesztve.") + kBreak;
+  if (StrToIntDef(einvoiceFlags, 0) > 0) note += QStringLiteral("Távszámlás.") + kBreak;
+  return note;
+}
+
+// --- construction ----------------------------------------------------------------
+
+TFolyoSzamlakForm::TFolyoSzamlakForm(TMySQLHandler& handler, QWidget* parent)
+    : TAncientListForm(QStringLiteral("FolyoSzamlakForm"), parent), FHandler(handler) {
+  g_accounts = this;
+  setWindowTitle(kCaption);
+  setMinimumSize(770, 600);
+  resize(1000, 640);
+  FOpenUrl = [](const QString& url) {
+    if (TMainForm* main = MainForm()) main->FOpenUrl(url);
+  };
+  FNow = [] { return QDateTime::currentDateTime(); };
+  BuildListPage();
+  BuildDataPage();
+  PayInRollBackEnabled() = !FHandler.Settings().GetSetting(QStringLiteral("hide_payin_out_option")).AsBoolean();
+}
+
+TFolyoSzamlakForm::~TFolyoSzamlakForm() {
+  if (g_accounts == this) g_accounts = nullptr;
+}
+
+void TFolyoSzamlakForm::BuildListPage() {
+  SetColumnTable({
+      {QStringLiteral("Azonosító"), -1, {}, TSortKind::Number, 80},
+      {QStringLiteral("Ügyfél neve"), -1, {}, TSortKind::Text, 170},
+      {QStringLiteral("Ügyfél elérhetőség"), -1, {}, TSortKind::Text, 210},
+      {QStringLiteral("Adószám/Szem. ig. sz."), -1, {}, TSortKind::Text, 110},
+      {QStringLiteral("Kapcsolattartó"), -1, {}, TSortKind::Text, 190},
+      {QStringLiteral("Egyenleg"), -1, {}, TSortKind::Number, 80},
+      {QStringLiteral("Lejárt tartozás"), -1, {}, TSortKind::Number, 90},
+      {QStringLiteral("Megjegyzés"), -1, {}, TSortKind::Text, 200},
+      {QStringLiteral("Partner kód"), -1, {}, TSortKind::Text, 80},
+      {QStringLiteral("NodREL kód"), -1, {}, TSortKind::Text, 80},
+      {QStringLiteral("Bankszámlaszám"), -1, {}, TSortKind::Text, 160},
+      {QStringLiteral("Szerződésszámok"), -1, {}, TSortKind::Text, 150},
+  });
+  ListHeader().SetColumnVisible(cId, true);
+  vsList->setItemDelegate(new TClientCellDelegate(this));
+
+  // The filter panel of the base, laid out anew for this window's switches.
+  delete pnShowDeleted->layout();
+  auto* grid = new QGridLayout(pnShowDeleted);
+  grid->setContentsMargins(4, 2, 4, 2);
+  grid->setVerticalSpacing(1);
+  const auto square = [this](const QColor& colour, const QString& text) {
+    auto* label = new QLabel(QStringLiteral("<span style=\"color:%1\">&#9632;</span> %2")
+                                 .arg(colour.name(), text.toHtmlEscaped()),
+                             pnShowDeleted);
+    return label;
+  };
+  auto* legend = new QHBoxLayout;
+  legend->setSpacing(14);
+  legend->addWidget(new QLabel(QStringLiteral("Számla kiegyenlítés:"), pnShowDeleted));
+  legend->addWidget(square(kBlue, QStringLiteral("Pozitív egyenleg")));
+  legend->addWidget(square(kRed, QStringLiteral("Fizetési határidőt túllépte")));
+  legend->addWidget(square(kOrange, QStringLiteral("Részben kiegyenlített számla")));
+  legend->addStretch(1);
+  grid->addLayout(legend, 0, 0, 1, 4);
+  const auto check = [this](const char* name, const QString& text) {
+    auto* box = new QCheckBox(text, pnShowDeleted);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+  };
+  chkShowDeleted->setText(QStringLiteral("CSAK a fizetési határidőt túllépők"));
+  chkShowDeletedUsers = check("chkShowDeletedUsers", QStringLiteral("Törölt ügyfelek is"));
+  chkShowPartialOrOverPay =
+      check("chkShowPartialOrOverPay", QStringLiteral("CSAK pozitív egyenleg, részleges befizetés, kifizetésre vár"));
+  chkLeastOneInv = check("chkLeastOneInv", QStringLiteral("CSAK számlával rendelkező partnerek"));
+  chkLejart = check("chkLejart", QStringLiteral("Lejárt tartozás"));
+  edLejartNap = new QSpinBox(pnShowDeleted);
+  edLejartNap->setObjectName(QStringLiteral("edLejartNap"));
+  edLejartNap->setRange(0, 9999);
+  edLejartNap->setValue(0);
+  cbFizMod = new QComboBox(pnShowDeleted);
+  cbFizMod->setObjectName(QStringLiteral("cbFizMod"));
+  cbFizMod->addItems({QStringLiteral("Átutalás"), QStringLiteral("Csekk"), QStringLiteral("Csop. besz.")});
+  cbFizMod->setCurrentIndex(0);
+  edPayIn = new QLineEdit(pnShowDeleted);
+  edPayIn->setObjectName(QStringLiteral("edPayIn"));
+  edPayIn->setPlaceholderText(QStringLiteral("Gyors befizetés: számlaszám"));
+  edPayIn->setMaximumWidth(180);
+  chkLoadAll = check("chkLoadAll", QStringLiteral("TELJES LISTA"));
+  QFont bold = chkLoadAll->font();
+  bold.setBold(true);
+  chkLoadAll->setFont(bold);
+  auto* overdue = new QHBoxLayout;
+  overdue->addWidget(chkLejart);
+  overdue->addWidget(edLejartNap);
+  overdue->addWidget(new QLabel(QStringLiteral("napja"), pnShowDeleted));
+  overdue->addWidget(cbFizMod);
+  overdue->addStretch(1);
+  grid->addWidget(chkShowDeleted, 1, 0);
+  grid->addWidget(chkShowDeletedUsers, 1, 1);
+  grid->addWidget(chkLeastOneInv, 1, 2);
+  grid->addWidget(chkLoadAll, 1, 3, Qt::AlignRight);
+  grid->addWidget(chkShowPartialOrOverPay, 2, 0, 1, 2);
+  grid->addLayout(overdue, 2, 2);
+  grid->addWidget(edPayIn, 2, 3, Qt::AlignRight);
+
+  pStartFilter = new QLabel(QStringLiteral("Kezdjen el gépelni a szűrt lista betöltéséhez..."), this);
+  pStartFilter->setObjectName(QStringLiteral("pStartFilter"));
+  pStartFilter->setAlignment(Qt::AlignCenter);
+  pStartFilter->setAutoFillBackground(true);
+  pStartFilter->setFrameShape(QFrame::Box);
+  pStartFilter->setStyleSheet(QStringLiteral("background: white; font-weight: bold; font-size: 14px;"));
+  pStartFilter->resize(380, 60);
+  pStartFilter->hide();
+
+  tReload = new QTimer(this);
+  tReload->setObjectName(QStringLiteral("tReload"));
+  tReload->setInterval(500);
+  tReload->setSingleShot(true);
+
+  // The list menu: a read-only window opens accounts, it makes and deletes nothing.
+  miNewItem->setVisible(false);
+  miNewItem->setEnabled(false);
+  miDeleteItem->setVisible(false);
+  miDeleteItem->setEnabled(false);
+  miEditItem->setText(QStringLiteral("Megtekint..."));
+  pmList->setDefaultAction(miEditItem);
+  miKintlevosegKivonatok = pmList->addAction(QStringLiteral("Kintlévőség kivonatok nyomtatása..."));
+  miKintlevosegKivonatok->setObjectName(QStringLiteral("miKintlevosegKivonatok"));
+  miKintlevosegKivonatok->setEnabled(false);
+  miEgyenlegExport = pmList->addAction(QStringLiteral("Folyószámla egyenleg lista export..."));
+  miEgyenlegExport->setObjectName(QStringLiteral("miEgyenlegExport"));
+  miEgyenlegExport->setEnabled(false);
+  miNodREL = pmList->addAction(QStringLiteral("NodREL előfizető adatlap megnyitása..."));
+  miNodREL->setObjectName(QStringLiteral("miNodREL"));
+
+  auto* rollBackKey = new QAction(this);
+  rollBackKey->setObjectName(QStringLiteral("acPayInRollBackKey"));
+  rollBackKey->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
+  rollBackKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(rollBackKey);
+
+  // The base's tick shows a status line of its own; this window's replaces it.
+  disconnect(ControlHandlerTimer, &QTimer::timeout, this, &TAncientListForm::ControlHandlerTimerTimer);
+  connect(ControlHandlerTimer, &QTimer::timeout, this, &TFolyoSzamlakForm::ControlHandlerTick);
+  connect(rollBackKey, &QAction::triggered, this, &TFolyoSzamlakForm::FormShortCutCtrlAltD);
+  for (QCheckBox* box : {chkShowDeletedUsers, chkShowPartialOrOverPay, chkLeastOneInv, chkLejart})
+    connect(box, &QCheckBox::clicked, this, &TAncientListForm::chkShowDeletedClick);
+  connect(chkLoadAll, &QCheckBox::clicked, this, &TFolyoSzamlakForm::chkLoadAllClick);
+  connect(edLejartNap, &QSpinBox::valueChanged, this, &TFolyoSzamlakForm::edLejartNapChange);
+  connect(cbFizMod, &QComboBox::currentIndexChanged, this, &TFolyoSzamlakForm::edLejartNapChange);
+  connect(tReload, &QTimer::timeout, this, &TFolyoSzamlakForm::tReloadTimer);
+  connect(edPayIn, &QLineEdit::returnPressed, this, &TFolyoSzamlakForm::edPayInKeyDown);
+  connect(miNodREL, &QAction::triggered, this, &TFolyoSzamlakForm::miNodRELClick);
+  connect(PageControl1, &QStackedWidget::currentChanged, this, [this](int) {
+    const bool data = PageControl1->currentWidget() == tsData;
+    if (data && !FPageShown) {
+      FPageShown = true;
+      tsDataShow();
+    } else if (!data && FPageShown) {
+      FPageShown = false;
+      tsDataHide();
+      setWindowTitle(kCaption);  // tsListShow
+    }
+  });
+}
+
+// --- window life ---------------------------------------------------------------------
+
+void TFolyoSzamlakForm::showEvent(QShowEvent* event) {
+  const bool first = !event->spontaneous() && !property("ledvikShown").toBool();
+  TAncientListForm::showEvent(event);
+  if (!first) return;
+  setProperty("ledvikShown", true);
+  FormShowHandler();
+}
+
+bool TFolyoSzamlakForm::IsSupportUser() const {
+  const QString support = InstallConfig::Current().MakerSupportUser();
+  return !support.isEmpty() && FHandler.Settings().UserName() == support;
+}
+
+void TFolyoSzamlakForm::FormShowHandler() {
+  chkLoadAll->setChecked(ReadBool(kLoadAllKey, true));
+  const bool support = IsSupportUser();
+  btnKorrekcioJavitas->setVisible(support);
+  btnKorrekcioJavitas->setEnabled(false);  // its repair is not in this window yet
+  pnlHack->setVisible(support);
+  pnShowDeleted->setVisible(true);
+  const bool hide = FHandler.Settings().GetSetting(QStringLiteral("hide_payin_out_option")).AsBoolean();
+  PayInRollBackEnabled() = !hide;
+  miPayInRollBack->setVisible(!hide);
+}
+
+void TFolyoSzamlakForm::closeEvent(QCloseEvent* event) {
+  FormCloseHandler();
+  TAncientListForm::closeEvent(event);
+  if (event->isAccepted() && g_accounts == this) g_accounts = nullptr;
+}
+
+void TFolyoSzamlakForm::FormCloseHandler() {
+  WriteUserValue(kLoadAllKey, chkLoadAll->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TFolyoSzamlakForm::ObserverCallBack(TFormUpdateMessage* message) {
+  if (message && message->Status == 1) TAncientListForm::ObserverCallBack(message);
+}
+
+void TFolyoSzamlakForm::ControlHandlerTick() {
+  const QString status = QString::number(VisibleRowCount()) + QStringLiteral(" db ügyfél látható a listában.");
+  if (sbMain->currentMessage() != status) sbMain->showMessage(status);
+  BroughtColourTick();
+}
+
+void TFolyoSzamlakForm::FormShortCutCtrlAltD() {
+  PayInRollBackEnabled() = !PayInRollBackEnabled();
+  if (PayInRollBackEnabled()) {
+    ShowInfoMessage(QStringLiteral("Be/kifizetés visszavonása funkció engedélyezve!"));
+    miPayInRollBack->setVisible(true);
+  } else {
+    ShowInfoMessage(QStringLiteral("Be/kifizetés visszavonása funkció letiltva!"));
+    miPayInRollBack->setVisible(false);
+  }
+}
+
+// --- the list ----------------------------------------------------------------------------
+
+void TFolyoSzamlakForm::LoadList() {
+  tReload->stop();
+  ShowLoadingPanel(QStringLiteral("Adatok betöltése"));
+  FRows.clear();
+  RowsChanged();
+  FNotes.clear();
+  const QString search = pSearch->isHidden() ? QString() : edSearch->text();
+  const bool loadAll = chkLoadAll->isChecked();
+  if (!loadAll && search.size() < 3 && FLocatedClientId < 1) {
+    FBalances.clear();
+    pStartFilter->move(width() / 2 - pStartFilter->width() / 2, height() / 2 - pStartFilter->height() / 2);
+    pStartFilter->show();
+    pStartFilter->raise();
+  } else {
+    pStartFilter->hide();
+    const FolyoszamlaSettings settings = FolyoszamlaSettingsFrom(FHandler.Settings());
+    if (!Folyoszamlak::LoadClients(FHandler.Connection(), FRows, 0, FLocatedClientId, search, loadAll,
+                                   chkShowDeletedUsers->isChecked(), settings)) {
+      Log(QStringLiteral("Loading the clients failed: ") + FHandler.Connection().LastError());
+      FRows.clear();
+    }
+    LoadSideLists(!search.isEmpty() || FLocatedClientId > 0);
+  }
+  DropFilteredRows();
+  RowsChanged();
+  Sort();
+  if (FSelectedId >= 0) FocusCurrentRow();
+  HideLoadingPanel();
+  OpenLocatedInvoice();
+  if (FRows.empty() && !loadAll && search.size() > 2) ShowWarningMessage(QStringLiteral("A keresés nem hozott eredményt!"));
+}
+
+void TFolyoSzamlakForm::LoadSideLists(bool forLoadedOnly) {
+  const FolyoszamlaSettings settings = FolyoszamlaSettingsFrom(FHandler.Settings());
+  const TRowList* clients = forLoadedOnly ? &FRows : nullptr;
+  TMySQLConnection& conn = FHandler.Connection();
+  // A failed read leaves its list empty; the log keeps why.
+  const auto failed = [&](const char* what) {
+    Log(QStringLiteral("Loading ") + QString::fromLatin1(what) + QStringLiteral(" failed: ") + conn.LastError());
+  };
+  FBalances.clear();
+  if (!Folyoszamlak::LoadBalances(conn, FBalances, settings, clients)) {
+    failed("balances");
+    FBalances.clear();
+  }
+  TRowList rows;
+  FOpenBalanceClients.clear();
+  if (FHandler.LoadClientsWithOpenBalance(&rows, clients))
+    for (const auto& r : rows) FOpenBalanceClients.insert(IdOf(r.get()));
+  else
+    failed("open balances");
+  rows.clear();
+  FClientPaymodes.clear();
+  if (FHandler.LoadClientPaymodes(&rows, clients)) {
+    // The first contract's pay mode stands for the client.
+    for (const auto& r : rows)
+      if (!FClientPaymodes.contains(IdOf(r.get()))) FClientPaymodes.insert(IdOf(r.get()), IntAt(r.get(), 1));
+  } else {
+    failed("pay modes");
+  }
+  rows.clear();
+  FStatusFlags.clear();
+  if (FHandler.LoadClientStatusFlags(&rows)) {
+    for (auto& r : rows) {
+      const int id = IdOf(r.get());
+      FStatusFlags.try_emplace(id, std::move(r));  // the first row of a client
+    }
+  } else {
+    failed("status flags");
+  }
+  rows.clear();
+  FPayerIds.clear();
+  if (FHandler.LoadPayerIds(&rows))
+    for (const auto& r : rows) FPayerIds.insert(IdOf(r.get()));
+  else
+    failed("payer ids");
+}
+
+int TFolyoSzamlakForm::DefaultPayMode() const {
+  return FHandler.Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
+}
+
+void TFolyoSzamlakForm::DropFilteredRows() {
+  const QDate today = QDate::currentDate();
+  const int days = edLejartNap->value() > 0 ? edLejartNap->value() : 1;
+  const int wantedMode = cbFizMod->currentIndex() == 2 ? 3 : cbFizMod->currentIndex();
+  const int defaultMode = DefaultPayMode();
+  for (int i = int(FRows.size()) - 1; i >= 0; --i) {
+    const int id = IdOf(FRows[size_t(i)].get());
+    const TFolyoSzamlaEgyenleg* b = Folyoszamlak::FindBalance(FBalances, id);
+    bool keep = true;
+    if (chkShowDeleted->isChecked()) keep = keep && b && b->FOverdue;
+    if (chkShowPartialOrOverPay->isChecked()) keep = keep && (FOpenBalanceClients.contains(id) || (b && b->FBalance >= 1));
+    if (chkLeastOneInv->isChecked()) keep = keep && FPayerIds.contains(id);
+    if (chkLejart->isChecked()) {
+      const int mode = FClientPaymodes.value(id, defaultMode);
+      keep = keep && b && b->FOverdueSum > 0 && b->FFirstDueDate.isValid() &&
+             b->FFirstDueDate.daysTo(today) >= days && mode == wantedMode;
+    }
+    if (!keep) FRows.erase(FRows.begin() + i);
+  }
+}
+
+void TFolyoSzamlakForm::ApplyFilter() {
+  if (!chkLoadAll->isChecked()) {
+    const bool searchEmpty = pSearch->isHidden() || edSearch->text().isEmpty();
+    if (FRows.empty() || searchEmpty) LoadList();
+  }
+  TAncientListForm::ApplyFilter();
+}
+
+void TFolyoSzamlakForm::chkLoadAllClick() {
+  LoadList();
+  ApplyFilter();
+}
+
+void TFolyoSzamlakForm::edLejartNapChange() {
+  if (chkLejart->isChecked() && edLejartNap->value() > 0) tReload->start();
+}
+
+void TFolyoSzamlakForm::tReloadTimer() {
+  tReload->stop();
+  chkShowDeletedClick();
+}
+
+bool TFolyoSzamlakForm::MatchesSearch(TMySQLRow* row, const QString& upperSearch) {
+  if (upperSearch.isEmpty()) return true;
+  // The searched columns' texts are joined once per load; a typed search
+  // never holds the line break that separates them.
+  auto* partner = static_cast<TPartnerDataObject*>(row);
+  if (partner->SearchText.isEmpty()) {
+    QStringList parts;
+    for (int c = cName; c <= cContracts; ++c) parts << CellText(row, c).toUpper();
+    partner->SearchText = parts.join(u'\n') + u'\n';
+  }
+  return partner->SearchText.contains(upperSearch);
+}
+
+int TFolyoSzamlakForm::CompareRows(TMySQLRow* row1, TMySQLRow* row2, int column) {
+  const QString a = CellText(row1, column), b = CellText(row2, column);
+  int x = 0, y = 0;
+  if (TryStrToInt(a, x) && TryStrToInt(b, y)) return x < y ? -1 : (x > y ? 1 : 0);
+  return QString::localeAwareCompare(a, b);
+}
+
+QString TFolyoSzamlakForm::GetCellText(TMySQLRow* row, int column) { return CellText(row, column); }
+
+QString TFolyoSzamlakForm::CellText(const TMySQLRow* row, int column) {
+  const TFolyoSzamlaEgyenleg* b = nullptr;
+  switch (column) {
+    case cId: return TextAt(row, col::kId);
+    case cName: return TextAt(row, col::kName);
+    case cContact:
+      return TextAt(row, col::kZip) + u' ' + TextAt(row, col::kCity) + kBreak + TextAt(row, col::kAddress) + kBreak +
+             QStringLiteral("Telefon: ") + TextAt(row, col::kPhone);
+    case cTaxNumber: return TextAt(row, col::kTaxOrIdNumber);
+    case cContactPerson:
+      return TextAt(row, col::kContact) + kBreak + QStringLiteral("Telefon: ") + TextAt(row, col::kContactPhone) +
+             kBreak + QStringLiteral("Email: ") + TextAt(row, col::kContactEmail);
+    case cBalance:
+      b = Folyoszamlak::FindBalance(FBalances, IdOf(row));
+      return QString::number(b ? b->FBalance : 0);
+    case cOverdue:
+      b = Folyoszamlak::FindBalance(FBalances, IdOf(row));
+      if (!b) return QStringLiteral("0");
+      return QString::number(b->FOpening < 0 ? b->FOverdueSum - b->FOpening : b->FOverdueSum);
+    case cNote: return NoteOf(IdOf(row));
+    case cPid: return IntAt(row, col::kPid) != 0 ? QStringLiteral("PK") + TextAt(row, col::kPid) : QString();
+    case cNodrel: return IdOf(row) != 0 ? QStringLiteral("NK") + TextAt(row, col::kId) : QString();
+    case cBank: return TextAt(row, col::kBankAccount);
+    case cContracts: return TextAt(row, col::kContracts);
+    default: return QString();
+  }
+}
+
+QString TFolyoSzamlakForm::NoteOf(int clientId) {
+  const auto cached = FNotes.constFind(clientId);
+  if (cached != FNotes.cend()) return cached.value();
+  QString note;
+  const auto flags = FStatusFlags.find(clientId);
+  if (flags != FStatusFlags.end()) {
+    const TMySQLRow* r = flags->second.get();
+    note = ClientNoteText(TextAt(r, 1), TextAt(r, 2), TextAt(r, 3));
+    FStatusFlags.erase(flags);
+  }
+  FNotes.insert(clientId, note);
+  return note;
+}
+
+QColor TFolyoSzamlakForm::RowColour(const TMySQLRow* row) const {
+  const int id = IdOf(row);
+  const TFolyoSzamlaEgyenleg* b = Folyoszamlak::FindBalance(FBalances, id);
+  QColor colour = palette().color(QPalette::Text);
+  if (TextAt(row, col::kStatus) == QLatin1String("deleted")) colour = kGrey;
+  if (b && b->FBalance > 0) colour = kBlue;
+  if (FOpenBalanceClients.contains(id)) colour = kOrange;
+  if (b && b->FOverdue) colour = kRed;
+  return colour;
+}
+
+// --- the list-window contract -------------------------------------------------------------
+
+void TFolyoSzamlakForm::NewItem() {
+  btnCancelClick();
+  vsList->setFocus();
+}
+
+bool TFolyoSzamlakForm::DeleteItem(TMySQLRow*) {
+  vsList->setFocus();
+  return false;
+}
+
+void TFolyoSzamlakForm::EditItem(TMySQLRow* row) {
+  FIsNew = false;
+  if (!row) {
+    setWindowTitle(kCaption);
+    return;
+  }
+  const QString tax = TextAt(row, col::kTaxOrIdNumber);
+  setWindowTitle(kCaption + QStringLiteral(" [") + TextAt(row, col::kName) +
+                 (tax.isEmpty() ? QString() : QStringLiteral(", ") + tax) + QStringLiteral(", ") +
+                 TextAt(row, col::kZip) + u' ' + TextAt(row, col::kCity) + u']');
+}
+
+// --- quick pay-in and the sibling system's page ---------------------------------------------
+
+void TFolyoSzamlakForm::edPayInKeyDown() {
+  const QString typed = edPayIn->text();
+  int year = 0, serial = 0;
+  ParsePayInNumber(typed, year, serial);
+  int result = 0;
+  const bool ok = FHandler.RecordPayment(serial, year, result, 0, false, false, QString(), QString(), QDate(), QDate(),
+                                         QString(), 0, 0, false);
+  if (!ok || result == -1)
+    ShowWaitMsgBox(QStringLiteral("HIBA: ") + kBreak + QStringLiteral("Sikertelen a számla kifizetése! (") + typed +
+                       u')',
+                   5, false, QStringLiteral("Bezár"));
+  LoadList();
+  edPayIn->clear();
+  edPayIn->setFocus();
+}
+
+void TFolyoSzamlakForm::miNodRELClick() {
+  const QModelIndex node = vsList->currentIndex();
+  if (!node.isValid()) {
+    ShowWarningMessage(QStringLiteral("Jelöljön ki egy folyószámlát!"));
+    return;
+  }
+  const TMySQLRow* row = RowOfNode(node);
+  if (!row) {
+    ShowWarningMessage(QStringLiteral("Ismeretlen hiba történt."));
+    return;
+  }
+  if (!OpenClientView(IdOf(row))) ShowWarningMessage(QStringLiteral("Sikertelen volt a művelet."));
+}
+
+void TFolyoSzamlakForm::btnNodRELClick() {
+  if (!OpenClientView(FSelectedId)) ShowWarningMessage(QStringLiteral("Sikertelen volt a művelet."));
+}
+
+// --- entry points ---------------------------------------------------------------------------
+
+void TFolyoSzamlakForm::LocateInvoice(int serial, int kind, const QDate& issueDate) {
+  if (PageControl1->currentWidget() == tsData) btnCancelClick();
+  if (!pSearch->isHidden()) ClearSearch();
+  const int payer = FHandler.FindPayerByInvoice(issueDate.year(), serial, kind);
+  if (payer <= 0) return;
+  FLocatedClientId = payer;
+  FSelectedId = payer;
+  FLocatedInvoiceNumber = serial;
+  FLocatedInvoiceKind = kind;
+  FLocatedInvoiceDate = issueDate;
+}
+
+void TFolyoSzamlakForm::ShowLocatedInvoice() {
+  if (chkLoadAll->isChecked())
+    OpenLocatedInvoice();
+  else
+    LoadList();
+}
+
+bool TFolyoSzamlakForm::OpenFocusedIf(int clientId) {
+  FSelectedId = clientId;
+  FocusCurrentRow();
+  // The focused row is another client's when this one is not in the list:
+  // never open that one.
+  const TMySQLRow* row = FocusedRow();
+  if (!row || IdOf(row) != clientId) return false;
+  miEditItemClick();
+  return PageControl1->currentWidget() == tsData;
+}
+
+void TFolyoSzamlakForm::OpenLocatedInvoice() {
+  if (FLocatedClientId <= 0) return;
+  const int client = FLocatedClientId;
+  FLocatedClientId = 0;
+  if (!OpenFocusedIf(client)) {
+    ShowWarningMessage(QStringLiteral("Az ügyfél nem található a listában!"));
+    return;
+  }
+  if (FLocatedInvoiceNumber > 0) SelectInvoice(FLocatedInvoiceNumber, FLocatedInvoiceKind, FLocatedInvoiceDate);
+  FLocatedInvoiceNumber = 0;
+}
+
+void TFolyoSzamlakForm::OpenClient(int clientId) {
+  if (PageControl1->currentWidget() == tsData) btnCancelClick();
+  if (!pSearch->isHidden()) ClearSearch();
+  if (OpenFocusedIf(clientId)) return;
+  // Not loaded (a short list, or a filter left it out): load it by itself.
+  FLocatedClientId = clientId;
+  FLocatedInvoiceNumber = 0;
+  LoadList();
+}
+
+void TFolyoSzamlakForm::OpenByBarcode(const QString& text) {
+  int year = 0, serial = 0;
+  if (!ParseBarcode(text, year, serial)) {
+    ShowErrorMessage(QStringLiteral("A beolvasott vonalkód nem megfelelő (") + text + QStringLiteral(")!"));
+    return;
+  }
+  const int payer = FHandler.FindPayerByInvoice(year, serial, 0);
+  if (payer <= 0) return;
+  if (PageControl1->currentWidget() == tsData) {
+    if (FSelectedId == payer) return;  // already showing it
+    btnCancelClick();
+  }
+  if (OpenFocusedIf(payer)) return;
+  FLocatedClientId = payer;
+  FLocatedInvoiceNumber = 0;
+  LoadList();
+}
+
+}  // namespace ledvik

@@ -1,0 +1,280 @@
+#pragma once
+// "Folyószámlák", the current-accounts window: a read-only list window of
+// the paying clients with their balance and overdue debt (list page), and one
+// client's account (the data page): the invoice tree with its stornos,
+// corrections and cash documents, the selected invoice's details and
+// payments, overpayments, contracts, output logs and the opening amount.
+// Balances are never stored; every figure is read again on each load. A
+// failed read leaves its list empty (the list shows no message of its own but
+// the empty-search warning). One instance at a time (FolyoSzamlakForm()).
+// Other windows open an account only through the entry points below, which
+// never open the account of a client other than the one asked for.
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "data/Folyoszamla.h"
+#include "data/Invoice.h"
+#include "ui/ListForm.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace ledvik {
+
+class TMySQLHandler;
+
+// The quick pay-in field's text as year and serial: "2023/123" and
+// "2023000123" give (2023, 123); a text under 5 characters without "/" gives
+// (0, 0); a part that is not a number counts as 0.
+void ParsePayInNumber(const QString& text, int& year, int& serial);
+// A scanned invoice code (at least 10 characters): the year from the first 4,
+// the serial from the next up to 10; false for a shorter code.
+bool ParseBarcode(const QString& text, int& year, int& serial);
+// The note of a client's status row: one line per state text (each once,
+// in state order), then the billing-omit and e-invoice lines.
+QString ClientNoteText(const QString& states, const QString& omitFlags, const QString& einvoiceFlags);
+
+// What the enabling tick decided for the selected invoice; an entry whose
+// action is not in this window yet stays disabled on screen whatever it says.
+struct TInvoiceActionState {
+  bool storno = false, credit = false, payIn = false, kpPayIn = false, coverSheet = false, print = false,
+       comment = false, voip = false, tv = false, omit = false;
+};
+
+class TFolyoSzamlakForm : public TAncientListForm {
+  Q_OBJECT
+ public:
+  explicit TFolyoSzamlakForm(TMySQLHandler& handler, QWidget* parent = nullptr);
+  ~TFolyoSzamlakForm() override;
+
+  // --- entry points for other windows
+  void LocateInvoice(int serial, int kind, const QDate& issueDate);
+  void OpenLocatedInvoice();
+  void OpenClient(int clientId);
+  void OpenByBarcode(const QString& text);
+  // What callers do after LocateInvoice: open at once with "TELJES LISTA",
+  // else load the list (which opens the invoice at its end).
+  void ShowLocatedInvoice();
+
+  // --- list page
+  void LoadList() override;
+  void ApplyFilter() override;
+  void FormShowHandler();
+  void FormCloseHandler();
+  void edPayInKeyDown();  // Enter
+  void edLejartNapChange();
+  void tReloadTimer();
+  void chkLoadAllClick();
+  void FormShortCutCtrlAltD();
+  void miNodRELClick();
+  void btnNodRELClick();
+  void ControlHandlerTick();
+  // The note text of a client (computed once per load, then reused).
+  QString NoteOf(int clientId);
+  // The list's font colour for a client.
+  QColor RowColour(const TMySQLRow* row) const;
+  QString CellText(const TMySQLRow* row, int column);
+  bool IsSupportUser() const;
+
+  // --- account page
+  void tsDataShow();
+  void tsDataHide();
+  void RefreshInvoiceDetails();
+  void InvoiceDrawTimer();
+  TInvoice* SelectedInvoice() const;
+  int SelectedPaymentId() const;
+  bool IsStornoedOrCorrected(int serial, const QDate& date) const;
+  bool IsStornoed(int serial, const QDate& date) const;
+  void SelectInvoice(int serial, int kind, const QDate& issueDate);
+  void LoadClientLogList();
+  void BuildVoipMenu();
+  void cbFilterChange();
+  void cbOrderChange();
+  void cbFolyoszamlaIdoszakChange();
+  void btnSaveBroughtClick();
+  void btnEditCommentClick();
+  void btnSaveOmitClick(bool omit);
+  void vsContractsPortal(int contractRow);
+  void vstBefizetesChange();
+  void btnVOIPClick();
+  void btnTVClick();
+  void BroughtColourTick();
+  // The font colour of an invoice node (first matching rule).
+  QColor InvoiceColour(const TInvoice& invoice) const;
+  QString InvoiceNodeText(const TInvoice& invoice) const;
+
+  // The portal link of a contract at a moment, with its random part: the
+  // hash is MD5 of "YYYY-MM-DD hh:mm:ss-<location>-<random>", upper-case hex.
+  static QString PortalHash(const QDateTime& moment, int locationId, const QString& random);
+
+  // --- state (names as the design gives them)
+  TBalanceList FBalances;
+  QSet<int> FOpenBalanceClients;
+  std::unordered_map<int, std::unique_ptr<TMySQLRow>> FStatusFlags;  // by client; dropped once the note is made
+  QSet<int> FPayerIds;
+  QHash<int, int> FClientPaymodes;
+  QHash<int, QString> FNotes;
+  int FLocatedClientId = 0;
+  int FLocatedInvoiceNumber = 0;
+  int FLocatedInvoiceKind = 0;
+  QDate FLocatedInvoiceDate;
+  std::vector<std::unique_ptr<TInvoice>> FInvoices;
+  bool FDetailsDirty = false;
+  TInvoice* FCurrentInvoice = nullptr;
+  int FOpening = 0;
+  bool FHasCreditable = false;
+  TInvoiceActionState FActionState;
+  TRowList FPayments;    // of the selected invoice
+  TRowList FOverpayments;
+  TRowList FContracts;
+  // Opens a web address (tests stand in).
+  std::function<void(const QString& url)> FOpenUrl;
+  // Asked for the invoice comment text: false when cancelled (tests stand in).
+  std::function<bool(QString& text)> FAskComment;
+  // The moment the portal link is made at (tests stand in).
+  std::function<QDateTime()> FNow;
+
+  // --- list page widgets
+  QCheckBox* chkShowDeletedUsers;
+  QCheckBox* chkShowPartialOrOverPay;
+  QCheckBox* chkLeastOneInv;
+  QCheckBox* chkLejart;
+  QSpinBox* edLejartNap;
+  QComboBox* cbFizMod;
+  QLineEdit* edPayIn;
+  QCheckBox* chkLoadAll;
+  QLabel* pStartFilter;
+  QTimer* tReload;
+  QAction* miNodREL;
+  QAction* miKintlevosegKivonatok;
+  QAction* miEgyenlegExport;
+
+  // --- account page widgets
+  QLabel* lTulfizAlarm;
+  QPushButton* btnEgyediSzlaKiallitas;
+  QComboBox* cbFilter;
+  QTreeWidget* tvInvoices;
+  QComboBox* cbOrder;
+  QToolButton* btnReload;
+  QToolButton* btnBack;
+  QTabWidget* pcInvoice;
+  QLabel* lblClientName;
+  QLabel* lblClientAddr1;
+  QLabel* lblClientAddr2;
+  QLabel* lblSzamlaKelt;
+  QLabel* lblSum;
+  QLabel* lblSumRemark;
+  QLabel* lblPayedIn;
+  QLabel* lblFizHat;
+  QLabel* lblPayed;
+  QLabel* lblFizMod;
+  QLabel* lCtrNr;
+  QLabel* lblInvMode;
+  QLabel* lblAdmin;
+  QWidget* pnlHack;
+  QLineEdit* edInvExtraPayedIn;
+  QLineEdit* edClientID;
+  QLineEdit* edPURendezendo;
+  QLineEdit* edINVID;
+  QLineEdit* edPrintCount;
+  QLineEdit* edPayMode;
+  QTreeWidget* vstBefizetes;
+  QPushButton* btnEditComment;
+  QPushButton* btnKPSzamla;
+  QPushButton* btnSaveOmit;
+  QPushButton* btnSaveOmitBack;
+  QPushButton* btnVOIP;
+  QPushButton* btnTV;
+  QPushButton* btnKorrekcioJavitas;
+  QListWidget* lbTriplePlay;
+  QTabWidget* pcClient;
+  QLabel* lEgyenleg;
+  QLabel* lLejart;
+  QSpinBox* edBrought;
+  QPushButton* btnSaveBrought;
+  QTreeWidget* vsContracts = nullptr;
+  QComboBox* cbFolyoszamlaIdoszak;
+  QPushButton* btnKivonat;
+  QPushButton* btnKintlevosegKivonat;
+  QPushButton* btnEmail;
+  QPushButton* btnVOIPDetails;
+  QMenu* pmVOIPDetails;
+  QTreeWidget* vsTulfiz;
+  QListWidget* lbClientLogs;
+  QPlainTextEdit* meBefizInfo;
+  QPushButton* btnSzamla;
+  QAction* miStorno;
+  QAction* miJovairo;
+  QAction* miKlonozas;
+  QPushButton* btnPayIn;
+  QPushButton* btnKPPayIn;
+  QPushButton* btnBefizAtvezetes;
+  QPushButton* btnNodREL;
+  QPushButton* btnPrintCopy;
+  QAction* miFedlap;
+  QAction* miNyomtatas;
+  QAction* miTavszamlaErtesites;
+  QAction* miPayInRollBack;
+  QTimer* InvoiceDraw;
+
+ protected:
+  void NewItem() override;
+  void EditItem(TMySQLRow* row) override;
+  bool DeleteItem(TMySQLRow* row) override;
+  bool SaveNewItem() override { return false; }
+  bool SaveItem() override { return false; }
+  void UpdateDataPage() override {}
+  bool MatchesSearch(TMySQLRow* row, const QString& upperSearch) override;
+  int CompareRows(TMySQLRow* row1, TMySQLRow* row2, int column) override;
+  QString GetCellText(TMySQLRow* row, int column) override;
+  void ObserverCallBack(TFormUpdateMessage* message) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildListPage();
+  void BuildDataPage();
+  void LoadSideLists(bool forLoadedOnly);
+  void DropFilteredRows();
+  // Opens the focused row's account when it is the client asked for;
+  // false (nothing opened) otherwise.
+  bool OpenFocusedIf(int clientId);
+  void ClearInvoiceDetails();
+  void BuildInvoiceTree();
+  void AddChild(QTreeWidgetItem* top, TInvoice& invoice, const QString& text);
+  void SortInvoiceTree();
+  void FillPayments(const TInvoice& invoice);
+  void FillOverpayments();
+  void FillContracts();
+  void ApplyActionState();
+  int DefaultPayMode() const;
+
+  TMySQLHandler& FHandler;
+  bool FPageShown = false;
+  QHash<QTreeWidgetItem*, TInvoice*> FNodeInvoices;
+};
+
+// The open current-accounts window, null when none is.
+TFolyoSzamlakForm* FolyoSzamlakForm();
+// Whether the payment roll-back entry is offered (Ctrl+Alt+D toggles it).
+bool& PayInRollBackEnabled();
+
+}  // namespace ledvik

@@ -1,0 +1,1039 @@
+// The account page of TFolyoSzamlakForm (its data page): how it is laid out,
+// filled and refreshed, the invoice tree and its colours, the details of the
+// selected invoice, the enabling tick, and the page's small actions.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+
+#include "accounts/FolyoSzamlakForm.h"
+#include "core/Basics.h"
+#include "core/Dates.h"
+#include "core/Log.h"
+#include "core/MessageBoxes.h"
+#include "core/Numbers.h"
+#include "core/ProgramLogs.h"
+#include "core/Rights.h"
+#include "core/SystemSettings.h"
+#include "core/TextUtils.h"
+#include "core/Vocabulary.h"
+#include "core/db/RowAccess.h"
+#include "data/AccountPage.h"
+#include "data/MySQLHandler.h"
+#include "data/Overpayments.h"
+#include "invoicing/InvoicingDialogs.h"
+#include "ui/KeyEvents.h"
+#include "ui/MainForm.h"
+#include "ui/UserValues.h"
+#include "ui/VclCompat.h"
+
+namespace ledvik {
+
+namespace {
+
+const QString kForm = QStringLiteral("FolyoSzamlakForm");
+const QColor kGrey(0x80, 0x80, 0x80), kBlue(0, 0, 0xFF), kViolet(0x66, 0x66, 0xFF), kRed(0xFF, 0, 0),
+    kGreen(0, 0x80, 0), kOrange(0xCC, 0x88, 0x33);
+const char* const kMonths[] = {"Január", "Február", "Március", "Április", "Május",    "Június",
+                               "Július", "Augusztus", "Szeptember", "Október", "November", "December"};
+
+QLabel* Value(QWidget* parent, const char* name) {
+  auto* l = new QLabel(QStringLiteral("-"), parent);
+  l->setObjectName(QString::fromLatin1(name));
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  return l;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption, bool enabled = true) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setEnabled(enabled);
+  return b;
+}
+
+QLineEdit* RawField(QWidget* parent, const char* name, bool readOnly) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QString::fromLatin1(name));
+  e->setReadOnly(readOnly);
+  e->setMaximumWidth(90);
+  return e;
+}
+
+QTreeWidget* List(QWidget* parent, const char* name, const QStringList& headers) {
+  auto* t = new QTreeWidget(parent);
+  t->setObjectName(QString::fromLatin1(name));
+  t->setHeaderLabels(headers);
+  t->setRootIsDecorated(false);
+  t->setUniformRowHeights(true);
+  t->setAllColumnsShowFocus(true);
+  t->setSelectionMode(QAbstractItemView::SingleSelection);
+  t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  return t;
+}
+
+void SetColour(QLabel* label, const QColor& colour) {
+  QPalette p = label->palette();
+  if (p.color(QPalette::WindowText) == colour) return;
+  p.setColor(QPalette::WindowText, colour);
+  label->setPalette(p);
+}
+
+QString Day(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy.MM.dd")) : QString(); }
+
+QString Pad(int value, int width) { return IntToStrPadLeft(value, width, u'0'); }
+
+void SetEnabled(QWidget* w, bool on) {
+  if (w->isEnabled() != on) w->setEnabled(on);
+}
+void SetEnabled(QAction* a, bool on) {
+  if (a->isEnabled() != on) a->setEnabled(on);
+}
+
+// The three contract symbols of the tree and its legend: a filled green dot
+// (active contract), a hollow grey one (terminated), a blue diamond (none).
+QIcon ContractSymbol(int kind) {
+  QPixmap pixmap(12, 12);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (kind == 0) {
+    p.setBrush(kGreen);
+    p.setPen(kGreen);
+    p.drawEllipse(1, 1, 10, 10);
+  } else if (kind == 1) {
+    p.setPen(QPen(kGrey, 2));
+    p.drawEllipse(2, 2, 8, 8);
+  } else {
+    p.setBrush(kBlue);
+    p.setPen(kBlue);
+    p.drawPolygon(QPolygon({{6, 0}, {12, 6}, {6, 12}, {0, 6}}));
+  }
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+// --- layout -------------------------------------------------------------------------
+
+void TFolyoSzamlakForm::BuildDataPage() {
+  Panel1->hide();  // the base's OK and Cancel have no use on an account
+  auto* page = new QVBoxLayout(Panel2);
+  page->setContentsMargins(4, 4, 4, 4);
+
+  auto* top = new QHBoxLayout;
+  lTulfizAlarm = new QLabel(QStringLiteral("Figyelem! Az előfizetőnek kifizetetlen/jóváíratlan túlfizetése van!"), Panel2);
+  lTulfizAlarm->setObjectName(QStringLiteral("lTulfizAlarm"));
+  QFont alarm = lTulfizAlarm->font();
+  alarm.setBold(true);
+  lTulfizAlarm->setFont(alarm);
+  SetColour(lTulfizAlarm, kRed);
+  lTulfizAlarm->hide();
+  btnEgyediSzlaKiallitas = Button(Panel2, "btnEgyediSzlaKiallitas", QStringLiteral("Egyedi számla kiállítás"), false);
+  top->addWidget(lTulfizAlarm);
+  top->addStretch(1);
+  top->addWidget(btnEgyediSzlaKiallitas);
+  page->addLayout(top);
+
+  auto* split = new QSplitter(Qt::Horizontal, Panel2);
+  page->addWidget(split, 1);
+
+  // Left: the invoice tree with its choices and legend.
+  auto* left = new QWidget(split);
+  auto* leftLayout = new QVBoxLayout(left);
+  leftLayout->setContentsMargins(0, 0, 0, 0);
+  auto* filterRow = new QHBoxLayout;
+  filterRow->addWidget(new QLabel(QStringLiteral("Ügyfél számlái:"), left));
+  cbFilter = new QComboBox(left);
+  cbFilter->setObjectName(QStringLiteral("cbFilter"));
+  cbFilter->addItems({QStringLiteral("Összes"), QStringLiteral("Tartozó"), QStringLiteral("6 hónap"),
+                      QStringLiteral("12 hónap")});
+  filterRow->addWidget(cbFilter, 1);
+  leftLayout->addLayout(filterRow);
+  tvInvoices = new QTreeWidget(left);
+  tvInvoices->setObjectName(QStringLiteral("tvInvoices"));
+  tvInvoices->setHeaderHidden(true);
+  tvInvoices->setSelectionBehavior(QAbstractItemView::SelectRows);
+  tvInvoices->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tvInvoices->setMouseTracking(true);
+  tvInvoices->setMinimumWidth(190);
+  leftLayout->addWidget(tvInvoices, 1);
+  auto* orderRow = new QHBoxLayout;
+  cbOrder = new QComboBox(left);
+  cbOrder->setObjectName(QStringLiteral("cbOrder"));
+  cbOrder->addItems({QStringLiteral("Rendezés: Számlaszám"), QStringLiteral("Rendezés: Keltezés")});
+  btnReload = new QToolButton(left);
+  btnReload->setObjectName(QStringLiteral("btnReload"));
+  btnReload->setText(QStringLiteral("↻"));
+  btnReload->setToolTip(QStringLiteral("Folyószámla frissítése"));
+  btnBack = new QToolButton(left);
+  btnBack->setObjectName(QStringLiteral("btnBack"));
+  btnBack->setText(QStringLiteral("←"));
+  btnBack->setToolTip(QStringLiteral("Vissza a listához (Esc)"));
+  orderRow->addWidget(cbOrder, 1);
+  orderRow->addWidget(btnReload);
+  orderRow->addWidget(btnBack);
+  leftLayout->addLayout(orderRow);
+  auto* legend = new QLabel(left);
+  legend->setObjectName(QStringLiteral("lLegend"));
+  const auto item = [](const QColor& c, const QString& text, bool strike = false) {
+    return QStringLiteral("<span style=\"color:") + c.name() + (strike ? QStringLiteral(";text-decoration:line-through") : QString()) +
+           QStringLiteral("\">") + text.toHtmlEscaped() + QStringLiteral("</span><br>");
+  };
+  legend->setText(QStringLiteral("<b>Jelmagyarázat:</b><br>") + item(palette().color(QPalette::WindowText), QStringLiteral("Normál")) +
+                  item(kGreen, QStringLiteral("Kiegyenlítve")) + item(kOrange, QStringLiteral("Részben kiegyenlítve")) +
+                  item(kRed, QStringLiteral("Lejárt tartozás")) + item(kGrey, QStringLiteral("Stornó/stornózott")) +
+                  item(kBlue, QStringLiteral("Pénztárbizonylat")) + item(kViolet, QStringLiteral("Korrekciós")) +
+                  item(palette().color(QPalette::WindowText), QStringLiteral("Nem számít"), true) +
+                  QStringLiteral("● Aktív szerződéshez<br>○ Felmondott szerződéshez<br>◇ Szerződéstől független"));
+  leftLayout->addWidget(legend);
+
+  // Right: the invoice tabs over the client tabs.
+  auto* right = new QSplitter(Qt::Vertical, split);
+  pcInvoice = new QTabWidget(right);
+  pcInvoice->setObjectName(QStringLiteral("pcInvoice"));
+  pcInvoice->setTabPosition(QTabWidget::South);
+  auto* tsSzamla = new QWidget(pcInvoice);
+  tsSzamla->setObjectName(QStringLiteral("tsSzamla"));
+  auto* szamla = new QVBoxLayout(tsSzamla);
+  auto* details = new QGridLayout;
+  details->setVerticalSpacing(2);
+  lblClientName = Value(tsSzamla, "lblClientName");
+  lblClientAddr1 = Value(tsSzamla, "lblClientAddr1");
+  lblClientAddr2 = Value(tsSzamla, "lblClientAddr2");
+  lblSzamlaKelt = Value(tsSzamla, "lblSzamlaKelt");
+  lblSum = Value(tsSzamla, "lblSum");
+  lblSumRemark = new QLabel(tsSzamla);
+  lblSumRemark->setObjectName(QStringLiteral("lblSumRemark"));
+  lblPayedIn = Value(tsSzamla, "lblPayedIn");
+  lblFizHat = Value(tsSzamla, "lblFizHat");
+  lblPayed = Value(tsSzamla, "lblPayed");
+  lblFizMod = Value(tsSzamla, "lblFizMod");
+  lCtrNr = Value(tsSzamla, "lCtrNr");
+  lblInvMode = Value(tsSzamla, "lblInvMode");
+  lblAdmin = Value(tsSzamla, "lblAdmin");
+  int r = 0;
+  const auto add = [&](const QString& caption, QWidget* value, QWidget* extra = nullptr) {
+    details->addWidget(new QLabel(caption, tsSzamla), r, 0);
+    details->addWidget(value, r, 1);
+    if (extra) details->addWidget(extra, r, 2);
+    ++r;
+  };
+  add(QStringLiteral("Ügyfél neve:"), lblClientName);
+  add(QStringLiteral("Ügyfél címe:"), lblClientAddr1);
+  details->addWidget(lblClientAddr2, r++, 1);
+  add(QStringLiteral("Számla kelte:"), lblSzamlaKelt);
+  add(QStringLiteral("Számla értéke:"), lblSum, lblSumRemark);
+  add(QStringLiteral("Eddig befizetve:"), lblPayedIn);
+  add(QStringLiteral("Fizetési határidő:"), lblFizHat);
+  add(QStringLiteral("Kiegyenlítve:"), lblPayed);
+  add(QStringLiteral("Fizetési mód:"), lblFizMod);
+  add(QStringLiteral("Szerződésszámok:"), lCtrNr);
+  add(QStringLiteral("Számlázási mód:"), lblInvMode);
+  add(QStringLiteral("Kiállította:"), lblAdmin);
+  details->setColumnStretch(2, 1);
+  szamla->addLayout(details);
+  pnlHack = new QWidget(tsSzamla);
+  pnlHack->setObjectName(QStringLiteral("pnlHack"));
+  auto* hack = new QHBoxLayout(pnlHack);
+  hack->setContentsMargins(0, 0, 0, 0);
+  edInvExtraPayedIn = RawField(pnlHack, "edInvExtraPayedIn", false);
+  edClientID = RawField(pnlHack, "edClientID", true);
+  edPURendezendo = RawField(pnlHack, "edPURendezendo", false);
+  edINVID = RawField(pnlHack, "edINVID", true);
+  edPrintCount = RawField(pnlHack, "edPrintCount", false);
+  edPayMode = RawField(pnlHack, "edPayMode", false);
+  for (auto [caption, field] : std::initializer_list<std::pair<const char*, QLineEdit*>>{{"INV_MAIN_EXTRA.PAYED_IN:", edInvExtraPayedIn}, {"CLIENT ID:", edClientID},
+                                {"PU_RENDEZENDO:", edPURendezendo}, {"INV_ID:", edINVID},
+                                {"PRINT_COUNT:", edPrintCount}, {"PAYMODE:", edPayMode}}) {
+    hack->addWidget(new QLabel(QString::fromLatin1(caption), pnlHack));
+    hack->addWidget(field);
+  }
+  pnlHack->hide();
+  szamla->addWidget(pnlHack);
+  vstBefizetes = List(tsSzamla, "vstBefizetes",
+                      {QStringLiteral("#"), QStringLiteral("Beérkezett"), QStringLiteral("Összeg"),
+                       QStringLiteral("Megjegyzés"), QStringLiteral("Admin"), QStringLiteral("Banki azon."),
+                       QStringLiteral("Könyvelve"), QStringLiteral("Bizonylatszám"), QStringLiteral("Fizetési mód"),
+                       QStringLiteral("Pénztár")});
+  szamla->addWidget(vstBefizetes, 1);
+  pcInvoice->addTab(tsSzamla, QStringLiteral("Számla"));
+
+  auto* tsEgyeb = new QWidget(pcInvoice);
+  auto* egyeb = new QVBoxLayout(tsEgyeb);
+  btnEditComment = Button(tsEgyeb, "btnEditComment", QStringLiteral("Megjegyzés szerkesztése"));
+  btnKPSzamla = Button(tsEgyeb, "btnKPSzamla", QStringLiteral("KP számla pótlása"), false);
+  btnKPSzamla->hide();
+  btnSaveOmit = Button(tsEgyeb, "btnSaveOmit", QStringLiteral("Számla kivezetése"));
+  btnSaveOmitBack = Button(tsEgyeb, "btnSaveOmitBack", QStringLiteral("Számla kivezetés visszavonása"), false);
+  btnVOIP = Button(tsEgyeb, "btnVOIP", QStringLiteral("VOIP számlázás"));
+  btnTV = Button(tsEgyeb, "btnTV", QStringLiteral("TV számlázás"));
+  btnKorrekcioJavitas = Button(tsEgyeb, "btnKorrekcioJavitas", QStringLiteral("Korrekciózás javítása"), false);
+  btnKorrekcioJavitas->hide();
+  for (QWidget* w : {static_cast<QWidget*>(btnEditComment), static_cast<QWidget*>(btnKPSzamla),
+                     static_cast<QWidget*>(btnSaveOmit), static_cast<QWidget*>(btnSaveOmitBack),
+                     static_cast<QWidget*>(btnVOIP), static_cast<QWidget*>(btnTV),
+                     static_cast<QWidget*>(btnKorrekcioJavitas)})
+    egyeb->addWidget(w, 0, Qt::AlignLeft);
+  egyeb->addStretch(1);
+  pcInvoice->addTab(tsEgyeb, QStringLiteral("Egyéb"));
+  auto* tsTriple = new QWidget(pcInvoice);
+  auto* triple = new QVBoxLayout(tsTriple);
+  lbTriplePlay = new QListWidget(tsTriple);
+  lbTriplePlay->setObjectName(QStringLiteral("lbTriplePlay"));
+  triple->addWidget(lbTriplePlay);
+  pcInvoice->addTab(tsTriple, QStringLiteral("Tripleplay"));
+
+  pcClient = new QTabWidget(right);
+  pcClient->setObjectName(QStringLiteral("pcClient"));
+  auto* tsClient = new QWidget(pcClient);
+  auto* client = new QGridLayout(tsClient);
+  lEgyenleg = Value(tsClient, "lEgyenleg");
+  lLejart = Value(tsClient, "lLejart");
+  edBrought = new QSpinBox(tsClient);
+  edBrought->setObjectName(QStringLiteral("edBrought"));
+  edBrought->setRange(-99999999, 99999999);
+  btnSaveBrought = Button(tsClient, "btnSaveBrought", QStringLiteral("Rögzít!"), false);
+  client->addWidget(new QLabel(QStringLiteral("Folyószámla egyenleg:"), tsClient), 0, 0);
+  client->addWidget(lEgyenleg, 0, 1);
+  client->addWidget(new QLabel(QStringLiteral("Lejárt tartozások"), tsClient), 1, 0);
+  client->addWidget(lLejart, 1, 1);
+  auto* broughtCaption = new QLabel(QStringLiteral("Nyitó egyenleg:"), tsClient);
+  broughtCaption->setObjectName(QStringLiteral("lBrought"));
+  auto* broughtFt = new QLabel(QStringLiteral("Ft"), tsClient);
+  broughtFt->setObjectName(QStringLiteral("lBroughtFt"));
+  auto* broughtRow = new QHBoxLayout;
+  broughtRow->addWidget(edBrought);
+  broughtRow->addWidget(broughtFt);
+  broughtRow->addWidget(btnSaveBrought);
+  broughtRow->addStretch(1);
+  client->addWidget(broughtCaption, 2, 0);
+  client->addLayout(broughtRow, 2, 1);
+  vsContracts = List(tsClient, "vsContracts",
+                     {QStringLiteral("Szerződésszám"), QStringLiteral("Státusz"), QStringLiteral("Számlázás"),
+                      QStringLiteral("Ügyfélkapu")});
+  client->addWidget(new QLabel(QStringLiteral("Szerződések"), tsClient), 3, 0, Qt::AlignTop);
+  client->addWidget(vsContracts, 3, 1, 1, 2);
+  cbFolyoszamlaIdoszak = new QComboBox(tsClient);
+  cbFolyoszamlaIdoszak->setObjectName(QStringLiteral("cbFolyoszamlaIdoszak"));
+  cbFolyoszamlaIdoszak->addItems({QStringLiteral("Teljes"), QStringLiteral("6 hónapos"), QStringLiteral("1 éves"),
+                                  QStringLiteral("2 éves")});
+  auto* statements = new QVBoxLayout;
+  auto* period = new QHBoxLayout;
+  period->addWidget(new QLabel(QStringLiteral("Időszak:"), tsClient));
+  period->addWidget(cbFolyoszamlaIdoszak);
+  statements->addLayout(period);
+  // The statements, mails and itemisations are another window's work, not here yet.
+  btnKivonat = Button(tsClient, "btnKivonat", QStringLiteral("Folyószámla kivonat"), false);
+  btnKintlevosegKivonat = Button(tsClient, "btnKintlevosegKivonat", QStringLiteral("Kintlévőség kivonat"), false);
+  btnEmail = Button(tsClient, "btnEmail", QStringLiteral("Email küldése"), false);
+  btnVOIPDetails = Button(tsClient, "btnVOIPDetails", QStringLiteral("VOIP részletező..."), false);
+  pmVOIPDetails = new QMenu(btnVOIPDetails);
+  pmVOIPDetails->setObjectName(QStringLiteral("pmVOIPDetails"));
+  btnVOIPDetails->setMenu(pmVOIPDetails);
+  for (QPushButton* b : {btnKivonat, btnKintlevosegKivonat, btnEmail, btnVOIPDetails}) statements->addWidget(b);
+  statements->addStretch(1);
+  client->addLayout(statements, 0, 2, 3, 1);
+  client->setColumnStretch(1, 1);
+  pcClient->addTab(tsClient, QStringLiteral("Előfizető adatai"));
+  auto* tsTulfiz = new QWidget(pcClient);
+  auto* tulfiz = new QVBoxLayout(tsTulfiz);
+  vsTulfiz = List(tsTulfiz, "vsTulfiz",
+                  {QStringLiteral("Számla"), QStringLiteral("Összeg"), QStringLiteral("Jóváírható"),
+                   QStringLiteral("Kifizetés módja"), QStringLiteral("Kif. összeg"), QStringLiteral("Kif. bizonylat"),
+                   QStringLiteral("Kif. napja"), QStringLiteral("Forrás befizetés"), QStringLiteral("Forrás számla"),
+                   QStringLiteral("Megjegyzés")});
+  vsTulfiz->setColumnWidth(0, 280);
+  tulfiz->addWidget(vsTulfiz);
+  pcClient->addTab(tsTulfiz, QStringLiteral("Előfizető túlfizetései"));
+  auto* tsLogs = new QWidget(pcClient);
+  auto* logs = new QVBoxLayout(tsLogs);
+  lbClientLogs = new QListWidget(tsLogs);
+  lbClientLogs->setObjectName(QStringLiteral("lbClientLogs"));
+  logs->addWidget(lbClientLogs);
+  pcClient->addTab(tsLogs, QStringLiteral("Naplók"));
+  auto* tsInfo = new QWidget(pcClient);
+  auto* info = new QVBoxLayout(tsInfo);
+  meBefizInfo = new QPlainTextEdit(tsInfo);
+  meBefizInfo->setObjectName(QStringLiteral("meBefizInfo"));
+  meBefizInfo->setReadOnly(true);
+  meBefizInfo->setFont(QFont(QStringLiteral("Courier New"), 9));
+  info->addWidget(meBefizInfo);
+  pcClient->addTab(tsInfo, QStringLiteral("Befizetés infók"));
+  split->setStretchFactor(1, 1);
+
+  // Bottom: the invoice actions. Those of other windows' work stay disabled
+  // until it is here (their state is still computed, FActionState).
+  auto* bottom = new QHBoxLayout;
+  btnSzamla = Button(Panel2, "btnSzamla", QStringLiteral("Számla..."));
+  auto* pmSzamla = new QMenu(btnSzamla);
+  miStorno = pmSzamla->addAction(QStringLiteral("Stornó..."));
+  miStorno->setObjectName(QStringLiteral("miStorno"));
+  miJovairo = pmSzamla->addAction(QStringLiteral("Jóváíró..."));
+  miJovairo->setObjectName(QStringLiteral("miJovairo"));
+  miKlonozas = pmSzamla->addAction(QStringLiteral("Klónozás..."));
+  miKlonozas->setObjectName(QStringLiteral("miKlonozas"));
+  miKlonozas->setEnabled(false);
+  btnSzamla->setMenu(pmSzamla);
+  btnPayIn = Button(Panel2, "btnPayIn", QStringLiteral("Be-/kifizetés..."), false);
+  btnKPPayIn = Button(Panel2, "btnKPPayIn", QStringLiteral("Be-/kifizetés pénztárbizonylattal..."), false);
+  btnBefizAtvezetes = Button(Panel2, "btnBefizAtvezetes", QStringLiteral("Befizetés átvezetésből"));
+  btnNodREL = Button(Panel2, "btnNodREL", QStringLiteral("NodREL adatlap"));
+  btnPrintCopy = Button(Panel2, "btnPrintCopy", QStringLiteral("Nyomtatás..."));
+  auto* pmPrint = new QMenu(btnPrintCopy);
+  miFedlap = pmPrint->addAction(QStringLiteral("Fedlap nyomtatása..."));
+  miFedlap->setObjectName(QStringLiteral("miFedlap"));
+  miNyomtatas = pmPrint->addAction(QStringLiteral("Nyomtatás..."));
+  miNyomtatas->setObjectName(QStringLiteral("miNyomtatas"));
+  miTavszamlaErtesites = pmPrint->addAction(QStringLiteral("Távszámla értesítés küldése..."));
+  miTavszamlaErtesites->setObjectName(QStringLiteral("miTavszamlaErtesites"));
+  miPayInRollBack = pmPrint->addAction(QStringLiteral("Be/kifizetés visszavonása..."));
+  miPayInRollBack->setObjectName(QStringLiteral("miPayInRollBack"));
+  btnPrintCopy->setMenu(pmPrint);
+  for (QAction* a : {miStorno, miJovairo, miFedlap, miNyomtatas, miTavszamlaErtesites, miPayInRollBack})
+    a->setEnabled(false);
+  for (QPushButton* b : {btnSzamla, btnPayIn, btnKPPayIn, btnBefizAtvezetes, btnNodREL, btnPrintCopy})
+    bottom->addWidget(b);
+  bottom->addStretch(1);
+  page->addLayout(bottom);
+
+  InvoiceDraw = new QTimer(this);
+  InvoiceDraw->setObjectName(QStringLiteral("InvoiceDraw"));
+  InvoiceDraw->setInterval(50);
+  InvoiceDraw->start();
+
+  tvInvoices->viewport()->installEventFilter(this);
+  vsContracts->viewport()->installEventFilter(this);
+  connect(InvoiceDraw, &QTimer::timeout, this, &TFolyoSzamlakForm::InvoiceDrawTimer);
+  connect(tvInvoices, &QTreeWidget::currentItemChanged, this, [this] { FDetailsDirty = true; });
+  connect(vstBefizetes, &QTreeWidget::currentItemChanged, this, &TFolyoSzamlakForm::vstBefizetesChange);
+  connect(cbFilter, &QComboBox::activated, this, &TFolyoSzamlakForm::cbFilterChange);
+  connect(cbOrder, &QComboBox::activated, this, &TFolyoSzamlakForm::cbOrderChange);
+  connect(cbFolyoszamlaIdoszak, &QComboBox::activated, this, &TFolyoSzamlakForm::cbFolyoszamlaIdoszakChange);
+  connect(btnReload, &QToolButton::clicked, this, &TFolyoSzamlakForm::tsDataShow);
+  connect(btnBack, &QToolButton::clicked, this, &TAncientListForm::btnCancelClick);
+  connect(edBrought, &QSpinBox::valueChanged, this, [this] { btnSaveBrought->setEnabled(true); });
+  connect(btnSaveBrought, &QPushButton::clicked, this, &TFolyoSzamlakForm::btnSaveBroughtClick);
+  connect(btnEditComment, &QPushButton::clicked, this, &TFolyoSzamlakForm::btnEditCommentClick);
+  connect(btnSaveOmit, &QPushButton::clicked, this, [this] { btnSaveOmitClick(true); });
+  connect(btnSaveOmitBack, &QPushButton::clicked, this, [this] { btnSaveOmitClick(false); });
+  connect(btnVOIP, &QPushButton::clicked, this, &TFolyoSzamlakForm::btnVOIPClick);
+  connect(btnTV, &QPushButton::clicked, this, &TFolyoSzamlakForm::btnTVClick);
+  connect(btnNodREL, &QPushButton::clicked, this, &TFolyoSzamlakForm::btnNodRELClick);
+}
+
+// --- filling the page ---------------------------------------------------------------------
+
+void TFolyoSzamlakForm::ClearInvoiceDetails() {
+  for (QLabel* l : {lblClientName, lblClientAddr1, lblClientAddr2, lblSzamlaKelt, lblSum, lblPayedIn, lblFizHat,
+                    lblPayed, lblFizMod, lCtrNr, lblInvMode, lblAdmin})
+    l->setText(QStringLiteral("-"));
+  lblSumRemark->clear();
+  SetColour(lblFizHat, palette().color(QPalette::WindowText));
+  SetColour(lblPayed, palette().color(QPalette::WindowText));
+  for (QLineEdit* e : {edInvExtraPayedIn, edPURendezendo, edPrintCount}) e->setText(QStringLiteral("0"));
+  edClientID->clear();
+  edINVID->clear();
+  edPayMode->clear();
+  btnSaveOmit->setEnabled(true);
+  btnSaveOmitBack->setEnabled(false);
+  vstBefizetes->clear();
+  FPayments.clear();
+  lbTriplePlay->clear();
+  miTavszamlaErtesites->setEnabled(false);
+}
+
+void TFolyoSzamlakForm::tsDataShow() {
+  const int client = FSelectedId;
+  cbFilter->setCurrentIndex(qBound(0, StrToIntDef(ReadUserValue(kForm + QStringLiteral("_InvoiceFilter")), 0), 3));
+  cbOrder->setCurrentIndex(qBound(0, StrToIntDef(ReadUserValue(kForm + QStringLiteral("_InvoiceOrder")), 0), 1));
+  cbFolyoszamlaIdoszak->setCurrentIndex(
+      qBound(0, StrToIntDef(ReadUserValue(kForm + QStringLiteral("_InvoiceIdoszak")), 0), 3));
+  meBefizInfo->clear();
+  ClearInvoiceDetails();
+  tvInvoices->clear();
+  FNodeInvoices.clear();
+  FCurrentInvoice = nullptr;
+  FInvoices.clear();
+  if (!FHandler.LoadClientInvoices(FInvoices, client, cbFilter->currentIndex())) {
+    Log(QStringLiteral("Loading the invoices failed: ") + FHandler.Connection().LastError());
+    FInvoices.clear();
+  }
+  FOpening = 0;
+  if (!FHandler.GetClientBrought(FOpening, client)) FOpening = 0;
+  TMySQLConnection& conn = FHandler.Connection();
+  lEgyenleg->setText(FormatThousands(Folyoszamlak::GetBalance(conn, client)) + QStringLiteral(" Ft"));
+  lLejart->setText(FormatThousands(Folyoszamlak::GetOverdueDebt(conn, client)) + QStringLiteral(" Ft"));
+  BuildInvoiceTree();
+  SortInvoiceTree();
+  const bool voip = FHandler.Settings().GetSetting(QStringLiteral("SzolgVoipInvoice")).AsBoolean();
+  btnVOIPDetails->setEnabled(false);  // the itemisation print is not in this window yet
+  if (voip) BuildVoipMenu();
+  FillOverpayments();
+  FillContracts();
+  if (!tvInvoices->currentItem() && tvInvoices->topLevelItemCount() > 0)
+    tvInvoices->setCurrentItem(tvInvoices->topLevelItem(0));
+  {
+    const QSignalBlocker block(edBrought);
+    edBrought->setValue(FOpening);
+  }
+  const bool q = UserRights().contains(u'q', Qt::CaseInsensitive);
+  edBrought->setEnabled(q);
+  findChild<QLabel*>(QStringLiteral("lBrought"))->setEnabled(q);
+  findChild<QLabel*>(QStringLiteral("lBroughtFt"))->setEnabled(q);
+  const bool full = InvoicingRightLevel() == 2;
+  btnSaveBrought->setEnabled(full);
+  miPayInRollBack->setEnabled(false);  // the roll-back is not in this window yet
+  btnEgyediSzlaKiallitas->setEnabled(false);  // nor the single-invoice window
+  if (tvInvoices->isVisible()) tvInvoices->setFocus();
+  LoadClientLogList();
+  lTulfizAlarm->setVisible(FHasCreditable);
+  FDetailsDirty = true;
+}
+
+void TFolyoSzamlakForm::tsDataHide() {
+  tvInvoices->clear();
+  FNodeInvoices.clear();
+  FCurrentInvoice = nullptr;
+  FInvoices.clear();
+  LoadList();
+}
+
+QString TFolyoSzamlakForm::InvoiceNodeText(const TInvoice& v) const {
+  return v.FNumberText.isEmpty() ? QString::number(v.FIssueDate.year()) + u'/' + Pad(v.FSerial, 6) : v.FNumberText;
+}
+
+void TFolyoSzamlakForm::AddChild(QTreeWidgetItem* top, TInvoice& invoice, const QString& text) {
+  auto* child = new QTreeWidgetItem(top);
+  child->setText(0, text);
+  FNodeInvoices.insert(child, &invoice);
+}
+
+void TFolyoSzamlakForm::BuildInvoiceTree() {
+  static const QIcon symbols[] = {ContractSymbol(0), ContractSymbol(1), ContractSymbol(2)};
+  for (const auto& t : FInvoices) {
+    if (t->FStorno != 0 || t->FKind != kInvoiceNormal || t->FStornoCode != 0) continue;
+    auto* top = new QTreeWidgetItem(tvInvoices);
+    const int symbol = t->FLocationId == 0 ? 2 : (t->FLocationStatus.isEmpty() ? 1 : 0);
+    top->setIcon(0, symbols[symbol]);
+    top->setText(0, InvoiceNodeText(*t));
+    FNodeInvoices.insert(top, t.get());
+    // One walk in list order: T's stornos and corrections (each followed by
+    // its own, all under T) and T's cash documents.
+    QSet<const TInvoice*> added;  // a cycle in bad data ends here
+    std::function<void(const TInvoice*)> addCancellations = [&](const TInvoice* of) {
+      for (const auto& x : FInvoices) {
+        if (!(x->FStorno > 0 || x->FCorrection) || x.get() == of || added.contains(x.get())) continue;
+        added.insert(x.get());
+        if (x->FStornoCode != of->FSerial || x->FStornoDate.year() != of->FIssueDate.year()) continue;
+        AddChild(top, *x, InvoiceNodeText(*x) + (x->FCorrection ? QStringLiteral("[korrekció]") : QStringLiteral(" [stornó]")));
+        if (x->FSerial != of->FSerial || x->FIssueDate.year() != of->FIssueDate.year()) addCancellations(x.get());
+      }
+    };
+    for (const auto& x : FInvoices) {
+      if ((x->FStorno > 0 || x->FCorrection) && x->FStornoCode == t->FSerial &&
+          x->FStornoDate.year() == t->FIssueDate.year()) {
+        AddChild(top, *x, InvoiceNodeText(*x) + (x->FCorrection ? QStringLiteral("[korrekció]") : QStringLiteral(" [stornó]")));
+        if (x->FSerial != t->FSerial || x->FIssueDate.year() != t->FIssueDate.year()) addCancellations(x.get());
+        continue;
+      }
+      if (x->FKind <= kInvoiceNormal) continue;
+      const QString ref = x->FReceiptInvoiceCode;
+      const bool byNumber = StrToIntDef(ref.left(4), -1) == t->FIssueDate.year() && StrToIntDef(ref.mid(5), -1) == t->FSerial;
+      if (!byNumber && !(!t->FNumberText.isEmpty() && t->FNumberText == ref)) continue;
+      QString text = x->FNumberText;
+      if (text.isEmpty())
+        text = (x->FKind == kInvoicePayIn ? QStringLiteral("P") : QStringLiteral("K")) + QString::number(x->FIssueDate.year()) +
+               u'/' + Pad(x->FSerial, 6) + (x->FKind == kInvoicePayIn ? QStringLiteral(" [nyugta]") : QStringLiteral(" [kiadási]"));
+      AddChild(top, *x, text);
+    }
+  }
+  // Colours and strike-out per node.
+  for (auto it = FNodeInvoices.cbegin(); it != FNodeInvoices.cend(); ++it) {
+    it.key()->setForeground(0, InvoiceColour(*it.value()));
+    QFont f = tvInvoices->font();
+    f.setStrikeOut(it.value()->FOmit == 1);
+    it.key()->setFont(0, f);
+    it.key()->setToolTip(0, it.value()->FComment);
+    it.key()->setExpanded(true);
+  }
+}
+
+void TFolyoSzamlakForm::SortInvoiceTree() {
+  QList<QTreeWidgetItem*> tops;
+  while (tvInvoices->topLevelItemCount() > 0) tops << tvInvoices->takeTopLevelItem(0);
+  const bool byDate = cbOrder->currentIndex() == 1;
+  std::stable_sort(tops.begin(), tops.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+    const TInvoice* x = FNodeInvoices.value(a);
+    const TInvoice* y = FNodeInvoices.value(b);
+    if (byDate) return x->FIssueDate > y->FIssueDate;
+    return QString::localeAwareCompare(InvoiceNodeText(*x), InvoiceNodeText(*y)) > 0;
+  });
+  tvInvoices->addTopLevelItems(tops);
+  for (QTreeWidgetItem* t : tops) t->setExpanded(true);
+}
+
+bool TFolyoSzamlakForm::IsStornoedOrCorrected(int serial, const QDate& date) const {
+  return std::any_of(FInvoices.cbegin(), FInvoices.cend(), [&](const auto& x) {
+    return (x->FStorno > 0 || x->FCorrection) && x->FStornoCode == serial && x->FStornoDate.year() == date.year();
+  });
+}
+
+bool TFolyoSzamlakForm::IsStornoed(int serial, const QDate& date) const {
+  return std::any_of(FInvoices.cbegin(), FInvoices.cend(), [&](const auto& x) {
+    return x->FStorno > 0 && x->FStornoCode == serial && x->FStornoDate.year() == date.year();
+  });
+}
+
+QColor TFolyoSzamlakForm::InvoiceColour(const TInvoice& v) const {
+  if (v.FStorno > 0 || (v.FKind == kInvoiceNormal && IsStornoedOrCorrected(v.FSerial, v.FIssueDate))) return kGrey;
+  if (v.FKind == kInvoicePayIn) return kBlue;
+  if (v.FKind == kInvoicePayOut) return kViolet;
+  if (v.FDueDate.isValid() && v.FDueDate < QDate::currentDate() && v.FPaidIn < v.FTotal) return kRed;
+  if (v.FPaidIn == v.FTotal) return kGreen;
+  if (v.FPaidIn > 0) return kOrange;
+  if (v.FCorrection) return kViolet;
+  return palette().color(QPalette::Text);
+}
+
+TInvoice* TFolyoSzamlakForm::SelectedInvoice() const { return FNodeInvoices.value(tvInvoices->currentItem(), nullptr); }
+
+void TFolyoSzamlakForm::SelectInvoice(int serial, int kind, const QDate& issueDate) {
+  QTreeWidgetItemIterator it(tvInvoices);
+  for (; *it; ++it) {
+    const TInvoice* v = FNodeInvoices.value(*it);
+    if (v && v->FSerial == serial && v->FKind == kind && v->FIssueDate.year() == issueDate.year()) {
+      tvInvoices->setCurrentItem(*it);
+      tvInvoices->setFocus();
+      FDetailsDirty = true;
+      return;
+    }
+  }
+}
+
+// --- details of the selected invoice ---------------------------------------------------------
+
+void TFolyoSzamlakForm::RefreshInvoiceDetails() {
+  TInvoice* v = SelectedInvoice();
+  FCurrentInvoice = v;
+  ClearInvoiceDetails();
+  if (!v) return;
+  const QColor text = palette().color(QPalette::WindowText);
+  lblClientName->setText(v->FClientName + QStringLiteral(" [ Ügyfél kód: ") + QString::number(v->FPayerId) +
+                         QStringLiteral(",PID: ") + QString::number(v->FClientPid) + QStringLiteral(" ]"));
+  edClientID->setText(QString::number(v->FPayerId));
+  edINVID->setText(QString::number(v->FInvoiceId));
+  edInvExtraPayedIn->setText(QString::number(v->FPaidIn));
+  edPURendezendo->setText(QString::number(v->FToSettle));
+  edPrintCount->setText(QString::number(v->FPrintCount));
+  edPayMode->setText(QString::number(v->FPayMode));
+  lblClientAddr1->setText(v->FClientAddress1);
+  lblClientAddr2->setText(v->FClientAddress2);
+  lblSzamlaKelt->setText(Day(v->FIssueDate));
+  lblSum->setText(FormatThousands(v->FTotal) + QStringLiteral(" Ft"));
+  lblPayedIn->setText(FormatThousands(v->FPaidIn) + QStringLiteral(" Ft"));
+  lblFizMod->setText(v->FKind != kInvoiceNormal ? QStringLiteral("Készpénz") : PaymentModeName(v->FPayMode));
+  if (v->FEInvoice >= 0 && v->FEInvoice <= 2)
+    lblInvMode->setText(QStringList{QStringLiteral("normál"), QStringLiteral("távszámla"), QStringLiteral("e-számla")}[v->FEInvoice]);
+  // A zero creation time (the date type's zero day) is no time.
+  const bool created = v->FCreationTime.isValid() && v->FCreationTime.date() > QDate(1900, 1, 1);
+  lblAdmin->setText(v->FCreator + (created
+                                       ? QStringLiteral(" (") + v->FCreationTime.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss")) + u')'
+                                       : QStringLiteral(" (Ismeretlen)")));
+  btnSaveOmit->setEnabled(v->FOmit != 1);
+  btnSaveOmitBack->setEnabled(v->FOmit == 1);
+  const bool stornoed = IsStornoed(v->FSerial, v->FIssueDate);
+  if (v->FTotal < 0 && (v->FStorno == 1 || v->FCorrection)) {
+    lblSumRemark->setText(v->FCorrection ? QStringLiteral(" (korrekciós számla!)") : QStringLiteral(" (stornó számla!)"));
+    SetColour(lblSumRemark, v->FCorrection ? kViolet : kRed);
+  } else if (stornoed && v->FKind == kInvoiceNormal) {
+    lblSumRemark->setText(QStringLiteral(" (stornózott vagy korrekciózott)"));
+    SetColour(lblSumRemark, kRed);
+  } else {
+    SetColour(lblSumRemark, text);
+  }
+  lblFizHat->setText(Day(v->FDueDate));
+  if (v->FDueDate.isValid() && v->FDueDate < QDate::currentDate() && v->FPaidIn < v->FTotal && !stornoed &&
+      v->FStorno == 0 && v->FOmit != 1)
+    SetColour(lblFizHat, kRed);
+  else if (v->FPaidIn > 0 && v->FPaidIn < v->FTotal)
+    SetColour(lblFizHat, kOrange);
+  else
+    SetColour(lblFizHat, text);
+  QColor payedColour = text;
+  if (v->FPaidIn == v->FTotal)
+    lblPayed->setText(QStringLiteral("IGEN"));
+  else if (v->FCorrection)
+    lblPayed->setText(QStringLiteral("Korrekciós"));
+  else if (v->FOmit == 1)
+    lblPayed->setText(QStringLiteral("n/a"));
+  else if ((stornoed && v->FKind == kInvoiceNormal) || v->FStorno == 1)
+    lblPayed->setText(QStringLiteral("Stornózott"));
+  else {
+    lblPayed->setText(QStringLiteral("NEM (Tartozás: ") + FormatThousands(v->FTotal - v->FPaidIn) + QStringLiteral(" Ft)"));
+    payedColour = v->FPaidIn < 1 ? kRed : kOrange;
+  }
+  SetColour(lblPayed, payedColour);
+  if (v->FLocationId != 0) {
+    QStringList numbers;
+    for (const auto& item : v->FItems)
+      if (!item->FContractNumber.isEmpty() && !numbers.contains(item->FContractNumber)) numbers << item->FContractNumber;
+    numbers.sort();
+    lCtrNr->setText(numbers.join(u','));
+  } else {
+    lCtrNr->setText(QStringLiteral("szerződéstől független"));
+  }
+  FillPayments(*v);
+  miTavszamlaErtesites->setEnabled(false);  // the notice mail is not in this window yet
+  TRowList pairs;
+  if (FHandler.LoadTriplePlayPairs(&pairs, v->FInvoiceId))
+    for (const auto& p : pairs) {
+      auto* line = new QListWidgetItem(TextAt(p.get(), 2) + QStringLiteral(" és ") + TextAt(p.get(), 3), lbTriplePlay);
+      line->setData(Qt::UserRole, IntAt(p.get(), 4));
+    }
+}
+
+void TFolyoSzamlakForm::FillPayments(const TInvoice& v) {
+  namespace pc = invoice_payment_col;
+  FPayments.clear();
+  if (!FHandler.LoadInvoicePayments(&FPayments, v.FInvoiceId)) FPayments.clear();
+  for (const auto& p : FPayments) {
+    const TMySQLRow* r = p.get();
+    auto* item = new QTreeWidgetItem(vstBefizetes);
+    const QDate arrival = DateAt(r, pc::kArrival);
+    item->setText(0, Pad(IntAt(r, pc::kId), 8));
+    item->setText(1, Day(arrival.isValid() && arrival.year() > 2000 ? arrival : DateAt(r, pc::kPaymentDate)));
+    item->setText(2, FormatMoney(MoneyAt(r, pc::kAmount)) + QStringLiteral(" Ft"));
+    QString comment = TextAt(r, pc::kComment);
+    if (IntAt(r, pc::kSourcePaymentId) > 0) comment += QStringLiteral(" #") + Pad(IntAt(r, pc::kSourcePaymentId), 8);
+    if (!TextAt(r, pc::kTransferSourceNumber).isEmpty())
+      comment = QStringLiteral("Átvezetés a(z) ") + TextAt(r, pc::kTransferSourceNumber) + QStringLiteral(" számláról");
+    item->setText(3, comment);
+    const QString user = TextAt(r, pc::kUserName);
+    item->setText(4, user.isEmpty() && TextAt(r, pc::kUserFullName).isEmpty()
+                         ? QString()
+                         : TextAt(r, pc::kUserFullName) + QStringLiteral(" (") + user + u')');
+    item->setText(5, TextAt(r, pc::kBankReference));
+    const TMySQLField* booked = FieldAt(r, pc::kBooked);
+    item->setText(6, DayNumberToDateTime(booked ? booked->AsDateTime() : 0).toString(QStringLiteral("yyyy.MM.dd. HH:mm:ss")));
+    item->setText(7, TextAt(r, pc::kDocumentNumber));
+    const bool cash = IntAt(r, pc::kCash) == 1;
+    item->setText(8, cash ? QStringLiteral("készpénz") : PaymentModeName(IntAt(r, pc::kPayMode)));
+    item->setText(9, TextAt(r, pc::kCashDesk));
+    item->setData(0, Qt::UserRole, IntAt(r, pc::kId));
+    if (cash)
+      for (int c = 0; c < 10; ++c) item->setForeground(c, kGreen);
+  }
+  for (int c = 0; c < vstBefizetes->columnCount(); ++c) {
+    int widest = ColumnTextWidth(vstBefizetes->headerItem()->text(c), vstBefizetes);
+    for (int i = 0; i < vstBefizetes->topLevelItemCount(); ++i)
+      widest = qMax(widest, ColumnTextWidth(vstBefizetes->topLevelItem(i)->text(c), vstBefizetes));
+    if (vstBefizetes->columnWidth(c) < widest) vstBefizetes->setColumnWidth(c, widest);
+  }
+}
+
+int TFolyoSzamlakForm::SelectedPaymentId() const {
+  const QTreeWidgetItem* item = vstBefizetes->currentItem();
+  return item ? item->data(0, Qt::UserRole).toInt() : -1;
+}
+
+void TFolyoSzamlakForm::vstBefizetesChange() {
+  meBefizInfo->clear();
+  const QTreeWidgetItem* item = vstBefizetes->currentItem();
+  if (!item) return;
+  const int id = item->data(0, Qt::UserRole).toInt();
+  QStringList lines{QStringLiteral("[B] ") + Pad(id, 8) + QStringLiteral("    ") + item->text(2), QString()};
+  TRowList overpayments;
+  if (FHandler.LoadPaymentOverpayments(&overpayments, id))
+    for (const auto& t : overpayments) {
+      lines << QStringLiteral("  [T] ") + Pad(IntAt(t.get(), 0), 8) + QStringLiteral("    ") +
+                   FormatThousands(IntAt(t.get(), 1)) + QStringLiteral(" / ") + FormatThousands(IntAt(t.get(), 2));
+      TRowList paid;
+      if (FHandler.LoadOverpaymentPayments(&paid, IntAt(t.get(), 0)))
+        for (const auto& b : paid)
+          lines << QStringLiteral("    [B] ") + Pad(IntAt(b.get(), 0), 8) + QStringLiteral("    ") +
+                       FormatThousands(IntAt(b.get(), 1)) + QStringLiteral(" (") + TextAt(b.get(), 2) + u')';
+    }
+  meBefizInfo->setPlainText(lines.join(u'\n'));
+}
+
+void TFolyoSzamlakForm::FillOverpayments() {
+  namespace oc = overpayment_col;
+  vsTulfiz->clear();
+  FOverpayments.clear();
+  FHasCreditable = false;
+  if (!FHandler.LoadOverpayments(&FOverpayments, FSelectedId)) FOverpayments.clear();
+  static const QHash<QString, QString> kinds{{QStringLiteral("atutalas"), QStringLiteral("átutalás")},
+                                             {QStringLiteral("bizonylat"), QStringLiteral("külső bizonylat")},
+                                             {QStringLiteral("atvezetes"), QStringLiteral("LedVIK átvezetés")}};
+  for (const auto& o : FOverpayments) {
+    const TMySQLRow* r = o.get();
+    const int source = IntAt(r, oc::kPaymentId);
+    const int creditable = IntAt(r, oc::kValue) - IntAt(r, oc::kUsed);
+    if (creditable > 0) FHasCreditable = true;
+    QString name;
+    if (source == 0)
+      name = QStringLiteral("Előző rendszerből áthozott túlfizetés");
+    else if (source == -2)
+      name = QStringLiteral("Stornózott számlához befizetés (") + QString::number(DateAt(r, oc::kSourceDate).year()) + u'/' +
+             Pad(IntAt(r, oc::kSourceNumber), 6) + u')';
+    else
+      name = QStringLiteral("Számla: ") + TextAt(r, oc::kSourceNumberText);
+    auto* item = new QTreeWidgetItem(vsTulfiz);
+    item->setText(0, name);
+    item->setText(1, FormatThousands(IntAt(r, oc::kValue)) + QStringLiteral(" Ft"));
+    item->setText(2, FormatThousands(creditable) + QStringLiteral(" Ft"));
+    item->setText(3, kinds.value(TextAt(r, oc::kPayoutKind), QStringLiteral(" ")));
+    const int payout = IntAt(r, oc::kPayoutValue);
+    item->setText(4, payout != 0 ? FormatThousands(payout) + QStringLiteral(" Ft") : QStringLiteral(" "));
+    item->setText(5, TextAt(r, oc::kPayoutDocument));
+    const QDate paidOut = DateAt(r, oc::kPayoutDate);
+    item->setText(6, paidOut.isValid() && paidOut > QDate(2000, 1, 1) ? Day(paidOut) : QStringLiteral(" "));
+    item->setText(7, source > 0 ? QStringLiteral("#") + Pad(source, 8) : QString());
+    item->setText(8, TextAt(r, oc::kSourceNumberText));
+    item->setText(9, TextAt(r, oc::kPayoutComment));
+    item->setData(1, Qt::UserRole, IntAt(r, oc::kValue));
+    for (int c = 0; c < 10; ++c) item->setForeground(c, creditable <= 0 ? kGreen : kRed);
+  }
+  vsTulfiz->sortItems(0, Qt::AscendingOrder);
+}
+
+void TFolyoSzamlakForm::FillContracts() {
+  vsContracts->clear();
+  FContracts.clear();
+  if (!FHandler.LoadClientLocations(&FContracts, FSelectedId)) FContracts.clear();
+  for (const auto& c : FContracts) {
+    const QString status = TextAt(c.get(), 1);
+    auto* item = new QTreeWidgetItem(vsContracts);
+    item->setText(0, TextAt(c.get(), 0));
+    item->setText(1, LocationStatusName(status));
+    item->setText(2, IntAt(c.get(), 2) == 1 ? QStringLiteral("nem") : QStringLiteral("igen"));
+    item->setText(3, QStringLiteral("MEGNYITÁS"));
+    item->setForeground(3, kBlue);
+    item->setData(0, Qt::UserRole, int(vsContracts->topLevelItemCount() - 1));
+  }
+  vsContracts->sortItems(0, Qt::AscendingOrder);
+}
+
+void TFolyoSzamlakForm::LoadClientLogList() {
+  lbClientLogs->clear();
+  const bool noRules = MainForm() && MainForm()->FNoRules;
+  const auto logs = LoadClientLogs(FSelectedId, noRules, &FHandler.Connection());
+  if (!logs) return;
+  for (int i = 0; i < logs->RowCount(); ++i) lbClientLogs->addItem(FormatClientLogLine(*logs->GetRow(i)));
+}
+
+void TFolyoSzamlakForm::BuildVoipMenu() {
+  pmVOIPDetails->clear();
+  QStringList tables;
+  if (!FHandler.LoadVoipTableNames(tables)) return;
+  for (int i = tables.size() - 1; i >= 0 && pmVOIPDetails->actions().size() < 6; --i) {
+    int year = 0, month = 0;
+    ParseYYMM(tables[i].mid(QStringLiteral("voip_cdr_").size()), year, month);
+    if (year <= 0 || month <= 0 || month > 12) continue;
+    QAction* entry = pmVOIPDetails->addAction(QString::number(year) + u' ' + QString::fromUtf8(kMonths[month - 1]));
+    entry->setData(StrToIntDef(tables[i].mid(9), 0));
+  }
+}
+
+// --- the enabling tick ----------------------------------------------------------------------
+
+void TFolyoSzamlakForm::InvoiceDrawTimer() {
+  if (PageControl1->currentWidget() != tsData || !isVisible()) return;
+  if (FDetailsDirty) {
+    FDetailsDirty = false;
+    RefreshInvoiceDetails();
+  }
+  const TInvoice* v = SelectedInvoice();
+  TInvoiceActionState& s = FActionState;
+  if (!v) {
+    s = TInvoiceActionState{};
+    ApplyActionState();
+    return;
+  }
+  const bool full = InvoicingRightLevel() == 2;
+  const bool stornoed = IsStornoed(v->FSerial, v->FIssueDate);
+  if (v->FCorrection) {
+    s.storno = s.credit = false;
+    s.payIn = full;
+  } else if (v->FTotal >= 0) {
+    s.storno = !IsStornoedOrCorrected(v->FSerial, v->FIssueDate) && v->FKind == kInvoiceNormal && full &&
+               miStorno->data().toInt() == 0;
+    s.credit = s.storno || IsSupportUser();
+    s.payIn = full && v->FKind == kInvoiceNormal && !(stornoed && v->FStorno != 0);
+  } else {
+    // A storno or credit invoice: decided for this invoice, not left from the
+    // one before. It is not cancelled or credited again; its pay-out is
+    // booked like that of a correction.
+    s.storno = s.credit = false;
+    s.payIn = full && v->FKind == kInvoiceNormal;
+  }
+  s.kpPayIn = s.payIn;
+  s.coverSheet = !stornoed && v->FStorno == 0 && v->FKind == kInvoiceNormal;
+  s.print = s.comment = s.omit = true;
+  s.voip = FHandler.Settings().GetSetting(QStringLiteral("SzolgVoipInvoice")).AsBoolean();
+  s.tv = FHandler.Settings().GetSetting(QStringLiteral("SzolgTVInvoice")).AsBoolean();
+  ApplyActionState();
+}
+
+void TFolyoSzamlakForm::ApplyActionState() {
+  const TInvoiceActionState& s = FActionState;
+  // Storno, credit, pay-in, printing: their actions are other windows' work
+  // and not here yet; the state waits for them.
+  for (QAction* a : {miStorno, miJovairo, miFedlap, miNyomtatas}) SetEnabled(a, false);
+  for (QPushButton* b : {btnPayIn, btnKPPayIn}) SetEnabled(b, false);
+  SetEnabled(btnEditComment, s.comment);
+  SetEnabled(btnVOIP, s.voip);
+  SetEnabled(btnTV, s.tv);
+  if (!s.omit) SetEnabled(btnSaveOmit, false);
+}
+
+void TFolyoSzamlakForm::BroughtColourTick() {
+  const int v = edBrought->value();
+  const QColor colour = v < 0 ? QColor(0xEE, 0x88, 0x88) : (v > 0 ? QColor(0x88, 0xEE, 0x88) : palette().color(QPalette::Base));
+  QPalette p = edBrought->palette();
+  if (p.color(QPalette::Base) == colour) return;
+  p.setColor(QPalette::Base, colour);
+  edBrought->setPalette(p);
+}
+
+// --- choices and small actions -----------------------------------------------------------------
+
+void TFolyoSzamlakForm::cbFilterChange() {
+  WriteUserValue(kForm + QStringLiteral("_InvoiceFilter"), QString::number(cbFilter->currentIndex()));
+  tsDataShow();
+}
+
+void TFolyoSzamlakForm::cbOrderChange() {
+  WriteUserValue(kForm + QStringLiteral("_InvoiceOrder"), QString::number(cbOrder->currentIndex()));
+  SortInvoiceTree();
+  tvInvoices->setFocus();
+}
+
+void TFolyoSzamlakForm::cbFolyoszamlaIdoszakChange() {
+  WriteUserValue(kForm + QStringLiteral("_InvoiceIdoszak"), QString::number(cbFolyoszamlaIdoszak->currentIndex()));
+}
+
+void TFolyoSzamlakForm::btnSaveBroughtClick() {
+  int value = 0;
+  if (!TryStrToInt(edBrought->cleanText().trimmed(), value)) {
+    ShowErrorMessage(QStringLiteral("Nem érvényes a megadott nyitó egyenleg!"));
+    edBrought->setFocus();
+    return;
+  }
+  const bool yes =
+      value > 0 ? AskYesNoLines({QStringLiteral("Biztos benne, hogy rögzíti a pozitív nyitóegyenleget?"),
+                                 QStringLiteral("A pozitív egyenleg a LedVIK-ben szereplő számlák *kiegyenlítésére* lesz "
+                                                "felhasználva (ha vannak).")})
+                : AskYesNo(QStringLiteral("Biztos benne, hogy felrögzíti a nyitóegyenleget?"));
+  if (!yes) return;
+  if (!FHandler.SetClientBrought(value, FSelectedId)) {
+    ShowErrorMessage(QStringLiteral("Sikertelen volt a művelet."));
+    Log(QStringLiteral("Saving the opening amount failed: ") + FHandler.Connection().LastError());
+  } else {
+    AddAppLog(QStringLiteral("brought saved"), 2);
+  }
+  btnSaveBrought->setEnabled(false);
+  tsDataShow();
+}
+
+void TFolyoSzamlakForm::btnEditCommentClick() {
+  TInvoice* v = SelectedInvoice();
+  if (!v) return;
+  QString text = v->FComment;
+  const auto ask = FAskComment ? FAskComment : [this](QString& t) {
+    TInvCommentForm dialog(this);
+    dialog.meComment->setPlainText(t);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    t = dialog.meComment->toPlainText();
+    return true;
+  };
+  if (!ask(text)) return;
+  if (!FHandler.SetInvoiceComment(v->FInvoiceId, text)) {
+    ShowErrorMessage(QStringLiteral("Sikertelen volt a művelet."));
+    return;
+  }
+  v->FComment = text;
+  if (QTreeWidgetItem* node = tvInvoices->currentItem()) node->setToolTip(0, text);
+}
+
+void TFolyoSzamlakForm::btnSaveOmitClick(bool omit) {
+  TInvoice* v = SelectedInvoice();
+  if (!v) return;
+  const QString number = QString::number(v->FIssueDate.year()) + u'/' + Pad(v->FSerial, 6);
+  const QString question = omit ? QStringLiteral("Biztos benne, hogy a ") + number +
+                                      QStringLiteral(" számú számlát kiveszi a folyószámla követésből?")
+                                : QStringLiteral("Biztos benne, hogy a ") + number +
+                                      QStringLiteral(" számú számla kivezetését visszavonja?");
+  if (!AskYesNo(question)) return;
+  btnEditCommentClick();
+  if (!FHandler.SetInvoiceOmit(v->FInvoiceId, omit)) ShowErrorMessage(QStringLiteral("Sikertelen volt a művelet."));
+  tsDataShow();
+}
+
+QString TFolyoSzamlakForm::PortalHash(const QDateTime& moment, int locationId, const QString& random) {
+  return MD5Print(MD5String(moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'-' + QString::number(locationId) +
+                            u'-' + random));
+}
+
+void TFolyoSzamlakForm::vsContractsPortal(int contractRow) {
+  if (contractRow < 0 || contractRow >= int(FContracts.size())) return;
+  const TMySQLRow* c = FContracts[size_t(contractRow)].get();
+  if (!AskYesNo(QStringLiteral("Biztosan be akar lépni az ügyfélkapuba a(z) ") + TextAt(c, 0) +
+                QStringLiteral(" szerződés adataival?")))
+    return;
+  const QDateTime now = FNow();
+  // The random part comes from the system's secure source (RandomPassword).
+  const QString hash = PortalHash(now, IntAt(c, 3), RandomPassword(10));
+  if (!FHandler.AddPortalLoginHash(IntAt(c, 3), now, hash)) {
+    ShowErrorMessage(QStringLiteral("Sikertelen volt a művelet."));
+    return;
+  }
+  FOpenUrl(PortalBaseUrl() + QStringLiteral("/index.php?enter2=1&loginhash=") + hash);
+}
+
+void TFolyoSzamlakForm::btnVOIPClick() {
+  if (const TInvoice* v = SelectedInvoice()) FOpenUrl(VoipInvoiceUrl(v->FPayerId));
+}
+
+void TFolyoSzamlakForm::btnTVClick() {
+  if (const TInvoice* v = SelectedInvoice()) FOpenUrl(TvInvoiceUrl(v->FPayerId));
+}
+
+bool TFolyoSzamlakForm::eventFilter(QObject* watched, QEvent* event) {
+  if (vsContracts && watched == vsContracts->viewport() && event->type() == QEvent::MouseButtonPress) {
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    const QModelIndex node = vsContracts->indexAt(at);
+    if (node.isValid() && node.column() == 3)
+      vsContractsPortal(vsContracts->itemFromIndex(node)->data(0, Qt::UserRole).toInt());
+  }
+  return TAncientListForm::eventFilter(watched, event);
+}
+
+}  // namespace ledvik

@@ -1,0 +1,470 @@
+// The current-accounts window offscreen on a real server: the client list
+// (its texts, notes, filters, the three-character rule with the statement
+// counter), the entry points (never another client's account), the quick
+// pay-in and barcode failures, and the account page (the invoice tree with
+// its children and colours, the details of a storno invoice, the enabling of
+// a negative-total invoice, the portal link, the VoIP months menu).
+#include "accounts/FolyoSzamlakForm.h"
+#include "accounts/AccountsWindows.h"
+#include "ui/MainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include "core/SystemSettings.h"
+#include "core/db/SqlBuilder.h"
+#include "tests/ui/MemoryUserValues.h"
+#include "tests/data/PaymentFixture.h"
+#include "tests/support/MessageBoxRecorder.h"
+
+using namespace ledvik;
+
+namespace {
+
+TEST(FolyoSzamlakRules, PayInNumbersAndBarcodes) {
+  struct Case { const char* text; int year, serial; } const payIns[] = {
+      {"2023/123", 2023, 123}, {"2023000123", 2023, 123}, {" 2023 / 123 ", 2023, 123}, {"1234", 0, 0},
+      {"2023/abc", 2023, 0},   {"abcd12", 0, 12}};
+  for (const Case& c : payIns) {
+    int year = -1, serial = -1;
+    ParsePayInNumber(QString::fromLatin1(c.text), year, serial);
+    EXPECT_EQ(year, c.year) << c.text;
+    EXPECT_EQ(serial, c.serial) << c.text;
+  }
+  int year = -1, serial = -1;
+  EXPECT_FALSE(ParseBarcode("202300012", year, serial));  // 9 characters
+  EXPECT_TRUE(ParseBarcode("2023000123", year, serial));
+  EXPECT_EQ(year, 2023);
+  EXPECT_EQ(serial, 123);
+  EXPECT_TRUE(ParseBarcode("20230000001234XYZ", year, serial));
+  EXPECT_EQ(serial, 1234);
+}
+
+TEST(FolyoSzamlakRules, NoteTexts) {
+  struct Case { const char* states; const char* omit; const char* einv; const char* note; } const cases[] = {
+      {"disabled,suspend", "0,0", "0,0", "Kikapcsolt\r\nSzüneteltetés\r\n"},
+      {"suspend,disabled,suspend", "", "", "Kikapcsolt\r\nSzüneteltetés\r\n"},
+      {"installed", "1", "1", "Számlázás felfüggesztve.\r\nTávszámlás.\r\n"},
+      {"installed", "1,0", "0", ""},  // a list over several contracts reads as no integer
+      {"resigned", "0", "0", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ClientNoteText(c.states, c.omit, c.einv), QString::fromUtf8(c.note)) << c.states;
+}
+
+TEST(FolyoSzamlakRules, PortalHashIsUpperCaseMd5OfTheMoment) {
+  const QDateTime at(QDate(2024, 3, 1), QTime(10, 5, 7));
+  const QString expected =
+      QString::fromLatin1(QCryptographicHash::hash("2024-03-01 10:05:07-7-abcDEF2345", QCryptographicHash::Md5)
+                              .toHex()
+                              .toUpper());
+  EXPECT_EQ(TFolyoSzamlakForm::PortalHash(at, 7, "abcDEF2345"), expected);
+}
+
+class FolyoSzamlakTest : public test::PaymentTest {
+ protected:
+  void SetUp() override {
+    PaymentTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (const char* t : {"inv_header_items", "cip_login_hashes", "locations_opts", "inv_locations", "city_db"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
+    for (const char* t : {"voip_cdr_2301", "voip_cdr_2302", "voip_cdr_2303", "voip_cdr_2304", "voip_cdr_2305",
+                          "voip_cdr_2306", "voip_cdr_2307", "voip_cdr_2312"})
+      db->Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QString::fromLatin1(t)));
+    settings->SetSessionValue(QStringLiteral("userrights"), QStringLiteral("XQ"), true);
+    SetSharedSettings(settings.get());
+    Setting("notice_outdate_limit", "0");
+    // Kiss Anna (1): opening -500, 1000 overdue; Nagy Béla (2): nothing;
+    // Kovács Csaba (3): two contracts, disabled and suspended.
+    Client(1, "Kiss Anna");
+    Client(2, "Nagy Béla");
+    Client(3, "Kovács Csaba");
+    db->Exec("INSERT INTO client_info (client_id, client_brought) VALUES (1, -500)");
+    Invoice({.payer = 1, .serial = 1, .total = 1000, .issued = "2024-01-05", .due = "2024-01-20"});
+    db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, status) VALUES "
+             "(31, 3, 'SZ-31', 'disabled'), (32, 3, 'SZ-32', 'suspend')");
+  }
+  void TearDown() override {
+    SetSharedSettings(nullptr);
+    PaymentTest::TearDown();
+  }
+  std::unique_ptr<TFolyoSzamlakForm> Window(bool loadAll) {
+    WriteUserValue(QStringLiteral("FolyoSzamlak_LoadAllCheckbox"), loadAll ? "1" : "0");
+    auto w = std::make_unique<TFolyoSzamlakForm>(*handler);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->show();
+    QApplication::processEvents();
+    w->tLoadStartTimer();
+    return w;
+  }
+  // The list's cell of a client, by column caption.
+  QString Cell(TFolyoSzamlakForm& w, int clientId, int column) {
+    for (const auto& r : w.FRows)
+      if (r->GetField(0)->AsInteger() == clientId) return w.CellText(r.get(), column);
+    return QStringLiteral("<none>");
+  }
+  QStringList ListedIds(TFolyoSzamlakForm& w) {
+    QStringList ids;
+    for (const auto& r : w.FRows) ids << r->GetField(0)->AsString();
+    return ids;
+  }
+  void Type(TFolyoSzamlakForm& w, const QString& text) {
+    w.pSearch->show();
+    w.edSearch->setText(text);
+    w.ApplyFilter();
+  }
+  test::MessageBoxRecorder boxes;
+  test::MemoryUserValues userValues;
+};
+
+TEST_F(FolyoSzamlakTest, ListShowsBalancesNotesAndFilters) {
+  auto w = Window(true);
+  ASSERT_EQ(ListedIds(*w), (QStringList{"1", "2", "3"}));
+  EXPECT_EQ(Cell(*w, 1, 5), "-1500");
+  EXPECT_EQ(Cell(*w, 1, 6), "1500");  // 1000 overdue, opening -500
+  EXPECT_EQ(Cell(*w, 2, 5), "0");     // no balance row counts
+  EXPECT_EQ(Cell(*w, 2, 6), "0");
+  EXPECT_EQ(Cell(*w, 3, 7), "Kikapcsolt\r\nSzüneteltetés\r\n");
+  EXPECT_EQ(Cell(*w, 3, 7), "Kikapcsolt\r\nSzüneteltetés\r\n");  // cached after its row left the flags
+  EXPECT_EQ(Cell(*w, 3, 11), "SZ-31,SZ-32");
+  EXPECT_EQ(Cell(*w, 1, 9), "NK1");
+  EXPECT_EQ(w->RowColour(w->FRows[0].get()), QColor(0xFF, 0, 0));  // overdue
+  EXPECT_EQ(w->sbMain->currentMessage(), QString());
+  w->ControlHandlerTick();
+  EXPECT_EQ(w->sbMain->currentMessage(), "3 db ügyfél látható a listában.");
+
+  // Overdue only: the client without a balance row goes.
+  w->chkShowDeleted->setChecked(true);
+  w->chkShowDeletedClick();
+  EXPECT_EQ(ListedIds(*w), QStringList{"1"});
+  w->chkShowDeleted->setChecked(false);
+  // "Lejárt tartozás": 1 day for an empty field, by pay mode.
+  w->chkLejart->setChecked(true);
+  w->edLejartNap->setValue(0);
+  w->chkShowDeletedClick();
+  EXPECT_EQ(ListedIds(*w), QStringList{"1"});  // no pay-mode row: the default (0, "Átutalás")
+  w->cbFizMod->setCurrentIndex(2);
+  EXPECT_TRUE(w->tReload->isActive() || w->edLejartNap->value() == 0);
+  w->chkShowDeletedClick();
+  EXPECT_TRUE(ListedIds(*w).isEmpty());
+  db->Exec("INSERT INTO inv_locations (original_client_id, paymode) VALUES (1, 3)");
+  w->chkShowDeletedClick();
+  EXPECT_EQ(ListedIds(*w), QStringList{"1"});  // "Csop. besz." is pay mode 3
+  // Typing several digits reloads once, after the last one.
+  w->edLejartNap->setValue(1);
+  w->edLejartNap->setValue(12);
+  EXPECT_TRUE(w->tReload->isActive());
+}
+
+TEST_F(FolyoSzamlakTest, ShortSearchRunsNoQueryAndTheThirdCharacterLoads) {
+  auto w = Window(false);
+  EXPECT_TRUE(w->FRows.empty());
+  EXPECT_FALSE(w->pStartFilter->isHidden());
+  const qint64 before = conn.StatementCount();
+  Type(*w, "KI");
+  EXPECT_EQ(conn.StatementCount(), before);
+  EXPECT_TRUE(w->FRows.empty());
+  EXPECT_FALSE(w->pStartFilter->isHidden());
+  Type(*w, "KIS");
+  EXPECT_GT(conn.StatementCount(), before);
+  EXPECT_EQ(ListedIds(*w), QStringList{"1"});
+  EXPECT_TRUE(w->pStartFilter->isHidden());
+  // A typed "%" is a percent sign, not every client.
+  Type(*w, "");
+  EXPECT_TRUE(w->FRows.empty());
+  boxes.Clear();
+  Type(*w, "%%%");
+  EXPECT_TRUE(w->FRows.empty());
+  EXPECT_EQ(boxes.Texts(BoxKind::Warning), QStringList{"A keresés nem hozott eredményt!"});
+}
+
+TEST_F(FolyoSzamlakTest, EntryPointsOpenOnlyTheClientAskedFor) {
+  auto w = Window(false);
+  Type(*w, "KIS");
+  ASSERT_EQ(ListedIds(*w), QStringList{"1"});
+  // Nagy Béla is not loaded: the list loads him, and his account opens.
+  w->OpenClient(2);
+  EXPECT_EQ(w->PageControl1->currentWidget(), w->tsData);
+  EXPECT_EQ(w->FSelectedId, 2);
+  EXPECT_TRUE(w->windowTitle().startsWith("Folyószámlák [Nagy Béla")) << w->windowTitle().toStdString();
+  // A client that does not exist: a message, no account of anyone.
+  boxes.Clear();
+  w->OpenClient(999);
+  EXPECT_EQ(w->PageControl1->currentWidget(), w->tsList);
+  EXPECT_EQ(boxes.Texts(BoxKind::Warning), QStringList{"Az ügyfél nem található a listában!"});
+  EXPECT_EQ(w->windowTitle(), "Folyószámlák");
+
+  // A barcode of 9 characters: the error box; 10 of an unknown invoice: nothing.
+  boxes.Clear();
+  w->OpenByBarcode("202400001");
+  EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{"A beolvasott vonalkód nem megfelelő (202400001)!"});
+  boxes.Clear();
+  w->OpenByBarcode("2024000099");
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+  EXPECT_EQ(w->PageControl1->currentWidget(), w->tsList);
+  // A known one opens its payer's account, though he is not loaded.
+  w->OpenByBarcode("2024000001");
+  EXPECT_EQ(w->PageControl1->currentWidget(), w->tsData);
+  EXPECT_EQ(w->FSelectedId, 1);
+
+  // Located invoice: the account opens at it.
+  w->btnCancelClick();
+  w->LocateInvoice(1, 0, QDate(2024, 1, 5));
+  w->ShowLocatedInvoice();
+  EXPECT_EQ(w->PageControl1->currentWidget(), w->tsData);
+  ASSERT_NE(w->SelectedInvoice(), nullptr);
+  EXPECT_EQ(w->SelectedInvoice()->FSerial, 1);
+}
+
+TEST_F(FolyoSzamlakTest, MainWindowSearchAndScanOpenTheAccount) {
+  TMainForm::ClearRegistrations();
+  RegisterAccountsWindows();
+  {
+    TMainForm main;
+    main.FHandler = std::move(handler);
+    main.edSzamlaszam->setText("2024/000001");
+    main.btnSzamlszamSearchClick();
+    TFolyoSzamlakForm* w = FolyoSzamlakForm();
+    ASSERT_NE(w, nullptr);
+    w->tLoadStartTimer();  // a new window's first load opens the located invoice
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->tsData);
+    EXPECT_EQ(w->FSelectedId, 1);
+    ASSERT_NE(w->SelectedInvoice(), nullptr);
+    EXPECT_EQ(w->SelectedInvoice()->FSerial, 1);
+    // Found again while the window is open: straight to the account.
+    w->btnCancelClick();
+    main.btnSzamlszamSearchClick();
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->tsData);
+    EXPECT_EQ(w->FSelectedId, 1);
+    w->btnCancelClick();
+    main.FOpenByBarcode("2024000001");
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->tsData);
+    EXPECT_EQ(w->FSelectedId, 1);
+  }
+  TMainForm::ClearRegistrations();
+}
+
+TEST_F(FolyoSzamlakTest, QuickPayInOfAShortNumberFails) {
+  auto w = Window(true);
+  w->edPayIn->setText("1234");
+  w->edPayInKeyDown();
+  EXPECT_EQ(waitBoxes.texts, QStringList{"HIBA: \r\nSikertelen a számla kifizetése! (1234)"});
+  EXPECT_TRUE(w->edPayIn->text().isEmpty());
+}
+
+TEST_F(FolyoSzamlakTest, CtrlAltDTogglesThePaymentRollBack) {
+  auto w = Window(true);
+  EXPECT_TRUE(PayInRollBackEnabled());
+  w->FormShortCutCtrlAltD();
+  EXPECT_FALSE(PayInRollBackEnabled());
+  w->FormShortCutCtrlAltD();
+  EXPECT_TRUE(PayInRollBackEnabled());
+  EXPECT_EQ(boxes.Texts(BoxKind::Information),
+            (QStringList{"Be/kifizetés visszavonása funkció letiltva!", "Be/kifizetés visszavonása funkció engedélyezve!"}));
+}
+
+// Kiss Anna's account: 2023/000010 with its storno and its pay-in receipt,
+// a paid invoice, a payment and an overpayment carried over.
+class AccountPageTest : public FolyoSzamlakTest {
+ protected:
+  void SetUp() override {
+    FolyoSzamlakTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    invoice = Invoice({.payer = 1, .serial = 10, .total = 5000, .issued = "2023-02-01", .due = "2023-02-15",
+                       .stornoed = 1});
+    storno = Invoice({.payer = 1, .serial = 11, .total = -5000, .issued = "2023-02-10", .due = "2023-02-10"});
+    db->Exec(Sql("UPDATE inv_main_header SET storno = 1, storno_code = 10, storno_datum = '2023-02-01' "
+                 "WHERE inv_id = %1", {storno}).text());
+    receipt = Invoice({.payer = 1, .serial = 10, .total = 5000, .issued = "2023-02-01", .due = "2023-02-01"});
+    db->Exec(Sql("UPDATE inv_main_header SET inv_type = 1, nyugta_szla_kod = '2023/000010' WHERE inv_id = %1",
+                 {receipt}).text());
+    paid = Invoice({.payer = 1, .serial = 12, .total = 2000, .paid = 2000, .issued = "2023-03-01", .due = "2023-03-15"});
+    db->Exec("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, tulfiz_dec, "
+             "datum) VALUES (1, 0, '2022-12-01', 0, 700, 0, '2022-12-01')");
+  }
+  std::unique_ptr<TFolyoSzamlakForm> Account() {
+    auto w = Window(true);
+    w->OpenClient(1);
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->tsData);
+    return w;
+  }
+  QTreeWidgetItem* Node(TFolyoSzamlakForm& w, const QString& text) {
+    const auto found = w.tvInvoices->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+  }
+  int invoice = 0, storno = 0, receipt = 0, paid = 0;
+};
+
+TEST_F(AccountPageTest, TreeHoldsStornosAndReceiptsUnderTheirInvoice) {
+  auto w = Account();
+  QTreeWidgetItem* top = Node(*w, "2023/000010");
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->parent(), nullptr);
+  ASSERT_EQ(top->childCount(), 2);
+  QTreeWidgetItem* stornoNode = Node(*w, "2023/000011 [stornó]");
+  QTreeWidgetItem* receiptNode = Node(*w, "P2023/000010 [nyugta]");
+  ASSERT_NE(stornoNode, nullptr);
+  ASSERT_NE(receiptNode, nullptr);
+  EXPECT_EQ(stornoNode->parent(), top);
+  EXPECT_EQ(receiptNode->parent(), top);
+  EXPECT_EQ(top->foreground(0).color(), QColor(0x80, 0x80, 0x80));          // stornoed
+  EXPECT_EQ(stornoNode->foreground(0).color(), QColor(0x80, 0x80, 0x80));   // storno
+  EXPECT_EQ(receiptNode->foreground(0).color(), QColor(0, 0, 0xFF));        // cash document
+  EXPECT_EQ(Node(*w, "2023/000012")->foreground(0).color(), QColor(0, 0x80, 0));  // paid
+  // Top level by number, newest first; children keep list order.
+  ASSERT_EQ(w->tvInvoices->topLevelItemCount(), 3);
+  EXPECT_EQ(w->tvInvoices->topLevelItem(0)->text(0), "2024/000001");
+  EXPECT_EQ(w->tvInvoices->topLevelItem(1)->text(0), "2023/000012");
+  EXPECT_EQ(w->tvInvoices->topLevelItem(2)->text(0), "2023/000010");
+  w->cbOrder->setCurrentIndex(1);
+  w->cbOrderChange();
+  EXPECT_EQ(w->tvInvoices->topLevelItem(0)->text(0), "2024/000001");
+  EXPECT_EQ(w->tvInvoices->topLevelItem(2)->text(0), "2023/000010");
+  EXPECT_EQ(top->childCount(), 2);  // children stay with their invoice
+  EXPECT_TRUE(w->lTulfizAlarm->isVisibleTo(w.get()));
+  ASSERT_EQ(w->vsTulfiz->topLevelItemCount(), 1);
+  EXPECT_EQ(w->vsTulfiz->topLevelItem(0)->text(0), "Előző rendszerből áthozott túlfizetés");
+  EXPECT_EQ(w->vsTulfiz->topLevelItem(0)->text(2), "700 Ft");
+
+  // The storno invoice: its remark, and its buttons decided for it.
+  w->tvInvoices->setCurrentItem(Node(*w, "2023/000012"));
+  w->InvoiceDrawTimer();
+  EXPECT_TRUE(w->FActionState.storno);
+  EXPECT_EQ(w->vstBefizetes->topLevelItemCount(), 1);
+  EXPECT_EQ(w->lblPayed->text(), "IGEN");
+  w->tvInvoices->setCurrentItem(stornoNode);
+  w->InvoiceDrawTimer();
+  EXPECT_EQ(w->lblSumRemark->text(), " (stornó számla!)");
+  EXPECT_EQ(w->lblSumRemark->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
+  EXPECT_FALSE(w->FActionState.storno);  // not the paid invoice's state left over
+  EXPECT_FALSE(w->FActionState.credit);
+  EXPECT_TRUE(w->FActionState.payIn);
+  // The stornoed invoice.
+  w->tvInvoices->setCurrentItem(top);
+  w->InvoiceDrawTimer();
+  EXPECT_EQ(w->lblSumRemark->text(), " (stornózott vagy korrekciózott)");
+  EXPECT_EQ(w->lblPayed->text(), "Stornózott");
+  EXPECT_FALSE(w->FActionState.storno);
+  EXPECT_FALSE(w->FActionState.coverSheet);
+}
+
+TEST_F(AccountPageTest, OmitTakesTheInvoiceOutOfTheAccount) {
+  auto w = Account();
+  w->FAskComment = [](QString& text) {
+    text = "kivezetve";
+    return true;
+  };
+  w->tvInvoices->setCurrentItem(Node(*w, "2024/000001"));
+  w->InvoiceDrawTimer();
+  const int before = Balance(1);
+  boxes.Script({true});
+  w->btnSaveOmitClick(true);
+  EXPECT_EQ(boxes.Texts(BoxKind::Question),
+            QStringList{"Biztos benne, hogy a 2024/000001 számú számlát kiveszi a folyószámla követésből?"});
+  EXPECT_EQ(Count("SELECT omit FROM inv_main_header WHERE inv_nr = 1 AND YEAR(keltdatum) = 2024"), 1);
+  EXPECT_EQ(Text("SELECT comment FROM inv_main_header WHERE inv_nr = 1 AND YEAR(keltdatum) = 2024"), "kivezetve");
+  EXPECT_EQ(Balance(1) - before, 1000);  // the open 1000 no longer counts
+}
+
+TEST_F(AccountPageTest, PortalLinkIsRecordedAndOpened) {
+  db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, status) VALUES (11, 1, 'SZ-11', 'installed')");
+  Setting("cip_hostname", "portal.example");
+  auto w = Account();
+  QStringList opened;
+  w->FOpenUrl = [&](const QString& url) { opened << url; };
+  const QDateTime at(QDate(2024, 3, 1), QTime(10, 5, 7));
+  w->FNow = [&] { return at; };
+  ASSERT_EQ(w->vsContracts->topLevelItemCount(), 1);
+  EXPECT_EQ(w->vsContracts->topLevelItem(0)->text(3), "MEGNYITÁS");
+  boxes.Script({true, true});
+  w->vsContractsPortal(0);
+  w->vsContractsPortal(0);
+  EXPECT_EQ(boxes.Texts(BoxKind::Question).value(0),
+            "Biztosan be akar lépni az ügyfélkapuba a(z) SZ-11 szerződés adataival?");
+  ASSERT_EQ(opened.size(), 2);
+  const QRegularExpression url("^.*portal\\.example/index\\.php\\?enter2=1&loginhash=([0-9A-F]{32})$");
+  const auto first = url.match(opened[0]), second = url.match(opened[1]);
+  ASSERT_TRUE(first.hasMatch()) << opened[0].toStdString();
+  ASSERT_TRUE(second.hasMatch());
+  EXPECT_NE(first.captured(1), second.captured(1));  // the random part differs
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM cip_login_hashes WHERE location_id = 11 AND start_time = "
+                                 "'2024-03-01 10:05:07' AND hash = '%1'")
+                      .arg(first.captured(1))),
+            1);
+}
+
+TEST_F(AccountPageTest, VoipMenuSkipsTheFileTableAndStopsAtSix) {
+  Setting("SzolgVoipInvoice", "1");
+  db->Exec("CREATE TABLE IF NOT EXISTS voip_cdr_files (id INT)");
+  for (const char* t : {"voip_cdr_2301", "voip_cdr_2302", "voip_cdr_2303", "voip_cdr_2304", "voip_cdr_2305",
+                        "voip_cdr_2306", "voip_cdr_2307", "voip_cdr_2312"})
+    db->Exec(QStringLiteral("CREATE TABLE %1 (id INT)").arg(QString::fromLatin1(t)));
+  auto w = Account();
+  QStringList entries;
+  for (QAction* a : w->pmVOIPDetails->actions()) entries << a->text();
+  EXPECT_EQ(entries, (QStringList{"2023 December", "2023 Július", "2023 Június", "2023 Május", "2023 Április",
+                                  "2023 Március"}));
+  EXPECT_EQ(w->pmVOIPDetails->actions().first()->data().toInt(), 2312);
+}
+
+}  // namespace
+
+namespace {
+
+// With LEDVIK_SCREENSHOT_DIR set: the client list and Kiss Anna's account
+// page (invoices with a storno and a receipt, a payment, an overpayment).
+TEST_F(AccountPageTest, Screenshots) {
+  const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;  // pictures only when asked for
+  Client(4, "Szabó Dóra");
+  Client(5, "Tóth Ferenc");
+  db->Exec("INSERT INTO client_info (client_id, client_brought) VALUES (5, 2500)");
+  // Through the program's connection, which writes Latin-2.
+  ASSERT_TRUE(conn.Execute(TSql("INSERT INTO city_db (city_id, city_zip, city_name) VALUES (1, '1111', 'Budapest'), "
+                                "(2, '6720', 'Szeged')")));
+  ASSERT_TRUE(conn.Execute(
+      TSql("UPDATE clients SET address = CONCAT('Fő utca ', id, '.'), city_id = 1 + id % 2, phone = CONCAT('06-1-555-010', id), "
+           "com_contact = name, com_phone = CONCAT('06-30-555-010', id), com_email = CONCAT('ugyfel', id, '@example.hu'), "
+           "ic_no = CONCAT('12345', id, 'AB'), pid = 100 + id")));
+  db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, status) VALUES (11, 1, 'SZ-11', 'installed'), "
+           "(41, 4, 'SZ-41', 'notice')");
+  Invoice({.payer = 4, .serial = 20, .total = 8000, .paid = 3000, .issued = "2024-02-01", .due = "2099-02-15"});
+  auto w = Window(true);
+  w->resize(1150, 640);
+  w->tLoadStartTimer();
+  // Widened as an operator leaves them (a first showing makes each as wide as its caption).
+  const int widths[] = {80, 110, 170, 140, 190, 70, 95, 190, 75, 75, 200, 120};
+  for (int c = 0; c < 12; ++c) w->vsList->header()->resizeSection(c, widths[c]);
+  w->ControlHandlerTick();
+  QApplication::processEvents();
+  EXPECT_TRUE(w->grab().save(QDir(dir).filePath("accounts-client-list.png")));
+  w->OpenClient(1);
+  w->tvInvoices->setCurrentItem(Node(*w, "2023/000012"));
+  w->InvoiceDrawTimer();
+  w->vstBefizetes->setCurrentItem(w->vstBefizetes->topLevelItem(0));
+  QApplication::processEvents();
+  EXPECT_TRUE(w->grab().save(QDir(dir).filePath("accounts-account-page.png")));
+  w->pcClient->setCurrentIndex(1);
+  QApplication::processEvents();
+  EXPECT_TRUE(w->grab().save(QDir(dir).filePath("accounts-account-page-overpayments.png")));
+}
+
+}  // namespace
