@@ -14,6 +14,7 @@
 #include "data/ClientData.h"
 #include "data/Finalisation.h"
 #include "data/Finalize.h"
+#include "data/FinalizeRun.h"
 #include "data/IncomingInvoice.h"
 #include "data/InvoiceCache.h"
 #include "data/ItemPipeline.h"
@@ -37,6 +38,7 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TInvoiceCache,
                       public virtual TFinalisation,
                       public virtual TFinalize,
+                      public virtual TFinalizeRun,
                       public virtual TMailQueue,
                       public virtual TIncomingInvoice,
                       public virtual TPaymentTransfers,
