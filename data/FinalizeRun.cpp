@@ -1,5 +1,7 @@
 #include "data/FinalizeRun.h"
 
+#include <exception>
+
 #include "core/Basics.h"
 #include "core/ProgramLogs.h"
 #include "core/SystemSettings.h"
@@ -122,7 +124,14 @@ bool TFinalizeRun::FinalizePreparedInvoices(const QList<int>& cacheIds, TFinaliz
 }
 
 bool TFinalizeRun::MakeRestorePoint(const QString& comment, int scheme) {
-  if (scheme == 1) return AddRestorePoint(comment);
+  // The agent's client raises on a socket error; a missing point must not
+  // end the run half way.
+  if (scheme == 1) try {
+      return AddRestorePoint(comment);
+    } catch (const std::exception& e) {
+      Log(QStringLiteral("EXCEPTION: ") + QString::fromUtf8(e.what()));
+      return false;
+    }
   Log(QStringLiteral("No restore point of scheme %1: only the agent's scheme is known here.").arg(scheme));
   return false;
 }

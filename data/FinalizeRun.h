@@ -49,7 +49,7 @@ class TFinalizeRun : public virtual TFinalize, public virtual TAdminData {
                                 const std::function<bool(int index, int count)>& next = {});
 
   // A restore point by the handler's scheme (1: through the server agent);
-  // false when none was made.
+  // false when none was made (an agent that cannot be reached included).
   bool MakeRestorePoint(const QString& comment, int scheme);
 
  private:

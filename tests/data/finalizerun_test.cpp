@@ -8,6 +8,7 @@
 
 #include <QThread>
 
+#include "core/Constants.h"
 #include "data/FinalizeRun.h"
 #include "tests/data/PaymentFixture.h"
 
@@ -152,6 +153,18 @@ TEST_F(FinalizeRunTest, StoppedBetweenInvoicesLeavesTheRestCached) {
   EXPECT_EQ(result.issued, 1);
   EXPECT_EQ(Balance(1), before - 1000);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 2);
+}
+
+// Without an agent the point is not made, and that is an answer, not a throw.
+TEST_F(FinalizeRunTest, ARestorePointWithoutTheAgentAnswersFalse) {
+  const int previous = Program().tunnelAgentPort;
+  Program().tunnelAgentPort = 1;  // nothing listens on the loopback's port 1
+  handler->FRestorePointWaitMs = 200;
+  bool made = true;
+  EXPECT_NO_THROW(made = handler->MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás előtt"), 1));
+  EXPECT_FALSE(made);
+  EXPECT_FALSE(handler->MakeRestorePoint(QStringLiteral("x"), 0));
+  Program().tunnelAgentPort = previous;
 }
 
 }  // namespace
