@@ -106,31 +106,31 @@ void TAutoInvForm::BuildFinalizeSteps(QWidget* page) {
   g1->addWidget(cbPrintInvCount, 1, 3);
   layout->addWidget(step1);
 
-  const auto countRow = [](QGroupBox* box, QGridLayout* grid, const QString& caption, QLabel*& count, const char* name) {
-    grid->addWidget(new QLabel(caption, box), 0, 1);
-    count = Named(new QLabel(QStringLiteral("0"), box), name);
+  // A paper step: its button, the sheets it needs and its progress.
+  const auto paperStep = [&](const QString& title, const char* boxName, QPushButton*& button, const char* buttonName,
+                             const QString& caption, QLabel*& count, const char* countName, const QString& countCaption,
+                             QProgressBar*& bar, const char* barName) {
+    auto* box = Named(new QGroupBox(title, page), boxName);
+    auto* grid = new QGridLayout(box);
+    button = StepButton(box, buttonName, caption);
+    bar = StepBar(box, barName);
+    count = Named(new QLabel(QStringLiteral("0"), box), countName);
     QFont f = count->font();
     f.setBold(true);
     count->setFont(f);
+    grid->addWidget(button, 0, 0);
+    grid->addWidget(new QLabel(countCaption, box), 0, 1);
     grid->addWidget(count, 0, 2);
+    grid->addWidget(bar, 1, 0, 1, 3);
+    layout->addWidget(box);
+    return box;
   };
-  gbNormal = Named(new QGroupBox(QStringLiteral("   2. lépés: normál papírok nyomtatása   "), page), "gbNormal");
-  auto* g2 = new QGridLayout(gbNormal);
-  btnPrintNormal = StepButton(gbNormal, "btnPrintNormal", QStringLiteral("Normál papírok nyomtatása!"));
-  pbPrintNormal = StepBar(gbNormal, "pbPrintNormal");
-  g2->addWidget(btnPrintNormal, 0, 0);
-  countRow(gbNormal, g2, QStringLiteral("Szükséges üres, normál lapok száma:"), lblNormalCount, "lblNormalCount");
-  g2->addWidget(pbPrintNormal, 1, 0, 1, 3);
-  layout->addWidget(gbNormal);
-
-  gbCsekk = Named(new QGroupBox(QStringLiteral("   3. lépés: csekkes papírok nyomtatása   "), page), "gbCsekk");
-  auto* g3 = new QGridLayout(gbCsekk);
-  btnPrintCsekk = StepButton(gbCsekk, "btnPrintCsekk", QStringLiteral("Csekkes papírok nyomtatása!"));
-  pbPrintCsekk = StepBar(gbCsekk, "pbPrintCsekk");
-  g3->addWidget(btnPrintCsekk, 0, 0);
-  countRow(gbCsekk, g3, QStringLiteral("Szükséges üres, csekkes lapok száma:"), lblCsekkCount, "lblCsekkCount");
-  g3->addWidget(pbPrintCsekk, 1, 0, 1, 3);
-  layout->addWidget(gbCsekk);
+  gbNormal = paperStep(QStringLiteral("   2. lépés: normál papírok nyomtatása   "), "gbNormal", btnPrintNormal,
+                       "btnPrintNormal", QStringLiteral("Normál papírok nyomtatása!"), lblNormalCount, "lblNormalCount",
+                       QStringLiteral("Szükséges üres, normál lapok száma:"), pbPrintNormal, "pbPrintNormal");
+  gbCsekk = paperStep(QStringLiteral("   3. lépés: csekkes papírok nyomtatása   "), "gbCsekk", btnPrintCsekk,
+                      "btnPrintCsekk", QStringLiteral("Csekkes papírok nyomtatása!"), lblCsekkCount, "lblCsekkCount",
+                      QStringLiteral("Szükséges üres, csekkes lapok száma:"), pbPrintCsekk, "pbPrintCsekk");
 
   auto* others = new QHBoxLayout;
   auto* second = Named(new QGroupBox(QStringLiteral("   Másodpéldányok nyomtatása   "), page), "gbMasod");

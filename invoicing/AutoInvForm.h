@@ -248,6 +248,12 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   bool LoadQueued(int invoiceId, bool firstPrint);
   bool StartPrintStep(int runCode, bool shiftMode);
   bool PrintInvoiceNow(std::unique_ptr<TInvoice> invoice);
+  // Raises the print count and writes the client log line (kind 0 first
+  // copy, 1 second copy); a count that cannot be recorded stops the step
+  // with the call for the support line.
+  bool RecordPrint(TInvoice& invoice, int clientLogKind);
+  // The application log line of a failed invoice print, then HandlePrintError.
+  void LogPrintError(int code);
   void PageChanged(int index);
   void Memo(const QString& line);
   void EndRun();

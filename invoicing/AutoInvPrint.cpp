@@ -215,9 +215,30 @@ void TAutoInvForm::HandlePrintError(int code) {
   btnPrintPrepareClick();
 }
 
+void TAutoInvForm::LogPrintError(int code) {
+  AddAppLog(QStringLiteral("invoice print error (") + QString::number(code) + u')', 2);
+  HandlePrintError(code);
+}
+
 namespace {
 int PrinterNumber(TSystemSettings& s) { return s.GetSetting(QStringLiteral("SzolgNormal")).AsInteger(); }
 }  // namespace
+
+bool TAutoInvForm::RecordPrint(TInvoice& inv, int clientLogKind) {
+  if (!FHandler.IncrementInvoicePrintCount(inv)) {
+    AddAppLog(QStringLiteral("invoice add print flag error (") + QString::number(inv.FIssueDate.year()) + u'/' +
+                  QString::number(inv.FSerial) + u')',
+              1);
+    ShowErrorMessage(kCountFailed);
+    FGenState = 0;
+    FPrinting = false;
+    FCurrentInvoice.reset();
+    return false;
+  }
+  AddClientLog(inv.FPayerId, inv.FLocationId, inv.FSerial, clientLogKind, 2, DateToDayNumber(inv.FIssueDate),
+               &FHandler.Connection());
+  return true;
+}
 
 void TAutoInvForm::btnPrintNormalClick() {
   if (!StartPrintStep(6, true)) return;
@@ -276,24 +297,11 @@ void TAutoInvForm::btnPrintNormalClick() {
           code = printed ? PrintReportWithRetry(*report, PrinterNumber(s), false, pages) : 0;
         }
         if (IsPrintError(code)) {
-          AddAppLog(QStringLiteral("invoice print error (") + QString::number(code) + u')', 2);
-          HandlePrintError(code);
+          LogPrintError(code);
           return;
         }
         // Cheque invoices are counted when their first page prints, in step 3.
-        if (inv.FPayMode != 1) {
-          if (!FHandler.IncrementInvoicePrintCount(inv)) {
-            AddAppLog(QStringLiteral("invoice add print flag error (") + QString::number(inv.FIssueDate.year()) + u'/' +
-                          QString::number(inv.FSerial) + u')',
-                      1);
-            ShowErrorMessage(kCountFailed);
-            FGenState = 0;
-            FPrinting = false;
-            FCurrentInvoice.reset();
-            return;
-          }
-          AddClientLog(inv.FPayerId, inv.FLocationId, inv.FSerial, 0, 2, DateToDayNumber(inv.FIssueDate), &FHandler.Connection());
-        }
+        if (inv.FPayMode != 1 && !RecordPrint(inv, 0)) return;
       }
     }
     FCurrentInvoice.reset();
@@ -338,21 +346,10 @@ void TAutoInvForm::btnPrintCsekkClick() {
         const int code = report ? PrintReportWithRetry(*report, PrinterNumber(s), false, QStringLiteral("1"))
                                 : print::status::Error;
         if (IsPrintError(code)) {
-          AddAppLog(QStringLiteral("invoice print error (") + QString::number(code) + u')', 2);
-          HandlePrintError(code);
+          LogPrintError(code);
           return;
         }
-        if (!FHandler.IncrementInvoicePrintCount(inv)) {
-          AddAppLog(QStringLiteral("invoice add print flag error (") + QString::number(inv.FIssueDate.year()) + u'/' +
-                        QString::number(inv.FSerial) + u')',
-                    1);
-          ShowErrorMessage(kCountFailed);
-          FGenState = 0;
-          FPrinting = false;
-          FCurrentInvoice.reset();
-          return;
-        }
-        AddClientLog(inv.FPayerId, inv.FLocationId, inv.FSerial, 0, 2, DateToDayNumber(inv.FIssueDate), &FHandler.Connection());
+        if (!RecordPrint(inv, 0)) return;
       }
       FCurrentInvoice.reset();
       pbPrintCsekk->setValue(count > 0 ? (i + 1) * 100 / count : 100);
@@ -419,19 +416,13 @@ void TAutoInvForm::btnMasodPrintClick() {
       auto report = InvoiceReport(QStringLiteral("NORMALSZAMLA"));
       const int code = report ? PrintReportWithRetry(*report, PrinterNumber(s), false, QString()) : print::status::Error;
       if (IsPrintError(code)) {
-        AddAppLog(QStringLiteral("invoice print error (") + QString::number(code) + u')', 2);
-        HandlePrintError(code);
+        LogPrintError(code);
         return;
       }
-      if (!FHandler.IncrementInvoicePrintCount(inv)) {
-        AddAppLog(QStringLiteral("invoice add print flag error (") + QString::number(inv.FIssueDate.year()) + u'/' +
-                      QString::number(inv.FSerial) + u')',
-                  1);
-        ShowErrorMessage(kCountFailed);
+      if (!RecordPrint(inv, 1)) {
         end();
         return;
       }
-      AddClientLog(inv.FPayerId, inv.FLocationId, inv.FSerial, 1, 2, DateToDayNumber(inv.FIssueDate), &FHandler.Connection());
     }
     pbMasodPrint->setValue(50 + (count > 0 ? (i + 1) * 50 / count : 50));
   }
@@ -454,20 +445,11 @@ bool TAutoInvForm::PrintInvoiceNow(std::unique_ptr<TInvoice> invoice) {
                                                  inv.FPayMode == 1 ? QStringLiteral("1") : QString())
                           : print::status::Error;
   if (IsPrintError(code)) {
-    AddAppLog(QStringLiteral("invoice print error (") + QString::number(code) + u')', 2);
-    HandlePrintError(code);
+    LogPrintError(code);
     FPrinting = false;
     return false;
   }
-  if (!FHandler.IncrementInvoicePrintCount(inv)) {
-    AddAppLog(QStringLiteral("invoice add print flag error (") + QString::number(inv.FIssueDate.year()) + u'/' +
-                  QString::number(inv.FSerial) + u')',
-              1);
-    ShowErrorMessage(kCountFailed);
-    FPrinting = false;
-    return false;
-  }
-  AddClientLog(inv.FPayerId, inv.FLocationId, inv.FSerial, 0, 2, DateToDayNumber(inv.FIssueDate), &FHandler.Connection());
+  if (!RecordPrint(inv, 0)) return false;
   FCurrentInvoice.reset();
   AddAppLog(QStringLiteral("invoice print finished."), 2);
   ShowInfoMessage(QStringLiteral("A nyomtatás véget ért!"));

@@ -25,6 +25,7 @@
 #include "invoicing/AutoInvForm.h"
 #include "platform/print/RecordingPrintTarget.h"
 #include "platform/report/ReportPainter.h"
+#include "tests/invoicing/PrintStubs.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TestConnection.h"
 #include "tests/ui/MemoryUserValues.h"
@@ -34,11 +35,6 @@
 using namespace ledvik;
 
 namespace {
-
-class Accepting : public IPrintDialog {
- public:
-  bool Execute() override { return true; }
-};
 
 QString PdfText(const QString& path) {
   QProcess p;
@@ -73,15 +69,9 @@ TEST(AutoInvDemo, AMonthGeneratedFinalisedAndPrintedToPdf) {
   settings.SetSessionValue(QStringLiteral("userrights"), QStringLiteral("XY"), true);
   TMySQLHandler handler(&conn, &settings);
   handler.FRestorePointWaitMs = 200;  // no agent here: the points fail and the run goes on
-  SetSharedSettings(&settings);
-  SetSharedHandler(&handler);
   ReportTemplates().LoadAll();
   print::RecordingPrintTarget printer;
-  Accepting dialog;
-  SetPrintTarget(&printer);
-  SetPrintWaits({30, 0, 1});
-  SetPrinterStateReader([](const QString&) { return print::PrinterState{print::status::Ready, 0, {}, {}}; });
-  SetPrintDialog(&dialog);
+  test::PrintStubs stubs(printer, handler, settings);
   test::MemoryUserValues values;
   test::MessageBoxRecorder boxes({}, true);
 
@@ -164,13 +154,6 @@ TEST(AutoInvDemo, AMonthGeneratedFinalisedAndPrintedToPdf) {
   }
   EXPECT_GT(printable, 0);
   EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM inv_cache").toInt(), 0);
-
-  SetPrintTarget(nullptr);
-  SetPrintWaits({});
-  SetPrinterStateReader({});
-  SetPrintDialog(nullptr);
-  SetSharedHandler(nullptr);
-  SetSharedSettings(nullptr);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "ui/ReportPrinting.h"
 #include "tests/invoicing/AutoInvFixture.h"
 #include "tests/support/AgentStandIn.h"
+#include "tests/invoicing/PrintStubs.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/ui/MemoryUserValues.h"
@@ -47,11 +48,6 @@
 using namespace ledvik;
 
 namespace {
-
-class AcceptingPrintDialog : public IPrintDialog {
- public:
-  bool Execute() override { return true; }
-};
 
 // A printer that can stop the step after a number of prints, as the abort
 // button does between two invoices.
@@ -88,28 +84,18 @@ class AutoInvFinalizeTest : public test::AutoInvTest {
     db->Exec("DELETE FROM settings WHERE param_name = 'semafor_finalyzeHolder'");
     settings->SetSessionValue(QStringLiteral("UserName"), QStringLiteral("demo"), true);
     settings->SetSessionValue(QStringLiteral("userrights"), QStringLiteral("XY"), true);
-    SetSharedSettings(settings.get());
-    SetSharedHandler(handler.get());
+    stubs = std::make_unique<test::PrintStubs>(printer, *handler, *settings);
     handler->FRestorePointWaitMs = 2000;
     Program().tunnelAgentPort = agent.Port();
     test::TestDatabase* d = db;
     agent.SetRestoreHook([d](const QString&, int id) {
       d->Exec(QStringLiteral("UPDATE inv_restore_points SET work_flag = 'noop' WHERE id = %1").arg(id));
     });
-    SetPrintTarget(&printer);
-    SetPrintWaits({30, 0, 1});
-    SetPrinterStateReader([](const QString&) { return print::PrinterState{print::status::Ready, 0, {}, {}}; });
-    SetPrintDialog(&dialog);
   }
   void TearDown() override {
     db->Exec("DROP TRIGGER IF EXISTS autoinv_finalize_fail");
     Semaphore("0");
-    SetPrintTarget(nullptr);
-    SetPrintWaits({});
-    SetPrinterStateReader({});
-    SetPrintDialog(nullptr);
-    SetSharedHandler(nullptr);
-    SetSharedSettings(nullptr);
+    stubs.reset();
   }
   void Semaphore(const char* value) const {
     db->Exec(QStringLiteral("UPDATE settings SET param_value = '%1' WHERE param_name = 'semafor_finalyzeIsActive'")
@@ -168,7 +154,7 @@ class AutoInvFinalizeTest : public test::AutoInvTest {
   test::MessageBoxRecorder boxes{{}, true};
   test::AgentStandIn agent;
   AbortingPrinter printer;
-  AcceptingPrintDialog dialog;
+  std::unique_ptr<test::PrintStubs> stubs;
 };
 
 TEST_F(AutoInvFinalizeTest, AMonthIsFinalisedBetweenTwoRestorePointsAndBalances) {
@@ -309,18 +295,14 @@ TEST_F(AutoInvFinalizeTest, SheetsAndWhatEachStepPrints) {
   EXPECT_FALSE(form->gbCsekk->isEnabled());  // only after step 2
 
   form->btnPrintNormalClick();
-  QStringList step2;
-  for (const auto& e : printer.entries) step2 << e.report.templateName + ':' + e.job.pageRange;
-  EXPECT_EQ(step2, (QStringList{"NORMALSZAMLA:", "CSEKKSZAMLA:2-3"}));
+  EXPECT_EQ(test::Jobs(printer), (QStringList{"NORMALSZAMLA:", "CSEKKSZAMLA:2-3"}));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_extra WHERE print_count = 1"), 1);  // the transfer only
   EXPECT_EQ(Count("SELECT COUNT(*) FROM client_logs"), 1);
   EXPECT_TRUE(form->gbCsekk->isEnabled());
 
   printer.entries.clear();
   form->btnPrintCsekkClick();
-  QStringList step3;
-  for (const auto& e : printer.entries) step3 << e.report.templateName + ':' + e.job.pageRange;
-  EXPECT_EQ(step3, (QStringList{"CSEKKSZAMLA:1", "CSEKKSZAMLA:1"}));
+  EXPECT_EQ(test::Jobs(printer), (QStringList{"CSEKKSZAMLA:1", "CSEKKSZAMLA:1"}));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_extra WHERE print_count = 1"), 3);  // each counted once
   EXPECT_EQ(Count("SELECT COUNT(*) FROM client_logs"), 3);
   EXPECT_EQ(boxes.Texts(BoxKind::Information).last(), QStringLiteral("A nyomtatás véget ért!"));
@@ -370,9 +352,7 @@ TEST_F(AutoInvFinalizeTest, AFailedReceiptLetsTheNextDocumentPrint) {
       "SELECT CONCAT('P', YEAR(keltdatum), '/', LPAD(inv_nr, 6, '0')) FROM inv_main_header WHERE inv_type = 1");
   printer.statuses = {print::status::Error};  // the receipt, first in the queue, fails
   form->btnPrintNormalClick();
-  QStringList printed;
-  for (const auto& e : printer.entries) printed << e.report.templateName;
-  EXPECT_EQ(printed, (QStringList{"NYUGTA", "NORMALSZAMLA", "NORMALSZAMLA"}));
+  EXPECT_EQ(test::Jobs(printer), (QStringList{"NYUGTA:", "NORMALSZAMLA:", "NORMALSZAMLA:"}));
   EXPECT_EQ(boxes.Texts(BoxKind::Error),
             QStringList{"A nyomtatás során hiba lépett fel! Ellenőrizze a nyomtatót, és próbálja újra a nyomtatást!"});
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_extra WHERE print_count = 1"), 2);
