@@ -16,6 +16,7 @@
 #include "data/CollectionBatches.h"
 #include "data/Finalisation.h"
 #include "data/Finalize.h"
+#include "data/FinalizeRun.h"
 #include "data/IncomingInvoice.h"
 #include "data/InvoiceCache.h"
 #include "data/ItemPipeline.h"
@@ -40,6 +41,7 @@ class TMySQLHandler : public virtual TAccountPage,
                       public virtual TInvoiceCache,
                       public virtual TFinalisation,
                       public virtual TFinalize,
+                      public virtual TFinalizeRun,
                       public virtual TMailQueue,
                       public virtual TIncomingInvoice,
                       public virtual TPaymentTransfers,

@@ -400,11 +400,9 @@ void TAutoInvForm::BuildViewPage() {
   btnVOIP = Button(tsView, "btnVOIP", QStringLiteral("VOIP számla tételek generálása"));
   btnTV = Button(tsView, "btnTV", QStringLiteral("TV számla tételek generálása"));
   btnNext2 = Button(tsView, "btnNext2", QStringLiteral("Tovább a véglegesítéshez/nyomtatáshoz >>"));
-  // The finalisation is not part of this window yet; the sibling system's
-  // item pages follow their settings at each load.
+  // The sibling system's item pages follow their settings at each load.
   btnVOIP->setEnabled(false);
   btnTV->setEnabled(false);
-  btnNext2->setEnabled(false);
   bottom->addWidget(btnClose2);
   bottom->addStretch();
   bottom->addWidget(btnVOIP);
@@ -423,6 +421,7 @@ void TAutoInvForm::BuildViewPage() {
   connect(btnClose2, &QPushButton::clicked, this, &TAutoInvForm::btnCloseClick);
   connect(btnVOIP, &QPushButton::clicked, this, &TAutoInvForm::btnVOIPClick);
   connect(btnTV, &QPushButton::clicked, this, &TAutoInvForm::btnTVClick);
+  connect(btnNext2, &QPushButton::clicked, this, &TAutoInvForm::btnNext2Click);
   connect(btnDeleteCache, &QPushButton::clicked, this, [] {
     // The main window's entry decides whose cached invoices go.
     if (TMainForm* main = MainForm())
@@ -434,7 +433,7 @@ void TAutoInvForm::BuildPrintPage() {
   tsPrint = Named(new QWidget, "tsPrint");
   PageControl1->addTab(tsPrint, QStringLiteral("Nyomtatás"));
   auto* layout = new QVBoxLayout(tsPrint);
-  layout->addStretch();
+  BuildFinalizeSteps(tsPrint);
   auto* bottom = new QHBoxLayout;
   btnClose3 = Button(tsPrint, "btnClose3", QStringLiteral("Bezárás"));
   bottom->addWidget(btnClose3);
@@ -449,11 +448,13 @@ void TAutoInvForm::ShowPrintPage() { PageControl1->setCurrentWidget(tsPrint); }
 
 void TAutoInvForm::PageChanged(int index) {
   if (FShownPage == PageControl1->indexOf(tsView) && index != FShownPage) tsViewHide();
+  if (FShownPage == PageControl1->indexOf(tsPrint) && index != FShownPage) tsPrintHide();
   FShownPage = index;
   if (!FShown) return;  // the first showing shows its page
   QWidget* page = PageControl1->widget(index);
   if (page == tsGenerate) tsGenerateShow();
   if (page == tsView) LoadPreviewList();
+  if (page == tsPrint) tsPrintShow();
 }
 
 // ---------------------------------------------------------------- frame
@@ -466,6 +467,7 @@ void TAutoInvForm::showEvent(QShowEvent* event) {
   FShownPage = PageControl1->currentIndex();
   if (PageControl1->currentWidget() == tsGenerate) tsGenerateShow();
   if (PageControl1->currentWidget() == tsView) LoadPreviewList();
+  if (PageControl1->currentWidget() == tsPrint) tsPrintShow();
 }
 
 void TAutoInvForm::FormShow() {
@@ -582,7 +584,7 @@ void TAutoInvForm::ControlHandlerTimerTimer() {
     btnNext1->setEnabled(idle);
     dtpManualFizHat->setEnabled(chkManualFizHat->isChecked());
   } else if (page == tsPrint) {
-    btnClose3->setEnabled(true);
+    btnClose3->setEnabled(FGenState == 0 && !FPrinting);
   }
 }
 

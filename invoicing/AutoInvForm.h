@@ -7,8 +7,10 @@
 // never re-enter it. While a run or its preparation works the window refuses
 // to close, and it frees itself (deleteLater) when it closes. The preview
 // page lists one administrator's cached invoices with marks, filters, search
-// and comments, and edits its invoices (invoicing/PreviewEdits). The
-// finalisation and print page is not here yet.
+// and comments, and edits its invoices (invoicing/PreviewEdits). The print
+// page (AutoInvFinalize.cpp, AutoInvPrint.cpp) finalises the stored
+// selection under the database semaphore and prints the issued invoices in
+// their steps.
 #include <QList>
 #include <QSet>
 #include <QWidget>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "data/FinalizeRun.h"
 #include "data/Folyoszamla.h"
 #include "invoicing/AutoInvPreview.h"
 #include "invoicing/InvoicingDialogs.h"
@@ -38,12 +41,21 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class QLineEdit;
+class QGroupBox;
+class QDialog;
+
+namespace ledvik::report {
+class Report;
+struct ReportTemplate;
+struct PreparedReport;
+}
 
 namespace ledvik {
 
 class TMySQLHandler;
 class TAutoInvRun;
 class TCachedInvoice;
+class TInvoice;
 
 class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   Q_OBJECT
@@ -115,6 +127,31 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   TDialogRunner FDialogRunner;
   std::function<QString(const QString& folder)> FChooseCsvFile;
   std::function<void(const QString& url)> FOpenUrl;  // null: the main window's
+  // Finalisation (AutoInvFinalize.cpp).
+  void btnNext2Click();
+  void tsPrintShow();
+  void tsPrintHide();
+  void btnStartPrintPreprareClick();
+  void btnPrintPrepareClick();
+  void EnablePrintSteps(bool normal, bool cheque, bool others);
+  void FinalizeCachedInvoiceNow(int cacheId, bool finalizeNow, bool closeAfterwards);
+  int GetPrintUser() const;
+  bool CanFinalizeCorrections(const QStringList& clients);
+  const TFinalizeRunResult& LastFinalisation() const { return FLastRun; }
+
+  // Printing (AutoInvPrint.cpp).
+  void btnPrintNormalClick();
+  void btnPrintCsekkClick();
+  void btnMasodPrintClick();
+  void Button1Click();
+  void HandlePrintError(int code);
+  void ShowPreviewImage(bool toFile, bool byMail, const QString& stem);
+  void pmShowCtrClick();
+  void miProFormaExportClick();
+  void miProformaEmailClick();
+  void miExportAllPDFClick();
+  // The limit of one print step: 0 for "Összes".
+  int PrintLimit() const;
 
   // The rows of the list (the model's), marks and what a row shows.
   TCachedInvoice* InvoiceOf(const QModelIndex& node) const;
@@ -137,6 +174,18 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   int FReconnectionItemId = 0;
   std::function<double()> FClock;  // the run's clock; null: the system's (tests)
   int FBatchInvoices = 200;        // invoices a save tick stores
+  bool FFinalisationAllowed = false;
+  bool FPreparingPrint = false;
+  int FChequeProfileIndex = 0;
+  bool FChequeShiftMode = false;
+  std::unique_ptr<TInvoice> FCurrentInvoice;
+  TCachedInvoice* FPreviewInvoice = nullptr;
+  QString FPdfFolder;  // the PDF dialog's folder; empty: the documents folder
+  // Tests answer the dialogs: the lists of the finalisation checks, the
+  // preview window and the PDF file dialog (null: the real ones).
+  std::function<int(QDialog&)> FDialogRunner;
+  std::function<void(const report::PreparedReport&)> FPreviewShower;
+  std::function<QString(const QString& suggested)> FPdfChooser;
 
   QTabWidget* PageControl1;
   QWidget* tsGenerate;
@@ -175,6 +224,26 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   QPushButton* btnNext2;
   QPushButton* btnClose2;
   // Print page.
+  QPushButton* btnStartPrintPreprare;
+  QPushButton* btnPrintPrepare;
+  QProgressBar* pbPrintPrepare;
+  QLabel* lblNormalCount;
+  QLabel* lblCsekkCount;
+  QComboBox* cbPrintOrder;
+  QComboBox* cbUser2;
+  QComboBox* cbPrintInvCount;
+  QComboBox* cbVOIPMonth;
+  QGroupBox* gbNormal;
+  QGroupBox* gbCsekk;
+  QPushButton* btnPrintNormal;
+  QProgressBar* pbPrintNormal;
+  QPushButton* btnPrintCsekk;
+  QProgressBar* pbPrintCsekk;
+  QPushButton* btnMasodPrint;
+  QProgressBar* pbMasodPrint;
+  QPushButton* btnPrintVOIP;
+  QProgressBar* pbVOIP;
+  QPushButton* Button1;
   QPushButton* btnClose3;
   QTimer* GenerateTimer;
   QTimer* ControlHandlerTimer;
@@ -191,6 +260,27 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   void BuildGeneratePage();
   void BuildViewPage();
   void BuildPrintPage();
+  void BuildFinalizeSteps(QWidget* page);
+  // The finalisation run (full) or the sheet count alone.
+  void RunFinalisation(bool full);
+  // Step 8 of the run: the sheets the printing steps need; false when the
+  // print queue could not be read.
+  bool CountSheets(int& normal, int& cheque);
+  // Prepares the issued-invoice report of FCurrentInvoice from a template
+  // (the cheque template for pay mode 1 unless name is given).
+  std::unique_ptr<report::Report> InvoiceReport(const QString& name = QString());
+  std::unique_ptr<report::Report> PreviewReport(TCachedInvoice& invoice);
+  // Loads a print-queue row's document into FCurrentInvoice; false when it
+  // does not load, was printed meanwhile or its items do not load.
+  bool LoadQueued(int invoiceId, bool firstPrint);
+  bool StartPrintStep(int runCode, bool shiftMode);
+  bool PrintInvoiceNow(std::unique_ptr<TInvoice> invoice);
+  // Raises the print count and writes the client log line (kind 0 first
+  // copy, 1 second copy); a count that cannot be recorded stops the step
+  // with the call for the support line.
+  bool RecordPrint(TInvoice& invoice, int clientLogKind);
+  // The application log line of a failed invoice print, then HandlePrintError.
+  void LogPrintError(int code);
   void PageChanged(int index);
   void Memo(const QString& line);
   void EndRun();
@@ -210,6 +300,7 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   TBalanceList FBalances;
   TPreviewRowContext FRowContext;
   TItemFilterContext FFilterContext;
+  TFinalizeRunResult FLastRun;
   bool FShown = false;
   bool FClosed = false;
   int FShownPage = -1;

@@ -1,0 +1,149 @@
+#include "data/FinalizeRun.h"
+
+#include <exception>
+
+#include "core/Basics.h"
+#include "core/ProgramLogs.h"
+#include "core/SystemSettings.h"
+#include "core/db/DbGuards.h"
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+
+namespace ledvik {
+
+namespace {
+
+const QString kSemaphore = QStringLiteral("semafor_finalyzeIsActive");
+constexpr int kSemaphoreOff = 999;
+
+TSqlValue HolderName() { return SqlText(QLatin1String(kFinalizeHolderSetting)); }
+
+}  // namespace
+
+TFinalizeSemaphore TFinalizeRun::TakeFinalizeSemaphore() {
+  if (Settings().GetSetting(kSemaphore).AsInteger() == kSemaphoreOff) return TFinalizeSemaphore::Taken;
+  if (SetFinalizeFlag()) {
+    // Copies that know only the semaphore row never read this one.
+    if (!Execute(Sql("INSERT INTO settings (param_name, param_value) VALUES (%1, CONNECTION_ID()) "
+                     "ON DUPLICATE KEY UPDATE param_value = CONNECTION_ID()",
+                     {HolderName()})))
+      Log(QStringLiteral("The finalisation semaphore's holder was not recorded: ") + Connection().LastError());
+    return TFinalizeSemaphore::Taken;
+  }
+  int value = -1;
+  if (!Connection().SelectInt(value, Sql("SELECT param_value FROM settings WHERE param_name = %1", {SqlText(kSemaphore)})))
+    return TFinalizeSemaphore::Failed;
+  if (value != 1) return TFinalizeSemaphore::Failed;  // the update failed, not a holder
+  return TakeOverDeadHolder() ? TFinalizeSemaphore::Taken : TFinalizeSemaphore::Held;
+}
+
+// Both rows locked in one transaction, so a holder releasing meanwhile waits
+// for us and a second copy taking over at the same moment finds our id.
+bool TFinalizeRun::TakeOverDeadHolder() {
+  TMySQLConnection& c = Connection();
+  TTransaction transaction(c);
+  if (!transaction.Ok()) return false;
+  auto rows = c.Select(Sql("SELECT param_name, param_value FROM settings WHERE param_name IN (%1, %2) FOR UPDATE",
+                           {SqlText(kSemaphore), HolderName()}));
+  if (!rows) return false;
+  QString flag;
+  long long holder = 0;
+  for (int i = 0; i < rows->RowCount(); ++i) {
+    const TMySQLRow* r = rows->GetRow(i);
+    if (TextAt(r, 0) == kSemaphore) flag = Trim(TextAt(r, 1));
+    else holder = TextAt(r, 1).toLongLong();
+  }
+  if (flag != QLatin1String("1") || holder <= 0) return false;  // free again, or a holder we cannot name
+  int self = 0;
+  int alive = 0;
+  // Without the sight of our own connection the holder's absence means nothing.
+  if (!c.SelectInt(self, TSql("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = CONNECTION_ID()")) ||
+      self != 1)
+    return false;
+  if (!c.SelectInt(alive, Sql("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1", {holder})) ||
+      alive != 0)
+    return false;
+  if (c.ExecAffected(Sql("UPDATE settings SET param_value = CONNECTION_ID() WHERE param_name = %1", {HolderName()})) < 1 ||
+      !transaction.Commit())
+    return false;
+  Log(QStringLiteral("The finalisation semaphore of connection %1, which no longer exists, is taken over.")
+          .arg(holder));
+  return true;
+}
+
+bool TFinalizeRun::ReleaseFinalizeSemaphore() {
+  if (Settings().GetSetting(kSemaphore).AsInteger() == kSemaphoreOff) return true;
+  // The holder row first: a copy that finds the semaphore taken meanwhile
+  // then finds no holder to take over.
+  if (!Execute(Sql("UPDATE settings SET param_value = '0' WHERE param_name = %1", {HolderName()})))
+    Log(QStringLiteral("The finalisation semaphore's holder was not cleared: ") + Connection().LastError());
+  return ClearFinalizeFlag();
+}
+
+QHash<int, QString> TFinalizeRun::CachedInvoiceNames(const QList<int>& cacheIds) {
+  QHash<int, QString> names;
+  TRowList rows;
+  if (cacheIds.isEmpty() ||
+      !QueryList(&rows, Sql("SELECT ic.id, c.name, l.ctr_nr FROM inv_cache ic "
+                            "LEFT JOIN clients c ON c.id = ic.client_id "
+                            "LEFT JOIN locations l ON l.location_id = ic.location_id WHERE ic.id IN (%1)",
+                            {SqlIntList(cacheIds)})))
+    return names;
+  for (const auto& r : rows) {
+    const QString contract = TextAt(r.get(), 2);
+    names.insert(IntAt(r.get(), 0), TextAt(r.get(), 1) + (contract.isEmpty() ? QString() : QStringLiteral(" (") + contract + u')'));
+  }
+  return names;
+}
+
+bool TFinalizeRun::FinalizePreparedInvoices(const QList<int>& cacheIds, TFinalizeRunResult& result,
+                                            const std::function<bool(int, int)>& next) {
+  const QHash<int, QString> names = CachedInvoiceNames(cacheIds);
+  const auto name = [&names](int id) { return names.value(id, QStringLiteral("%1. tárolt számla").arg(id)); };
+  const int count = int(cacheIds.size());
+  for (int i = 0; i < count; ++i) {
+    if (next && !next(i, count)) {
+      result.stopped = true;
+      break;
+    }
+    const int id = cacheIds[i];
+    bool remote = false;
+    bool einvoice = false;
+    if (!FinalizeInvoice(id, result.collection, remote, einvoice, false)) {
+      // The issue left nothing behind: the cached invoice keeps what it bills.
+      result.failures << name(id) + QStringLiteral(": nem lett véglegesítve");
+      continue;
+    }
+    ++result.issued;
+    if (remote) ++result.remoteInvoices;
+    if (einvoice) ++result.eInvoices;
+    if (!DeleteCachedInvoice(id))
+      result.failures << name(id) + QStringLiteral(": kiállítva, de a tárolt számla nem törölhető");
+  }
+  return result.failures.isEmpty();
+}
+
+bool TFinalizeRun::MakeRestorePoint(const QString& comment, int scheme) {
+  // The agent's client raises on a socket error; a missing point must not
+  // end the run half way.
+  if (scheme == 1) try {
+      return AddRestorePoint(comment);
+    } catch (const std::exception& e) {
+      Log(QStringLiteral("EXCEPTION: ") + QString::fromUtf8(e.what()));
+      return false;
+    }
+  Log(QStringLiteral("No restore point of scheme %1: only the agent's scheme is known here.").arg(scheme));
+  return false;
+}
+
+TFinalizeSemaphoreGuard::~TFinalizeSemaphoreGuard() { Release(); }
+
+bool TFinalizeSemaphoreGuard::Release() {
+  if (FReleased) return true;
+  FReleased = true;
+  if (FHandler.ReleaseFinalizeSemaphore()) return true;
+  AddAppLog(QStringLiteral("Nem sikerült feloldani a véglegesités semafort."), 0);
+  return false;
+}
+
+}  // namespace ledvik

@@ -1,0 +1,76 @@
+#pragma once
+// The data side of a finalisation run: the semaphore, taken with its holder's
+// connection id beside it so that a run that died holding it can be taken
+// over (only when this account can see its own connections in the server's
+// process list and the holder is no longer among them), released by a guard
+// on every way out; and the selected cached invoices issued one by one, each
+// removed from the cache only when it was issued. A cached invoice that could
+// not be issued stays where it was, is counted and named. Nothing raises.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "data/AdminData.h"
+#include "data/Finalize.h"
+
+namespace ledvik {
+
+// The settings row that names the connection holding the semaphore.
+inline constexpr char kFinalizeHolderSetting[] = "semafor_finalyzeHolder";
+
+enum class TFinalizeSemaphore { Taken, Held, Failed };
+
+// What a run issued and what it could not.
+struct TFinalizeRunResult {
+  int issued = 0;
+  int remoteInvoices = 0;  // "Távszámlák": e-invoice option 1
+  int eInvoices = 0;       // "E-számla": e-invoice option 2
+  QList<int> collection;   // issued invoices to collect by direct debit
+  QStringList failures;    // one line per cached invoice that is still cached
+  bool stopped = false;    // the operator stopped the run between two invoices
+};
+
+class TFinalizeRun : public virtual TFinalize, public virtual TAdminData {
+ public:
+  // Taken: this connection holds the semaphore (or it is switched off);
+  // Held: another live run holds it; Failed: the statements failed.
+  TFinalizeSemaphore TakeFinalizeSemaphore();
+  // Clears the holder row, then the semaphore; false when the semaphore
+  // could not be cleared.
+  bool ReleaseFinalizeSemaphore();
+
+  // Issues the cached invoices in order; before each one, next(index,
+  // count) may stop the run (false). Answers false when any invoice was not
+  // issued or could not be taken out of the cache.
+  bool FinalizePreparedInvoices(const QList<int>& cacheIds, TFinalizeRunResult& result,
+                                const std::function<bool(int index, int count)>& next = {});
+
+  // A restore point by the handler's scheme (1: through the server agent);
+  // false when none was made (an agent that cannot be reached included).
+  bool MakeRestorePoint(const QString& comment, int scheme);
+
+ private:
+  bool TakeOverDeadHolder();
+  // "client name (contract)" of each cached invoice, by cache id.
+  QHash<int, QString> CachedInvoiceNames(const QList<int>& cacheIds);
+};
+
+// Releases the semaphore when it goes out of scope, once.
+class TFinalizeSemaphoreGuard {
+ public:
+  explicit TFinalizeSemaphoreGuard(TFinalizeRun& handler) : FHandler(handler) {}
+  ~TFinalizeSemaphoreGuard();
+  TFinalizeSemaphoreGuard(const TFinalizeSemaphoreGuard&) = delete;
+  TFinalizeSemaphoreGuard& operator=(const TFinalizeSemaphoreGuard&) = delete;
+  // Releases now; false (and an application log line) when it failed.
+  bool Release();
+
+ private:
+  TFinalizeRun& FHandler;
+  bool FReleased = false;
+};
+
+}  // namespace ledvik

@@ -1,0 +1,506 @@
+// The automatic-invoicing window's finalisation: the checks of "Tovább a
+// véglegesítéshez/nyomtatáshoz >>", the print page's first step (the run
+// under the database semaphore between two restore points, then the sheet
+// count) and the one-invoice path of the single-invoice windows. A cached
+// invoice leaves the cache only when it was issued; one that was not stays,
+// and the run's summary names it.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "core/Basics.h"
+#include "core/Dates.h"
+#include "core/MessageBoxes.h"
+#include "core/PrintStatus.h"
+#include "core/ProgramLogs.h"
+#include "core/Rights.h"
+#include "core/SystemSettings.h"
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+#include "data/BillingRun.h"
+#include "data/CachedInvoice.h"
+#include "data/MySQLHandler.h"
+#include "invoicing/AutoInvForm.h"
+#include "invoicing/InvoicingDialogs.h"
+#include "invoicing/WidgetNames.h"
+#include "ui/MainForm.h"
+#include "invoicing/AutoInvPrint.h"
+#include "platform/report/ReportEngine.h"
+
+namespace ledvik {
+
+namespace {
+
+const QString kFailed = QStringLiteral("Hiba történt a művelet közben!");
+
+QPushButton* StepButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* b = Named(new QPushButton(caption, parent), name);
+  b->setMinimumWidth(260);
+  return b;
+}
+
+QProgressBar* StepBar(QWidget* parent, const char* name) {
+  auto* bar = Named(new QProgressBar(parent), name);
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  return bar;
+}
+
+// Contract number (or the invoice's independence) and the payer's or the client's name.
+QString InvoiceLine(const TCachedInvoice& v) {
+  const QString contract = v.TextAt(cached_col::kContractNumber);
+  const QString name =
+      v.IntAt(cached_col::kPayer) > 0 ? v.TextAt(cached_col::kPayerName) : v.TextAt(cached_col::kClientName);
+  return (contract.isEmpty() ? QStringLiteral("szerződéstől független számla") : contract) + QStringLiteral(", ") + name;
+}
+
+QString ClientLine(const TCachedInvoice& v) {
+  return v.TextAt(cached_col::kClientName) + QStringLiteral(" (") + v.TextAt(cached_col::kClientCity) + u')';
+}
+
+// The issue date as a day number; 0 when unreadable.
+double IssueDay(const TCachedInvoice& v) {
+  const TMySQLField* f = FieldAt(&v, cached_col::kIssueDate);
+  return f ? f->AsDateTime() : 0;
+}
+
+int Percent(int done, int count) { return count > 0 ? done * 50 / count : 0; }
+
+}  // namespace
+
+void TAutoInvForm::BuildFinalizeSteps(QWidget* page) {
+  auto* layout = static_cast<QVBoxLayout*>(page->layout());
+  auto* step1 = Named(new QGroupBox(QStringLiteral("   1. lépés: számlák előkészítése   "), page), "gbPrepare");
+  auto* g1 = new QGridLayout(step1);
+  btnStartPrintPreprare = StepButton(step1, "btnStartPrintPreprare", QStringLiteral("Véglegesítés indítása!"));
+  btnPrintPrepare = StepButton(step1, "btnPrintPrepare", QStringLiteral("Számla nyomtatáshoz előkészítés"));
+  pbPrintPrepare = StepBar(step1, "pbPrintPrepare");
+  cbPrintOrder = Named(new QComboBox(step1), "cbPrintOrder");
+  cbPrintOrder->addItems({QStringLiteral("Ügyfél neve / Számla száma"), QStringLiteral("Ügyfél neve / Számla száma - csökkenő"),
+                          QStringLiteral("Postázási cím (település, utca)"),
+                          QStringLiteral("Postázási cím (település, utca) - csökkenő")});
+  cbUser2 = Named(new QComboBox(step1), "cbUser2");
+  cbUser2->setMinimumWidth(240);
+  cbPrintInvCount = Named(new QComboBox(step1), "cbPrintInvCount");
+  cbPrintInvCount->addItems({QStringLiteral("Összes"), QStringLiteral("10 db"), QStringLiteral("50 db"),
+                             QStringLiteral("100 db"), QStringLiteral("150 db"), QStringLiteral("300 db")});
+  g1->addWidget(btnStartPrintPreprare, 0, 0);
+  g1->addWidget(btnPrintPrepare, 1, 0);
+  g1->addWidget(pbPrintPrepare, 2, 0, 1, 4);
+  g1->addWidget(new QLabel(QStringLiteral("Nyomtatási sorrend:"), step1), 0, 1);
+  g1->addWidget(cbPrintOrder, 0, 2);
+  g1->addWidget(new QLabel(QStringLiteral("Admin számláinak nyomtatása:"), step1), 1, 1);
+  g1->addWidget(cbUser2, 1, 2);
+  g1->addWidget(new QLabel(QStringLiteral("Nyomtatandó számla (db):"), step1), 0, 3);
+  g1->addWidget(cbPrintInvCount, 1, 3);
+  layout->addWidget(step1);
+
+  // A paper step: its button, the sheets it needs and its progress.
+  const auto paperStep = [&](const QString& title, const char* boxName, QPushButton*& button, const char* buttonName,
+                             const QString& caption, QLabel*& count, const char* countName, const QString& countCaption,
+                             QProgressBar*& bar, const char* barName) {
+    auto* box = Named(new QGroupBox(title, page), boxName);
+    auto* grid = new QGridLayout(box);
+    button = StepButton(box, buttonName, caption);
+    bar = StepBar(box, barName);
+    count = Named(new QLabel(QStringLiteral("0"), box), countName);
+    QFont f = count->font();
+    f.setBold(true);
+    count->setFont(f);
+    grid->addWidget(button, 0, 0);
+    grid->addWidget(new QLabel(countCaption, box), 0, 1);
+    grid->addWidget(count, 0, 2);
+    grid->addWidget(bar, 1, 0, 1, 3);
+    layout->addWidget(box);
+    return box;
+  };
+  gbNormal = paperStep(QStringLiteral("   2. lépés: normál papírok nyomtatása   "), "gbNormal", btnPrintNormal,
+                       "btnPrintNormal", QStringLiteral("Normál papírok nyomtatása!"), lblNormalCount, "lblNormalCount",
+                       QStringLiteral("Szükséges üres, normál lapok száma:"), pbPrintNormal, "pbPrintNormal");
+  gbCsekk = paperStep(QStringLiteral("   3. lépés: csekkes papírok nyomtatása   "), "gbCsekk", btnPrintCsekk,
+                      "btnPrintCsekk", QStringLiteral("Csekkes papírok nyomtatása!"), lblCsekkCount, "lblCsekkCount",
+                      QStringLiteral("Szükséges üres, csekkes lapok száma:"), pbPrintCsekk, "pbPrintCsekk");
+
+  auto* others = new QHBoxLayout;
+  auto* second = Named(new QGroupBox(QStringLiteral("   Másodpéldányok nyomtatása   "), page), "gbMasod");
+  auto* g4 = new QVBoxLayout(second);
+  btnMasodPrint = StepButton(second, "btnMasodPrint", QStringLiteral("Másodpéldányok nyomtatása!"));
+  pbMasodPrint = StepBar(second, "pbMasodPrint");
+  g4->addWidget(btnMasodPrint);
+  g4->addWidget(pbMasodPrint);
+  others->addWidget(second);
+  auto* voip = Named(new QGroupBox(QStringLiteral("   VOIP számla részletezők   "), page), "gbVOIP");
+  auto* g5 = new QGridLayout(voip);
+  cbVOIPMonth = Named(new QComboBox(voip), "cbVOIPMonth");
+  btnPrintVOIP = StepButton(voip, "btnPrintVOIP", QStringLiteral("VOIP számla részletezők nyomtatása"));
+  pbVOIP = StepBar(voip, "pbVOIP");
+  g5->addWidget(new QLabel(QStringLiteral("Időszak:"), voip), 0, 0);
+  g5->addWidget(cbVOIPMonth, 0, 1);
+  g5->addWidget(btnPrintVOIP, 1, 0, 1, 2);
+  g5->addWidget(pbVOIP, 2, 0, 1, 2);
+  others->addWidget(voip);
+  layout->addLayout(others);
+
+  Button1 = Named(new QPushButton(QStringLiteral("Nyomtatás megszakítása"), page), "Button1");
+  auto* abort = new QHBoxLayout;
+  abort->addStretch();
+  abort->addWidget(Button1);
+  layout->addLayout(abort);
+  layout->addStretch();
+
+  connect(btnStartPrintPreprare, &QPushButton::clicked, this, &TAutoInvForm::btnStartPrintPreprareClick);
+  connect(btnPrintPrepare, &QPushButton::clicked, this, &TAutoInvForm::btnPrintPrepareClick);
+  connect(btnPrintNormal, &QPushButton::clicked, this, &TAutoInvForm::btnPrintNormalClick);
+  connect(btnPrintCsekk, &QPushButton::clicked, this, &TAutoInvForm::btnPrintCsekkClick);
+  connect(btnMasodPrint, &QPushButton::clicked, this, &TAutoInvForm::btnMasodPrintClick);
+  connect(Button1, &QPushButton::clicked, this, &TAutoInvForm::Button1Click);
+  EnablePrintSteps(false, false, true);
+  btnStartPrintPreprare->setEnabled(false);
+
+  // The preview list's images of cached invoices.
+  pmView->addSeparator();
+  connect(Named(pmView->addAction(QStringLiteral("Megtekint")), "pmShowCtr"), &QAction::triggered, this,
+          &TAutoInvForm::pmShowCtrClick);
+  connect(Named(pmView->addAction(QStringLiteral("Számla előnézeti kép export (PDF)...")), "miProFormaExport"),
+          &QAction::triggered, this, &TAutoInvForm::miProFormaExportClick);
+  connect(Named(pmView->addAction(QStringLiteral("Számla előnézeti kép küldése e-mail-ben...")), "miProformaEmail"),
+          &QAction::triggered, this, &TAutoInvForm::miProformaEmailClick);
+  QAction* exportAll = Named(pmView->addAction(QStringLiteral("Szűrtek exportálása PDF-be...")), "miExportAllPDF");
+  connect(exportAll, &QAction::triggered, this, &TAutoInvForm::miExportAllPDFClick);
+  QString exportUser = Trim(FHandler.Settings().GetSetting(QStringLiteral("pdf_export_user")).AsString());
+  if (exportUser.isEmpty()) exportUser = QStringLiteral("auto");
+  const TMainForm* main = MainForm();
+  exportAll->setVisible((main && main->IsMakerSupportUser()) || FHandler.Settings().UserName() == exportUser);
+  connect(vstView, &QTreeView::doubleClicked, this, [this](const QModelIndex& node) {
+    if (node.column() != kColMark) pmShowCtrClick();
+  });
+}
+
+// ---------------------------------------------------------------- checks
+
+bool TAutoInvForm::CanFinalizeCorrections(const QStringList& clients) {
+  if (clients.isEmpty()) return true;
+  TSystemSettings& s = FHandler.Settings();
+  if (s.HasInvoicingRight(QStringLiteral("finalize_storno")) && s.GetSetting(QStringLiteral("storno_cache")).AsInteger() != 0)
+    return true;
+  ShowWarningLines(QStringList{QStringLiteral("Nincs jogosultsága korrekciós számlák véglegesítéséhez!"), QString(),
+                               QStringLiteral("Korrekciós számlákhoz tartozó ügyfelek: ")} +
+                   clients);
+  return false;
+}
+
+void TAutoInvForm::btnNext2Click() {
+  TBillingRun run;
+  run.FClock = FClock;
+  TBillingRunScope clock(FHandler, &run);
+  const double latest = FHandler.GetLatestInvoiceDate();
+  if (clock.FailedSince()) {
+    // Without the latest issue date no date can be judged.
+    ShowErrorMessage(kFailed);
+    return;
+  }
+  QList<int> selection;
+  QStringList noTax, unmarked, wrongDate, corrective;
+  // Hidden rows count: a filter does not take a mark away.
+  for (const auto& row : FModel.Rows()) {
+    const auto* v = static_cast<const TCachedInvoice*>(row.get());
+    if (!IsMarked(v)) {
+      unmarked << InvoiceLine(*v);
+      continue;
+    }
+    if (FHandler.CheckTaxNumber(v->IntAt(cached_col::kClientId)) == 1)
+      selection << v->IntAt(cached_col::kCacheId);
+    else
+      noTax << QStringLiteral(" Partner adószáma nincs kitöltve! , ") + ClientLine(*v);
+    if (!FHandler.IsTodayWithin(latest, IssueDay(*v))) wrongDate << InvoiceLine(*v);
+    if (IsCorrective(*v)) corrective << ClientLine(*v);
+  }
+  if (!noTax.isEmpty())
+    ShowWarningLines(QStringList{QStringLiteral("A kiválasztott számlák között ") + QString::number(noTax.size()) +
+                                     QStringLiteral(" darab olyan számla is szerepel,ahol a számla céges ügyfélhez "
+                                                    "kapcsolódik és nincs kitöltve az adószáma. Ez 2018.07.01-től "
+                                                    "kötelező elem!"),
+                                 QString(), QStringLiteral("Az érintett ügyfelek a következők: ")} +
+                     noTax);
+  if (selection.isEmpty()) {
+    if (noTax.isEmpty())
+      ShowWarningMessage(QStringLiteral("Nem választott ki egyetlen számlát sem a véglegesítésre! Jelölje meg a "
+                                        "listában azokat számlákat, amiket véglegesíteni kíván!"));
+    return;
+  }
+  if (!ConfirmNotSelectedInvoices(unmarked, this, FDialogRunner)) return;
+  if (!CheckWrongIssueDates(wrongDate, this, FDialogRunner)) return;
+  if (!CanFinalizeCorrections(corrective)) return;
+  if (!FHandler.SavePreparedList(selection)) {
+    // An unsaved selection would let the run fall back to every cached invoice.
+    ShowErrorMessage(kFailed);
+    return;
+  }
+  FFinalisationAllowed = true;
+  ShowPrintPage();
+}
+
+// ---------------------------------------------------------------- the page
+
+void TAutoInvForm::tsPrintShow() {
+  for (QProgressBar* bar : {pbPrintPrepare, pbPrintNormal, pbPrintCsekk, pbMasodPrint}) bar->setValue(0);
+  lblNormalCount->setText(QStringLiteral("0"));
+  lblCsekkCount->setText(QStringLiteral("0"));
+  btnStartPrintPreprare->setToolTip(QStringLiteral(
+      "Az előnézeti listában kijelölt számlák véglegesítése az adatbázisban. \nA számlák ilyenkor kapján meg a "
+      "számlaszámukat, stb. \nA MŰVELET NEM VONHATÓ VISSZA!"));
+  btnPrintPrepare->setToolTip(QStringLiteral(
+      "A már véglegesített, de még ki nem nyomtatott számlákat gyűjti össze a program, és kiírja, \nhogy melyik "
+      "típusból (normál/csekkes) mennyi lapra lesz szükség."));
+  btnStartPrintPreprare->setEnabled(FFinalisationAllowed);
+  FFinalisationAllowed = false;
+
+  cbVOIPMonth->clear();
+  TRowList tables;
+  if (FHandler.QueryList(&tables, TSql("SHOW TABLES LIKE 'voip\\_cdr\\_%'")))
+    for (const auto& t : tables) {
+      int year = 0;
+      int month = 0;
+      ParseYYMM(TextAt(t.get(), 0).mid(9), year, month);
+      if (month < 1 || month > 12) continue;
+      cbVOIPMonth->addItem(QString::number(2000 + year % 100) + u' ' + QLocale::system().monthName(month),
+                           (year % 100) * 100 + month);
+    }
+  cbVOIPMonth->setCurrentIndex(cbVOIPMonth->count() - 1);
+  FillUserChoice(cbUser2);
+  FPrinting = false;
+  EnablePrintSteps(false, false, true);
+}
+
+void TAutoInvForm::tsPrintHide() {
+  if (!FHandler.ClearPreparedList())
+    Log(QStringLiteral("The finalisation selection was not cleared: ") + FHandler.Connection().LastError());
+}
+
+void TAutoInvForm::EnablePrintSteps(bool normal, bool cheque, bool others) {
+  btnPrintPrepare->setEnabled(true);
+  gbNormal->setEnabled(normal);
+  gbCsekk->setEnabled(cheque);
+  btnMasodPrint->setEnabled(others);
+  // The itemisations are printed by another step of this window, not built here.
+  btnPrintVOIP->setEnabled(false);
+  cbVOIPMonth->setEnabled(btnPrintVOIP->isEnabled());
+  tsPrint->update();
+}
+
+int TAutoInvForm::GetPrintUser() const {
+  return cbUser2->currentIndex() < 0 ? 0 : qMax(0, cbUser2->currentData().toInt());
+}
+
+int TAutoInvForm::PrintLimit() const {
+  const QString text = cbPrintInvCount->currentText();
+  return text.endsWith(QStringLiteral(" db")) ? text.chopped(3).toInt() : 0;
+}
+
+// ---------------------------------------------------------------- the run
+
+void TAutoInvForm::btnStartPrintPreprareClick() { RunFinalisation(true); }
+
+void TAutoInvForm::btnPrintPrepareClick() {
+  if (FPrinting) {
+    ShowWarningMessage(QStringLiteral("Nyomtatás van folyamatban!"));
+    return;
+  }
+  if (FPreparingPrint) return;
+  FPreparingPrint = true;
+  RunFinalisation(false);
+  FPreparingPrint = false;
+}
+
+void TAutoInvForm::RunFinalisation(bool full) {
+  if (full && IssueRightLevel() <= 0) {
+    ShowWarningMessage(QStringLiteral("Önnek nincs jogosultsága számlát kiállítani / véglegesíteni!"));
+    return;
+  }
+  if (FHandler.TakeFinalizeSemaphore() != TFinalizeSemaphore::Taken) {
+    ShowErrorMessage(QStringLiteral("Pillanatnyilag a véglegesítés nem elérhető, kérem próbálja meg később."));
+    return;
+  }
+  TFinalizeSemaphoreGuard semaphore(FHandler);  // every way out releases it
+  const auto fail = [this] {
+    FGenState = 0;
+    EnablePrintSteps(false, false, true);
+    ShowErrorMessage(kFailed);
+  };
+  btnStartPrintPreprare->setEnabled(false);
+  FHandler.Settings().Load();
+  FGenState = 4;
+  EnablePrintSteps(false, false, false);
+  for (QProgressBar* bar : {pbPrintPrepare, pbPrintNormal, pbPrintCsekk, pbMasodPrint}) bar->setValue(0);
+  AddAppLog(QStringLiteral("invoice finalizing started"), 2);
+  FChequeProfileIndex = -1;
+  FChequeShiftMode = true;
+  if (full) {
+    FLastRun = {};
+    if (!FHandler.MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás előtt"), FHandler.FRestorePointScheme))
+      Log(QStringLiteral("No restore point before the finalisation: ") + FHandler.Connection().LastError());
+    QList<int> ids;
+    TBillingRun run;
+    run.FClock = FClock;
+    TBillingRunScope clock(FHandler, &run);
+    if (!FHandler.LoadPreparedInvoices(ids, FHandler.Settings().UserId())) {
+      fail();
+      return;
+    }
+    (void)FHandler.FinalizePreparedInvoices(ids, FLastRun, [this](int index, int count) {
+      // "Nyomtatás megszakítása" is read between two invoices.
+      if (index > 0 && (index - 1) % 10 == 0) QApplication::processEvents();
+      pbPrintPrepare->setValue(Percent(index, count));
+      return FGenState != 0;
+    });
+    pbPrintPrepare->setValue(50);
+    for (const QString& failure : FLastRun.failures) Log(QStringLiteral("Not finalised: ") + failure);
+    if (!FHandler.ClearPreparedList())
+      Log(QStringLiteral("The finalisation selection was not cleared: ") + FHandler.Connection().LastError());
+  }
+  int normal = 0;
+  int cheque = 0;
+  if (!CountSheets(normal, cheque)) {
+    fail();
+    return;
+  }
+  lblNormalCount->setText(QString::number(normal));
+  lblCsekkCount->setText(QString::number(cheque));
+  FGenState = 0;
+  if (normal > 0)
+    EnablePrintSteps(true, false, true);
+  else if (cheque > 0)
+    EnablePrintSteps(false, true, true);
+  else
+    EnablePrintSteps(false, false, true);
+  if (full) {
+    if (!FHandler.MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás után"), FHandler.FRestorePointScheme))
+      Log(QStringLiteral("No restore point after the finalisation: ") + FHandler.Connection().LastError());
+    AddAppLog(QStringLiteral("invoice finalizing finished"), 2);
+  }
+  semaphore.Release();
+  // A count alone issued nothing: its box shows no remote or e-invoices.
+  const TFinalizeRunResult shown = full ? FLastRun : TFinalizeRunResult{};
+  const QString counts = QStringLiteral("Normál számla: ") + QString::number(normal) + QStringLiteral(" db\r\n") +
+                         QStringLiteral("Csekkes számla: ") + QString::number(cheque) + QStringLiteral(" db\r\n\r\n") +
+                         QStringLiteral("Távszámlák: ") + QString::number(shown.remoteInvoices) +
+                         QStringLiteral(" db\r\n") + QStringLiteral("E-számla: ") + QString::number(shown.eInvoices) +
+                         QStringLiteral(" db");
+  if (full && (!FLastRun.failures.isEmpty() || FLastRun.stopped)) {
+    // Never "befejeződött" over invoices that are still cached.
+    QStringList lines;
+    if (FLastRun.stopped) lines << QStringLiteral("A véglegesítés megszakadt!");
+    if (!FLastRun.failures.isEmpty())
+      lines << QStringLiteral("Nem sikerült véglegesíteni ") + QString::number(FLastRun.failures.size()) +
+                   QStringLiteral(" számlát (a tárolt számlák megmaradtak):")
+            << FLastRun.failures;
+    lines << QString() << QStringLiteral("Nyomtatandó számlák:") << counts.split(QStringLiteral("\r\n"));
+    ShowWarningLines(lines);
+  } else {
+    ShowInfoMessage(QStringLiteral("A véglegesítés befejeződött, nyomtatandó számlák:\r\n\r\n") + counts);
+  }
+  btnPrintPrepare->setEnabled(true);
+}
+
+bool TAutoInvForm::CountSheets(int& normal, int& cheque) {
+  normal = cheque = 0;
+  pbPrintPrepare->setValue(50);
+  TRowList rows;
+  if (!FHandler.LoadPrintQueue(&rows, false, cbPrintOrder->currentIndex(), GetPrintUser(), 0)) return false;
+  const int count = int(rows.size());
+  for (int i = 0; i < count; ++i) {
+    const TMySQLRow* row = rows[i].get();
+    if (IntAt(row, 1) == IntAt(row, 2) && LoadQueued(IntAt(row, 0), true)) {
+      TInvoice& inv = *FCurrentInvoice;
+      if (inv.FKind == kInvoicePayIn || inv.FKind == kInvoicePayOut) {
+        ++normal;
+      } else {
+        if (CoverSheetNeeded(inv, FHandler.Settings())) ++normal;
+        auto report = InvoiceReport();
+        const bool prepared = report && report->prepare();
+        if (inv.FPayMode == 1) {
+          if (prepared) {
+            ++cheque;
+            normal += report->prepared().pageCount() - 1;
+          }
+        } else if (prepared) {
+          normal += report->prepared().pageCount();
+        }
+      }
+    }
+    FCurrentInvoice.reset();
+    pbPrintPrepare->setValue(50 + Percent(i + 1, count));
+    if (i % 10 == 9) QApplication::processEvents();
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- one invoice
+
+void TAutoInvForm::FinalizeCachedInvoiceNow(int cacheId, bool finalizeNow, bool closeAfterwards) {
+  bool answeredYes = false;
+  TCachedInvoice* found = nullptr;
+  QModelIndex node;
+  for (int i = 0; i < FProxy.rowCount() && !found; ++i) {
+    const QModelIndex n = FProxy.index(i, kColContract);
+    TCachedInvoice* v = InvoiceOf(n);
+    if (v && v->IntAt(cached_col::kCacheId) == cacheId) {
+      found = v;
+      node = n;
+    }
+  }
+  if (found) {
+    vstView->setCurrentIndex(node);
+    vstView->scrollTo(node);
+    vstView->viewport()->update();
+  }
+  if (found && finalizeNow) {
+    FPreviewInvoice = found;
+    ShowPreviewImage(false, false, QString());
+    FPreviewInvoice = nullptr;
+    TBillingRun run;
+    run.FClock = FClock;
+    TBillingRunScope clock(FHandler, &run);
+    const double issue = IssueDay(*found);
+    const double today = FClock ? FClock() : DateTimeToDayNumber(QDateTime::currentDateTime());
+    if (IssueRightLevel() > 0 && FHandler.IsFinalizeIdle() && int(issue) == int(today))
+      answeredYes = AskYesNo(QStringLiteral("Szeretné a számlát azonnal véglegesíteni és kiállítani?"));
+  }
+  if (answeredYes) {
+    if (FHandler.CheckTaxNumber(found->IntAt(cached_col::kClientId)) != 1) {
+      ShowWarningMessage(QStringLiteral("A számla véglegesítéséhez ki kell tölteni a partner adószámát!"));
+    } else {
+      QList<int> ids;
+      bool remote = false;
+      bool einvoice = false;
+      if (FHandler.FinalizeInvoice(cacheId, ids, remote, einvoice, true) && !ids.isEmpty()) {
+        if (!FHandler.DeleteCachedInvoice(cacheId))
+          Log(QStringLiteral("The issued invoice's cached rows were not deleted: ") + FHandler.Connection().LastError());
+        auto inv = std::make_unique<TInvoice>();
+        if (FHandler.LoadInvoice(*inv, ids.front()) && FHandler.LoadInvoiceItems(*inv) && inv->FEInvoice == 0 &&
+            ExecutePrintDialog()) {
+          if (!PrintInvoiceNow(std::move(inv))) return;  // the print error ends the call
+        }
+      } else if (!ids.isEmpty() || !FHandler.Connection().LastError().isEmpty()) {
+        ShowErrorMessage(kFailed);
+      }
+    }
+  }
+  if (closeAfterwards && answeredYes)
+    tAutoClose->start();
+  else
+    LoadPreviewList();
+}
+
+}  // namespace ledvik

@@ -1,0 +1,541 @@
+// The automatic-invoicing window's print steps and the images of cached
+// invoices. Every print goes through the print routine with retry and is
+// judged by IsPrintError; a printer error stops the step and recounts the
+// sheets, a receipt that fails lets the next document print, and a step that
+// could not print everything says so instead of "finished".
+#include "invoicing/AutoInvPrint.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeView>
+
+#include "core/Basics.h"
+#include "core/Constants.h"
+#include "core/MessageBoxes.h"
+#include "core/Numbers.h"
+#include "core/PrintStatus.h"
+#include "core/ProgramLogs.h"
+#include "core/ReportTemplateStore.h"
+#include "core/SystemSettings.h"
+#include "core/db/RowAccess.h"
+#include "data/CachedInvoice.h"
+#include "data/DbInvoiceLookups.h"
+#include "data/InvoicePrintValues.h"
+#include "data/MySQLHandler.h"
+#include "invoicing/AutoInvForm.h"
+#include "platform/report/MasterDetail.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPainter.h"
+#include "platform_ui/report/ReportPreview.h"
+#include "ui/PrintProfileForm.h"
+#include "ui/ReportPictures.h"
+#include "ui/ReportPrinting.h"
+#include "ui/SendEmailDialog.h"
+
+namespace ledvik {
+
+namespace {
+
+const QString kReceiptFailed =
+    QStringLiteral("A nyomtatás során hiba lépett fel! Ellenőrizze a nyomtatót, és próbálja újra a nyomtatást!");
+const QString kCountFailed =
+    QStringLiteral("Hiba történt a nyomtatás közben! (nyomtatás bejegyzése sikertelen)\r\nKérjük hívja az ügyfélszolgálatot!");
+const QString kQueueUnread = QStringLiteral("A nyomtatandó számlák listája nem olvasható, a nyomtatás nem történt meg!");
+
+int LabelCount(const QLabel* label) { return StrToIntDef(label->text(), 0); }
+
+}  // namespace
+
+bool CoverSheetNeeded(const TInvoice& invoice, TSystemSettings& settings) {
+  if (invoice.FKind != kInvoiceNormal) return false;
+  if (invoice.FCoverSheetFlag == 1) return true;
+  return invoice.FCoverSheetFlag != 2 && settings.GetSetting(QStringLiteral("SzolgPostAddrOnInvoice")).AsInteger() == 0 &&
+         invoice.FCoverSheet == 0 && (!Trim(invoice.FPostalName).isEmpty() || !Trim(invoice.FPostalAddress1).isEmpty());
+}
+
+QString PlainPaperPages(int payMode, int pageCount, bool& printed) {
+  printed = payMode != 1 || pageCount > 1;
+  return payMode == 1 && pageCount > 1 ? QStringLiteral("2-") + QString::number(pageCount) : QString();
+}
+
+QString PreviewPdfName(const QString& contractNumber, const QDate& day) {
+  QString contract = contractNumber;
+  contract.replace(QStringLiteral("\r\n"), QStringLiteral("-"));
+  for (QChar& c : contract)
+    if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) c = u'-';
+  return QStringLiteral("elonezeti_szamla_kep_") + contract + u'_' + day.toString(QStringLiteral("yyyy.MM.dd")) +
+         QStringLiteral(".pdf");
+}
+
+QString InvoiceBarcodeText(const TInvoice& invoice) {
+  return QString::number(invoice.FIssueDate.year()) + IntToStrPadLeft(invoice.FSerial, 6, u'0');
+}
+
+// ---------------------------------------------------------------- reports
+
+std::unique_ptr<report::Report> TAutoInvForm::InvoiceReport(const QString& name) {
+  if (!FCurrentInvoice) return nullptr;
+  TInvoice* inv = FCurrentInvoice.get();
+  const bool receipt = inv->FKind == kInvoicePayIn || inv->FKind == kInvoicePayOut;
+  QString templateName = name;
+  if (templateName.isEmpty())
+    templateName = receipt ? (inv->FKind == kInvoicePayIn ? QStringLiteral("NYUGTA") : QStringLiteral("NYUGTA_KI"))
+                           : ReportTemplates().InvoiceTemplateName(inv->FPayMode, false);
+  const report::ReportTemplate* layout = ReportTemplates().Template(templateName);
+  if (!layout) {
+    Log(QStringLiteral("No report template ") + templateName);
+    return nullptr;
+  }
+  auto r = std::make_unique<report::Report>(*layout);
+  report::Report* rp = r.get();
+  TPrintContext ctx;
+  ctx.settings = &FHandler.Settings();
+  if (receipt) {
+    QString contract;
+    if (!FHandler.GetReceiptContractNumber(inv->FInvoiceId, contract)) contract = QStringLiteral("-");
+    r->setValueResolver([inv, ctx, contract, rp](const QString& var, int copy) {
+      TPrintContext c = ctx;
+      c.totalPages = rp->totalPages();
+      return ReceiptPrintValue(*inv, var, copy, contract, c);
+    });
+    r->setManualBuild([](report::ReportRun& run) {
+      for (int copy = 1; copy <= 3; ++copy) run.showBand(QStringLiteral("MasterData1"), copy);
+    });
+    return r;
+  }
+  const bool tc51 = templateName.contains(QStringLiteral("51"));
+  r->setBeginDocument([this, inv, tc51](report::ReportRun& run) {
+    report::ReportTemplate& t = run.layout();
+    PutBarcodeByName(t, InvoiceBarcodeText(*inv), QStringLiteral("Picture1"), false);
+    PutPictureFromStream(t, ReportTemplates().Logo());
+    FChequeProfileIndex = ApplyCsekkPrintProfile(t, inv->FPayMode, FChequeShiftMode, FChequeProfileIndex);
+    if (tc51) {
+      PutChequeQrCode(t, inv->FQrCode);
+      ShiftChequeLayout(t, StoredChequeShifts(FHandler.Settings()));
+    }
+    SetReportObjectVisible(t, QStringLiteral("Memo2"), inv->FStorno < 1);
+  });
+  r->setValueResolver([inv, ctx, rp](const QString& var, int line) {
+    TPrintContext c = ctx;
+    c.totalPages = rp->totalPages();
+    return inv->GetPrintValue(var, line, c);
+  });
+  r->setManualBuild([inv](report::ReportRun& run) {
+    // A merged invoice shows its items per contract.
+    report::BuildMasterDetailPages(run, inv->ItemCount(), [inv](int row) {
+      return QString::localeAwareCompare(inv->FItems[row]->FContractNumber, inv->FItems[row - 1]->FContractNumber) != 0;
+    });
+  });
+  return r;
+}
+
+std::unique_ptr<report::Report> TAutoInvForm::PreviewReport(TCachedInvoice& invoice) {
+  int payMode = invoice.GetPayMode();
+  if (payMode < 0) payMode = FHandler.Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
+  // Pay modes 6-12 have no template of their own: the normal invoice's.
+  const QString name = payMode == 1 ? ReportTemplates().ChequeTemplateName() : QStringLiteral("NORMALSZAMLA");
+  const report::ReportTemplate* layout = ReportTemplates().Template(name);
+  if (!layout) return nullptr;
+  auto r = std::make_unique<report::Report>(*layout);
+  report::Report* rp = r.get();
+  auto lookups = std::make_shared<DbInvoiceLookups>(FHandler.Connection());
+  TPrintContext ctx;
+  ctx.settings = &FHandler.Settings();
+  ctx.invoice = InvoiceContext{InvoiceSettingsFrom(FHandler.Settings()), lookups.get()};
+  TCachedInvoice* v = &invoice;
+  r->setBeginDocument([payMode](report::ReportRun& run) {
+    report::ReportTemplate& t = run.layout();
+    PutBarcodeByName(t, QStringLiteral("000000"), QStringLiteral("Picture1"), false);
+    ApplyCsekkPrintProfile(t, payMode, true, -1);
+  });
+  r->setBeginBand([](report::Band& band, report::ReportRun& run) {
+    // An image of several pages keeps a low footer on each.
+    if (band.type == report::BandType::PageFooter && run.totalPages() > 1) band.height = 10;
+  });
+  r->setTwoPass(true);
+  r->setValueResolver([v, ctx, rp, lookups](const QString& var, int line) {
+    TPrintContext c = ctx;
+    c.totalPages = rp->totalPages();
+    return v->GetPrintValue(var, line, c);
+  });
+  r->setManualBuild([v](report::ReportRun& run) { report::BuildMasterDetailPages(run, v->ItemCount()); });
+  return r;
+}
+
+// ---------------------------------------------------------------- steps
+
+bool TAutoInvForm::LoadQueued(int invoiceId, bool firstPrint) {
+  FCurrentInvoice = std::make_unique<TInvoice>();
+  TInvoice& inv = *FCurrentInvoice;
+  if (!FHandler.LoadInvoice(inv, invoiceId)) return false;
+  // Receipts wait in their own queue, which their print empties.
+  if (inv.FKind == kInvoicePayIn || inv.FKind == kInvoicePayOut) return true;
+  return (!firstPrint || FHandler.CheckPrintCount(inv, 0)) && FHandler.LoadInvoiceItems(inv);
+}
+
+bool TAutoInvForm::StartPrintStep(int runCode, bool shiftMode) {
+  if (FPrinting) {
+    ShowWarningMessage(QStringLiteral("Már van folyamatban nyomtatás!"));
+    return false;
+  }
+  FPrinting = true;
+  FGenState = runCode;
+  FChequeProfileIndex = -1;
+  FChequeShiftMode = shiftMode;
+  if (!ExecutePrintDialog()) {
+    FGenState = 0;
+    FPrinting = false;
+    return false;
+  }
+  EnablePrintSteps(false, false, false);
+  return true;
+}
+
+void TAutoInvForm::Button1Click() {
+  FPrinting = false;
+  FGenState = 0;
+}
+
+void TAutoInvForm::HandlePrintError(int code) {
+  ShowErrorMessage(QStringLiteral("A nyomtatás során hiba lépett fel, ezért a nyomtatás most megszakad!\r\nHibakód: ") +
+                   QString::number(code) + QStringLiteral(" (") + PrinterStatusText(code) + u')');
+  FGenState = 0;
+  EnablePrintSteps(false, false, false);
+  for (QProgressBar* bar : {pbPrintNormal, pbPrintCsekk, pbMasodPrint}) bar->setValue(0);
+  FPrinting = false;
+  FCurrentInvoice.reset();
+  btnPrintPrepareClick();
+}
+
+void TAutoInvForm::LogPrintError(int code) {
+  AddAppLog(QStringLiteral("invoice print error (") + QString::number(code) + u')', 2);
+  HandlePrintError(code);
+}
+
+namespace {
+int PrinterNumber(TSystemSettings& s) { return s.GetSetting(QStringLiteral("SzolgNormal")).AsInteger(); }
+}  // namespace
+
+bool TAutoInvForm::RecordPrint(TInvoice& inv, int clientLogKind) {
+  if (!FHandler.IncrementInvoicePrintCount(inv)) {
+    AddAppLog(QStringLiteral("invoice add print flag error (") + QString::number(inv.FIssueDate.year()) + u'/' +
+                  QString::number(inv.FSerial) + u')',
+              1);
+    ShowErrorMessage(kCountFailed);
+    FGenState = 0;
+    FPrinting = false;
+    FCurrentInvoice.reset();
+    return false;
+  }
+  AddClientLog(inv.FPayerId, inv.FLocationId, inv.FSerial, clientLogKind, 2, DateToDayNumber(inv.FIssueDate),
+               &FHandler.Connection());
+  return true;
+}
+
+void TAutoInvForm::btnPrintNormalClick() {
+  if (!StartPrintStep(6, true)) return;
+  pbPrintNormal->setValue(0);
+  if (LabelCount(lblNormalCount) <= 0) {
+    FGenState = 0;
+    EnablePrintSteps(false, false, true);
+    FPrinting = false;
+    return;
+  }
+  TSystemSettings& s = FHandler.Settings();
+  TRowList rows;
+  if (!FHandler.LoadPrintQueue(&rows, false, cbPrintOrder->currentIndex(), GetPrintUser(), PrintLimit())) {
+    // The steps stay off: "Számla nyomtatáshoz előkészítés" recounts and re-enables them.
+    FGenState = 0;
+    ShowErrorMessage(kQueueUnread);
+    AddAppLog(QStringLiteral("invoice print finished."), 2);
+    FPrinting = false;
+    return;
+  }
+  int receiptsFailed = 0;
+  const int count = int(rows.size());
+  for (int i = 0; i < count; ++i) {
+    if (!FPrinting) {  // "Nyomtatás megszakítása"
+      FCurrentInvoice.reset();
+      btnPrintPrepareClick();
+      return;
+    }
+    const TMySQLRow* row = rows[i].get();
+    if (IntAt(row, 1) == IntAt(row, 2) && LoadQueued(IntAt(row, 0), true)) {
+      TInvoice& inv = *FCurrentInvoice;
+      if (CoverSheetNeeded(inv, s)) {
+        auto cover = InvoiceReport(QStringLiteral("ELOLAP"));
+        const int code = cover ? PrintReportWithRetry(*cover, PrinterNumber(s), false, QString()) : print::status::Error;
+        if (IsPrintError(code)) {
+          HandlePrintError(code);
+          return;
+        }
+        if (!FHandler.SetCoverSheetPrinted(inv)) Log(QStringLiteral("Cover sheet not marked: ") + inv.GetNumberText());
+      }
+      if (inv.FKind == kInvoicePayIn || inv.FKind == kInvoicePayOut) {
+        auto receipt = InvoiceReport();
+        const int code = receipt ? PrintReportWithRetry(*receipt, PrinterNumber(s), false, QString()) : print::status::Error;
+        if (code != 0) {
+          ShowErrorMessage(kReceiptFailed);
+          ++receiptsFailed;
+        } else if (!FHandler.DeleteAutoprint(inv.FInvoiceId)) {
+          Log(QStringLiteral("Printed receipt left in the print queue: ") + inv.GetNumberText());
+        }
+      } else {
+        auto report = InvoiceReport();
+        int code = print::status::Error;
+        bool printed = true;
+        if (report && LoadAndPrepareReport(*report)) {
+          const QString pages = PlainPaperPages(inv.FPayMode, report->prepared().pageCount(), printed);
+          code = printed ? PrintReportWithRetry(*report, PrinterNumber(s), false, pages) : 0;
+        }
+        if (IsPrintError(code)) {
+          LogPrintError(code);
+          return;
+        }
+        // Cheque invoices are counted when their first page prints, in step 3.
+        if (inv.FPayMode != 1 && !RecordPrint(inv, 0)) return;
+      }
+    }
+    FCurrentInvoice.reset();
+    pbPrintNormal->setValue(count > 0 ? (i + 1) * 100 / count : 100);
+    if (i % 10 == 9) QApplication::processEvents();
+  }
+  FGenState = 0;
+  if (receiptsFailed > 0) {
+    ShowWarningMessage(QStringLiteral("A nyomtatás véget ért, de ") + QString::number(receiptsFailed) +
+                       QStringLiteral(" nyugta nyomtatása sikertelen volt!"));
+    EnablePrintSteps(false, LabelCount(lblCsekkCount) > 0, true);
+  } else if (LabelCount(lblCsekkCount) > 0) {
+    EnablePrintSteps(false, true, true);
+  } else {
+    ShowInfoMessage(QStringLiteral("A nyomtatás véget ért!"));
+    EnablePrintSteps(false, false, true);
+  }
+  AddAppLog(QStringLiteral("invoice print finished."), 2);
+  FPrinting = false;
+}
+
+void TAutoInvForm::btnPrintCsekkClick() {
+  if (!StartPrintStep(7, false)) return;
+  pbPrintCsekk->setValue(0);
+  TSystemSettings& s = FHandler.Settings();
+  bool queueRead = true;
+  if (LabelCount(lblCsekkCount) > 0) {
+    TRowList rows;
+    queueRead = FHandler.LoadPrintQueue(&rows, false, cbPrintOrder->currentIndex(), GetPrintUser(), PrintLimit());
+    const int count = int(rows.size());
+    for (int i = 0; queueRead && i < count; ++i) {
+      if (!FPrinting) {
+        FCurrentInvoice.reset();
+        btnPrintPrepareClick();
+        return;
+      }
+      const TMySQLRow* row = rows[i].get();
+      if (IntAt(row, 1) == IntAt(row, 2) && LoadQueued(IntAt(row, 0), true) && FCurrentInvoice->FKind == kInvoiceNormal &&
+          FCurrentInvoice->FPayMode == 1) {
+        TInvoice& inv = *FCurrentInvoice;
+        auto report = InvoiceReport();
+        const int code = report ? PrintReportWithRetry(*report, PrinterNumber(s), false, QStringLiteral("1"))
+                                : print::status::Error;
+        if (IsPrintError(code)) {
+          LogPrintError(code);
+          return;
+        }
+        if (!RecordPrint(inv, 0)) return;
+      }
+      FCurrentInvoice.reset();
+      pbPrintCsekk->setValue(count > 0 ? (i + 1) * 100 / count : 100);
+      if (i % 10 == 9) QApplication::processEvents();
+    }
+  }
+  FGenState = 0;
+  if (queueRead)
+    ShowInfoMessage(QStringLiteral("A nyomtatás véget ért!"));
+  else
+    ShowErrorMessage(kQueueUnread);
+  AddAppLog(QStringLiteral("invoice print finished."), 2);
+  EnablePrintSteps(false, false, true);
+  FPrinting = false;
+}
+
+void TAutoInvForm::btnMasodPrintClick() {
+  if (!StartPrintStep(8, true)) return;
+  TSystemSettings& s = FHandler.Settings();
+  const auto end = [this] {
+    FGenState = 0;
+    FCurrentInvoice.reset();
+    EnablePrintSteps(false, false, true);
+    FPrinting = false;
+  };
+  pbMasodPrint->setValue(0);
+  TRowList rows;
+  if (!FHandler.LoadPrintQueue(&rows, true, 0, 0, PrintLimit())) {
+    ShowErrorMessage(kQueueUnread);
+    end();
+    return;
+  }
+  const auto waiting = [](const TMySQLRow* r) { return IntAt(r, 1) != IntAt(r, 2) && IntAt(r, 1) > 0; };
+  int sheets = 0;
+  const int count = int(rows.size());
+  for (int i = 0; i < count; ++i) {
+    if (waiting(rows[i].get()) && LoadQueued(IntAt(rows[i].get(), 0), false)) {
+      auto report = InvoiceReport(QStringLiteral("NORMALSZAMLA"));
+      if (report && LoadAndPrepareReport(*report)) sheets += IntAt(rows[i].get(), 1) * report->prepared().pageCount();
+    }
+    pbMasodPrint->setValue(count > 0 ? (i + 1) * 50 / count : 50);
+  }
+  if (sheets == 0) {
+    ShowWarningMessage(QStringLiteral("Nincs nyomtatásra váró másodpéldány!"));
+    end();
+    return;
+  }
+  if (!AskYesNo(QStringLiteral("A nyomtatáshoz ") + QString::number(sheets) +
+                QStringLiteral(" normál nyomtatópapírra lesz szükség.\r\nHelyezze a papírokat a nyomtató tálcájába! "
+                               "Folytatja?"))) {
+    end();
+    return;
+  }
+  FGenState = 1;
+  for (int i = 0; i < count; ++i) {
+    if (!FPrinting) {
+      end();
+      btnPrintPrepareClick();
+      return;
+    }
+    if (!waiting(rows[i].get()) || !LoadQueued(IntAt(rows[i].get(), 0), false)) continue;
+    TInvoice& inv = *FCurrentInvoice;
+    for (int copy = 0; copy < IntAt(rows[i].get(), 1); ++copy) {
+      auto report = InvoiceReport(QStringLiteral("NORMALSZAMLA"));
+      const int code = report ? PrintReportWithRetry(*report, PrinterNumber(s), false, QString()) : print::status::Error;
+      if (IsPrintError(code)) {
+        LogPrintError(code);
+        return;
+      }
+      if (!RecordPrint(inv, 1)) {
+        end();
+        return;
+      }
+    }
+    pbMasodPrint->setValue(50 + (count > 0 ? (i + 1) * 50 / count : 50));
+  }
+  ShowInfoMessage(QStringLiteral("A másodpéldányok nyomtatása befejeződött!"));
+  end();
+}
+
+// The one-invoice path: cover sheet, the invoice, its count and client log.
+bool TAutoInvForm::PrintInvoiceNow(std::unique_ptr<TInvoice> invoice) {
+  TSystemSettings& s = FHandler.Settings();
+  FCurrentInvoice = std::move(invoice);
+  TInvoice& inv = *FCurrentInvoice;
+  if (CoverSheetNeeded(inv, s)) {
+    auto cover = InvoiceReport(QStringLiteral("ELOLAP"));
+    const int code = cover ? PrintReportWithRetry(*cover, PrinterNumber(s), false, QString()) : print::status::Error;
+    if (!IsPrintError(code) && !FHandler.SetCoverSheetPrinted(inv)) Log(QStringLiteral("Cover sheet not marked"));
+  }
+  auto report = InvoiceReport();
+  const int code = report ? PrintReportWithRetry(*report, PrinterNumber(s), false,
+                                                 inv.FPayMode == 1 ? QStringLiteral("1") : QString())
+                          : print::status::Error;
+  if (IsPrintError(code)) {
+    LogPrintError(code);
+    FPrinting = false;
+    return false;
+  }
+  if (!RecordPrint(inv, 0)) return false;
+  FCurrentInvoice.reset();
+  AddAppLog(QStringLiteral("invoice print finished."), 2);
+  ShowInfoMessage(QStringLiteral("A nyomtatás véget ért!"));
+  return true;
+}
+
+// ---------------------------------------------------------------- images of cached invoices
+
+void TAutoInvForm::ShowPreviewImage(bool toFile, bool byMail, const QString& stem) {
+  TCachedInvoice* v = FPreviewInvoice;
+  if (!v) return;
+  auto report = PreviewReport(*v);
+  if (!report || !LoadAndPrepareReport(*report)) {
+    FPreviewInvoice = nullptr;
+    return;
+  }
+  if (!toFile) {
+    if (FPreviewShower)
+      FPreviewShower(report->prepared());
+    else {
+      report::ReportPreviewWindow preview(report->prepared(), QStringLiteral("Normál számla"),
+                                          report::ReportPreviewWindow::Exit, this);
+      preview.exec();
+    }
+    return;
+  }
+  const QString contract = v->TextAt(cached_col::kContractNumber);
+  const QString name = PreviewPdfName(contract, QDate::currentDate());
+  QString path;
+  if (byMail) {
+    path = QDir(EnsureDataFolder()).filePath(name);
+  } else if (!stem.isEmpty()) {
+    path = QDir(DocumentsFolder()).filePath(stem + QStringLiteral(".pdf"));
+  } else {
+    const QString folder = FPdfFolder.isEmpty() ? DocumentsFolder() : FPdfFolder;
+    path = FPdfChooser ? FPdfChooser(QDir(folder).filePath(name))
+                       : QFileDialog::getSaveFileName(this, QStringLiteral("Exportálás PDF-be"), QDir(folder).filePath(name),
+                                                      QStringLiteral("PDF fájlok (*.pdf)"));
+    if (path.isEmpty()) return;
+    FPdfFolder = QFileInfo(path).absolutePath();
+  }
+  QString error;
+  const bool written = report::writePdfFile(report->prepared(), path, {}, &error);
+  if (!written)
+    ShowErrorMessage(QStringLiteral("Az export során hiba lépett fel!\r\nHibaüzenet: ") + error);
+  if (byMail && written) {
+    QStringList addresses;
+    if (!FHandler.LoadLocationEmails(v->IntAt(cached_col::kClientId), v->IntAt(cached_col::kLocationId), addresses))
+      addresses.clear();
+    const TSettingElement* company = FHandler.Settings().GetCompanyValue(QStringLiteral("CompanyName"));
+    SendEmailDialog(addresses.join(u','),
+                    (company ? company->AsString() : QString()) + QStringLiteral(" - számla előnézeti kép (") + contract +
+                        u')',
+                    QString(), v->IntAt(cached_col::kClientId), QStringLiteral("application/pdf"), path, &FHandler);
+    QFile::remove(path);
+  }
+  if (stem.isEmpty() && !byMail) ShowInfoMessage(QStringLiteral("Az export megtörtént!"));
+}
+
+void TAutoInvForm::pmShowCtrClick() {
+  FPreviewInvoice = InvoiceOf(vstView->currentIndex());
+  ShowPreviewImage(false, false, QString());
+  FPreviewInvoice = nullptr;
+}
+
+void TAutoInvForm::miProFormaExportClick() {
+  FPreviewInvoice = InvoiceOf(vstView->currentIndex());
+  ShowPreviewImage(true, false, QString());
+  FPreviewInvoice = nullptr;
+}
+
+void TAutoInvForm::miProformaEmailClick() {
+  FPreviewInvoice = InvoiceOf(vstView->currentIndex());
+  ShowPreviewImage(true, true, QString());
+  FPreviewInvoice = nullptr;
+}
+
+void TAutoInvForm::miExportAllPDFClick() {
+  if (!AskYesNo(QStringLiteral("Biztosan kiexportálja az összes éppen látható előnézeti számlát PDF-be?"))) return;
+  const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+  for (int i = 0; i < FProxy.rowCount(); ++i) {
+    FPreviewInvoice = InvoiceOf(FProxy.index(i, 0));
+    ShowPreviewImage(true, false, QStringLiteral("elonezeti_kep_") + day + u'_' + QString::number(i + 1));
+  }
+  FPreviewInvoice = nullptr;
+  ShowInfoMessage(QStringLiteral("Az exportálás végetért."));
+}
+
+}  // namespace ledvik

@@ -1,0 +1,170 @@
+// A finalisation run's data side on the real server: the semaphore between
+// two copies (held, released to "0", switched off at 999, a dead holder's
+// semaphore taken over, one that names no holder never), and a run over the
+// selected cached invoices in which one invoice fails: it stays cached and
+// named, its payer's balance does not move, the others' move by exactly their
+// invoices and their cached rows are gone.
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include "core/Constants.h"
+#include "data/FinalizeRun.h"
+#include "tests/data/PaymentFixture.h"
+
+using namespace ledvik;
+
+namespace {
+
+class FinalizeRunTest : public test::PaymentTest {
+ protected:
+  void SetUp() override {
+    PaymentTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (const char* t : {"inv_cache", "inv_cache_items", "inv_cache_comments", "inv_header_items", "inv_autoprint",
+                          "inv_clients", "inv_locations", "locations_opts", "inv_prepared_temp"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    db->Exec("DROP TRIGGER IF EXISTS finalize_run_fail");
+    db->Exec("UPDATE settings SET param_value = '100' WHERE param_name = 'invoice_id_gen'");
+    db->Exec("DELETE FROM inv_cache_extra_items WHERE id = 950");
+    db->Exec("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, kod, mertekegyseg, flag, comment, tipus, "
+             "darab) VALUES (950, 'Szolgáltatás', 0, 0, '77.11', 'db', 0, '', 0, 1000)");
+    db->Exec("UPDATE settings SET param_value = '0' WHERE param_name = 'semafor_finalyzeIsActive'");
+    db->Exec("DELETE FROM settings WHERE param_name = 'semafor_finalyzeHolder'");
+    settings->Load();
+    Setting("SzolgAutoPayIn", "0");
+    Setting("SzolgCount", "1");
+  }
+  void TearDown() override {
+    db->Exec("DROP TRIGGER IF EXISTS finalize_run_fail");
+    db->Exec("UPDATE settings SET param_value = '0' WHERE param_name = 'semafor_finalyzeIsActive'");
+    PaymentTest::TearDown();
+  }
+  // A transfer invoice of one 0 % line of gross for the payer.
+  int Cached(int payer, double gross) {
+    db->Exec(Sql("INSERT INTO inv_cache (client_id, location_id, inv_keltez, inv_fizhat, inv_szolg, inv_paymode, "
+                 "inv_szolg_start, inv_szolg_finish, user_id, eszamla, korrekcios, korrekciozott_inv_id) VALUES "
+                 "(%1, 0, '2024-04-02', '2024-04-10', '2024-04-02', 0, '1899-12-30', '1899-12-30', 5, 0, 0, 0)",
+                 {payer})
+                 .text());
+    const int id = db->Scalar("SELECT MAX(id) FROM inv_cache").toInt();
+    db->Exec(Sql("INSERT INTO inv_cache_items (inv_cache_id, package_id, item_days, item_type, extra_item_code, "
+                 "item_extra_price, item_extra_afa, item_start, item_end, ctrnr, loginname, comment) VALUES "
+                 "(%1, 0, 1, 1, 950, %2, 0, '2024-04-01', '2024-04-30', '', '', '')",
+                 {id, SqlAmount(gross)})
+                 .text());
+    return id;
+  }
+  QString Semaphore() { return db->Scalar("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeIsActive'"); }
+
+  // A second copy of the program on its own connection.
+  struct Copy {
+    TMySQLConnection connection;
+    std::unique_ptr<TSystemSettings> settings;
+    std::unique_ptr<TMySQLHandler> handler;
+  };
+  std::unique_ptr<Copy> SecondCopy() {
+    auto c = std::make_unique<Copy>();
+    EXPECT_TRUE(test::ConnectTestDatabase(c->connection, *db));
+    c->settings = std::make_unique<TSystemSettings>(&c->connection);
+    c->settings->Load();
+    c->handler = std::make_unique<TMySQLHandler>(&c->connection, c->settings.get());
+    return c;
+  }
+};
+
+TEST_F(FinalizeRunTest, OneRunAtATimeAndTheSemaphoreIsFreeAfterwards) {
+  auto b = SecondCopy();
+  ASSERT_EQ(handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  EXPECT_EQ(Semaphore(), "1");
+  EXPECT_EQ(b->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Held);  // the holder lives
+  {
+    TFinalizeSemaphoreGuard guard(*handler);
+  }
+  EXPECT_EQ(Semaphore(), "0");
+  EXPECT_EQ(b->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  EXPECT_TRUE(b->handler->ReleaseFinalizeSemaphore());
+  EXPECT_EQ(Semaphore(), "0");
+}
+
+TEST_F(FinalizeRunTest, SwitchedOffAnyNumberOverlap) {
+  db->Exec("UPDATE settings SET param_value = '999' WHERE param_name = 'semafor_finalyzeIsActive'");
+  settings->Load();
+  auto b = SecondCopy();
+  EXPECT_EQ(handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  EXPECT_EQ(b->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  EXPECT_TRUE(handler->ReleaseFinalizeSemaphore());
+  EXPECT_EQ(Semaphore(), "999");
+}
+
+TEST_F(FinalizeRunTest, ADeadHoldersSemaphoreIsTakenOverANamelessOneNever) {
+  auto dead = SecondCopy();
+  ASSERT_EQ(dead->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  const QString holder = db->Scalar("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeHolder'");
+  ASSERT_GT(holder.toInt(), 0);
+  db->Exec("KILL " + holder);
+  for (int i = 0; i < 50 && db->Scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + holder) != "0";
+       ++i)
+    QThread::msleep(20);
+  EXPECT_EQ(handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  int self = 0;
+  ASSERT_TRUE(conn.SelectInt(self, TSql("SELECT CONNECTION_ID()")));
+  EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeHolder'").toInt(), self);
+  EXPECT_EQ(Semaphore(), "1");
+  EXPECT_TRUE(handler->ReleaseFinalizeSemaphore());
+  EXPECT_EQ(Semaphore(), "0");
+
+  // A copy that knows only the semaphore row took it: nothing names it, nothing takes it over.
+  db->Exec("UPDATE settings SET param_value = '1' WHERE param_name = 'semafor_finalyzeIsActive'");
+  EXPECT_EQ(handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Held);
+  EXPECT_EQ(Semaphore(), "1");
+}
+
+TEST_F(FinalizeRunTest, AFailedInvoiceStaysCachedAndNamedTheOthersBalance) {
+  Client(1, "Kiss Anna");
+  Client(2, "Nagy Béla");
+  Client(3, "Tóth Csaba");
+  const QList<int> ids{Cached(1, 1000), Cached(2, 2000), Cached(3, 3000)};
+  // The second payer's invoice header is refused by the server.
+  db->Exec("CREATE TRIGGER finalize_run_fail BEFORE INSERT ON inv_main_header FOR EACH ROW "
+           "BEGIN IF NEW.befiz_azon = 2 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; END");
+  const int before[] = {Balance(1), Balance(2), Balance(3)};
+  TFinalizeRunResult result;
+  EXPECT_FALSE(handler->FinalizePreparedInvoices(ids, result));
+  EXPECT_EQ(result.issued, 2);
+  ASSERT_EQ(result.failures.size(), 1);
+  EXPECT_TRUE(result.failures[0].startsWith(QStringLiteral("Nagy Béla"))) << result.failures[0].toStdString();
+  EXPECT_EQ(Balance(1), before[0] - 1000);
+  EXPECT_EQ(Balance(2), before[1]);
+  EXPECT_EQ(Balance(3), before[2] - 3000);
+  // Only the failed one is still cached, with its line.
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(id) FROM inv_cache"), QString::number(ids[1]));
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1").arg(ids[1])), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_nr IN (101, 102)"), 2);  // no gap
+}
+
+TEST_F(FinalizeRunTest, StoppedBetweenInvoicesLeavesTheRestCached) {
+  Client(1);
+  const QList<int> ids{Cached(1, 1000), Cached(1, 1000), Cached(1, 1000)};
+  const int before = Balance(1);
+  TFinalizeRunResult result;
+  EXPECT_TRUE(handler->FinalizePreparedInvoices(ids, result, [](int index, int) { return index < 1; }));
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.issued, 1);
+  EXPECT_EQ(Balance(1), before - 1000);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 2);
+}
+
+// Without an agent the point is not made, and that is an answer, not a throw.
+TEST_F(FinalizeRunTest, ARestorePointWithoutTheAgentAnswersFalse) {
+  const int previous = Program().tunnelAgentPort;
+  Program().tunnelAgentPort = 1;  // nothing listens on the loopback's port 1
+  handler->FRestorePointWaitMs = 200;
+  bool made = true;
+  EXPECT_NO_THROW(made = handler->MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás előtt"), 1));
+  EXPECT_FALSE(made);
+  EXPECT_FALSE(handler->MakeRestorePoint(QStringLiteral("x"), 0));
+  Program().tunnelAgentPort = previous;
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// End to end on the demo database, offscreen: this month generated through
+// the automatic-invoicing window, every cached invoice finalised and every
+// issued invoice printed to PDF through the plain and cheque steps. Every
+// issued invoice has a number of its own, its pages are printed once across
+// the two steps with its number on them, and every client's balance moved by
+// exactly its new invoices less what they took in cash at once.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "core/Constants.h"
+#include "core/PrintStatus.h"
+#include "core/ReportTemplateStore.h"
+#include "core/SystemSettings.h"
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+#include "data/Folyoszamla.h"
+#include "data/MySQLHandler.h"
+#include "invoicing/AutoInvForm.h"
+#include "platform/print/RecordingPrintTarget.h"
+#include "platform/report/ReportPainter.h"
+#include "tests/invoicing/PrintStubs.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TestConnection.h"
+#include "tests/ui/MemoryUserValues.h"
+#include "tools/DemoSetup.h"
+#include "ui/ReportPrinting.h"
+
+using namespace ledvik;
+
+namespace {
+
+QString PdfText(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST(AutoInvDemo, AMonthGeneratedFinalisedAndPrintedToPdf) {
+  LEDVIK_REQUIRE_TEST_SERVER();
+  test::TestDatabase db(QStringLiteral("w2demo"));
+  QTemporaryDir dir;
+  TDemoSetupOptions options;
+  options.host = test::TestServer().host;
+  options.port = test::TestServer().port;
+  options.database = db.name();
+  options.user = test::TestServer().user;
+  options.password = test::TestServer().password;
+  options.configPath = dir.filePath("config/ledvik.conf");
+  options.iniPath = dir.filePath("Nodrel.ini");
+  const TDemoSetupResult demo = RunDemoSetup(options);
+  ASSERT_TRUE(demo.ok) << demo.error.toStdString();
+
+  TMySQLConnection conn;
+  ASSERT_TRUE(test::ConnectTestDatabase(conn, db));
+  TSystemSettings settings(&conn);
+  settings.Load();
+  const auto user = conn.Select(Sql("SELECT user_id FROM users WHERE username = %1", {SqlText(demo.demoUser)}));
+  ASSERT_NE(FirstRow(user), nullptr);
+  settings.SetSessionValue(QStringLiteral("UserID"), TextAt(FirstRow(user), 0), true);
+  settings.SetSessionValue(QStringLiteral("UserName"), demo.demoUser, true);
+  settings.SetSessionValue(QStringLiteral("userrights"), QStringLiteral("XY"), true);
+  TMySQLHandler handler(&conn, &settings);
+  handler.FRestorePointWaitMs = 200;  // no agent here: the points fail and the run goes on
+  ReportTemplates().LoadAll();
+  print::RecordingPrintTarget printer;
+  test::PrintStubs stubs(printer, handler, settings);
+  test::MemoryUserValues values;
+  test::MessageBoxRecorder boxes({}, true);
+
+  QHash<int, int> before;
+  TRowList clients;
+  ASSERT_TRUE(handler.QueryList(&clients, TSql("SELECT id FROM clients")));
+  for (const auto& c : clients) before.insert(IntAt(c.get(), 0), Folyoszamlak::GetBalance(conn, IntAt(c.get(), 0)));
+
+  {
+    TAutoInvForm form(handler);
+    form.show();
+    const QDate today = QDate::currentDate();
+    form.cbYear->setCurrentIndex(form.cbYear->findText(QString::number(today.year())));
+    form.cbMonth->setCurrentIndex(today.month() - 1);
+    form.cbClientGroups->setCurrentIndex(1);
+    form.btnStartClick();
+    for (int t = 0; form.GenerateTimer->isActive() && t < 500; ++t) {
+      form.GenerateTimer->stop();
+      form.GenerateTimerTimer();
+    }
+    ASSERT_GT(form.InvoiceCount(), 0);
+    const int cached = form.InvoiceCount();
+    form.ShowPreviewPage();
+    form.pmPrintAllClick();
+    form.btnNext2Click();
+    ASSERT_EQ(form.PageControl1->currentWidget(), form.tsPrint) << boxes.Texts().join('|').toStdString();
+    form.btnStartPrintPreprareClick();
+    EXPECT_TRUE(form.LastFinalisation().failures.isEmpty()) << form.LastFinalisation().failures.join('|').toStdString();
+    EXPECT_EQ(form.LastFinalisation().issued, cached);
+    if (form.gbNormal->isEnabled()) form.btnPrintNormalClick();
+    if (form.gbCsekk->isEnabled()) form.btnPrintCsekkClick();
+  }
+
+  // Numbers: every issued invoice one of its own.
+  TRowList issued;
+  ASSERT_TRUE(handler.QueryList(&issued, TSql("SELECT inv_id, inv_nr, befiz_azon, sum, YEAR(keltdatum), einvoice "
+                                              "FROM inv_main_header WHERE inv_type = 0")));
+  ASSERT_FALSE(issued.empty());
+  QSet<int> numbers;
+  for (const auto& r : issued) {
+    EXPECT_GT(IntAt(r.get(), 1), 0);
+    numbers.insert(IntAt(r.get(), 1));
+  }
+  EXPECT_EQ(numbers.size(), int(issued.size()));
+
+  // Balances: each client's new invoices, less the cash they took at once.
+  QHash<int, int> moved;
+  for (const auto& r : issued) moved[IntAt(r.get(), 2)] -= IntAt(r.get(), 3);
+  TRowList paid;
+  ASSERT_TRUE(handler.QueryList(&paid, TSql("SELECT client_id, SUM(payed_in) FROM inv_main_befizetes GROUP BY client_id")));
+  for (const auto& r : paid) moved[IntAt(r.get(), 0)] += IntAt(r.get(), 1);
+  for (auto it = before.cbegin(); it != before.cend(); ++it)
+    EXPECT_EQ(Folyoszamlak::GetBalance(conn, it.key()), it.value() + moved.value(it.key())) << "client " << it.key();
+
+  // The PDF: each invoice job holds one invoice, and each invoice's pages print once.
+  const auto numberOf = [](const TMySQLRow* r) {
+    return TextAt(r, 4) + u'/' + QStringLiteral("%1").arg(IntAt(r, 1), 6, 10, QChar(u'0'));
+  };
+  QHash<QString, QList<int>> pagesOf;  // number text: pages printed
+  for (const auto& e : printer.entries) {
+    // The cover sheet and the cash receipts name their invoice too.
+    if (QStringList{"ELOLAP", "NYUGTA", "NYUGTA_KI"}.contains(e.report.templateName)) continue;
+    const QString path = dir.filePath(QStringLiteral("job%1.pdf").arg(e.jobId));
+    ASSERT_TRUE(report::writePdfFile(e.report, path, e.pages));
+    const QString text = PdfText(path);
+    QStringList found;
+    for (const auto& r : issued)
+      if (text.contains(numberOf(r.get()))) found << numberOf(r.get());
+    EXPECT_EQ(found.size(), 1) << e.report.templateName.toStdString() << ": " << found.join(',').toStdString();
+    if (found.size() == 1) pagesOf[found[0]] += e.pages;
+  }
+  int printable = 0;
+  for (const auto& r : issued) {
+    if (IntAt(r.get(), 5) != 0) continue;  // e-invoices are not printed
+    ++printable;
+    const QString number = numberOf(r.get());
+    const QList<int> pages = pagesOf.value(number);
+    EXPECT_FALSE(pages.isEmpty()) << number.toStdString();
+    EXPECT_EQ(QSet<int>(pages.begin(), pages.end()).size(), pages.size()) << number.toStdString();  // no page twice
+  }
+  EXPECT_GT(printable, 0);
+  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM inv_cache").toInt(), 0);
+}
+
+}  // namespace
