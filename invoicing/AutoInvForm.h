@@ -123,7 +123,8 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   void ReloadInvoice(int cacheId);
   TCachedInvoice* FocusedInvoice() const;
   QList<int> MarkedCacheIds() const;  // hidden rows too
-  // How the edits' dialogs run and which CSV file is chosen (tests answer them).
+  // How the dialogs of the edits and of the finalisation checks run, and
+  // which CSV file is chosen (tests answer them).
   TDialogRunner FDialogRunner;
   std::function<QString(const QString& folder)> FChooseCsvFile;
   std::function<void(const QString& url)> FOpenUrl;  // null: the main window's
@@ -181,9 +182,8 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   std::unique_ptr<TInvoice> FCurrentInvoice;
   TCachedInvoice* FPreviewInvoice = nullptr;
   QString FPdfFolder;  // the PDF dialog's folder; empty: the documents folder
-  // Tests answer the dialogs: the lists of the finalisation checks, the
-  // preview window and the PDF file dialog (null: the real ones).
-  std::function<int(QDialog&)> FDialogRunner;
+  // Tests answer the preview window and the PDF file dialog (null: the real
+  // ones); the finalisation checks' lists run through FDialogRunner.
   std::function<void(const report::PreparedReport&)> FPreviewShower;
   std::function<QString(const QString& suggested)> FPdfChooser;
 
