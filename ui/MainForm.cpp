@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
 #include "core/Basics.h"
 #include "core/Constants.h"
@@ -221,6 +222,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   tShowNews->setInterval(500);
   tShowNews->setSingleShot(true);
   connect(tShowNews, &QTimer::timeout, this, &TMainForm::ShowNews);
+  // Once, soon after showing: a copy started for testing opens its test
+  // windows by itself (release tests with /TEST, unit tests with /UNITTEST).
+  connect(tAutoTestShower, &QTimer::timeout, this, [this] {
+    for (const auto& [on, entry] : {std::pair{FTestMode, "miKiadasiTeszt"}, std::pair{FUnitTestMode, "miUnitTeszt"}})
+      if (QAction* action = on ? Entry(QString::fromLatin1(entry)) : nullptr; action && action->isEnabled())
+        action->trigger();
+  });
   connect(this, &TMainForm::ConnectionLost, this, &TMainForm::WMConnectionLost, Qt::QueuedConnection);
   connect(this, &TMainForm::Halt, this, &TMainForm::WMHalt, Qt::QueuedConnection);
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -237,6 +238,38 @@ TEST_F(MainFormTest, ARegistrationNeedsAMenuEntry) {
   EXPECT_FALSE(m.HasEntryAction("miPartnerekk"));
   EXPECT_TRUE(m.HasEntryAction("miPartnerek"));
   EXPECT_TRUE(m.HasEntryAction("miGeneralas"));
+}
+
+// Started for testing, the copy opens its test windows once by itself.
+TEST_F(MainFormTest, TestModesOpenTheirTestWindowsAtStart) {
+  struct Case {
+    bool test, unitTest;
+    QStringList opened;
+  };
+  const Case cases[] = {{false, false, {}},
+                        {true, false, {"miKiadasiTeszt"}},
+                        {false, true, {"miUnitTeszt"}},
+                        {true, true, {"miKiadasiTeszt", "miUnitTeszt"}}};
+  for (const Case& c : cases) {
+    TMainForm::ClearRegistrations();
+    QStringList opened;
+    for (const char* e : {"miKiadasiTeszt", "miUnitTeszt"})
+      TMainForm::RegisterCommand(e, [&opened, e](TMainForm&) { opened << e; });
+    LogIn("X");
+    TMainForm m;
+    m.FTestMode = c.test;
+    m.FUnitTestMode = c.unitTest;
+    m.ApplyMenuRights();
+    auto* timer = m.findChild<QTimer*>("tAutoTestShower");
+    ASSERT_NE(timer, nullptr);
+    timer->start(0);
+    QElapsedTimer waited;
+    waited.start();
+    while (timer->isActive() && waited.elapsed() < 5000) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, c.opened) << c.test << c.unitTest;
+  }
+  TMainForm::ClearRegistrations();
 }
 
 TEST_F(MainFormTest, OneWindowPerEntryWithTheEditableFlagOfItsFirstOpening) {
