@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
@@ -18,8 +20,10 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 #include "core/Basics.h"
@@ -633,6 +637,17 @@ void TInvSettingsForm::cbSzolgSuspendKindChange() {
 
 void TInvSettingsForm::FormShow() {
   TAncientNormalForm::FormShow();
+  if (!FPlaced) {
+    FPlaced = true;
+    // At the main window's centre, once the work area has placed the frame.
+    QTimer::singleShot(0, this, [this] {
+      auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+      if (!frame || !frame->mdiArea()) return;
+      const QRect area = frame->mdiArea()->viewport()->rect();
+      frame->move(std::max(0, area.center().x() - frame->width() / 2),
+                  std::max(0, area.center().y() - frame->height() / 2));
+    });
+  }
   LoadSettings();
   btnSave->setEnabled(false);
 }

@@ -142,6 +142,7 @@ class TInvSettingsForm : public TAncientNormalForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool FPlaced = false;  // centred on its first showing
   QWidget* Page(const QString& path);
   QFormLayout* Form(const QString& path);
   QLineEdit* AddEdit(const QString& path, const QString& name, const QString& caption, bool readOnly = false);

@@ -11,9 +11,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 #include "core/FontInstaller.h"
 #include "core/PrintStatus.h"
@@ -328,6 +331,21 @@ TEST(FontInstaller, KnownFaceCopiesNothingElseIntoTheUserFolder) {
 namespace {
 
 // Taken only when asked for: the "Szolgáltató" tab and the cheque profiles.
+TEST_F(InvSettingsFormTest, OpensAtTheCentreOfTheWorkArea) {
+  QMdiArea area;
+  area.resize(1400, 900);
+  area.show();
+  auto* second = new TInvSettingsForm(*handler);
+  QMdiSubWindow* frame = area.addSubWindow(second);
+  second->show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  const QPoint centre = area.viewport()->rect().center();
+  EXPECT_LE(std::abs(frame->geometry().center().x() - centre.x()), 2) << frame->geometry().x();
+  EXPECT_LE(std::abs(frame->geometry().center().y() - centre.y()), 2) << frame->geometry().y();
+  second->btnSave->setEnabled(false);
+  second->close();
+}
+
 TEST_F(InvSettingsFormTest, Screenshots) {
   const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
   if (dir.isEmpty()) return;
