@@ -15,6 +15,7 @@
 #include "core/Basics.h"
 #include "core/MessageBoxes.h"
 #include "ui/MainForm.h"
+#include "ui/DialogButtons.h"
 
 namespace ledvik {
 
@@ -26,26 +27,11 @@ QLineEdit* Edit(QWidget* parent, const char* name) {
   return edit;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(QString::fromLatin1(name));
-  return button;
-}
-
 QPlainTextEdit* Memo(QWidget* parent) {
   auto* memo = new QPlainTextEdit(parent);
   memo->setObjectName(QStringLiteral("meComment"));
   memo->setTabChangesFocus(true);
   return memo;
-}
-
-void AddButtons(QVBoxLayout* layout, QPushButton* ok, QPushButton* cancel) {
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  layout->addLayout(row);
-  ok->setDefault(true);
 }
 
 // An edit followed by "Ft".
@@ -82,9 +68,9 @@ TTulfizEditForm::TTulfizEditForm(QWidget* parent) : QDialog(parent) {
   form->addRow(QStringLiteral("Jóváírható:"), edTulfizDec);
   form->addRow(QStringLiteral("Befiz ID:"), edBefizID);
   layout->addLayout(form);
-  Button1 = Button(this, "Button1", QStringLiteral("OK"));
-  Button2 = Button(this, "Button2", QStringLiteral("Mégsem"));
-  AddButtons(layout, Button1, Button2);
+  Button1 = NamedButton(this, "Button1", QStringLiteral("OK"));
+  Button2 = NamedButton(this, "Button2", QStringLiteral("Mégsem"));
+  AddOkCancelRow(layout, Button1, Button2);
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -107,9 +93,9 @@ TTulfizKifizForm::TTulfizKifizForm(QWidget* parent) : QDialog(parent) {
   form->addRow(QStringLiteral("Bizonylatszám:"), edBizonylatszam);
   form->addRow(QStringLiteral("Megjegyzés:"), meComment);
   layout->addLayout(form);
-  Button2 = Button(this, "Button2", QStringLiteral("OK"));
-  Button1 = Button(this, "Button1", QStringLiteral("Mégsem"));
-  AddButtons(layout, Button2, Button1);
+  Button2 = NamedButton(this, "Button2", QStringLiteral("OK"));
+  Button1 = NamedButton(this, "Button1", QStringLiteral("Mégsem"));
+  AddOkCancelRow(layout, Button2, Button1);
   connect(Button2, &QPushButton::clicked, this, &TTulfizKifizForm::Button2Click);
   connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -150,9 +136,9 @@ TBefizTulfizbeForm::TBefizTulfizbeForm(QWidget* parent) : QDialog(parent) {
   form->addRow(QStringLiteral("Teljes befizetés:"), lBefizTeljes);
   form->addRow(QStringLiteral("Túlfizetésbe:"), WithForint(this, edTulfiz));
   layout->addLayout(form);
-  btnOk = Button(this, "btnOk", QStringLiteral("OK"));
-  btnCancel = Button(this, "btnCancel", QStringLiteral("Mégsem"));
-  AddButtons(layout, btnOk, btnCancel);
+  btnOk = NamedButton(this, "btnOk", QStringLiteral("OK"));
+  btnCancel = NamedButton(this, "btnCancel", QStringLiteral("Mégsem"));
+  AddOkCancelRow(layout, btnOk, btnCancel);
   connect(btnOk, &QPushButton::clicked, this, &TBefizTulfizbeForm::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   CentreOnMainWindow(this);
@@ -183,9 +169,9 @@ TAtvezetesFelvetelForm::TAtvezetesFelvetelForm(QWidget* parent) : QDialog(parent
   form->addRow(QStringLiteral("Összeg:"), WithForint(this, edSum, lMax));
   form->addRow(QStringLiteral("Megjegyzés:"), meComment);
   layout->addLayout(form);
-  btnOK = Button(this, "btnOK", QStringLiteral("OK"));
-  btnCancel = Button(this, "btnCancel", QStringLiteral("Mégsem"));
-  AddButtons(layout, btnOK, btnCancel);
+  btnOK = NamedButton(this, "btnOK", QStringLiteral("OK"));
+  btnCancel = NamedButton(this, "btnCancel", QStringLiteral("Mégsem"));
+  AddOkCancelRow(layout, btnOK, btnCancel);
   connect(btnOK, &QPushButton::clicked, this, &TAtvezetesFelvetelForm::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   CentreOnMainWindow(this);
@@ -221,7 +207,7 @@ TSZLABEFForm::TSZLABEFForm(QWidget* parent) : QDialog(parent) {
   layout->addWidget(sgData, 1);
   auto* row = new QHBoxLayout;
   row->addStretch(1);
-  btnClose = Button(this, "btnClose", QStringLiteral("Bezárás"));
+  btnClose = NamedButton(this, "btnClose", QStringLiteral("Bezárás"));
   row->addWidget(btnClose);
   layout->addLayout(row);
   connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);

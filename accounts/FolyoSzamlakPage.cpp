@@ -51,6 +51,7 @@
 #include "ui/MainForm.h"
 #include "ui/UserValues.h"
 #include "ui/VclCompat.h"
+#include "ui/DialogButtons.h"
 
 namespace ledvik {
 
@@ -72,8 +73,7 @@ QLabel* Value(QWidget* parent, const char* name) {
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption, bool enabled = true) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QString::fromLatin1(name));
+  QPushButton* b = NamedButton(parent, name, caption);
   b->setEnabled(enabled);
   return b;
 }

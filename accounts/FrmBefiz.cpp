@@ -23,6 +23,7 @@
 #include "core/SystemSettings.h"
 #include "ui/MainForm.h"
 #include "ui/VclCompat.h"
+#include "ui/DialogButtons.h"
 
 namespace ledvik {
 
@@ -159,15 +160,8 @@ TfrmBefiz::TfrmBefiz(TSystemSettings* settings, QWidget* parent) : QDialog(paren
   entries->addWidget(Label71, 5, 0, 1, 2);
   entries->setColumnStretch(1, 1);
 
-  btnOK = new QPushButton(FModel.FOkCaption, this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Mégsem"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  btnOK = NamedButton(this, "btnOK", FModel.FOkCaption);
+  btnCancel = NamedButton(this, "btnCancel", QStringLiteral("Mégsem"));
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(lCaption);
@@ -175,7 +169,7 @@ TfrmBefiz::TfrmBefiz(TSystemSettings* settings, QWidget* parent) : QDialog(paren
   layout->addLayout(limits);
   layout->addWidget(hint);
   layout->addLayout(entries, 1);
-  layout->addLayout(buttons);
+  AddOkCancelRow(layout, btnOK, btnCancel);
 
   tEnabler = new QTimer(this);
   tEnabler->setObjectName(QStringLiteral("tEnabler"));

@@ -51,6 +51,7 @@
 #include "ui/ListHeader.h"
 #include "ui/MainForm.h"
 #include "ui/UserValues.h"
+#include "ui/DialogButtons.h"
 
 namespace ledvik {
 
@@ -66,12 +67,6 @@ const QColor kSkyBlue(166, 202, 240);
 const QColor kCorrective(102, 102, 255);
 const QColor kMultiMonth(27, 112, 224);
 const QColor kOverdue(136, 0, 136);
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
 
 // The rows of the preview list: the mark box, the colours, four lines a cell.
 class TPreviewDelegate : public QStyledItemDelegate {
@@ -217,9 +212,9 @@ void TAutoInvForm::BuildGeneratePage() {
   grid->addWidget(chkDropBekotes, row++, 0, 1, 2);
 
   auto* run = new QHBoxLayout;
-  btnStart = Button(tsGenerate, "btnStart", QStringLiteral("Számla generálás indítása"));
+  btnStart = NamedButton(tsGenerate, "btnStart", QStringLiteral("Számla generálás indítása"));
   btnStart->setDefault(true);
-  btnStop = Button(tsGenerate, "btnStop", QStringLiteral("Leállít"));
+  btnStop = NamedButton(tsGenerate, "btnStop", QStringLiteral("Leállít"));
   run->addWidget(btnStart);
   run->addWidget(btnStop);
   pbGenerate = Named(new QProgressBar(tsGenerate), "pbGenerate");
@@ -235,8 +230,8 @@ void TAutoInvForm::BuildGeneratePage() {
   grid->setRowStretch(row++, 1);
 
   auto* bottom = new QHBoxLayout;
-  btnClose = Button(tsGenerate, "btnClose", QStringLiteral("Bezárás"));
-  btnNext1 = Button(tsGenerate, "btnNext1", QStringLiteral("Tovább az előnézeti listához >>"));
+  btnClose = NamedButton(tsGenerate, "btnClose", QStringLiteral("Bezárás"));
+  btnNext1 = NamedButton(tsGenerate, "btnNext1", QStringLiteral("Tovább az előnézeti listához >>"));
   bottom->addWidget(btnClose);
   bottom->addStretch();
   bottom->addWidget(btnNext1);
@@ -257,7 +252,7 @@ void TAutoInvForm::BuildViewPage() {
   cbUser = Named(new QComboBox(tsView), "cbUser");
   cbUser->setMinimumWidth(220);
   top->addWidget(cbUser);
-  btnReload = Button(tsView, "btnReload", QStringLiteral("↻"));
+  btnReload = NamedButton(tsView, "btnReload", QStringLiteral("↻"));
   btnReload->setToolTip(QStringLiteral("Lista újratöltése"));
   top->addWidget(btnReload);
   chkEgyenlegek = Named(new QCheckBox(QStringLiteral("Egyenlegek betöltése"), tsView), "chkEgyenlegek");
@@ -268,7 +263,7 @@ void TAutoInvForm::BuildViewPage() {
   cbPackages->setMinimumWidth(200);
   top->addWidget(cbPackages);
   top->addStretch();
-  btnDeleteCache = Button(tsView, "btnDeleteCache", QStringLiteral("Generált számlák törlése"));
+  btnDeleteCache = NamedButton(tsView, "btnDeleteCache", QStringLiteral("Generált számlák törlése"));
   top->addWidget(btnDeleteCache);
   layout->addLayout(top);
 
@@ -367,7 +362,7 @@ void TAutoInvForm::BuildViewPage() {
   auto* commentsTop = new QHBoxLayout;
   commentsTop->addWidget(new QLabel(QStringLiteral("Megjegyzések:"), commentsPage));
   commentsTop->addStretch();
-  btnOnlySelected = Button(commentsPage, "btnOnlySelected", QStringLiteral("Kijelölt számla megjegyzései"));
+  btnOnlySelected = NamedButton(commentsPage, "btnOnlySelected", QStringLiteral("Kijelölt számla megjegyzései"));
   btnOnlySelected->setCheckable(true);
   commentsTop->addWidget(btnOnlySelected);
   commentsLayout->addLayout(commentsTop);
@@ -396,10 +391,10 @@ void TAutoInvForm::BuildViewPage() {
   layout->addLayout(legend);
 
   auto* bottom = new QHBoxLayout;
-  btnClose2 = Button(tsView, "btnClose2", QStringLiteral("Bezárás"));
-  btnVOIP = Button(tsView, "btnVOIP", QStringLiteral("VOIP számla tételek generálása"));
-  btnTV = Button(tsView, "btnTV", QStringLiteral("TV számla tételek generálása"));
-  btnNext2 = Button(tsView, "btnNext2", QStringLiteral("Tovább a véglegesítéshez/nyomtatáshoz >>"));
+  btnClose2 = NamedButton(tsView, "btnClose2", QStringLiteral("Bezárás"));
+  btnVOIP = NamedButton(tsView, "btnVOIP", QStringLiteral("VOIP számla tételek generálása"));
+  btnTV = NamedButton(tsView, "btnTV", QStringLiteral("TV számla tételek generálása"));
+  btnNext2 = NamedButton(tsView, "btnNext2", QStringLiteral("Tovább a véglegesítéshez/nyomtatáshoz >>"));
   // The sibling system's item pages follow their settings at each load.
   btnVOIP->setEnabled(false);
   btnTV->setEnabled(false);
@@ -435,7 +430,7 @@ void TAutoInvForm::BuildPrintPage() {
   auto* layout = new QVBoxLayout(tsPrint);
   BuildFinalizeSteps(tsPrint);
   auto* bottom = new QHBoxLayout;
-  btnClose3 = Button(tsPrint, "btnClose3", QStringLiteral("Bezárás"));
+  btnClose3 = NamedButton(tsPrint, "btnClose3", QStringLiteral("Bezárás"));
   bottom->addWidget(btnClose3);
   bottom->addStretch();
   layout->addLayout(bottom);

@@ -17,6 +17,7 @@
 #include "core/MessageBoxes.h"
 #include "core/SystemSettings.h"
 #include "data/CachedInvoice.h"
+#include "ui/DialogButtons.h"
 
 namespace ledvik {
 
@@ -116,16 +117,9 @@ TInvEditForm::TInvEditForm(TSystemSettings& settings, QWidget* parent) : QDialog
   layout->addWidget(gbKedvezmeny);
   gbKedvezmeny->hide();
 
-  btnOk = new QPushButton(QStringLiteral("OK"), this);
-  btnOk->setObjectName(QStringLiteral("btnOk"));
-  btnOk->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Mégsem"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
-  layout->addLayout(buttons);
+  btnOk = NamedButton(this, "btnOk", QStringLiteral("OK"));
+  btnCancel = NamedButton(this, "btnCancel", QStringLiteral("Mégsem"));
+  AddOkCancelRow(layout, btnOk, btnCancel);
 
   connect(btnOk, &QPushButton::clicked, this, &TInvEditForm::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -213,16 +207,9 @@ TInvDiscountWizardForm::TInvDiscountWizardForm(QWidget* parent) : QDialog(parent
   fields->addRow(QStringLiteral("Értéke:"), edDiscountValue);
   fields->addRow(QStringLiteral("Egysége:"), cbDiscountKind);
   layout->addWidget(gbDiscount);
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Mégsem"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  layout->addLayout(buttons);
+  btnOK = NamedButton(this, "btnOK", QStringLiteral("OK"));
+  btnCancel = NamedButton(this, "btnCancel", QStringLiteral("Mégsem"));
+  AddOkCancelRow(layout, btnOK, btnCancel);
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

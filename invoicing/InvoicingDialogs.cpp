@@ -14,16 +14,11 @@
 #include "core/MessageBoxes.h"
 #include "core/db/RowAccess.h"
 #include "data/NetworkData.h"
+#include "ui/DialogButtons.h"
 
 namespace ledvik {
 
 namespace {
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
-
 QLabel* Text(QWidget* parent, const QString& text) {
   auto* l = new QLabel(text, parent);
   l->setWordWrap(true);
@@ -45,14 +40,9 @@ QListWidget* ListGroup(QDialog* dialog, QVBoxLayout* layout, const QString& capt
 // The default button and the cancelling one, at the right.
 void ButtonRow(QDialog* dialog, QVBoxLayout* layout, QPushButton*& ok, const QString& okCaption, QPushButton*& cancel,
                const QString& cancelCaption) {
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  ok = Button(dialog, "btnOk", okCaption);
-  cancel = Button(dialog, "btnCancel", cancelCaption);
-  ok->setDefault(true);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
+  ok = NamedButton(dialog, "btnOk", okCaption);
+  cancel = NamedButton(dialog, "btnCancel", cancelCaption);
+  AddOkCancelRow(layout, ok, cancel);
 }
 
 int Run(QDialog& dialog, const TDialogRunner& run) { return run ? run(dialog) : dialog.exec(); }
@@ -94,7 +84,7 @@ TNemjoKeltSzamlaLista::TNemjoKeltSzamlaLista(QWidget* parent) : QDialog(parent) 
   layout->addWidget(Text(this, QStringLiteral("A számlák nem véglegesíthetők. ")));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  btnOk = Button(this, "btnOk", QStringLiteral("Vissza az előnézeti listához"));
+  btnOk = NamedButton(this, "btnOk", QStringLiteral("Vissza az előnézeti listához"));
   btnOk->setDefault(true);
   buttons->addWidget(btnOk);
   layout->addLayout(buttons);
