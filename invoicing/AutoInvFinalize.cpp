@@ -8,6 +8,10 @@
 #include <QApplication>
 #include <QMenu>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "core/Basics.h"
+#include "core/Constants.h"
 #include "core/Dates.h"
 #include "core/MessageBoxes.h"
 #include "core/PrintStatus.h"
@@ -76,6 +81,11 @@ double IssueDay(const TCachedInvoice& v) {
 }
 
 int Percent(int done, int count) { return count > 0 ? done * 50 / count : 0; }
+
+// The sibling system writes the direct-debit orders itself.
+bool CollectionOrdersOff(TSystemSettings& s) { return s.GetSetting(QStringLiteral("nodrelcsopbesz")).AsInteger() != 0; }
+
+const QString kCollectionFilters = QStringLiteral(".DAT fájlok (*.dat);;.TXT fájlok (*.txt);;.CSB fájlok (*.csb);;Minden fájl (*)");
 
 }  // namespace
 
@@ -164,6 +174,7 @@ void TAutoInvForm::BuildFinalizeSteps(QWidget* page) {
   connect(btnPrintNormal, &QPushButton::clicked, this, &TAutoInvForm::btnPrintNormalClick);
   connect(btnPrintCsekk, &QPushButton::clicked, this, &TAutoInvForm::btnPrintCsekkClick);
   connect(btnMasodPrint, &QPushButton::clicked, this, &TAutoInvForm::btnMasodPrintClick);
+  connect(btnPrintVOIP, &QPushButton::clicked, this, &TAutoInvForm::btnPrintVOIPClick);
   connect(Button1, &QPushButton::clicked, this, &TAutoInvForm::Button1Click);
   EnablePrintSteps(false, false, true);
   btnStartPrintPreprare->setEnabled(false);
@@ -293,8 +304,7 @@ void TAutoInvForm::EnablePrintSteps(bool normal, bool cheque, bool others) {
   gbNormal->setEnabled(normal);
   gbCsekk->setEnabled(cheque);
   btnMasodPrint->setEnabled(others);
-  // The itemisations are printed by another step of this window, not built here.
-  btnPrintVOIP->setEnabled(false);
+  btnPrintVOIP->setEnabled(others && FHandler.Settings().GetSetting(QStringLiteral("SzolgVoipInvoice")).AsInteger() != 0);
   cbVOIPMonth->setEnabled(btnPrintVOIP->isEnabled());
   tsPrint->update();
 }
@@ -368,6 +378,10 @@ void TAutoInvForm::RunFinalisation(bool full) {
     for (const QString& failure : FLastRun.failures) Log(QStringLiteral("Not finalised: ") + failure);
     if (!FHandler.ClearPreparedList())
       Log(QStringLiteral("The finalisation selection was not cleared: ") + FHandler.Connection().LastError());
+    if (!FLastRun.collection.isEmpty() && !CollectionOrdersOff(FHandler.Settings()) &&
+        !WriteCollectionOrder(FLastRun.collection))
+      FLastRun.failures << QStringLiteral("A csoportos beszedési megbízás nem készült el (") +
+                               QString::number(FLastRun.collection.size()) + QStringLiteral(" számla)");
   }
   int normal = 0;
   int cheque = 0;
@@ -446,6 +460,59 @@ bool TAutoInvForm::CountSheets(int& normal, int& cheque) {
   return true;
 }
 
+// ---------------------------------------------------------------- direct debit
+
+bool TAutoInvForm::WriteCollectionOrder(const QList<int>& invoiceIds) {
+  const int batchId = FHandler.CreateCollectionBatch(invoiceIds);
+  std::unique_ptr<TCsoportosBefizGRP> batch;
+  if (batchId > 0) batch = FHandler.LoadCollectionBatch(batchId);
+  if (!batch) {
+    // The invoices are issued; their batch can be made again from the batches window.
+    Log(QStringLiteral("No direct-debit batch: ") + FHandler.Connection().LastError());
+    ShowErrorMessage(QStringLiteral("A csoportos beszedési megbízás nem készült el!\r\n") + FHandler.Connection().LastError());
+    return false;
+  }
+  const QString folder = FCollectionFolder.isEmpty() ? DocumentsFolder(QCoreApplication::applicationDirPath()) : FCollectionFolder;
+  SaveCollectionFile(batchId, QDir(folder).filePath(batch->GetExportFileName()));
+  return true;
+}
+
+void TAutoInvForm::SaveCollectionFile(int batchId, const QString& fileName) {
+  const QStringList filters = kCollectionFilters.split(QStringLiteral(";;"));
+  const QString filter = filters.value(FHandler.Settings().GetSetting(QStringLiteral("balfaszsberbank")).AsBoolean() ? 2 : 0);
+  for (;;) {
+    QString path;
+    if (FCollectionChooser) {
+      path = FCollectionChooser(fileName, filter);
+    } else {
+      QString chosen = filter;
+      path = QFileDialog::getSaveFileName(this, QStringLiteral("Csoportos beszedési megbízás export"), fileName,
+                                          kCollectionFilters, &chosen, QFileDialog::DontConfirmOverwrite);
+      if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".dat");
+    }
+    if (path.isEmpty()) {
+      if (AskYesNo(QStringLiteral("Biztos benne, hogy NEM szeretné elmenteni a csoportos beszedési megbízás exportját?")))
+        return;
+      continue;
+    }
+    if (QFileInfo::exists(path) && !AskYesNo(QStringLiteral("A megadott állomány már létezik. Felül szeretné írni?")))
+      continue;
+    // Read again: what is written is what the batch holds now.
+    auto batch = FHandler.LoadCollectionBatch(batchId);
+    if (!batch) {
+      ShowErrorMessage(kFailed);
+      continue;
+    }
+    // A file that could not be saved (its box said why) is asked for again,
+    // and the batch is marked exported only once its file exists.
+    if (!batch->ExportCollectionFile(path, 0, false)) continue;
+    if (!FHandler.MarkCollectionBatchDuplicate(batchId))
+      Log(QStringLiteral("The direct-debit batch was not marked exported: ") + FHandler.Connection().LastError());
+    FCollectionFolder = QFileInfo(path).absolutePath();
+    return;
+  }
+}
+
 // ---------------------------------------------------------------- one invoice
 
 void TAutoInvForm::FinalizeCachedInvoiceNow(int cacheId, bool finalizeNow, bool closeAfterwards) {
@@ -488,8 +555,10 @@ void TAutoInvForm::FinalizeCachedInvoiceNow(int cacheId, bool finalizeNow, bool 
         if (!FHandler.DeleteCachedInvoice(cacheId))
           Log(QStringLiteral("The issued invoice's cached rows were not deleted: ") + FHandler.Connection().LastError());
         auto inv = std::make_unique<TInvoice>();
-        if (FHandler.LoadInvoice(*inv, ids.front()) && FHandler.LoadInvoiceItems(*inv) && inv->FEInvoice == 0 &&
-            ExecutePrintDialog()) {
+        const bool loaded = FHandler.LoadInvoice(*inv, ids.front()) && FHandler.LoadInvoiceItems(*inv);
+        if (loaded && inv->FPayMode == 3 && !CollectionOrdersOff(FHandler.Settings()))
+          (void)WriteCollectionOrder({inv->FInvoiceId});
+        if (loaded && inv->FEInvoice == 0 && ExecutePrintDialog()) {
           if (!PrintInvoiceNow(std::move(inv))) return;  // the print error ends the call
         }
       } else if (!ids.isEmpty() || !FHandler.Connection().LastError().isEmpty()) {

@@ -349,6 +349,7 @@ void TAutoInvForm::BuildViewPage() {
   Label15 = Named(new QLabel(normal), "Label15");
   normalLayout->addWidget(Label15);
   lists->addTab(normal, QStringLiteral("Normál számlák"));
+  BuildStornoPane(lists, normal);
   layout->addWidget(lists, 3);
 
   auto* lower = Named(new QTabWidget(tsView), "pcLower");
@@ -789,6 +790,7 @@ void TAutoInvForm::LoadPreviewList() {
     FModel.Rows().push_back(std::move(v));
   }
   FModel.Reset();
+  LoadStornoList();
 
   QHeaderView* header = vstView->header();
   header->setSortIndicator(kColName, Qt::AscendingOrder);

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "data/FinalizeRun.h"
 #include "data/Folyoszamla.h"
@@ -138,12 +139,17 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   void FinalizeCachedInvoiceNow(int cacheId, bool finalizeNow, bool closeAfterwards);
   int GetPrintUser() const;
   bool CanFinalizeCorrections(const QStringList& clients);
+  // The direct-debit batch of the issued invoices and its order file, saved
+  // where the operator chooses (or not, when the operator insists); false
+  // when the batch could not be stored or read.
+  bool WriteCollectionOrder(const QList<int>& invoiceIds);
   const TFinalizeRunResult& LastFinalisation() const { return FLastRun; }
 
   // Printing (AutoInvPrint.cpp).
   void btnPrintNormalClick();
   void btnPrintCsekkClick();
   void btnMasodPrintClick();
+  void btnPrintVOIPClick();
   void Button1Click();
   void HandlePrintError(int code);
   void ShowPreviewImage(bool toFile, bool byMail, const QString& stem);
@@ -153,6 +159,19 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   void miExportAllPDFClick();
   // The limit of one print step: 0 for "Összes".
   int PrintLimit() const;
+
+  // The pending storno and credit documents' pane (AutoInvStorno.cpp).
+  void LoadStornoList();
+  void TabSheet3Show();
+  void TabSheet4Show();
+  void vstStornoHeaderClick(int column);
+  void miStornoViewClick();
+  void miStornoFinalizeClick();
+  void miStornoDeleteClick();
+  void miRecalcStornoHeadClick();
+  // The selected row's document; none without a selection.
+  TInvoice* SelectedStorno() const;
+  const std::vector<std::unique_ptr<TInvoice>>& StornoInvoices() const { return FStornoInvoices; }
 
   // The rows of the list (the model's), marks and what a row shows.
   TCachedInvoice* InvoiceOf(const QModelIndex& node) const;
@@ -186,6 +205,10 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   // ones); the finalisation checks' lists run through FDialogRunner.
   std::function<void(const report::PreparedReport&)> FPreviewShower;
   std::function<QString(const QString& suggested)> FPdfChooser;
+  // The order file's save dialog (null: the real one): the suggested path
+  // and the filter shown first; an empty answer is a cancel.
+  std::function<QString(const QString& suggested, const QString& filter)> FCollectionChooser;
+  QString FCollectionFolder;  // the order file dialog's folder; empty: the documents folder
 
   QTabWidget* PageControl1;
   QWidget* tsGenerate;
@@ -223,6 +246,11 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   QPushButton* btnTV;
   QPushButton* btnNext2;
   QPushButton* btnClose2;
+  QWidget* TabSheet3;
+  QWidget* TabSheet4;
+  QTreeWidget* vstStorno;
+  QMenu* pmStorno;
+  QAction* miRecalcStornoHead;
   // Print page.
   QPushButton* btnStartPrintPreprare;
   QPushButton* btnPrintPrepare;
@@ -267,8 +295,20 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   // print queue could not be read.
   bool CountSheets(int& normal, int& cheque);
   // Prepares the issued-invoice report of FCurrentInvoice from a template
-  // (the cheque template for pay mode 1 unless name is given).
-  std::unique_ptr<report::Report> InvoiceReport(const QString& name = QString());
+  // (the cheque template for pay mode 1 unless name is given); another
+  // invoice than FCurrentInvoice when one is given.
+  std::unique_ptr<report::Report> InvoiceReport(const QString& name = QString(), TInvoice* invoice = nullptr);
+  // The prepared report in the preview window (or the tests' shower).
+  void ShowPrepared(const report::PreparedReport& prepared, const QString& title);
+  int NormalPrinter() const;  // the printer number of setting SzolgNormal
+  void BuildStornoPane(QTabWidget* lists, QWidget* normal);
+  bool IsSupportUser() const;
+  // Both pending tables' rows of the document, in one transaction.
+  bool DeletePendingStorno(int webId);
+  void PrintIssuedStorno(int invoiceId);
+  // The order file's dialog until a file is written or the operator
+  // confirms leaving without one.
+  void SaveCollectionFile(int batchId, const QString& fileName);
   std::unique_ptr<report::Report> PreviewReport(TCachedInvoice& invoice);
   // Loads a print-queue row's document into FCurrentInvoice; false when it
   // does not load, was printed meanwhile or its items do not load.
@@ -301,6 +341,9 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   TPreviewRowContext FRowContext;
   TItemFilterContext FFilterContext;
   TFinalizeRunResult FLastRun;
+  std::vector<std::unique_ptr<TInvoice>> FStornoInvoices;
+  int FStornoSortColumn = -1;
+  bool FStornoAscending = true;
   bool FShown = false;
   bool FClosed = false;
   int FShownPage = -1;

@@ -30,6 +30,7 @@
 #include "data/DbInvoiceLookups.h"
 #include "data/InvoicePrintValues.h"
 #include "data/MySQLHandler.h"
+#include "data/VoipItemisation.h"
 #include "invoicing/AutoInvForm.h"
 #include "platform/report/MasterDetail.h"
 #include "platform/report/ReportEngine.h"
@@ -51,6 +52,13 @@ const QString kCountFailed =
 const QString kQueueUnread = QStringLiteral("A nyomtatandó számlák listája nem olvasható, a nyomtatás nem történt meg!");
 
 int LabelCount(const QLabel* label) { return StrToIntDef(label->text(), 0); }
+
+// The plain sheets a step beside the paper steps needs, before it prints.
+bool AskForSheets(int sheets) {
+  return AskYesNo(QStringLiteral("A nyomtatáshoz ") + QString::number(sheets) +
+                  QStringLiteral(" normál nyomtatópapírra lesz szükség.\r\nHelyezze a papírokat a nyomtató tálcájába! "
+                                 "Folytatja?"));
+}
 
 }  // namespace
 
@@ -81,9 +89,9 @@ QString InvoiceBarcodeText(const TInvoice& invoice) {
 
 // ---------------------------------------------------------------- reports
 
-std::unique_ptr<report::Report> TAutoInvForm::InvoiceReport(const QString& name) {
-  if (!FCurrentInvoice) return nullptr;
-  TInvoice* inv = FCurrentInvoice.get();
+std::unique_ptr<report::Report> TAutoInvForm::InvoiceReport(const QString& name, TInvoice* invoice) {
+  TInvoice* inv = invoice ? invoice : FCurrentInvoice.get();
+  if (!inv) return nullptr;
   const bool receipt = inv->FKind == kInvoicePayIn || inv->FKind == kInvoicePayOut;
   QString templateName = name;
   if (templateName.isEmpty())
@@ -220,9 +228,16 @@ void TAutoInvForm::LogPrintError(int code) {
   HandlePrintError(code);
 }
 
-namespace {
-int PrinterNumber(TSystemSettings& s) { return s.GetSetting(QStringLiteral("SzolgNormal")).AsInteger(); }
-}  // namespace
+int TAutoInvForm::NormalPrinter() const { return FHandler.Settings().GetSetting(QStringLiteral("SzolgNormal")).AsInteger(); }
+
+void TAutoInvForm::ShowPrepared(const report::PreparedReport& prepared, const QString& title) {
+  if (FPreviewShower) {
+    FPreviewShower(prepared);
+    return;
+  }
+  report::ReportPreviewWindow preview(prepared, title, report::ReportPreviewWindow::Exit, this);
+  preview.exec();
+}
 
 bool TAutoInvForm::RecordPrint(TInvoice& inv, int clientLogKind) {
   if (!FHandler.IncrementInvoicePrintCount(inv)) {
@@ -272,7 +287,7 @@ void TAutoInvForm::btnPrintNormalClick() {
       TInvoice& inv = *FCurrentInvoice;
       if (CoverSheetNeeded(inv, s)) {
         auto cover = InvoiceReport(QStringLiteral("ELOLAP"));
-        const int code = cover ? PrintReportWithRetry(*cover, PrinterNumber(s), false, QString()) : print::status::Error;
+        const int code = cover ? PrintReportWithRetry(*cover, NormalPrinter(), false, QString()) : print::status::Error;
         if (IsPrintError(code)) {
           HandlePrintError(code);
           return;
@@ -281,7 +296,7 @@ void TAutoInvForm::btnPrintNormalClick() {
       }
       if (inv.FKind == kInvoicePayIn || inv.FKind == kInvoicePayOut) {
         auto receipt = InvoiceReport();
-        const int code = receipt ? PrintReportWithRetry(*receipt, PrinterNumber(s), false, QString()) : print::status::Error;
+        const int code = receipt ? PrintReportWithRetry(*receipt, NormalPrinter(), false, QString()) : print::status::Error;
         if (code != 0) {
           ShowErrorMessage(kReceiptFailed);
           ++receiptsFailed;
@@ -294,7 +309,7 @@ void TAutoInvForm::btnPrintNormalClick() {
         bool printed = true;
         if (report && LoadAndPrepareReport(*report)) {
           const QString pages = PlainPaperPages(inv.FPayMode, report->prepared().pageCount(), printed);
-          code = printed ? PrintReportWithRetry(*report, PrinterNumber(s), false, pages) : 0;
+          code = printed ? PrintReportWithRetry(*report, NormalPrinter(), false, pages) : 0;
         }
         if (IsPrintError(code)) {
           LogPrintError(code);
@@ -326,7 +341,6 @@ void TAutoInvForm::btnPrintNormalClick() {
 void TAutoInvForm::btnPrintCsekkClick() {
   if (!StartPrintStep(7, false)) return;
   pbPrintCsekk->setValue(0);
-  TSystemSettings& s = FHandler.Settings();
   bool queueRead = true;
   if (LabelCount(lblCsekkCount) > 0) {
     TRowList rows;
@@ -343,7 +357,7 @@ void TAutoInvForm::btnPrintCsekkClick() {
           FCurrentInvoice->FPayMode == 1) {
         TInvoice& inv = *FCurrentInvoice;
         auto report = InvoiceReport();
-        const int code = report ? PrintReportWithRetry(*report, PrinterNumber(s), false, QStringLiteral("1"))
+        const int code = report ? PrintReportWithRetry(*report, NormalPrinter(), false, QStringLiteral("1"))
                                 : print::status::Error;
         if (IsPrintError(code)) {
           LogPrintError(code);
@@ -368,7 +382,6 @@ void TAutoInvForm::btnPrintCsekkClick() {
 
 void TAutoInvForm::btnMasodPrintClick() {
   if (!StartPrintStep(8, true)) return;
-  TSystemSettings& s = FHandler.Settings();
   const auto end = [this] {
     FGenState = 0;
     FCurrentInvoice.reset();
@@ -397,9 +410,7 @@ void TAutoInvForm::btnMasodPrintClick() {
     end();
     return;
   }
-  if (!AskYesNo(QStringLiteral("A nyomtatáshoz ") + QString::number(sheets) +
-                QStringLiteral(" normál nyomtatópapírra lesz szükség.\r\nHelyezze a papírokat a nyomtató tálcájába! "
-                               "Folytatja?"))) {
+  if (!AskForSheets(sheets)) {
     end();
     return;
   }
@@ -414,7 +425,7 @@ void TAutoInvForm::btnMasodPrintClick() {
     TInvoice& inv = *FCurrentInvoice;
     for (int copy = 0; copy < IntAt(rows[i].get(), 1); ++copy) {
       auto report = InvoiceReport(QStringLiteral("NORMALSZAMLA"));
-      const int code = report ? PrintReportWithRetry(*report, PrinterNumber(s), false, QString()) : print::status::Error;
+      const int code = report ? PrintReportWithRetry(*report, NormalPrinter(), false, QString()) : print::status::Error;
       if (IsPrintError(code)) {
         LogPrintError(code);
         return;
@@ -430,6 +441,109 @@ void TAutoInvForm::btnMasodPrintClick() {
   end();
 }
 
+namespace {
+
+// The month's itemisation of one client: call by call for the clients whose
+// detail level asks for it, else summed by tariff and calling number. The
+// itemisation outlives the report.
+std::unique_ptr<report::Report> VoipReport(const TVOIPReszletezo& v, TSystemSettings* settings) {
+  const report::ReportTemplate* layout = ReportTemplates().Template(
+      v.FItemised ? QStringLiteral("VOIP_RESZLETEZO") : QStringLiteral("VOIP_RESZLETEZO_OSSZEVONT"));
+  if (!layout) return nullptr;
+  auto r = std::make_unique<report::Report>(*layout);
+  report::Report* rp = r.get();
+  const TVOIPReszletezo* shown = &v;
+  r->setValueResolver([shown, settings, rp](const QString& var, int row) {
+    return VoipReportValue(var, *shown, row, rp->totalPages(), settings);
+  });
+  r->setManualBuild([shown](report::ReportRun& run) { BuildVoipPages(run, *shown); });
+  return r;
+}
+
+}  // namespace
+
+void TAutoInvForm::btnPrintVOIPClick() {
+  if (FPrinting) {
+    ShowWarningMessage(QStringLiteral("HIBA: \r\nMár van folyamatban nyomtatás!"));
+    return;
+  }
+  const int month = cbVOIPMonth->currentIndex() < 0 ? 0 : cbVOIPMonth->currentData().toInt();
+  if (month <= 0) {
+    ShowWarningMessage(QStringLiteral("HIBA: \r\nVálasszon ki időszakot!"));
+    return;
+  }
+  if (!StartPrintStep(9, true)) return;
+  const auto end = [this] {
+    FGenState = 0;
+    EnablePrintSteps(false, false, true);
+    FPrinting = false;
+  };
+  pbVOIP->setValue(0);
+  TSystemSettings* settings = &FHandler.Settings();
+  QList<int> clients;
+  if (!FHandler.LoadVoipClients(clients, month)) {
+    ShowErrorMessage(QStringLiteral("A hívások listája nem olvasható, a nyomtatás nem történt meg!"));
+    end();
+    return;
+  }
+  // A client whose calls cannot be read is named at the end, never left out quietly.
+  QStringList unread;
+  int sheets = 0;
+  const int count = int(clients.size());
+  for (int i = 0; i < count; ++i) {
+    auto v = FHandler.BuildVoipItemisation(month, clients[i]);
+    if (!v) {
+      unread << QString::number(clients[i]);
+    } else if (auto report = VoipReport(*v, settings); report && LoadAndPrepareReport(*report)) {
+      sheets += report->prepared().pageCount();
+    }
+    pbVOIP->setValue(count > 0 ? (i + 1) * 50 / count : 50);
+  }
+  const auto unreadLines = [&unread] {
+    return QStringList{QStringLiteral("Nem olvashatók ezen ügyfelek hívásai (azonosító): ") + unread.join(QStringLiteral(", "))};
+  };
+  if (sheets == 0) {
+    if (unread.isEmpty())
+      ShowWarningMessage(QStringLiteral("Nincs nyomtatható VOIP számla részletező!"));
+    else
+      ShowErrorLines(unreadLines());
+    end();
+    return;
+  }
+  if (!AskForSheets(sheets)) {
+    end();
+    return;
+  }
+  FGenState = 1;
+  for (int i = 0; i < count; ++i) {
+    if (!FPrinting) {  // "Nyomtatás megszakítása"
+      end();
+      btnPrintPrepareClick();
+      return;
+    }
+    auto v = FHandler.BuildVoipItemisation(month, clients[i]);
+    if (!v) {
+      if (!unread.contains(QString::number(clients[i]))) unread << QString::number(clients[i]);
+      continue;
+    }
+    auto report = VoipReport(*v, settings);
+    // The itemisations go to the first printer, whatever SzolgNormal says.
+    const int code = report ? PrintReportWithRetry(*report, 1, false, QString()) : print::status::Error;
+    if (IsPrintError(code)) {
+      AddAppLog(QStringLiteral("voip details print error (") + QString::number(code) + u')', 2);
+      HandlePrintError(code);
+      return;
+    }
+    pbVOIP->setValue(50 + (count > 0 ? (i + 1) * 50 / count : 50));
+  }
+  if (unread.isEmpty())
+    ShowInfoMessage(QStringLiteral("A VOIP számla részletezők nyomtatása befejeződött!"));
+  else
+    ShowErrorLines(QStringList{QStringLiteral("A VOIP számla részletezők nyomtatása véget ért, de nem mind készült el!")} +
+                   unreadLines());
+  end();
+}
+
 // The one-invoice path: cover sheet, the invoice, its count and client log.
 bool TAutoInvForm::PrintInvoiceNow(std::unique_ptr<TInvoice> invoice) {
   TSystemSettings& s = FHandler.Settings();
@@ -437,11 +551,11 @@ bool TAutoInvForm::PrintInvoiceNow(std::unique_ptr<TInvoice> invoice) {
   TInvoice& inv = *FCurrentInvoice;
   if (CoverSheetNeeded(inv, s)) {
     auto cover = InvoiceReport(QStringLiteral("ELOLAP"));
-    const int code = cover ? PrintReportWithRetry(*cover, PrinterNumber(s), false, QString()) : print::status::Error;
+    const int code = cover ? PrintReportWithRetry(*cover, NormalPrinter(), false, QString()) : print::status::Error;
     if (!IsPrintError(code) && !FHandler.SetCoverSheetPrinted(inv)) Log(QStringLiteral("Cover sheet not marked"));
   }
   auto report = InvoiceReport();
-  const int code = report ? PrintReportWithRetry(*report, PrinterNumber(s), false,
+  const int code = report ? PrintReportWithRetry(*report, NormalPrinter(), false,
                                                  inv.FPayMode == 1 ? QStringLiteral("1") : QString())
                           : print::status::Error;
   if (IsPrintError(code)) {
@@ -467,13 +581,7 @@ void TAutoInvForm::ShowPreviewImage(bool toFile, bool byMail, const QString& ste
     return;
   }
   if (!toFile) {
-    if (FPreviewShower)
-      FPreviewShower(report->prepared());
-    else {
-      report::ReportPreviewWindow preview(report->prepared(), QStringLiteral("Normál számla"),
-                                          report::ReportPreviewWindow::Exit, this);
-      preview.exec();
-    }
+    ShowPrepared(report->prepared(), QStringLiteral("Normál számla"));
     return;
   }
   const QString contract = v->TextAt(cached_col::kContractNumber);

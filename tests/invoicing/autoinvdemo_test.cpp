@@ -8,6 +8,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -82,6 +84,10 @@ TEST(AutoInvDemo, AMonthGeneratedFinalisedAndPrintedToPdf) {
 
   {
     TAutoInvForm form(handler);
+    // The direct-debit order file goes where the operator would put it.
+    form.FCollectionChooser = [&dir](const QString& suggested, const QString&) {
+      return dir.filePath(QFileInfo(suggested).fileName());
+    };
     form.show();
     const QDate today = QDate::currentDate();
     form.cbYear->setCurrentIndex(form.cbYear->findText(QString::number(today.year())));
@@ -154,6 +160,17 @@ TEST(AutoInvDemo, AMonthGeneratedFinalisedAndPrintedToPdf) {
   }
   EXPECT_GT(printable, 0);
   EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM inv_cache").toInt(), 0);
+
+  // The direct-debit invoices' batch and its order file.
+  const int directDebit = db.Scalar("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0 AND paymode = 3").toInt();
+  ASSERT_GT(directDebit, 0);
+  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM inv_csop_befiz_items").toInt(), directDebit);
+  EXPECT_EQ(db.Scalar("SELECT GROUP_CONCAT(duplum) FROM inv_csop_befiz_grp"), "1");
+  const QStringList orders = QDir(dir.path()).entryList({"ledvik_csop_besz_*"}, QDir::Files);
+  ASSERT_EQ(orders.size(), 1);
+  QFile order(dir.filePath(orders.first()));
+  ASSERT_TRUE(order.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(order.readAll().startsWith("01BESZED"));
 }
 
 }  // namespace

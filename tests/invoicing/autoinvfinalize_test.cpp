@@ -8,154 +8,13 @@
 // steps through the recording printer (what prints where, the limit, the
 // abort with its recount, a receipt that fails). With LEDVIK_SCREENSHOT_DIR
 // set it leaves the print page after a finalisation and after printing.
-#include <gtest/gtest.h>
-
-#include <QAbstractButton>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDialog>
-#include <QDir>
-#include <QGroupBox>
-#include <QHeaderView>
-#include <QLineEdit>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <QTreeView>
-#include <QTreeWidget>
-
-#include "core/Constants.h"
-#include "core/SystemSettings.h"
-#include "core/PrintStatus.h"
-#include "core/ReportTemplateStore.h"
-#include "core/db/RowAccess.h"
-#include "data/Folyoszamla.h"
-#include "invoicing/AutoInvForm.h"
-#include "invoicing/AutoInvPrint.h"
-#include "platform/print/RecordingPrintTarget.h"
-#include "platform/report/Barcodes.h"
-#include "ui/ReportPrinting.h"
-#include "tests/invoicing/AutoInvFixture.h"
-#include "tests/support/AgentStandIn.h"
-#include "tests/invoicing/PrintStubs.h"
-#include "tests/support/MessageBoxRecorder.h"
-#include "tests/support/QtPrinters.h"
-#include "tests/ui/MemoryUserValues.h"
+#include "tests/invoicing/AutoInvFinalizeFixture.h"
 
 using namespace ledvik;
+using ledvik::test::AutoInvFinalizeTest;
+using ledvik::test::kBusy;
 
 namespace {
-
-// A printer that can stop the step after a number of prints, as the abort
-// button does between two invoices.
-class AbortingPrinter : public print::RecordingPrintTarget {
- public:
-  print::PrintResult print(const report::PreparedReport& report, const print::PrintJob& job) override {
-    auto r = RecordingPrintTarget::print(report, job);
-    if (abortAfter > 0 && entries.size() == abortAfter && form) form->Button1Click();
-    return r;
-  }
-  int abortAfter = 0;
-  TAutoInvForm* form = nullptr;
-};
-
-const QString kBusy = QStringLiteral("Pillanatnyilag a véglegesítés nem elérhető, kérem próbálja meg később.");
-
-class AutoInvFinalizeTest : public test::AutoInvTest {
- protected:
-  static void SetUpTestSuite() {
-    AutoInvTest::SetUpTestSuite();
-    ReportTemplates().LoadAll();
-  }
-  void SetUp() override {
-    AutoInvTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    db->Exec("INSERT INTO groups (group_id, group_rights) VALUES (1, 'abX')");
-    db->Exec("INSERT INTO users (user_id, username, fullname, status, group_id) VALUES (5, 'demo', 'Demó Dóra', 'active', 1)");
-    for (const char* t : {"inv_main_extra", "inv_main_befizetes", "inv_autoprint", "client_logs", "inv_restore_points",
-                          "ledvik_logs", "locations_opts"})
-      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-    db->Exec("DROP TRIGGER IF EXISTS autoinv_finalize_fail");
-    db->Exec("UPDATE settings SET param_value = '100' WHERE param_name = 'invoice_id_gen'");
-    Semaphore("0");
-    db->Exec("DELETE FROM settings WHERE param_name = 'semafor_finalyzeHolder'");
-    settings->SetSessionValue(QStringLiteral("UserName"), QStringLiteral("demo"), true);
-    settings->SetSessionValue(QStringLiteral("userrights"), QStringLiteral("XY"), true);
-    stubs = std::make_unique<test::PrintStubs>(printer, *handler, *settings);
-    handler->FRestorePointWaitMs = 2000;
-    Program().tunnelAgentPort = agent.Port();
-    test::TestDatabase* d = db;
-    agent.SetRestoreHook([d](const QString&, int id) {
-      d->Exec(QStringLiteral("UPDATE inv_restore_points SET work_flag = 'noop' WHERE id = %1").arg(id));
-    });
-  }
-  void TearDown() override {
-    db->Exec("DROP TRIGGER IF EXISTS autoinv_finalize_fail");
-    Semaphore("0");
-    stubs.reset();
-  }
-  void Semaphore(const char* value) const {
-    db->Exec(QStringLiteral("UPDATE settings SET param_value = '%1' WHERE param_name = 'semafor_finalyzeIsActive'")
-                 .arg(QLatin1String(value)));
-  }
-  QString SemaphoreRow() const {
-    return db->Scalar("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeIsActive'");
-  }
-  // Contracts 1..n billed through the window; the form stays on the preview page.
-  std::unique_ptr<TAutoInvForm> Generated(int contracts, TMySQLHandler* on = nullptr) {
-    for (int i = 1; i <= contracts; ++i) AddContract(i, payModes.value(i, 0));
-    auto form = std::make_unique<TAutoInvForm>(on ? *on : *handler);
-    form->FClock = &Clock;
-    form->FDialogRunner = [this](QDialog& d) {
-      dialogs << d.objectName();
-      if (auto* list = d.findChild<QListWidget*>())
-        for (int i = 0; i < list->count(); ++i) dialogLines << list->item(i)->text();
-      return int(QDialog::Accepted);
-    };
-    form->show();
-    form->cbYear->setCurrentIndex(form->cbYear->findText(QStringLiteral("2026")));
-    form->cbMonth->setCurrentIndex(2);
-    form->cbClientGroups->setCurrentIndex(1);
-    form->btnStartClick();
-    for (int ticks = 0; form->GenerateTimer->isActive() && ticks < 200; ++ticks) {
-      form->GenerateTimer->stop();
-      form->GenerateTimerTimer();
-    }
-    form->ShowPreviewPage();
-    return form;
-  }
-  // Marks all, goes on to the print page and runs the first step.
-  static void Finalise(TAutoInvForm& form) {
-    form.pmPrintAllClick();
-    form.btnNext2Click();
-    ASSERT_EQ(form.PageControl1->currentWidget(), form.tsPrint);
-    ASSERT_TRUE(form.btnStartPrintPreprare->isEnabled());
-    form.btnStartPrintPreprareClick();
-  }
-  int Balance(int client) { return Folyoszamlak::GetBalance(conn, client); }
-  int Issued() const { return Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0"); }
-  int CachedLines(int client) const {
-    return Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache c JOIN inv_cache_items i ON i.inv_cache_id = c.id "
-                                "WHERE c.client_id = %1")
-                     .arg(client));
-  }
-  static void Screenshot(QWidget& w, const char* name) {
-    const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) EXPECT_TRUE(w.grab().save(QDir(dir).filePath(QString::fromLatin1(name))));
-  }
-
-  QHash<int, int> payModes;  // contract: its client's pay mode
-  QStringList dialogs;
-  QStringList dialogLines;
-  test::MemoryUserValues values;
-  test::MessageBoxRecorder boxes{{}, true};
-  test::AgentStandIn agent;
-  AbortingPrinter printer;
-  std::unique_ptr<test::PrintStubs> stubs;
-};
 
 TEST_F(AutoInvFinalizeTest, AMonthIsFinalisedBetweenTwoRestorePointsAndBalances) {
   auto form = Generated(3);
@@ -380,6 +239,238 @@ TEST(AutoInvPrintRules, PreviewPdfNameAndPlainPaperPages) {
     EXPECT_EQ(PlainPaperPages(c.payMode, c.pages, printed), QString::fromLatin1(c.range));
     EXPECT_EQ(printed, c.printed);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The direct-debit invoices of a run get their batch, and the order file is
+// asked for until it is saved or the operator insists on none.
+TEST_F(AutoInvFinalizeTest, TheOrderFileIsAskedForUntilSavedOrRefused) {
+  struct Case {
+    const char* name;
+    QStringList answers;    // the dialog's: "" cancels, else a file name in the folder
+    QList<bool> questions;  // the operator's answers, in order
+    const char* written;    // the file that holds the order, "" for none
+    int duplum;
+  };
+  const Case cases[] = {
+      {"cancel, no, cancel, yes", {"", ""}, {false, true}, "", 0},
+      {"existing file kept, then a new one", {"old.dat", "new.dat"}, {false}, "new.dat", 1},
+      {"existing file overwritten", {"old.dat"}, {true}, "old.dat", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    for (const char* t : {"inv_main_extra", "inv_main_befizetes", "inv_autoprint", "inv_csop_befiz_grp",
+                          "inv_csop_befiz_items"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    AddOperator();
+    QTemporaryDir folder;
+    QFile old(folder.filePath("old.dat"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("régi");
+    old.close();
+    payModes = {{1, 3}, {2, 3}, {3, 0}};
+    auto form = Generated(3);
+    form->FCollectionFolder = folder.path();
+    QStringList suggested, filters;
+    QStringList answers = c.answers;
+    form->FCollectionChooser = [&](const QString& path, const QString& filter) {
+      suggested << path;
+      filters << filter;
+      return answers.isEmpty() ? QString() : folder.filePath(answers.takeFirst());
+    };
+    for (bool a : c.questions) boxes.Script({a});
+    Finalise(*form);
+    EXPECT_EQ(boxes.UnusedAnswers(), 0);
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_EQ(Issued(), 3);
+    // The batch holds the two direct-debit invoices whatever became of the file.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_csop_befiz_items i JOIN inv_main_header h ON h.inv_id = i.inv_id "
+                    "WHERE h.befiz_azon IN (1, 2)"),
+              2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_csop_befiz_items"), 2);
+    EXPECT_EQ(Count("SELECT duplum FROM inv_csop_befiz_grp"), c.duplum);
+    const QString number = db->Scalar("SELECT LPAD(sorszam, 4, '0') FROM inv_csop_befiz_grp");
+    ASSERT_FALSE(suggested.isEmpty());
+    EXPECT_EQ(suggested.first(), folder.filePath(QStringLiteral("ledvik_csop_besz_") +
+                                                 QDate::currentDate().toString("yyyyMMdd") + u'_' + number + ".dat"));
+    EXPECT_EQ(filters.first(), QStringLiteral(".DAT fájlok (*.dat)"));
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
+    if (QByteArray(c.written).isEmpty()) {
+      EXPECT_EQ(files, QStringList{"old.dat"});
+    } else {
+      QFile order(folder.filePath(c.written));
+      ASSERT_TRUE(order.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(order.readAll().startsWith("01BESZED"));
+    }
+    QFile kept(folder.filePath("old.dat"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll() == QByteArray("régi"), QByteArray(c.written) != "old.dat");
+    EXPECT_TRUE(boxes.Texts(BoxKind::Information).last().startsWith(QStringLiteral("A véglegesítés befejeződött")));
+    boxes.Clear();
+  }
+}
+
+// One cached invoice at once from the single-invoice windows: only today's,
+// only on Yes; a refused issue keeps it; an issued one is printed and counted
+// and moves the balance by its sum.
+TEST_F(AutoInvFinalizeTest, OneCachedInvoiceIsFinalisedAndPrintedAtOnce) {
+  auto form = Generated(4);
+  db->Exec("UPDATE inv_cache SET inv_keltez = '2026-03-09' WHERE client_id = 1");
+  form->LoadPreviewList();
+  int previews = 0;
+  form->FPreviewShower = [&](const report::PreparedReport&) { ++previews; };
+  const auto cacheOf = [this](int client) {
+    return Count(QStringLiteral("SELECT id FROM inv_cache WHERE client_id = %1").arg(client));
+  };
+  int before[5];
+  for (int c = 1; c <= 4; ++c) before[c] = Balance(c);
+  db->Exec("CREATE TRIGGER autoinv_finalize_fail BEFORE INSERT ON inv_main_header FOR EACH ROW "
+           "BEGIN IF NEW.befiz_azon = 3 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; END");
+  struct Case {
+    int client;
+    bool answer;
+    bool closeAfterwards;
+    int questions;  // asked
+    bool issued;
+  };
+  const Case cases[] = {
+      {1, true, false, 0, false},  // dated yesterday: not asked
+      {2, false, true, 1, false},  // No
+      {3, true, false, 1, false},  // the issue refused
+      {4, true, true, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.client);
+    boxes.Clear();
+    printer.entries.clear();
+    if (c.questions > 0) boxes.Script({c.answer});
+    const int cacheId = cacheOf(c.client);
+    ASSERT_GT(cacheId, 0);
+    const int shown = previews;
+    form->FinalizeCachedInvoiceNow(cacheId, true, c.closeAfterwards);
+    EXPECT_EQ(previews, shown + 1);
+    EXPECT_EQ(boxes.Count(BoxKind::Question), c.questions);
+    EXPECT_EQ(cacheOf(c.client) == 0, c.issued);
+    const int sum = Count(QStringLiteral("SELECT IFNULL(SUM(sum), 0) FROM inv_main_header WHERE befiz_azon = %1").arg(c.client));
+    EXPECT_EQ(sum > 0, c.issued);
+    EXPECT_EQ(Balance(c.client), before[c.client] - sum);
+    EXPECT_EQ(form->tAutoClose->isActive(), c.closeAfterwards && c.answer);
+    if (c.issued) {
+      EXPECT_EQ(test::Jobs(printer), QStringList{"NORMALSZAMLA:"});
+      EXPECT_EQ(Count(QStringLiteral("SELECT x.print_count FROM inv_main_extra x JOIN inv_main_header h ON "
+                                     "h.inv_id = x.inv_main_id WHERE h.befiz_azon = %1")
+                          .arg(c.client)),
+                1);
+      EXPECT_EQ(boxes.Texts(BoxKind::Information), QStringList{"A nyomtatás véget ért!"});
+    } else {
+      EXPECT_TRUE(printer.entries.empty());
+    }
+    if (c.client == 3) {
+      EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{"Hiba történt a művelet közben!"});
+    }
+    form->tAutoClose->stop();
+  }
+  EXPECT_EQ(CachedInvoices(), 3);
+}
+
+// Second copies: only invoices printed before with copies left, as many as
+// are left, each counted and logged; none left says so.
+TEST_F(AutoInvFinalizeTest, SecondCopiesPrintWhatIsLeftOnce) {
+  auto form = Generated(3);
+  Finalise(*form);
+  form->btnPrintNormalClick();
+  ASSERT_EQ(Count("SELECT COUNT(*) FROM inv_main_extra WHERE print_count = 1"), 3);
+  db->Exec("UPDATE inv_main_extra x JOIN inv_main_header h ON h.inv_id = x.inv_main_id SET x.print_max = "
+           "CASE h.befiz_azon WHEN 1 THEN 3 WHEN 2 THEN 2 ELSE 1 END");
+  const QString question = QStringLiteral(
+      "A nyomtatáshoz 3 normál nyomtatópapírra lesz szükség.\r\nHelyezze a papírokat a nyomtató tálcájába! Folytatja?");
+  struct Step {
+    bool answer;
+    QStringList jobs;
+    const char* counts;  // print_count of clients 1, 2, 3
+    const char* box;
+  };
+  const Step steps[] = {
+      {false, {}, "1,1,1", ""},
+      {true, {"NORMALSZAMLA:", "NORMALSZAMLA:", "NORMALSZAMLA:"}, "3,2,1", "A másodpéldányok nyomtatása befejeződött!"},
+      {true, {}, "3,2,1", "Nincs nyomtatásra váró másodpéldány!"},
+  };
+  int step = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(step++);
+    boxes.Clear();
+    printer.entries.clear();
+    boxes.Script({s.answer});
+    form->btnMasodPrintClick();
+    EXPECT_EQ(test::Jobs(printer), s.jobs);
+    EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(x.print_count ORDER BY h.befiz_azon) FROM inv_main_extra x JOIN "
+                         "inv_main_header h ON h.inv_id = x.inv_main_id"),
+              QString::fromLatin1(s.counts));
+    if (step < 3) {
+      EXPECT_EQ(boxes.Texts(BoxKind::Question), QStringList{question});
+    }
+    if (*s.box) {
+      EXPECT_EQ(boxes.Texts().last(), QString::fromUtf8(s.box));
+    }
+    EXPECT_FALSE(form->FPrinting);
+    EXPECT_TRUE(form->btnMasodPrint->isEnabled());
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM client_logs WHERE kind = 'invoice_second' AND operation = 'print'"), 3);
+}
+
+// VoIP itemisations of a month: call by call or summed by the client's
+// level, on the first printer; a month whose calls cannot be read prints
+// nothing and names the clients instead of saying there is nothing.
+TEST_F(AutoInvFinalizeTest, VoipItemisationsOfTheChosenMonth) {
+  for (int i = 1; i <= 2; ++i) AddContract(i);
+  db->Exec("UPDATE inv_locations SET voip_details_level = IF(original_client_id = 1, 1, 2)");
+  for (const char* t : {"voip_locations", "voip_default_prices", "voip_location_prices"})
+    db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+  db->Exec("DROP TABLE IF EXISTS voip_cdr_2403");
+  db->Exec("CREATE TABLE voip_cdr_2403 (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, call_from VARCHAR(32), "
+           "call_to VARCHAR(32), start DATETIME, `end` DATETIME, voip_price_id INT, voip_location_id INT)");
+  db->Exec("INSERT INTO voip_locations (id, location_id, client_id, ctr_nr) VALUES (1, 1, 1, 'K-1'), (2, 2, 2, 'K-2')");
+  db->Exec("INSERT INTO voip_default_prices (voip_price_id, name, netto) VALUES (1, 'Belföldi', 20)");
+  db->Exec("INSERT INTO voip_cdr_2403 (call_from, call_to, start, `end`, voip_price_id, voip_location_id) VALUES "
+           "('+3626555001', '+3612345678', '2024-03-04 10:00:00', '2024-03-04 10:01:30', 1, 1), "
+           "('+3626555002', '+3612345678', '2024-03-05 10:00:00', '2024-03-05 10:02:00', 1, 2), "
+           "('+3626555002', '+3612345679', '2024-03-06 10:00:00', '2024-03-06 10:03:00', 1, 2)");
+  settings->RegisterNewValue(QStringLiteral("SzolgVoipInvoice"), QStringLiteral("1"), true);
+  TAutoInvForm form(*handler);
+  form.show();
+  form.ShowPrintPage();
+  ASSERT_EQ(form.cbVOIPMonth->currentData().toInt(), 2403);
+  EXPECT_TRUE(form.btnPrintVOIP->isEnabled());
+
+  form.btnPrintVOIPClick();
+  EXPECT_EQ(test::Jobs(printer), (QStringList{"VOIP_RESZLETEZO:", "VOIP_RESZLETEZO_OSSZEVONT:"}));
+  for (const auto& e : printer.entries) EXPECT_EQ(e.report.pages.size(), 1);
+  EXPECT_EQ(boxes.Texts(BoxKind::Question),
+            QStringList{"A nyomtatáshoz 2 normál nyomtatópapírra lesz szükség.\r\nHelyezze a papírokat a nyomtató "
+                        "tálcájába! Folytatja?"});
+  EXPECT_EQ(boxes.Texts(BoxKind::Information), QStringList{"A VOIP számla részletezők nyomtatása befejeződött!"});
+  EXPECT_TRUE(form.btnPrintVOIP->isEnabled());
+
+  boxes.Clear();
+  printer.entries.clear();
+  db->Exec("RENAME TABLE voip_default_prices TO voip_default_prices_away");
+  form.btnPrintVOIPClick();
+  db->Exec("RENAME TABLE voip_default_prices_away TO voip_default_prices");
+  EXPECT_TRUE(printer.entries.empty());
+  ASSERT_EQ(boxes.Texts(BoxKind::Error).size(), 1);
+  EXPECT_EQ(boxes.Texts(BoxKind::Error).first().trimmed(), QStringLiteral("Nem olvashatók ezen ügyfelek hívásai (azonosító): 1, 2"));
+  EXPECT_TRUE(boxes.Texts(BoxKind::Warning).isEmpty());
+
+  boxes.Clear();
+  form.cbVOIPMonth->clear();
+  form.btnPrintVOIPClick();
+  EXPECT_EQ(boxes.Texts(), QStringList{"HIBA: \r\nVálasszon ki időszakot!"});
+  EXPECT_FALSE(form.FPrinting);
+  db->Exec("DROP TABLE IF EXISTS voip_cdr_2403");
 }
 
 }  // namespace

@@ -1,0 +1,283 @@
+// The preview page's second tab: the storno and credit documents that wait
+// in inv_cache_web, viewed, issued (and printed), deleted or given their sum
+// again from their lines. Issuing is the data handler's one transaction,
+// which takes the pending rows with it; a document that could not be issued
+// keeps its rows and the operator is told. The rows go without an issue only
+// when the operator deletes them or the document cancels no invoice.
+#include "invoicing/AutoInvStorno.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "core/Basics.h"
+#include "core/InstallConfig.h"
+#include "core/MessageBoxes.h"
+#include "core/Numbers.h"
+#include "core/PrintStatus.h"
+#include "core/SystemSettings.h"
+#include "core/db/DbGuards.h"
+#include "core/db/SqlBuilder.h"
+#include "data/Finalize.h"
+#include "data/MySQLHandler.h"
+#include "invoicing/AutoInvForm.h"
+#include "invoicing/WidgetNames.h"
+#include "platform/report/ReportEngine.h"
+#include "ui/ReportPrinting.h"
+
+namespace ledvik {
+
+namespace {
+
+const QString kChoose = QStringLiteral("Jelöljön ki egy stornó / korrekciós számlát!");
+
+QString OrDash(const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; }
+
+int CompareTexts(const QString& a, const QString& b) { return a.toUpper().localeAwareCompare(b.toUpper()); }
+
+// A row of the pane; it orders by the column the list is sorted by.
+class TStornoNode : public QTreeWidgetItem {
+ public:
+  explicit TStornoNode(TInvoice* invoice) : FInvoice(invoice) {
+    for (int c = 0; c < kStornoColumnCount; ++c) {
+      setText(c, StornoCellText(*invoice, c));
+      setForeground(c, Qt::black);
+    }
+  }
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const int column = treeWidget() ? treeWidget()->sortColumn() : kStornoClient;
+    return CompareStornoRows(*FInvoice, *static_cast<const TStornoNode&>(other).FInvoice, column) < 0;
+  }
+  TInvoice* FInvoice;
+};
+
+QString AboutText(const TInvoice& pending) {
+  return pending.FClientName + QStringLiteral(" nevű ügyfél ") + StornoCellText(pending, kStornoRelated) +
+         QStringLiteral(" számú számlájának stornóját / korrekcióját?");
+}
+
+}  // namespace
+
+QString StornoCellText(const TInvoice& inv, int column) {
+  switch (column) {
+    case kStornoClient:
+      return OrDash(inv.FClientName);
+    case kStornoRelated:
+      return OrDash(inv.FStornoedNumberText);
+    case kStornoSum:
+      return FormatThousands(inv.FTotal) + QStringLiteral(" Ft");
+    case kStornoKind:
+      return inv.FStorno > 0 ? QStringLiteral("stornó") : inv.FCorrection ? QStringLiteral("jóváíró") : QStringLiteral("-");
+    case kStornoPeriod:
+      if (!inv.FPeriodStart.isValid() || inv.FPeriodStart.year() <= 2000) return QStringLiteral("-");
+      return DateToDisplay(inv.FPeriodStart) + QStringLiteral(" - ") + DateToDisplay(inv.FPeriodEnd);
+    case kStornoComment:
+      return OrDash(inv.FComment);
+    default:
+      return QStringLiteral("-");
+  }
+}
+
+int CompareStornoRows(const TInvoice& a, const TInvoice& b, int column) {
+  if (column == kStornoSum) return a.FTotal < b.FTotal ? -1 : a.FTotal > b.FTotal ? 1 : 0;
+  if (column == kStornoComment) return 0;
+  return CompareTexts(StornoCellText(a, column), StornoCellText(b, column));
+}
+
+TStornoHead RecalcStornoHead(const TInvoice& invoice, bool csekkNoRound) {
+  TStornoHead head;
+  const double exact = InvoiceTotal(invoice);
+  // The rule the finalisation rounds an invoice's sum by.
+  head.sum = RoundInvoiceTotal(invoice, csekkNoRound);
+  head.rounding = std::round((double(head.sum) - exact) * 100.0) / 100.0;
+  head.sumText = SzamToText(qint32(head.sum));
+  if (!SameAmount(head.rounding, 0))
+    head.sumText += QStringLiteral(" (Kerekítés: ") + FormatMoney(head.rounding) + QStringLiteral(" Ft)");
+  return head;
+}
+
+// ---------------------------------------------------------------- the pane
+
+void TAutoInvForm::BuildStornoPane(QTabWidget* lists, QWidget* normal) {
+  TabSheet3 = normal;
+  TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+  TabSheet4 = Named(new QWidget, "TabSheet4");
+  auto* layout = new QVBoxLayout(TabSheet4);
+  layout->setContentsMargins(0, 0, 0, 0);
+  vstStorno = Named(new QTreeWidget(TabSheet4), "vstStorno");
+  vstStorno->setRootIsDecorated(false);
+  vstStorno->setSelectionMode(QAbstractItemView::SingleSelection);
+  vstStorno->setAllColumnsShowFocus(true);
+  vstStorno->setHeaderLabels({QStringLiteral("Ügyfél neve"), QStringLiteral("Kapcsolódó számla"), QStringLiteral("Összeg"),
+                              QStringLiteral("Típus"), QStringLiteral("Időszak"), QStringLiteral("Megjegyzés")});
+  const int widths[kStornoColumnCount] = {200, 100, 100, 100, 100, 200};
+  for (int c = 0; c < kStornoColumnCount; ++c) vstStorno->header()->resizeSection(c, widths[c]);
+  vstStorno->header()->setSectionsClickable(true);
+  vstStorno->header()->setSortIndicatorShown(true);
+  vstStorno->setContextMenuPolicy(Qt::CustomContextMenu);
+  layout->addWidget(vstStorno);
+  lists->addTab(TabSheet4, QStringLiteral("Jóváírók, stornók"));
+
+  pmStorno = Named(new QMenu(this), "pmStorno");
+  connect(Named(pmStorno->addAction(QStringLiteral("Megtekintés...")), "miStornoView"), &QAction::triggered, this,
+          &TAutoInvForm::miStornoViewClick);
+  connect(Named(pmStorno->addAction(QStringLiteral("Véglegesítés...")), "miStornoFinalize"), &QAction::triggered, this,
+          &TAutoInvForm::miStornoFinalizeClick);
+  connect(Named(pmStorno->addAction(QStringLiteral("Törlés")), "miStornoDelete"), &QAction::triggered, this,
+          &TAutoInvForm::miStornoDeleteClick);
+  miRecalcStornoHead = Named(pmStorno->addAction(QStringLiteral("Fejadatok újraszámítása")), "miRecalcStornoHead");
+  connect(miRecalcStornoHead, &QAction::triggered, this, &TAutoInvForm::miRecalcStornoHeadClick);
+  connect(vstStorno, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    miRecalcStornoHead->setVisible(IsSupportUser());
+    pmStorno->popup(vstStorno->viewport()->mapToGlobal(at));
+  });
+  connect(vstStorno, &QTreeWidget::itemDoubleClicked, this, [this] { miStornoViewClick(); });
+  connect(vstStorno->header(), &QHeaderView::sectionClicked, this, &TAutoInvForm::vstStornoHeaderClick);
+  connect(lists, &QTabWidget::currentChanged, this, [this, lists](int) {
+    if (lists->currentWidget() == TabSheet3) TabSheet3Show();
+    if (lists->currentWidget() == TabSheet4) TabSheet4Show();
+  });
+}
+
+bool TAutoInvForm::IsSupportUser() const {
+  const QString support = InstallConfig::Current().MakerSupportUser();
+  return !support.isEmpty() && FHandler.Settings().UserName() == support;
+}
+
+void TAutoInvForm::TabSheet3Show() { btnNext2->setEnabled(true); }
+void TAutoInvForm::TabSheet4Show() { btnNext2->setEnabled(false); }
+
+void TAutoInvForm::LoadStornoList() {
+  vstStorno->clear();
+  FStornoInvoices.clear();
+  if (!FHandler.LoadPendingStornoInvoices(FStornoInvoices, 0)) {
+    Log(QStringLiteral("Pending storno documents not loaded: ") + FHandler.Connection().LastError());
+    FStornoInvoices.clear();
+  }
+  for (const auto& inv : FStornoInvoices) vstStorno->addTopLevelItem(new TStornoNode(inv.get()));
+  FStornoSortColumn = -1;
+  vstStornoHeaderClick(kStornoClient);
+}
+
+void TAutoInvForm::vstStornoHeaderClick(int column) {
+  FStornoAscending = column == FStornoSortColumn ? !FStornoAscending : true;
+  FStornoSortColumn = column;
+  const Qt::SortOrder order = FStornoAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
+  vstStorno->header()->setSortIndicator(column, order);
+  vstStorno->sortItems(column, order);
+}
+
+TInvoice* TAutoInvForm::SelectedStorno() const {
+  auto* node = static_cast<TStornoNode*>(vstStorno->currentItem());
+  return node && node->isSelected() ? node->FInvoice : nullptr;
+}
+
+bool TAutoInvForm::DeletePendingStorno(int webId) {
+  TMySQLConnection& c = FHandler.Connection();
+  TTransaction transaction(c);
+  const bool deleted = transaction.Ok() && c.Execute(Sql("DELETE FROM inv_cache_web WHERE inv_id = %1", {webId})) &&
+                       c.Execute(Sql("DELETE FROM inv_cache_items_web WHERE inv_id = %1", {webId})) &&
+                       transaction.Commit();
+  if (!deleted) Log(QStringLiteral("Pending storno document not deleted: ") + c.LastError());
+  return deleted;
+}
+
+void TAutoInvForm::miStornoViewClick() {
+  TInvoice* pending = SelectedStorno();
+  if (!pending) {
+    ShowWarningMessage(QStringLiteral("Válasszon ki egy véglegesítésre váró stornó / korrekciós számlát!"));
+    return;
+  }
+  auto report = InvoiceReport(QString(), pending);
+  if (report && LoadAndPrepareReport(*report)) ShowPrepared(report->prepared(), QStringLiteral("Stornó / jóváíró számla"));
+}
+
+void TAutoInvForm::miStornoFinalizeClick() {
+  if (!FHandler.Settings().HasInvoicingRight(QStringLiteral("finalize_storno"))) {
+    ShowWarningMessage(QStringLiteral("Nincs jogosultsága a stornó / jóváíró számla véglegesítéséhez!"));
+    return;
+  }
+  TInvoice* pending = SelectedStorno();
+  if (!pending) {
+    ShowWarningMessage(kChoose);
+    return;
+  }
+  if (!AskYesNo(QStringLiteral("Biztosan véglegesíteni szeretné a(z) ") + AboutText(*pending))) return;
+  if (pending->FStornoCode <= 0) {
+    // It cancels no invoice: nothing can ever be issued from it.
+    ShowWarningMessage(QStringLiteral("Nem végrehajtható a művelet."));
+    DeletePendingStorno(pending->FInvoiceId);
+  } else {
+    const int id = FHandler.FinalizeStornoFromCache(*pending);
+    if (id > 0) {
+      ShowInfoMessage(QStringLiteral("A stornó / korrekciós számla ki lett állítva."));
+      PrintIssuedStorno(id);
+    } else {
+      ShowErrorMessage(QStringLiteral("A stornó / korrekciós számla nem lett kiállítva, a függő bizonylat megmaradt!"));
+    }
+  }
+  LoadPreviewList();
+}
+
+void TAutoInvForm::PrintIssuedStorno(int invoiceId) {
+  auto inv = std::make_unique<TInvoice>();
+  if (!FHandler.LoadInvoice(*inv, invoiceId) || !FHandler.LoadInvoiceItems(*inv)) {
+    Log(QStringLiteral("The issued storno document does not load: ") + FHandler.Connection().LastError());
+    return;
+  }
+  // An e-invoice reaches the client without paper.
+  if (inv->FEInvoice != 0 || !ExecutePrintDialog()) return;
+  FCurrentInvoice = std::move(inv);
+  auto report = InvoiceReport();
+  const int code = report ? PrintReportWithRetry(*report, NormalPrinter(), false, QString()) : print::status::Error;
+  if (IsPrintError(code)) {
+    LogPrintError(code);
+    return;
+  }
+  if (!RecordPrint(*FCurrentInvoice, 0)) return;
+  FCurrentInvoice.reset();
+  ShowInfoMessage(QStringLiteral("A stornó / korrekciós számla ki lett nyomtatva."));
+}
+
+void TAutoInvForm::miStornoDeleteClick() {
+  TInvoice* pending = SelectedStorno();
+  if (!pending) {
+    ShowWarningMessage(kChoose);
+    return;
+  }
+  if (!AskYesNo(QStringLiteral("Biztosan törli a(z) ") + AboutText(*pending))) return;
+  DeletePendingStorno(pending->FInvoiceId);
+  LoadPreviewList();
+}
+
+void TAutoInvForm::miRecalcStornoHeadClick() {
+  // The menu entry shows only to the support user; the action asks again.
+  if (!IsSupportUser()) return;
+  TInvoice* selected = SelectedStorno();
+  if (!selected) {
+    ShowWarningMessage(QStringLiteral("Jelöljön ki egy számlát!"));
+    return;
+  }
+  std::vector<std::unique_ptr<TInvoice>> fresh;
+  if (!FHandler.LoadPendingStornoInvoices(fresh, selected->FInvoiceId) || fresh.empty()) {
+    ShowErrorMessage(QStringLiteral("Hiba történt a művelet közben: sikertelen volt a számla betöltése!"));
+    return;
+  }
+  const TInvoice& pending = *fresh.front();
+  const TStornoHead head =
+      RecalcStornoHead(pending, FHandler.Settings().GetSetting(QStringLiteral("SzolgCsekkNoRound")).AsInteger() != 0);
+  if (!FHandler.Connection().Execute(Sql("UPDATE inv_cache_web SET sum = %1, pu_rendezendo = %2, sumtext = %3, "
+                                         "kerekites = %4 WHERE inv_id = %5",
+                                         {int(head.sum), int(head.sum), SqlText(head.sumText), SqlAmount(head.rounding),
+                                          pending.FInvoiceId})))
+    Log(QStringLiteral("Pending storno header not recalculated: ") + FHandler.Connection().LastError());
+  LoadPreviewList();
+}
+
+}  // namespace ledvik
