@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "core/Codec.h"
@@ -109,6 +110,19 @@ TEST(AccountOutputRules, FileNamesSubjectsAndSheets) {
   EXPECT_EQ(CopyPayModeOf(TPrintCopyPayModeForm::Same), -1);
   EXPECT_EQ(CopyPayModeOf(QDialog::Rejected), -1);  // closed without a choice
   EXPECT_EQ(CopyPayModeOf(TPrintCopyPayModeForm::Abort), -2);
+}
+
+TEST(AccountOutputRules, PayModeDialogAnswers) {
+  struct Case { const char* button; int payMode; } const cases[] = {
+      {"btnDefault", -1}, {"btnAtutalas", 0}, {"btnCsekk", 1}, {"btnCancel", -2}};
+  for (const Case& c : cases) {
+    TPrintCopyPayModeForm dialog;
+    QTimer::singleShot(0, &dialog, [&] { dialog.findChild<QPushButton*>(c.button)->click(); });
+    EXPECT_EQ(CopyPayModeOf(dialog.exec()), c.payMode) << c.button;
+  }
+  TPrintCopyPayModeForm closed;
+  QTimer::singleShot(0, &closed, [&] { closed.reject(); });  // closed otherwise: as the first button
+  EXPECT_EQ(CopyPayModeOf(closed.exec()), -1);
 }
 
 class AccountOutputsTest : public test::PaymentTest {
@@ -231,6 +245,32 @@ TEST_F(AccountOutputsTest, CopiesAndFirstPrintsTakeTheirTemplateAndCount) {
     EXPECT_EQ(w->FCurrentInvoice, nullptr);
   }
   ReportTemplates().ChooseChequeTemplates(false);
+}
+
+// A cash document never asks for a pay mode: a voucher prints "NYUGTA_KI",
+// a receipt's PDF is named for it.
+TEST_F(AccountOutputsTest, ReceiptsAndVouchersPrintOnTheirOwnTemplates) {
+  const int voucher = Invoice({.payer = 1, .serial = 3, .total = -1500, .issued = "2024-02-10", .due = "2024-02-10"});
+  const int receipt = Invoice({.payer = 1, .serial = 4, .total = 3000, .issued = "2024-02-11", .due = "2024-02-11"});
+  db->Exec(Sql("UPDATE inv_main_header SET inv_type = 2, nyugta_szla_kod = '2024/000006' WHERE inv_id = %1", {voucher}).text());
+  db->Exec(Sql("UPDATE inv_main_header SET inv_type = 1, nyugta_szla_kod = '2024/000006' WHERE inv_id = %1", {receipt}).text());
+  auto w = Account(1);
+  int asked = 0;
+  w->FOutputs->FAskCopyPayMode = [&] { return ++asked, int(TPrintCopyPayModeForm::Abort); };
+  Select(*w, "K2024/000003 [kiadási]");
+  w->FOutputs->miSzamlaMasolatEmailClick(kOutputPrint, true);
+  EXPECT_EQ(test::Jobs(printer), QStringList{"NYUGTA_KI:"});
+  ASSERT_EQ(printer.entries.size(), 1);
+  Select(*w, "P2024/000004 [nyugta]");
+  QString suggested;
+  w->FOutputs->FChooseFile = [&](const QString& path, bool) {
+    suggested = QFileInfo(path).fileName();
+    return dir.filePath("nyugta.pdf");
+  };
+  w->FOutputs->miSzamlaMasolatEmailClick(kOutputPdf, false);
+  EXPECT_EQ(suggested, "befizetesi_penztarbizonylat_P2024000004.pdf");
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(Logs(), (QStringList{"1/3/invoice_copy/print", "1/4/invoice_copy/pdf"}));
 }
 
 TEST_F(AccountOutputsTest, ViewingAskesNothingAndAFailedOutputLeavesNoLog) {
@@ -373,12 +413,22 @@ TEST_F(AccountOutputsTest, BulkPrintOfDebtorsAndTheBalanceList) {
     EXPECT_TRUE(isCsv);
     return csv;
   };
+  boxes.Clear();
   w->FOutputs->miEgyenlegExportClick();
+  EXPECT_EQ(boxes.Texts(BoxKind::Information), QStringList{"Az export megtörtént."});
   QFile file(csv);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), ToCp1250("\"Kiss Anna\";\" \";\"-7000\";\"7000\";\"1\"\r\n"
                                      "\"Nagy Béla\";\" \";\"0\";\"0\";\"3\"\r\n"
                                      "\"Őrsi Árpád\";\" \";\"-2500\";\"2500\";\"2\"\r\n"));
+  file.close();
+  // Written again over the file after the question; an empty list, an empty file.
+  w->FRows.clear();
+  boxes.Clear();
+  boxes.Script({true});
+  w->FOutputs->miEgyenlegExportClick();
+  EXPECT_EQ(boxes.Texts(BoxKind::Question), QStringList{"A megadott állomány már létezik, felülírjam?"});
+  EXPECT_EQ(QFileInfo(csv).size(), 0);
 }
 
 }  // namespace
