@@ -1,5 +1,7 @@
 #include "accounts/FolyoSzamlakForm.h"
 
+#include "accounts/AccountOutputs.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -46,11 +48,6 @@ TFolyoSzamlakForm* g_accounts = nullptr;
 const QString kLoadAllKey = QStringLiteral("FolyoSzamlak_LoadAllCheckbox");
 const QString kCaption = QStringLiteral("Folyószámlák");
 const QString kBreak = QStringLiteral("\r\n");
-
-// The list's columns in order.
-enum ListColumn : int {
-  cId = 0, cName, cContact, cTaxNumber, cContactPerson, cBalance, cOverdue, cNote, cPid, cNodrel, cBank, cContracts,
-};
 
 const QColor kGrey(0x80, 0x80, 0x80), kBlue(0, 0, 0xFF), kOrange(0xCC, 0x77, 0x00), kRed(0xFF, 0, 0);
 
@@ -158,6 +155,7 @@ TFolyoSzamlakForm::TFolyoSzamlakForm(TMySQLHandler& handler, QWidget* parent)
   FNow = [] { return QDateTime::currentDateTime(); };
   BuildListPage();
   BuildDataPage();
+  FOutputs = std::make_unique<TAccountOutputs>(*this, FHandler);
   PayInRollBackEnabled() = !FHandler.Settings().GetSetting(QStringLiteral("hide_payin_out_option")).AsBoolean();
 }
 
@@ -266,10 +264,8 @@ void TFolyoSzamlakForm::BuildListPage() {
   pmList->setDefaultAction(miEditItem);
   miKintlevosegKivonatok = pmList->addAction(QStringLiteral("Kintlévőség kivonatok nyomtatása..."));
   miKintlevosegKivonatok->setObjectName(QStringLiteral("miKintlevosegKivonatok"));
-  miKintlevosegKivonatok->setEnabled(false);
   miEgyenlegExport = pmList->addAction(QStringLiteral("Folyószámla egyenleg lista export..."));
   miEgyenlegExport->setObjectName(QStringLiteral("miEgyenlegExport"));
-  miEgyenlegExport->setEnabled(false);
   miNodREL = pmList->addAction(QStringLiteral("NodREL előfizető adatlap megnyitása..."));
   miNodREL->setObjectName(QStringLiteral("miNodREL"));
 

@@ -38,6 +38,7 @@ class QTreeWidgetItem;
 
 namespace ledvik {
 
+class TAccountOutputs;
 class TMySQLHandler;
 
 // The quick pay-in field's text as year and serial: "2023/123" and
@@ -63,6 +64,11 @@ class TFolyoSzamlakForm : public TAncientListForm {
  public:
   explicit TFolyoSzamlakForm(TMySQLHandler& handler, QWidget* parent = nullptr);
   ~TFolyoSzamlakForm() override;
+
+  // The list's columns in order.
+  enum ListColumn : int {
+    cId = 0, cName, cContact, cTaxNumber, cContactPerson, cBalance, cOverdue, cNote, cPid, cNodrel, cBank, cContracts,
+  };
 
   // --- entry points for other windows
   void LocateInvoice(int serial, int kind, const QDate& issueDate);
@@ -92,6 +98,11 @@ class TFolyoSzamlakForm : public TAncientListForm {
   QColor RowColour(const TMySQLRow* row) const;
   QString CellText(const TMySQLRow* row, int column);
   bool IsSupportUser() const;
+
+  // --- outputs (accounts/AccountOutputs.h): action 0 view, 1 print, 2 PDF, 3 mail
+  void OutputInvoice(int action, bool copy);
+  bool OutputStatement(bool outstanding, bool toPdf, bool chequeLayout, bool print, bool byMail);
+  std::unique_ptr<TAccountOutputs> FOutputs;
 
   // --- account page
   void tsDataShow();
@@ -211,9 +222,9 @@ class TFolyoSzamlakForm : public TAncientListForm {
   QPushButton* btnSaveBrought;
   QTreeWidget* vsContracts = nullptr;
   QComboBox* cbFolyoszamlaIdoszak;
-  QPushButton* btnKivonat;
+  QPushButton* btnFSzamla;
   QPushButton* btnKintlevosegKivonat;
-  QPushButton* btnEmail;
+  QPushButton* Button1;
   QPushButton* btnVOIPDetails;
   QMenu* pmVOIPDetails;
   QTreeWidget* vsTulfiz;
@@ -229,7 +240,6 @@ class TFolyoSzamlakForm : public TAncientListForm {
   QPushButton* btnNodREL;
   QPushButton* btnPrintCopy;
   QAction* miFedlap;
-  QAction* miNyomtatas;
   QAction* miTavszamlaErtesites;
   QAction* miPayInRollBack;
   QTimer* InvoiceDraw;

@@ -349,15 +349,15 @@ void TFolyoSzamlakForm::BuildDataPage() {
   period->addWidget(new QLabel(QStringLiteral("Időszak:"), tsClient));
   period->addWidget(cbFolyoszamlaIdoszak);
   statements->addLayout(period);
-  // The statements, mails and itemisations are another window's work, not here yet.
-  btnKivonat = Button(tsClient, "btnKivonat", QStringLiteral("Folyószámla kivonat"), false);
-  btnKintlevosegKivonat = Button(tsClient, "btnKintlevosegKivonat", QStringLiteral("Kintlévőség kivonat"), false);
-  btnEmail = Button(tsClient, "btnEmail", QStringLiteral("Email küldése"), false);
+  // Their menus and actions are the outputs' (AccountOutputs).
+  btnFSzamla = Button(tsClient, "btnFSzamla", QStringLiteral("Folyószámla kivonat"));
+  btnKintlevosegKivonat = Button(tsClient, "btnKintlevosegKivonat", QStringLiteral("Kintlévőség kivonat"));
+  Button1 = Button(tsClient, "Button1", QStringLiteral("Email küldése"));
   btnVOIPDetails = Button(tsClient, "btnVOIPDetails", QStringLiteral("VOIP részletező..."), false);
+  // Opened by the button's click, which warns when there is no month.
   pmVOIPDetails = new QMenu(btnVOIPDetails);
   pmVOIPDetails->setObjectName(QStringLiteral("pmVOIPDetails"));
-  btnVOIPDetails->setMenu(pmVOIPDetails);
-  for (QPushButton* b : {btnKivonat, btnKintlevosegKivonat, btnEmail, btnVOIPDetails}) statements->addWidget(b);
+  for (QPushButton* b : {btnFSzamla, btnKintlevosegKivonat, Button1, btnVOIPDetails}) statements->addWidget(b);
   statements->addStretch(1);
   client->addLayout(statements, 0, 2, 3, 1);
   client->setColumnStretch(1, 1);
@@ -406,17 +406,17 @@ void TFolyoSzamlakForm::BuildDataPage() {
   btnBefizAtvezetes = Button(Panel2, "btnBefizAtvezetes", QStringLiteral("Befizetés átvezetésből"));
   btnNodREL = Button(Panel2, "btnNodREL", QStringLiteral("NodREL adatlap"));
   btnPrintCopy = Button(Panel2, "btnPrintCopy", QStringLiteral("Nyomtatás..."));
+  // The copies and first prints go on top (AccountOutputs).
   auto* pmPrint = new QMenu(btnPrintCopy);
-  miFedlap = pmPrint->addAction(QStringLiteral("Fedlap nyomtatása..."));
-  miFedlap->setObjectName(QStringLiteral("miFedlap"));
-  miNyomtatas = pmPrint->addAction(QStringLiteral("Nyomtatás..."));
-  miNyomtatas->setObjectName(QStringLiteral("miNyomtatas"));
+  pmPrint->setObjectName(QStringLiteral("pmMasolat"));
   miTavszamlaErtesites = pmPrint->addAction(QStringLiteral("Távszámla értesítés küldése..."));
   miTavszamlaErtesites->setObjectName(QStringLiteral("miTavszamlaErtesites"));
+  miFedlap = pmPrint->addAction(QStringLiteral("Fedlap nyomtatása..."));
+  miFedlap->setObjectName(QStringLiteral("miFedlap"));
   miPayInRollBack = pmPrint->addAction(QStringLiteral("Be/kifizetés visszavonása..."));
   miPayInRollBack->setObjectName(QStringLiteral("miPayInRollBack"));
   btnPrintCopy->setMenu(pmPrint);
-  for (QAction* a : {miStorno, miJovairo, miFedlap, miNyomtatas, miTavszamlaErtesites, miPayInRollBack})
+  for (QAction* a : {miStorno, miJovairo, miFedlap, miTavszamlaErtesites, miPayInRollBack})
     a->setEnabled(false);
   for (QPushButton* b : {btnSzamla, btnPayIn, btnKPPayIn, btnBefizAtvezetes, btnNodREL, btnPrintCopy})
     bottom->addWidget(b);
@@ -493,7 +493,7 @@ void TFolyoSzamlakForm::tsDataShow() {
   BuildInvoiceTree();
   SortInvoiceTree();
   const bool voip = FHandler.Settings().GetSetting(QStringLiteral("SzolgVoipInvoice")).AsBoolean();
-  btnVOIPDetails->setEnabled(false);  // the itemisation print is not in this window yet
+  btnVOIPDetails->setEnabled(voip);
   if (voip) BuildVoipMenu();
   FillOverpayments();
   FillContracts();
@@ -710,7 +710,7 @@ void TFolyoSzamlakForm::RefreshInvoiceDetails() {
     lCtrNr->setText(QStringLiteral("szerződéstől független"));
   }
   FillPayments(*v);
-  miTavszamlaErtesites->setEnabled(false);  // the notice mail is not in this window yet
+  miTavszamlaErtesites->setEnabled(v->FEInvoice == 1);
   TRowList pairs;
   if (FHandler.LoadTriplePlayPairs(&pairs, v->FInvoiceId))
     for (const auto& p : pairs) {
@@ -904,9 +904,11 @@ void TFolyoSzamlakForm::InvoiceDrawTimer() {
 
 void TFolyoSzamlakForm::ApplyActionState() {
   const TInvoiceActionState& s = FActionState;
-  // Storno, credit, pay-in, printing: their actions are other windows' work
-  // and not here yet; the state waits for them.
-  for (QAction* a : {miStorno, miJovairo, miFedlap, miNyomtatas}) SetEnabled(a, false);
+  // Storno, credit, pay-in: their actions are other windows' work and not
+  // here yet; the state waits for them.
+  for (QAction* a : {miStorno, miJovairo}) SetEnabled(a, false);
+  SetEnabled(miFedlap, s.coverSheet);
+  SetEnabled(btnPrintCopy, s.print);
   for (QPushButton* b : {btnPayIn, btnKPPayIn}) SetEnabled(b, false);
   SetEnabled(btnEditComment, s.comment);
   SetEnabled(btnVOIP, s.voip);

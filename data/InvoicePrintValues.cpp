@@ -590,6 +590,25 @@ QString ReceiptPrintValue(const TInvoice& receipt, const QString& name, int copy
   return QString::fromUtf16(kIssuedUnknownValue);
 }
 
+bool ProviderHeaderValue(const QString& name, TSystemSettings* settings, QString& value) {
+  if (name == u"companyname") {
+    const TSettingElement* company = settings ? settings->GetCompanyValue(QStringLiteral("CompanyName")) : nullptr;
+    value = company ? company->AsString() : QString();
+    return true;
+  }
+  static const QHash<QString, QString> keys = {
+      {QStringLiteral("companyaddress1"), QStringLiteral("SzolgCim1")},
+      {QStringLiteral("companyaddress2"), QStringLiteral("SzolgCim2")},
+      {QStringLiteral("companyphone"), QStringLiteral("SzolgTel")},
+      {QStringLiteral("companybank"), QStringLiteral("SzolgBank")},
+      {QStringLiteral("companybankszamla"), QStringLiteral("SzolgBankszamla")},
+      {QStringLiteral("adoszam"), QStringLiteral("SzolgAdoszam")}};
+  const auto key = keys.constFind(name);
+  if (key == keys.cend()) return false;
+  value = settings ? settings->GetSetting(key.value()).AsString() : QString();
+  return true;
+}
+
 QString AmountWordsLine(const QString& words, int line) {
   const qsizetype dash = words.indexOf(u'-');
   if (dash < 0) return line == 1 ? u'*' + words + u'*' : QString();

@@ -38,6 +38,13 @@ QString InvoicePrintValue(const TInvoice& invoice, const QString& name, int line
 QString ReceiptPrintValue(const TInvoice& receipt, const QString& name, int copy, const QString& contractNumber,
                           const TPrintContext& ctx);
 
+// The provider's header fields of the statement and itemisation reports:
+// "companyname" (CompanyName), "companyaddress1", "companyaddress2",
+// "companyphone", "companybank", "companybankszamla" and "adoszam" (the
+// SzolgCim1 .. SzolgAdoszam settings); false for another name. A null
+// settings store reads them empty.
+bool ProviderHeaderValue(const QString& name, TSystemSettings* settings, QString& value);
+
 // One line of the cheque's two-line amount in words (line 1 or 2): with a
 // "-" in the words, "*" + the words up to and including the first "-", and
 // the rest + "*"; without one, "*" + words + "*" and an empty second line.

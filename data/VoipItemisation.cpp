@@ -6,6 +6,7 @@
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/InvoicePrintValues.h"
 #include "platform/report/ReportEngine.h"
 
 namespace ledvik {
@@ -69,16 +70,7 @@ QString VoipReportValue(const QString& name, const TVOIPReszletezo& v, int row, 
     return settings ? settings->GetSetting(QString::fromLatin1(key)).AsString() : QString();
   };
   if (name == u"TOTALPAGES") return QString::number(totalPages);
-  if (name == u"companyname") {
-    const TSettingElement* company = settings ? settings->GetCompanyValue(QStringLiteral("CompanyName")) : nullptr;
-    return company ? company->AsString() : QString();
-  }
-  if (name == u"companyaddress1") return setting("SzolgCim1");
-  if (name == u"companyaddress2") return setting("SzolgCim2");
-  if (name == u"companyphone") return setting("SzolgTel");
-  if (name == u"companybank") return setting("SzolgBank");
-  if (name == u"companybankszamla") return setting("SzolgBankszamla");
-  if (name == u"adoszam") return setting("SzolgAdoszam");
+  if (QString provider; ProviderHeaderValue(name, settings, provider)) return provider;
   if (name == u"voipszoveg") return setting("VOIPDetailsText");
   if (name == u"progver") return VersionText();
   if (name == u"clientname") return v.FClientName;

@@ -36,6 +36,7 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPainter.h"
 #include "platform_ui/report/ReportPreview.h"
+#include "ui/IssuedDocumentReport.h"
 #include "ui/PrintProfileForm.h"
 #include "ui/ReportPictures.h"
 #include "ui/ReportPrinting.h"
@@ -83,66 +84,12 @@ QString PreviewPdfName(const QString& contractNumber, const QDate& day) {
          QStringLiteral(".pdf");
 }
 
-QString InvoiceBarcodeText(const TInvoice& invoice) {
-  return QString::number(invoice.FIssueDate.year()) + IntToStrPadLeft(invoice.FSerial, 6, u'0');
-}
-
 // ---------------------------------------------------------------- reports
 
 std::unique_ptr<report::Report> TAutoInvForm::InvoiceReport(const QString& name, TInvoice* invoice) {
   TInvoice* inv = invoice ? invoice : FCurrentInvoice.get();
   if (!inv) return nullptr;
-  const bool receipt = inv->FKind == kInvoicePayIn || inv->FKind == kInvoicePayOut;
-  QString templateName = name;
-  if (templateName.isEmpty())
-    templateName = receipt ? (inv->FKind == kInvoicePayIn ? QStringLiteral("NYUGTA") : QStringLiteral("NYUGTA_KI"))
-                           : ReportTemplates().InvoiceTemplateName(inv->FPayMode, false);
-  const report::ReportTemplate* layout = ReportTemplates().Template(templateName);
-  if (!layout) {
-    Log(QStringLiteral("No report template ") + templateName);
-    return nullptr;
-  }
-  auto r = std::make_unique<report::Report>(*layout);
-  report::Report* rp = r.get();
-  TPrintContext ctx;
-  ctx.settings = &FHandler.Settings();
-  if (receipt) {
-    QString contract;
-    if (!FHandler.GetReceiptContractNumber(inv->FInvoiceId, contract)) contract = QStringLiteral("-");
-    r->setValueResolver([inv, ctx, contract, rp](const QString& var, int copy) {
-      TPrintContext c = ctx;
-      c.totalPages = rp->totalPages();
-      return ReceiptPrintValue(*inv, var, copy, contract, c);
-    });
-    r->setManualBuild([](report::ReportRun& run) {
-      for (int copy = 1; copy <= 3; ++copy) run.showBand(QStringLiteral("MasterData1"), copy);
-    });
-    return r;
-  }
-  const bool tc51 = templateName.contains(QStringLiteral("51"));
-  r->setBeginDocument([this, inv, tc51](report::ReportRun& run) {
-    report::ReportTemplate& t = run.layout();
-    PutBarcodeByName(t, InvoiceBarcodeText(*inv), QStringLiteral("Picture1"), false);
-    PutPictureFromStream(t, ReportTemplates().Logo());
-    FChequeProfileIndex = ApplyCsekkPrintProfile(t, inv->FPayMode, FChequeShiftMode, FChequeProfileIndex);
-    if (tc51) {
-      PutChequeQrCode(t, inv->FQrCode);
-      ShiftChequeLayout(t, StoredChequeShifts(FHandler.Settings()));
-    }
-    SetReportObjectVisible(t, QStringLiteral("Memo2"), inv->FStorno < 1);
-  });
-  r->setValueResolver([inv, ctx, rp](const QString& var, int line) {
-    TPrintContext c = ctx;
-    c.totalPages = rp->totalPages();
-    return inv->GetPrintValue(var, line, c);
-  });
-  r->setManualBuild([inv](report::ReportRun& run) {
-    // A merged invoice shows its items per contract.
-    report::BuildMasterDetailPages(run, inv->ItemCount(), [inv](int row) {
-      return QString::localeAwareCompare(inv->FItems[row]->FContractNumber, inv->FItems[row - 1]->FContractNumber) != 0;
-    });
-  });
-  return r;
+  return IssuedDocumentReport(*inv, name, FHandler, {FChequeProfileIndex, FChequeShiftMode});
 }
 
 std::unique_ptr<report::Report> TAutoInvForm::PreviewReport(TCachedInvoice& invoice) {

@@ -26,7 +26,4 @@ QString PlainPaperPages(int payMode, int pageCount, bool& printed);
 // the contract number become "-".
 QString PreviewPdfName(const QString& contractNumber, const QDate& day);
 
-// The Code 128 text of an issued invoice: its year and six-digit serial.
-QString InvoiceBarcodeText(const TInvoice& invoice);
-
 }  // namespace ledvik

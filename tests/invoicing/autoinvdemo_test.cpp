@@ -29,6 +29,7 @@
 #include "platform/report/ReportPainter.h"
 #include "tests/invoicing/PrintStubs.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/TestConnection.h"
 #include "tests/ui/MemoryUserValues.h"
 #include "tools/DemoSetup.h"
@@ -38,12 +39,7 @@ using namespace ledvik;
 
 namespace {
 
-QString PdfText(const QString& path) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
+using test::PdfText;
 
 TEST(AutoInvDemo, AMonthGeneratedFinalisedAndPrintedToPdf) {
   LEDVIK_REQUIRE_TEST_SERVER();
