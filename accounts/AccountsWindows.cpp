@@ -6,6 +6,8 @@
 #include "accounts/AtvezetesekForm.h"
 #include "accounts/FolyoSzamlakForm.h"
 #include "accounts/FrmBefiz.h"
+#include "accounts/KintlevosegekForm.h"
+#include "accounts/NotificationsForm.h"
 #include "data/MySQLHandler.h"
 #include "ui/MainForm.h"
 
@@ -46,6 +48,12 @@ void RegisterAccountsWindows() {
     auto* transfers = new TAtvezetesekForm(main.FHandler->Connection());
     transfers->FAccountsWindow = []() -> QWidget* { return FolyoSzamlakForm(); };
     return transfers;
+  });
+  TMainForm::RegisterWindow(QStringLiteral("miKintlevosegek"), [](TMainForm& main, bool editable) -> QWidget* {
+    return main.FHandler ? new TKintlevosegekForm(*main.FHandler, editable) : nullptr;
+  });
+  TMainForm::RegisterWindow(QStringLiteral("miErtesitesek"), [](TMainForm& main, bool) -> QWidget* {
+    return main.FHandler ? new TNotificationsForm(*main.FHandler) : nullptr;
   });
   TMainForm::RegisterMainFormHook([](TMainForm& main) {
     main.FLocateInvoice = [&main](const QString& number, int kind, const QString& issueDate) {

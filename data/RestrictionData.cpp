@@ -120,16 +120,21 @@ bool TRestrictionData::RestrictLocation(int locationId) {
         QStringLiteral("), a szerződés nem változik"));
     return false;
   }
+  // A contract that cannot be read (gone, or the read failed) is not
+  // restricted: an update of nothing would read as done.
   QString username, ctrNr;
-  const bool found = ContractLogin(*this, locationId, username, ctrNr);
-  TTransaction transaction(Connection());
-  if (!transaction.Ok()) return false;
-  if (found && !WriteSystemLog(QStringLiteral(" ") + username + QStringLiteral(" ügyfél ") + ctrNr +
-                                   QStringLiteral(" számú szerződése korlátozva lett!"),
-                               locationId, QStringLiteral("error")))
+  if (!ContractLogin(*this, locationId, username, ctrNr)) {
+    Log(QStringLiteral("HIBA: a szerződés nem olvasható, nem korlátozható: ") + QString::number(locationId));
     return false;
+  }
+  // The log line, the archive copy and the new state stand or fall together.
+  TTransaction transaction(Connection());
   const int omit = Settings().GetSetting(QStringLiteral("notice_outdate_inv")).AsInteger();
-  if (!ArchiveLocation(locationId) ||
+  if (!transaction.Ok() ||
+      !WriteSystemLog(QStringLiteral(" ") + username + QStringLiteral(" ügyfél ") + ctrNr +
+                          QStringLiteral(" számú szerződése korlátozva lett!"),
+                      locationId, QStringLiteral("error")) ||
+      !ArchiveLocation(locationId) ||
       !Execute(Sql("UPDATE locations SET status = %1, billing_omit = %2, last_date = %3, last_mod_user = %4 "
                    "WHERE location_id = %5",
                    {SqlText(status), omit, Now(), SqlText(Settings().UserName()), locationId})) ||
@@ -142,24 +147,35 @@ bool TRestrictionData::RestrictLocation(int locationId) {
 bool TRestrictionData::LoadRestrictedLocationsWithoutDebt(TRowList* list) {
   return QueryList(
       list,
-      "SELECT l.ctr_nr, l.address, IFNULL(ic.defrayer_id, 0), c.name, cd.city_zip, cd.city_name, c.address, "
-      "p.name, pcd.city_zip, pcd.city_name, p.address, l.client_id, IFNULL(ic.defrayer_id, 0), l.status "
+      "SELECT l.ctr_nr, l.address, IFNULL(ic.defrayer_id, 0), c.name, CONCAT_WS(' ', cd.city_zip, cd.city_name), "
+      "c.address, p.name, CONCAT_WS(' ', pcd.city_zip, pcd.city_name), p.address, l.client_id, "
+      "IFNULL(ic.defrayer_id, 0), l.status "
       "FROM locations l LEFT JOIN clients c ON c.id = l.client_id LEFT JOIN city_db cd ON cd.city_id = c.city_id "
       "LEFT JOIN inv_clients ic ON ic.location_id = l.location_id LEFT JOIN clients p ON p.id = ic.defrayer_id "
       "LEFT JOIN city_db pcd ON pcd.city_id = p.city_id WHERE l.status IN ('notice', 'notice2', 'disabled') "
       "AND l.location_id NOT IN (SELECT location_id FROM location_tartozas_lejart) ORDER BY l.ctr_nr");
 }
 
-bool TRestrictionData::ReactivateLocations(const QStringList& contractNumbers) {
-  TMySQLConnection& c = Connection();
+bool TRestrictionData::ReactivateLocations(const QStringList& contractNumbers, QStringList* failed) {
+  if (failed) failed->clear();
+  bool all = true;
+  const auto fail = [&](const QString& number) {
+    Log(QStringLiteral("HIBA: a szerződés visszakapcsolása nem sikerült: ") + number);
+    if (failed) *failed << number;
+    all = false;
+  };
   for (const QString& number : contractNumbers) {
-    const auto set =
-        c.Select(Sql("SELECT username, location_id FROM locations WHERE ctr_nr = %1 ORDER BY location_id LIMIT 1",
-                     {SqlText(number)}));
-    const TMySQLRow* row = FirstRow(set);
-    if (!row) continue;
-    const QString username = TextAt(row, 0);
-    const int locationId = IntAt(row, 1);
+    TRowList rows;
+    if (!QueryList(&rows, Sql("SELECT username, location_id FROM locations WHERE ctr_nr = %1 "
+                              "ORDER BY location_id LIMIT 1",
+                              {SqlText(number)}))) {
+      fail(number);  // a failed read is no "not found"
+      continue;
+    }
+    if (rows.empty()) continue;  // an unknown number is passed over
+    const QString username = TextAt(rows.front().get(), 0);
+    const int locationId = IntAt(rows.front().get(), 1);
+    // One contract's archive copy, new state and log line stand or fall together.
     TTransaction transaction(Connection());
     if (!transaction.Ok() || !ArchiveLocation(locationId) ||
         !Execute(Sql("UPDATE locations SET status = 'installed', last_date = %1, last_mod_user = %2, "
@@ -168,11 +184,13 @@ bool TRestrictionData::ReactivateLocations(const QStringList& contractNumbers) {
         !WriteSystemLog(QStringLiteral(" ") + username +
                             QStringLiteral(" felhasználó szolgáltatása újra lett aktiválva, mivel rendezte a tartozását."),
                         locationId, QStringLiteral("error")) ||
-        !transaction.Commit())
+        !transaction.Commit()) {
+      fail(number);
       continue;
+    }
     NotifyLocationChange(locationId);
   }
-  return true;
+  return all;
 }
 
 bool TRestrictionData::LoadNewsText(QString& html) {

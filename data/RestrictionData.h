@@ -19,9 +19,15 @@ class TRestrictionData : public virtual TClientData, public virtual TAdminData {
   bool SetLocationOption(int locationId, const QString& column, const QString& logText, const QString& value);
   bool ExtendGracePeriod(int locationId, double date);
   bool LoadOverdueLocations(TRowList* list);
+  // false, with nothing changed, for a mode that names no status, a contract
+  // that cannot be read, or any failed step.
   bool RestrictLocation(int locationId);
+  // Contract number, installation address, payer id (0: none), client name,
+  // postcode and city, address, the payer's three, client id, payer id, status.
   bool LoadRestrictedLocationsWithoutDebt(TRowList* list);
-  bool ReactivateLocations(const QStringList& contractNumbers);
+  // Each contract on its own: a failed one is named in failed (and the
+  // answer is false), the others still go; unknown numbers are passed over.
+  bool ReactivateLocations(const QStringList& contractNumbers, QStringList* failed = nullptr);
   bool WriteSystemLog(const QString& text, int locationId, const QString& level);
   bool LoadNewsText(QString& html);
   int CountServicesUsingItem(int itemId);

@@ -1,0 +1,471 @@
+#include "accounts/NotificationsForm.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "accounts/AccountsWindows.h"
+#include "accounts/FolyoSzamlakForm.h"
+#include "core/Basics.h"
+#include "core/MessageBoxes.h"
+#include "core/ProgramLogs.h"
+#include "core/Rights.h"
+#include "core/SystemSettings.h"
+#include "core/Vocabulary.h"
+#include "core/db/RowAccess.h"
+#include "data/MySQLHandler.h"
+#include "ui/MainForm.h"
+#include "ui/VclCompat.h"
+
+namespace ledvik {
+
+namespace {
+
+TNotificationsForm* g_notifications = nullptr;
+
+const QString kBreak = QStringLiteral("\r\n");
+constexpr int kOperationLog = 2;
+constexpr int kRowIndex = Qt::UserRole + 1;
+
+// Settled list: the columns of LoadRestrictedLocationsWithoutDebt.
+enum SettledField : int {
+  sContract = 0, sAddress, sPayer, sClientName, sClientCity, sClientAddress, sPayerName, sPayerCity, sPayerAddress,
+  sClientId, sPayerId, sStatus
+};
+// Limiting list: the columns of LoadOverdueLocations.
+enum LimitingField : int {
+  lDebt = 0, lContract, lUserName, lDue, lLocationId, lName, lCity, lAddress, lInvoices, lClientId
+};
+
+// The news is read, never browsed: no link is followed and no picture or
+// style sheet is fetched, from the network or from a file.
+class TClosedBrowser : public QTextBrowser {
+ public:
+  using QTextBrowser::QTextBrowser;
+  QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+// Cells of several lines, 13 pixels apart and 8 from the fill's left edge;
+// the first column's fill starts right of its check box.
+class TNoticeCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    painter->save();
+    QRect fill = option.rect;
+    if (index.column() == 0) fill.setLeft(fill.left() + 20);
+    painter->fillRect(fill, option.state & QStyle::State_Selected ? VclColor(clSkyBlue) : QColor(Qt::white));
+    if (index.column() == 0 && (opt.features & QStyleOptionViewItem::HasCheckIndicator)) {
+      QStyleOptionViewItem check = opt;
+      check.rect = opt.widget->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, opt.widget);
+      check.state = check.state & ~QStyle::State_HasFocus;
+      check.state |= opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+      opt.widget->style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, opt.widget);
+    }
+    painter->setPen(Qt::black);
+    int top = fill.top() + 1;
+    for (const QString& line : index.data(Qt::DisplayRole).toString().split(kBreak)) {
+      painter->drawText(QRect(fill.left() + 8, top, fill.width() - 10, 13), Qt::AlignLeft | Qt::AlignVCenter, line);
+      top += 13;
+    }
+    painter->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const int lines = int(index.data(Qt::DisplayRole).toString().count(kBreak)) + 1;
+    return {QStyledItemDelegate::sizeHint(option, index).width(), qMax(3, lines) * 13 + 6};
+  }
+};
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  return button;
+}
+
+QFrame* Block(QWidget* parent, const char* name, const QColor& colour) {
+  auto* block = new QFrame(parent);
+  block->setObjectName(QString::fromLatin1(name));
+  block->setAutoFillBackground(true);
+  QPalette p = block->palette();
+  p.setColor(QPalette::Window, colour);
+  block->setPalette(p);
+  return block;
+}
+
+QTreeWidgetItem* AddRow(QTreeWidget* list, int index, const QStringList& cells) {
+  auto* item = new QTreeWidgetItem(list, cells);
+  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+  item->setCheckState(0, Qt::Unchecked);
+  item->setData(0, kRowIndex, index);
+  return item;
+}
+
+void ReportAction(bool allDone, const QString& logText, const QStringList& failed, const QString& success,
+                  const QString& failure) {
+  if (allDone) {
+    AddAppLog(logText, kOperationLog);
+    ShowInfoMessage(success);
+    return;
+  }
+  AddAppLog(logText + QStringLiteral(", failed: ") + failed.join(QStringLiteral(", ")), kOperationLog);
+  ShowErrorMessage(failure + kBreak + failed.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+TNotificationsForm* NotificationsForm() { return g_notifications; }
+
+QString SplitIntoThreeLines(const QString& commaText) {
+  const QStringList items = SplitCommaText(commaText);
+  if (items.isEmpty()) return QString();
+  const int perLine = int(items.size()) / 3 + 1;
+  QString lines;
+  for (int at = 0; at < items.size(); at += perLine) lines += JoinCommaText(items.mid(at, perLine)) + kBreak;
+  return lines;
+}
+
+QString RestrictionOperationText(int workMode, int todo, int suspendBilling) {
+  if (workMode == 0) return QStringLiteral("-");
+  QString text;
+  switch (todo) {
+    case 1: text = QStringLiteral("Fizetési felszólíás - türelmi idő"); break;
+    case 2: text = QStringLiteral("Fizetési felszólítás - azonnal"); break;
+    case 3: text = QStringLiteral("Kikapcsolás"); break;
+    default: return QStringLiteral("-");
+  }
+  if (suspendBilling == 1) text += QStringLiteral(", számlázás felfüggesztése");
+  return text;
+}
+
+TNotificationsForm::TNotificationsForm(TMySQLHandler& handler, QWidget* parent)
+    : TAncientNormalForm(QStringLiteral("NotificationsForm"), parent), FHandler(handler) {
+  g_notifications = this;
+  setWindowTitle(QStringLiteral("Értesítések"));
+  resize(830, 602);
+  FOpenClient = [](int clientId) {
+    TMainForm* main = MainForm();
+    if (!main) return;
+    if (TFolyoSzamlakForm* accounts = ShowAccountsWindow(*main)) accounts->OpenClient(clientId);
+  };
+  auto* layout = static_cast<QVBoxLayout*>(this->layout());
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  layout->addWidget(PageControl1, 1);
+
+  tsNoticed = new QWidget(PageControl1);
+  tsNoticed->setObjectName(QStringLiteral("tsNoticed"));
+  auto* noticed = new QVBoxLayout(tsNoticed);
+  vstNoticed = MakeList(tsNoticed, "vstNoticed",
+                        {QStringLiteral("Ügyfél neve, címe"), QStringLiteral("Szerződés száma"),
+                         QStringLiteral("Telepítés címe"), QStringLiteral("Státusz")});
+  noticed->addWidget(vstNoticed, 1);
+  btnReActivate = Button(tsNoticed, "btnReActivate",
+                         QStringLiteral("Kijelölt szerződések \"Bekapcsolt\" állapotba, számlázás felfüggesztés "
+                                        "megszüntetése"));
+  noticed->addWidget(btnReActivate, 0, Qt::AlignRight);
+  PageControl1->addTab(tsNoticed, QStringLiteral("   Tartozásukat rendezők   "));
+
+  tsLimiting = new QWidget(PageControl1);
+  tsLimiting->setObjectName(QStringLiteral("tsLimiting"));
+  auto* limiting = new QVBoxLayout(tsLimiting);
+  Label2 = new QLabel(QStringLiteral("Manuális korlátozás inaktív."), tsLimiting);
+  Label2->setObjectName(QStringLiteral("Label2"));
+  QFont bold = Label2->font();
+  bold.setBold(true);
+  Label2->setFont(bold);
+  limiting->addWidget(Label2);
+  vstLimiting = MakeList(tsLimiting, "vstLimiting",
+                         {QStringLiteral("Szerződés száma"), QStringLiteral("Ügyfél adatai"),
+                          QStringLiteral("Felhasználónév"), QStringLiteral("Tartozás"),
+                          QStringLiteral("Fizetési határidő"), QStringLiteral("Érintett számlák")});
+  limiting->addWidget(vstLimiting, 1);
+  // The bottom panel: the operation, then the lime block (patience) and,
+  // 20 pixels to its right, the maroon block (restriction) 10 from the edge.
+  auto* controls = new QWidget(tsLimiting);
+  controls->setObjectName(QStringLiteral("pnlControls2"));
+  auto* bottom = new QHBoxLayout(controls);
+  bottom->setContentsMargins(0, 4, 10, 4);
+  bottom->setSpacing(0);
+  bottom->addWidget(new QLabel(QStringLiteral("Művelet: "), controls));
+  lOperation = new QLabel(QStringLiteral("-"), controls);
+  lOperation->setObjectName(QStringLiteral("lOperation"));
+  lOperation->setFont(bold);
+  bottom->addWidget(lOperation);
+  bottom->addStretch(1);
+  QFrame* lime = Block(controls, "pnlWaiting", QColor(0, 255, 0));
+  auto* limeLayout = new QHBoxLayout(lime);
+  limeLayout->setContentsMargins(10, 6, 10, 6);
+  dtpWaiting = new QDateEdit(lime);
+  dtpWaiting->setObjectName(QStringLiteral("dtpWaiting"));
+  dtpWaiting->setCalendarPopup(true);
+  dtpWaiting->setDisplayFormat(QStringLiteral("yyyy.MM.dd"));
+  btnWaiting = Button(lime, "btnWaiting",
+                      QStringLiteral("Kijelölt szerződések korlátozásának felfüggesztése a megadott időpontig"));
+  limeLayout->addWidget(dtpWaiting);
+  limeLayout->addSpacing(6);
+  limeLayout->addWidget(btnWaiting);
+  bottom->addWidget(lime);
+  bottom->addSpacing(20);
+  QFrame* maroon = Block(controls, "pnlLimiting", QColor(128, 0, 0));
+  auto* maroonLayout = new QHBoxLayout(maroon);
+  maroonLayout->setContentsMargins(10, 6, 10, 6);
+  btnLimiting = Button(maroon, "btnLimiting", QStringLiteral("Kijelölt szerződések korlátozása"));
+  maroonLayout->addWidget(btnLimiting, 0, Qt::AlignCenter);
+  bottom->addWidget(maroon);
+  limiting->addWidget(controls);
+  PageControl1->addTab(tsLimiting, QStringLiteral("Korlátozandó ügyfelek"));
+
+  tsNews = new QWidget(PageControl1);
+  tsNews->setObjectName(QStringLiteral("tsNews"));
+  auto* news = new QVBoxLayout(tsNews);
+  WebBrowser1 = new TClosedBrowser(tsNews);
+  WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+  WebBrowser1->setOpenLinks(false);
+  WebBrowser1->setOpenExternalLinks(false);
+  news->addWidget(WebBrowser1, 1);
+  PageControl1->addTab(tsNews, QStringLiteral("   Hírek   "));
+
+  auto* escape = new QAction(this);
+  escape->setShortcut(QKeySequence(Qt::Key_Escape));
+  escape->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(escape);
+  connect(escape, &QAction::triggered, this, &QWidget::close);
+  connect(btnReActivate, &QPushButton::clicked, this, &TNotificationsForm::btnReActivateClick);
+  connect(btnLimiting, &QPushButton::clicked, this, &TNotificationsForm::btnLimitingClick);
+  connect(btnWaiting, &QPushButton::clicked, this, &TNotificationsForm::btnWaitingClick);
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
+    QWidget* page = PageControl1->currentWidget();
+    if (page == tsNoticed) tsNoticedShow();
+    else if (page == tsLimiting) tsLimitingShow();
+    else if (page == tsNews) tsNewsShow();
+  });
+}
+
+TNotificationsForm::~TNotificationsForm() {
+  if (g_notifications == this) g_notifications = nullptr;
+}
+
+QTreeWidget* TNotificationsForm::MakeList(QWidget* page, const char* name, const QStringList& captions) {
+  auto* list = new QTreeWidget(page);
+  list->setObjectName(QString::fromLatin1(name));
+  list->setColumnCount(int(captions.size()));
+  list->setHeaderLabels(captions);
+  list->setRootIsDecorated(false);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setItemDelegate(new TNoticeCellDelegate(list));
+  list->setSortingEnabled(false);
+  list->header()->setSectionsClickable(true);
+  list->header()->setSortIndicatorShown(true);
+  list->header()->setSortIndicator(0, Qt::AscendingOrder);
+  for (int i = 0; i < captions.size(); ++i) list->setColumnWidth(i, i == 0 || i == 1 ? 220 : 130);
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  auto* menu = new QMenu(list);
+  QAction* all = menu->addAction(QStringLiteral("Mind kijelölése"));
+  QAction* none = menu->addAction(QStringLiteral("Kijelölések megszüntetése"));
+  connect(all, &QAction::triggered, this, [this, list] { SetAllChecked(list, true); });
+  connect(none, &QAction::triggered, this, [this, list] { SetAllChecked(list, false); });
+  connect(list, &QWidget::customContextMenuRequested, this,
+          [list, menu](const QPoint& at) { menu->popup(list->viewport()->mapToGlobal(at)); });
+  connect(list->header(), &QHeaderView::sectionClicked, this,
+          [this, list](int column) { HeaderClicked(list, column); });
+  connect(list, &QTreeWidget::itemDoubleClicked, this, [this, list] { OpenClientOf(list); });
+  return list;
+}
+
+void TNotificationsForm::HeaderClicked(QTreeWidget* list, int column) {
+  QHeaderView* header = list->header();
+  const Qt::SortOrder order = header->sortIndicatorSection() == column && header->sortIndicatorOrder() == Qt::AscendingOrder
+                                  ? Qt::DescendingOrder
+                                  : Qt::AscendingOrder;
+  header->setSortIndicator(column, order);
+  list->sortItems(column, order);
+}
+
+int TNotificationsForm::IntSetting(const char* key) const {
+  return FHandler.Settings().GetSetting(QString::fromLatin1(key)).AsInteger();
+}
+
+// --- showing ------------------------------------------------------------------------------
+
+void TNotificationsForm::FormShow() {
+  TAncientNormalForm::FormShow();
+  PageControl1->blockSignals(true);
+  PageControl1->setCurrentWidget(tsNoticed);
+  PageControl1->blockSignals(false);
+  tsNoticedShow();
+}
+
+void TNotificationsForm::FormClose() {
+  TAncientNormalForm::FormClose();
+  vstNoticed->clear();
+  vstLimiting->clear();
+  FSettledRows.clear();
+  FLimitingRows.clear();
+  if (g_notifications == this) g_notifications = nullptr;
+}
+
+void TNotificationsForm::tsNoticedShow() {
+  LoadSettledList();
+  vstNoticed->sortItems(vstNoticed->header()->sortIndicatorSection(), vstNoticed->header()->sortIndicatorOrder());
+  btnReActivate->setEnabled(IntSetting("isp_name_id") == 0);
+}
+
+void TNotificationsForm::LoadSettledList() {
+  vstNoticed->clear();
+  FSettledRows.clear();
+  if (FHandler.Settings().GetSetting(QStringLiteral("disable_ledvik_notice")).AsBoolean()) return;
+  if (!FHandler.LoadRestrictedLocationsWithoutDebt(&FSettledRows)) {
+    Log(QStringLiteral("Loading the settled restrictions failed: ") + FHandler.Connection().LastError());
+    FSettledRows.clear();
+  }
+  for (int i = 0; i < int(FSettledRows.size()); ++i) {
+    const TMySQLRow* r = FSettledRows[size_t(i)].get();
+    const bool payer = IntAt(r, sPayer) != 0;
+    const QString who = payer ? TextAt(r, sPayerName) + kBreak + TextAt(r, sPayerCity) + kBreak + TextAt(r, sPayerAddress)
+                              : TextAt(r, sClientName) + kBreak + TextAt(r, sClientCity) + kBreak +
+                                    TextAt(r, sClientAddress);
+    AddRow(vstNoticed, i, {who, TextAt(r, sContract), TextAt(r, sAddress), LocationStatusName(TextAt(r, sStatus))});
+  }
+}
+
+void TNotificationsForm::tsLimitingShow() {
+  const int workMode = IntSetting("notice_outdate_workmode");
+  const int todo = IntSetting("notice_outdate_todo");
+  Label2->setVisible(!(workMode != 0 && todo != 0));
+  lOperation->setText(RestrictionOperationText(workMode, todo, IntSetting("notice_outdate_inv")));
+  LoadLimitingList();
+  vstLimiting->sortItems(vstLimiting->header()->sortIndicatorSection(), vstLimiting->header()->sortIndicatorOrder());
+  const bool allowed = InvoicingRightLevel() == 2 && workMode == 1 && todo >= 1 && IntSetting("isp_name_id") == 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{btnLimiting, btnWaiting, dtpWaiting}) w->setEnabled(allowed);
+  dtpWaiting->setDate(QDate::currentDate().addDays(7));
+}
+
+void TNotificationsForm::LoadLimitingList() {
+  vstLimiting->clear();
+  FLimitingRows.clear();
+  if (FHandler.Settings().GetSetting(QStringLiteral("disable_ledvik_notice")).AsBoolean() || !Label2->isHidden())
+    return;
+  if (!FHandler.LoadOverdueLocations(&FLimitingRows)) {
+    Log(QStringLiteral("Loading the overdue contracts failed: ") + FHandler.Connection().LastError());
+    FLimitingRows.clear();
+  }
+  for (int i = 0; i < int(FLimitingRows.size()); ++i) {
+    const TMySQLRow* r = FLimitingRows[size_t(i)].get();
+    AddRow(vstLimiting, i,
+           {TextAt(r, lContract), TextAt(r, lName) + kBreak + TextAt(r, lCity) + kBreak + TextAt(r, lAddress),
+            TextAt(r, lUserName), TextAt(r, lDebt) + QStringLiteral(" Ft"), DateToDisplay(DateAt(r, lDue)),
+            SplitIntoThreeLines(TextAt(r, lInvoices))});
+  }
+}
+
+void TNotificationsForm::tsNewsShow() {
+  QString html;
+  if (!FHandler.LoadNewsText(html)) {
+    Log(QStringLiteral("Loading the news failed: ") + FHandler.Connection().LastError());
+    html.clear();
+  }
+  ShowHtml(html);
+}
+
+void TNotificationsForm::ShowHtml(const QString& html) {
+  WebBrowser1->setHtml(html);
+  WebBrowser1->setFocus();
+}
+
+// --- the lists --------------------------------------------------------------------------------
+
+QList<int> TNotificationsForm::TickedRows(QTreeWidget* list) const {
+  QList<int> rows;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = list->topLevelItem(i);
+    if (item->checkState(0) == Qt::Checked) rows << item->data(0, kRowIndex).toInt();
+  }
+  return rows;
+}
+
+void TNotificationsForm::SetAllChecked(QTreeWidget* list, bool checked) {
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    list->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+  list->viewport()->update();
+}
+
+int TNotificationsForm::SettledRowClient(int index) const {
+  const TMySQLRow* r = FSettledRows[size_t(index)].get();
+  return IntAt(r, sPayer) != 0 ? IntAt(r, sPayerId) : IntAt(r, sClientId);
+}
+
+void TNotificationsForm::OpenClientOf(QTreeWidget* list) {
+  const QTreeWidgetItem* item = list->currentItem();
+  if (!item || !FOpenClient) return;
+  const int index = item->data(0, kRowIndex).toInt();
+  if (list == vstNoticed && index < int(FSettledRows.size()))
+    FOpenClient(SettledRowClient(index));
+  else if (list == vstLimiting && index < int(FLimitingRows.size()))
+    FOpenClient(IntAt(FLimitingRows[size_t(index)].get(), lClientId));
+}
+
+// --- actions ------------------------------------------------------------------------------------
+
+void TNotificationsForm::btnReActivateClick() {
+  QStringList numbers;
+  for (int index : TickedRows(vstNoticed)) numbers << TextAt(FSettledRows[size_t(index)].get(), sContract);
+  if (numbers.isEmpty() ||
+      !AskYesNo(QStringLiteral("Biztos benne, hogy visszakapcsolja a kijelölt szerződéseket?")))
+    return;
+  QStringList failed;
+  const bool done = FHandler.ReactivateLocations(numbers, &failed);
+  ReportAction(done, QStringLiteral("locations reactivated"), failed,
+               QStringLiteral("A kijelölt szerződések újra be lettek kapcsolva, a számlázó rendszerben aktiválva "
+                              "lettek."),
+               QStringLiteral("A következő szerződések visszakapcsolása nem sikerült (a többi újra be lett "
+                              "kapcsolva):"));
+  LoadSettledList();
+}
+
+void TNotificationsForm::btnLimitingClick() {
+  const QList<int> rows = TickedRows(vstLimiting);
+  if (rows.isEmpty() || !AskYesNo(QStringLiteral("Biztos benne, hogy korlátozza a kijelölt szerződéseket?"))) return;
+  QStringList failed;
+  for (int index : rows) {
+    const TMySQLRow* r = FLimitingRows[size_t(index)].get();
+    if (!FHandler.RestrictLocation(IntAt(r, lLocationId))) failed << TextAt(r, lContract);
+  }
+  ReportAction(failed.isEmpty(), QStringLiteral("locations limited"), failed,
+               QStringLiteral("A kijelölt szerződések korlátozva lettek."),
+               QStringLiteral("A következő szerződések korlátozása nem sikerült (a többi korlátozva lett):"));
+  LoadLimitingList();
+}
+
+void TNotificationsForm::btnWaitingClick() {
+  const QList<int> rows = TickedRows(vstLimiting);
+  if (rows.isEmpty()) return;
+  const QDate until = dtpWaiting->date();
+  if (!AskYesNo(QStringLiteral("Biztos benne, hogy a kijelölt szerződések esetében további türelmi időt szeretne "
+                               "alkalmazni? (") +
+                until.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral("-ig)")))
+    return;
+  QStringList failed;
+  for (int index : rows) {
+    const TMySQLRow* r = FLimitingRows[size_t(index)].get();
+    if (!FHandler.ExtendGracePeriod(IntAt(r, lLocationId), DateToDayNumber(until))) failed << TextAt(r, lContract);
+  }
+  ReportAction(failed.isEmpty(), QStringLiteral("locations patience time added"), failed,
+               QStringLiteral("A kijelölt szerződések további türelmi időt kaptak."),
+               QStringLiteral("A következő szerződések nem kaptak további türelmi időt (a többi megkapta):"));
+  LoadLimitingList();
+}
+
+}  // namespace ledvik

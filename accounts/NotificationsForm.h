@@ -1,0 +1,93 @@
+#pragma once
+// "Értesítések", the debtor desk: restricted contracts whose overdue debt is
+// settled (to switch them back on), installed contracts with overdue debt (to
+// restrict them, or to give them patience until a date) and the program's
+// news. What restricting does is set by the notice_outdate_* settings; the
+// actions need the full invoicing right, manual restriction switched on and
+// no sibling system keeping the contracts (isp_name_id 0). Every action says
+// which contracts it could not change; the news is shown without scripts and
+// without loading anything from elsewhere. One instance (NotificationsForm()).
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "core/db/MySQLConnection.h"
+#include "ui/NormalForm.h"
+
+class QDateEdit;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTextBrowser;
+class QTreeWidget;
+
+namespace ledvik {
+
+class TMySQLHandler;
+
+// A comma text as at most three lines of comma text, each ended by CR LF:
+// n items go n div 3 + 1 to a line (5 give 2, 2, 1; 7 give 3, 3, 1).
+QString SplitIntoThreeLines(const QString& commaText);
+// The text of notice_outdate_todo's restriction as the window names it.
+QString RestrictionOperationText(int workMode, int todo, int suspendBilling);
+
+class TNotificationsForm : public TAncientNormalForm {
+  Q_OBJECT
+ public:
+  explicit TNotificationsForm(TMySQLHandler& handler, QWidget* parent = nullptr);
+  ~TNotificationsForm() override;
+
+  void tsNoticedShow();
+  void tsLimitingShow();
+  void tsNewsShow();
+  void btnReActivateClick();
+  void btnLimitingClick();
+  void btnWaitingClick();
+  void LoadSettledList();
+  void LoadLimitingList();
+  void SetAllChecked(QTreeWidget* list, bool checked);
+  void ShowHtml(const QString& html);
+  // The client whose account a double click opens: the payer when the
+  // contract has one.
+  int SettledRowClient(int index) const;
+  void OpenClientOf(QTreeWidget* list);
+
+  TRowList FSettledRows;
+  TRowList FLimitingRows;
+  // Opens a client's current account (tests stand in).
+  std::function<void(int clientId)> FOpenClient;
+
+  QTabWidget* PageControl1;
+  QWidget* tsNoticed;
+  QWidget* tsLimiting;
+  QWidget* tsNews;
+  QTreeWidget* vstNoticed;
+  QTreeWidget* vstLimiting;
+  QPushButton* btnReActivate;
+  QLabel* Label2;
+  QLabel* lOperation;
+  QPushButton* btnLimiting;
+  QDateEdit* dtpWaiting;
+  QPushButton* btnWaiting;
+  QTextBrowser* WebBrowser1;
+
+ protected:
+  void FormShow() override;
+  void FormClose() override;
+
+ private:
+  QTreeWidget* MakeList(QWidget* page, const char* name, const QStringList& captions);
+  // The ticked rows' indices into their row list.
+  QList<int> TickedRows(QTreeWidget* list) const;
+  int IntSetting(const char* key) const;
+  void HeaderClicked(QTreeWidget* list, int column);
+
+  TMySQLHandler& FHandler;
+};
+
+// The open notifications window, null when none is.
+TNotificationsForm* NotificationsForm();
+
+}  // namespace ledvik
