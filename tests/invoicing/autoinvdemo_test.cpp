@@ -27,7 +27,9 @@
 #include "invoicing/AutoInvForm.h"
 #include "platform/print/RecordingPrintTarget.h"
 #include "platform/report/ReportPainter.h"
+#include "tests/invoicing/DemoMonth.h"
 #include "tests/invoicing/PrintStubs.h"
+#include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/TestConnection.h"
@@ -43,30 +45,14 @@ using test::PdfText;
 
 TEST(AutoInvDemo, AMonthGeneratedFinalisedAndPrintedToPdf) {
   LEDVIK_REQUIRE_TEST_SERVER();
-  test::TestDatabase db(QStringLiteral("w2demo"));
-  QTemporaryDir dir;
-  TDemoSetupOptions options;
-  options.host = test::TestServer().host;
-  options.port = test::TestServer().port;
-  options.database = db.name();
-  options.user = test::TestServer().user;
-  options.password = test::TestServer().password;
-  options.configPath = dir.filePath("config/ledvik.conf");
-  options.iniPath = dir.filePath("Nodrel.ini");
-  const TDemoSetupResult demo = RunDemoSetup(options);
-  ASSERT_TRUE(demo.ok) << demo.error.toStdString();
-
-  TMySQLConnection conn;
-  ASSERT_TRUE(test::ConnectTestDatabase(conn, db));
-  TSystemSettings settings(&conn);
-  settings.Load();
-  const auto user = conn.Select(Sql("SELECT user_id FROM users WHERE username = %1", {SqlText(demo.demoUser)}));
-  ASSERT_NE(FirstRow(user), nullptr);
-  settings.SetSessionValue(QStringLiteral("UserID"), TextAt(FirstRow(user), 0), true);
-  settings.SetSessionValue(QStringLiteral("UserName"), demo.demoUser, true);
-  settings.SetSessionValue(QStringLiteral("userrights"), QStringLiteral("XY"), true);
-  TMySQLHandler handler(&conn, &settings);
-  handler.FRestorePointWaitMs = 200;  // no agent here: the points fail and the run goes on
+  test::DemoSession session(QStringLiteral("w2demo"));
+  const QString failed = session.Open(QStringLiteral("XY"));
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+  test::TestDatabase& db = session.db;
+  QTemporaryDir& dir = session.dir;
+  TMySQLConnection& conn = session.conn;
+  TSystemSettings& settings = *session.settings;
+  TMySQLHandler& handler = *session.handler;
   ReportTemplates().LoadAll();
   print::RecordingPrintTarget printer;
   test::PrintStubs stubs(printer, handler, settings);
@@ -84,16 +70,7 @@ TEST(AutoInvDemo, AMonthGeneratedFinalisedAndPrintedToPdf) {
     form.FCollectionChooser = [&dir](const QString& suggested, const QString&) {
       return dir.filePath(QFileInfo(suggested).fileName());
     };
-    form.show();
-    const QDate today = QDate::currentDate();
-    form.cbYear->setCurrentIndex(form.cbYear->findText(QString::number(today.year())));
-    form.cbMonth->setCurrentIndex(today.month() - 1);
-    form.cbClientGroups->setCurrentIndex(1);
-    form.btnStartClick();
-    for (int t = 0; form.GenerateTimer->isActive() && t < 500; ++t) {
-      form.GenerateTimer->stop();
-      form.GenerateTimerTimer();
-    }
+    test::GenerateMonth(form, QDate::currentDate());
     ASSERT_GT(form.InvoiceCount(), 0);
     const int cached = form.InvoiceCount();
     form.ShowPreviewPage();

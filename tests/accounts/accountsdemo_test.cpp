@@ -1,0 +1,173 @@
+// End to end on the demo database, offscreen: last month and this month
+// invoiced through the automatic-invoicing window, then one client's account
+// in the current-accounts window: one invoice paid in cash with its receipt
+// printed to the recording printer and to PDF, the other paid by transfer
+// with 1 000 over, 600 of that paid back by transfer, and the account
+// statement exported to PDF. The statement's closing balance is the
+// account's and the sum of every booking made.
+//
+// The payments are booked through the data handler's RecordPayment and
+// RecordOverpaymentPayout, the calls the window's payment actions make.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "accounts/AccountOutputs.h"
+#include "accounts/FolyoSzamlakForm.h"
+#include "core/Constants.h"
+#include "core/Numbers.h"
+#include "core/ReportTemplateStore.h"
+#include "core/SystemSettings.h"
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+#include "data/Folyoszamla.h"
+#include "data/MySQLHandler.h"
+#include "invoicing/AutoInvForm.h"
+#include "platform/print/RecordingPrintTarget.h"
+#include "tests/invoicing/DemoMonth.h"
+#include "tests/invoicing/PrintStubs.h"
+#include "tests/support/DemoSession.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/PdfText.h"
+#include "tests/support/TestConnection.h"
+#include "tests/ui/MemoryUserValues.h"
+
+using namespace ledvik;
+
+namespace {
+
+void Generate(TMySQLHandler& handler, const QDate& month, const QString& folder) {
+  TAutoInvForm form(handler);
+  form.FCollectionChooser = [&folder](const QString& suggested, const QString&) {
+    return QDir(folder).filePath(QFileInfo(suggested).fileName());
+  };
+  test::GenerateMonth(form, month);
+  ASSERT_GT(form.InvoiceCount(), 0);
+  form.ShowPreviewPage();
+  form.pmPrintAllClick();
+  form.btnNext2Click();
+  form.btnStartPrintPreprareClick();
+  EXPECT_TRUE(form.LastFinalisation().failures.isEmpty());
+}
+
+TEST(AccountsDemo, PaymentsPayoutAndStatementAgreeWithTheBalance) {
+  LEDVIK_REQUIRE_TEST_SERVER();
+  test::DemoSession session(QStringLiteral("w4demo"));
+  if (const QString failed = session.Open(QStringLiteral("XYQ")); !failed.isEmpty()) FAIL() << failed.toStdString();
+  TMySQLConnection& conn = session.conn;
+  TMySQLHandler& handler = *session.handler;
+  SetDataFolder(session.dir.filePath("data"));
+  ReportTemplates().LoadAll();
+  // Prints go to the recording printer; every question is answered Yes.
+  print::RecordingPrintTarget printer;
+  test::MessageBoxRecorder boxes({}, true);
+  test::PrintStubs stubs(printer, handler, *session.settings);
+  test::MemoryUserValues values;
+
+  // A client with a normal invoice in each month, which pays neither in cash
+  // at once; its balance before is what its opening and earlier rows made it.
+  const QDate today = QDate::currentDate();
+  TRowList clients;
+  ASSERT_TRUE(handler.QueryList(&clients, TSql("SELECT id FROM clients ORDER BY id")));
+  QHash<int, int> before;
+  for (const auto& c : clients) before.insert(IntAt(c.get(), 0), Folyoszamlak::GetBalance(conn, IntAt(c.get(), 0)));
+  Generate(handler, today.addMonths(-1), session.dir.path());
+  Generate(handler, today, session.dir.path());
+  const auto pick = conn.Select(TSql(
+      "SELECT h.befiz_azon FROM inv_main_header h JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
+      "WHERE h.inv_type = 0 AND h.storno = 0 AND h.sum > 0 AND IFNULL(x.payed_in, 0) = 0 "
+      "GROUP BY h.befiz_azon HAVING COUNT(*) = 2 ORDER BY h.befiz_azon LIMIT 1"));
+  ASSERT_NE(FirstRow(pick), nullptr) << "no client with two open invoices";
+  const int client = IntAt(FirstRow(pick), 0);
+  const auto invoices = conn.Select(Sql("SELECT h.inv_nr, YEAR(h.keltdatum), h.sum FROM inv_main_header h "
+                                        "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE h.befiz_azon = %1 "
+                                        "AND h.inv_type = 0 AND h.storno = 0 AND h.sum > 0 AND IFNULL(x.payed_in, 0) = 0 "
+                                        "ORDER BY h.keltdatum, h.inv_id",
+                                        {client}));
+  ASSERT_TRUE(invoices && invoices->RowCount() == 2);
+  const int serialA = IntAt(invoices->GetRow(0), 0), yearA = IntAt(invoices->GetRow(0), 1);
+  const int totalA = IntAt(invoices->GetRow(0), 2);
+  const int serialB = IntAt(invoices->GetRow(1), 0), yearB = IntAt(invoices->GetRow(1), 1);
+  const int totalB = IntAt(invoices->GetRow(1), 2);
+  int booked = before.value(client);
+  const auto issued = conn.Select(Sql("SELECT IFNULL(SUM(h.sum - IFNULL(x.payed_in, 0)), 0) FROM inv_main_header h "
+                                      "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE h.befiz_azon = %1 "
+                                      "AND h.inv_type = 0",
+                                      {client}));
+  ASSERT_NE(FirstRow(issued), nullptr);
+  booked -= IntAt(FirstRow(issued), 0);
+  EXPECT_EQ(Folyoszamlak::GetBalance(conn, client), booked);
+
+  WriteUserValue(QStringLiteral("FolyoSzamlak_LoadAllCheckbox"), "1");
+  TFolyoSzamlakForm w(handler);
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  QApplication::processEvents();
+  w.tLoadStartTimer();
+  w.OpenClient(client);
+  ASSERT_EQ(w.PageControl1->currentWidget(), w.tsData);
+
+  // A: in cash, its receipt printed and exported.
+  int paymentId = 0;
+  ASSERT_TRUE(handler.RecordPayment(serialA, yearA, paymentId, totalA, true, true, QString(), QString(), today, QDate(),
+                                    QString(), 0, 2, true))
+      << conn.LastError().toStdString();
+  ASSERT_GT(paymentId, 0);
+  booked += totalA;
+  w.tsDataShow();
+  const QString receiptNode = QStringLiteral("P") + QString::number(today.year());
+  QTreeWidgetItem* receipt = nullptr;
+  for (QTreeWidgetItemIterator it(w.tvInvoices); *it; ++it)
+    if ((*it)->parent() && (*it)->text(0).startsWith(receiptNode)) receipt = *it;  // under its invoice
+  ASSERT_NE(receipt, nullptr);
+  w.tvInvoices->setCurrentItem(receipt);
+  w.InvoiceDrawTimer();
+  w.FOutputs->miSzamlaMasolatEmailClick(kOutputPrint, false);
+  ASSERT_EQ(test::Jobs(printer), QStringList{"NYUGTA:"});
+  EXPECT_EQ(printer.entries[0].report.pageCount(), 1);
+  const QString receiptPdf = session.dir.filePath("nyugta.pdf");
+  w.FOutputs->FChooseFile = [&](const QString&, bool) { return receiptPdf; };
+  w.FOutputs->miSzamlaMasolatEmailClick(kOutputPdf, false);
+  EXPECT_TRUE(test::PdfText(receiptPdf).contains(FormatThousands(totalA).remove(u' ')) ||
+              test::PdfText(receiptPdf).contains(QString::number(totalA)));
+
+  // B: by transfer, 1 000 over; 600 of it paid back by transfer.
+  ASSERT_TRUE(handler.RecordPayment(serialB, yearB, paymentId, totalB + 1000, false, true, QString(), QString(), today,
+                                    QDate(), QString(), 0, 0, true))
+      << conn.LastError().toStdString();
+  booked += totalB + 1000;
+  const auto overpayment = conn.Select(Sql("SELECT id, tulfiz_value - tulfiz_dec FROM inv_main_tulfizetes "
+                                           "WHERE befiz_id = %1", {paymentId}));
+  ASSERT_NE(FirstRow(overpayment), nullptr);
+  EXPECT_EQ(IntAt(FirstRow(overpayment), 1), 1000);
+  ASSERT_TRUE(handler.RecordOverpaymentPayout(IntAt(FirstRow(overpayment), 0), 600, QStringLiteral("atutalas"),
+                                              QStringLiteral("UT-1"), today, QStringLiteral("visszautalás")))
+      << conn.LastError().toStdString();
+  booked -= 600;
+  w.tsDataShow();
+
+  // The statement.
+  const QString pdf = session.dir.filePath("kivonat.pdf");
+  w.FOutputs->FChooseFile = [&](const QString&, bool) { return pdf; };
+  ASSERT_TRUE(w.OutputStatement(false, true, false, false, false));
+  const int balance = Folyoszamlak::GetBalance(conn, client);
+  EXPECT_EQ(balance, booked);
+  EXPECT_EQ(w.FOutputs->FStatement->GetBalance(), balance);
+  const QString text = test::PdfText(pdf).simplified();
+  const QString debt = balance < 0 ? FormatThousands(-balance) : QStringLiteral("0");
+  const QString credit = balance > 0 ? FormatThousands(balance) : QStringLiteral("0");
+  EXPECT_TRUE(text.contains(QStringLiteral("Fennálló tartozás: ") + debt + QStringLiteral(" Ft"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Túlfizetés: ") + credit + QStringLiteral(" Ft"))) << text.toStdString();
+  EXPECT_EQ(session.db.Scalar(Sql("SELECT COUNT(*) FROM client_logs WHERE client_id = %1 AND kind = 'balance' "
+                          "AND operation = 'pdf'", {client}).text()).toInt(), 1);
+  SetDataFolder(QString());
+}
+
+}  // namespace
