@@ -575,7 +575,7 @@ void TAccountOutputs::btnVOIPDetailsClick() {
 void TAccountOutputs::PrintVoipMonth(int monthCode) {
   int year = 0, month = 0;
   ParseYYMM(IntToStrPadLeft(monthCode, 4, u'0'), year, month);
-  if (year <= 0 || month <= 0) {
+  if (year <= 0 || month <= 0 || month > 12) {
     ShowErrorMessage(QStringLiteral("Nincs nyomtatandó VOIP hívás részletező az adott hónapra!"));
     return;
   }

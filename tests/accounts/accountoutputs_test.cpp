@@ -396,6 +396,42 @@ TEST_F(AccountOutputsTest, StatementPdfShowsTheBalance) {
   }
 }
 
+// The cover sheet prints without a log row; the remote-invoice notice is
+// queued and logged; the free mail is addressed to the client; a VoIP
+// itemisation needs a month.
+TEST_F(AccountOutputsTest, CoverSheetNoticeMailAndVoipGuards) {
+  db->Exec(Sql("UPDATE inv_main_header SET einvoice = 1 WHERE inv_id = %1", {transfer}).text());
+  db->Exec("UPDATE clients SET com_email = 'anna@example.com' WHERE id = 1");
+  auto w = Account(1);
+  Select(*w, "2024/000005");
+  EXPECT_TRUE(w->miTavszamlaErtesites->isEnabled());
+  EXPECT_TRUE(w->miFedlap->isEnabled());
+  w->FOutputs->miPrintFedlapClick();
+  EXPECT_EQ(test::Jobs(printer), QStringList{"ELOLAP:"});
+  EXPECT_TRUE(Logs().isEmpty());
+  boxes.Clear();
+  w->FOutputs->miTavszamlaErtesitoClick();
+  EXPECT_EQ(boxes.Texts(BoxKind::Information), QStringList{"Az e-mail értesítő a távszámláról elküldésre került."});
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM email_outbox WHERE status = 'send'"), 1);
+  EXPECT_EQ(Logs(), QStringList{"1/5/einvoice/email"});
+  QString to, body;
+  w->FOutputs->FSendMail = [&](const QString& address, const QString&, const QString& text, int, const QString&,
+                               const QString& path) {
+    to = address;
+    body = text;
+    EXPECT_TRUE(path.isEmpty());
+    return true;
+  };
+  w->Button1->click();
+  EXPECT_EQ(to, "anna@example.com");
+  EXPECT_TRUE(body.startsWith("Tisztelt Kiss Anna!\r\n\r\n\r\n\r\nÜdvözlettel:\r\nPróba Kft.")) << body.toStdString();
+  boxes.Clear();
+  w->FOutputs->btnVOIPDetailsClick();  // no month in the menu
+  w->FOutputs->PrintVoipMonth(2413);
+  EXPECT_EQ(boxes.Texts(BoxKind::Warning), QStringList{"Nincs nyomtatható VOIP részletező."});
+  EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{"Nincs nyomtatandó VOIP hívás részletező az adott hónapra!"});
+}
+
 TEST_F(AccountOutputsTest, BulkPrintOfDebtorsAndTheBalanceList) {
   auto w = Account(0);
   boxes.Clear();
