@@ -27,6 +27,7 @@
 #include "data/Finalize.h"
 #include "data/MySQLHandler.h"
 #include "invoicing/AutoInvForm.h"
+#include "invoicing/InvoicingDialogs.h"
 #include "invoicing/WidgetNames.h"
 #include "platform/report/ReportEngine.h"
 #include "ui/ReportPrinting.h"
@@ -214,6 +215,8 @@ void TAutoInvForm::miStornoFinalizeClick() {
     ShowWarningMessage(QStringLiteral("Nem végrehajtható a művelet."));
     DeletePendingStorno(pending->FInvoiceId);
   } else {
+    // The comment and a credit's dates are asked for on the way.
+    TStornoDialogs dialogs(this, FDialogRunner);
     const int id = FHandler.FinalizeStornoFromCache(*pending);
     if (id > 0) {
       ShowInfoMessage(QStringLiteral("A stornó / korrekciós számla ki lett állítva."));
