@@ -117,7 +117,8 @@ void TAutoInvForm::BuildStornoPane(QTabWidget* lists, QWidget* normal) {
   vstStorno->setAllColumnsShowFocus(true);
   vstStorno->setHeaderLabels({QStringLiteral("Ügyfél neve"), QStringLiteral("Kapcsolódó számla"), QStringLiteral("Összeg"),
                               QStringLiteral("Típus"), QStringLiteral("Időszak"), QStringLiteral("Megjegyzés")});
-  const int widths[kStornoColumnCount] = {200, 100, 100, 100, 100, 200};
+  // The related number and the period get the room to show whole.
+  const int widths[kStornoColumnCount] = {200, 120, 100, 100, 170, 200};
   for (int c = 0; c < kStornoColumnCount; ++c) vstStorno->header()->resizeSection(c, widths[c]);
   vstStorno->header()->setSectionsClickable(true);
   vstStorno->header()->setSortIndicatorShown(true);

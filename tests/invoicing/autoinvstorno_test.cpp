@@ -97,6 +97,9 @@ TEST_F(AutoInvStornoTest, RowsShowTheDocumentsAndSortByTheClickedColumn) {
   auto* tabs = form->findChild<QTabWidget*>("pcLists");
   tabs->setCurrentWidget(form->TabSheet4);
   EXPECT_FALSE(form->btnNext2->isEnabled());
+  form->vstStornoHeaderClick(kStornoClient);
+  form->vstStorno->setCurrentItem(form->vstStorno->topLevelItem(1));
+  Screenshot(*form, "autoinv-storno.png");
   tabs->setCurrentWidget(form->TabSheet3);
   EXPECT_TRUE(form->btnNext2->isEnabled());
 }
