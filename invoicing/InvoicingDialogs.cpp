@@ -27,6 +27,17 @@ QLabel* Text(QWidget* parent, const QString& text) {
   return l;
 }
 
+// The one default button "btnOk" at the bottom right.
+QPushButton* SingleButtonRow(QDialog* dialog, QVBoxLayout* layout, const QString& caption) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  QPushButton* ok = NamedButton(dialog, "btnOk", caption);
+  ok->setDefault(true);
+  row->addWidget(ok);
+  layout->addLayout(row);
+  return ok;
+}
+
 // A list of invoices under a group caption, with the texts above it.
 QListWidget* ListGroup(QDialog* dialog, QVBoxLayout* layout, const QString& caption) {
   auto* group = new QGroupBox(caption, dialog);
@@ -84,12 +95,7 @@ TNemjoKeltSzamlaLista::TNemjoKeltSzamlaLista(QWidget* parent) : QDialog(parent) 
   layout->addWidget(Text(this, QStringLiteral("a legutóbb kiállított számla keltezése előttre esik.")));
   lbList = ListGroup(this, layout, QStringLiteral("   Helytelen keltezésű számlák   "));
   layout->addWidget(Text(this, QStringLiteral("A számlák nem véglegesíthetők. ")));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  btnOk = NamedButton(this, "btnOk", QStringLiteral("Vissza az előnézeti listához"));
-  btnOk->setDefault(true);
-  buttons->addWidget(btnOk);
-  layout->addLayout(buttons);
+  btnOk = SingleButtonRow(this, layout, QStringLiteral("Vissza az előnézeti listához"));
   connect(btnOk, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -172,12 +178,7 @@ TJovairoDatumForm::TJovairoDatumForm(QWidget* parent) : QDialog(parent) {
   grid->addWidget(dtpFizhat, 2, 1);
   grid->addWidget(lFizhat, 2, 2);
   layout->addLayout(grid);
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  btnOk = NamedButton(this, "btnOk", QStringLiteral("OK"));
-  btnOk->setDefault(true);
-  row->addWidget(btnOk);
-  layout->addLayout(row);
+  btnOk = SingleButtonRow(this, layout, QStringLiteral("OK"));
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 }
 
