@@ -314,6 +314,12 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   // does not load, was printed meanwhile or its items do not load.
   bool LoadQueued(int invoiceId, bool firstPrint);
   bool StartPrintStep(int runCode, bool shiftMode);
+  // "Nyomtatás megszakítása" was pressed: the step ends before its next
+  // document and the sheets are counted again.
+  bool StepAborted();
+  // The plain sheets a step beside the paper steps needs, asked for before
+  // it prints (none: sayNone tells why); on Yes the step runs.
+  bool ConfirmSheets(int sheets, const std::function<void()>& sayNone);
   bool PrintInvoiceNow(std::unique_ptr<TInvoice> invoice);
   // Raises the print count and writes the client log line (kind 0 first
   // copy, 1 second copy); a count that cannot be recorded stops the step

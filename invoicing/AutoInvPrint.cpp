@@ -54,13 +54,6 @@ const QString kQueueUnread = QStringLiteral("A nyomtatandó számlák listája n
 
 int LabelCount(const QLabel* label) { return StrToIntDef(label->text(), 0); }
 
-// The plain sheets a step beside the paper steps needs, before it prints.
-bool AskForSheets(int sheets) {
-  return AskYesNo(QStringLiteral("A nyomtatáshoz ") + QString::number(sheets) +
-                  QStringLiteral(" normál nyomtatópapírra lesz szükség.\r\nHelyezze a papírokat a nyomtató tálcájába! "
-                                 "Folytatja?"));
-}
-
 }  // namespace
 
 bool CoverSheetNeeded(const TInvoice& invoice, TSystemSettings& settings) {
@@ -159,6 +152,28 @@ void TAutoInvForm::Button1Click() {
   FGenState = 0;
 }
 
+bool TAutoInvForm::ConfirmSheets(int sheets, const std::function<void()>& sayNone) {
+  if (sheets == 0) {
+    sayNone();
+    return false;
+  }
+  if (!AskYesNo(QStringLiteral("A nyomtatáshoz ") + QString::number(sheets) +
+                QStringLiteral(" normál nyomtatópapírra lesz szükség.\r\nHelyezze a papírokat a nyomtató tálcájába! "
+                               "Folytatja?")))
+    return false;
+  FGenState = 1;
+  return true;
+}
+
+bool TAutoInvForm::StepAborted() {
+  if (FPrinting) return false;
+  FGenState = 0;
+  FCurrentInvoice.reset();
+  EnablePrintSteps(false, false, true);
+  btnPrintPrepareClick();
+  return true;
+}
+
 void TAutoInvForm::HandlePrintError(int code) {
   ShowErrorMessage(QStringLiteral("A nyomtatás során hiba lépett fel, ezért a nyomtatás most megszakad!\r\nHibakód: ") +
                    QString::number(code) + QStringLiteral(" (") + PrinterStatusText(code) + u')');
@@ -224,11 +239,7 @@ void TAutoInvForm::btnPrintNormalClick() {
   int receiptsFailed = 0;
   const int count = int(rows.size());
   for (int i = 0; i < count; ++i) {
-    if (!FPrinting) {  // "Nyomtatás megszakítása"
-      FCurrentInvoice.reset();
-      btnPrintPrepareClick();
-      return;
-    }
+    if (StepAborted()) return;
     const TMySQLRow* row = rows[i].get();
     if (IntAt(row, 1) == IntAt(row, 2) && LoadQueued(IntAt(row, 0), true)) {
       TInvoice& inv = *FCurrentInvoice;
@@ -294,11 +305,7 @@ void TAutoInvForm::btnPrintCsekkClick() {
     queueRead = FHandler.LoadPrintQueue(&rows, false, cbPrintOrder->currentIndex(), GetPrintUser(), PrintLimit());
     const int count = int(rows.size());
     for (int i = 0; queueRead && i < count; ++i) {
-      if (!FPrinting) {
-        FCurrentInvoice.reset();
-        btnPrintPrepareClick();
-        return;
-      }
+      if (StepAborted()) return;
       const TMySQLRow* row = rows[i].get();
       if (IntAt(row, 1) == IntAt(row, 2) && LoadQueued(IntAt(row, 0), true) && FCurrentInvoice->FKind == kInvoiceNormal &&
           FCurrentInvoice->FPayMode == 1) {
@@ -352,22 +359,12 @@ void TAutoInvForm::btnMasodPrintClick() {
     }
     pbMasodPrint->setValue(count > 0 ? (i + 1) * 50 / count : 50);
   }
-  if (sheets == 0) {
-    ShowWarningMessage(QStringLiteral("Nincs nyomtatásra váró másodpéldány!"));
+  if (!ConfirmSheets(sheets, [] { ShowWarningMessage(QStringLiteral("Nincs nyomtatásra váró másodpéldány!")); })) {
     end();
     return;
   }
-  if (!AskForSheets(sheets)) {
-    end();
-    return;
-  }
-  FGenState = 1;
   for (int i = 0; i < count; ++i) {
-    if (!FPrinting) {
-      end();
-      btnPrintPrepareClick();
-      return;
-    }
+    if (StepAborted()) return;
     if (!waiting(rows[i].get()) || !LoadQueued(IntAt(rows[i].get(), 0), false)) continue;
     TInvoice& inv = *FCurrentInvoice;
     for (int copy = 0; copy < IntAt(rows[i].get(), 1); ++copy) {
@@ -449,25 +446,18 @@ void TAutoInvForm::btnPrintVOIPClick() {
   const auto unreadLines = [&unread] {
     return QStringList{QStringLiteral("Nem olvashatók ezen ügyfelek hívásai (azonosító): ") + unread.join(QStringLiteral(", "))};
   };
-  if (sheets == 0) {
+  const auto none = [&] {
     if (unread.isEmpty())
       ShowWarningMessage(QStringLiteral("Nincs nyomtatható VOIP számla részletező!"));
     else
       ShowErrorLines(unreadLines());
+  };
+  if (!ConfirmSheets(sheets, none)) {
     end();
     return;
   }
-  if (!AskForSheets(sheets)) {
-    end();
-    return;
-  }
-  FGenState = 1;
   for (int i = 0; i < count; ++i) {
-    if (!FPrinting) {  // "Nyomtatás megszakítása"
-      end();
-      btnPrintPrepareClick();
-      return;
-    }
+    if (StepAborted()) return;
     auto v = FHandler.BuildVoipItemisation(month, clients[i]);
     if (!v) {
       if (!unread.contains(QString::number(clients[i]))) unread << QString::number(clients[i]);

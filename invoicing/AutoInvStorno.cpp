@@ -27,6 +27,7 @@
 #include "data/Finalize.h"
 #include "data/MySQLHandler.h"
 #include "invoicing/AutoInvForm.h"
+#include "invoicing/InvoicingDialogs.h"
 #include "invoicing/WidgetNames.h"
 #include "platform/report/ReportEngine.h"
 #include "ui/ReportPrinting.h"
@@ -116,7 +117,8 @@ void TAutoInvForm::BuildStornoPane(QTabWidget* lists, QWidget* normal) {
   vstStorno->setAllColumnsShowFocus(true);
   vstStorno->setHeaderLabels({QStringLiteral("Ügyfél neve"), QStringLiteral("Kapcsolódó számla"), QStringLiteral("Összeg"),
                               QStringLiteral("Típus"), QStringLiteral("Időszak"), QStringLiteral("Megjegyzés")});
-  const int widths[kStornoColumnCount] = {200, 100, 100, 100, 100, 200};
+  // The related number and the period get the room to show whole.
+  const int widths[kStornoColumnCount] = {200, 120, 100, 100, 170, 200};
   for (int c = 0; c < kStornoColumnCount; ++c) vstStorno->header()->resizeSection(c, widths[c]);
   vstStorno->header()->setSectionsClickable(true);
   vstStorno->header()->setSortIndicatorShown(true);
@@ -214,6 +216,8 @@ void TAutoInvForm::miStornoFinalizeClick() {
     ShowWarningMessage(QStringLiteral("Nem végrehajtható a művelet."));
     DeletePendingStorno(pending->FInvoiceId);
   } else {
+    // The comment and a credit's dates are asked for on the way.
+    TStornoDialogs dialogs(this, FDialogRunner);
     const int id = FHandler.FinalizeStornoFromCache(*pending);
     if (id > 0) {
       ShowInfoMessage(QStringLiteral("A stornó / korrekciós számla ki lett állítva."));

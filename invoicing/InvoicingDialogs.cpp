@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +25,17 @@ QLabel* Text(QWidget* parent, const QString& text) {
   auto* l = new QLabel(text, parent);
   l->setWordWrap(true);
   return l;
+}
+
+// The one default button "btnOk" at the bottom right.
+QPushButton* SingleButtonRow(QDialog* dialog, QVBoxLayout* layout, const QString& caption) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  QPushButton* ok = NamedButton(dialog, "btnOk", caption);
+  ok->setDefault(true);
+  row->addWidget(ok);
+  layout->addLayout(row);
+  return ok;
 }
 
 // A list of invoices under a group caption, with the texts above it.
@@ -82,12 +95,7 @@ TNemjoKeltSzamlaLista::TNemjoKeltSzamlaLista(QWidget* parent) : QDialog(parent) 
   layout->addWidget(Text(this, QStringLiteral("a legutóbb kiállított számla keltezése előttre esik.")));
   lbList = ListGroup(this, layout, QStringLiteral("   Helytelen keltezésű számlák   "));
   layout->addWidget(Text(this, QStringLiteral("A számlák nem véglegesíthetők. ")));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  btnOk = NamedButton(this, "btnOk", QStringLiteral("Vissza az előnézeti listához"));
-  btnOk->setDefault(true);
-  buttons->addWidget(btnOk);
-  layout->addLayout(buttons);
+  btnOk = SingleButtonRow(this, layout, QStringLiteral("Vissza az előnézeti listához"));
   connect(btnOk, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -134,6 +142,73 @@ void TInvCommentForm::showEvent(QShowEvent* event) {
   // Centred on the desktop, not on its caller.
   if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
   meComment->setFocus();
+}
+
+// ------------------------------------------------------------ credit note dates
+
+TJovairoDatumForm::TJovairoDatumForm(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("JovairoDatumForm"));
+  setWindowTitle(QStringLiteral("Jóváíró számla dátumai"));
+  auto* layout = new QVBoxLayout(this);
+  auto* grid = new QGridLayout;
+  const auto picker = [this](const char* name) {
+    auto* d = new QDateEdit(this);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
+    d->setMinimumWidth(130);
+    return d;
+  };
+  const auto label = [this](const char* name, const QString& text) {
+    auto* l = new QLabel(text, this);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+  };
+  lKeltezes = label("lKeltezes", QStringLiteral("-"));
+  dtpTeljesites = picker("dtpTeljesites");
+  lTeljesites = label("lTeljesites", QStringLiteral("(eredeti számlán: -)"));
+  dtpFizhat = picker("dtpFizhat");
+  lFizhat = label("lFizhat", QStringLiteral("(eredeti számlán: -)"));
+  grid->addWidget(new QLabel(QStringLiteral("Eredeti keltezés:"), this), 0, 0);
+  grid->addWidget(lKeltezes, 0, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Teljesítés:"), this), 1, 0);
+  grid->addWidget(dtpTeljesites, 1, 1);
+  grid->addWidget(lTeljesites, 1, 2);
+  grid->addWidget(new QLabel(QStringLiteral("Fiz. határidő:"), this), 2, 0);
+  grid->addWidget(dtpFizhat, 2, 1);
+  grid->addWidget(lFizhat, 2, 2);
+  layout->addLayout(grid);
+  btnOk = SingleButtonRow(this, layout, QStringLiteral("OK"));
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TStornoDialogs::TStornoDialogs(QWidget* parent, TDialogRunner run)
+    : FParent(parent), FRun(std::move(run)), FPrevious(SetStornoPrompt(this)) {}
+
+TStornoDialogs::~TStornoDialogs() { SetStornoPrompt(FPrevious); }
+
+int TStornoDialogs::Run(QDialog& dialog) const { return FRun ? FRun(dialog) : dialog.exec(); }
+
+bool TStornoDialogs::AskDates(TStornoDates& dates) {
+  TJovairoDatumForm form(FParent);
+  form.lKeltezes->setText(dates.issueLabel);
+  form.lTeljesites->setText(dates.fulfilmentLabel);
+  form.lFizhat->setText(dates.dueLabel);
+  form.dtpTeljesites->setDate(dates.fulfilment);
+  form.dtpFizhat->setDate(dates.due);
+  (void)Run(form);
+  dates.fulfilment = form.dtpTeljesites->date();
+  dates.due = form.dtpFizhat->date();
+  return true;
+}
+
+bool TStornoDialogs::AskComment(TStornoComment& comment) {
+  TInvCommentForm form(FParent);
+  form.gbMain->setTitle(comment.caption);
+  form.meComment->setPlainText(comment.text);
+  if (Run(form) != QDialog::Accepted) return false;
+  comment.text = form.meComment->toPlainText();
+  return true;
 }
 
 // ------------------------------------------------------------ another administrator

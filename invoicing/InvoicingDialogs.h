@@ -9,7 +9,10 @@
 
 #include <functional>
 
+#include "data/Storno.h"
+
 class QComboBox;
+class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QListWidget;
@@ -64,6 +67,41 @@ class TInvCommentForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+};
+
+// The credit note's performance and due dates, beside the credited
+// invoice's; however it closes, the caller reads both pickers.
+class TJovairoDatumForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TJovairoDatumForm(QWidget* parent = nullptr);
+  QLabel* lKeltezes;
+  QDateEdit* dtpTeljesites;
+  QLabel* lTeljesites;
+  QDateEdit* dtpFizhat;
+  QLabel* lFizhat;
+  QPushButton* btnOk;
+};
+
+// The storno and credit operations' two dialogs (TJovairoDatumForm and
+// TInvCommentForm), run through run so that tests can answer them;
+// installed for the object's lifetime, the prompt before put back after.
+class TStornoDialogs : public TStornoPrompt {
+ public:
+  explicit TStornoDialogs(QWidget* parent = nullptr, TDialogRunner run = {});
+  ~TStornoDialogs() override;
+  TStornoDialogs(const TStornoDialogs&) = delete;
+  TStornoDialogs& operator=(const TStornoDialogs&) = delete;
+  // Always true: the pickers count however the dialog was closed.
+  bool AskDates(TStornoDates& dates) override;
+  // true when the comment dialog ended with OK.
+  bool AskComment(TStornoComment& comment) override;
+
+ private:
+  int Run(QDialog& dialog) const;
+  QWidget* FParent;
+  TDialogRunner FRun;
+  TStornoPrompt* FPrevious;
 };
 
 class TSelectNewAdminForm : public QDialog {

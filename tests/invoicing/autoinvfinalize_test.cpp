@@ -259,6 +259,8 @@ TEST_F(AutoInvFinalizeTest, TheOrderFileIsAskedForUntilSavedOrRefused) {
       {"cancel, no, cancel, yes", {"", ""}, {false, true}, "", 0},
       {"existing file kept, then a new one", {"old.dat", "new.dat"}, {false}, "new.dat", 1},
       {"existing file overwritten", {"old.dat"}, {true}, "old.dat", 1},
+      // A file that cannot be saved is asked for again; the batch is marked only once one is.
+      {"unsavable, then a new one", {"nincs/order.dat", "new.dat"}, {}, "new.dat", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,12 +282,13 @@ TEST_F(AutoInvFinalizeTest, TheOrderFileIsAskedForUntilSavedOrRefused) {
     form->FCollectionChooser = [&](const QString& path, const QString& filter) {
       suggested << path;
       filters << filter;
-      return answers.isEmpty() ? QString() : folder.filePath(answers.takeFirst());
+      const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
+      return answer.isEmpty() ? QString() : folder.filePath(answer);
     };
     for (bool a : c.questions) boxes.Script({a});
     Finalise(*form);
     EXPECT_EQ(boxes.UnusedAnswers(), 0);
-    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_EQ(suggested.size(), c.answers.size());  // the dialog as often as answered, no more
     EXPECT_EQ(Issued(), 3);
     // The batch holds the two direct-debit invoices whatever became of the file.
     EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_csop_befiz_items i JOIN inv_main_header h ON h.inv_id = i.inv_id "
@@ -310,6 +313,8 @@ TEST_F(AutoInvFinalizeTest, TheOrderFileIsAskedForUntilSavedOrRefused) {
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll() == QByteArray("régi"), QByteArray(c.written) != "old.dat");
     EXPECT_TRUE(boxes.Texts(BoxKind::Information).last().startsWith(QStringLiteral("A véglegesítés befejeződött")));
+    EXPECT_EQ(boxes.Count(BoxKind::Error), QByteArray(c.name).startsWith("unsavable") ? 1 : 0)
+        << boxes.Texts(BoxKind::Error).join('|').toStdString();
     boxes.Clear();
   }
 }

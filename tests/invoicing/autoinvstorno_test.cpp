@@ -97,6 +97,9 @@ TEST_F(AutoInvStornoTest, RowsShowTheDocumentsAndSortByTheClickedColumn) {
   auto* tabs = form->findChild<QTabWidget*>("pcLists");
   tabs->setCurrentWidget(form->TabSheet4);
   EXPECT_FALSE(form->btnNext2->isEnabled());
+  form->vstStornoHeaderClick(kStornoClient);
+  form->vstStorno->setCurrentItem(form->vstStorno->topLevelItem(1));
+  Screenshot(*form, "autoinv-storno.png");
   tabs->setCurrentWidget(form->TabSheet3);
   EXPECT_TRUE(form->btnNext2->isEnabled());
 }
@@ -113,12 +116,13 @@ TEST_F(AutoInvStornoTest, FinalisingIssuesPrintsAndMovesTheBalanceByTheSum) {
     QStringList infos;
     QStringList warnings;
     int rowsLeft;
+    QStringList dialogs;
   };
   const QString issuedBox = QStringLiteral("A stornó / korrekciós számla ki lett állítva.");
   const Case cases[] = {
-      {1, true, {"NORMALSZAMLA:"}, {issuedBox, "A stornó / korrekciós számla ki lett nyomtatva."}, {}, 0},
-      {2, true, {}, {issuedBox}, {}, 0},  // an e-invoice credit: issued, not printed
-      {3, false, {}, {}, {"Nem végrehajtható a művelet."}, 0},
+      {1, true, {"NORMALSZAMLA:"}, {issuedBox, "A stornó / korrekciós számla ki lett nyomtatva."}, {}, 0, {"InvCommentForm"}},
+      {2, true, {}, {issuedBox}, {}, 0, {"JovairoDatumForm", "InvCommentForm"}},  // an e-invoice credit: not printed
+      {3, false, {}, {}, {"Nem végrehajtható a művelet."}, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.client);
@@ -128,8 +132,11 @@ TEST_F(AutoInvStornoTest, FinalisingIssuesPrintsAndMovesTheBalanceByTheSum) {
     const int before = Balance(c.client);
     const int issuedBefore = Issued();
     ASSERT_TRUE(Select(*form, QStringLiteral("Ugyfel %1").arg(c.client)));
+    dialogs.clear();
     form->miStornoFinalizeClick();
     EXPECT_EQ(boxes.Texts(BoxKind::Question).size(), 1);
+    // The comment is asked for on the way, and a credit's dates.
+    EXPECT_EQ(dialogs, c.dialogs);
     EXPECT_EQ(Issued(), issuedBefore + (c.issued ? 1 : 0));
     EXPECT_EQ(Balance(c.client), before + (c.issued ? cancelled : 0));
     EXPECT_EQ(test::Jobs(printer), c.jobs);

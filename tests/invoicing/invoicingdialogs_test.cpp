@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -120,6 +122,48 @@ TEST(InvoicingDialogs, NoUserListAsksForAChoice) {
   EXPECT_EQ(form.FSelectedUserId, 7);
   form.btnCancel->click();
   EXPECT_EQ(form.result(), int(QDialog::Rejected));
+}
+
+// The storno operations' dialogs: a credit's dates are the pickers' however
+// the dialog closes; the comment only on OK; the prompt before comes back.
+TEST(InvoicingDialogs, StornoDialogsAnswerThroughTheirPickersAndMemo) {
+  struct Case {
+    bool pressOk;
+    bool commentTaken;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pressOk);
+    QStringList seen;
+    TStornoPrompt* before = SetStornoPrompt(nullptr);
+    {
+      TStornoDialogs dialogs(nullptr, [&](QDialog& d) {
+        seen << d.objectName();
+        if (auto* form = qobject_cast<TJovairoDatumForm*>(&d)) {
+          seen << form->lKeltezes->text() << form->lTeljesites->text() << form->lFizhat->text();
+          form->dtpTeljesites->setDate(QDate(2024, 5, 2));
+          form->dtpFizhat->setDate(QDate(2024, 5, 20));
+        }
+        if (auto* form = qobject_cast<TInvCommentForm*>(&d)) {
+          seen << form->gbMain->title() << form->meComment->toPlainText();
+          form->meComment->setPlainText(QStringLiteral("javított"));
+        }
+        return int(c.pressOk ? QDialog::Accepted : QDialog::Rejected);
+      });
+      EXPECT_EQ(SetStornoPrompt(&dialogs), &dialogs);
+      TStornoDates dates{"2024.03.01", "(eredeti számlán: 2024.02.29)", "(eredeti számlán: 2024.03.15)",
+                         QDate(2024, 5, 1), QDate(2024, 5, 1)};
+      EXPECT_TRUE(dialogs.AskDates(dates));
+      EXPECT_EQ(dates.fulfilment, QDate(2024, 5, 2));
+      EXPECT_EQ(dates.due, QDate(2024, 5, 20));
+      TStornoComment comment{QStringLiteral("Megjegyzés a jóváíró számlához"), QStringLiteral("eredeti")};
+      EXPECT_EQ(dialogs.AskComment(comment), c.commentTaken);
+      EXPECT_EQ(comment.text, c.commentTaken ? QStringLiteral("javított") : QStringLiteral("eredeti"));
+    }
+    EXPECT_EQ(SetStornoPrompt(before), nullptr);
+    EXPECT_EQ(seen, (QStringList{"JovairoDatumForm", "2024.03.01", "(eredeti számlán: 2024.02.29)",
+                                 "(eredeti számlán: 2024.03.15)", "InvCommentForm", "Megjegyzés a jóváíró számlához",
+                                 "eredeti"}));
+  }
 }
 
 class SelectNewAdminTest : public test::AutoInvTest {};
