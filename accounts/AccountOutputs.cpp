@@ -585,20 +585,12 @@ void TAccountOutputs::PrintVoipMonth(int monthCode) {
     ShowErrorMessage(QStringLiteral("A VOIP hívás részletező nem olvasható!"));
     return;
   }
-  const QString name = FVoipItemisation->FItemised ? QStringLiteral("VOIP_RESZLETEZO") : QStringLiteral("VOIP_RESZLETEZO_OSSZEVONT");
-  const report::ReportTemplate* layout = PrintTemplate(name);
-  if (!layout || !ExecutePrintDialog()) {
+  auto r = VoipItemisationReport(*FVoipItemisation, &FHandler.Settings());
+  if (!r || !ExecutePrintDialog()) {
     FVoipItemisation.reset();
     return;
   }
-  report::Report r(*layout);
-  const TVOIPReszletezo* itemisation = FVoipItemisation.get();
-  TSystemSettings* settings = &FHandler.Settings();
-  r.setValueResolver([itemisation, settings, &r](const QString& var, int row) {
-    return VoipReportValue(var, *itemisation, row, r.totalPages(), settings);
-  });
-  r.setManualBuild([itemisation](report::ReportRun& run) { BuildVoipPages(run, *itemisation); });
-  const int code = PrintReportWithRetry(r, 1, false, QString());
+  const int code = PrintReportWithRetry(*r, 1, false, QString());
   if (IsPrintError(code)) {
     AddAppLog(QStringLiteral("voip details print error (") + QString::number(code) + u')', 2);
     ShowErrorMessage(QStringLiteral("A nyomtatás során hiba lépett fel, ezért a nyomtatás most megszakad!\r\nHibakód: ") +

@@ -385,27 +385,6 @@ void TAutoInvForm::btnMasodPrintClick() {
   end();
 }
 
-namespace {
-
-// The month's itemisation of one client: call by call for the clients whose
-// detail level asks for it, else summed by tariff and calling number. The
-// itemisation outlives the report.
-std::unique_ptr<report::Report> VoipReport(const TVOIPReszletezo& v, TSystemSettings* settings) {
-  const report::ReportTemplate* layout = ReportTemplates().Template(
-      v.FItemised ? QStringLiteral("VOIP_RESZLETEZO") : QStringLiteral("VOIP_RESZLETEZO_OSSZEVONT"));
-  if (!layout) return nullptr;
-  auto r = std::make_unique<report::Report>(*layout);
-  report::Report* rp = r.get();
-  const TVOIPReszletezo* shown = &v;
-  r->setValueResolver([shown, settings, rp](const QString& var, int row) {
-    return VoipReportValue(var, *shown, row, rp->totalPages(), settings);
-  });
-  r->setManualBuild([shown](report::ReportRun& run) { BuildVoipPages(run, *shown); });
-  return r;
-}
-
-}  // namespace
-
 void TAutoInvForm::btnPrintVOIPClick() {
   if (FPrinting) {
     ShowWarningMessage(QStringLiteral("HIBA: \r\nMár van folyamatban nyomtatás!"));
@@ -438,7 +417,7 @@ void TAutoInvForm::btnPrintVOIPClick() {
     auto v = FHandler.BuildVoipItemisation(month, clients[i]);
     if (!v) {
       unread << QString::number(clients[i]);
-    } else if (auto report = VoipReport(*v, settings); report && LoadAndPrepareReport(*report)) {
+    } else if (auto report = VoipItemisationReport(*v, settings); report && LoadAndPrepareReport(*report)) {
       sheets += report->prepared().pageCount();
     }
     pbVOIP->setValue(count > 0 ? (i + 1) * 50 / count : 50);
@@ -463,7 +442,7 @@ void TAutoInvForm::btnPrintVOIPClick() {
       if (!unread.contains(QString::number(clients[i]))) unread << QString::number(clients[i]);
       continue;
     }
-    auto report = VoipReport(*v, settings);
+    auto report = VoipItemisationReport(*v, settings);
     // The itemisations go to the first printer, whatever SzolgNormal says.
     const int code = report ? PrintReportWithRetry(*report, 1, false, QString()) : print::status::Error;
     if (IsPrintError(code)) {

@@ -6,6 +6,7 @@
 #include "data/Invoice.h"
 #include "data/InvoicePrintValues.h"
 #include "data/MySQLHandler.h"
+#include "data/VoipItemisation.h"
 #include "platform/report/MasterDetail.h"
 #include "ui/PrintProfileForm.h"
 #include "ui/ReportPictures.h"
@@ -77,6 +78,20 @@ std::unique_ptr<report::Report> IssuedDocumentReport(TInvoice& document, const Q
       return QString::localeAwareCompare(inv->FItems[row]->FContractNumber, inv->FItems[row - 1]->FContractNumber) != 0;
     });
   });
+  return r;
+}
+
+std::unique_ptr<report::Report> VoipItemisationReport(const TVOIPReszletezo& itemisation, TSystemSettings* settings) {
+  const report::ReportTemplate* layout = PrintTemplate(
+      itemisation.FItemised ? QStringLiteral("VOIP_RESZLETEZO") : QStringLiteral("VOIP_RESZLETEZO_OSSZEVONT"));
+  if (!layout) return nullptr;
+  auto r = std::make_unique<report::Report>(*layout);
+  report::Report* rp = r.get();
+  const TVOIPReszletezo* shown = &itemisation;
+  r->setValueResolver([shown, settings, rp](const QString& var, int row) {
+    return VoipReportValue(var, *shown, row, rp->totalPages(), settings);
+  });
+  r->setManualBuild([shown](report::ReportRun& run) { BuildVoipPages(run, *shown); });
   return r;
 }
 

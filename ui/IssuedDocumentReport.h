@@ -15,6 +15,8 @@ namespace ledvik {
 
 class TInvoice;
 class TMySQLHandler;
+class TSystemSettings;
+class TVOIPReszletezo;
 
 // The store's template of that name; null, and a log line, when it has none.
 const report::ReportTemplate* PrintTemplate(const QString& name);
@@ -38,5 +40,10 @@ struct TChequePositions {
 // template of IssuedDocumentTemplateName).
 std::unique_ptr<report::Report> IssuedDocumentReport(TInvoice& document, const QString& templateName,
                                                      TMySQLHandler& handler, TChequePositions positions);
+
+// A client's VoIP itemisation of a month: call by call when the client's
+// detail level asks for it, else summed by tariff and calling number. The
+// itemisation and the settings outlive the report.
+std::unique_ptr<report::Report> VoipItemisationReport(const TVOIPReszletezo& itemisation, TSystemSettings* settings);
 
 }  // namespace ledvik

@@ -110,6 +110,9 @@ class FolyoSzamlakTest : public test::PaymentTest {
     WriteUserValue(QStringLiteral("FolyoSzamlak_LoadAllCheckbox"), loadAll ? "1" : "0");
     auto w = std::make_unique<TFolyoSzamlakForm>(*handler);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The tests run the window's tick themselves: on a busy machine the timer
+    // would otherwise write the status line while the window is still showing.
+    w->ControlHandlerTimer->stop();
     w->show();
     QApplication::processEvents();
     w->tLoadStartTimer();
