@@ -452,6 +452,83 @@ TEST_F(AccountPaymentsTest, OverpaymentEditStoresTheUsedPart) {
             "10000|6000|0");
 }
 
+// The support user's payment tools: the forced deletion removes a payment
+// and recomputes nothing; a part of a payment moved into an overpayment pays
+// the other open invoice; the recomputation mends a paid amount; a correction
+// is booked onto the invoice it corrects. The balance says what each did.
+TEST_F(AccountPaymentsTest, SupportToolsDeleteMoveRecomputeAndCorrect) {
+  SupportUser();
+  const int forced = Invoice({.payer = 1, .serial = 70, .total = 4000, .paid = 4000, .issued = "2024-01-05", .due = "2099-01-20"});
+  const int forcedPayment = LastPayment();
+  const int moved = Invoice({.payer = 1, .serial = 71, .total = 10000, .paid = 10000, .issued = "2024-01-06", .due = "2099-01-20"});
+  const int movedPayment = LastPayment();
+  const int open = Invoice({.payer = 1, .serial = 72, .total = 2000, .issued = "2024-01-07", .due = "2099-01-20"});
+  const int corrected =
+      Invoice({.payer = 1, .serial = 73, .total = 10000, .issued = "2024-01-08", .due = "2099-01-20", .corrected = 1});
+  const int correction =
+      Invoice({.payer = 1, .serial = 74, .total = -3000, .issued = "2024-02-08", .due = "2099-02-20", .correction = 1});
+  db->Exec(QStringLiteral("UPDATE inv_main_header SET storno_code = 73, storno_datum = '2024-01-08' WHERE inv_id = %1")
+               .arg(correction));
+  TFolyoSzamlakForm& w = Account(70);
+  UpdateCounter updates;
+
+  int before = Balance(1);
+  FocusPayment(forcedPayment);
+  boxes.Script({true});
+  w.FPaymentActions->miForceRollBackPayInClick();
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_main_befizetes WHERE id = %1").arg(forcedPayment)), 0);
+  EXPECT_EQ(Paid(forced), 4000);  // nothing recomputed
+  EXPECT_EQ(Balance(1), before);
+
+  Select(71);
+  FocusPayment(movedPayment);
+  w.FPaymentActions->FExecDialog = [](QDialog& d) {
+    static_cast<TBefizTulfizbeForm&>(d).edTulfiz->setText("3000");
+    return true;
+  };
+  before = Balance(1);
+  boxes.Clear();
+  w.FPaymentActions->miTulfizbeClick();
+  EXPECT_EQ(boxes.Texts(BoxKind::Information).value(1), "A művelet sikeres!");
+  EXPECT_EQ(Paid(moved), 7000);
+  EXPECT_EQ(Paid(open), 2000);
+  EXPECT_EQ(Paid(corrected), 1000);  // the rest pays the next open invoice
+  EXPECT_EQ(Unused(1), 0);
+  EXPECT_EQ(Balance(1), before);
+
+  db->Exec(QStringLiteral("UPDATE inv_main_extra SET payed_in = 0 WHERE inv_main_id = %1").arg(forced));
+  before = Balance(1);
+  Select(70);
+  boxes.Script({true});
+  w.FPaymentActions->miUjraszamitasClick();
+  EXPECT_EQ(Paid(forced), 0);  // its payment was deleted by force
+  Select(71);
+  boxes.Script({true});
+  w.FPaymentActions->miUjraszamitasClick();
+  EXPECT_EQ(Paid(moved), 7000);
+  EXPECT_EQ(Balance(1), before);
+
+  const auto found = w.tvInvoices->findItems("2024/000074[korrekció]", Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_EQ(found.size(), 1);
+  w.tvInvoices->setCurrentItem(found.first());
+  before = Balance(1);
+  boxes.Clear();
+  boxes.Script({true});
+  w.FPaymentActions->btnKorrekciozasJavitasClick();
+  EXPECT_TRUE(boxes.Texts(BoxKind::Error).isEmpty());
+  EXPECT_EQ(Paid(corrected), 4000);
+  EXPECT_EQ(Text(QStringLiteral("SELECT CONCAT_WS(':', payed_in, paymode, comment) FROM inv_main_befizetes "
+                                "WHERE korrekcios_inv_id = %1").arg(correction)),
+            "3000:10:Korrekció");
+  EXPECT_EQ(Balance(1), before);
+  // An ordinary invoice is no correction.
+  Select(72);
+  boxes.Clear();
+  w.FPaymentActions->btnKorrekciozasJavitasClick();
+  EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{"Korrekciós számlát kell kijelölni!"});
+  EXPECT_EQ(updates.count, 5);
+}
+
 // The raw fields take integers only: a text that is not one names its field
 // and changes nothing; good ones are stored together.
 TEST_F(AccountPaymentsTest, RawInvoiceFieldsTakeIntegersOnly) {
