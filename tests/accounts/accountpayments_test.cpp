@@ -265,6 +265,19 @@ TEST_F(AccountPaymentsTest, RollBackRefusesBookedOverpaymentAndCashPayments) {
   TFolyoSzamlakForm& w = Account(7);
   FocusPayment(payment);
   UpdateCounter updates;
+  // The paid amount's update refused after the payment row went: the row comes back.
+  db->Exec("CREATE TRIGGER payment_fail BEFORE UPDATE ON inv_main_extra FOR EACH ROW "
+           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no roll-back'");
+  boxes.Clear();
+  boxes.Script({true});
+  w.FPaymentActions->miBefizClick();
+  db->Exec("DROP TRIGGER payment_fail");
+  EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{"Hiba történt a befizetés visszavonása során!"});
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_main_befizetes WHERE id = %1").arg(payment)), 1);
+  EXPECT_EQ(Paid(invoice), 3000);
+  EXPECT_EQ(Balance(1) - before, 3000);
+  Select(7);  // the page was refilled
+  FocusPayment(payment);
   boxes.Clear();
   boxes.Script({true});
   w.FPaymentActions->miBefizClick();
@@ -273,7 +286,7 @@ TEST_F(AccountPaymentsTest, RollBackRefusesBookedOverpaymentAndCashPayments) {
   EXPECT_EQ(boxes.Texts(BoxKind::Information), QStringList{"Sikeresen megtörtént a befizetés visszavonása!"});
   EXPECT_EQ(Balance(1), before);
   EXPECT_EQ(Paid(invoice), 0);
-  EXPECT_EQ(updates.count, 1);
+  EXPECT_EQ(updates.count, 2);
 }
 
 // Paying an overpayment out: from the cash desk with a "K" voucher printed
