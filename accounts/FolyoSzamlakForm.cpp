@@ -24,6 +24,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "accounts/AccountPayments.h"
 #include "core/Basics.h"
 #include "core/InstallConfig.h"
 #include "core/MessageBoxes.h"
@@ -156,6 +157,7 @@ TFolyoSzamlakForm::TFolyoSzamlakForm(TMySQLHandler& handler, QWidget* parent)
   BuildListPage();
   BuildDataPage();
   FOutputs = std::make_unique<TAccountOutputs>(*this, FHandler);
+  FPaymentActions = new TAccountPayments(*this, FHandler);
   PayInRollBackEnabled() = !FHandler.Settings().GetSetting(QStringLiteral("hide_payin_out_option")).AsBoolean();
 }
 
@@ -319,7 +321,8 @@ void TFolyoSzamlakForm::FormShowHandler() {
   chkLoadAll->setChecked(ReadBool(kLoadAllKey, true));
   const bool support = IsSupportUser();
   btnKorrekcioJavitas->setVisible(support);
-  btnKorrekcioJavitas->setEnabled(false);  // its repair is not in this window yet
+  btnKorrekcioJavitas->setEnabled(support);
+  FPaymentActions->ApplySupportUser(support);
   pnlHack->setVisible(support);
   pnShowDeleted->setVisible(true);
   const bool hide = FHandler.Settings().GetSetting(QStringLiteral("hide_payin_out_option")).AsBoolean();
@@ -597,6 +600,7 @@ void TFolyoSzamlakForm::edPayInKeyDown() {
     ShowWaitMsgBox(QStringLiteral("HIBA: ") + kBreak + QStringLiteral("Sikertelen a számla kifizetése! (") + typed +
                        u')',
                    5, false, QStringLiteral("Bezár"));
+  BroadcastUpdate(0, 0);  // the receivables window reloads after a pay-in
   LoadList();
   edPayIn->clear();
   edPayIn->setFocus();

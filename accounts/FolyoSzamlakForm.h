@@ -39,6 +39,7 @@ class QTreeWidgetItem;
 namespace ledvik {
 
 class TAccountOutputs;
+class TAccountPayments;
 class TMySQLHandler;
 
 // The quick pay-in field's text as year and serial: "2023/123" and
@@ -243,6 +244,8 @@ class TFolyoSzamlakForm : public TAncientListForm {
   QAction* miTavszamlaErtesites;
   QAction* miPayInRollBack;
   QTimer* InvoiceDraw;
+  // The bookings of the page (pay-in, roll-back, overpayments, repairs).
+  TAccountPayments* FPaymentActions = nullptr;
 
  protected:
   void NewItem() override;

@@ -413,7 +413,7 @@ void TFolyoSzamlakForm::BuildDataPage() {
   miTavszamlaErtesites->setObjectName(QStringLiteral("miTavszamlaErtesites"));
   miFedlap = pmPrint->addAction(QStringLiteral("Fedlap nyomtatása..."));
   miFedlap->setObjectName(QStringLiteral("miFedlap"));
-  miPayInRollBack = pmPrint->addAction(QStringLiteral("Be/kifizetés visszavonása..."));
+  miPayInRollBack = new QAction(QStringLiteral("Be/kifizetés visszavonása..."), this);  // on the payments' menu
   miPayInRollBack->setObjectName(QStringLiteral("miPayInRollBack"));
   btnPrintCopy->setMenu(pmPrint);
   for (QAction* a : {miStorno, miJovairo, miFedlap, miTavszamlaErtesites, miPayInRollBack})
@@ -509,7 +509,7 @@ void TFolyoSzamlakForm::tsDataShow() {
   findChild<QLabel*>(QStringLiteral("lBroughtFt"))->setEnabled(q);
   const bool full = InvoicingRightLevel() == 2;
   btnSaveBrought->setEnabled(full);
-  miPayInRollBack->setEnabled(false);  // the roll-back is not in this window yet
+  miPayInRollBack->setEnabled(full);
   btnEgyediSzlaKiallitas->setEnabled(false);  // nor the single-invoice window
   if (tvInvoices->isVisible()) tvInvoices->setFocus();
   LoadClientLogList();
@@ -818,6 +818,7 @@ void TFolyoSzamlakForm::FillOverpayments() {
     item->setText(7, source > 0 ? QStringLiteral("#") + Pad(source, 8) : QString());
     item->setText(8, TextAt(r, oc::kSourceNumberText));
     item->setText(9, TextAt(r, oc::kPayoutComment));
+    item->setData(0, Qt::UserRole, IntAt(r, oc::kId));
     item->setData(1, Qt::UserRole, IntAt(r, oc::kValue));
     for (int c = 0; c < 10; ++c) item->setForeground(c, creditable <= 0 ? kGreen : kRed);
   }
@@ -904,12 +905,13 @@ void TFolyoSzamlakForm::InvoiceDrawTimer() {
 
 void TFolyoSzamlakForm::ApplyActionState() {
   const TInvoiceActionState& s = FActionState;
-  // Storno, credit, pay-in: their actions are other windows' work and not
-  // here yet; the state waits for them.
+  // Storno and credit are other windows' work and not here yet; the state
+  // waits for them.
   for (QAction* a : {miStorno, miJovairo}) SetEnabled(a, false);
   SetEnabled(miFedlap, s.coverSheet);
   SetEnabled(btnPrintCopy, s.print);
-  for (QPushButton* b : {btnPayIn, btnKPPayIn}) SetEnabled(b, false);
+  SetEnabled(btnPayIn, s.payIn);
+  SetEnabled(btnKPPayIn, s.kpPayIn);
   SetEnabled(btnEditComment, s.comment);
   SetEnabled(btnVOIP, s.voip);
   SetEnabled(btnTV, s.tv);

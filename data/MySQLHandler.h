@@ -8,6 +8,7 @@
 // the connection.
 #include "core/MySQLHandlerCore.h"
 #include "data/AccountPage.h"
+#include "data/AccountRepairs.h"
 #include "data/AccountingExport.h"
 #include "data/AdminData.h"
 #include "data/BankImport.h"
@@ -33,6 +34,7 @@ namespace ledvik {
 class TSystemSettings;
 
 class TMySQLHandler : public virtual TAccountPage,
+                      public virtual TAccountRepairs,
                       public virtual TAdminData,
                       public virtual TClientData,
                       public virtual TNetworkData,
