@@ -35,6 +35,7 @@
 #include "core/db/RowAccess.h"
 #include "data/MySQLHandler.h"
 #include "data/PartnerDataObject.h"
+#include "ui/CellLines.h"
 #include "ui/MainForm.h"
 #include "ui/UserValues.h"
 #include "ui/VclCompat.h"
@@ -64,13 +65,7 @@ class TClientCellDelegate : public QStyledItemDelegate {
     painter->fillRect(option.rect, selected ? VclColor(clSkyBlue) : option.palette.color(QPalette::Base));
     painter->setPen(row ? FForm->RowColour(row) : option.palette.color(QPalette::Text));
     painter->setFont(option.font);
-    const QStringList lines = index.data(Qt::DisplayRole).toString().split(kBreak);
-    int top = option.rect.top() + 1;
-    for (const QString& line : lines) {
-      painter->drawText(QRect(option.rect.left() + 8, top, option.rect.width() - 10, 13),
-                        Qt::AlignLeft | Qt::AlignVCenter, line);
-      top += 13;
-    }
+    DrawCellLines(painter, option.rect, index.data(Qt::DisplayRole).toString());
     painter->setPen(option.palette.color(QPalette::Midlight));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->restore();

@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -37,6 +36,7 @@
 #include "core/Vocabulary.h"
 #include "core/db/RowAccess.h"
 #include "data/MySQLHandler.h"
+#include "ui/CellLines.h"
 #include "ui/MainForm.h"
 #include "ui/VclCompat.h"
 
@@ -123,14 +123,7 @@ class TReceivableCellDelegate : public QStyledItemDelegate {
     }
     painter->setFont(font);
     painter->setPen(row ? FForm->RowTextColour(row) : option.palette.color(QPalette::Text));
-    QString text = index.data(Qt::DisplayRole).toString();
-    if (text.isEmpty() && !row) text = QStringLiteral("<error>");
-    int top = option.rect.top() + 1;
-    for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r?\n")))) {
-      painter->drawText(QRect(option.rect.left() + 8, top, option.rect.width() - 10, 13),
-                        Qt::AlignLeft | Qt::AlignVCenter, line);
-      top += 13;
-    }
+    DrawCellLines(painter, option.rect, index.data(Qt::DisplayRole).toString());
     painter->setPen(option.palette.color(QPalette::Midlight));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->restore();
@@ -428,9 +421,9 @@ void TKintlevosegekForm::BuildFilterPanel() {
   Label11->setObjectName(QStringLiteral("Label11"));
   Label1 = new QLabel(QStringLiteral("(Kerekítés: 0 Ft)"), p);
   Label1->setObjectName(QStringLiteral("Label1"));
-  for (QWidget* w : {static_cast<QWidget*>(totalsCaption), static_cast<QWidget*>(Label10),
-                     static_cast<QWidget*>(Label11), static_cast<QWidget*>(Label1)})
-    rest->addWidget(w);
+  rest->addWidget(totalsCaption);
+  rest->addSpacing(4);
+  for (QLabel* label : {Label10, Label11, Label1}) rest->addWidget(label);
   grid->addLayout(rest, 2, 0);
 
   // The base's switch reloads through this window's reload.

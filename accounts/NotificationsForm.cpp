@@ -25,6 +25,7 @@
 #include "core/Vocabulary.h"
 #include "core/db/RowAccess.h"
 #include "data/MySQLHandler.h"
+#include "ui/CellLines.h"
 #include "ui/MainForm.h"
 #include "ui/VclCompat.h"
 
@@ -76,11 +77,7 @@ class TNoticeCellDelegate : public QStyledItemDelegate {
       opt.widget->style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, opt.widget);
     }
     painter->setPen(Qt::black);
-    int top = fill.top() + 1;
-    for (const QString& line : index.data(Qt::DisplayRole).toString().split(kBreak)) {
-      painter->drawText(QRect(fill.left() + 8, top, fill.width() - 10, 13), Qt::AlignLeft | Qt::AlignVCenter, line);
-      top += 13;
-    }
+    DrawCellLines(painter, fill, index.data(Qt::DisplayRole).toString());
     painter->restore();
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -435,14 +432,20 @@ void TNotificationsForm::btnReActivateClick() {
   LoadSettledList();
 }
 
-void TNotificationsForm::btnLimitingClick() {
-  const QList<int> rows = TickedRows(vstLimiting);
-  if (rows.isEmpty() || !AskYesNo(QStringLiteral("Biztos benne, hogy korlátozza a kijelölt szerződéseket?"))) return;
+QStringList TNotificationsForm::ChangeEach(const QList<int>& rows, const std::function<bool(int locationId)>& change) {
   QStringList failed;
   for (int index : rows) {
     const TMySQLRow* r = FLimitingRows[size_t(index)].get();
-    if (!FHandler.RestrictLocation(IntAt(r, lLocationId))) failed << TextAt(r, lContract);
+    if (!change(IntAt(r, lLocationId))) failed << TextAt(r, lContract);
   }
+  return failed;
+}
+
+void TNotificationsForm::btnLimitingClick() {
+  const QList<int> rows = TickedRows(vstLimiting);
+  if (rows.isEmpty() || !AskYesNo(QStringLiteral("Biztos benne, hogy korlátozza a kijelölt szerződéseket?"))) return;
+  const QStringList failed =
+      ChangeEach(rows, [this](int locationId) { return FHandler.RestrictLocation(locationId); });
   ReportAction(failed.isEmpty(), QStringLiteral("locations limited"), failed,
                QStringLiteral("A kijelölt szerződések korlátozva lettek."),
                QStringLiteral("A következő szerződések korlátozása nem sikerült (a többi korlátozva lett):"));
@@ -457,11 +460,8 @@ void TNotificationsForm::btnWaitingClick() {
                                "alkalmazni? (") +
                 until.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral("-ig)")))
     return;
-  QStringList failed;
-  for (int index : rows) {
-    const TMySQLRow* r = FLimitingRows[size_t(index)].get();
-    if (!FHandler.ExtendGracePeriod(IntAt(r, lLocationId), DateToDayNumber(until))) failed << TextAt(r, lContract);
-  }
+  const QStringList failed = ChangeEach(
+      rows, [this, &until](int locationId) { return FHandler.ExtendGracePeriod(locationId, DateToDayNumber(until)); });
   ReportAction(failed.isEmpty(), QStringLiteral("locations patience time added"), failed,
                QStringLiteral("A kijelölt szerződések további türelmi időt kaptak."),
                QStringLiteral("A következő szerződések nem kaptak további türelmi időt (a többi megkapta):"));

@@ -82,6 +82,9 @@ class TNotificationsForm : public TAncientNormalForm {
   // The ticked rows' indices into their row list.
   QList<int> TickedRows(QTreeWidget* list) const;
   int IntSetting(const char* key) const;
+  // Runs change on the contract of each of the limiting list's rows; answers
+  // the contract numbers it failed for.
+  QStringList ChangeEach(const QList<int>& rows, const std::function<bool(int locationId)>& change);
   void HeaderClicked(QTreeWidget* list, int column);
 
   TMySQLHandler& FHandler;

@@ -5,6 +5,7 @@
 // "prepared for dragging" entry through the main window's registration.
 #include "accounts/KintlevosegekForm.h"
 #include "accounts/AccountsWindows.h"
+#include "accounts/NotificationsForm.h"
 #include "ui/MainForm.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTest>
 
@@ -105,10 +107,11 @@ class KintlevosegekTest : public test::IssuedDocTest {
   // The serials listed, in the list's order.
   QStringList Listed(TKintlevosegekForm& w) {
     QStringList serials;
-    const QAbstractItemModel* model = w.vsList->model();
-    for (int i = 0; i < model->rowCount(); ++i)
-      serials << QString::number(IntAt(w.RowOfNode(model->index(i, 0)), receivable_col::Serial));
+    for (int i = 0; i < w.vsList->model()->rowCount(); ++i) serials << QString::number(SerialAt(w, i));
     return serials;
+  }
+  int SerialAt(TKintlevosegekForm& w, int line) {
+    return IntAt(w.RowOfNode(w.vsList->model()->index(line, 0)), receivable_col::Serial);
   }
   TMySQLRow* RowOfSerial(TKintlevosegekForm& w, int serial) {
     for (const auto& r : w.FRows)
@@ -116,10 +119,8 @@ class KintlevosegekTest : public test::IssuedDocTest {
     return nullptr;
   }
   void Focus(TKintlevosegekForm& w, int serial) {
-    const QAbstractItemModel* model = w.vsList->model();
-    for (int i = 0; i < model->rowCount(); ++i)
-      if (IntAt(w.RowOfNode(model->index(i, 0)), receivable_col::Serial) == serial)
-        w.vsList->setCurrentIndex(model->index(i, 0));
+    for (int i = 0; i < w.vsList->model()->rowCount(); ++i)
+      if (SerialAt(w, i) == serial) w.vsList->setCurrentIndex(w.vsList->model()->index(i, 0));
   }
   void Receivables(TKintlevosegekForm& w) {
     w.rbKintlevosegek->setChecked(true);
@@ -327,7 +328,13 @@ TEST_F(KintlevosegekTest, MainWindowOpensItAndTheSettlementPreparesItForDragging
     EXPECT_EQ(w->FMode, TKintlevosegekForm::kReceivables);
     EXPECT_EQ(w->dtpFrom->date(), QDate(today.year(), today.month(), 1).addMonths(-1));
     EXPECT_EQ(w->FLoadedMode, TKintlevosegekForm::kReceivables);
-    EXPECT_NE(main.ShowWorkWindow("miErtesitesek"), nullptr);
+    // The toolbar's "Értesítések" opens the notifications.
+    main.ApplyMenuRights();
+    auto* toolbarButton = main.findChild<QToolButton*>("btnErtesitesek");
+    ASSERT_NE(toolbarButton, nullptr);
+    toolbarButton->click();
+    EXPECT_NE(NotificationsForm(), nullptr);
+    EXPECT_EQ(main.WorkWindow("miErtesitesek"), NotificationsForm());
   }
   TMainForm::ClearRegistrations();
 }
@@ -352,7 +359,13 @@ TEST_F(KintlevosegekTest, Screenshot) {
   w->resize(1280, 620);
   Receivables(*w);
   w->chkKorositas->click();
-  for (int c : {5, 6, 8, 9, 10, 11}) w->vsList->setColumnHidden(c, true);
+  w->chkLoadInvItems->click();
+  w->vsList->header()->setSortIndicator(2, Qt::AscendingOrder);
+  w->chkKorositasClick();
+  // The columns as an operator widens them (a first showing fits the captions).
+  for (int c : {5, 6, 8, 9, 10, 11, 13, 14}) w->vsList->setColumnHidden(c, true);
+  const std::pair<int, int> widths[] = {{1, 140}, {2, 95}, {3, 150}, {4, 95}, {7, 115}, {12, 170}, {15, 260}};
+  for (const auto& [column, width] : widths) w->vsList->header()->resizeSection(column, width);
   QTest::qWait(100);
   EXPECT_TRUE(w->grab().save(QDir(folder).filePath("receivables-ageing.png")));
 }

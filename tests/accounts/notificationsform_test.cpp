@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "tests/data/PartnerFixture.h"
@@ -263,6 +265,34 @@ TEST_F(NotificationsTest, NewsLoadsNothingFromElsewhere) {
   EXPECT_FALSE(w->WebBrowser1->toPlainText().contains("document.write"));
   EXPECT_FALSE(w->WebBrowser1->loadResource(QTextDocument::ImageResource, QUrl(url)).isValid());
   EXPECT_FALSE(w->WebBrowser1->openLinks());
+}
+
+// docs/screenshots: LEDVIK_SCREENSHOT_DIR=$PWD/docs/screenshots scripts/test -R accounts_notificationsform
+TEST_F(NotificationsTest, Screenshot) {
+  const QString folder = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
+  if (folder.isEmpty()) return;  // a skip would report the whole suite as skipped
+  ASSERT_TRUE(conn.Execute("INSERT INTO city_db (city_id, city_zip, city_name) VALUES (1, '1111', 'Budapest'), "
+                           "(2, '6720', 'Szeged')"));
+  const int second = Client("Kovács Csaba");
+  const int other = Location(second, "3101");
+  ASSERT_TRUE(conn.Execute(Sql("UPDATE clients SET address = %1, city_id = 1 WHERE id = %2",
+                               {SqlText("Fő utca 12."), client})));
+  ASSERT_TRUE(conn.Execute(Sql("UPDATE clients SET address = %1, city_id = 2 WHERE id = %2",
+                               {SqlText("Kárász utca 3."), second})));
+  db->Exec(Sql("INSERT INTO inv_main_header (inv_id, inv_nr, location_id, befiz_azon, keltdatum, fizhatdatum, sum, "
+               "storno, inv_type, stornozott, omit, korrekcios) VALUES (9, 9, %1, %2, '2024-02-05', '2024-02-20', "
+               "7620, 0, 0, 0, 0, 0)",
+               {other, second})
+               .text());
+  db->Exec("INSERT INTO inv_main_extra (inv_main_id, payed_in) VALUES (9, 0)");
+  Restriction("1", "3", "1");
+  auto w = Window();
+  w->PageControl1->setCurrentWidget(w->tsLimiting);
+  w->vstLimiting->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  w->vstLimiting->setColumnWidth(1, 200);
+  w->vstLimiting->setColumnWidth(5, 260);
+  QTest::qWait(100);
+  EXPECT_TRUE(w->grab().save(QDir(folder).filePath("notifications-limiting.png")));
 }
 
 }  // namespace
