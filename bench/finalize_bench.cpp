@@ -90,6 +90,7 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached) {
   QElapsedTimer timer;
   timer.start();
   const qint64 start = conn.StatementCount();
+  TFinalizeRunScope scope(handler);
   for (int id : cached) {
     const qint64 before = conn.StatementCount();
     QList<int> ids;

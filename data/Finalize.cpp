@@ -311,6 +311,37 @@ int TFinalize::UseOverpaymentsOnNewInvoice(int payerId, int sum, int companyId,
   return rest;
 }
 
+TFinalizeRunScope::TFinalizeRunScope(TFinalize& handler) : FHandler(handler) { ++FHandler.FRun.depth; }
+
+TFinalizeRunScope::~TFinalizeRunScope() {
+  if (--FHandler.FRun.depth == 0) FHandler.FRun = TFinalize::TRunFacts();
+}
+
+bool TFinalize::RunFactsOf(int payerId, bool& known) {
+  known = false;
+  if (FRun.depth == 0) return true;
+  if (!FRun.loaded || FRun.age.elapsed() >= FRun.validMs) {
+    FRun.loaded = false;
+    FRun.touched.clear();
+    FRun.withCredit.clear();
+    int seconds = 0;
+    TRowList credit;
+    // Both reads of an unused overpayment (steps 5 and 7) find none for a
+    // payer not in this list.
+    if (!Folyoszamlak::LoadOverdueDebts(Connection(), FRun.overdue, seconds) ||
+        !QueryList(&credit, TSql("SELECT DISTINCT client_id FROM inv_main_tulfizetes "
+                                 "WHERE tulfiz_value <> tulfiz_dec")))
+      return false;
+    for (const auto& r : credit) FRun.withCredit.insert(IntAt(r.get(), 0));
+    // A few seconds short of midnight: a round trip's worth of clock.
+    FRun.validMs = (qint64(seconds) - 5) * 1000;
+    FRun.age.start();
+    FRun.loaded = true;
+  }
+  known = !FRun.touched.contains(payerId);
+  return true;
+}
+
 bool TFinalize::FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2,
                                 bool collectAll) {
   einvoiceOption1 = einvoiceOption2 = false;
@@ -440,8 +471,12 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   inv.SortItems();
 
   // 5. The payer's credit first settles what the payer owes already.
+  bool factsKnown = false;
+  if (!RunFactsOf(inv.FPayerId, factsKnown)) return false;
+  const bool noCredit = factsKnown && !FRun.withCredit.contains(inv.FPayerId);
   QStringList distributed;
-  DistributeClientOverpayments(inv.FPayerId, distributed);
+  if (!noCredit) DistributeClientOverpayments(inv.FPayerId, distributed);
+  if (!distributed.isEmpty()) factsKnown = false;
 
   // 6. The serial, drawn under this invoice's transaction.
   inv.FSerial = NextInvoiceNumber(inv.FCompanyId);
@@ -456,7 +491,8 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   std::vector<TTulfizBefizObj> uses;
   int toSettle = static_cast<int>(sum);
   if (!inv.FCorrection && !(cashAtOnce && sum > 0)) {
-    toSettle = UseOverpaymentsOnNewInvoice(inv.FPayerId, static_cast<int>(sum), inv.FCompanyId, uses);
+    toSettle = noCredit ? static_cast<int>(sum)
+                        : UseOverpaymentsOnNewInvoice(inv.FPayerId, static_cast<int>(sum), inv.FCompanyId, uses);
     if (toSettle < 0 && sum > 0) return false;
     if (sum <= 0) toSettle = static_cast<int>(sum);
   }
@@ -481,7 +517,17 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   inv.FTotal = static_cast<int>(sum);
   inv.FTotalText = SzamToText(static_cast<qint32>(sum)) + roundingText;
   inv.FBalance = Folyoszamlak::GetBalance(conn, inv.FPayerId);
-  inv.FOverdue = Folyoszamlak::GetOverdueDebt(conn, inv.FPayerId);
+  // An unread debt is not "none": the invoice would print a wrong reminder.
+  if (factsKnown)
+    inv.FOverdue = FRun.overdue.value(inv.FPayerId, 0);
+  else if (!Folyoszamlak::ReadOverdueDebt(conn, inv.FPayerId, inv.FOverdue))
+    return false;
+  // What follows may move the payer's money (a correction: anyone's), so
+  // the run reads it again for a later invoice.
+  if (FRun.depth > 0) {
+    FRun.touched.insert(inv.FPayerId);
+    if (inv.FCorrected > 0) FRun.loaded = false;
+  }
   const TSql header = Sql(
       "INSERT INTO inv_main_header SET inv_nr = %1, inv_year_nr = %2, szamlaszam = %3, szamlaszam_rovid = %4, "
       "keltdatum = %5, fizhatdatum = %6, szolgdatum = %7, szolg_start = %8, szolg_finish = %9, client_name = %10, "
@@ -515,22 +561,29 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   if (credit > 0 && !Execute(Sql("UPDATE inv_main_header SET omit = 1 WHERE inv_id = %1", {inv.FInvoiceId})))
     return false;
 
-  // 12. The lines, each lowering the stock of its catalogue item; tetel_id
-  // names that item, so that a storno returns the stock to it.
+  // 12. The lines, in one statement, each lowering the stock of its
+  // catalogue item; tetel_id names that item, so that a storno returns the
+  // stock to it.
+  TSql lineRows;
+  for (const auto& it : inv.FItems)
+    lineRows += Sql(lineRows.isEmpty() ? "(%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, %15, %16, "
+                                         "%17, %18, %19, %20, %21, %22, %23)"
+                                       : ", (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, %15, %16, "
+                                         "%17, %18, %19, %20, %21, %22, %23)",
+                    {inv.FInvoiceId, SqlText(it->FCode), SqlText(it->FName), SqlText(it->FQuantityText),
+                     SqlText(it->FUnitPriceText), SqlText(it->FDiscountText), SqlAmount(it->FNet), it->FVatRate,
+                     SqlAmount(it->FVat), SqlAmount(it->FGross), SqlText(it->FContractNumber),
+                     SqlText(it->FLoginName), SqlDate(it->FStartDate.isValid() ? it->FStartDate : DateZero()),
+                     SqlDate(it->FEndDate.isValid() ? it->FEndDate : DateZero()), it->FCatalogueItemId,
+                     inv.FLocationId, it->FPackageId, SqlText(it->FSpecialText), settings.UserId(),
+                     SqlText(it->FQuantityValue), SqlText(it->FQuantityUnit), SqlText(it->FItemRule), it->FItemCode});
+  if (!lineRows.isEmpty() &&
+      !Execute(TSql("INSERT INTO inv_header_items (inv_id, szj, nev, mennyiseg, egysegar, kedvezmeny, netto, "
+                    "afakulcs, afaosszeg, brutto, ctrnr, loginname, item_start, item_end, tetel_id, location_id, "
+                    "package_id, special_text, user_id, menny_ertek, menny_mertek, item_rule, item_code) VALUES ") +
+               lineRows))
+    return false;
   for (const auto& it : inv.FItems) {
-    if (!Execute(Sql("INSERT INTO inv_header_items (inv_id, szj, nev, mennyiseg, egysegar, kedvezmeny, netto, "
-                     "afakulcs, afaosszeg, brutto, ctrnr, loginname, item_start, item_end, tetel_id, location_id, "
-                     "package_id, special_text, user_id, menny_ertek, menny_mertek, item_rule, item_code) VALUES "
-                     "(%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, %15, %16, %17, %18, %19, %20, "
-                     "%21, %22, %23)",
-                     {inv.FInvoiceId, SqlText(it->FCode), SqlText(it->FName), SqlText(it->FQuantityText),
-                      SqlText(it->FUnitPriceText), SqlText(it->FDiscountText), SqlAmount(it->FNet), it->FVatRate,
-                      SqlAmount(it->FVat), SqlAmount(it->FGross), SqlText(it->FContractNumber),
-                      SqlText(it->FLoginName), SqlDate(it->FStartDate.isValid() ? it->FStartDate : DateZero()),
-                      SqlDate(it->FEndDate.isValid() ? it->FEndDate : DateZero()), it->FCatalogueItemId, inv.FLocationId,
-                      it->FPackageId, SqlText(it->FSpecialText), settings.UserId(), SqlText(it->FQuantityValue),
-                      SqlText(it->FQuantityUnit), SqlText(it->FItemRule), it->FItemCode})))
-      return false;
     if (it->FCatalogueItemId >= 1 &&
         !Execute(Sql("UPDATE inv_cache_extra_items SET darab = darab - %1 WHERE id = %2 AND tipus = 0 AND flag = 0",
                      {it->FQuantity, it->FCatalogueItemId})))

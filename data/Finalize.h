@@ -7,7 +7,10 @@
 // leaves no invoice, no gap in the numbering, no money moved and the cached
 // invoice where it was.
 #include <QDate>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -45,6 +48,22 @@ qint64 RoundInvoiceTotal(const TInvoice& invoice, bool csekkNoRound);
 // others the whole-forint rounding alone.
 double InvoiceRounding(double grossSum, qint64 sum, int payMode, bool correction);
 
+class TFinalize;
+
+// A run of finalisations: while one lives, FinalizeInvoice takes the payers'
+// overdue debts and unused-overpayment facts from one read for the whole run
+// (see TFinalize::TRunFacts), with the same results as reading them per invoice.
+class TFinalizeRunScope {
+ public:
+  explicit TFinalizeRunScope(TFinalize& handler);
+  ~TFinalizeRunScope();
+  TFinalizeRunScope(const TFinalizeRunScope&) = delete;
+  TFinalizeRunScope& operator=(const TFinalizeRunScope&) = delete;
+
+ private:
+  TFinalize& FHandler;
+};
+
 class TFinalize : public virtual TFinalisation,
                   public virtual TInvoiceCache,
                   public virtual TItemPipeline,
@@ -62,6 +81,28 @@ class TFinalize : public virtual TFinalisation,
   int UseOverpaymentsOnNewInvoice(int payerId, int sum, int companyId, std::vector<TTulfizBefizObj>& uses);
 
  private:
+  friend class TFinalizeRunScope;
+  // What a run of finalisations reads once for every payer instead of once
+  // per invoice: the overdue debts and who has an unused overpayment. A
+  // payer's facts hold until an invoice of the run was issued (or tried) for
+  // them, or the distribution of this invoice's step 5 moved their money;
+  // then, as outside a run, they are read for the invoice itself. An invoice
+  // that corrects another may move any payer's money: the facts are read
+  // again, as they are at the server's midnight.
+  struct TRunFacts {
+    int depth = 0;
+    bool loaded = false;
+    QHash<int, int> overdue;
+    QSet<int> withCredit;
+    QSet<int> touched;
+    QElapsedTimer age;
+    qint64 validMs = 0;
+  };
+  // The run's facts of the payer, loaded when due; known false outside a run
+  // or once the payer was touched. false when the facts could not be read.
+  bool RunFactsOf(int payerId, bool& known);
+  TRunFacts FRun;
+
   bool IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2,
                           bool collectAll);
 };

@@ -8,6 +8,7 @@
 #include "data/PartnerDataObject.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/BillingSource.h"
 
 namespace ledvik {
 
@@ -56,14 +57,14 @@ int NoticeLimit(TMySQLConnection& conn) {
 
 int Folyoszamlak::GetBalance(TMySQLConnection& conn, int clientId) {
   if (!conn.Connected()) return 0;
-  auto set = conn.Select(
+  auto set = conn.Select(ManyContractsRead(
       Sql("SELECT IFNULL((SELECT ci.client_brought FROM clients c "
           "JOIN client_info ci ON ci.client_id = c.id WHERE c.id = %1 "
           "ORDER BY ci.id LIMIT 1), 0), "
           "IFNULL((SELECT SUM%2FROM%3WHERE h.befiz_azon = %1 AND%4AND%5), 0), "
           "IFNULL((SELECT SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t "
           "WHERE t.client_id = %1), 0)",
-          {clientId, kOpen, kWithExtra, kLive, kNotNamedCorrection}));
+          {clientId, kOpen, kWithExtra, kLive, kNotNamedCorrection})));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return 0;
   int balance = IntAt(row, 0) - IntAt(row, 1);
@@ -73,21 +74,57 @@ int Folyoszamlak::GetBalance(TMySQLConnection& conn, int clientId) {
 }
 
 int Folyoszamlak::GetOverdueDebt(TMySQLConnection& conn, int clientId) {
-  if (!conn.Connected()) return 0;
+  int debt = 0;
+  return ReadOverdueDebt(conn, clientId, debt) ? debt : 0;
+}
+
+namespace {
+// A negative opening amount is owed, and overdue, from the start.
+int OverdueWithOpening(int viewDebt, int opening) { return std::max(viewDebt + (opening < 0 ? -opening : 0), 0); }
+}  // namespace
+
+bool Folyoszamlak::ReadOverdueDebt(TMySQLConnection& conn, int clientId, int& debt) {
+  debt = 0;
+  if (!conn.Connected()) return false;
   // The filtered view reads its client from this connection's parameter row;
   // when that row cannot be written it may still name an earlier client.
   if (!conn.Execute(Sql("REPLACE INTO view_params (view_name, connection_id, param_int1) "
                         "VALUES ('location_tartozas_lejart_client_filtered', CONNECTION_ID(), %1)",
                         {clientId})))
-    return 0;
-  auto set = conn.Select(
+    return false;
+  auto set = conn.Select(ManyContractsRead(
       Sql("SELECT IFNULL((SELECT SUM(tartozas) FROM location_tartozas_lejart_client_filtered), 0), %1",
-          {OpeningOf(clientId)}));
+          {OpeningOf(clientId)})));
   const TMySQLRow* row = FirstRow(set);
-  int debt = IntAt(row, 0);
-  const int opening = IntAt(row, 1);
-  if (opening < 0) debt += -opening;
-  return std::max(debt, 0);
+  if (!row) return false;
+  debt = OverdueWithOpening(IntAt(row, 0), IntAt(row, 1));
+  return true;
+}
+
+bool Folyoszamlak::LoadOverdueDebts(TMySQLConnection& conn, QHash<int, int>& debts, int& secondsValid) {
+  debts.clear();
+  secondsValid = 0;
+  if (!conn.Connected()) return false;
+  // Kind 0: the view's debt, 1: a negative opening (the first client_info
+  // row, as OpeningOf reads it), 2: the seconds left of the server's day.
+  auto set = conn.Select(
+      "SELECT 0, client_id, tartozas FROM location_tartozas_lejart_client "
+      "UNION ALL SELECT 1, ci.client_id, ci.client_brought FROM client_info ci WHERE ci.client_brought < 0 "
+      "AND ci.id = (SELECT MIN(c2.id) FROM client_info c2 WHERE c2.client_id = ci.client_id) "
+      "UNION ALL SELECT 2, 0, TIMESTAMPDIFF(SECOND, NOW(), CURDATE() + INTERVAL 1 DAY)");
+  if (!set) return false;
+  QHash<int, int> viewDebt, opening;
+  for (const auto& row : set->Rows()) {
+    const int kind = IntAt(row.get(), 0), client = IntAt(row.get(), 1), value = IntAt(row.get(), 2);
+    if (kind == 0) viewDebt[client] += value;
+    else if (kind == 1) opening[client] = value;
+    else secondsValid = value;
+  }
+  for (auto it = viewDebt.cbegin(); it != viewDebt.cend(); ++it)
+    debts[it.key()] = OverdueWithOpening(it.value(), opening.value(it.key()));
+  for (auto it = opening.cbegin(); it != opening.cend(); ++it)
+    if (!viewDebt.contains(it.key())) debts[it.key()] = OverdueWithOpening(0, it.value());
+  return true;
 }
 
 TFolyoSzamlaEgyenleg* Folyoszamlak::FindBalance(const TBalanceList& list, int clientId) {

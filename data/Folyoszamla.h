@@ -8,6 +8,7 @@
 // read counts as 0 (or leaves its part of a statement out).
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -70,7 +71,13 @@ class TFolyoszamlaKivonat;
 class Folyoszamlak {
  public:
   static int GetBalance(TMySQLConnection& conn, int clientId);
-  static int GetOverdueDebt(TMySQLConnection& conn, int clientId);
+  static int GetOverdueDebt(TMySQLConnection& conn, int clientId);  // 0 also when unread
+  // The same debt, false when it could not be read.
+  static bool ReadOverdueDebt(TMySQLConnection& conn, int clientId, int& debt);
+  // The overdue debt of every client that has one, in one read; a client not
+  // in debts owes nothing overdue. The debts hold for secondsValid (until the
+  // server's next midnight, when more invoices fall due). false when unread.
+  static bool LoadOverdueDebts(TMySQLConnection& conn, QHash<int, int>& debts, int& secondsValid);
   // clients: rows whose column 0 is a client id; null = every client.
   static bool LoadBalances(TMySQLConnection& conn, TBalanceList& out,
                            const FolyoszamlaSettings& settings, const TRowList* clients = nullptr);

@@ -16,6 +16,7 @@
 #include "core/WaitWindows.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/BillingSource.h"
 #include "data/ErrorReport.h"
 #include "data/Folyoszamla.h"
 #include "data/Invoice.h"
@@ -158,17 +159,33 @@ bool TPayments::Refuse(const QString& reason) {
 }
 
 bool TPayments::LockPaidAmount(int invoiceId, int& paid, int& total) {
+  int stornoed = 0;
+  TLateFeeFacts facts;
+  if (!LockInvoiceForPayment(invoiceId, paid, stornoed, facts)) return false;
+  total = facts.total;
+  return true;
+}
+
+bool TPayments::LockInvoiceForPayment(int invoiceId, int& paid, int& stornoed, TLateFeeFacts& facts) {
   TRowList rows;
   // Without the lock (a race test's control run) two copies lose payments.
   const TSql lock = TTableLock::LockingForTest() ? TSql(" FOR UPDATE") : TSql();
-  if (!QueryList(&rows, Sql("SELECT x.payed_in, h.sum FROM inv_main_header h "
+  if (!QueryList(&rows, Sql("SELECT x.payed_in, h.sum, h.stornozott, h.befiz_azon, h.fizhatdatum, h.keltdatum, "
+                            "h.inv_nr FROM inv_main_header h "
                             "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE h.inv_id = %1 "
                             "ORDER BY x.id LIMIT 1%2",
                             {invoiceId, lock})))
     return false;
   if (rows.empty()) return Refuse(QStringLiteral("the invoice has no paid amount row: ") + Number(invoiceId));
-  paid = IntAt(rows.front().get(), 0);
-  total = IntAt(rows.front().get(), 1);
+  const TMySQLRow* row = rows.front().get();
+  paid = IntAt(row, 0);
+  facts.total = IntAt(row, 1);
+  facts.open = facts.total - paid;
+  stornoed = IntAt(row, 2);
+  facts.payerId = IntAt(row, 3);
+  facts.due = DateAt(row, 4);
+  facts.issued = DateAt(row, 5);
+  facts.serial = IntAt(row, 6);
   return true;
 }
 
@@ -267,10 +284,12 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
   const int serial = invoice.InvoiceNumber();
   const int year = invoice.InvoiceYear();
   const int invoiceId = invoice.InvoiceId();
-  int paid = 0, total = 0;
-  if (!LockPaidAmount(invoiceId, paid, total)) return false;
-  int stornoed = 0;
-  if (!QueryInt(stornoed, Sql("SELECT stornozott FROM inv_main_header WHERE inv_id = %1", {invoiceId}))) return false;
+  // The late fee is decided on the facts read under the lock, with the open
+  // amount this payment leaves, not on a second read of the same rows.
+  int paid = 0, stornoed = 0;
+  TLateFeeFacts facts;
+  if (!LockInvoiceForPayment(invoiceId, paid, stornoed, facts)) return false;
+  const int total = facts.total;
   const bool correction = invoice.IsCorrection();
   const int newPaid = paid + e.amount;
   booking.id = InsertGetId(
@@ -310,6 +329,7 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
     if (!correction) stored = total < 0 ? (newPaid <= 0 ? newPaid : total) : std::min(newPaid, total);
     if (!Execute(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {stored, invoiceId})))
       return false;
+    facts.open = total - stored;
     booking.box = correction ? QStringLiteral("Kifizetésre került ") + Number(std::abs(e.amount)) +
                                    QStringLiteral(" Ft, a számlával kapcsolatban kifizetésre vár: ") +
                                    Number(std::abs(total - stored)) + QStringLiteral(" Ft!")
@@ -319,6 +339,7 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
   } else {
     if (!Execute(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {total, invoiceId})))
       return false;
+    facts.open = 0;
     QStringList credited;
     if (!AddOverpayment(invoice.ClientId(), serial, booking.id, YearStart(year), excess, &credited, e.payMode))
       return false;
@@ -337,7 +358,7 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
   SendPaymentNotice(invoice.ClientId(), serial, year, e.amount, std::max(0, excess), std::max(0, -excess),
                     invoice.ClientName(), e.date);
   if (total <= 0) return true;
-  return LateFeeFor(invoiceId, e.date, total - paid, booking.id);
+  return LateFeeFrom(facts, e.date, total - paid, booking.id);
 }
 
 // ------------------------------------------------------------- late fee
@@ -360,26 +381,37 @@ bool TPayments::LateFeeFor(int invoiceId, const QDate& paymentDate, int openBefo
     return false;
   if (rows.empty()) return true;
   const TMySQLRow* invoice = rows.front().get();
+  TLateFeeFacts facts;
+  facts.open = IntAt(invoice, 0);
+  facts.payerId = IntAt(invoice, 1);
+  facts.due = DateAt(invoice, 2);
+  facts.total = IntAt(invoice, 3);
+  facts.issued = DateAt(invoice, 4);
+  facts.serial = IntAt(invoice, 5);
+  return LateFeeFrom(facts, paymentDate, openBefore, paymentId);
+}
+
+bool TPayments::LateFeeFrom(const TLateFeeFacts& invoice, const QDate& paymentDate, int openBefore, int paymentId) {
   TSystemSettings& settings = Settings();
-  const QDate due = DateAt(invoice, 2);
-  const QDate issued = DateAt(invoice, 4);
+  const QDate due = invoice.due;
   QDate from = QDate::fromString(settings.GetSetting(QStringLiteral("KesedelmiKamatDatum")).AsString(),
                                  QStringLiteral("yyyy-MM-dd"));
   if (!from.isValid()) from = DateZero();
-  if (IntAt(invoice, 0) != 0 || openBefore <= 0 || !(paymentDate > due) || !(due > from)) return true;
+  if (invoice.open != 0 || openBefore <= 0 || !(paymentDate > due) || !(due > from)) return true;
   const double fee = EvaluateInterestFormula(
-      IntAt(invoice, 3), settings.GetSetting(QStringLiteral("SzolgKamatSzorzo")).AsInteger(),
+      invoice.total, settings.GetSetting(QStringLiteral("SzolgKamatSzorzo")).AsInteger(),
       settings.GetSetting(QStringLiteral("SzolgKesedelmiNap")).AsInteger(),
       settings.GetSetting(QStringLiteral("SzolgKamatKeplet")).AsString(), int(due.daysTo(paymentDate)),
       settings.GetSetting(QStringLiteral("SzolgKesedelmiKamat")).AsAmount());
   if (!(fee > 0)) return true;
   const qint64 rounded = RoundHalfEven(fee);
-  Log(QStringLiteral("Kesedelmi dijat szamoltunk fel ehhez: ") + YearSerialText(issued.year(), IntAt(invoice, 5)) +
+  Log(QStringLiteral("Kesedelmi dijat szamoltunk fel ehhez: ") + YearSerialText(invoice.issued.year(), invoice.serial) +
       QStringLiteral(" - ") + QString::number(rounded));
   // keltdatum stays 0 until an invoice run bills the fee.
   return Execute(Sql("INSERT INTO inv_kesedelmi_dijak (client_id, inv_nr, keltdatum, osszeg, keso_inv_nr, "
                      "keso_keltdatum, befiz_id) VALUES (%1, 0, '0000-00-00', %2, %3, %4, %5)",
-                     {IntAt(invoice, 1), SqlAmount(double(rounded)), IntAt(invoice, 5), SqlDate(issued), paymentId}));
+                     {invoice.payerId, SqlAmount(double(rounded)), invoice.serial, SqlDate(invoice.issued),
+                      paymentId}));
 }
 
 // ------------------------------------------------------------- notice
@@ -577,12 +609,12 @@ bool TPayments::UseOverpayment(TBefizetniValoSzamla& target, int overpaymentId, 
 bool TPayments::LoadOpenInvoicesOfPayer(int payerId, TBefizetniValoSzamlaList& list) {
   list.clear();
   TRowList rows;
-  if (!QueryList(&rows, Sql("SELECT h.inv_id, h.keltdatum, h.inv_nr, h.sum - x.payed_in FROM inv_main_header h "
+  if (!QueryList(&rows, ManyContractsRead(Sql("SELECT h.inv_id, h.keltdatum, h.inv_nr, h.sum - x.payed_in FROM inv_main_header h "
                             "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE h.inv_type = 0 "
                             "AND h.befiz_azon = %1 AND h.storno = 0 AND h.stornozott = 0 AND h.omit = 0 "
                             "AND (IFNULL(h.korrekcios, 0) <> 1 OR h.sum > 0) AND h.sum - x.payed_in > 0 "
                             "ORDER BY h.inv_id",
-                            {payerId})))
+                            {payerId}))))
     return false;
   for (const auto& r : rows)
     list.push_back(std::make_unique<TBefizetniValoSzamla>(IntAt(r.get(), 0), DateAt(r.get(), 1), IntAt(r.get(), 2),

@@ -181,10 +181,20 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
     int id = 0;
     bool receiptRefused = false;
   };
+  // What a late fee is decided on: the invoice's open amount after the
+  // payment, its payer, total, serial, due and issue dates.
+  struct TLateFeeFacts {
+    int open = 0, payerId = 0, total = 0, serial = 0;
+    QDate due, issued;
+  };
+  // LockPaidAmount, with what a payment is booked on read under the same
+  // lock: whether the invoice is stornoed, and the late fee's facts.
+  bool LockInvoiceForPayment(int invoiceId, int& paid, int& stornoed, TLateFeeFacts& facts);
   // The statements of one payment, inside its unit.
   bool BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& entry, TBooking& booking);
   bool RollBackOne(int paymentId);
   bool LateFeeFor(int invoiceId, const QDate& paymentDate, int openBefore, int paymentId);
+  bool LateFeeFrom(const TLateFeeFacts& invoice, const QDate& paymentDate, int openBefore, int paymentId);
   void QueuePaymentNotice(const TNotice& notice);
   void AfterPayment(int locationId, bool automatic, bool outermost);
 

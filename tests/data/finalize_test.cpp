@@ -5,7 +5,9 @@
 // used, the cached invoice kept).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <barrier>
+#include <optional>
 #include <thread>
 
 #include "core/db/ClientLibrary.h"
@@ -421,6 +423,103 @@ struct TextCase {
   QDate start, end;
   const char* text;
 };
+
+// A run reads the overdue debts once; an invoice whose payer an earlier
+// invoice of the run (or its own step 5) changed reads them again, so every
+// issued invoice carries what a read of its own would give.
+struct RunCase {
+  const char* name;
+  double firstGross;
+  int unusedCredit;  // an opening credit of the payer before the run
+  int overdue1, overdue2;
+};
+
+TEST_F(FinalizeTest, RunReadsOverdueDebtsAsEachInvoiceWould) {
+  const RunCase cases[] = {
+      {"the first invoice falls due", 1000, 0, 5000, 6000},
+      {"the first invoice's credit pays the old debt", -500, 0, 5000, 4500},
+      {"step 5 spends the credit on the old debt", 1000, 300, 4700, 5700},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<int, 2> perInvoice{}, inRun{};
+    for (bool run : {false, true}) {
+      Fresh();
+      test::InvoiceSpec old;
+      old.payer = kPayer;
+      old.total = 5000;
+      Invoice(old);  // due 2024-03-15, unpaid
+      if (c.unusedCredit > 0)
+        db->Exec(Sql("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, "
+                     "tulfiz_dec, datum) VALUES (%1, 0, '0000-00-00', 0, %2, 0, '2024-03-05')",
+                     {kPayer, c.unusedCredit})
+                     .text());
+      const int first = Cached(kPayModeTransfer, c.firstGross), second = Cached(kPayModeTransfer, 800);
+      {
+        std::optional<TFinalizeRunScope> scope;
+        if (run) scope.emplace(*handler);
+        ASSERT_TRUE(Finalize(first)) << conn.LastError().toStdString();
+        ASSERT_TRUE(Finalize(second)) << conn.LastError().toStdString();
+      }
+      auto& overdue = run ? inRun : perInvoice;
+      for (int i = 0; i < 2; ++i)
+        overdue[size_t(i)] = Count(QStringLiteral("SELECT lejart FROM inv_main_header WHERE inv_nr = %1").arg(101 + i));
+    }
+    EXPECT_EQ(inRun, perInvoice);
+    EXPECT_EQ(inRun, (std::array<int, 2>{c.overdue1, c.overdue2}));
+  }
+}
+
+// A payer the run has not touched and who has no credit costs no read of
+// its own: neither the overdue debt nor the overpayments are read again.
+TEST_F(FinalizeTest, RunSavesThePerInvoiceReadsOfAnUntouchedPayer) {
+  const auto statementsFor = [&](bool run) {
+    Fresh();
+    Client(2, "Nagy Béla");
+    const int first = Cached(kPayModeTransfer, 1000);
+    const int second = Cached(kPayModeTransfer, 1000);
+    db->Exec(Sql("UPDATE inv_cache SET client_id = 2 WHERE id = %1", {second}).text());
+    std::optional<TFinalizeRunScope> scope;
+    if (run) scope.emplace(*handler);
+    EXPECT_TRUE(Finalize(first)) << conn.LastError().toStdString();
+    const qint64 before = conn.StatementCount();
+    EXPECT_TRUE(Finalize(second)) << conn.LastError().toStdString();
+    return conn.StatementCount() - before;
+  };
+  EXPECT_LE(statementsFor(true), statementsFor(false) - 4);
+}
+
+// An overdue debt that cannot be read is not "none owed": the invoice is not
+// issued, nothing of it is kept, and the cached invoice stays.
+TEST_F(FinalizeTest, UnreadOverdueDebtStopsTheInvoice) {
+  for (bool run : {false, true}) {
+    SCOPED_TRACE(run ? "in a run" : "alone");
+    Fresh();
+    const int cacheId = Cached(kPayModeTransfer, 1230);
+    bool issued = false;
+    {
+      std::optional<TFinalizeRunScope> scope;
+      if (run) {
+        // The run's one read of every payer's debt fails.
+        scope.emplace(*handler);
+        db->Exec("RENAME TABLE client_info TO client_info_away");
+      } else {
+        // The per-invoice read's parameter row cannot be written.
+        db->Exec("CREATE TRIGGER finalize_item_fail BEFORE INSERT ON view_params FOR EACH ROW "
+                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no parameter row'");
+      }
+      issued = Finalize(cacheId);
+      if (run) db->Exec("RENAME TABLE client_info_away TO client_info");
+      db->Exec("DROP TRIGGER IF EXISTS finalize_item_fail");
+    }
+    EXPECT_FALSE(issued);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_nr > 100"), 0);
+    EXPECT_EQ(Counter(), 100);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_header_items"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 1);
+    EXPECT_EQ(Count("SELECT darab FROM inv_cache_extra_items WHERE id = 950"), 10);
+  }
+}
 
 TEST(FinalizeTexts, QuantityAndUnitTexts) {
   const TextCase cases[] = {
