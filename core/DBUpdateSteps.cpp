@@ -886,4 +886,10 @@ void TDBUpdates::Update68() {
   Exec("ALTER TABLE inv_csop_befiz_grp ADD UNIQUE INDEX IF NOT EXISTS sorszam_unique (sorszam)");
 }
 
+// Finalising an invoice deletes its cached comments by invoice; unindexed,
+// every delete scanned (and locked) the whole table, so a month's run grew
+// with the square of its invoices and two copies finalising waited for each
+// other.
+void TDBUpdates::Update69() { Indexes("inv_cache_comments", {"inv_cache_id"}); }
+
 }  // namespace ledvik

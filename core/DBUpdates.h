@@ -24,7 +24,7 @@ struct TDBUpdateOptions {
 
 class TDBUpdates {
  public:
-  static constexpr int kStepCount = 68;
+  static constexpr int kStepCount = 69;
 
   explicit TDBUpdates(TMySQLConnection& connection, TDBUpdateOptions options = {});
 
@@ -140,6 +140,7 @@ class TDBUpdates {
   void Update66();
   void Update67();
   void Update68();
+  void Update69();
 
   void Log(const QString& text) const;
 
