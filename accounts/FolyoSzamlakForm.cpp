@@ -85,6 +85,12 @@ bool ReadBool(const QString& key, bool fallback) {
 
 int IdOf(const TMySQLRow* row) { return IntAt(row, 0); }
 
+// The overdue column's figure: a negative opening amount counts as overdue.
+int OverdueOf(const TFolyoSzamlaEgyenleg* b) {
+  if (!b) return 0;
+  return b->FOpening < 0 ? b->FOverdueSum - b->FOpening : b->FOverdueSum;
+}
+
 }  // namespace
 
 TFolyoSzamlakForm* FolyoSzamlakForm() { return g_accounts; }
@@ -489,14 +495,30 @@ bool TFolyoSzamlakForm::MatchesSearch(TMySQLRow* row, const QString& upperSearch
   // never holds the line break that separates them.
   auto* partner = static_cast<TPartnerDataObject*>(row);
   if (partner->SearchText.isEmpty()) {
-    QStringList parts;
-    for (int c = cName; c <= cContracts; ++c) parts << CellText(row, c).toUpper();
-    partner->SearchText = parts.join(u'\n') + u'\n';
+    QString text;
+    text.reserve(400);
+    for (int c = cName; c <= cContracts; ++c) {
+      text += CellText(row, c);
+      text += u'\n';
+    }
+    partner->SearchText = std::move(text).toUpper();
   }
   return partner->SearchText.contains(upperSearch);
 }
 
 int TFolyoSzamlakForm::CompareRows(TMySQLRow* row1, TMySQLRow* row2, int column) {
+  // The id and the two figures are whole numbers whatever the row: compared
+  // as such, without making their texts (sorting the full list compares
+  // rows a hundred thousand times).
+  if (column == cId || column == cBalance || column == cOverdue) {
+    const auto figure = [&](TMySQLRow* row) {
+      if (column == cId) return IdOf(row);
+      const TFolyoSzamlaEgyenleg* b = Folyoszamlak::FindBalance(FBalances, IdOf(row));
+      return column == cBalance ? (b ? b->FBalance : 0) : OverdueOf(b);
+    };
+    const int x = figure(row1), y = figure(row2);
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
   const QString a = CellText(row1, column), b = CellText(row2, column);
   int x = 0, y = 0;
   if (TryStrToInt(a, x) && TryStrToInt(b, y)) return x < y ? -1 : (x > y ? 1 : 0);
@@ -521,9 +543,7 @@ QString TFolyoSzamlakForm::CellText(const TMySQLRow* row, int column) {
       b = Folyoszamlak::FindBalance(FBalances, IdOf(row));
       return QString::number(b ? b->FBalance : 0);
     case cOverdue:
-      b = Folyoszamlak::FindBalance(FBalances, IdOf(row));
-      if (!b) return QStringLiteral("0");
-      return QString::number(b->FOpening < 0 ? b->FOverdueSum - b->FOpening : b->FOverdueSum);
+      return QString::number(OverdueOf(Folyoszamlak::FindBalance(FBalances, IdOf(row))));
     case cNote: return NoteOf(IdOf(row));
     case cPid: return IntAt(row, col::kPid) != 0 ? QStringLiteral("PK") + TextAt(row, col::kPid) : QString();
     case cNodrel: return IdOf(row) != 0 ? QStringLiteral("NK") + TextAt(row, col::kId) : QString();

@@ -124,6 +124,8 @@ class TFolyoSzamlakForm : public TAncientListForm {
   void btnEditCommentClick();
   void btnSaveOmitClick(bool omit);
   void vsContractsPortal(int contractRow);
+  void vsTulfizHeaderClick(int column);
+  void vsContractsHeaderClick(int column);
   void vstBefizetesChange();
   void btnVOIPClick();
   void btnTVClick();

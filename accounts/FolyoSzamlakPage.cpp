@@ -138,6 +138,52 @@ QIcon ContractSymbol(int kind) {
   return QIcon(pixmap);
 }
 
+// A row of the overpayments or contracts list. It orders by its sort key in
+// the sorted column when it has one (a number), else by the column's text in
+// the locale's order.
+constexpr int kSortKeyRole = Qt::UserRole + 1;
+class TKeyedItem : public QTreeWidgetItem {
+ public:
+  using QTreeWidgetItem::QTreeWidgetItem;
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    const QVariant a = data(column, kSortKeyRole), b = other.data(column, kSortKeyRole);
+    if (a.isValid() && b.isValid()) return a.toInt() < b.toInt();
+    return QString::localeAwareCompare(text(column), other.text(column)) < 0;
+  }
+};
+
+// The order a list was last sorted in is kept on the list itself: the
+// header has moved its indicator by the time it reports the click.
+const char* const kSortColumnProperty = "ledvikSortColumn";
+const char* const kSortOrderProperty = "ledvikSortOrder";
+
+void SortList(QTreeWidget* list, int column, Qt::SortOrder order) {
+  list->setProperty(kSortColumnProperty, column);
+  list->setProperty(kSortOrderProperty, int(order));
+  list->sortItems(column, order);
+  list->header()->setSortIndicator(column, order);
+}
+
+// A header click on one of the sorting columns: the sorted column flips its
+// direction, another one sorts ascending; the other columns keep the order.
+void HeaderClick(QTreeWidget* list, int column, std::initializer_list<int> sorting) {
+  const int sorted = list->property(kSortColumnProperty).toInt();
+  const auto order = Qt::SortOrder(list->property(kSortOrderProperty).toInt());
+  if (std::find(sorting.begin(), sorting.end(), column) == sorting.end()) {
+    list->header()->setSortIndicator(sorted, order);
+    return;
+  }
+  SortList(list, column,
+           column == sorted && order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+// The list sorted by its first column ascending, as a fill leaves it.
+void SortByFirstColumn(QTreeWidget* list) {
+  list->header()->setSortIndicatorShown(true);
+  SortList(list, 0, Qt::AscendingOrder);
+}
+
 }  // namespace
 
 // --- layout -------------------------------------------------------------------------
@@ -430,6 +476,9 @@ void TFolyoSzamlakForm::BuildDataPage() {
 
   tvInvoices->viewport()->installEventFilter(this);
   vsContracts->viewport()->installEventFilter(this);
+  for (QTreeWidget* list : {vsTulfiz, vsContracts}) list->header()->setSectionsClickable(true);
+  connect(vsTulfiz->header(), &QHeaderView::sectionClicked, this, &TFolyoSzamlakForm::vsTulfizHeaderClick);
+  connect(vsContracts->header(), &QHeaderView::sectionClicked, this, &TFolyoSzamlakForm::vsContractsHeaderClick);
   connect(InvoiceDraw, &QTimer::timeout, this, &TFolyoSzamlakForm::InvoiceDrawTimer);
   connect(tvInvoices, &QTreeWidget::currentItemChanged, this, [this] { FDetailsDirty = true; });
   connect(vstBefizetes, &QTreeWidget::currentItemChanged, this, &TFolyoSzamlakForm::vstBefizetesChange);
@@ -805,7 +854,7 @@ void TFolyoSzamlakForm::FillOverpayments() {
              Pad(IntAt(r, oc::kSourceNumber), 6) + u')';
     else
       name = QStringLiteral("Számla: ") + TextAt(r, oc::kSourceNumberText);
-    auto* item = new QTreeWidgetItem(vsTulfiz);
+    auto* item = new TKeyedItem(vsTulfiz);
     item->setText(0, name);
     item->setText(1, FormatThousands(IntAt(r, oc::kValue)) + QStringLiteral(" Ft"));
     item->setText(2, FormatThousands(creditable) + QStringLiteral(" Ft"));
@@ -820,26 +869,39 @@ void TFolyoSzamlakForm::FillOverpayments() {
     item->setText(9, TextAt(r, oc::kPayoutComment));
     item->setData(0, Qt::UserRole, IntAt(r, oc::kId));
     item->setData(1, Qt::UserRole, IntAt(r, oc::kValue));
+    item->setData(1, kSortKeyRole, IntAt(r, oc::kValue));
     for (int c = 0; c < 10; ++c) item->setForeground(c, creditable <= 0 ? kGreen : kRed);
   }
-  vsTulfiz->sortItems(0, Qt::AscendingOrder);
+  SortByFirstColumn(vsTulfiz);
 }
+
+void TFolyoSzamlakForm::vsTulfizHeaderClick(int column) { HeaderClick(vsTulfiz, column, {0, 1}); }
+
+void TFolyoSzamlakForm::vsContractsHeaderClick(int column) { HeaderClick(vsContracts, column, {0, 1, 2}); }
 
 void TFolyoSzamlakForm::FillContracts() {
   vsContracts->clear();
   FContracts.clear();
   if (!FHandler.LoadClientLocations(&FContracts, FSelectedId)) FContracts.clear();
+  static const QIcon symbols[] = {ContractSymbol(0), ContractSymbol(1), ContractSymbol(2)};
   for (const auto& c : FContracts) {
     const QString status = TextAt(c.get(), 1);
-    auto* item = new QTreeWidgetItem(vsContracts);
+    const bool omitted = IntAt(c.get(), 2) == 1;
+    auto* item = new TKeyedItem(vsContracts);
     item->setText(0, TextAt(c.get(), 0));
     item->setText(1, LocationStatusName(status));
-    item->setText(2, IntAt(c.get(), 2) == 1 ? QStringLiteral("nem") : QStringLiteral("igen"));
+    item->setText(2, omitted ? QStringLiteral("nem") : QStringLiteral("igen"));
     item->setText(3, QStringLiteral("MEGNYITÁS"));
     item->setForeground(3, kBlue);
     item->setData(0, Qt::UserRole, int(vsContracts->topLevelItemCount() - 1));
+    item->setData(2, kSortKeyRole, omitted ? 1 : 0);
+    const int statusSymbol = status == u"installed" ? 0
+                             : status.contains(u"notice") || status == u"suspend" ? 1
+                                                                                    : 2;
+    item->setIcon(1, symbols[statusSymbol]);
+    item->setIcon(2, symbols[omitted ? 2 : 0]);
   }
-  vsContracts->sortItems(0, Qt::AscendingOrder);
+  SortByFirstColumn(vsContracts);
 }
 
 void TFolyoSzamlakForm::LoadClientLogList() {

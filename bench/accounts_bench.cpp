@@ -3,8 +3,9 @@
 // contracts in various states, an opening amount on every tenth and an
 // overpayment on every twentieth; then opens the window with "TELJES LISTA"
 // and measures the full load (rows, balances and the four side lists, sorted
-// and shown), the statements it took, and filter steps of the type-ahead
-// search (three characters, then a fourth, then cleared).
+// and shown), the statements it took, the server's time of each read, and
+// filter steps of the type-ahead search (three characters, then a fourth,
+// then cleared).
 //
 // Run (starts and stops its own throwaway server), as one line:
 //   scripts/build && bash -c '. scripts/testdb.sh && ledvik_testdb_start &&
@@ -14,8 +15,10 @@
 #include <QLineEdit>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 
 #include "accounts/FolyoSzamlakForm.h"
@@ -101,6 +104,12 @@ void Seed(const test::TestDatabase& db, int n) {
           [](int i) { return QStringLiteral("(%1, 0, '2023-01-01', 0, 1500, 0, '2023-01-01')").arg(i * 20); }, n / 20);
 }
 
+double ProcessCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
 void Type(TFolyoSzamlakForm& w, const QString& text) {
   w.pSearch->setVisible(!text.isEmpty());
   w.edSearch->setText(text);
@@ -137,17 +146,24 @@ int main(int argc, char** argv) {
   w.show();
   QApplication::processEvents();
 
-  for (int round = 0; round < 3; ++round) {
+  // Five rounds; on a shared machine the fastest is the one least disturbed.
+  // The process time beside the wall time is this side's own work.
+  qint64 fastest = -1;
+  for (int round = 0; round < 5; ++round) {
     const qint64 before = conn.StatementCount();
+    const double cpuBefore = ProcessCpuMs();
     QElapsedTimer t;
     t.start();
     w.tLoadStartTimer();  // load, sort, focus: what the window's first tick does
     QApplication::processEvents();
     const qint64 loadMs = t.elapsed();
     const qint64 statements = conn.StatementCount() - before;
-    std::printf("full list: %d clients listed, %lld ms, %lld statements\n", int(w.FRows.size()),
-                static_cast<long long>(loadMs), static_cast<long long>(statements));
+    fastest = fastest < 0 ? loadMs : std::min(fastest, loadMs);
+    std::printf("full list: %d clients listed, %lld ms (%.0f ms of it in this process), %lld statements\n",
+                int(w.FRows.size()), static_cast<long long>(loadMs), ProcessCpuMs() - cpuBefore,
+                static_cast<long long>(statements));
   }
+  std::printf("full list, fastest round: %lld ms\n", static_cast<long long>(fastest));
   // Where a full load's time goes: each read on its own.
   const FolyoszamlaSettings fs = FolyoszamlaSettingsFrom(settings);
   const auto part = [&](const char* name, const std::function<void()>& read) {
@@ -158,12 +174,19 @@ int main(int argc, char** argv) {
   };
   TRowList rows;
   TBalanceList balances;
+  // The server's own time of each statement (its profiling), to tell it
+  // from this side's decoding and row building.
+  (void)conn.Execute(TSql("SET profiling = 1"));
   part("LoadClients", [&] { (void)Folyoszamlak::LoadClients(conn, rows, 0, 0, QString(), true, false, fs); });
   part("LoadBalances", [&] { (void)Folyoszamlak::LoadBalances(conn, balances, fs); });
   part("LoadClientsWithOpenBalance", [&] { TRowList r; (void)handler.LoadClientsWithOpenBalance(&r); });
   part("LoadClientPaymodes", [&] { TRowList r; (void)handler.LoadClientPaymodes(&r); });
   part("LoadClientStatusFlags", [&] { TRowList r; (void)handler.LoadClientStatusFlags(&r); });
   part("LoadPayerIds", [&] { TRowList r; (void)handler.LoadPayerIds(&r); });
+  if (auto set = conn.Select(TSql("SHOW PROFILES")))
+    for (const auto& r : set->Rows())
+      std::printf("    server %8.1f ms  %s\n", FloatAt(r.get(), 1) * 1000, qPrintable(TextAt(r.get(), 2).left(90)));
+  (void)conn.Execute(TSql("SET profiling = 0"));
   QElapsedTimer statements;
   statements.start();
   int made = 0;

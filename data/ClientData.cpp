@@ -36,12 +36,19 @@ QString ClientStatusWord(int clientStatus) {
 TSql ClientTable(TClientData& h, const QString& name) {
   QStringList allowed{QStringLiteral("clients")};
   TRowList tables;
-  if (name != allowed.front() &&
-      h.QueryList(&tables, TSql("SELECT TABLE_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
-                                "AND TABLE_NAME REGEXP '^[A-Za-z0-9_]+$' AND COLUMN_NAME IN ('name', "
-                                "'client_type', 'client_status', 'city_id', 'bank_account_number') "
-                                "GROUP BY TABLE_NAME HAVING COUNT(*) = 5")))
+  if (name != allowed.front()) {
+    // A failed read of the table list says nothing about the name: the
+    // statement is refused with the read's error, not as an unknown table.
+    if (!h.QueryList(&tables, TSql("SELECT TABLE_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                   "AND TABLE_NAME REGEXP '^[A-Za-z0-9_]+$' AND COLUMN_NAME IN ('name', "
+                                   "'client_type', 'client_status', 'city_id', 'bank_account_number') "
+                                   "GROUP BY TABLE_NAME HAVING COUNT(*) = 5"))) {
+      const QString error = QStringLiteral("HIBA: az ügyféltáblák listája nem olvasható: ") + h.Connection().LastError();
+      h.Log(error);
+      return TSql::Refused(error);
+    }
     for (const auto& row : tables) allowed << TextAt(row.get(), 0);
+  }
   const TSql table = Sql("`%1`", {SqlIdent(name, allowed)});
   if (!table.ok()) h.Log(QStringLiteral("HIBA: érvénytelen ügyféltábla név: ") + name);
   return table;

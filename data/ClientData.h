@@ -124,8 +124,9 @@ class TClientData : public virtual TMySQLHandlerCore {
 
 // The client table as it may enter a statement: "clients", or a table of
 // this database with the client columns the statements read and write (a
-// supplier table named by setting clients_table). Any other name gives a
-// refused statement and a log line.
+// supplier table named by setting clients_table). Any other name, or a failed
+// read of the table list, gives a refused statement (its error says which)
+// and a log line.
 TSql ClientTable(TClientData& handler, const QString& name);
 
 }  // namespace ledvik

@@ -29,6 +29,15 @@ TSql OpeningOf(const TSqlValue& clientColumn) {
              "ORDER BY ci.id LIMIT 1), 0)",
              {clientColumn});
 }
+// The same first client_info row of every client as a table to join (alias
+// op; IFNULL(op.client_brought, 0) is the opening): a whole list reads it in
+// one pass, where the subquery above would run once per client.
+TSql OpeningsJoin(const char* clientColumn) {
+  return Sql(" LEFT JOIN (SELECT ci.client_id, ci.client_brought FROM client_info ci JOIN "
+             "(SELECT client_id, MIN(id) AS id FROM client_info GROUP BY client_id) cf ON cf.id = ci.id) op "
+             "ON op.client_id = %1 ",
+             {TSql(clientColumn)});
+}
 
 TSql IspJoin(const FolyoszamlaSettings& s, const char* clientColumn) {
   if (!s.isp_client_filter) return {};
@@ -140,8 +149,8 @@ bool Folyoszamlak::LoadBalances(TMySQLConnection& conn, TBalanceList& out,
   const int limit = NoticeLimit(conn);
 
   // 1. Every client in id order with its opening amount.
-  if (auto set = conn.Select(Sql("SELECT c.id, %1 FROM clients c%2 WHERE 1%3 ORDER BY c.id",
-                                 {OpeningOf(TSql("c.id")), IspJoin(settings, "c.id"),
+  if (auto set = conn.Select(Sql("SELECT c.id, IFNULL(op.client_brought, 0) FROM clients c%1%2 WHERE 1%3 ORDER BY c.id",
+                                 {IspJoin(settings, "c.id"), OpeningsJoin("c.id"),
                                   ClientRestriction(clients, "c.id")}))) {
     for (const auto& row : set->Rows()) {
       auto b = std::make_unique<TFolyoSzamlaEgyenleg>(IntAt(row.get(), 0));
@@ -199,19 +208,19 @@ bool Folyoszamlak::LoadClients(TMySQLConnection& conn, TRowList& out, int client
       "SELECT c.id, c.name, REPLACE(c.address, ';', ' '), IFNULL(cd.city_zip, ''), "
       "IFNULL(cd.city_name, ''), c.phone, c.com_contact, c.com_phone, c.com_email, ");
   sql += TSql(clientId > 0 ? "IFNULL(c.comment, ''), " : "'', ");
-  sql += "IF(c.client_type = 'company', c.tax_nr, c.ic_no), " + OpeningOf(TSql("c.id")) +
-         ", c.client_status, IFNULL(il.post_addr, 0), IFNULL(il.zipcode, ''), "
+  // The contract numbers are grouped in this statement itself: joined as a
+  // grouped subquery they would go through an on-disk temporary table (a
+  // GROUP_CONCAT is a long text), looked up once per client.
+  sql += "IF(c.client_type = 'company', c.tax_nr, c.ic_no), IFNULL(op.client_brought, 0), "
+         "c.client_status, IFNULL(il.post_addr, 0), IFNULL(il.zipcode, ''), "
          "IFNULL(il.name, ''), IFNULL(il.addr1, ''), IFNULL(il.addr2, ''), c.pid, "
          "IF(IFNULL(c.bank_account_ext, '') <> '', "
          "CONCAT(c.bank_account_number, ',', c.bank_account_ext), c.bank_account_number), "
-         "IFNULL(ctr.nrs, '') "
+         "IFNULL(GROUP_CONCAT(l.ctr_nr ORDER BY l.location_id SEPARATOR ','), '') "
          "FROM clients c LEFT JOIN city_db cd ON cd.city_id = c.city_id "
-         "LEFT JOIN inv_locations il ON il.original_client_id = c.id "
-         "LEFT JOIN (SELECT l.client_id, GROUP_CONCAT(l.ctr_nr ORDER BY l.location_id "
-         "SEPARATOR ',') AS nrs FROM locations l" +
-         IspJoin(settings, "l.client_id") +
-         " WHERE l.status NOT IN ('resigned', 'uninstalled') GROUP BY l.client_id) ctr "
-         "ON ctr.client_id = c.id "
+         "LEFT JOIN inv_locations il ON il.original_client_id = c.id" +
+         OpeningsJoin("c.id") + "LEFT JOIN (locations l" + IspJoin(settings, "l.client_id") +
+         ") ON l.client_id = c.id AND l.status NOT IN ('resigned', 'uninstalled') "
          "WHERE c.client_status <> 'invisible'";
   if (!includeDeleted) sql += " AND c.client_status <> 'deleted'";
   if (clientId > 0) sql += Sql(" AND c.id = %1", {clientId});
@@ -219,7 +228,7 @@ bool Folyoszamlak::LoadClients(TMySQLConnection& conn, TRowList& out, int client
     sql += Sql(" AND (c.name LIKE %1 OR cd.city_name LIKE %1)", {SqlLike(searchText)});
     if (secondClientId > 0) sql += Sql(" AND c.id = %1", {secondClientId});
   }
-  sql += " ORDER BY c.id";
+  sql += " GROUP BY c.id ORDER BY c.id";
   return conn.SelectObjects(&out, sql, RowClass<TPartnerDataObject>());
 }
 

@@ -312,13 +312,15 @@ bool TReceivables::LoadClientPaymodes(TRowList* list, const TRowList* clients) {
 
 bool TReceivables::LoadClientStatusFlags(TRowList* list) {
   return QueryList(
-      list, TSql("SELECT s.client_id, GROUP_CONCAT(s.status ORDER BY s.location_id), "
-                 "GROUP_CONCAT(s.billing_omit ORDER BY s.location_id), GROUP_CONCAT(s.einvoice ORDER BY s.location_id) "
-                 "FROM (SELECT l.client_id, l.location_id, l.status, l.billing_omit, "
-                 "IFNULL((SELECT MAX(o.einvoice) FROM locations_opts o WHERE o.location_id = l.location_id), 0) "
-                 "AS einvoice FROM locations l) s "
-                 "WHERE s.status IN ('disabled', 'suspend', 'notice', 'notice2', 'notice3') OR s.billing_omit = 1 "
-                 "OR s.einvoice = 1 GROUP BY s.client_id ORDER BY s.client_id"));
+      // The e-invoice flags are grouped once and joined: a subquery per
+      // contract would scan locations_opts (no index on location_id) each time.
+      list, TSql("SELECT l.client_id, GROUP_CONCAT(l.status ORDER BY l.location_id), "
+                 "GROUP_CONCAT(l.billing_omit ORDER BY l.location_id), "
+                 "GROUP_CONCAT(IFNULL(o.einvoice, 0) ORDER BY l.location_id) FROM locations l "
+                 "LEFT JOIN (SELECT location_id, MAX(einvoice) AS einvoice FROM locations_opts GROUP BY location_id) o "
+                 "ON o.location_id = l.location_id "
+                 "WHERE l.status IN ('disabled', 'suspend', 'notice', 'notice2', 'notice3') OR l.billing_omit = 1 "
+                 "OR o.einvoice = 1 GROUP BY l.client_id ORDER BY l.client_id"));
 }
 
 bool TReceivables::LoadClientsWithOverdueDebt(TRowList* list) {

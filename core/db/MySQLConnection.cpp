@@ -29,10 +29,14 @@ constexpr unsigned int kDataTooLong = 1406;
 // A statement of a schema step that runs on every start and is not worth a row.
 const QString kUnauditedSchemaStatement = QStringLiteral("UPDATE PACKAGE_TYPE SET DURATION = -1 WHERE DURATION = 9999");
 
+// Decoded straight from the library's buffer; only a value with an '&' can
+// hold an entity, so the others skip that pass.
 QString FieldText(const TFetchedRow& row, int i) {
   if (!row.values || !row.values[i]) return QString();
-  const int n = row.lengths ? static_cast<int>(row.lengths[i]) : static_cast<int>(std::strlen(row.values[i]));
-  return DecodeHtmlEntities(FromLatin2(QByteArray(row.values[i], n)));
+  const char* bytes = row.values[i];
+  const int n = row.lengths ? static_cast<int>(row.lengths[i]) : static_cast<int>(std::strlen(bytes));
+  QString text = Decode(CodePage::Latin2, bytes, n);
+  return std::memchr(bytes, '&', size_t(n)) ? DecodeHtmlEntities(text) : text;
 }
 
 // The audit rows and the log rows are not audited themselves; the statement's
@@ -113,16 +117,19 @@ TMySQLRow::TMySQLRow(const TFetchedRow& row, const QStringList& names) {
 
 TMySQLRow::TMySQLRow(const QStringList& values, const QStringList& names) {
   for (const QString& n : names) FNames.append({n, kExactNumber});
-  for (int i = 0; i < FNames.size(); ++i) FFields.push_back(std::make_unique<TMySQLField>(values.value(i)));
+  FFields.reserve(size_t(FNames.size()));
+  for (int i = 0; i < FNames.size(); ++i) FFields.emplace_back(values.value(i));
 }
 
 TMySQLRow::TMySQLRow(const QStringList& values, const TFieldNames& names) : FNames(names) {
-  for (int i = 0; i < FNames.size(); ++i) FFields.push_back(std::make_unique<TMySQLField>(values.value(i)));
+  FFields.reserve(size_t(FNames.size()));
+  for (int i = 0; i < FNames.size(); ++i) FFields.emplace_back(values.value(i));
 }
 
 void TMySQLRow::LoadValues(const TFetchedRow& row) {
   FFields.clear();
-  for (int i = 0; i < FNames.size(); ++i) FFields.push_back(std::make_unique<TMySQLField>(FieldText(row, i)));
+  FFields.reserve(size_t(FNames.size()));
+  for (int i = 0; i < FNames.size(); ++i) FFields.emplace_back(FieldText(row, i));
 }
 
 std::unique_ptr<TMySQLRow> TMySQLRow::Clone() const {
@@ -134,12 +141,9 @@ std::unique_ptr<TMySQLRow> TMySQLRow::Clone() const {
 }
 
 void TMySQLRow::Assign(const TMySQLRow& other) {
-  FFields.clear();
+  FFields = other.FFields;
   FNames.clear();
-  for (int i = 0; i < other.FieldCount(); ++i) {
-    FFields.push_back(other.FFields[i]->Clone());
-    FNames.append({other.FNames.value(i).name, kExactNumber});
-  }
+  for (int i = 0; i < other.FieldCount(); ++i) FNames.append({other.FNames.value(i).name, kExactNumber});
 }
 
 bool TMySQLRow::BadIndex(int index) const {
@@ -148,7 +152,7 @@ bool TMySQLRow::BadIndex(int index) const {
   return true;
 }
 
-TMySQLField* TMySQLRow::GetField(int index) const { return BadIndex(index) ? nullptr : FFields[index].get(); }
+TMySQLField* TMySQLRow::GetField(int index) const { return BadIndex(index) ? nullptr : &FFields[size_t(index)]; }
 
 int TMySQLRow::FieldIndex(const QString& name) const {
   const QString upper = name.toUpper();
@@ -165,7 +169,7 @@ int TMySQLRow::FieldKind(int index) const { return BadIndex(index) ? kOtherKind 
 
 void TMySQLRow::AddField(const QString& name, const QString& value) {
   FNames.append({name.toUpper(), kExactNumber});
-  FFields.push_back(std::make_unique<TMySQLField>(value));
+  FFields.emplace_back(value);
 }
 
 QString TMySQLRow::GetTag(int index) const {

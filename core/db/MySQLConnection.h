@@ -74,7 +74,9 @@ class TMySQLField {
 
 // One row: fields by index with their column names and kinds, plus free tags
 // that windows attach. Subclasses are the row classes callers choose; they are
-// built through the same constructor the connection calls.
+// built through the same constructor the connection calls. The fields are held
+// in one block (a list of ten thousand rows is built field by field), so a
+// field pointer holds until the row's next AddField.
 class TMySQLRow {
  public:
   TMySQLRow() = default;
@@ -111,7 +113,8 @@ class TMySQLRow {
  private:
   bool BadIndex(int index) const;
 
-  std::vector<std::unique_ptr<TMySQLField>> FFields;
+  // Mutable: a const row hands out its fields for change, as GetField always did.
+  mutable std::vector<TMySQLField> FFields;
   TFieldNames FNames;
   QStringList FTags;
 };

@@ -23,12 +23,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTest>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "core/db/SqlBuilder.h"
 #include "tests/ui/MemoryUserValues.h"
@@ -273,6 +275,27 @@ TEST_F(FolyoSzamlakTest, QuickPayInOfAShortNumberFails) {
   EXPECT_TRUE(w->edPayIn->text().isEmpty());
 }
 
+// The full list costs the same few statements whatever the number of
+// clients: nothing is read once per row.
+TEST_F(FolyoSzamlakTest, FullListTakesFewStatementsWhateverItsLength) {
+  auto w = Window(true);
+  const auto statements = [&] {
+    const qint64 before = conn.StatementCount();
+    w->tLoadStartTimer();
+    return conn.StatementCount() - before;
+  };
+  const qint64 few = statements();
+  for (int id = 10; id < 40; ++id) {
+    Client(id, QStringLiteral("Ügyfél %1").arg(id));
+    Invoice({.payer = id, .serial = id, .total = 1000, .issued = "2024-01-05", .due = "2024-01-20"});
+    db->Exec(QStringLiteral("INSERT INTO locations (location_id, client_id, ctr_nr, status) VALUES (%1, %2, 'SZ-%1', "
+                            "'suspend')").arg(id + 100).arg(id));
+  }
+  EXPECT_EQ(statements(), few);
+  EXPECT_EQ(w->FRows.size(), 33u);
+  EXPECT_LE(few, 10);
+}
+
 TEST_F(FolyoSzamlakTest, CtrlAltDTogglesThePaymentRollBack) {
   auto w = Window(true);
   EXPECT_TRUE(PayInRollBackEnabled());
@@ -434,6 +457,69 @@ namespace {
 
 // With LEDVIK_SCREENSHOT_DIR set: the client list and Kiss Anna's account
 // page (invoices with a storno and a receipt, a payment, an overpayment).
+// A click on a list's header as the operator makes it: the header moves its
+// own indicator before it reports the click.
+void ClickHeader(QTreeWidget* list, int column) {
+  QHeaderView* header = list->header();
+  const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at, 300);
+}
+
+QStringList Column(QTreeWidget* list, int column) {
+  QStringList texts;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) texts << list->topLevelItem(i)->text(column);
+  return texts;
+}
+
+TEST_F(AccountPageTest, OverpaymentAndContractListsSortByHeaderClicks) {
+  db->Exec("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, tulfiz_dec, "
+           "datum) VALUES (1, 11, '2023-02-10', -2, 1500, 0, '2023-02-10')");
+  db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, status, billing_omit) VALUES "
+           "(41, 1, 'SZ-3', 'installed', 0), (42, 1, 'SZ-1', 'suspend', 1), (43, 1, 'SZ-2', 'disabled', 0)");
+  auto w = Account();
+  w->pcClient->setCurrentIndex(1);
+  QApplication::processEvents();
+  // By name first.
+  EXPECT_EQ(Column(w->vsTulfiz, 2), (QStringList{"700 Ft", FormatThousands(1500) + " Ft"}));
+  const QStringList ascending{"700 Ft", FormatThousands(1500) + " Ft"};  // as texts 1 500 would come first
+  ClickHeader(w->vsTulfiz, 1);
+  EXPECT_EQ(Column(w->vsTulfiz, 1), ascending);
+  ClickHeader(w->vsTulfiz, 1);  // the sorted column flips
+  const QStringList descending{ascending[1], ascending[0]};
+  EXPECT_EQ(Column(w->vsTulfiz, 1), descending);
+  ClickHeader(w->vsTulfiz, 3);  // a column that does not sort
+  EXPECT_EQ(Column(w->vsTulfiz, 1), descending);
+  EXPECT_EQ(w->vsTulfiz->header()->sortIndicatorSection(), 1);
+  ClickHeader(w->vsTulfiz, 0);  // another column: ascending
+  EXPECT_EQ(Column(w->vsTulfiz, 0).value(0), "Előző rendszerből áthozott túlfizetés");
+
+  w->pcClient->setCurrentIndex(0);
+  QApplication::processEvents();
+  QTreeWidget* contracts = w->vsContracts;
+  EXPECT_EQ(Column(contracts, 0), (QStringList{"SZ-1", "SZ-2", "SZ-3"}));
+  ClickHeader(contracts, 0);
+  EXPECT_EQ(Column(contracts, 0), (QStringList{"SZ-3", "SZ-2", "SZ-1"}));
+  ClickHeader(contracts, 2);  // billing by the flag: the omitted one last
+  EXPECT_EQ(Column(contracts, 0).value(2), "SZ-1");
+  ClickHeader(contracts, 1);  // status by its name
+  QStringList names = Column(contracts, 1);
+  QStringList sorted = names;
+  std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.localeAwareCompare(b) < 0; });
+  EXPECT_EQ(names, sorted);
+  // The images: installed and billed share the first, suspended has the
+  // second, disabled and an omitted billing the third.
+  const auto image = [&](const char* number, int column) {
+    const auto found = contracts->findItems(number, Qt::MatchExactly, 0);
+    return found.isEmpty() ? QImage() : found.first()->icon(column).pixmap(12, 12).toImage();
+  };
+  EXPECT_FALSE(image("SZ-3", 1).isNull());
+  EXPECT_EQ(image("SZ-3", 1), image("SZ-3", 2));
+  EXPECT_EQ(image("SZ-2", 1), image("SZ-1", 2));
+  EXPECT_NE(image("SZ-1", 1), image("SZ-3", 1));
+  EXPECT_NE(image("SZ-1", 1), image("SZ-2", 1));
+  EXPECT_NE(image("SZ-3", 1), image("SZ-2", 1));
+}
+
 TEST_F(AccountPageTest, Screenshots) {
   const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
   if (dir.isEmpty()) return;  // pictures only when asked for

@@ -133,6 +133,20 @@ TEST_F(ClientsTest, SupplierTableMustBeAPlainIdentifier) {
   EXPECT_EQ(handler->FClientTable, "clients");
 }
 
+// A table list that cannot be read is no answer that the supplier table is
+// unknown: the refusal says the read failed (it said the name was invalid).
+TEST_F(ClientsTest, UnreadableTableListIsReportedAsSuch) {
+  db->Exec("CREATE TABLE IF NOT EXISTS suppliers LIKE clients");
+  settings->RegisterNewValue("clients_table", "suppliers", true);
+  int id = 0;
+  ASSERT_TRUE(conn.SelectInt(id, TSql("SELECT CONNECTION_ID()")));
+  db->Exec("KILL CONNECTION " + QString::number(id));
+  TRowList rows;
+  EXPECT_FALSE(handler->LoadClients(&rows, true, false, true, "", false));
+  EXPECT_TRUE(conn.LastError().startsWith("HIBA: az ügyféltáblák listája nem olvasható: "))
+      << conn.LastError().toStdString();
+}
+
 // A typed "%" or "_" is a character to look for, not a wildcard: "%%%%"
 // listed every client, "100%" also "1000 Bt".
 TEST_F(ClientsTest, TypedWildcardsAreSearchedForLiterally) {
