@@ -204,6 +204,8 @@ TCSVForm::TCSVForm(TMySQLHandler& handler, QWidget* parent) : TAncientNormalForm
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   layout->addWidget(PageControl1);
   BuildTabs();
+  // The fields take what they need; the list gets the rest of the height.
+  PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
   vsList = new QTreeView(this);
   vsList->setObjectName(QStringLiteral("vsList"));
@@ -286,6 +288,8 @@ QGroupBox* TCSVForm::Legend(const QList<QPair<QRgb, QString>>& entries) {
     QPalette p = text->palette();
     p.setColor(QPalette::WindowText, QColor(colour));
     text->setPalette(p);
+    // A row as high as its text, not as the square: the accents stay whole.
+    text->setMinimumHeight(text->sizeHint().height() + 2);
     grid->addWidget(square, r, 0);
     grid->addWidget(text, r, 1);
     ++r;

@@ -208,6 +208,11 @@ TGroupPayInResult TGroupSettlement::RecordGroupPayIn(const TCSVRecordList& rows,
       result.failures.push_back({RowName(*row), QStringLiteral("túlfizetés, a beállítás szerint kihagyva")});
       continue;
     }
+    if (row->FAmount <= 0) {
+      // An amount the file did not give: booking 0 under the row's id would keep its real amount out for good.
+      result.failures.push_back({RowName(*row), QStringLiteral("az összeg nem olvasható vagy nem pozitív")});
+      continue;
+    }
     QString reason;
     const int bookedBefore = result.booked, amountBefore = result.bookedAmount;
     const qsizetype notesBefore = result.notes.size();

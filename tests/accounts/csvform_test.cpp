@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTreeView>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +76,7 @@ class CSVFormTest : public test::PaymentTest {
   std::unique_ptr<TCSVForm> Window(int tab) {
     auto w = std::make_unique<TCSVForm>(*handler);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->resize(1100, 700);
     w->show();
     w->PageControl1->setCurrentIndex(tab);
     QApplication::processEvents();
@@ -189,8 +193,17 @@ TEST_F(CSVFormTest, DropsOfAnInvoiceAndOfAClient) {
   const QString matched = w->CellText(row5000, 0);
   EXPECT_EQ(matched, Ref(21));
 
-  // An invoice whose open amount is below the payment changes nothing.
-  w->DropInvoice(row5000, TSzamlaDragObject{22, QDate::currentDate().addDays(-2), 3000});
+  // An invoice whose open amount is below the payment, dropped on the row, changes nothing.
+  std::unique_ptr<QMimeData> mime(TSzamlaDragObject{22, QDate::currentDate().addDays(-2), 3000}.ToMimeData());
+  w->vsList->scrollTo(w->vsList->model()->index(row5000, 0));
+  QApplication::processEvents();
+  const QRect cell = w->vsList->visualRect(w->vsList->model()->index(row5000, 0));
+  ASSERT_TRUE(w->vsList->viewport()->rect().contains(cell.center()));
+  QDragEnterEvent enter(cell.center(), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w->vsList->viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(cell.center()), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  EXPECT_TRUE(QApplication::sendEvent(w->vsList->viewport(), &drop));
   EXPECT_EQ(boxes.Texts(BoxKind::Warning),
             QStringList{"A számla összege kisebb, mint a befizetett összeg. Ezt a befizetést kérjük intézze "
                         "manuálisan, a Folyószámlák ablakon."});
@@ -221,6 +234,46 @@ TEST_F(CSVFormTest, DropsOfAnInvoiceAndOfAClient) {
   EXPECT_EQ(w->ShownRowCount(), 1);
   EXPECT_EQ(w->LoadedRows().size(), 1u);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM cib_ignore"), 1);
+}
+
+TEST_F(CSVFormTest, OnlyALowerCaseHisIsReadAsAnErsteHistory) {
+  QByteArray line(900, ' ');
+  auto put = [&](int pos, const QByteArray& v) { line.replace(pos - 1, v.size(), v); };
+  put(1, "12");
+  put(9, "TX00001");
+  put(24, "0000000000500000");
+  put(323, "1177301601234567");
+  put(868, QDate::currentDate().addDays(-1).toString("yyyyMMdd").toLatin1());
+  auto w = Window(kSourceStatement);
+  for (const char* ext : {"his", "HIS"}) {
+    SCOPED_TRACE(ext);
+    w->edElektraSTM->setText(Write(QStringLiteral("kivonat.") + ext, line + "\r\n"));
+    w->btnOpenElektraSTMClick();
+    ASSERT_EQ(w->LoadedRows().size(), 1u);
+    EXPECT_EQ(w->LoadedRows()[0]->FUniqueId, QByteArray(ext) == "his" ? RawMD5(line) : QStringLiteral("TX00001"));
+  }
+  // Not a direct-debit list: nothing to send again.
+  auto answers = Window(kSourceCollection);
+  boxes.Clear();
+  answers->miElektraUjrafeladasClick();
+  EXPECT_EQ(boxes.Texts(BoxKind::Warning), QStringList{"Nincs sikertelen befizetés betöltve a listába!"});
+}
+
+// Answering No books nothing and still offers the restricted clients who owe nothing.
+TEST_F(CSVFormTest, RestrictedClientsWithoutDebtAreOfferedAfterEitherAnswer) {
+  Setting("disable_ledvik_notice", "0");
+  db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, status) VALUES (41, 1, 'SZ-41', 'notice')");
+  auto w = Window(kSourcePek);
+  int shown = 0;
+  w->FShowNotifications = [&shown] { ++shown; };
+  boxes.Script({false, true});
+  w->btnPayInClick();
+  ASSERT_EQ(boxes.Texts(BoxKind::Question).size(), 2);
+  EXPECT_EQ(boxes.Texts(BoxKind::Question)[0], "Biztosan be szeretné fizetni a listában található tételeket?");
+  EXPECT_TRUE(boxes.Texts(BoxKind::Question)[1].startsWith(
+      "Vannak olyan ügyfelek, akik korlátozva vannak, ugyanakkor már nem áll fenn tartozásuk."));
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE 'group payin%'"), 0);
 }
 
 }  // namespace

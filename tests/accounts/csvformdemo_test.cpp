@@ -90,10 +90,13 @@ TEST(CSVFormDemo, AStatementForTheOpenInvoicesIsMatchedRecordedAndNeverBookedTwi
   issue({panzio, 504, 5000, 5000});
   const int panzioBefore = Folyoszamlak::GetBalance(conn, panzio);
 
+  // The columns as an operator leaves them (a first showing makes each as wide as its caption).
+  values.values["CSVForm_ListHeader"] =
+      "0,ascending,0=0,1=1,2=2,3=3,4=4,5=5,6=6,1,1,1,1,1,1,1,110,150,190,80,80,110,420";
   TCSVForm w(handler);
   w.setAttribute(Qt::WA_DeleteOnClose, false);
   w.FDebugMode = true;
-  w.resize(1280, 560);
+  w.resize(1280, 640);
   w.show();
   w.PageControl1->setCurrentIndex(kSourceStatement);
   QApplication::processEvents();

@@ -146,6 +146,33 @@ TEST_F(GroupSettlementTest, MultiChequeRowsSplitOverTheChequesInvoices) {
   }
 }
 
+// "The match is wrong": the row keeps no invoice, and no cheque either.
+TEST_F(GroupSettlementTest, ARejectedChequeMatchBooksNothing) {
+  Cheque();
+  TCSVRecordList rows;
+  rows.push_back(PlainRow("9000/042", 10000, "P1"));
+  rows[0]->ClearMatch();
+  EXPECT_EQ(rows[0]->FInvoiceId, 0);
+  EXPECT_EQ(rows[0]->FChequeInvoices, "");
+  const TGroupPayInResult r = handler->RecordGroupPayIn(rows, {});
+  EXPECT_EQ(r.bookedRows, 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), 0);
+}
+
+// A notice whose amount could not be read is not booked as 0 under its id,
+// which would keep the real amount out of every later recording.
+TEST_F(GroupSettlementTest, ARowWithoutAnAmountIsNotBooked) {
+  InvoiceSpec s;
+  s.total = 3000;
+  Invoice(s);
+  TCSVRecordList rows;
+  rows.push_back(PlainRow("2024/000001", 0, "P1"));
+  const TGroupPayInResult r = handler->RecordGroupPayIn(rows, {});
+  ASSERT_EQ(r.failures.size(), 1u);
+  EXPECT_EQ(r.failures[0].reason, "az összeg nem olvasható vagy nem pozitív");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), 0);
+}
+
 TEST_F(GroupSettlementTest, AFailureHalfWayLeavesNothingOfItsRow) {
   Cheque();
   InvoiceSpec s;
