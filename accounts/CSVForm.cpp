@@ -29,6 +29,7 @@
 
 #include <algorithm>
 
+#include "accounts/KintlevosegekForm.h"
 #include "core/Basics.h"
 #include "core/Codec.h"
 #include "core/MessageBoxes.h"
@@ -777,13 +778,14 @@ void TCSVForm::CheckUniqueIds() {
 // ------------------------------------------------------------- registration
 
 void RegisterCSVFormWindow() {
+  // A drag started in the receivables list brings this window forward.
+  TKintlevosegekForm::SettlementWindowSource() = []() -> QWidget* { return CSVForm(); };
   TMainForm::RegisterWindow(QStringLiteral("miCsoportosKiegyenlites"), [](TMainForm& main, bool) -> QWidget* {
     if (!main.FHandler) return nullptr;
     auto* form = new TCSVForm(*main.FHandler);
     form->FDebugMode = main.FDebugMode;
-    // The receivables window opens through its menu entry; it is made ready
-    // for dragging by that window's own preparation once it is registered.
-    form->FShowReceivablesForDrag = [&main] { main.ShowWorkWindow(QStringLiteral("miKintlevosegek")); };
+    form->FShowReceivablesForDrag = [&main] { ShowReceivablesForDrag(main); };
+    // The partners window, a drag source of clients, comes with its own entry.
     form->FShowPartnersForDrag = [&main] { main.ShowWorkWindow(QStringLiteral("miPartnerek")); };
     form->FShowNotifications = [&main] {
       if (QAction* a = main.Entry(QStringLiteral("miErtesitesek"))) a->trigger();
