@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "accounts/AtvezetesekForm.h"
+#include "accounts/CSVForm.h"
 #include "accounts/FolyoSzamlakForm.h"
 #include "accounts/FrmBefiz.h"
 #include "accounts/KintlevosegekForm.h"
@@ -55,6 +56,7 @@ void RegisterAccountsWindows() {
   TMainForm::RegisterWindow(QStringLiteral("miErtesitesek"), [](TMainForm& main, bool) -> QWidget* {
     return main.FHandler ? new TNotificationsForm(*main.FHandler) : nullptr;
   });
+  RegisterCSVFormWindow();
   TMainForm::RegisterMainFormHook([](TMainForm& main) {
     main.FLocateInvoice = [&main](const QString& number, int kind, const QString& issueDate) {
       LocateInvoiceInAccounts(main, number.toInt(), kind, QDate::fromString(issueDate.left(10), Qt::ISODate));

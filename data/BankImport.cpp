@@ -24,7 +24,8 @@ void TCSVRecord::ClearMatch() {
   FPayerText.clear();
   FClientText.clear();
   FReference = kUnknownReference;
-  FInvoiceNumber = FInvoiceYear = FPaidIn = 0;
+  FInvoiceId = FInvoiceNumber = FInvoiceYear = FPaidIn = 0;
+  FChequeInvoices.clear();
   FRemark = FDetails;
 }
 

@@ -18,6 +18,7 @@
 #include "data/Finalisation.h"
 #include "data/Finalize.h"
 #include "data/FinalizeRun.h"
+#include "data/GroupSettlement.h"
 #include "data/IncomingInvoice.h"
 #include "data/InvoiceCache.h"
 #include "data/ItemPipeline.h"
@@ -49,6 +50,7 @@ class TMySQLHandler : public virtual TAccountPage,
                       public virtual TPaymentTransfers,
                       public virtual TBankImport,
                       public virtual TCollectionBatches,
+                      public virtual TGroupSettlement,
                       public virtual TChequeCodes,
                       public virtual TStorno,
                       public virtual TVoipItemisation,

@@ -1,0 +1,242 @@
+#pragma once
+// "Csoportos számlakiegyenlítés": payment files read into one list of payment
+// rows, each matched to an invoice where possible, corrected by the operator
+// (popup menus, an invoice or a client dropped on a row) and recorded in one
+// run. Each tab is one source; changing the tab discards what was loaded.
+// The window reads the generic CSV and the postal notices itself and leaves
+// the bank statements and direct-debit answers to the data handler's
+// readers. A recording says what it booked and names every row it could not
+// book with the reason, on screen and in the log; it never books a row twice
+// (the data handler checks each row's unique id inside its transaction).
+// The receivables, partners and notifications windows are reached through
+// hooks the program sets at registration.
+#include <QAbstractTableModel>
+#include <QDate>
+#include <QDateTime>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+#include "data/BankImport.h"
+#include "data/GroupSettlement.h"
+#include "ui/DragObjects.h"
+#include "ui/NormalForm.h"
+
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QToolButton;
+class QTreeView;
+
+namespace ledvik {
+
+class TMySQLHandler;
+
+// What the direct-debit result print shows besides a row's own values.
+struct TDetstaPrintContext {
+  QString fileName;
+  QDateTime now;
+  int groupId = 0;
+  int collectedCount = 0;   // rows with answer "00"
+  int collectedAmount = 0;
+  int totalPages = 0;
+};
+// A variable of the result print for a row (null: no row's band); "N/A" for a name it does not know.
+QString DetstaPrintValue(const QString& name, const TCSVRecord* row, const TDetstaPrintContext& context);
+
+// The tabs, in order.
+enum TCSVSource { kSourceCsv = 0, kSourcePek = 1, kSourceCib = 2, kSourceCollection = 3, kSourceStatement = 4 };
+
+// The list's rows in display order (row i of the list is FOrder[i] of the rows).
+class TCSVListModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit TCSVListModel(TCSVRecordList& rows, QObject* parent = nullptr);
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  // Shows every row, sorted; Clear shows none (the rows stay).
+  void ShowRows(int column, bool ascending);
+  void Clear();
+  void Repaint();
+  TCSVRecord* RowAt(int viewRow) const;
+  int ViewRowOf(const TCSVRecord* row) const;
+  void RemoveViewRow(int viewRow);
+
+  static QString CellText(const TCSVRecord& row, int column);
+  static int Compare(const TCSVRecord& a, const TCSVRecord& b, int column);
+
+ private:
+  TCSVRecordList& FRows;
+  std::vector<int> FOrder;
+};
+
+// Draws a cell in the row's colour, line by line.
+class TCSVCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+class TCSVForm : public TAncientNormalForm {
+  Q_OBJECT
+ public:
+  explicit TCSVForm(TMySQLHandler& handler, QWidget* parent = nullptr);
+  ~TCSVForm() override;
+
+  // Loading by tab.
+  void btnOpenClick();
+  void LoadPekFiles();
+  void ReadPekFile(const QString& path);
+  QStringList ListPekFolder(const QString& folder) const;
+  void btnOpenRTFClick();
+  void btnOpenElektraClick();
+  void btnOpenElektraSTMClick();
+  void CheckUniqueIds();
+  void PageControl1Change(int index);
+  void vsListHeaderClick(int column);
+
+  // Recording.
+  void btnPayInClick();
+
+  // Corrections.
+  void miSelectInvoiceClick();
+  void miInvalidInvoiceClick();
+  void miSetBankAccountClick();
+  void miIgnoreClick();
+  // A drop on the shown row; false when it changed nothing.
+  bool DropInvoice(int viewRow, const TSzamlaDragObject& invoice);
+  bool DropClient(int viewRow, const TClientDragObject& client);
+  int CountRowsWithAccount(const QString& account) const;
+
+  // Outputs and the debugging tools.
+  void miElektraUjrafeladasClick();
+  void pmOC31ExportClick();
+  void btnExportDETSTAClick();
+  void btnTestCHQClick();
+  void btnTestCIBClick();
+  void btnTestElektraClick();
+  void btnTestSTMClick();
+
+  QString ListHeaderText() const;
+  void RestoreListHeader(const QString& text);
+
+  // What the list shows (tests and the screenshot).
+  int ShownRowCount() const { return FModel.rowCount(); }
+  QString CellText(int viewRow, int column) const;
+  TCSVRecord* ShownRow(int viewRow) const { return FModel.RowAt(viewRow); }
+  const TCSVRecordList& LoadedRows() const { return FRows; }
+  void FocusRow(int viewRow);
+  QMenu* CurrentPopup() const { return FPopup; }
+
+  // Counters of the last load.
+  int FReadCount = 0, FReadTotal = 0, FMatchedCount = 0, FMatchedTotal = 0;
+  int FGroupId = 0;      // direct-debit batch id of the loaded answer
+  int FBatchNumber = 0;  // its number, as the operator knows the batch
+
+  // Set by the program: the receivables window made ready to drag an
+  // invoice from; the partners window to drag a client from; the debtor
+  // notifications window. Without one the command tells the operator.
+  std::function<void()> FShowReceivablesForDrag;
+  std::function<void()> FShowPartnersForDrag;
+  std::function<void()> FShowNotifications;
+  // The test-file buttons show with the program's debugging switch.
+  bool FDebugMode = false;
+  // The file a save dialog would give (tests replace it); empty: cancelled.
+  std::function<QString(const QString& title, const QString& proposed, const QString& filter)> FChooseSaveFile;
+
+  QTabWidget* PageControl1;
+  QTreeView* vsList;
+  QLabel* lblCount;
+  QLabel* lCsopKod;
+  QPushButton* btnPayIn;
+  QPushButton* btnClose;
+  // CSV
+  QLineEdit* edCSVFile;
+  QToolButton* btnBrowse;
+  QPushButton* btnOpen;
+  QSpinBox* edBefizAzonPos;
+  QSpinBox* edBefizNevPos;
+  QSpinBox* edBefizCimPos;
+  QSpinBox* edBefizSumPos;
+  // PEK
+  QLineEdit* edOC31;
+  QPushButton* btnBrowseOC31;
+  QPushButton* SpeedButton2;
+  QDateEdit* dtpBeerkezett;
+  QLineEdit* edBizonylatszam;
+  QCheckBox* chkIgnoreOverPay;
+  QPushButton* btnTestCHQ;
+  // CIB
+  QLineEdit* edRTF;
+  QToolButton* btnBrowseRTF;
+  QPushButton* btnOpenRTF;
+  QPushButton* btnTestCIB;
+  // direct-debit answer
+  QLineEdit* edElektra;
+  QToolButton* btnBrowseElektra;
+  QPushButton* btnOpenElektra;
+  QPushButton* btnTestElektra;
+  QPushButton* btnExportDETSTA;
+  // statements
+  QLineEdit* edElektraSTM;
+  QToolButton* SpeedButton1;
+  QPushButton* btnOpenElektraSTM;
+  QLineEdit* edBizonylatSzam2;
+  QPushButton* btnTestSTM;
+
+  QMenu* pmCIB;
+  QMenu* pmElektra;
+  QMenu* pmOC31;
+
+ protected:
+  void FormShow() override;
+  void FormClose() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildTabs();
+  void BuildMenus();
+  QGroupBox* Legend(const QList<QPair<QRgb, QString>>& entries);
+  void Browse(QLineEdit* field, const QString& filter, const QString& title, void (TCSVForm::*load)());
+  void BrowsePekFolder();
+  // The path field names an existing file, else the error and the focus there.
+  bool FileGiven(QLineEdit* field);
+  void ResetRows();
+  void ShowRows();
+  void UpdateLabels();
+  void ReportBadLines(const QList<TBadStatementLine>& lines);
+  void ReportStatementRead(bool ok, const QString& failure, const QString& emptyText);
+  bool WriteTestFile(const QString& path, const QByteArray& bytes, QString& error);
+  bool MayOverwrite(const QString& path);
+  void OfferRestrictedClients();
+  QString SaveFile(const QString& title, const QString& proposed, const QString& filter);
+
+  TMySQLHandler& FHandler;
+  TCSVRecordList FRows;
+  TCSVListModel FModel{FRows};
+  QMenu* FPopup = nullptr;
+  int FSortColumn = 0;
+  bool FSortAscending = true;
+  QString FInitialDir;
+  bool FRecording = false;
+  QWidget* Panel2 = nullptr;
+};
+
+// The one open group-settlement window, null when none is.
+TCSVForm* CSVForm();
+
+// The main menu entry "Csoportos számlakiegyenlítés" opens the window.
+void RegisterCSVFormWindow();
+
+}  // namespace ledvik

@@ -1,0 +1,133 @@
+#pragma once
+// The group settlement's own work on payment rows: the generic payment CSV
+// and the postal cheque notice (PEK) lines read into rows, the test files a
+// debugging operator writes, and the recording of a loaded list.
+// Recording books each row in one transaction of its own (a multi-invoice
+// cheque's shares together), after checking under a named lock, inside that
+// transaction, that no payment with the row's unique id exists: a row is
+// booked at most once however often the list is recorded, by one copy or by
+// two at the same moment. A failed read is a failed row, never "not there".
+// Each row that is not booked is reported with its reason; nothing raises.
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+#include "data/CollectionBatches.h"
+#include "data/Overpayments.h"
+
+namespace ledvik {
+
+// --- the files ------------------------------------------------------------
+
+// The field at a 1-based position of a split line; "ismeretlen" when the
+// position is below 1 or past the line's fields.
+QString CsvField(const QStringList& fields, int position);
+// A payer id longer than four characters gets "/" after the fourth
+// ("2023000123" is "2023/000123").
+QString CsvPayerReference(const QString& payerId);
+// The payment rows of a CSV file's text (the first line a header), matched
+// by nobody yet: reference, amount (0 when no whole number) and the payer's
+// name, postal code with city, and street. Positions are 1-based.
+struct TCsvPositions {
+  int payerId = 1, name = 2, postalCode = 3, amount = 6;
+};
+TCSVRecordList ReadPaymentCsv(const QStringList& lines, const TCsvPositions& positions);
+
+// The cheque code of a notice (24 characters, the last a check digit) as an
+// invoice reference: "0000000000000" + "2023000123" + "7" is "2023/000123",
+// a multi-invoice cheque "...9000042" + check digit "9000/042".
+QString PekReference(const QString& field);
+// "YYYYMMDD"; any other text gives the null date.
+QDate PekDate(const QString& text);
+// One notice line: amount, reference, payment date and the postal
+// transaction id (positions 96-111, trimmed).
+struct TPekLine {
+  int amount = 0;
+  QString reference;
+  QDate date;
+  QString transactionId;
+};
+TPekLine ReadPekLine(const QByteArray& line);
+
+// A test notice file: one line per unpaid invoice (year, number, amount) or
+// multi-invoice cheque (its code 9000000 + id), the first line twice (it is
+// the header a batch file starts with).
+struct TUnpaidCheque {
+  int year = 0;  // the cheque id for a multi-invoice cheque
+  int number = 0;
+  int amount = 0;
+  bool multiCheque = false;
+};
+QByteArray TestChequeFile(const std::vector<TUnpaidCheque>& unpaid, const QDateTime& now);
+// Test statements over the open transfer invoices: a CIB text export (half
+// of the records, chosen by pick, name the invoice) and an Electra STM file.
+QByteArray TestCibFile(const std::vector<TOpenTransferInvoice>& open, const QDate& today,
+                       const std::function<bool(int)>& namesInvoice);
+QByteArray TestStmFile(const std::vector<TOpenTransferInvoice>& open);
+
+// --- the recording --------------------------------------------------------
+
+struct TGroupPayInOptions {
+  bool ignoreOverpaying = false;   // plain rows that overpay their invoice are left out
+  QString statementDocumentNumber;  // statement and CIB rows
+  QDate chequeArrivalDate;          // postal rows
+  QString chequeDocumentNumber;
+};
+
+// A row that was not booked, in the list's words.
+struct TGroupPayInFailure {
+  QString row;     // reference, or the unique id
+  QString reason;
+};
+
+struct TGroupPayInResult {
+  int booked = 0;   // payments written
+  int bookedRows = 0;
+  int bookedAmount = 0;
+  std::vector<TGroupPayInFailure> failures;  // rows not booked, with why
+  QStringList notes;  // what was booked but not whole (a cheque's remainder)
+  // The lines the window shows and logs after the run.
+  QStringList Lines() const;
+};
+
+// Which loaded rows a recording books: by kind and colour.
+bool IsBookableRow(const TCSVRecord& row, bool ignoreOverpaying);
+// The list has rows and every one is a plain row that overpays.
+bool AllRowsOverpay(const TCSVRecordList& rows);
+
+// One invoice of a multi-invoice cheque with what it still asks for.
+struct TMultiChequeShare {
+  int number = 0, year = 0;
+  int open = 0;  // pu_rendezendo
+};
+// What the amount pays on each invoice, in order: each its open amount at most.
+std::vector<int> SplitMultiCheque(int amount, const std::vector<TMultiChequeShare>& invoices, int& remainder);
+
+class TGroupSettlement : public virtual TCollectionBatches, public virtual TOverpayments {
+ public:
+  // A payment with this unique id is recorded. false when it could not be read.
+  bool IsPaymentIdRecorded(const QString& uniqueId, bool& recorded);
+  // The invoices of a multi-invoice cheque as the database gives them.
+  bool LoadMultiChequeShares(int chequeId, std::vector<TMultiChequeShare>& shares);
+  bool LoadUnpaidCheques(std::vector<TUnpaidCheque>& list);
+
+  // Books the rows in load order; rows that are not to be booked are passed
+  // over without a report, rows that could not be booked are reported.
+  TGroupPayInResult RecordGroupPayIn(const TCSVRecordList& rows, const TGroupPayInOptions& options);
+
+  // How long a recording waits for another copy's row (seconds).
+  int FPayInLockWaitSeconds = 20;
+
+ private:
+  // One row in its transaction; false with the reason when nothing of it is kept.
+  bool RecordOneRow(const TCSVRecord& row, const TGroupPayInOptions& options, TGroupPayInResult& result,
+                    QString& reason);
+  bool BookRowPayments(const TCSVRecord& row, const TGroupPayInOptions& options, TGroupPayInResult& result,
+                       QString& reason);
+};
+
+}  // namespace ledvik
