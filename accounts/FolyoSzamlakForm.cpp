@@ -53,31 +53,6 @@ const QString kBreak = QStringLiteral("\r\n");
 
 const QColor kGrey(0x80, 0x80, 0x80), kBlue(0, 0, 0xFF), kOrange(0xCC, 0x77, 0x00), kRed(0xFF, 0, 0);
 
-// Multi-line cells: the text line by line in the row's colour, 13 pixels a
-// line, 8 from the left; rows are 54 pixels high.
-class TClientCellDelegate : public QStyledItemDelegate {
- public:
-  explicit TClientCellDelegate(TFolyoSzamlakForm* form) : QStyledItemDelegate(form->vsList), FForm(form) {}
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const TMySQLRow* row = FForm->RowOfNode(index);
-    const bool selected = option.state & QStyle::State_Selected;
-    painter->save();
-    painter->fillRect(option.rect, selected ? VclColor(clSkyBlue) : option.palette.color(QPalette::Base));
-    painter->setPen(row ? FForm->RowColour(row) : option.palette.color(QPalette::Text));
-    painter->setFont(option.font);
-    DrawCellLines(painter, option.rect, index.data(Qt::DisplayRole).toString());
-    painter->setPen(option.palette.color(QPalette::Midlight));
-    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-    painter->restore();
-  }
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), 54};
-  }
-
- private:
-  TFolyoSzamlakForm* FForm;
-};
-
 bool ReadBool(const QString& key, bool fallback) {
   const QString v = ReadUserValue(key);
   return v.isEmpty() ? fallback : v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
@@ -182,7 +157,12 @@ void TFolyoSzamlakForm::BuildListPage() {
       {QStringLiteral("Szerződésszámok"), -1, {}, TSortKind::Text, 150},
   });
   ListHeader().SetColumnVisible(cId, true);
-  vsList->setItemDelegate(new TClientCellDelegate(this));
+  // Multi-line cells in the row's colour; rows are 54 pixels high.
+  vsList->setItemDelegate(new TLinesCellDelegate(vsList, 54, [this](const QModelIndex& index, const QStyleOptionViewItem& option) {
+    const TMySQLRow* row = RowOfNode(index);
+    return TCellLook{option.state & QStyle::State_Selected ? VclColor(clSkyBlue) : option.palette.color(QPalette::Base),
+                     row ? RowColour(row) : option.palette.color(QPalette::Text)};
+  }));
 
   // The filter panel of the base, laid out anew for this window's switches.
   delete pnShowDeleted->layout();

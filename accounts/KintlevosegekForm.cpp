@@ -105,37 +105,6 @@ enum ListColumn : int {
 
 const QColor kCorrectionText(102, 102, 255);
 
-// Four text lines a row, each 13 pixels high and 8 from the left, over the
-// row's background.
-class TReceivableCellDelegate : public QStyledItemDelegate {
- public:
-  explicit TReceivableCellDelegate(TKintlevosegekForm* form) : QStyledItemDelegate(form->vsList), FForm(form) {}
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const TMySQLRow* row = FForm->RowOfNode(index);
-    const bool selected = option.state & QStyle::State_Selected;
-    painter->save();
-    QColor background = row ? FForm->RowBackground(row, selected) : option.palette.color(QPalette::Base);
-    painter->fillRect(option.rect, background);
-    QFont font = option.font;
-    if (row) {
-      font.setBold(FForm->RowTextBold(row));
-      font.setItalic(FForm->RowTextItalic(row));
-    }
-    painter->setFont(font);
-    painter->setPen(row ? FForm->RowTextColour(row) : option.palette.color(QPalette::Text));
-    DrawCellLines(painter, option.rect, index.data(Qt::DisplayRole).toString());
-    painter->setPen(option.palette.color(QPalette::Midlight));
-    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-    painter->restore();
-  }
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), 54};
-  }
-
- private:
-  TKintlevosegekForm* FForm;
-};
-
 QCheckBox* Check(QWidget* parent, const char* name, const QString& text, const QString& hint = {}) {
   auto* box = new QCheckBox(text, parent);
   box->setObjectName(QString::fromLatin1(name));
@@ -294,7 +263,13 @@ TKintlevosegekForm::TKintlevosegekForm(TMySQLHandler& handler, bool editable, QW
       {QStringLiteral("ÁFA alap 5%"), -1, {}, TSortKind::Text, 90},
       {QStringLiteral("ÁFA tartalom 5%"), -1, {}, TSortKind::Text, 90},
   });
-  vsList->setItemDelegate(new TReceivableCellDelegate(this));
+  // Four text lines a row over the row's background.
+  vsList->setItemDelegate(new TLinesCellDelegate(vsList, 54, [this](const QModelIndex& index, const QStyleOptionViewItem& option) {
+    const TMySQLRow* row = RowOfNode(index);
+    if (!row) return TCellLook{option.palette.color(QPalette::Base), option.palette.color(QPalette::Text)};
+    return TCellLook{RowBackground(row, option.state & QStyle::State_Selected), RowTextColour(row), RowTextBold(row),
+                     RowTextItalic(row)};
+  }));
   vsList->viewport()->installEventFilter(this);
   BuildFilterPanel();
   BuildAgeingPanel();

@@ -14,4 +14,26 @@ void DrawCellLines(QPainter* painter, const QRect& area, const QString& text) {
   }
 }
 
+TLinesCellDelegate::TLinesCellDelegate(QObject* parent, int rowHeight, TLookOf lookOf)
+    : QStyledItemDelegate(parent), FRowHeight(rowHeight), FLookOf(std::move(lookOf)) {}
+
+void TLinesCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const TCellLook look = FLookOf(index, option);
+  painter->save();
+  painter->fillRect(option.rect, look.background);
+  QFont font = option.font;
+  font.setBold(look.bold);
+  font.setItalic(look.italic);
+  painter->setFont(font);
+  painter->setPen(look.text);
+  DrawCellLines(painter, option.rect, index.data(Qt::DisplayRole).toString());
+  painter->setPen(option.palette.color(QPalette::Midlight));
+  painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+  painter->restore();
+}
+
+QSize TLinesCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  return {QStyledItemDelegate::sizeHint(option, index).width(), FRowHeight};
+}
+
 }  // namespace ledvik
