@@ -18,6 +18,7 @@
 #include "core/Numbers.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "ui/RowList.h"
 
 namespace ledvik {
 
@@ -103,12 +104,7 @@ TAtvezetesekForm::TAtvezetesekForm(TMySQLConnection& connection, QWidget* parent
   vstList = new QTreeView(this);
   vstList->setObjectName(QStringLiteral("vstList"));
   vstList->setModel(&FProxy);
-  vstList->setRootIsDecorated(false);
-  vstList->setUniformRowHeights(true);
-  vstList->setAllColumnsShowFocus(true);
-  vstList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  vstList->setSelectionMode(QAbstractItemView::SingleSelection);
-  vstList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  MakeRowList(vstList);
   vstList->header()->setSectionsClickable(true);
   vstList->header()->setSortIndicatorShown(true);
   for (int i = 0; i < FModel.ColumnCount(); ++i) vstList->header()->resizeSection(i, FModel.Columns()[size_t(i)].width);

@@ -39,6 +39,7 @@
 #include "ui/ListHeader.h"
 #include "ui/MainForm.h"
 #include "ui/UserValues.h"
+#include "ui/RowList.h"
 
 namespace ledvik {
 
@@ -212,12 +213,7 @@ TCSVForm::TCSVForm(TMySQLHandler& handler, QWidget* parent) : TAncientNormalForm
   vsList->setObjectName(QStringLiteral("vsList"));
   vsList->setModel(&FModel);
   vsList->setItemDelegate(new TCSVCellDelegate(vsList));
-  vsList->setRootIsDecorated(false);
-  vsList->setUniformRowHeights(true);
-  vsList->setAllColumnsShowFocus(true);
-  vsList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  vsList->setSelectionMode(QAbstractItemView::SingleSelection);
-  vsList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  MakeRowList(vsList);
   vsList->setContextMenuPolicy(Qt::CustomContextMenu);
   vsList->header()->setSectionsClickable(true);
   vsList->header()->setSectionsMovable(true);

@@ -32,6 +32,7 @@
 #include "ui/FormPlacement.h"
 #include "ui/UserValues.h"
 #include "ui/VclCompat.h"
+#include "ui/RowList.h"
 
 namespace ledvik {
 
@@ -113,12 +114,7 @@ TAncientListForm::TAncientListForm(const QString& name, QWidget* parent) : QWidg
   vsList->setObjectName(QStringLiteral("vsList"));
   vsList->setModel(&FProxy);
   vsList->setItemDelegate(new TGridLineDelegate(vsList));
-  vsList->setRootIsDecorated(false);
-  vsList->setUniformRowHeights(true);
-  vsList->setAllColumnsShowFocus(true);
-  vsList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  vsList->setSelectionMode(QAbstractItemView::SingleSelection);
-  vsList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  MakeRowList(vsList);
   vsList->setContextMenuPolicy(Qt::CustomContextMenu);
   vsList->setSortingEnabled(true);
   QPalette listPalette = vsList->palette();
