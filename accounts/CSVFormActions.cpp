@@ -219,7 +219,14 @@ bool TCSVForm::DropClient(int viewRow, const TClientDragObject& client) {
                              QStringLiteral(") több befizetésnél is szerepel (") + QString::number(count) +
                              QStringLiteral(" alkalommal). \r\nBiztos benne, hogy ügyfélhez kívánja rendelni?")))
     return false;
-  const QStringList owners = FHandler.FindClientsByBankAccount(account);
+  bool read = false;
+  const QStringList owners = FHandler.FindClientsByBankAccount(account, &read);
+  if (!read) {
+    // Unread owners are not "nobody": the account could already be another client's.
+    ShowErrorLines({QStringLiteral("Az ügyfelek bankszámlaszámai nem olvashatók, az összerendelés nem lehetséges!"),
+                    FHandler.Connection().LastError()});
+    return false;
+  }
   if (!owners.isEmpty()) {
     ShowErrorMessage(QStringLiteral("A bankszámlaszámot korábban hozzárndelte ügyfélhez!\r\n(") + owners.first() + u')');
     return false;

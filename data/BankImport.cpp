@@ -244,11 +244,12 @@ bool TBankImport::AddClientBankAccount(int clientId, const QString& account) {
                      {clientId, SqlText(account)}));
 }
 
-QStringList TBankImport::FindClientsByBankAccount(const QString& account) {
+QStringList TBankImport::FindClientsByBankAccount(const QString& account, bool* ok) {
   TRowList rows;
-  if (!QueryList(&rows, TSql("SELECT name, IFNULL(bank_account_number, ''), IFNULL(bank_account_ext, '') "
-                             "FROM clients WHERE client_status = 'active' ORDER BY name")))
-    return {};
+  const bool read = QueryList(&rows, TSql("SELECT name, IFNULL(bank_account_number, ''), IFNULL(bank_account_ext, '') "
+                                          "FROM clients WHERE client_status = 'active' ORDER BY name"));
+  if (ok) *ok = read;
+  if (!read) return {};
   const QString wanted = account.trimmed();
   for (const auto& r : rows) {
     QStringList accounts = TextAt(r.get(), 2).split(',');

@@ -87,7 +87,9 @@ class TBankImport : public virtual TPayments {
   // operators adding at once both keep theirs. false only when it failed.
   bool AddClientBankAccount(int clientId, const QString& account);
   // The first active client (by name) holding the account; at most one name.
-  QStringList FindClientsByBankAccount(const QString& account);
+  // ok (when given) is false when the clients could not be read: an empty
+  // answer then does not mean the account is free.
+  QStringList FindClientsByBankAccount(const QString& account, bool* ok = nullptr);
 
   // Books every matched bank row (automatic, pay mode 0, with its unique id);
   // each payment is its own transaction. booked gets the number recorded;

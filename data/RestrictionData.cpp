@@ -88,12 +88,14 @@ bool TRestrictionData::ExtendGracePeriod(int locationId, double date) {
   QString username, ctrNr;
   if (!ContractLogin(*this, locationId, username, ctrNr)) return false;
   const QDate day = DayNumberToDate(date);
-  int count = 0;
-  if (!QueryInt(count, Sql("SELECT COUNT(*) FROM locations_outdate_helper WHERE location_id = %1", {locationId})))
-    return false;
+  // The look-up locks what it reads, so two operators granting at once
+  // cannot each find no row and insert one.
   TTransaction transaction(Connection());
+  int count = 0;
   const bool stored =
       transaction.Ok() &&
+      QueryInt(count, Sql("SELECT COUNT(*) FROM locations_outdate_helper WHERE location_id = %1 FOR UPDATE",
+                           {locationId})) &&
       (count == 0 ? Execute(Sql("INSERT INTO locations_outdate_helper (location_id, code, fizhatdatum, lastemail, "
                                 "time_ext) VALUES (%1, '', '1899-01-01', '1899-01-01', %2)",
                                 {locationId, SqlDate(day)}))

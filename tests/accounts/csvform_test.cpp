@@ -218,6 +218,18 @@ TEST_F(CSVFormTest, DropsOfAnInvoiceAndOfAClient) {
   EXPECT_FALSE(w->DropClient(row5000, TClientDragObject{1, "Kiss Anna"}));
   EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{"A bankszámlaszámot korábban hozzárndelte ügyfélhez!\r\n(Nagy Béla)"});
 
+  // The owners cannot be read: refused, not taken as a free account.
+  db->Exec("UPDATE clients SET bank_account_ext = NULL");
+  db->Exec("RENAME TABLE clients TO clients_away");
+  boxes.Clear();
+  boxes.Script({true});
+  const bool dropped = w->DropClient(row5000, TClientDragObject{1, "Kiss Anna"});
+  db->Exec("RENAME TABLE clients_away TO clients");
+  EXPECT_FALSE(dropped);
+  ASSERT_EQ(boxes.Texts(BoxKind::Error).size(), 1);
+  EXPECT_TRUE(boxes.Texts(BoxKind::Error).first().startsWith("Az ügyfelek bankszámlaszámai nem olvashatók"));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM clients WHERE IFNULL(bank_account_ext, '') <> ''"), 0);
+
   // Free again: assigned after the question, every row of the account says so.
   db->Exec("UPDATE clients SET bank_account_ext = NULL");
   boxes.Clear();

@@ -3,12 +3,15 @@
 // version with the agent stand-in receiving the change notices.
 #include <QDate>
 #include <QDateTime>
+#include <chrono>
+#include <thread>
 
 #include "core/Basics.h"
 #include "data/NetworkData.h"
 #include "core/db/SqlBuilder.h"
 #include "data/Tetelek.h"
 #include "tests/data/PartnerFixture.h"
+#include "tests/support/ClientThreads.h"
 #include "tests/support/HostileRoundTrip.h"
 
 namespace ledvik {
@@ -71,6 +74,31 @@ TEST_F(RestrictionTest, GraceDateIsStoredOnceAndLogged) {
             QStringLiteral("%1|1899-01-01|2027-01-31").arg(location));
   EXPECT_EQ(Scalar("SELECT msg FROM logs ORDER BY id DESC LIMIT 1"),
             " user3001 ügyfél 3001 számú szerződéséhez további türelmi idő lett rögzítve (2027.01.31-ig)");
+}
+
+TEST_F(RestrictionTest, GraceDateGrantedWhileAnotherOperatorInsertsKeepsOneRow) {
+  const int location = Location(Client("Kiss Anna"), "3002");
+  TMySQLConnection other;
+  ASSERT_TRUE(test::ConnectTestDatabase(other, *db));
+  // The other operator has inserted the row but not committed yet.
+  ASSERT_TRUE(other.Execute(TSql("START TRANSACTION")));
+  ASSERT_TRUE(other.Execute(Sql("INSERT INTO locations_outdate_helper (location_id, code, fizhatdatum, lastemail) "
+                                "VALUES (%1, '', '1899-01-01', '1899-01-01')",
+                                {location})));
+  bool granted = false;
+  std::thread grant([&] {
+    test::ClientThreadCall("mysql_thread_init");
+    granted = handler->ExtendGracePeriod(location, DateToDayNumber(QDate(2027, 2, 1)));
+    test::ClientThreadCall("mysql_thread_end");
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(other.Execute(TSql("COMMIT")));
+  grant.join();
+  EXPECT_TRUE(granted);
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(COUNT(*), '|', MAX(DATE(time_ext))) FROM locations_outdate_helper "
+                                  "WHERE location_id = %1")
+                       .arg(location)),
+            "1|2027-02-01");
 }
 
 TEST_F(RestrictionTest, OptionsAreWrittenOnlyWhenChanged) {
