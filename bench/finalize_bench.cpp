@@ -10,7 +10,8 @@
 //   scripts/build && bash -c '. scripts/testdb.sh && ledvik_testdb_start &&
 //     build/bench/finalize_bench 1000 10000; s=$?; ledvik_testdb_stop; exit $s'
 // Arguments: the contract counts (default 1000 10000); the proxied mode runs
-// for the counts up to LEDVIK_BENCH_PROXY_MAX (default 1000).
+// for the counts up to LEDVIK_BENCH_PROXY_MAX (default 1000). LEDVIK_BENCH_UNPLANNED and
+// LEDVIK_BENCH_DIGEST: see Run().
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -90,7 +91,8 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached) {
   QElapsedTimer timer;
   timer.start();
   const qint64 start = conn.StatementCount();
-  TFinalizeRunScope scope(handler);
+  // LEDVIK_BENCH_UNPLANNED: every invoice reads its own cached rows and balance.
+  TFinalizeRunScope scope(handler, qEnvironmentVariableIsSet("LEDVIK_BENCH_UNPLANNED") ? QList<int>() : cached);
   for (int id : cached) {
     const qint64 before = conn.StatementCount();
     QList<int> ids;
@@ -120,6 +122,16 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached) {
     k.first += counts[static_cast<size_t>(i)];
     ++k.second;
   }
+  // LEDVIK_BENCH_DIGEST: the checksums of what the run stored, to compare two
+  // ways of issuing the same invoices.
+  if (qEnvironmentVariableIsSet("LEDVIK_BENCH_DIGEST"))
+    if (auto sums = conn.Select(TSql("CHECKSUM TABLE inv_main_header, inv_header_items, inv_main_extra, "
+                                     "inv_main_befizetes, inv_main_tulfizetes, inv_cache, inv_cache_items, "
+                                     "inv_cache_comments, inv_cache_extra_items, inv_kesedelmi_dijak, "
+                                     "inv_services_once, inv_autoprint, inv_clients, email_outbox, logs")))
+      for (int i = 0; i < sums->RowCount(); ++i)
+        std::printf("  checksum %s %s\n", qPrintable(sums->GetRow(i)->GetField(0)->AsString()),
+                    qPrintable(sums->GetRow(i)->GetField(1)->AsString()));
   return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "core/Basics.h"
@@ -31,6 +32,34 @@ enum : int {
   kExtraComment2 = 44, kEInvoice = 49, kCorrectedId = 50, kCorrectedSerial = 51, kCorrectedDate = 52,
   kStornoComment = 53, kAdditionalComment = 54, kCorrectedYear = 63,
 };
+}
+
+// The issuing company, cover sheet and e-invoice options, on every row beside
+// the kind and code each line is reported under, and the cached invoice.
+constexpr int kExtrasCacheId = 6;
+TSql CachedInvoiceExtrasSQL(const TSql& where) {
+  return Sql("SELECT ic.company_id, IFNULL((SELECT il.fedlap FROM inv_locations il "
+             "WHERE il.original_client_id = ic.client_id LIMIT 1), 0), "
+             "IFNULL((SELECT lopt.einvoice FROM locations_opts lopt "
+             "WHERE lopt.location_id = ic.location_id LIMIT 1), 0), ici.id, ici.item_rule, "
+             "ici.item_code, ic.id FROM inv_cache ic LEFT JOIN inv_cache_items ici ON ici.inv_cache_id = ic.id "
+             "WHERE %1",
+             {where});
+}
+
+// The earliest start and latest end of the cached lines that carry one, as
+// the cache's period update takes them (invalid: none).
+struct TLinesPeriod {
+  QDate start, end;
+};
+TLinesPeriod LinesPeriod(const TRowList& lines) {
+  TLinesPeriod p;
+  for (const auto& row : lines) {
+    const QDate s = DateAt(row.get(), cached_item_col::kStart), e = DateAt(row.get(), cached_item_col::kEnd);
+    if (s > DateZero() && (!p.start.isValid() || s < p.start)) p.start = s;
+    if (e > DateZero() && (!p.end.isValid() || e > p.end)) p.end = e;
+  }
+  return p;
 }
 
 // A year below 2001 marks an item date as not set, below 2000 an invoice's.
@@ -311,7 +340,16 @@ int TFinalize::UseOverpaymentsOnNewInvoice(int payerId, int sum, int companyId,
   return rest;
 }
 
-TFinalizeRunScope::TFinalizeRunScope(TFinalize& handler) : FHandler(handler) { ++FHandler.FRun.depth; }
+TFinalizeRunScope::TFinalizeRunScope(TFinalize& handler, const QList<int>& cacheIds) : FHandler(handler) {
+  TFinalize::TRunFacts& run = FHandler.FRun;
+  ++run.depth;
+  if (cacheIds.isEmpty()) return;
+  run.plan = cacheIds;
+  run.planIndex.clear();
+  run.cached.clear();
+  run.fetchedUpTo = 0;
+  for (qsizetype i = 0; i < cacheIds.size(); ++i) run.planIndex.insert(cacheIds[i], int(i));
+}
 
 TFinalizeRunScope::~TFinalizeRunScope() {
   if (--FHandler.FRun.depth == 0) FHandler.FRun = TFinalize::TRunFacts();
@@ -342,6 +380,65 @@ bool TFinalize::RunFactsOf(int payerId, bool& known) {
   return true;
 }
 
+bool TFinalize::TakePrefetched(int cacheId, TPrefetched& out, int defaultPayMode) {
+  if (FRun.depth == 0) return false;
+  auto it = FRun.cached.find(cacheId);
+  if (it == FRun.cached.end()) {
+    const int index = FRun.planIndex.value(cacheId, -1);
+    // A planned invoice is read once with its chunk; one the chunk did not
+    // find reads its own rows.
+    if (index < FRun.fetchedUpTo) return false;
+    PrefetchChunk(index, defaultPayMode);
+    it = FRun.cached.find(cacheId);
+    if (it == FRun.cached.end()) return false;
+  }
+  out = std::move(it->second);
+  FRun.cached.erase(it);
+  return true;
+}
+
+void TFinalize::PrefetchChunk(qsizetype from, int defaultPayMode) {
+  constexpr qsizetype kChunk = 200;
+  FRun.cached.clear();
+  const QList<int> ids = FRun.plan.mid(from, kChunk);
+  FRun.fetchedUpTo = from + ids.size();
+  const TSqlValue idList = SqlIntList(ids);
+  const TSql where = Sql("ic.id IN (%1)", {idList});
+  TRowList headers, extras, lines, comments;
+  // A chunk that cannot be read is no loss: each of its invoices reads its own rows.
+  if (!QueryList(&headers, CachedInvoiceHeaderSQL(where, defaultPayMode)) ||
+      !QueryList(&extras, CachedInvoiceExtrasSQL(where)) || !QueryList(&lines, CachedInvoiceItemsSQL(where)) ||
+      !QueryList(&comments, Sql("SELECT DISTINCT inv_cache_id FROM inv_cache_comments WHERE inv_cache_id IN (%1)",
+                                {idList})))
+    return;
+  std::map<int, TPrefetched> chunk;
+  QList<int> payers;
+  for (auto& row : headers) {
+    TPrefetched& p = chunk[IntAt(row.get(), cached_col::kCacheId)];
+    if (!p.header.empty()) continue;  // the first row, as a single read takes it
+    const int defrayer = IntAt(row.get(), hcol::kPayerId);
+    payers << (defrayer >= 1 ? defrayer : IntAt(row.get(), cached_col::kClientId));
+    p.header.push_back(std::move(row));
+  }
+  for (auto& row : extras) {
+    auto it = chunk.find(IntAt(row.get(), kExtrasCacheId));
+    if (it != chunk.end()) it->second.extras.push_back(std::move(row));
+  }
+  for (auto& row : lines) {
+    auto it = chunk.find(IntAt(row.get(), cached_item_col::kCacheId));
+    if (it != chunk.end()) it->second.lines.push_back(std::move(row));
+  }
+  for (const auto& row : comments) {
+    auto it = chunk.find(IntAt(row.get(), 0));
+    if (it != chunk.end()) it->second.comments = true;
+  }
+  for (auto it = chunk.begin(); it != chunk.end();)
+    it = it->second.extras.empty() ? chunk.erase(it) : std::next(it);
+  FRun.cached = std::move(chunk);
+  // Read after every earlier invoice of the run was issued: fresh for all.
+  if (!Folyoszamlak::ReadBalances(Connection(), payers, FRun.balances)) FRun.balances.clear();
+}
+
 bool TFinalize::FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2,
                                 bool collectAll) {
   einvoiceOption1 = einvoiceOption2 = false;
@@ -367,28 +464,46 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   TSystemSettings& settings = Settings();
   const InvoiceSettings s = InvoiceSettingsFrom(settings);
 
+  TPrefetched pre;
+  const bool prefetched = TakePrefetched(cacheId, pre, s.SzolgFizMod);
+  TRowList& headers = pre.header;
+  TRowList& extras = pre.extras;
+  TRowList& lines = pre.lines;
+  QDate periodStart, periodEnd;  // of the cached header, after step 1
+
   // 1. The remarks go; the period follows the lines.
-  if (!Execute(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {cacheId})) ||
-      !UpdateCachedInvoicePeriod(cacheId))
-    return false;
+  if (!prefetched) {
+    if (!Execute(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {cacheId})) ||
+        !UpdateCachedInvoicePeriod(cacheId))
+      return false;
+  } else {
+    // What the period update sets, from the lines read before it; a row
+    // that would not change is left alone.
+    periodStart = DateAt(headers.front().get(), cached_col::kPeriodStart);
+    periodEnd = DateAt(headers.front().get(), cached_col::kPeriodEnd);
+    const TLinesPeriod span = LinesPeriod(lines);
+    const QDate start = span.start.isValid() ? span.start : periodStart;
+    const QDate end = span.end.isValid() ? span.end : periodEnd;
+    if ((pre.comments && !Execute(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {cacheId}))) ||
+        ((start != periodStart || end != periodEnd) && !UpdateCachedInvoicePeriod(cacheId)))
+      return false;
+    periodStart = start;
+    periodEnd = end;
+  }
 
   // 2. The header row with everything it is issued from.
   const TSql where = Sql("ic.id = %1", {cacheId});
-  TRowList headers, extras, lines;
-  if (!QueryList(&headers, CachedInvoiceHeaderSQL(where, s.SzolgFizMod)) || headers.empty() ||
-      // The issuing company, cover sheet and e-invoice options, on every
-      // row beside the kind and code each line is reported under.
-      !QueryList(&extras, Sql("SELECT ic.company_id, IFNULL((SELECT il.fedlap FROM inv_locations il "
-                              "WHERE il.original_client_id = ic.client_id LIMIT 1), 0), "
-                              "IFNULL((SELECT lopt.einvoice FROM locations_opts lopt "
-                              "WHERE lopt.location_id = ic.location_id LIMIT 1), 0), ici.id, ici.item_rule, "
-                              "ici.item_code FROM inv_cache ic LEFT JOIN inv_cache_items ici ON ici.inv_cache_id = ic.id "
-                              "WHERE ic.id = %1",
-                              {cacheId})) ||
-      extras.empty() || !QueryList(&lines, CachedInvoiceItemsSQL(where)))
+  if (!prefetched &&
+      (!QueryList(&headers, CachedInvoiceHeaderSQL(where, s.SzolgFizMod)) || headers.empty() ||
+       !QueryList(&extras, CachedInvoiceExtrasSQL(where)) || extras.empty() ||
+       !QueryList(&lines, CachedInvoiceItemsSQL(where))))
     return false;
   const TMySQLRow* h = headers.front().get();
   const TMySQLRow* x = extras.front().get();
+  if (!prefetched) {
+    periodStart = DateAt(h, cached_col::kPeriodStart);
+    periodEnd = DateAt(h, cached_col::kPeriodEnd);
+  }
 
   // 3. The header.
   TInvoice inv;
@@ -426,8 +541,8 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   if (!LoadIssuerCompany(inv)) return false;
   inv.FLocationId = IntAt(h, cached_col::kLocationId);
   if (inv.FLocationId >= 1) {
-    inv.FPeriodStart = DateAt(h, cached_col::kPeriodStart);
-    inv.FPeriodEnd = DateAt(h, cached_col::kPeriodEnd);
+    inv.FPeriodStart = periodStart;
+    inv.FPeriodEnd = periodEnd;
   }
   inv.FHideBalance = IntAt(h, hcol::kHideBalance);
   inv.FHidePeriod = 1 - IntAt(h, hcol::kSzolgIdo);
@@ -516,7 +631,13 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   const CompanyPrefixLookup prefixOf = [&lookups](int companyId) { return lookups.CompanyPrefix(companyId); };
   inv.FTotal = static_cast<int>(sum);
   inv.FTotalText = SzamToText(static_cast<qint32>(sum)) + roundingText;
-  inv.FBalance = Folyoszamlak::GetBalance(conn, inv.FPayerId);
+  // The chunk's balance holds unless this invoice's steps 5 or 7 moved the
+  // payer's money; an unread balance is not 0: the invoice would print it.
+  const auto knownBalance = FRun.balances.constFind(inv.FPayerId);
+  if (FRun.depth > 0 && knownBalance != FRun.balances.cend() && distributed.isEmpty() && uses.empty())
+    inv.FBalance = knownBalance.value();
+  else if (!Folyoszamlak::ReadBalance(conn, inv.FPayerId, inv.FBalance))
+    return false;
   // An unread debt is not "none": the invoice would print a wrong reminder.
   if (factsKnown)
     inv.FOverdue = FRun.overdue.value(inv.FPayerId, 0);
@@ -526,7 +647,11 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   // the run reads it again for a later invoice.
   if (FRun.depth > 0) {
     FRun.touched.insert(inv.FPayerId);
-    if (inv.FCorrected > 0) FRun.loaded = false;
+    FRun.balances.remove(inv.FPayerId);
+    if (inv.FCorrected > 0) {
+      FRun.loaded = false;
+      FRun.balances.clear();
+    }
   }
   const TSql header = Sql(
       "INSERT INTO inv_main_header SET inv_nr = %1, inv_year_nr = %2, szamlaszam = %3, szamlaszam_rovid = %4, "
@@ -583,10 +708,19 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
                     "package_id, special_text, user_id, menny_ertek, menny_mertek, item_rule, item_code) VALUES ") +
                lineRows))
     return false;
-  for (const auto& it : inv.FItems) {
-    if (it->FCatalogueItemId >= 1 &&
-        !Execute(Sql("UPDATE inv_cache_extra_items SET darab = darab - %1 WHERE id = %2 AND tipus = 0 AND flag = 0",
-                     {it->FQuantity, it->FCatalogueItemId})))
+  std::map<int, int> taken;  // catalogue item -> quantity the lines take
+  for (const auto& it : inv.FItems)
+    if (it->FCatalogueItemId >= 1) taken[it->FCatalogueItemId] += it->FQuantity;
+  if (!taken.empty()) {
+    TSql cases;
+    QList<int> items;
+    for (const auto& [item, quantity] : taken) {
+      cases += Sql(" WHEN %1 THEN %2", {item, quantity});
+      items << item;
+    }
+    if (!Execute(Sql("UPDATE inv_cache_extra_items SET darab = darab - CASE id%1 END "
+                     "WHERE id IN (%2) AND tipus = 0 AND flag = 0",
+                     {cases, SqlIntList(items)})))
       return false;
   }
 

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 
+#include <map>
 #include <vector>
 
 #include "data/Finalisation.h"
@@ -53,9 +54,12 @@ class TFinalize;
 // A run of finalisations: while one lives, FinalizeInvoice takes the payers'
 // overdue debts and unused-overpayment facts from one read for the whole run
 // (see TFinalize::TRunFacts), with the same results as reading them per invoice.
+// Given the cached invoices the run will issue, in order, it also reads their
+// cached rows and their payers' balances a chunk at a time, a few hundred
+// invoices in a few statements, instead of several reads per invoice.
 class TFinalizeRunScope {
  public:
-  explicit TFinalizeRunScope(TFinalize& handler);
+  explicit TFinalizeRunScope(TFinalize& handler, const QList<int>& cacheIds = {});
   ~TFinalizeRunScope();
   TFinalizeRunScope(const TFinalizeRunScope&) = delete;
   TFinalizeRunScope& operator=(const TFinalizeRunScope&) = delete;
@@ -89,6 +93,20 @@ class TFinalize : public virtual TFinalisation,
   // then, as outside a run, they are read for the invoice itself. An invoice
   // that corrects another may move any payer's money: the facts are read
   // again, as they are at the server's midnight.
+  //
+  // The cached rows of the planned invoices are read a chunk ahead: nothing
+  // an invoice of the run does changes what another one's cached rows read
+  // (the stock it lowers is not read, the invoices it pays or corrects are
+  // issued ones), and its own period update (step 1) is worked out from its
+  // lines. A chunk's payers' balances hold for a payer until an invoice of
+  // the run touched them, or this invoice's own steps 5 and 7 moved money;
+  // a correction clears them all. Each prefetched invoice is used once.
+  struct TPrefetched {
+    TRowList header;  // one row
+    TRowList extras;
+    TRowList lines;
+    bool comments = false;
+  };
   struct TRunFacts {
     int depth = 0;
     bool loaded = false;
@@ -97,10 +115,20 @@ class TFinalize : public virtual TFinalisation,
     QSet<int> touched;
     QElapsedTimer age;
     qint64 validMs = 0;
+    QHash<int, int> planIndex;  // cache id -> position in plan
+    QList<int> plan;
+    qsizetype fetchedUpTo = 0;  // plan positions before it were asked for
+    std::map<int, TPrefetched> cached;
+    QHash<int, int> balances;
   };
   // The run's facts of the payer, loaded when due; known false outside a run
   // or once the payer was touched. false when the facts could not be read.
   bool RunFactsOf(int payerId, bool& known);
+  // The prefetched rows of a planned invoice, reading its chunk when due;
+  // false when it is not planned or its chunk could not be read (then the
+  // invoice reads its own rows, as outside a run).
+  bool TakePrefetched(int cacheId, TPrefetched& out, int defaultPayMode);
+  void PrefetchChunk(qsizetype from, int defaultPayMode);
   TRunFacts FRun;
 
   bool IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2,

@@ -101,7 +101,7 @@ bool TFinalizeRun::FinalizePreparedInvoices(const QList<int>& cacheIds, TFinaliz
   const QHash<int, QString> names = CachedInvoiceNames(cacheIds);
   const auto name = [&names](int id) { return names.value(id, QStringLiteral("%1. tárolt számla").arg(id)); };
   const int count = int(cacheIds.size());
-  TFinalizeRunScope run(*this);
+  TFinalizeRunScope run(*this, cacheIds);
   for (int i = 0; i < count; ++i) {
     if (next && !next(i, count)) {
       result.stopped = true;

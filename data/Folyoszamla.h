@@ -70,7 +70,12 @@ class TFolyoszamlaKivonat;
 
 class Folyoszamlak {
  public:
-  static int GetBalance(TMySQLConnection& conn, int clientId);
+  static int GetBalance(TMySQLConnection& conn, int clientId);  // 0 also when unread
+  // The same balance, false when it could not be read.
+  static bool ReadBalance(TMySQLConnection& conn, int clientId, int& balance);
+  // The balance of each of the clients in one read (every id gets an entry);
+  // false, with none, when unread.
+  static bool ReadBalances(TMySQLConnection& conn, const QList<int>& clientIds, QHash<int, int>& balances);
   static int GetOverdueDebt(TMySQLConnection& conn, int clientId);  // 0 also when unread
   // The same debt, false when it could not be read.
   static bool ReadOverdueDebt(TMySQLConnection& conn, int clientId, int& debt);

@@ -489,6 +489,85 @@ TEST_F(FinalizeTest, RunSavesThePerInvoiceReadsOfAnUntouchedPayer) {
   EXPECT_LE(statementsFor(true), statementsFor(false) - 4);
 }
 
+// A run told its invoices reads their cached rows and balances a chunk ahead;
+// what it stores is what each invoice reading its own rows stores: remarks, a
+// period the lines move and one they keep, a credit used, a negative
+// invoice, cash taken at once, an e-invoice, two invoices of one payer and
+// one of another.
+TEST_F(FinalizeTest, PlannedRunStoresWhatSingleIssuesStore) {
+  const auto rows = [&](const char* sql) {
+    QString out;
+    auto set = conn.Select(TSql(sql));
+    if (!set) return QStringLiteral("unread: ") + QLatin1String(sql);
+    for (const auto& r : set->Rows()) {
+      for (int i = 0; i < r->FieldCount(); ++i) out += r->GetField(i)->AsString() + u'|';
+      out += u'\n';
+    }
+    return out;
+  };
+  std::array<QString, 2> stored;
+  for (bool planned : {false, true}) {
+    Fresh();
+    for (const char* t : {"inv_main_header", "inv_header_items", "inv_main_extra", "inv_main_befizetes",
+                          "inv_main_tulfizetes", "inv_cache", "inv_cache_items", "inv_cache_comments",
+                          "email_outbox", "inv_autoprint", "logs"})
+      db->Exec(QStringLiteral("ALTER TABLE %1 AUTO_INCREMENT = 1").arg(QLatin1String(t)));
+    ASSERT_TRUE(conn.Execute("SET timestamp = UNIX_TIMESTAMP('2024-04-05 10:00:00')"));
+    Client(2, "Nagy Béla");
+    Credit500();
+    const QList<int> ids = {Cached(kPayModeTransfer, 1230), Cached(kPayModeCash, 1232),
+                            Cached(kPayModeTransfer, -500), Cached(kPayModeCheque, 1000, 2),
+                            Cached(kPayModeTransfer, 800),  Cached(kPayModeTransfer, 700)};
+    db->Exec(Sql("UPDATE inv_cache SET client_id = 2 WHERE id = %1", {ids[5]}).text());
+    db->Exec(Sql("INSERT INTO inv_cache_comments (inv_cache_id, comment) VALUES (%1, 'első'), (%1, 'második')",
+                 {ids[0]}).text());
+    db->Exec(Sql("UPDATE inv_cache SET inv_szolg_start = '2024-04-01', inv_szolg_finish = '2024-04-30' "
+                 "WHERE id = %1", {ids[4]}).text());
+    {
+      std::optional<TFinalizeRunScope> scope;
+      if (planned) scope.emplace(*handler, ids);
+      for (int id : ids) EXPECT_TRUE(Finalize(id)) << conn.LastError().toStdString();
+    }
+    QString& out = stored[planned ? 1 : 0];
+    for (const char* sql : {"SELECT * FROM inv_main_header ORDER BY inv_id", "SELECT * FROM inv_header_items ORDER BY 1",
+                            "SELECT * FROM inv_main_extra ORDER BY 1", "SELECT * FROM inv_main_befizetes ORDER BY 1",
+                            "SELECT * FROM inv_main_tulfizetes ORDER BY 1", "SELECT * FROM inv_cache ORDER BY id",
+                            "SELECT * FROM inv_cache_comments ORDER BY id", "SELECT * FROM inv_cache_extra_items",
+                            "SELECT * FROM inv_autoprint", "SELECT * FROM email_outbox ORDER BY 1",
+                            "SELECT msg, client_id FROM logs ORDER BY 1"})
+      out += rows(sql);
+    EXPECT_TRUE(conn.Execute("SET timestamp = DEFAULT"));
+  }
+  EXPECT_EQ(stored[0].toStdString(), stored[1].toStdString());
+  // The credit used on the first invoice, and the negative invoice's credit on it.
+  EXPECT_EQ(stored[1].count(QStringLiteral("Túlfizetésből levonás")), 2);
+}
+
+// A balance that cannot be read is not 0: the invoice would print it. The
+// invoice is not issued and nothing of it is kept, alone or in a run.
+TEST_F(FinalizeTest, UnreadBalanceStopsTheInvoice) {
+  for (bool run : {false, true}) {
+    SCOPED_TRACE(run ? "in a run" : "alone");
+    Fresh();
+    const int cacheId = Cached(kPayModeTransfer, 1230);
+    bool issued = false;
+    {
+      std::optional<TFinalizeRunScope> scope;
+      if (run) scope.emplace(*handler, QList<int>{cacheId});
+      // Only the balance reads which payments name a correction invoice.
+      db->Exec("ALTER TABLE inv_main_befizetes CHANGE korrekcios_inv_id korrekcios_away INT NOT NULL DEFAULT 0");
+      issued = Finalize(cacheId);
+      db->Exec("ALTER TABLE inv_main_befizetes CHANGE korrekcios_away korrekcios_inv_id INT NOT NULL DEFAULT 0");
+    }
+    EXPECT_FALSE(issued);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_nr > 100"), 0);
+    EXPECT_EQ(Counter(), 100);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_header_items"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 1);
+    EXPECT_EQ(Count("SELECT darab FROM inv_cache_extra_items WHERE id = 950"), 10);
+  }
+}
+
 // An overdue debt that cannot be read is not "none owed": the invoice is not
 // issued, nothing of it is kept, and the cached invoice stays.
 TEST_F(FinalizeTest, UnreadOverdueDebtStopsTheInvoice) {
