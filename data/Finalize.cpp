@@ -631,13 +631,17 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   const CompanyPrefixLookup prefixOf = [&lookups](int companyId) { return lookups.CompanyPrefix(companyId); };
   inv.FTotal = static_cast<int>(sum);
   inv.FTotalText = SzamToText(static_cast<qint32>(sum)) + roundingText;
-  // The chunk's balance holds unless this invoice's steps 5 or 7 moved the
-  // payer's money; an unread balance is not 0: the invoice would print it.
+  // The chunk's balance holds unless this invoice's step 5 moved the payer's
+  // money; the credit step 7 used is taken off as it was written. An unread
+  // balance is not 0: the invoice would print it.
   const auto knownBalance = FRun.balances.constFind(inv.FPayerId);
-  if (FRun.depth > 0 && knownBalance != FRun.balances.cend() && distributed.isEmpty() && uses.empty())
-    inv.FBalance = knownBalance.value();
-  else if (!Folyoszamlak::ReadBalance(conn, inv.FPayerId, inv.FBalance))
+  if (FRun.depth > 0 && knownBalance != FRun.balances.cend() && distributed.isEmpty()) {
+    TBalanceParts parts = knownBalance.value();
+    for (const TTulfizBefizObj& use : uses) parts.overpaid -= use.FAmount;
+    inv.FBalance = parts.Balance();
+  } else if (!Folyoszamlak::ReadBalance(conn, inv.FPayerId, inv.FBalance)) {
     return false;
+  }
   // An unread debt is not "none": the invoice would print a wrong reminder.
   if (factsKnown)
     inv.FOverdue = FRun.overdue.value(inv.FPayerId, 0);

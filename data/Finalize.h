@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "data/Finalisation.h"
+#include "data/Folyoszamla.h"
 #include "data/Invoice.h"
 #include "data/InvoiceCache.h"
 #include "data/ItemPipeline.h"
@@ -119,7 +120,7 @@ class TFinalize : public virtual TFinalisation,
     QList<int> plan;
     qsizetype fetchedUpTo = 0;  // plan positions before it were asked for
     std::map<int, TPrefetched> cached;
-    QHash<int, int> balances;
+    QHash<int, TBalanceParts> balances;
   };
   // The run's facts of the payer, loaded when due; known false outside a run
   // or once the payer was touched. false when the facts could not be read.

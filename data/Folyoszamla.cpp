@@ -69,43 +69,42 @@ int Folyoszamlak::GetBalance(TMySQLConnection& conn, int clientId) {
   return ReadBalance(conn, clientId, balance) ? balance : 0;
 }
 
+namespace {
+// The three parts of the balance of the client in clientColumn (a column, or
+// a client id), in TBalanceParts' order.
+TSql BalancePartsOf(const TSqlValue& client) {
+  return Sql("IFNULL((SELECT ci.client_brought FROM clients c0 "
+             "JOIN client_info ci ON ci.client_id = c0.id WHERE c0.id = %1 "
+             "ORDER BY ci.id LIMIT 1), 0), "
+             "IFNULL((SELECT SUM%2FROM%3WHERE h.befiz_azon = %1 AND%4AND%5), 0), "
+             "IFNULL((SELECT SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t "
+             "WHERE t.client_id = %1), 0)",
+             {client, kOpen, kWithExtra, kLive, kNotNamedCorrection});
+}
+TBalanceParts BalancePartsAt(const TMySQLRow* row, int first) {
+  return {IntAt(row, first), IntAt(row, first + 1), IntAt(row, first + 2)};
+}
+}  // namespace
+
 bool Folyoszamlak::ReadBalance(TMySQLConnection& conn, int clientId, int& balance) {
-  QHash<int, int> balances;
   balance = 0;
-  if (!ReadBalances(conn, {clientId}, balances)) return false;
-  balance = balances.value(clientId, 0);
+  if (!conn.Connected()) return false;
+  auto set = conn.Select(ManyContractsRead(Sql("SELECT %1", {BalancePartsOf(clientId)})));
+  const TMySQLRow* row = FirstRow(set);
+  if (!row) return false;
+  balance = BalancePartsAt(row, 0).Balance();
   return true;
 }
 
-bool Folyoszamlak::ReadBalances(TMySQLConnection& conn, const QList<int>& clientIds, QHash<int, int>& balances) {
+bool Folyoszamlak::ReadBalances(TMySQLConnection& conn, const QList<int>& clientIds,
+                                QHash<int, TBalanceParts>& balances) {
   balances.clear();
   if (!conn.Connected()) return false;
   if (clientIds.isEmpty()) return true;
-  // Kind 0: the opening (the first client_info row of an existing client),
-  // 1: what the live invoices the client pays leave open, 2: the unused
-  // overpayments, which count only when not negative in sum.
-  const TSqlValue ids = SqlIntList(clientIds);
-  auto set = conn.Select(ManyContractsRead(
-      Sql("SELECT 0, ci.client_id, ci.client_brought FROM client_info ci JOIN clients c ON c.id = ci.client_id "
-          "WHERE ci.client_id IN (%1) AND ci.id = (SELECT MIN(c2.id) FROM client_info c2 "
-          "WHERE c2.client_id = ci.client_id) "
-          "UNION ALL SELECT 1, h.befiz_azon, SUM%2FROM%3WHERE h.befiz_azon IN (%1) AND%4AND%5"
-          "GROUP BY h.befiz_azon "
-          "UNION ALL SELECT 2, t.client_id, SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t "
-          "WHERE t.client_id IN (%1) GROUP BY t.client_id",
-          {ids, kOpen, kWithExtra, kLive, kNotNamedCorrection})));
+  auto set = conn.Select(ManyContractsRead(Sql("SELECT c.id, %1 FROM clients c WHERE c.id IN (%2)",
+                                               {BalancePartsOf(TSql("c.id")), SqlIntList(clientIds)})));
   if (!set) return false;
-  QHash<int, int> opening, open, overpaid;
-  for (const auto& row : set->Rows()) {
-    const int kind = IntAt(row.get(), 0), client = IntAt(row.get(), 1), value = IntAt(row.get(), 2);
-    (kind == 0 ? opening : kind == 1 ? open : overpaid).insert(client, value);
-  }
-  for (int id : clientIds) {
-    int balance = opening.value(id, 0) - open.value(id, 0);
-    const int credit = overpaid.value(id, 0);
-    if (credit >= 0) balance += credit;
-    balances.insert(id, balance);
-  }
+  for (const auto& row : set->Rows()) balances.insert(IntAt(row.get(), 0), BalancePartsAt(row.get(), 1));
   return true;
 }
 

@@ -68,14 +68,24 @@ struct TFolyoszamlaKivonat_Szamla {
 
 class TFolyoszamlaKivonat;
 
+// What a client's balance is made of: the opening amount, what the live
+// invoices the client pays leave open, and the unused overpayments, which
+// count only when not negative in sum.
+struct TBalanceParts {
+  int opening = 0;
+  int open = 0;
+  int overpaid = 0;
+  int Balance() const { return opening - open + (overpaid >= 0 ? overpaid : 0); }
+};
+
 class Folyoszamlak {
  public:
   static int GetBalance(TMySQLConnection& conn, int clientId);  // 0 also when unread
   // The same balance, false when it could not be read.
   static bool ReadBalance(TMySQLConnection& conn, int clientId, int& balance);
-  // The balance of each of the clients in one read (every id gets an entry);
-  // false, with none, when unread.
-  static bool ReadBalances(TMySQLConnection& conn, const QList<int>& clientIds, QHash<int, int>& balances);
+  // The balance parts of each of the clients in one read; an id that is no
+  // client gets no entry. false, with none, when unread.
+  static bool ReadBalances(TMySQLConnection& conn, const QList<int>& clientIds, QHash<int, TBalanceParts>& balances);
   static int GetOverdueDebt(TMySQLConnection& conn, int clientId);  // 0 also when unread
   // The same debt, false when it could not be read.
   static bool ReadOverdueDebt(TMySQLConnection& conn, int clientId, int& debt);
