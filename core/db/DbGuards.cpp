@@ -53,8 +53,12 @@ bool TTransaction::Commit() {
   if (!FOpen) return false;
   bool ok = !FConnection.FTransactionFailed;
   if (!FJoined) {
+    if (ok) FConnection.FlushDeferredAudit();
     ok = ok && FConnection.Execute(TSql("COMMIT"));
-    if (!ok) (void)FConnection.Execute(TSql("ROLLBACK"));  // its own failure adds nothing to the first error
+    if (!ok) {
+      (void)FConnection.Execute(TSql("ROLLBACK"));  // its own failure adds nothing to the first error
+      FConnection.DropDeferredAudit();
+    }
   }
   Close(!ok);
   return ok;
@@ -64,8 +68,10 @@ void TTransaction::Rollback() {
   if (!FOpen) return;
   if (FJoined)
     FConnection.FTransactionFailed = true;
-  else
+  else {
     (void)FConnection.Execute(TSql("ROLLBACK"));  // the unit has failed either way
+    FConnection.DropDeferredAudit();
+  }
   Close(true);
 }
 

@@ -259,6 +259,8 @@ void TMySQLConnection::CloseHandle() {
     client::mysql_close(h);
   }
   FConnected = false;
+  // The server rolled back an open transaction, and its audit rows with it.
+  if (FTransactionDepth > 0) DropDeferredAudit();
   FTransactionDepth = 0;
   FTransactionFailed = false;
 }
@@ -504,7 +506,9 @@ void TMySQLConnection::AuditQuery(const TSql& statement, bool succeeded) {
     if (IsDataChanging(statement.text()) && !logInsert && upper != kUnauditedSchemaStatement && FConnected) {
       const QString moment = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
       // Under LOCK TABLES no other table can be written: hold the row back.
-      if (FTablesLocked)
+      // In a transaction the rows go with its commit, in one statement (and
+      // with its rollback, as written ones would).
+      if (FTablesLocked || FTransactionDepth > 0)
         FDeferredAudit.append({statement.shown(), moment});
       else
         WriteAuditRow(statement.shown(), moment);
@@ -515,18 +519,40 @@ void TMySQLConnection::AuditQuery(const TSql& statement, bool succeeded) {
   Log(QStringLiteral("<sql>: Takes %1 msec").arg(FStartTick));
 }
 
-void TMySQLConnection::WriteAuditRow(const QString& shownStatement, const QString& moment) {
-  const TSql sql = Sql("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES ('sql', %1, %2, %3)",
-                       {FUserId, SqlText(moment), SqlText(shownStatement)});
+TSql TMySQLConnection::AuditValues(const QString& shownStatement, const QString& moment) const {
+  return Sql("('sql', %1, %2, %3)", {FUserId, SqlText(moment), SqlText(shownStatement)});
+}
+
+void TMySQLConnection::WriteAuditRows(const TSql& values) {
+  const TSql sql = TSql("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES ") + values;
   // A statement text Latin-2 cannot hold was refused before it was sent.
   if (sql.ok() && !SendRaw(ToLatin2(sql.text()))) CheckLost();
+}
+
+void TMySQLConnection::WriteAuditRow(const QString& shownStatement, const QString& moment) {
+  WriteAuditRows(AuditValues(shownStatement, moment));
 }
 
 void TMySQLConnection::FlushDeferredAudit() {
   const auto rows = std::exchange(FDeferredAudit, {});
   if (!FHandle) return;
-  for (const auto& r : rows) WriteAuditRow(r.first, r.second);
+  // Several rows a statement, well below the server's packet limit; a row
+  // that cannot be built (a text Latin-2 cannot hold) is left out alone.
+  constexpr qsizetype kBatchChars = 256 * 1024;
+  TSql batch;
+  for (const auto& r : rows) {
+    const TSql row = AuditValues(r.first, r.second);
+    if (!row.ok()) continue;
+    if (!batch.isEmpty() && batch.text().size() + row.text().size() > kBatchChars) {
+      WriteAuditRows(batch);
+      batch = TSql();
+    }
+    batch += batch.isEmpty() ? row : TSql(", ") + row;
+  }
+  if (!batch.isEmpty()) WriteAuditRows(batch);
 }
+
+void TMySQLConnection::DropDeferredAudit() { FDeferredAudit.clear(); }
 
 TFieldNames TMySQLConnection::FieldKinds(MYSQL_RES* result) const {
   TFieldNames names;

@@ -253,7 +253,12 @@ class TMySQLConnection {
   void FinishQuery(const TSql& statement, const QString& error);
   void AuditQuery(const TSql& statement, bool succeeded);
   void WriteAuditRow(const QString& shownStatement, const QString& moment);
+  TSql AuditValues(const QString& shownStatement, const QString& moment) const;
+  void WriteAuditRows(const TSql& values);
+  // The rows held back under a table lock or a transaction: written, or
+  // (the transaction rolled back) dropped.
   void FlushDeferredAudit();
+  void DropDeferredAudit();
   void TrackTableLocks(const QString& upperStatement);
   TFieldNames FieldKinds(st_mysql_res* result) const;
   QString ClientError() const;

@@ -481,6 +481,36 @@ TEST_F(AuditTest, RowsUnderATableLockAreWrittenAtTheUnlock) {
   EXPECT_EQ(LastAudit(), "DELETE FROM t");
 }
 
+// A transaction's rows go with its commit, in one statement for all, and
+// with its rollback, as rows written inside it would.
+TEST_F(AuditTest, RowsOfATransactionGoWithItsCommit) {
+  const int before = AuditRows();
+  {
+    TTransaction transaction(conn);
+    ASSERT_TRUE(transaction.Ok());
+    ASSERT_TRUE(conn.Execute("INSERT INTO t (v) VALUES ('a')"));
+    {
+      TTransaction joined(conn);
+      ASSERT_TRUE(conn.Execute("UPDATE t SET v = 'b'"));
+      ASSERT_TRUE(joined.Commit());
+    }
+    EXPECT_EQ(AuditRows(), before);
+    const qint64 sent = conn.StatementCount();
+    ASSERT_TRUE(transaction.Commit());
+    EXPECT_EQ(conn.StatementCount() - sent, 2);  // the rows, then COMMIT
+  }
+  EXPECT_EQ(AuditRows(), before + 2);
+  EXPECT_EQ(LastAudit(), "UPDATE t SET v = 'b'");
+  {
+    TTransaction transaction(conn);
+    ASSERT_TRUE(conn.Execute("DELETE FROM t"));
+  }
+  EXPECT_EQ(AuditRows(), before + 2);
+  EXPECT_EQ(db->Scalar("SELECT v FROM t"), "b");
+  ASSERT_TRUE(conn.Execute("DELETE FROM t"));  // outside a transaction: at once
+  EXPECT_EQ(AuditRows(), before + 3);
+}
+
 TEST_F(AuditTest, SecretsAreMaskedInTheAuditRowAndTheErrorText) {
   const TSql update = Sql("UPDATE t SET v = %1 WHERE id = 1", {SqlSecret("titok'jelszo")});
   EXPECT_EQ(update.shown(), "UPDATE t SET v = '***' WHERE id = 1");
