@@ -436,7 +436,16 @@ void TFinalize::PrefetchChunk(qsizetype from, int defaultPayMode) {
     it = it->second.extras.empty() ? chunk.erase(it) : std::next(it);
   FRun.cached = std::move(chunk);
   // Read after every earlier invoice of the run was issued: fresh for all.
-  if (!Folyoszamlak::ReadBalances(Connection(), payers, FRun.balances)) FRun.balances.clear();
+  FRun.withOpenInvoice.clear();
+  TRowList open;
+  if (!Folyoszamlak::ReadBalances(Connection(), payers, FRun.balances) ||
+      !QueryList(&open, Sql("SELECT DISTINCT h.befiz_azon FROM inv_main_header h "
+                            "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE %1",
+                            {OpenInvoiceCondition(Sql("h.befiz_azon IN (%1)", {SqlIntList(payers)}))}))) {
+    FRun.balances.clear();
+    return;
+  }
+  for (const auto& row : open) FRun.withOpenInvoice.insert(IntAt(row.get(), 0));
 }
 
 bool TFinalize::FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2,
@@ -589,8 +598,11 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   bool factsKnown = false;
   if (!RunFactsOf(inv.FPayerId, factsKnown)) return false;
   const bool noCredit = factsKnown && !FRun.withCredit.contains(inv.FPayerId);
+  // Nor is there anything to settle for a payer the chunk found no open invoice of.
+  const bool nothingOpen = FRun.depth > 0 && FRun.balances.contains(inv.FPayerId) &&
+                           !FRun.withOpenInvoice.contains(inv.FPayerId);
   QStringList distributed;
-  if (!noCredit) DistributeClientOverpayments(inv.FPayerId, distributed);
+  if (!noCredit && !nothingOpen) DistributeClientOverpayments(inv.FPayerId, distributed);
   if (!distributed.isEmpty()) factsKnown = false;
 
   // 6. The serial, drawn under this invoice's transaction.

@@ -99,7 +99,8 @@ class TFinalize : public virtual TFinalisation,
   // an invoice of the run does changes what another one's cached rows read
   // (the stock it lowers is not read, the invoices it pays or corrects are
   // issued ones), and its own period update (step 1) is worked out from its
-  // lines. A chunk's payers' balances hold for a payer until an invoice of
+  // lines. A chunk's payers' balances, and whether they have an invoice
+  // their credit could settle (step 5), hold for a payer until an invoice of
   // the run touched them, or this invoice's own steps 5 and 7 moved money;
   // a correction clears them all. Each prefetched invoice is used once.
   struct TPrefetched {
@@ -121,6 +122,7 @@ class TFinalize : public virtual TFinalisation,
     qsizetype fetchedUpTo = 0;  // plan positions before it were asked for
     std::map<int, TPrefetched> cached;
     QHash<int, TBalanceParts> balances;
+    QSet<int> withOpenInvoice;  // of the payers in balances
   };
   // The run's facts of the payer, loaded when due; known false outside a run
   // or once the payer was touched. false when the facts could not be read.

@@ -95,7 +95,12 @@ TSql CachedInvoiceItemsSQL(const TSql& where) {
              "ici.extra_item_code, x.name, x.price, x.afakulcs, x.kod, x.mertekegyseg, ici.ctrnr, ici.loginname, "
              "ici.comment, ici.kesedelmi_dij_id, x.comment, ici.service_once_id, ici.item_extra_afa, "
              "ici.special_text, p.suspend_price, p.invtermprice3, p.invtermprice6, p.invtermprice12, "
-             "x.naposithato, ici.menny_str, ici.egys_str, ici.item_extra_mertekegyseg, getPackageAFA(ici.id), "
+             "x.naposithato, ici.menny_str, ici.egys_str, ici.item_extra_mertekegyseg, "
+             // The line's package rate as the stored function getPackageAFA gives it (the internet
+             // rate 5 by the earlier of the start and issue years), without its two reads a line.
+             "(SELECT CASE WHEN pa.afa <> 5 THEN pa.afa WHEN %2 < 2017 THEN 27 WHEN %2 = 2017 THEN 18 ELSE 5 END "
+             "FROM package_type pa WHERE pa.package_id = IF(ici.discount_package_id > 0, ici.discount_package_id, "
+             "IF(ici.correction_package_id > 0, ici.correction_package_id, ici.package_id)) LIMIT 1), "
              "ici.discount_package_id, ici.item_extra_afa, x.flag, "
              "IF(ic.korrekcios = 1, (SELECT hi.afakulcs FROM inv_header_items hi "
              "WHERE hi.inv_id = ic.korrekciozott_inv_id AND hi.package_id = ici.package_id "
@@ -107,7 +112,7 @@ TSql CachedInvoiceItemsSQL(const TSql& where) {
              "LEFT JOIN inv_cache_extra_items x ON x.id = ici.extra_item_code AND ici.extra_item_code > 0 "
              "WHERE %1 ORDER BY ici.inv_cache_id DESC, ici.ctrnr DESC, ici.package_id DESC, ici.extra_item_code, "
              "ici.comment, ici.id DESC",
-             {where});
+             {where, TSql("LEAST(YEAR(ici.item_start), COALESCE(YEAR(ic.inv_keltez), YEAR(ici.item_start)))")});
 }
 
 TSql CachedInvoiceCommentsSQL(const TSql& where) {

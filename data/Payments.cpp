@@ -606,15 +606,18 @@ bool TPayments::UseOverpayment(TBefizetniValoSzamla& target, int overpaymentId, 
   return true;
 }
 
+TSql OpenInvoiceCondition(const TSql& payerCondition) {
+  return Sql("h.inv_type = 0 AND %1 AND h.storno = 0 AND h.stornozott = 0 AND h.omit = 0 "
+             "AND (IFNULL(h.korrekcios, 0) <> 1 OR h.sum > 0) AND h.sum - x.payed_in > 0",
+             {payerCondition});
+}
+
 bool TPayments::LoadOpenInvoicesOfPayer(int payerId, TBefizetniValoSzamlaList& list) {
   list.clear();
   TRowList rows;
   if (!QueryList(&rows, ManyContractsRead(Sql("SELECT h.inv_id, h.keltdatum, h.inv_nr, h.sum - x.payed_in FROM inv_main_header h "
-                            "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE h.inv_type = 0 "
-                            "AND h.befiz_azon = %1 AND h.storno = 0 AND h.stornozott = 0 AND h.omit = 0 "
-                            "AND (IFNULL(h.korrekcios, 0) <> 1 OR h.sum > 0) AND h.sum - x.payed_in > 0 "
-                            "ORDER BY h.inv_id",
-                            {payerId}))))
+                            "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE %1 ORDER BY h.inv_id",
+                            {OpenInvoiceCondition(Sql("h.befiz_azon = %1", {payerId}))}))))
     return false;
   for (const auto& r : rows)
     list.push_back(std::make_unique<TBefizetniValoSzamla>(IntAt(r.get(), 0), DateAt(r.get(), 1), IntAt(r.get(), 2),

@@ -67,6 +67,10 @@ QString PaymentNoticeBody(const QString& skeleton, const QString& clientName, co
                           const QDate& date, int amount, int remainingDebt, int overpayment, int balance,
                           const QString& companyName);
 
+// The condition on an invoice (h, with its extra row x) that a payment or a
+// credit may still settle, for the payers payerCondition names.
+TSql OpenInvoiceCondition(const TSql& payerCondition);
+
 class TPayments : public virtual TCashReceipts, public virtual TRestrictionData, public virtual TMailQueue {
  public:
   // paymentId out: -1 invoice not found, -3 dialog cancelled, 0 recorded, or

@@ -77,6 +77,14 @@ class FinalizeTest : public test::PaymentTest {
     bool e1 = false, e2 = false;
     return handler->FinalizeInvoice(cacheId, ids, e1, e2, false);
   }
+  // No invoice, no serial used, no line, the cached invoice and its stock kept.
+  void ExpectNothingIssued() {
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_nr > 100"), 0);
+    EXPECT_EQ(Counter(), 100);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_header_items"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 1);
+    EXPECT_EQ(Count("SELECT darab FROM inv_cache_extra_items WHERE id = 950"), 10);
+  }
   // A count whose statement holds accented texts, through the program's connection.
   int Count2(const QString& sql) { return Text(sql).toInt(); }
   int Counter() { return Count("SELECT param_value FROM settings WHERE param_name = 'invoice_id_gen'"); }
@@ -515,6 +523,14 @@ TEST_F(FinalizeTest, PlannedRunStoresWhatSingleIssuesStore) {
     ASSERT_TRUE(conn.Execute("SET timestamp = UNIX_TIMESTAMP('2024-04-05 10:00:00')"));
     Client(2, "Nagy Béla");
     Credit500();
+    // The other payer's credit settles an old open invoice at step 5.
+    test::InvoiceSpec old;
+    old.payer = 2;
+    old.serial = 2;
+    old.total = 300;
+    Invoice(old);
+    db->Exec("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, tulfiz_dec, "
+             "datum) VALUES (2, 0, '2024-01-01', 0, 200, 0, '2024-03-05')");
     const QList<int> ids = {Cached(kPayModeTransfer, 1230), Cached(kPayModeCash, 1232),
                             Cached(kPayModeTransfer, -500), Cached(kPayModeCheque, 1000, 2),
                             Cached(kPayModeTransfer, 800),  Cached(kPayModeTransfer, 700)};
@@ -539,8 +555,9 @@ TEST_F(FinalizeTest, PlannedRunStoresWhatSingleIssuesStore) {
     EXPECT_TRUE(conn.Execute("SET timestamp = DEFAULT"));
   }
   EXPECT_EQ(stored[0].toStdString(), stored[1].toStdString());
-  // The credit used on the first invoice, and the negative invoice's credit on it.
-  EXPECT_EQ(stored[1].count(QStringLiteral("Túlfizetésből levonás")), 2);
+  // The credit used on the first invoice, the negative invoice's credit on
+  // it, and the other payer's credit on the old invoice.
+  EXPECT_EQ(stored[1].count(QStringLiteral("Túlfizetésből levonás")), 3);
 }
 
 // A balance that cannot be read is not 0: the invoice would print it. The
@@ -560,11 +577,7 @@ TEST_F(FinalizeTest, UnreadBalanceStopsTheInvoice) {
       db->Exec("ALTER TABLE inv_main_befizetes CHANGE korrekcios_away korrekcios_inv_id INT NOT NULL DEFAULT 0");
     }
     EXPECT_FALSE(issued);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_nr > 100"), 0);
-    EXPECT_EQ(Counter(), 100);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_header_items"), 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 1);
-    EXPECT_EQ(Count("SELECT darab FROM inv_cache_extra_items WHERE id = 950"), 10);
+    ExpectNothingIssued();
   }
 }
 
@@ -592,12 +605,46 @@ TEST_F(FinalizeTest, UnreadOverdueDebtStopsTheInvoice) {
       db->Exec("DROP TRIGGER IF EXISTS finalize_item_fail");
     }
     EXPECT_FALSE(issued);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_nr > 100"), 0);
-    EXPECT_EQ(Counter(), 100);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_header_items"), 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 1);
-    EXPECT_EQ(Count("SELECT darab FROM inv_cache_extra_items WHERE id = 950"), 10);
+    ExpectNothingIssued();
   }
+}
+
+// The cached lines carry the package rate the stored function getPackageAFA
+// gives: the internet rate 5 by the earlier of the line's start year and the
+// issue year, a discount's or correction's package before the line's own.
+TEST_F(FinalizeTest, CachedLinesCarryTheStoredFunctionsPackageRate) {
+  db->Exec("DELETE FROM package_type WHERE package_id IN (9001, 9002)");
+  db->Exec("INSERT INTO package_type (package_id, package_name, afa) VALUES (9001, 'Net', 5), (9002, 'TV', 27)");
+  struct Line {
+    int package, discountPackage, correctionPackage;
+    const char* start;
+    const char* issued;
+  };
+  const Line lines[] = {
+      {9001, 0, 0, "2016-05-01", "2024-04-02"}, {9001, 0, 0, "2017-03-01", "2024-04-02"},
+      {9001, 0, 0, "2024-04-01", "2024-04-02"}, {9001, 0, 0, "2024-04-01", "2016-12-30"},
+      {9001, 0, 0, "0000-00-00", "2024-04-02"}, {9002, 0, 0, "2016-05-01", "2024-04-02"},
+      {9002, 9001, 0, "2017-01-01", "2024-04-02"}, {9002, 0, 9001, "2018-01-01", "2024-04-02"},
+      {9001, 9002, 0, "2024-04-01", "2024-04-02"}, {9003, 0, 0, "2024-04-01", "2024-04-02"},
+  };
+  for (const Line& l : lines) {
+    const int cacheId = Cached(kPayModeTransfer, 100);
+    db->Exec(Sql("UPDATE inv_cache SET inv_keltez = %1 WHERE id = %2", {SqlText(l.issued), cacheId}).text());
+    db->Exec(Sql("UPDATE inv_cache_items SET package_id = %1, discount_package_id = %2, correction_package_id = %3, "
+                 "item_start = %4 WHERE inv_cache_id = %5",
+                 {l.package, l.discountPackage, l.correctionPackage, SqlText(l.start), cacheId})
+                 .text());
+  }
+  auto rows = conn.Select(CachedInvoiceItemsSQL(TSql("1")));
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->RowCount(), int(std::size(lines)));
+  for (const auto& row : rows->Rows()) {
+    const int item = IntAt(row.get(), cached_item_col::kItemId);
+    EXPECT_EQ(TextAt(row.get(), cached_item_col::kPackageVat),
+              db->Scalar(QStringLiteral("SELECT IFNULL(getPackageAFA(%1), 'NULL')").arg(item)).replace("NULL", ""))
+        << "line " << item;
+  }
+  db->Exec("DELETE FROM package_type WHERE package_id IN (9001, 9002)");
 }
 
 TEST(FinalizeTexts, QuantityAndUnitTexts) {
