@@ -563,22 +563,21 @@ TEST_F(FinalizeTest, PlannedRunStoresWhatSingleIssuesStore) {
 // A balance that cannot be read is not 0: the invoice would print it. The
 // invoice is not issued and nothing of it is kept, alone or in a run.
 TEST_F(FinalizeTest, UnreadBalanceStopsTheInvoice) {
-  for (bool run : {false, true}) {
-    SCOPED_TRACE(run ? "in a run" : "alone");
+  const auto issuedWithoutBalance = [&](bool run) {
     Fresh();
     const int cacheId = Cached(kPayModeTransfer, 1230);
-    bool issued = false;
-    {
-      std::optional<TFinalizeRunScope> scope;
-      if (run) scope.emplace(*handler, QList<int>{cacheId});
-      // Only the balance reads which payments name a correction invoice.
-      db->Exec("ALTER TABLE inv_main_befizetes CHANGE korrekcios_inv_id korrekcios_away INT NOT NULL DEFAULT 0");
-      issued = Finalize(cacheId);
-      db->Exec("ALTER TABLE inv_main_befizetes CHANGE korrekcios_away korrekcios_inv_id INT NOT NULL DEFAULT 0");
-    }
-    EXPECT_FALSE(issued);
-    ExpectNothingIssued();
-  }
+    std::optional<TFinalizeRunScope> scope;
+    if (run) scope.emplace(*handler, QList<int>{cacheId});
+    // Only the balance reads which payments name a correction invoice.
+    db->Exec("ALTER TABLE inv_main_befizetes CHANGE korrekcios_inv_id korrekcios_away INT NOT NULL DEFAULT 0");
+    const bool issued = Finalize(cacheId);
+    db->Exec("ALTER TABLE inv_main_befizetes CHANGE korrekcios_away korrekcios_inv_id INT NOT NULL DEFAULT 0");
+    return issued;
+  };
+  EXPECT_FALSE(issuedWithoutBalance(false));
+  ExpectNothingIssued();
+  EXPECT_FALSE(issuedWithoutBalance(true)) << "in a run";
+  ExpectNothingIssued();
 }
 
 // An overdue debt that cannot be read is not "none owed": the invoice is not
