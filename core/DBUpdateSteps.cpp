@@ -892,4 +892,8 @@ void TDBUpdates::Update68() {
 // other.
 void TDBUpdates::Update69() { Indexes("inv_cache_comments", {"inv_cache_id"}); }
 
+// Issuing a cached invoice reads its contract's e-invoice option by contract;
+// unindexed, every read scanned the options of every contract.
+void TDBUpdates::Update70() { Indexes("locations_opts", {"location_id"}); }
+
 }  // namespace ledvik

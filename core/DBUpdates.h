@@ -24,7 +24,7 @@ struct TDBUpdateOptions {
 
 class TDBUpdates {
  public:
-  static constexpr int kStepCount = 69;
+  static constexpr int kStepCount = 70;
 
   explicit TDBUpdates(TMySQLConnection& connection, TDBUpdateOptions options = {});
 
@@ -141,6 +141,7 @@ class TDBUpdates {
   void Update67();
   void Update68();
   void Update69();
+  void Update70();
 
   void Log(const QString& text) const;
 

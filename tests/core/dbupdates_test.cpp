@@ -307,14 +307,15 @@ TEST_F(ProgramSchemaTest, HoldsEveryTableColumnViewRoutineAndTrigger) {
   // The columns the month's generation reads by, each the head of an index.
   for (const auto& [table, column] : {std::pair{"inv_kesedelmi_dijak", "client_id"}, std::pair{"inv_services", "inv_id"},
                                       std::pair{"inv_services_once", "location_id"},
-                                      std::pair{"inv_cache_comments", "inv_cache_id"}})
+                                      std::pair{"inv_cache_comments", "inv_cache_id"},
+                                      std::pair{"locations_opts", "location_id"}})
     EXPECT_EQ(Q(QStringLiteral("SELECT COUNT(*) > 0 FROM information_schema.statistics WHERE table_schema = DATABASE() "
                                "AND table_name = '%1' AND column_name = '%2' AND seq_in_index = 1")
                     .arg(QLatin1String(table), QLatin1String(column))),
               "1")
         << table;
   // Every marker, the defaults and the first-start rows.
-  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "69");
+  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "70");
   EXPECT_EQ(Q("SELECT param_value FROM settings WHERE param_name = 'inv_year'"), QString::number(QDate::currentDate().year()));
   EXPECT_EQ(Q("SELECT param_value FROM settings WHERE param_name = 'SzolgSumText'"),
             "E számlán kívül fennálló tartozás: ");
