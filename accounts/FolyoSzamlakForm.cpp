@@ -2,6 +2,8 @@
 
 #include "accounts/AccountOutputs.h"
 
+#include <charconv>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -352,6 +354,7 @@ void TFolyoSzamlakForm::LoadList() {
   FNotes.clear();
   const QString search = pSearch->isHidden() ? QString() : edSearch->text();
   const bool loadAll = chkLoadAll->isChecked();
+  QStringList failure;
   if (!loadAll && search.size() < 3 && FLocatedClientId < 1) {
     FBalances.clear();
     pStartFilter->move(width() / 2 - pStartFilter->width() / 2, height() / 2 - pStartFilter->height() / 2);
@@ -360,42 +363,47 @@ void TFolyoSzamlakForm::LoadList() {
   } else {
     pStartFilter->hide();
     const FolyoszamlaSettings settings = FolyoszamlaSettingsFrom(FHandler.Settings());
+    // A list without its balances would show every client owing nothing:
+    // when either read fails the list stays empty and says why.
     if (!Folyoszamlak::LoadClients(FHandler.Connection(), FRows, 0, FLocatedClientId, search, loadAll,
-                                   chkShowDeletedUsers->isChecked(), settings)) {
-      Log(QStringLiteral("Loading the clients failed: ") + FHandler.Connection().LastError());
+                                   chkShowDeletedUsers->isChecked(), settings))
+      failure << QStringLiteral("Az ügyfelek listája nem olvasható:");
+    else if (!LoadSideLists(!search.isEmpty() || FLocatedClientId > 0))
+      failure << QStringLiteral("Az ügyfelek egyenlege nem olvasható, a lista nem tölthető be:");
+    if (!failure.isEmpty()) {
+      failure << FHandler.Connection().LastError();
+      Log(failure.join(u' '));
       FRows.clear();
+      FBalances.clear();
     }
-    LoadSideLists(!search.isEmpty() || FLocatedClientId > 0);
   }
   DropFilteredRows();
   RowsChanged();
   Sort();
   if (FSelectedId >= 0) FocusCurrentRow();
   HideLoadingPanel();
+  if (!failure.isEmpty()) {
+    ShowErrorLines(failure);
+    return;
+  }
   OpenLocatedInvoice();
   if (FRows.empty() && !loadAll && search.size() > 2) ShowWarningMessage(QStringLiteral("A keresés nem hozott eredményt!"));
 }
 
-void TFolyoSzamlakForm::LoadSideLists(bool forLoadedOnly) {
+bool TFolyoSzamlakForm::LoadSideLists(bool forLoadedOnly) {
   const FolyoszamlaSettings settings = FolyoszamlaSettingsFrom(FHandler.Settings());
   const TRowList* clients = forLoadedOnly ? &FRows : nullptr;
   TMySQLConnection& conn = FHandler.Connection();
-  // A failed read leaves its list empty; the log keeps why.
+  // The lists beside the balances only colour and filter rows: a failed
+  // read leaves its list empty; the log keeps why.
   const auto failed = [&](const char* what) {
     Log(QStringLiteral("Loading ") + QString::fromLatin1(what) + QStringLiteral(" failed: ") + conn.LastError());
   };
-  FBalances.clear();
-  if (!Folyoszamlak::LoadBalances(conn, FBalances, settings, clients)) {
-    failed("balances");
-    FBalances.clear();
-  }
-  TRowList rows;
   FOpenBalanceClients.clear();
-  if (FHandler.LoadClientsWithOpenBalance(&rows, clients))
-    for (const auto& r : rows) FOpenBalanceClients.insert(IdOf(r.get()));
-  else
-    failed("open balances");
-  rows.clear();
+  if (!Folyoszamlak::LoadBalances(conn, FBalances, settings, clients)) return false;
+  for (const auto& b : FBalances)
+    if (b->FPartlyPaid) FOpenBalanceClients.insert(b->FClientId);
+  TRowList rows;
   FClientPaymodes.clear();
   if (FHandler.LoadClientPaymodes(&rows, clients)) {
     // The first contract's pay mode stands for the client.
@@ -420,6 +428,7 @@ void TFolyoSzamlakForm::LoadSideLists(bool forLoadedOnly) {
     for (const auto& r : rows) FPayerIds.insert(IdOf(r.get()));
   else
     failed("payer ids");
+  return true;
 }
 
 int TFolyoSzamlakForm::DefaultPayMode() const {
@@ -471,19 +480,83 @@ void TFolyoSzamlakForm::tReloadTimer() {
 
 bool TFolyoSzamlakForm::MatchesSearch(TMySQLRow* row, const QString& upperSearch) {
   if (upperSearch.isEmpty()) return true;
+  return SearchTextOf(row).contains(upperSearch);
+}
+
+const QString& TFolyoSzamlakForm::SearchTextOf(TMySQLRow* row) {
   // The searched columns' texts are joined once per load; a typed search
-  // never holds the line break that separates them.
+  // never holds the line break that separates them, so it matches the joined
+  // text where it matches one of the cells.
   auto* partner = static_cast<TPartnerDataObject*>(row);
   if (partner->SearchText.isEmpty()) {
-    QString text;
-    text.reserve(400);
-    for (int c = cName; c <= cContracts; ++c) {
-      text += CellText(row, c);
-      text += u'\n';
-    }
-    partner->SearchText = std::move(text).toUpper();
+    FSearchBuffer.resize(0);
+    AppendSearchCells(FSearchBuffer, row);
+    partner->SearchText = FSearchBuffer.toUpper();
   }
-  return partner->SearchText.contains(upperSearch);
+  return partner->SearchText;
+}
+
+namespace {
+const QString& FieldTextAt(const TMySQLRow* row, int column) {
+  static const QString none;
+  const TMySQLField* f = FieldAt(row, column);
+  return f ? f->AsString() : none;
+}
+void AppendNumber(QString& text, int value) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  text += QLatin1String(digits, end - digits);
+}
+}  // namespace
+
+void TFolyoSzamlakForm::AppendSearchCells(QString& text, const TMySQLRow* row) {
+  // CellText's texts of the columns from cName to cContracts, each with a
+  // line break after it, written in place: building each cell's own text
+  // first cost more than the search it serves.
+  const auto field = [row](int column) -> const QString& { return FieldTextAt(row, column); };
+  const int id = IdOf(row);
+  text += field(col::kName);
+  text += u'\n';
+  text += field(col::kZip);
+  text += u' ';
+  text += field(col::kCity);
+  text += kBreak;
+  text += field(col::kAddress);
+  text += kBreak;
+  text += u"Telefon: ";
+  text += field(col::kPhone);
+  text += u'\n';
+  text += field(col::kTaxOrIdNumber);
+  text += u'\n';
+  text += field(col::kContact);
+  text += kBreak;
+  text += u"Telefon: ";
+  text += field(col::kContactPhone);
+  text += kBreak;
+  text += u"Email: ";
+  text += field(col::kContactEmail);
+  text += u'\n';
+  const TFolyoSzamlaEgyenleg* b = Folyoszamlak::FindBalance(FBalances, id);
+  AppendNumber(text, b ? b->FBalance : 0);
+  text += u'\n';
+  AppendNumber(text, OverdueOf(b));
+  text += u'\n';
+  text += NoteOf(id);
+  text += u'\n';
+  if (IntAt(row, col::kPid) != 0) {
+    text += u"PK";
+    text += field(col::kPid);
+  }
+  text += u'\n';
+  if (id != 0) {
+    text += u"NK";
+    text += field(col::kId);
+  }
+  text += u'\n';
+  text += field(col::kBankAccount);
+  text += u'\n';
+  text += field(col::kContracts);
+  text += u'\n';
 }
 
 int TFolyoSzamlakForm::CompareRows(TMySQLRow* row1, TMySQLRow* row2, int column) {

@@ -4,9 +4,10 @@
 // client's account (the data page): the invoice tree with its stornos,
 // corrections and cash documents, the selected invoice's details and
 // payments, overpayments, contracts, output logs and the opening amount.
-// Balances are never stored; every figure is read again on each load. A
-// failed read leaves its list empty (the list shows no message of its own but
-// the empty-search warning). One instance at a time (FolyoSzamlakForm()).
+// Balances are never stored; every figure is read again on each load. When
+// the clients or their balances cannot be read the list stays empty and an
+// error box says so; a failed read of a colouring or filtering side list
+// leaves that list empty (logged). One instance at a time (FolyoSzamlakForm()).
 // Other windows open an account only through the entry points below, which
 // never open the account of a client other than the one asked for.
 #include <QDate>
@@ -98,6 +99,10 @@ class TFolyoSzamlakForm : public TAncientListForm {
   // The list's font colour for a client.
   QColor RowColour(const TMySQLRow* row) const;
   QString CellText(const TMySQLRow* row, int column);
+  // The upper-case text a typed search is looked for in: the texts of the
+  // columns from cName to cContracts, each followed by a line break (made on
+  // first use after a load, then kept with the row).
+  const QString& SearchTextOf(TMySQLRow* row);
   bool IsSupportUser() const;
 
   // --- outputs (accounts/AccountOutputs.h): action 0 view, 1 print, 2 PDF, 3 mail
@@ -267,8 +272,10 @@ class TFolyoSzamlakForm : public TAncientListForm {
  private:
   void BuildListPage();
   void BuildDataPage();
-  void LoadSideLists(bool forLoadedOnly);
+  // false when the balances could not be read (the other lists may then be stale).
+  bool LoadSideLists(bool forLoadedOnly);
   void DropFilteredRows();
+  void AppendSearchCells(QString& text, const TMySQLRow* row);
   // Opens the focused row's account when it is the client asked for;
   // false (nothing opened) otherwise.
   bool OpenFocusedIf(int clientId);
@@ -285,6 +292,7 @@ class TFolyoSzamlakForm : public TAncientListForm {
   TMySQLHandler& FHandler;
   bool FPageShown = false;
   QHash<QTreeWidgetItem*, TInvoice*> FNodeInvoices;
+  QString FSearchBuffer;  // reused by SearchTextOf
 };
 
 // The open current-accounts window, null when none is.

@@ -179,7 +179,6 @@ int main(int argc, char** argv) {
   (void)conn.Execute(TSql("SET profiling = 1"));
   part("LoadClients", [&] { (void)Folyoszamlak::LoadClients(conn, rows, 0, 0, QString(), true, false, fs); });
   part("LoadBalances", [&] { (void)Folyoszamlak::LoadBalances(conn, balances, fs); });
-  part("LoadClientsWithOpenBalance", [&] { TRowList r; (void)handler.LoadClientsWithOpenBalance(&r); });
   part("LoadClientPaymodes", [&] { TRowList r; (void)handler.LoadClientPaymodes(&r); });
   part("LoadClientStatusFlags", [&] { TRowList r; (void)handler.LoadClientStatusFlags(&r); });
   part("LoadPayerIds", [&] { TRowList r; (void)handler.LoadPayerIds(&r); });

@@ -896,4 +896,17 @@ void TDBUpdates::Update69() { Indexes("inv_cache_comments", {"inv_cache_id"}); }
 // unindexed, every read scanned the options of every contract.
 void TDBUpdates::Update70() { Indexes("locations_opts", {"location_id"}); }
 
+// The current-accounts list reads every payer's invoices with their paid
+// amounts, and every client's contract numbers, in one pass each. These
+// indexes hold every column those passes read, so neither fetches the wide
+// table rows; the invoices come in payer order, grouped without a temporary
+// table. (Without them the server intersected the flag indexes, slower than a
+// whole-table scan.)
+void TDBUpdates::Update71() {
+  Exec("CREATE INDEX IF NOT EXISTS idx_inv_main_header_payer ON inv_main_header "
+       "(inv_type, omit, befiz_azon, storno, stornozott, korrekcios, fizhatdatum, sum)");
+  Exec("CREATE INDEX IF NOT EXISTS idx_inv_main_extra_paid ON inv_main_extra (inv_main_id, payed_in)");
+  Exec("CREATE INDEX IF NOT EXISTS idx_locations_client_contracts ON locations (client_id, location_id, status, ctr_nr)");
+}
+
 }  // namespace ledvik

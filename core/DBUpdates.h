@@ -24,7 +24,7 @@ struct TDBUpdateOptions {
 
 class TDBUpdates {
  public:
-  static constexpr int kStepCount = 70;
+  static constexpr int kStepCount = 71;
 
   explicit TDBUpdates(TMySQLConnection& connection, TDBUpdateOptions options = {});
 
@@ -142,6 +142,7 @@ class TDBUpdates {
   void Update68();
   void Update69();
   void Update70();
+  void Update71();
 
   void Log(const QString& text) const;
 

@@ -53,11 +53,13 @@ TSql ClientRestriction(const TRowList* clients, const char* clientColumn) {
   return Sql(" AND %1 IN (%2) ", {TSql(clientColumn), SqlIntList(ids)});
 }
 
-int NoticeLimit(TMySQLConnection& conn) {
+// The notice limit in days (0 when not set); false when unread.
+bool ReadNoticeLimit(TMySQLConnection& conn, int& limit) {
   auto set = conn.Select(
       "SELECT param_value FROM settings WHERE param_name = 'notice_outdate_limit' LIMIT 1");
   const TMySQLRow* row = FirstRow(set);
-  return row ? std::max(0, IntAt(row, 0)) : 0;
+  limit = row ? std::max(0, IntAt(row, 0)) : 0;
+  return set != nullptr;
 }
 
 }  // namespace
@@ -172,54 +174,73 @@ bool Folyoszamlak::LoadBalances(TMySQLConnection& conn, TBalanceList& out,
                                 const FolyoszamlaSettings& settings, const TRowList* clients) {
   out.clear();
   if (!conn.Connected()) return false;
-  const int limit = NoticeLimit(conn);
+  // Every part counts: a part that cannot be read fails the whole list, which
+  // would otherwise show wrong balances (a missing invoice part reads as none owed).
+  const auto failed = [&] {
+    out.clear();
+    return false;
+  };
+  int limit = 0;
+  if (!ReadNoticeLimit(conn, limit)) return failed();
 
   // 1. Every client in id order with its opening amount.
-  if (auto set = conn.Select(Sql("SELECT c.id, IFNULL(op.client_brought, 0) FROM clients c%1%2 WHERE 1%3 ORDER BY c.id",
-                                 {IspJoin(settings, "c.id"), OpeningsJoin("c.id"),
-                                  ClientRestriction(clients, "c.id")}))) {
-    for (const auto& row : set->Rows()) {
-      auto b = std::make_unique<TFolyoSzamlaEgyenleg>(IntAt(row.get(), 0));
-      b->FBalance = b->FOpening = IntAt(row.get(), 1);
-      out.push_back(std::move(b));
-    }
+  auto set = conn.Select(Sql("SELECT c.id, IFNULL(op.client_brought, 0) FROM clients c%1%2 WHERE 1%3 ORDER BY c.id",
+                             {IspJoin(settings, "c.id"), OpeningsJoin("c.id"), ClientRestriction(clients, "c.id")}));
+  if (!set) return failed();
+  out.reserve(set->Rows().size());
+  for (const auto& row : set->Rows()) {
+    auto b = std::make_unique<TFolyoSzamlaEgyenleg>(IntAt(row.get(), 0));
+    b->FBalance = b->FOpening = IntAt(row.get(), 1);
+    out.push_back(std::move(b));
   }
   std::sort(out.begin(), out.end(),
             [](const auto& a, const auto& b) { return a->FClientId < b->FClientId; });
   const auto each = [&](const TSql& sql, const std::function<void(TFolyoSzamlaEgyenleg&,
                                                                   const TMySQLRow&)>& apply) {
-    auto set = conn.Select(sql);
-    if (!set) return;
-    for (const auto& row : set->Rows())
+    auto parts = conn.Select(sql);
+    if (!parts) return false;
+    for (const auto& row : parts->Rows())
       if (TFolyoSzamlaEgyenleg* b = FindBalance(out, IntAt(row.get(), 0))) apply(*b, *row);
+    return true;
   };
 
-  // 2 and 4. Every overpayment's unused part, with or without a payment.
-  each(Sql("SELECT t.client_id, SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t%1 WHERE 1%2 "
-           "GROUP BY t.client_id",
-           {IspJoin(settings, "t.client_id"), ClientRestriction(clients, "t.client_id")}),
-       [](TFolyoSzamlaEgyenleg& b, const TMySQLRow& r) { b.FBalance += IntAt(&r, 1); });
+  // 2. Every overpayment's unused part, with or without a payment.
+  if (!each(Sql("SELECT t.client_id, SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t%1 WHERE 1%2 "
+                "GROUP BY t.client_id",
+                {IspJoin(settings, "t.client_id"), ClientRestriction(clients, "t.client_id")}),
+            [](TFolyoSzamlaEgyenleg& b, const TMySQLRow& r) { b.FBalance += IntAt(&r, 1); }))
+    return failed();
 
-  // 3. Live invoices with an open amount; one of them past due by at least
-  // the notice limit marks the client overdue.
-  each(Sql("SELECT h.befiz_azon, SUM%1, MAX(h.fizhatdatum < CURDATE() AND%1> 0 AND%1>= %2) FROM%3%4 "
-           "WHERE%5AND%1<> 0 AND%6%7 GROUP BY h.befiz_azon",
-           {kOpen, limit, kWithExtra, IspJoin(settings, "h.befiz_azon"), kLive, kNotNamedCorrection,
-            ClientRestriction(clients, "h.befiz_azon")}),
-       [](TFolyoSzamlaEgyenleg& b, const TMySQLRow& r) {
-         b.FBalance -= IntAt(&r, 1);
-         if (IntAt(&r, 2) > 0) b.FOverdue = true;
-       });
-
-  // 5. Past-due sums above the notice limit.
-  each(Sql("SELECT h.befiz_azon, SUM%1, MIN(h.fizhatdatum) FROM%2%3 "
-           "WHERE h.storno = 0 AND h.stornozott = 0 AND h.korrekcios = 0 AND h.omit = 0 "
-           "AND h.inv_type = 0 AND%1> 0 AND h.fizhatdatum < NOW()%4 GROUP BY h.befiz_azon HAVING SUM%1> %5",
-           {kOpen, kWithExtra, IspJoin(settings, "h.befiz_azon"), ClientRestriction(clients, "h.befiz_azon"), limit}),
-       [](TFolyoSzamlaEgyenleg& b, const TMySQLRow& r) {
-         b.FOverdueSum += IntAt(&r, 1);
-         b.FFirstDueDate = DateAt(&r, 2);
-       });
+  // 3. Each payer's invoices in one pass (a per-invoice join of the paid
+  // amounts is most of the cost, so it is made once), summed per part:
+  //  - live invoices with an open amount, less correction invoices that a
+  //    payment names; one of them past due by at least the notice limit marks
+  //    the client overdue;
+  //  - past-due open amounts of live non-correction invoices, counted when
+  //    their sum is above the notice limit;
+  //  - an invoice partly paid (or a correction partly paid back).
+  const TSql live(" h.storno = 0 AND h.stornozott = 0 ");  // inv_type and omit: the WHERE below
+  const TSql pastDue = Sql("%1AND h.korrekcios = 0 AND%2> 0 AND h.fizhatdatum < NOW()", {live, kOpen});
+  const TSql notNamed(" kb.korrekcios_inv_id IS NULL ");
+  if (!each(Sql("SELECT h.befiz_azon, SUM(IF(%1AND%2, %3, 0)), "
+                "MAX(%1AND%2AND h.fizhatdatum < CURDATE() AND%3> 0 AND%3>= %4), "
+                "SUM(IF(%5, %3, 0)), MIN(IF(%5, h.fizhatdatum, NULL)), "
+                "MAX((h.korrekcios = 0 AND %6 > 0 AND %6 < h.sum) OR (h.korrekcios <> 0 AND %6 < 0 AND h.sum < %6)) "
+                "FROM%7LEFT JOIN (SELECT DISTINCT korrekcios_inv_id FROM inv_main_befizetes "
+                "WHERE korrekcios_inv_id <> 0) kb ON kb.korrekcios_inv_id = h.inv_id%8 "
+                "WHERE h.inv_type = 0 AND h.omit = 0%9 GROUP BY h.befiz_azon",
+                {live, notNamed, kOpen, limit, pastDue, TSql("IFNULL(x.payed_in, 0)"), kWithExtra,
+                 IspJoin(settings, "h.befiz_azon"), ClientRestriction(clients, "h.befiz_azon")}),
+            [limit](TFolyoSzamlaEgyenleg& b, const TMySQLRow& r) {
+              b.FBalance -= IntAt(&r, 1);
+              if (IntAt(&r, 2) > 0) b.FOverdue = true;
+              if (IntAt(&r, 3) > limit) {
+                b.FOverdueSum += IntAt(&r, 3);
+                b.FFirstDueDate = DateAt(&r, 4);
+              }
+              if (IntAt(&r, 5) > 0) b.FPartlyPaid = true;
+            }))
+    return failed();
   return true;
 }
 

@@ -4,8 +4,9 @@
 // client list of the current-accounts window and a printable statement, all on
 // demand from the opening amount, the live invoices the client pays, their
 // payments and the client's overpayments. Nothing raises: without an open
-// connection every method answers 0, false or an empty result, and a failed
-// read counts as 0 (or leaves its part of a statement out).
+// connection every method answers 0, false or an empty result. A failed read
+// counts as 0 in the single-client figures (or leaves its part of a statement
+// out); the many-client balances fail as a whole instead.
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -39,6 +40,7 @@ struct TFolyoSzamlaEgyenleg {
   bool FOverdue = false;  // one live invoice past due by at least the notice limit
   QDate FFirstDueDate;    // earliest due date of the past-due invoices; null = none
   int FOpening = 0;
+  bool FPartlyPaid = false;  // an invoice partly paid, or a correction partly paid back
 };
 using TBalanceList = std::vector<std::unique_ptr<TFolyoSzamlaEgyenleg>>;
 
@@ -93,7 +95,9 @@ class Folyoszamlak {
   // in debts owes nothing overdue. The debts hold for secondsValid (until the
   // server's next midnight, when more invoices fall due). false when unread.
   static bool LoadOverdueDebts(TMySQLConnection& conn, QHash<int, int>& debts, int& secondsValid);
-  // clients: rows whose column 0 is a client id; null = every client.
+  // clients: rows whose column 0 is a client id; null = every client. false
+  // (and out empty) when any part could not be read: never a list with some
+  // clients' invoices or overpayments left out.
   static bool LoadBalances(TMySQLConnection& conn, TBalanceList& out,
                            const FolyoszamlaSettings& settings, const TRowList* clients = nullptr);
   static TFolyoSzamlaEgyenleg* FindBalance(const TBalanceList& list, int clientId);

@@ -296,6 +296,99 @@ TEST_F(FolyoSzamlakTest, FullListTakesFewStatementsWhateverItsLength) {
   EXPECT_LE(few, 10);
 }
 
+// A list whose balances could not be read would show every client owing
+// nothing: it stays empty and says so, whichever part failed.
+TEST_F(FolyoSzamlakTest, UnreadableBalancesLeaveTheListEmptyAndSaySo) {
+  db->Exec("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, tulfiz_dec, "
+           "datum) VALUES (2, 0, '2024-01-01', 0, 700, 0, '2024-01-01')");
+  for (const char* table : {"inv_main_tulfizetes", "inv_main_befizetes", "inv_main_extra"}) {
+    auto w = Window(true);
+    ASSERT_EQ(ListedIds(*w), (QStringList{"1", "2", "3"})) << table;
+    ASSERT_EQ(Cell(*w, 2, 5), "700");
+    db->Exec(QStringLiteral("RENAME TABLE %1 TO away").arg(QLatin1String(table)));
+    boxes.Clear();
+    w->tLoadStartTimer();
+    db->Exec(QStringLiteral("RENAME TABLE away TO %1").arg(QLatin1String(table)));
+    EXPECT_TRUE(w->FRows.empty()) << table;
+    EXPECT_EQ(w->VisibleRowCount(), 0) << table;
+    const QStringList errors = boxes.Texts(BoxKind::Error);
+    ASSERT_EQ(errors.size(), 1) << table;
+    EXPECT_TRUE(errors[0].startsWith("Az ügyfelek egyenlege nem olvasható, a lista nem tölthető be:")) << table;
+    EXPECT_TRUE(boxes.Texts(BoxKind::Warning).isEmpty()) << table;
+    // Readable again: the next load lists them with their balances.
+    w->tLoadStartTimer();
+    EXPECT_EQ(ListedIds(*w), (QStringList{"1", "2", "3"})) << table;
+    EXPECT_EQ(Cell(*w, 2, 5), "700") << table;
+  }
+}
+
+// The orange "partly paid" mark comes with the balances: the same clients as
+// the receivables' list of clients with an open balance.
+TEST_F(FolyoSzamlakTest, PartlyPaidMarksAreThoseOfTheOpenBalanceList) {
+  struct Case { int client, total, paid, correction, stornoed, omit, type, storno; bool marked; } const cases[] = {
+      {10, 1000, 400, 0, 0, 0, 0, 0, true},      // partly paid
+      {11, 1000, 1000, 0, 0, 0, 0, 0, false},    // paid
+      {12, 1000, 0, 0, 0, 0, 0, 0, false},       // unpaid
+      {13, -400, -100, 1, 0, 0, 0, 0, true},     // a correction partly paid back
+      {14, -400, -400, 1, 0, 0, 0, 0, false},    // ...wholly paid back
+      {15, 1000, 400, 0, 1, 0, 0, 0, true},      // stornoed, still partly paid
+      {16, 1000, 400, 0, 0, 1, 0, 0, false},     // omitted
+      {17, 1000, 400, 0, 0, 0, 1, 0, false},     // a cash-desk document
+      {18, -1000, -400, 0, 0, 0, 0, 1, false},   // a storno
+  };
+  QSet<int> expected;
+  for (const Case& c : cases) {
+    Client(c.client, QStringLiteral("Ügyfél %1").arg(c.client));
+    const int id = Invoice({.payer = c.client, .serial = c.client, .total = c.total, .paid = c.paid,
+                            .due = "2099-03-15", .stornoed = c.stornoed, .correction = c.correction,
+                            .omit = c.omit});
+    db->Exec(Sql("UPDATE inv_main_header SET inv_type = %1, storno = %2 WHERE inv_id = %3", {c.type, c.storno, id})
+                 .text());
+    if (c.marked) expected.insert(c.client);
+  }
+  auto w = Window(true);
+  TRowList open;
+  ASSERT_TRUE(handler->LoadClientsWithOpenBalance(&open));
+  QSet<int> listed;
+  for (const auto& r : open) listed.insert(r->GetField(0)->AsInteger());
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(w->FOpenBalanceClients, expected);
+  for (const auto& r : w->FRows) {
+    const int id = r->GetField(0)->AsInteger();
+    if (id == 10) EXPECT_EQ(w->RowColour(r.get()), QColor(0xCC, 0x77, 0x00));
+  }
+}
+
+// The text a typed search is looked for in is every searched cell's text as
+// the list shows it, upper-cased as the typed text is, accents and all.
+TEST_F(FolyoSzamlakTest, SearchTextIsTheShownCellsUpperCased) {
+  db->Exec("INSERT INTO city_db (city_id, city_zip, city_name) VALUES (7, '6720', 'Szeged')");
+  db->Exec("UPDATE clients SET city_id = 7, address = 'Fé u.;1.', phone = '06-1-234', com_contact = 'Öz Ödön', "
+           "com_phone = '06-30-1', com_email = 'oz@pelda.hu', ic_no = 'ÜÉ-12', pid = 42, bank_account_ext = 'ß-9' "
+           "WHERE id = 3");
+  db->Exec("UPDATE clients SET name = 'straße ábécé' WHERE id = 2");
+  db->Exec("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, tulfiz_dec, "
+           "datum) VALUES (2, 0, '2024-01-01', 0, 700, 0, '2024-01-01')");
+  auto w = Window(true);
+  ASSERT_EQ(w->FRows.size(), 3u);
+  for (const auto& r : w->FRows) {
+    QString shown;
+    for (int c = TFolyoSzamlakForm::cName; c <= TFolyoSzamlakForm::cContracts; ++c)
+      shown += w->CellText(r.get(), c) + u'\n';
+    EXPECT_EQ(w->SearchTextOf(r.get()), shown.toUpper()) << r->GetField(0)->AsInteger();
+  }
+  struct Case { const char* typed; int visible; } const cases[] = {
+      {"kiss", 1}, {"KOVÁCS", 1}, {"kovács", 1}, {"öz ö", 1}, {"STRASSE", 1}, {"straße", 1}, {"ÁBÉCÉ", 1},
+      {"-1500", 1}, {"700", 1}, {"nk3", 1}, {"pk42", 1}, {"6720 szeged", 1}, {"fé u. 1.", 1}, {"üé-12", 1}, {"ß-9", 1},
+      {"kikapcsolt", 1}, {"sz-32", 1}, {"telefon: 06-1-234", 1}, {"email: oz@", 1},
+      {"telefon", 3}, {"xyz", 0},
+  };
+  for (const Case& c : cases) {
+    Type(*w, QString::fromUtf8(c.typed));
+    EXPECT_EQ(w->VisibleRowCount(), c.visible) << c.typed;
+  }
+}
+
 TEST_F(FolyoSzamlakTest, CtrlAltDTogglesThePaymentRollBack) {
   auto w = Window(true);
   EXPECT_TRUE(PayInRollBackEnabled());

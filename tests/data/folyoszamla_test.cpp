@@ -202,6 +202,25 @@ TEST_F(AccountsTest, LoadBalancesAgreesWithGetBalance) {
   EXPECT_EQ(list[0]->FBalance, -2000 + 400 + 600);
 }
 
+// A part of the balances that cannot be read fails the whole list: left
+// out, it would show its clients owing nothing, or their credit unused.
+TEST_F(AccountsTest, LoadBalancesFailsWholeWhenAPartIsUnread) {
+  Client(1, "Kiss Anna", 100);
+  Invoice(1, 1, 1000, 0, "2020-01-08");
+  Overpayment(1, 200);
+  for (const char* table : {"client_info", "inv_main_tulfizetes", "inv_main_befizetes", "inv_main_extra", "settings"}) {
+    TBalanceList list;
+    ASSERT_TRUE(Folyoszamlak::LoadBalances(conn, list, settings)) << table;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->FBalance, 100 - 1000 + 200);
+    db->Exec(QStringLiteral("RENAME TABLE %1 TO away").arg(QLatin1String(table)));
+    const bool read = Folyoszamlak::LoadBalances(conn, list, settings);
+    db->Exec(QStringLiteral("RENAME TABLE away TO %1").arg(QLatin1String(table)));
+    EXPECT_FALSE(read) << table;
+    EXPECT_TRUE(list.empty()) << table;
+  }
+}
+
 TEST_F(AccountsTest, ProviderFilterKeepsPastDueSums) {
   db->Exec("INSERT INTO settings (param_name, param_value) VALUES ('isp_name_id', '2')");
   db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, status) "
