@@ -3,6 +3,8 @@
 #include "accounts/AccountOutputs.h"
 
 #include <charconv>
+#include <future>
+#include <system_error>
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +34,7 @@
 #include "core/MessageBoxes.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
+#include "core/TextUtils.h"
 #include "core/Vocabulary.h"
 #include "core/WaitWindows.h"
 #include "core/db/RowAccess.h"
@@ -366,10 +369,24 @@ void TFolyoSzamlakForm::LoadList() {
     // A list without its balances would show every client owing nothing:
     // when either read fails the list stays empty and says why.
     if (!Folyoszamlak::LoadClients(FHandler.Connection(), FRows, 0, FLocatedClientId, search, loadAll,
-                                   chkShowDeletedUsers->isChecked(), settings))
+                                   chkShowDeletedUsers->isChecked(), settings)) {
       failure << QStringLiteral("Az ügyfelek listája nem olvasható:");
-    else if (!LoadSideLists(!search.isEmpty() || FLocatedClientId > 0))
-      failure << QStringLiteral("Az ügyfelek egyenlege nem olvasható, a lista nem tölthető be:");
+    } else {
+      // The rows' own search texts are made while the server answers the
+      // reads beside them; nothing changes the rows until they are done.
+      std::future<void> texts;
+      try {
+        texts = std::async(std::launch::async, [rows = &FRows] {
+          QString buffer;
+          for (const auto& r : *rows) MakeOwnSearchText(static_cast<TPartnerDataObject&>(*r), buffer);
+        });
+      } catch (const std::system_error&) {
+        // No thread to spare: the first search makes them.
+      }
+      const bool sideLists = LoadSideLists(!search.isEmpty() || FLocatedClientId > 0);
+      if (texts.valid()) texts.get();
+      if (!sideLists) failure << QStringLiteral("Az ügyfelek egyenlege nem olvasható, a lista nem tölthető be:");
+    }
     if (!failure.isEmpty()) {
       failure << FHandler.Connection().LastError();
       Log(failure.join(u' '));
@@ -480,20 +497,17 @@ void TFolyoSzamlakForm::tReloadTimer() {
 
 bool TFolyoSzamlakForm::MatchesSearch(TMySQLRow* row, const QString& upperSearch) {
   if (upperSearch.isEmpty()) return true;
-  return SearchTextOf(row).contains(upperSearch);
+  // A typed search never holds the line break that ends each cell's text,
+  // so it matches the joined texts where it matches one of the cells.
+  auto* partner = static_cast<TPartnerDataObject*>(row);
+  MakeSearchTexts(*partner);
+  return partner->SearchText.contains(upperSearch) || partner->SearchFigures.contains(upperSearch);
 }
 
-const QString& TFolyoSzamlakForm::SearchTextOf(TMySQLRow* row) {
-  // The searched columns' texts are joined once per load; a typed search
-  // never holds the line break that separates them, so it matches the joined
-  // text where it matches one of the cells.
+QString TFolyoSzamlakForm::SearchTextOf(TMySQLRow* row) {
   auto* partner = static_cast<TPartnerDataObject*>(row);
-  if (partner->SearchText.isEmpty()) {
-    FSearchBuffer.resize(0);
-    AppendSearchCells(FSearchBuffer, row);
-    partner->SearchText = FSearchBuffer.toUpper();
-  }
-  return partner->SearchText;
+  MakeSearchTexts(*partner);
+  return partner->SearchText + partner->SearchFigures;
 }
 
 namespace {
@@ -509,15 +523,17 @@ void AppendNumber(QString& text, int value) {
 }
 }  // namespace
 
-void TFolyoSzamlakForm::AppendSearchCells(QString& text, const TMySQLRow* row) {
-  // CellText's texts of the columns from cName to cContracts, each with a
-  // line break after it, written in place: building each cell's own text
-  // first cost more than the search it serves.
-  const auto field = [row](int column) -> const QString& { return FieldTextAt(row, column); };
-  const int id = IdOf(row);
-  text += field(col::kName);
+// CellText's texts of the row's own searched columns, each with a line break
+// after it, written in place (making each cell's text first cost more than
+// the search it serves), and upper-cased. Reads nothing but the row: it runs
+// beside the load's later reads.
+void TFolyoSzamlakForm::MakeOwnSearchText(TPartnerDataObject& row, QString& buffer) {
+  const auto field = [&row](int column) -> const QString& { return FieldTextAt(&row, column); };
+  QString& text = buffer;
+  text.resize(0);
+  text += field(col::kName);  // cName
   text += u'\n';
-  text += field(col::kZip);
+  text += field(col::kZip);  // cContact
   text += u' ';
   text += field(col::kCity);
   text += kBreak;
@@ -526,9 +542,9 @@ void TFolyoSzamlakForm::AppendSearchCells(QString& text, const TMySQLRow* row) {
   text += u"Telefon: ";
   text += field(col::kPhone);
   text += u'\n';
-  text += field(col::kTaxOrIdNumber);
+  text += field(col::kTaxOrIdNumber);  // cTaxNumber
   text += u'\n';
-  text += field(col::kContact);
+  text += field(col::kContact);  // cContactPerson
   text += kBreak;
   text += u"Telefon: ";
   text += field(col::kContactPhone);
@@ -536,6 +552,30 @@ void TFolyoSzamlakForm::AppendSearchCells(QString& text, const TMySQLRow* row) {
   text += u"Email: ";
   text += field(col::kContactEmail);
   text += u'\n';
+  if (IntAt(&row, col::kPid) != 0) {  // cPid
+    text += u"PK";
+    text += field(col::kPid);
+  }
+  text += u'\n';
+  if (IdOf(&row) != 0) {  // cNodrel
+    text += u"NK";
+    text += field(col::kId);
+  }
+  text += u'\n';
+  text += field(col::kBankAccount);  // cBank
+  text += u'\n';
+  text += field(col::kContracts);  // cContracts
+  text += u'\n';
+  row.SearchText = UpperCased(text);
+}
+
+void TFolyoSzamlakForm::MakeSearchTexts(TPartnerDataObject& row) {
+  if (row.SearchText.isEmpty()) MakeOwnSearchText(row, FSearchBuffer);
+  if (!row.SearchFigures.isEmpty()) return;
+  // cBalance, cOverdue and cNote, as CellText gives them.
+  QString& text = FSearchBuffer;
+  text.resize(0);
+  const int id = IdOf(&row);
   const TFolyoSzamlaEgyenleg* b = Folyoszamlak::FindBalance(FBalances, id);
   AppendNumber(text, b ? b->FBalance : 0);
   text += u'\n';
@@ -543,20 +583,7 @@ void TFolyoSzamlakForm::AppendSearchCells(QString& text, const TMySQLRow* row) {
   text += u'\n';
   text += NoteOf(id);
   text += u'\n';
-  if (IntAt(row, col::kPid) != 0) {
-    text += u"PK";
-    text += field(col::kPid);
-  }
-  text += u'\n';
-  if (id != 0) {
-    text += u"NK";
-    text += field(col::kId);
-  }
-  text += u'\n';
-  text += field(col::kBankAccount);
-  text += u'\n';
-  text += field(col::kContracts);
-  text += u'\n';
+  row.SearchFigures = UpperCased(text);
 }
 
 int TFolyoSzamlakForm::CompareRows(TMySQLRow* row1, TMySQLRow* row2, int column) {

@@ -40,6 +40,7 @@ class QTreeWidgetItem;
 namespace ledvik {
 
 class TAccountOutputs;
+class TPartnerDataObject;
 class TAccountPayments;
 class TMySQLHandler;
 
@@ -99,10 +100,11 @@ class TFolyoSzamlakForm : public TAncientListForm {
   // The list's font colour for a client.
   QColor RowColour(const TMySQLRow* row) const;
   QString CellText(const TMySQLRow* row, int column);
-  // The upper-case text a typed search is looked for in: the texts of the
-  // columns from cName to cContracts, each followed by a line break (made on
-  // first use after a load, then kept with the row).
-  const QString& SearchTextOf(TMySQLRow* row);
+  // The upper-case texts a typed search is looked for in: the texts of the
+  // columns from cName to cContracts, each followed by a line break, the
+  // row's own columns first, then balance, overdue debt and note (made during
+  // the load and at the first search, then kept with the row).
+  QString SearchTextOf(TMySQLRow* row);
   bool IsSupportUser() const;
 
   // --- outputs (accounts/AccountOutputs.h): action 0 view, 1 print, 2 PDF, 3 mail
@@ -275,7 +277,8 @@ class TFolyoSzamlakForm : public TAncientListForm {
   // false when the balances could not be read (the other lists may then be stale).
   bool LoadSideLists(bool forLoadedOnly);
   void DropFilteredRows();
-  void AppendSearchCells(QString& text, const TMySQLRow* row);
+  static void MakeOwnSearchText(TPartnerDataObject& row, QString& buffer);
+  void MakeSearchTexts(TPartnerDataObject& row);
   // Opens the focused row's account when it is the client asked for;
   // false (nothing opened) otherwise.
   bool OpenFocusedIf(int clientId);
@@ -292,7 +295,7 @@ class TFolyoSzamlakForm : public TAncientListForm {
   TMySQLHandler& FHandler;
   bool FPageShown = false;
   QHash<QTreeWidgetItem*, TInvoice*> FNodeInvoices;
-  QString FSearchBuffer;  // reused by SearchTextOf
+  QString FSearchBuffer;  // reused by MakeSearchTexts
 };
 
 // The open current-accounts window, null when none is.

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
+#include <array>
 #include <iterator>
 
 namespace ledvik {
@@ -130,6 +131,29 @@ QString FillSkeleton(const QString& skeleton, const QStringList& values) {
     } else {
       out += skeleton[i];
     }
+  }
+  return out;
+}
+
+QString UpperCased(const QString& text) {
+  constexpr char16_t kTableEnd = 0x180, kWhole = 0xFFFF;
+  // Filled from toUpper itself, so the table cannot disagree with it.
+  static const auto table = [] {
+    std::array<char16_t, kTableEnd> t{};
+    for (char16_t c = 0; c < kTableEnd; ++c) {
+      const QString upper = QString(QChar(c)).toUpper();
+      t[c] = upper.size() == 1 ? upper[0].unicode() : kWhole;
+    }
+    return t;
+  }();
+  const qsizetype n = text.size();
+  QString out(n, Qt::Uninitialized);
+  const auto* in = reinterpret_cast<const char16_t*>(text.constData());
+  char16_t* to = reinterpret_cast<char16_t*>(out.data());
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = in[i];
+    if (c >= kTableEnd || table[c] == kWhole) return text.toUpper();
+    to[i] = table[c];
   }
   return out;
 }

@@ -39,6 +39,12 @@ QString EncodeDoubleAcute(const QString& text);
 // so a "%s" inside a value stays as it is; any other "%" stays too.
 QString FillSkeleton(const QString& skeleton, const QStringList& values);
 
+// What QString::toUpper gives, made by one table look-up per character for
+// the letters of the program's texts (ASCII, Latin-1 and Latin Extended-A,
+// which hold every Latin-2 letter); a text with any other character, or with
+// one that upper-cases to two ("ß"), goes through toUpper whole.
+QString UpperCased(const QString& text);
+
 // Hungarian accents removed and blanks made "_" (for file names).
 QString StripAccents(const QString& text);
 // Keeps "-", ".", digits, "@", ASCII letters and "_".

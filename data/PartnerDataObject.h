@@ -22,7 +22,11 @@ class TPartnerDataObject : public TAncientDataObject {
   }
   int LocationCount() const { return static_cast<int>(FLocations.size()); }
 
+  // The upper-case texts a window's typed search is looked for in: the
+  // row's own columns, and those made from figures read beside the row
+  // (balances, notes), which may come later. Empty until made.
   QString SearchText;
+  QString SearchFigures;
 
  private:
   std::vector<std::unique_ptr<TMySQLRow>> FLocations;

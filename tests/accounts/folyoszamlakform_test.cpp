@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -371,11 +373,20 @@ TEST_F(FolyoSzamlakTest, SearchTextIsTheShownCellsUpperCased) {
            "datum) VALUES (2, 0, '2024-01-01', 0, 700, 0, '2024-01-01')");
   auto w = Window(true);
   ASSERT_EQ(w->FRows.size(), 3u);
+  // The texts cut after each line break, in any order (the searched text
+  // holds the row's own cells first).
+  const auto pieces = [](const QString& text) {
+    QStringList cut;
+    for (qsizetype from = 0, at = 0; (at = text.indexOf(u'\n', from)) >= 0; from = at + 1)
+      cut << text.mid(from, at - from + 1);
+    std::sort(cut.begin(), cut.end());
+    return cut;
+  };
   for (const auto& r : w->FRows) {
     QString shown;
     for (int c = TFolyoSzamlakForm::cName; c <= TFolyoSzamlakForm::cContracts; ++c)
       shown += w->CellText(r.get(), c) + u'\n';
-    EXPECT_EQ(w->SearchTextOf(r.get()), shown.toUpper()) << r->GetField(0)->AsInteger();
+    EXPECT_EQ(pieces(w->SearchTextOf(r.get())), pieces(shown.toUpper())) << r->GetField(0)->AsInteger();
   }
   struct Case { const char* typed; int visible; } const cases[] = {
       {"kiss", 1}, {"KOVÁCS", 1}, {"kovács", 1}, {"öz ö", 1}, {"STRASSE", 1}, {"straße", 1}, {"ÁBÉCÉ", 1},

@@ -62,6 +62,21 @@ TEST(TextUtils, EncodeHtmlEntities) {
   EXPECT_EQ(EncodeDoubleAcute(U("őűŐŰ é&")), U("&#337;&#369;&#336;&#368; é&"));
 }
 
+// Every character of the basic plane, alone and inside a text, and texts
+// that leave the table (two-letter upper cases, other scripts, surrogates).
+TEST(TextUtils, UpperCasedIsToUpper) {
+  for (char32_t c = 0; c <= 0xFFFF; ++c) {
+    const QString one{QChar(char16_t(c))};
+    ASSERT_EQ(UpperCased(one), one.toUpper()) << unsigned(c);
+    const QString inside = QStringLiteral("kő ") + one + QStringLiteral(" ű");
+    ASSERT_EQ(UpperCased(inside), inside.toUpper()) << unsigned(c);
+  }
+  for (const char* text : {"", "Kiss Anna\r\nFő utca 1.", "árvíztűrő tükörfúrógép", "Straße", "ŉ", "Ωμέγα ő",
+                           "😀 ő", "ÁRVÍZTŰRŐ 12-34"})
+    EXPECT_EQ(UpperCased(U(text)), U(text).toUpper()) << text;
+  EXPECT_TRUE(UpperCased(QString()).isEmpty());
+}
+
 TEST(TextUtils, AccentsAndIdentifiers) {
   EXPECT_EQ(StripAccents(U("Árvíztűrő tükörfúrógép ÉÓÖÜ")), U("Arvizturo_tukorfurogep_EOOU"));
   EXPECT_EQ(CleanIdentifier(U("jó-szó.1@x_Y z!")), U("j-sz.1@x_Yz"));

@@ -1,5 +1,7 @@
 #include "ui/models/RowTableProxy.h"
 
+#include "core/TextUtils.h"
+
 namespace ledvik {
 
 TRowTableProxy::TRowTableProxy(TRowTableModel* source, QObject* parent) : QSortFilterProxyModel(parent), FTable(source) {
@@ -24,7 +26,7 @@ void TRowTableProxy::Refilter() {
 
 bool TRowTableProxy::MatchesColumns(TMySQLRow* row, const QString& upperSearch) const {
   for (int i = 1; i < FTable->ColumnCount(); ++i)
-    if (FTable->ColumnText(row, i).toUpper().contains(upperSearch)) return true;
+    if (UpperCased(FTable->ColumnText(row, i)).contains(upperSearch)) return true;
   return false;
 }
 
