@@ -183,32 +183,31 @@ bool Folyoszamlak::LoadBalances(TMySQLConnection& conn, TBalanceList& out,
   int limit = 0;
   if (!ReadNoticeLimit(conn, limit)) return failed();
 
+  // The parts are read row by row as they arrive, without a row object
+  // each (they are ten thousand figures a pass for a full list).
   // 1. Every client in id order with its opening amount.
-  auto set = conn.Select(Sql("SELECT c.id, IFNULL(op.client_brought, 0) FROM clients c%1%2 WHERE 1%3 ORDER BY c.id",
-                             {IspJoin(settings, "c.id"), OpeningsJoin("c.id"), ClientRestriction(clients, "c.id")}));
-  if (!set) return failed();
-  out.reserve(set->Rows().size());
-  for (const auto& row : set->Rows()) {
-    auto b = std::make_unique<TFolyoSzamlaEgyenleg>(IntAt(row.get(), 0));
-    b->FBalance = b->FOpening = IntAt(row.get(), 1);
-    out.push_back(std::move(b));
-  }
+  if (!conn.SelectEach(Sql("SELECT c.id, IFNULL(op.client_brought, 0) FROM clients c%1%2 WHERE 1%3 ORDER BY c.id",
+                           {IspJoin(settings, "c.id"), OpeningsJoin("c.id"), ClientRestriction(clients, "c.id")}),
+                       [&](const TFetchedRow& row) {
+                         auto b = std::make_unique<TFolyoSzamlaEgyenleg>(FetchedInt(row, 0));
+                         b->FBalance = b->FOpening = FetchedInt(row, 1);
+                         out.push_back(std::move(b));
+                       }))
+    return failed();
   std::sort(out.begin(), out.end(),
             [](const auto& a, const auto& b) { return a->FClientId < b->FClientId; });
   const auto each = [&](const TSql& sql, const std::function<void(TFolyoSzamlaEgyenleg&,
-                                                                  const TMySQLRow&)>& apply) {
-    auto parts = conn.Select(sql);
-    if (!parts) return false;
-    for (const auto& row : parts->Rows())
-      if (TFolyoSzamlaEgyenleg* b = FindBalance(out, IntAt(row.get(), 0))) apply(*b, *row);
-    return true;
+                                                                  const TFetchedRow&)>& apply) {
+    return conn.SelectEach(sql, [&](const TFetchedRow& row) {
+      if (TFolyoSzamlaEgyenleg* b = FindBalance(out, FetchedInt(row, 0))) apply(*b, row);
+    });
   };
 
   // 2. Every overpayment's unused part, with or without a payment.
   if (!each(Sql("SELECT t.client_id, SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t%1 WHERE 1%2 "
                 "GROUP BY t.client_id",
                 {IspJoin(settings, "t.client_id"), ClientRestriction(clients, "t.client_id")}),
-            [](TFolyoSzamlaEgyenleg& b, const TMySQLRow& r) { b.FBalance += IntAt(&r, 1); }))
+            [](TFolyoSzamlaEgyenleg& b, const TFetchedRow& r) { b.FBalance += FetchedInt(r, 1); }))
     return failed();
 
   // 3. Each payer's invoices in one pass (a per-invoice join of the paid
@@ -231,14 +230,14 @@ bool Folyoszamlak::LoadBalances(TMySQLConnection& conn, TBalanceList& out,
                 "WHERE h.inv_type = 0 AND h.omit = 0%9 GROUP BY h.befiz_azon",
                 {live, notNamed, kOpen, limit, pastDue, TSql("IFNULL(x.payed_in, 0)"), kWithExtra,
                  IspJoin(settings, "h.befiz_azon"), ClientRestriction(clients, "h.befiz_azon")}),
-            [limit](TFolyoSzamlaEgyenleg& b, const TMySQLRow& r) {
-              b.FBalance -= IntAt(&r, 1);
-              if (IntAt(&r, 2) > 0) b.FOverdue = true;
-              if (IntAt(&r, 3) > limit) {
-                b.FOverdueSum += IntAt(&r, 3);
-                b.FFirstDueDate = DateAt(&r, 4);
+            [limit](TFolyoSzamlaEgyenleg& b, const TFetchedRow& r) {
+              b.FBalance -= FetchedInt(r, 1);
+              if (FetchedInt(r, 2) > 0) b.FOverdue = true;
+              if (const int pastDue = FetchedInt(r, 3); pastDue > limit) {
+                b.FOverdueSum += pastDue;
+                b.FFirstDueDate = DayNumberToDate(TMySQLField(FetchedText(r, 4)).AsDateTime());
               }
-              if (IntAt(&r, 5) > 0) b.FPartlyPaid = true;
+              if (FetchedInt(r, 5) > 0) b.FPartlyPaid = true;
             }))
     return failed();
   return true;

@@ -71,6 +71,24 @@ QString QuotedColumn(const QString& message) {
 
 }  // namespace
 
+QString FetchedText(const TFetchedRow& row, int i) { return FieldText(row, i); }
+
+int FetchedInt(const TFetchedRow& row, int i) {
+  const char* bytes = row.values ? row.values[i] : nullptr;
+  if (!bytes) return 0;
+  const size_t n = row.lengths ? size_t(row.lengths[i]) : std::strlen(bytes);
+  // The server's plain decimals of up to nine digits read here; any other
+  // text as AsInteger reads it.
+  const size_t sign = bytes[0] == '-' ? 1 : 0;
+  if (n > sign && n - sign <= 9) {
+    int value = 0;
+    size_t j = sign;
+    for (; j < n && bytes[j] >= '0' && bytes[j] <= '9'; ++j) value = value * 10 + (bytes[j] - '0');
+    if (j == n) return sign ? -value : value;
+  }
+  return StrToIntDef(FieldText(row, i), 0);
+}
+
 const QString kConnectionLostText = QStringLiteral("Az adatbázis kiszolgálóval megszakadt a kapcsolat");
 
 // --- Field ---------------------------------------------------------------
@@ -622,6 +640,23 @@ bool TMySQLConnection::Execute(const TSql& statement) {
   return Run(statement, [&](QString&) {
     FAffectedRows = static_cast<qint64>(client::mysql_affected_rows(FHandle));
     if (MYSQL_RES* result = client::mysql_store_result(FHandle)) client::mysql_free_result(result);
+  });
+}
+
+bool TMySQLConnection::SelectEach(const TSql& statement, const std::function<void(const TFetchedRow&)>& visit) {
+  return Run(statement, [&](QString& error) {
+    MYSQL_RES* result = client::mysql_use_result(FHandle);
+    if (!result) {
+      if (client::mysql_errno(FHandle) != 0) error = QueryError(statement);
+      return;
+    }
+    QElapsedTimer fetch;
+    fetch.start();
+    while (MYSQL_ROW row = client::mysql_fetch_row(result))
+      visit(TFetchedRow{row, client::mysql_fetch_lengths(result)});
+    if (client::mysql_errno(FHandle) != 0) error = QueryError(statement);
+    client::mysql_free_result(result);
+    LogFetchTime(fetch);
   });
 }
 

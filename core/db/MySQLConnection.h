@@ -51,6 +51,10 @@ struct TFetchedRow {
   const char* const* values = nullptr;
   const unsigned long* lengths = nullptr;
 };
+// Column i (which the row has) as the row model reads it: its text, and as
+// a whole number (0 for NULL and for a text that is not one).
+QString FetchedText(const TFetchedRow& row, int i);
+int FetchedInt(const TFetchedRow& row, int i);
 
 // One column value, held as the text the server sent (NULL is the empty text).
 class TMySQLField {
@@ -186,6 +190,11 @@ class TMySQLConnection {
   [[nodiscard]] bool SelectRows(TRowList* list, const TSql& statement) {
     return SelectObjects(list, statement, RowClass<TMySQLRow>());
   }
+  // Each row handed to visit as it arrives, none kept: a list of ten
+  // thousand figures read without a row object each. visit sends nothing on
+  // this connection. false, with the error, when the statement failed or its
+  // rows broke off (some rows may have been visited).
+  [[nodiscard]] bool SelectEach(const TSql& statement, const std::function<void(const TFetchedRow&)>& visit);
   // Rows of a caller's class T straight into a list of T.
   template <class T>
   [[nodiscard]] bool SelectObjectsOf(std::vector<std::unique_ptr<T>>* list, const TSql& statement);

@@ -89,6 +89,34 @@ TEST_F(ConnectionTest, SelectIntAnswersTheFirstColumnOrMinusOne) {
   }
 }
 
+// Row by row without row objects: each column reads as the row model reads
+// it, and a failed statement visits nothing and answers false.
+TEST_F(ConnectionTest, SelectEachReadsColumnsAsTheRowModelDoes) {
+  const char* const values[] = {"42", "-500", "0", "007", "123456789", "-123456789", "1234567890", "99999999999",
+                                "12.5", "1e3", "", "abc", " 7", "+7", "-", "0x1F", "\xC5\x91"};
+  QStringList selects;
+  for (const char* v : values) selects << Sql("SELECT %1", {SqlText(QString::fromUtf8(v))}).text().mid(7);
+  selects << "NULL" << "SUM(2)" << "CAST(-3 AS DECIMAL(10, 0))";
+  const TSql statement(QStringLiteral("SELECT ") + selects.join(u','));
+  auto set = conn.Select(statement);
+  ASSERT_TRUE(set && set->RowCount() == 1);
+  int visits = 0;
+  ASSERT_TRUE(conn.SelectEach(statement, [&](const TFetchedRow& row) {
+    ++visits;
+    for (int i = 0; i < selects.size(); ++i) {
+      EXPECT_EQ(FetchedInt(row, i), set->GetRow(0)->GetField(i)->AsInteger()) << selects[i].toStdString();
+      EXPECT_EQ(FetchedText(row, i), set->GetRow(0)->GetField(i)->AsString()) << selects[i].toStdString();
+    }
+  }));
+  EXPECT_EQ(visits, 1);
+  visits = 0;
+  EXPECT_FALSE(conn.SelectEach("SELECT * FROM missing_table", [&](const TFetchedRow&) { ++visits; }));
+  EXPECT_TRUE(conn.LastError().contains("missing_table' doesn't exist"));
+  EXPECT_EQ(visits, 0);
+  EXPECT_TRUE(conn.SelectEach("SELECT 1 FROM DUAL WHERE 1 = 0", [&](const TFetchedRow&) { ++visits; }));
+  EXPECT_EQ(visits, 0);
+}
+
 TEST_F(ConnectionTest, FailedStatementKeepsItsErrorText) {
   EXPECT_FALSE(conn.Execute("UPDATE missing_table SET a = 1"));
   EXPECT_TRUE(conn.LastError().startsWith("ERROR: Cannot execute query [UPDATE missing_table SET a = 1] \nMySQL message: "))
