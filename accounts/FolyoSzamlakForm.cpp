@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <future>
+#include <initializer_list>
 #include <system_error>
 
 #include <QAction>
@@ -531,41 +532,19 @@ void TFolyoSzamlakForm::MakeOwnSearchText(TPartnerDataObject& row, QString& buff
   const auto field = [&row](int column) -> const QString& { return FieldTextAt(&row, column); };
   QString& text = buffer;
   text.resize(0);
-  text += field(col::kName);  // cName
-  text += u'\n';
-  text += field(col::kZip);  // cContact
-  text += u' ';
-  text += field(col::kCity);
-  text += kBreak;
-  text += field(col::kAddress);
-  text += kBreak;
-  text += u"Telefon: ";
-  text += field(col::kPhone);
-  text += u'\n';
-  text += field(col::kTaxOrIdNumber);  // cTaxNumber
-  text += u'\n';
-  text += field(col::kContact);  // cContactPerson
-  text += kBreak;
-  text += u"Telefon: ";
-  text += field(col::kContactPhone);
-  text += kBreak;
-  text += u"Email: ";
-  text += field(col::kContactEmail);
-  text += u'\n';
-  if (IntAt(&row, col::kPid) != 0) {  // cPid
-    text += u"PK";
-    text += field(col::kPid);
-  }
-  text += u'\n';
-  if (IdOf(&row) != 0) {  // cNodrel
-    text += u"NK";
-    text += field(col::kId);
-  }
-  text += u'\n';
-  text += field(col::kBankAccount);  // cBank
-  text += u'\n';
-  text += field(col::kContracts);  // cContracts
-  text += u'\n';
+  const auto put = [&text](std::initializer_list<QStringView> parts) {
+    for (QStringView part : parts) text += part;
+  };
+  const bool pid = IntAt(&row, col::kPid) != 0, nodrel = IdOf(&row) != 0;
+  put({field(col::kName), u"\n"});  // cName
+  put({field(col::kZip), u" ", field(col::kCity), kBreak, field(col::kAddress), kBreak, u"Telefon: ",
+       field(col::kPhone), u"\n"});                   // cContact
+  put({field(col::kTaxOrIdNumber), u"\n"});  // cTaxNumber
+  put({field(col::kContact), kBreak, u"Telefon: ", field(col::kContactPhone), kBreak, u"Email: ",
+       field(col::kContactEmail), u"\n"});  // cContactPerson
+  put({pid ? u"PK" : u"", pid ? QStringView(field(col::kPid)) : QStringView(), u"\n"});  // cPid
+  put({nodrel ? u"NK" : u"", nodrel ? QStringView(field(col::kId)) : QStringView(), u"\n"});  // cNodrel
+  put({field(col::kBankAccount), u"\n", field(col::kContracts), u"\n"});  // cBank, cContracts
   row.SearchText = UpperCased(text);
 }
 

@@ -643,7 +643,8 @@ bool TMySQLConnection::Execute(const TSql& statement) {
   });
 }
 
-bool TMySQLConnection::SelectEach(const TSql& statement, const std::function<void(const TFetchedRow&)>& visit) {
+bool TMySQLConnection::StreamRows(const TSql& statement, const std::function<void(st_mysql_res*)>& begin,
+                                  const std::function<void(const TFetchedRow&)>& visit) {
   return Run(statement, [&](QString& error) {
     MYSQL_RES* result = client::mysql_use_result(FHandle);
     if (!result) {
@@ -652,12 +653,17 @@ bool TMySQLConnection::SelectEach(const TSql& statement, const std::function<voi
     }
     QElapsedTimer fetch;
     fetch.start();
+    if (begin) begin(result);
     while (MYSQL_ROW row = client::mysql_fetch_row(result))
       visit(TFetchedRow{row, client::mysql_fetch_lengths(result)});
     if (client::mysql_errno(FHandle) != 0) error = QueryError(statement);
     client::mysql_free_result(result);
     LogFetchTime(fetch);
   });
+}
+
+bool TMySQLConnection::SelectEach(const TSql& statement, const std::function<void(const TFetchedRow&)>& visit) {
+  return StreamRows(statement, {}, visit);
 }
 
 bool TMySQLConnection::SelectObjects(TRowList* list, const TSql& statement, const TRowClass& rowClass) {
@@ -667,21 +673,10 @@ bool TMySQLConnection::SelectObjects(TRowList* list, const TSql& statement, cons
     return false;
   }
   list->clear();
-  return Run(statement, [&](QString& error) {
-    MYSQL_RES* result = client::mysql_use_result(FHandle);
-    if (!result) {
-      if (client::mysql_errno(FHandle) != 0) error = QueryError(statement);
-      return;
-    }
-    QElapsedTimer fetch;
-    fetch.start();
-    const TFieldNames names = FieldKinds(result);
-    while (MYSQL_ROW row = client::mysql_fetch_row(result))
-      list->push_back(rowClass(TFetchedRow{row, client::mysql_fetch_lengths(result)}, names));
-    if (client::mysql_errno(FHandle) != 0) error = QueryError(statement);
-    client::mysql_free_result(result);
-    LogFetchTime(fetch);
-  });
+  TFieldNames names;
+  return StreamRows(
+      statement, [&](st_mysql_res* result) { names = FieldKinds(result); },
+      [&](const TFetchedRow& row) { list->push_back(rowClass(row, names)); });
 }
 
 int TMySQLConnection::InsertGetId(const TSql& insert, const TSql& idQuery) {

@@ -256,6 +256,10 @@ class TMySQLConnection {
   QString QueryError(const TSql& statement) const;
   // The query flow: send, fetch (which may set the error), finish and audit.
   bool Run(const TSql& statement, const std::function<void(QString& error)>& fetch);
+  // Run with the rows fetched as the server sends them: begin sees the result
+  // before its first row (may be empty), visit each row.
+  bool StreamRows(const TSql& statement, const std::function<void(st_mysql_res*)>& begin,
+                  const std::function<void(const TFetchedRow&)>& visit);
   void LogFetchTime(const QElapsedTimer& fetch) const;
   bool SendRaw(const QByteArray& bytes);
   void SetLastError(const QString& text);
