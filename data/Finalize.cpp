@@ -457,6 +457,7 @@ bool TFinalize::FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOpti
     TPaymentUnit unit(*this);
     ok = unit.Ok() && IssueCachedInvoice(cacheId, ids, einvoiceOption1, einvoiceOption2, collectAll) &&
          unit.Commit();
+    ForgetFreshInvoice();
   }
   if (ok) return true;
   // Nothing of the invoice is kept: the caller must not see its id either.
@@ -669,6 +670,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
       FRun.balances.clear();
     }
   }
+  const QString numberText = inv.GetFullNumber(false, prefixOf);
   const TSql header = Sql(
       "INSERT INTO inv_main_header SET inv_nr = %1, inv_year_nr = %2, szamlaszam = %3, szamlaszam_rovid = %4, "
       "keltdatum = %5, fizhatdatum = %6, szolgdatum = %7, szolg_start = %8, szolg_finish = %9, client_name = %10, "
@@ -681,7 +683,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
       "storno_code = %40, storno_datum = %41, einvoice = %42, einvoice_sync = %43, kerekites = %44, "
       "jovairas = %45, pu_rendezendo = %46, user_id = %47, creation_time = NOW(), specialtext = '', "
       "inv_type = 0, storno = 0",
-      {inv.FSerial, inv.FYear, SqlText(inv.GetFullNumber(false, prefixOf)), SqlText(inv.GetFullNumber(true, prefixOf)),
+      {inv.FSerial, inv.FYear, SqlText(numberText), SqlText(inv.GetFullNumber(true, prefixOf)),
        SqlDate(inv.FIssueDate), SqlDate(inv.FDueDate), SqlDate(inv.FFulfilmentDate), SqlDate(OrZeroDate(inv.FPeriodStart)),
        SqlDate(OrZeroDate(inv.FPeriodEnd)), SqlText(inv.FClientName), SqlText(inv.FClientAddress1),
        SqlText(inv.FClientAddress2), SqlText(inv.FPostalName), SqlText(inv.FPostalAddress1),
@@ -750,10 +752,20 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
                    {inv.FInvoiceId, std::min(count, inv.FEInvoice), count, settings.UserId()})))
     return false;
 
+  // Its rows are this transaction's own: the payments below are booked on
+  // what was just written instead of reading it back.
+  if (inv.FIssueDate.isValid() && inv.FDueDate.isValid())
+    KnowFreshInvoice({inv.FInvoiceId, 0, inv.FTotal, inv.FPayerId, inv.FSerial, inv.FLocationId, inv.FCorrection,
+                      inv.FIssueDate, inv.FDueDate, inv.FClientName, inv.FClientAddress1, inv.FClientAddress2,
+                      numberText});
+
   const auto pay = [&](int amount, bool cash, const QString& text, const QDate& date, const QString& document,
                        int overpaymentId, int payMode, int& paymentId) {
     std::vector<std::unique_ptr<TInvoicePayIn>> rows;
-    if (!conn.SelectObjectsOf(&rows, InvoicePayInSQL(inv.FInvoiceId)) || rows.empty()) return false;
+    if (auto fresh = FreshInvoicePayIn(inv.FInvoiceId))
+      rows.push_back(std::move(fresh));
+    else if (!conn.SelectObjectsOf(&rows, InvoicePayInSQL(inv.FInvoiceId)) || rows.empty())
+      return false;
     return RecordPaymentOn(*rows.front(), paymentId, amount, cash, true, text, QString(), date, QDate(), document,
                            overpaymentId, payMode, true) &&
            paymentId > 0;

@@ -166,6 +166,27 @@ bool TPayments::LockPaidAmount(int invoiceId, int& paid, int& total) {
   return true;
 }
 
+std::unique_ptr<TInvoicePayIn> TPayments::FreshInvoicePayIn(int invoiceId) const {
+  const TFreshInvoice& f = FFresh;
+  // Longer than its column: the stored text is not this one.
+  constexpr int kTextColumn = 255, kNumberColumn = 20;
+  if (invoiceId <= 0 || f.invoiceId != invoiceId || f.clientName.size() > kTextColumn ||
+      f.clientAddress1.size() > kTextColumn || f.clientAddress2.size() > kTextColumn ||
+      f.numberText.size() > kNumberColumn || !f.issued.isValid())
+    return nullptr;
+  static const QStringList names = {QStringLiteral("PAYED_IN"),  QStringLiteral("SUM"),
+                                    QStringLiteral("BEFIZ_AZON"), QStringLiteral("CLIENT_NAME"),
+                                    QStringLiteral("CLIENT_ADDR1"), QStringLiteral("CLIENT_ADDR2"),
+                                    QStringLiteral("INV_NR"),     QStringLiteral("YEAR"),
+                                    QStringLiteral("KORREKCIOS"), QStringLiteral("INV_ID"),
+                                    QStringLiteral("LOCATION_ID"), QStringLiteral("SZAMLASZAM")};
+  return std::make_unique<TInvoicePayIn>(
+      QStringList{Number(f.paid), Number(f.total), Number(f.payerId), f.clientName, f.clientAddress1,
+                  f.clientAddress2, Number(f.serial), Number(f.issued.year()), Number(f.correction ? 1 : 0),
+                  Number(f.invoiceId), Number(f.locationId), f.numberText},
+      names);
+}
+
 bool TPayments::LockInvoiceForPayment(int invoiceId, int& paid, int& stornoed, TLateFeeFacts& facts) {
   TRowList rows;
   // Without the lock (a race test's control run) two copies lose payments.
@@ -288,7 +309,13 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
   // amount this payment leaves, not on a second read of the same rows.
   int paid = 0, stornoed = 0;
   TLateFeeFacts facts;
-  if (!LockInvoiceForPayment(invoiceId, paid, stornoed, facts)) return false;
+  const bool fresh = invoiceId > 0 && FFresh.invoiceId == invoiceId;
+  if (fresh) {
+    paid = FFresh.paid;
+    facts = {FFresh.total - paid, FFresh.payerId, FFresh.total, FFresh.serial, FFresh.due, FFresh.issued};
+  } else if (!LockInvoiceForPayment(invoiceId, paid, stornoed, facts)) {
+    return false;
+  }
   const int total = facts.total;
   const bool correction = invoice.IsCorrection();
   const int newPaid = paid + e.amount;
@@ -329,6 +356,7 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
     if (!correction) stored = total < 0 ? (newPaid <= 0 ? newPaid : total) : std::min(newPaid, total);
     if (!Execute(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {stored, invoiceId})))
       return false;
+    if (fresh) FFresh.paid = stored;
     facts.open = total - stored;
     booking.box = correction ? QStringLiteral("Kifizetésre került ") + Number(std::abs(e.amount)) +
                                    QStringLiteral(" Ft, a számlával kapcsolatban kifizetésre vár: ") +
@@ -339,6 +367,7 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
   } else {
     if (!Execute(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {total, invoiceId})))
       return false;
+    if (fresh) FFresh.paid = total;
     facts.open = 0;
     QStringList credited;
     if (!AddOverpayment(invoice.ClientId(), serial, booking.id, YearStart(year), excess, &credited, e.payMode))
@@ -656,6 +685,7 @@ bool TPayments::RecalcInvoicePaidAmount(int invoiceId) {
                          {invoiceId})))
     return false;
   const int recomputed = std::clamp(sum, 0, total);
+  ForgetFreshInvoice();
   return Execute(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {recomputed, invoiceId})) &&
          unit.Commit();
 }
@@ -756,6 +786,7 @@ bool TPayments::RollBackOne(int paymentId) {
   // A credit invoice's paid amount is negative: it goes back exactly, as the
   // recomputation (which refuses negative totals) will not mend it.
   const int restored = paid + overpaid - amount;
+  ForgetFreshInvoice();
   if (!Execute(Sql("DELETE FROM inv_main_befizetes WHERE id = %1", {paymentId})) ||
       !Execute(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2",
                    {total < 0 ? restored : std::max(0, restored), invoiceId})))

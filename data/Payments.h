@@ -162,6 +162,23 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   // Refuses with the reason in LastError().
   bool Refuse(const QString& reason);
 
+  // An invoice this transaction has just written with its paid amount row
+  // (finalisation): its row is locked by the insert, so a payment on it is
+  // booked on these facts instead of reading them again. The paid amount
+  // follows every payment booked on it; anything else that writes it, and the
+  // end of the caller's unit, forgets it.
+  struct TFreshInvoice {
+    int invoiceId = 0, paid = 0, total = 0, payerId = 0, serial = 0, locationId = 0;
+    bool correction = false;
+    QDate issued, due;
+    QString clientName, clientAddress1, clientAddress2, numberText;
+  };
+  void KnowFreshInvoice(const TFreshInvoice& invoice) { FFresh = invoice; }
+  void ForgetFreshInvoice() { FFresh = TFreshInvoice(); }
+  // The payment row of the fresh invoice as InvoicePayInSQL would read it;
+  // null for another invoice, or a text the stored row may not hold as it stands.
+  std::unique_ptr<TInvoicePayIn> FreshInvoicePayIn(int invoiceId) const;
+
  private:
   struct TNotice {
     int payerId, serial, year, amount, overpayment, remainingDebt;
@@ -204,6 +221,7 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
 
   int FNoticeDeferral = 0;
   std::vector<TNotice> FWaitingNotices;
+  TFreshInvoice FFresh;
 };
 
 }  // namespace ledvik

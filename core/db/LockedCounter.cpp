@@ -57,6 +57,33 @@ TSql ResetOf(TCounter counter) {
   return Sql("UPDATE settings SET param_value = '0' WHERE param_name = %1", {SqlText(place.key)});
 }
 
+// Inside the guard's transaction, one statement locks the row, advances it
+// and answers the new value in its OK packet (LAST_INSERT_ID(expr)), when the
+// stored value is one the read below would take as it stands; anything else
+// (no row, a value of another form, the largest one, a transaction not the
+// guard's) matches no row and is left to the read, which says why. Answers
+// the number, 0 for "left to the read", -1 for a failed statement.
+int AdvanceInOne(TMySQLConnection& connection, const TCounterPlace& place, int companyId) {
+  TSql update;
+  if (place.key.isEmpty()) {
+    update = Sql("UPDATE inv_companies SET serv_inv_id_counter = LAST_INSERT_ID(serv_inv_id_counter + 1) "
+                 "WHERE id = %1 AND serv_inv_id_counter >= 0 AND serv_inv_id_counter < %2 AND @@in_transaction = 1",
+                 {companyId, std::numeric_limits<int>::max()});
+  } else {
+    // Six digits at most for a wrapping counter: 999999 is where it starts again.
+    const TSql digits = place.wraps ? TSql("'^[0-9]{1,6}$'") : TSql("'^[0-9]{1,9}$'");
+    const TSql next = place.wraps ? Sql("IF(CAST(param_value AS UNSIGNED) >= %1, 1, CAST(param_value AS UNSIGNED) + 1)",
+                                        {kLastWrappingSerial})
+                                  : TSql("CAST(param_value AS UNSIGNED) + 1");
+    update = Sql("UPDATE settings SET param_value = LAST_INSERT_ID(%1) "
+                 "WHERE param_name = %2 AND param_value REGEXP %3 AND @@in_transaction = 1",
+                 {next, SqlText(place.key), digits});
+  }
+  const int drawn = connection.InsertGetId(update, TSql());
+  if (drawn > 0) return drawn;
+  return connection.LastError().isEmpty() ? 0 : -1;
+}
+
 // Read, advance and write back the locked counter; inTransaction: what the
 // session must be in for the lock to hold until the write is kept.
 int Advance(TMySQLConnection& connection, const TCounterPlace& place, int companyId, bool inTransaction) {
@@ -93,7 +120,13 @@ int DrawLockedCounter(TMySQLConnection& connection, TCounter counter, int compan
     return -1;
   }
   const TCounterPlace place = PlaceOf(counter);
-  if (connection.TransactionDepth() > 0) return Advance(connection, place, companyId, true);
+  if (connection.TransactionDepth() > 0) {
+    if (TTableLock::LockingForTest()) {
+      const int drawn = AdvanceInOne(connection, place, companyId);
+      if (drawn != 0) return drawn;
+    }
+    return Advance(connection, place, companyId, true);
+  }
   TTableLock lock(connection, place.table);
   if (!lock.Held()) return -1;
   return Advance(connection, place, companyId, false);

@@ -4,7 +4,8 @@
 // Outside a transaction a draw runs under a WRITE lock of the counter's table
 // (read, add one, wrapping where the counter does, write back, unlock), as
 // copies of the older program do. Inside a guarded transaction (TTransaction)
-// it locks the counter's row with SELECT ... FOR UPDATE instead: the row stays
+// it locks the counter's row instead (one UPDATE that answers the new value,
+// or SELECT ... FOR UPDATE and a write for a value of another form): the row stays
 // locked until the caller's commit, which keeps out other draws and, through
 // the table's metadata lock, other copies' LOCK TABLES; a rollback gives the
 // number back. A counter row that is missing or holds no non-negative number,

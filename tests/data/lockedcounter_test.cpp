@@ -256,6 +256,61 @@ TEST_F(CounterTest, DamagedOrMissingCounterAnswersMinusOneAndWritesNothing) {
   EXPECT_EQ(DrawLockedCounter(conn, TCounter::Invoice), 42);
 }
 
+// Inside a transaction a draw is one statement for a counter of the plain
+// form; any other form the read takes as a number still counts on from it.
+TEST_F(CounterTest, DrawsInATransactionFromEveryStoredForm) {
+  struct Case {
+    const char* name;
+    TCounter counter;
+    const char* stored;  // for the company: serv_inv_id_counter
+    int drawn;
+    const char* after;
+    qint64 statements;
+  };
+  const Case cases[] = {
+      {"plain", TCounter::Invoice, "41", 42, "42", 1},
+      {"leading zeros", TCounter::Invoice, "007", 8, "8", 1},
+      {"at the wrap", TCounter::Invoice, "999999", 1, "1", 1},
+      {"beyond the wrap", TCounter::Invoice, "1000005", 1, "1", 3},
+      {"with spaces", TCounter::Invoice, " 12 ", 13, "13", 3},
+      {"no wrap", TCounter::Tc51, "999999", 1000000, "1000000", 1},
+      {"company", TCounter::Company, "5000", 5001, "5001", 1},
+      {"company at its largest", TCounter::Company, "2147483647", -1, "2147483647", 2},
+      {"no number", TCounter::Invoice, "abc", -1, "abc", 2},
+  };
+  db->Exec("DELETE FROM settings WHERE param_name = 'tc51_counter'");
+  db->Exec("INSERT INTO settings (param_name, param_value) VALUES ('tc51_counter', '0')");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool company = c.counter == TCounter::Company;
+    const QString name = c.counter == TCounter::Tc51 ? QStringLiteral("tc51_counter") : QStringLiteral("invoice_id_gen");
+    if (company)
+      db->Exec(QStringLiteral("UPDATE inv_companies SET serv_inv_id_counter = %1 WHERE id = 3").arg(c.stored));
+    else
+      SetStored(name, c.stored);
+    {
+      TTransaction transaction(conn);
+      const qint64 before = conn.StatementCount();
+      EXPECT_EQ(DrawLockedCounter(conn, c.counter, company ? 3 : 0), c.drawn);
+      EXPECT_EQ(conn.StatementCount() - before, c.statements);
+      if (c.drawn > 0) EXPECT_TRUE(transaction.Commit());
+    }
+    const QString stored =
+        company ? db->Scalar("SELECT serv_inv_id_counter FROM inv_companies WHERE id = 3")
+                : db->Scalar(QStringLiteral("SELECT param_value FROM settings WHERE param_name = '%1'").arg(name));
+    EXPECT_EQ(stored, c.after);
+  }
+  // A transaction ended behind the guard's back: the draw would not be held.
+  SetStored("invoice_id_gen", "7");
+  {
+    TTransaction transaction(conn);
+    ASSERT_TRUE(conn.Execute("COMMIT"));
+    EXPECT_EQ(DrawLockedCounter(conn, TCounter::Invoice), -1);
+    EXPECT_TRUE(conn.LastError().contains("not the guard's")) << conn.LastError().toStdString();
+  }
+  EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'invoice_id_gen'"), "7");
+}
+
 TEST_F(CounterTest, OpenTransactionIsNeitherCommittedNorCounted) {
   SetStored("invoice_id_gen", "7");
   ASSERT_TRUE(conn.Execute("START TRANSACTION"));
