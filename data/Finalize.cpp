@@ -342,7 +342,7 @@ int TFinalize::UseOverpaymentsOnNewInvoice(int payerId, int sum, int companyId,
 
 TFinalizeRunScope::TFinalizeRunScope(TFinalize& handler, const QList<int>& cacheIds) : FHandler(handler) {
   TFinalize::TRunFacts& run = FHandler.FRun;
-  ++run.depth;
+  if (++run.depth == 1) FHandler.KeepAdminRecipients(true);
   if (cacheIds.isEmpty()) return;
   run.plan = cacheIds;
   run.planIndex.clear();
@@ -352,7 +352,10 @@ TFinalizeRunScope::TFinalizeRunScope(TFinalize& handler, const QList<int>& cache
 }
 
 TFinalizeRunScope::~TFinalizeRunScope() {
-  if (--FHandler.FRun.depth == 0) FHandler.FRun = TFinalize::TRunFacts();
+  if (--FHandler.FRun.depth == 0) {
+    FHandler.FRun = TFinalize::TRunFacts();
+    FHandler.KeepAdminRecipients(false);
+  }
 }
 
 bool TFinalize::RunFactsOf(int payerId, bool& known) {
@@ -437,15 +440,25 @@ void TFinalize::PrefetchChunk(qsizetype from, int defaultPayMode) {
   FRun.cached = std::move(chunk);
   // Read after every earlier invoice of the run was issued: fresh for all.
   FRun.withOpenInvoice.clear();
+  FRun.openChecked.clear();
+  // Only a payer with credit settles open invoices (step 5): the others'
+  // invoices, most of a chunk's, are not walked. Unread credit: all are.
+  bool known = false;
+  const bool creditRead = RunFactsOf(0, known) && FRun.loaded;
+  QList<int> withCredit;
+  for (int payer : payers)
+    if (!creditRead || FRun.withCredit.contains(payer)) withCredit << payer;
   TRowList open;
   if (!Folyoszamlak::ReadBalances(Connection(), payers, FRun.balances) ||
-      !QueryList(&open, Sql("SELECT DISTINCT h.befiz_azon FROM inv_main_header h "
-                            "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE %1",
-                            {OpenInvoiceCondition(Sql("h.befiz_azon IN (%1)", {SqlIntList(payers)}))}))) {
+      (!withCredit.isEmpty() &&
+       !QueryList(&open, Sql("SELECT DISTINCT h.befiz_azon FROM inv_main_header h "
+                             "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE %1",
+                             {OpenInvoiceCondition(Sql("h.befiz_azon IN (%1)", {SqlIntList(withCredit)}))})))) {
     FRun.balances.clear();
     return;
   }
   for (const auto& row : open) FRun.withOpenInvoice.insert(IntAt(row.get(), 0));
+  FRun.openChecked = QSet<int>(withCredit.cbegin(), withCredit.cend());
 }
 
 bool TFinalize::FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2,
@@ -601,7 +614,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   const bool noCredit = factsKnown && !FRun.withCredit.contains(inv.FPayerId);
   // Nor is there anything to settle for a payer the chunk found no open invoice of.
   const bool nothingOpen = FRun.depth > 0 && FRun.balances.contains(inv.FPayerId) &&
-                           !FRun.withOpenInvoice.contains(inv.FPayerId);
+                           FRun.openChecked.contains(inv.FPayerId) && !FRun.withOpenInvoice.contains(inv.FPayerId);
   QStringList distributed;
   if (!noCredit && !nothingOpen) DistributeClientOverpayments(inv.FPayerId, distributed);
   if (!distributed.isEmpty()) factsKnown = false;

@@ -122,7 +122,10 @@ class TFinalize : public virtual TFinalisation,
     qsizetype fetchedUpTo = 0;  // plan positions before it were asked for
     std::map<int, TPrefetched> cached;
     QHash<int, TBalanceParts> balances;
-    QSet<int> withOpenInvoice;  // of the payers in balances
+    QSet<int> withOpenInvoice;  // of the payers in openChecked
+    // The chunk's payers whose open invoices were looked for: those with a
+    // credit to settle them with, when the run's credit list was read.
+    QSet<int> openChecked;
   };
   // The run's facts of the payer, loaded when due; known false outside a run
   // or once the payer was touched. false when the facts could not be read.

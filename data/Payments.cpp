@@ -458,12 +458,24 @@ void TPayments::SendPaymentNotice(int payerId, int serial, int year, int amount,
   QueuePaymentNotice(notice);
 }
 
+void TPayments::KeepAdminRecipients(bool on) {
+  FKeepAdminRecipients = on;
+  FAdminRecipients.reset();
+}
+
 void TPayments::QueuePaymentNotice(const TNotice& n) {
   const int mode = Settings().GetSetting(QStringLiteral("SendMailMode")).AsInteger();
   // A list that cannot be read leaves its addresses out: the notice is a courtesy, not a booking.
   QStringList recipients, addresses;
   if ((mode == 0 || mode == 1) && LoadInvoiceEmails(n.payerId, n.serial, n.year, addresses)) recipients << addresses;
-  if ((mode == 0 || mode == 2) && LoadAdminEmails(addresses)) recipients << addresses;
+  if (mode == 0 || mode == 2) {
+    if (FAdminRecipients) {
+      recipients << *FAdminRecipients;
+    } else if (LoadAdminEmails(addresses)) {
+      recipients << addresses;
+      if (FKeepAdminRecipients) FAdminRecipients = addresses;
+    }
+  }
   QString to = recipients.join(u',');
   to.remove(u'"');
   if (to.isEmpty()) return;

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/db/DbGuards.h"
@@ -173,6 +174,9 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
     QDate issued, due;
     QString clientName, clientAddress1, clientAddress2, numberText;
   };
+  // Within a run of payments (finalisation) the administrators a payment
+  // notice also goes to are read once; off forgets them.
+  void KeepAdminRecipients(bool on);
   void KnowFreshInvoice(const TFreshInvoice& invoice) { FFresh = invoice; }
   void ForgetFreshInvoice() { FFresh = TFreshInvoice(); }
   // The payment row of the fresh invoice as InvoicePayInSQL would read it;
@@ -222,6 +226,8 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   int FNoticeDeferral = 0;
   std::vector<TNotice> FWaitingNotices;
   TFreshInvoice FFresh;
+  bool FKeepAdminRecipients = false;
+  std::optional<QStringList> FAdminRecipients;
 };
 
 }  // namespace ledvik
