@@ -16,6 +16,7 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/BillingSource.h"
 #include "data/DbInvoiceLookups.h"
 #include "data/Folyoszamla.h"
 
@@ -451,9 +452,10 @@ void TFinalize::PrefetchChunk(qsizetype from, int defaultPayMode) {
   TRowList open;
   if (!Folyoszamlak::ReadBalances(Connection(), payers, FRun.balances) ||
       (!withCredit.isEmpty() &&
-       !QueryList(&open, Sql("SELECT DISTINCT h.befiz_azon FROM inv_main_header h "
+       !QueryList(&open, ManyContractsRead(Sql(
+                             "SELECT DISTINCT h.befiz_azon FROM inv_main_header h "
                              "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE %1",
-                             {OpenInvoiceCondition(Sql("h.befiz_azon IN (%1)", {SqlIntList(withCredit)}))})))) {
+                             {OpenInvoiceCondition(Sql("h.befiz_azon IN (%1)", {SqlIntList(withCredit)}))}))))) {
     FRun.balances.clear();
     return;
   }
