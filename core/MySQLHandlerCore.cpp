@@ -63,6 +63,7 @@ bool TMySQLHandlerCore::QueryList(TRowList* list, const TSql& statement, const T
 }
 
 bool TMySQLHandlerCore::Execute(const TSql& statement) { return Connection().Execute(statement); }
+bool TMySQLHandlerCore::ExecuteLater(const TSql& statement) { return Connection().ExecuteLater(statement); }
 
 int TMySQLHandlerCore::InsertGetId(const TSql& insert, const TSql& idQuery) {
   return Connection().InsertGetId(insert, idQuery);

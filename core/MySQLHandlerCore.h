@@ -35,6 +35,8 @@ class TMySQLHandlerCore {
   [[nodiscard]] bool QueryInt(int& value, const TSql& statement);
   [[nodiscard]] bool QueryList(TRowList* list, const TSql& statement, const TRowClass& rowClass = RowClass<TAncientDataObject>());
   [[nodiscard]] bool Execute(const TSql& statement);
+  // A write held back under write-behind (TMySQLConnection::ExecuteLater).
+  [[nodiscard]] bool ExecuteLater(const TSql& statement);
   [[nodiscard]] int InsertGetId(const TSql& insert, const TSql& idQuery);
 
   int Login(const QString& userName, const QString& password);

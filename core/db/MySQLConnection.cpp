@@ -643,6 +643,13 @@ bool TMySQLConnection::Execute(const TSql& statement) {
   });
 }
 
+bool TMySQLConnection::ExecuteLater(const TSql& statement) { return Execute(statement); }
+
+bool TMySQLConnection::SetWriteBehind(bool on) {
+  FWriteBehind = false;
+  return !on;
+}
+
 bool TMySQLConnection::StreamRows(const TSql& statement, const std::function<void(st_mysql_res*)>& begin,
                                   const std::function<void(const TFetchedRow&)>& visit) {
   return Run(statement, [&](QString& error) {

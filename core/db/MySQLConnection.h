@@ -185,6 +185,21 @@ class TMySQLConnection {
   [[nodiscard]] bool SelectInt(int& value, const TSql& statement);
   [[nodiscard]] bool Execute(const TSql& statement);
   [[nodiscard]] bool ExecuteScript(const TSql& statement) { return Execute(statement); }
+  // A write inside a guarded transaction whose caller needs nothing of it
+  // but that it ran. While write-behind is on it is held back and reaches
+  // the server in one packet with the next statement this connection sends,
+  // in the order written: a transaction then costs a round trip for each
+  // answer it needs, not for each statement. A held write that fails fails
+  // the statement it went with and the whole transaction, with its own error
+  // text; the guard's rollback drops what is still held. Outside a
+  // transaction, or with write-behind off, it is Execute. AffectedRows() is
+  // not its answer.
+  [[nodiscard]] bool ExecuteLater(const TSql& statement);
+  // Write-behind on or off for this session (the server then takes several
+  // statements a packet); false, and off, when the server refused. Turned
+  // on only around runs of statements the program built itself.
+  bool SetWriteBehind(bool on);
+  bool WriteBehind() const { return FWriteBehind; }
   [[nodiscard]] bool SelectObjects(TRowList* list, const TSql& statement,
                      const TRowClass& rowClass = RowClass<TAncientDataObject>());
   [[nodiscard]] bool SelectRows(TRowList* list, const TSql& statement) {
@@ -302,6 +317,7 @@ class TMySQLConnection {
   int FDirectPort = 0;  // 0: the program's direct database port
   bool FTablesLocked = false;
   QList<QPair<QString, QString>> FDeferredAudit;  // statement twin, moment
+  bool FWriteBehind = false;
   int FTransactionDepth = 0;
   bool FTransactionFailed = false;  // an inner guard rolled back: the outermost must too
   int FUnitDepth = 0;
