@@ -38,10 +38,15 @@ namespace {
 struct Figures {
   double seconds = 0;
   qint64 statements = 0;
+  qint64 roundTrips = 0;
   int invoices = 0;
   int failed = 0;
-  // statements and invoices per kind
-  std::map<QString, std::pair<qint64, int>> kinds;
+  // statements, round trips and invoices per kind
+  struct Kind {
+    qint64 statements = 0, roundTrips = 0;
+    int invoices = 0;
+  };
+  std::map<QString, Kind> kinds;
 };
 
 TMySQLConnection& Connected(TMySQLConnection& conn, const test::TestDatabase& db, int port) {
@@ -85,7 +90,7 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached) {
   TMySQLHandler handler(&conn, &settings);
 
   Figures out;
-  std::vector<qint64> counts;
+  std::vector<std::pair<qint64, qint64>> counts;  // statements, round trips
   counts.reserve(cached.size());
   const int lastBefore = db.Scalar("SELECT IFNULL(MAX(inv_id), 0) FROM inv_main_header").toInt();
   QElapsedTimer timer;
@@ -93,19 +98,23 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached) {
   const qint64 start = conn.StatementCount();
   // LEDVIK_BENCH_UNPLANNED: every invoice reads its own cached rows and balance.
   TFinalizeRunScope scope(handler, qEnvironmentVariableIsSet("LEDVIK_BENCH_UNPLANNED") ? QList<int>() : cached);
+  // LEDVIK_BENCH_NO_WRITE_BEHIND: every statement is a round trip of its own.
+  if (qEnvironmentVariableIsSet("LEDVIK_BENCH_NO_WRITE_BEHIND")) (void)conn.SetWriteBehind(false);
+  const qint64 startTrips = conn.RoundTrips();
   for (int id : cached) {
-    const qint64 before = conn.StatementCount();
+    const qint64 before = conn.StatementCount(), tripsBefore = conn.RoundTrips();
     QList<int> ids;
     bool e1 = false, e2 = false;
     if (handler.FinalizeInvoice(id, ids, e1, e2, false)) {
       ++out.invoices;
-      counts.push_back(conn.StatementCount() - before);
+      counts.push_back({conn.StatementCount() - before, conn.RoundTrips() - tripsBefore});
     } else {
       ++out.failed;
     }
   }
   out.seconds = timer.nsecsElapsed() / 1e9;
   out.statements = conn.StatementCount() - start;
+  out.roundTrips = conn.RoundTrips() - startTrips;
 
   // The kinds, read after the timed part: issued invoices in the order issued.
   auto rows = conn.Select(Sql("SELECT paymode, sum > pu_rendezendo FROM inv_main_header WHERE inv_id > %1 "
@@ -119,8 +128,9 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached) {
                                                                           : QStringLiteral("transfer");
     if (credit) kind += QStringLiteral("+overpayment");
     auto& k = out.kinds[kind];
-    k.first += counts[static_cast<size_t>(i)];
-    ++k.second;
+    k.statements += counts[static_cast<size_t>(i)].first;
+    k.roundTrips += counts[static_cast<size_t>(i)].second;
+    ++k.invoices;
   }
   // LEDVIK_BENCH_DIGEST: the checksums of what the run stored, to compare two
   // ways of issuing the same invoices.
@@ -136,12 +146,13 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached) {
 }
 
 void Print(const char* mode, int contracts, const Figures& f) {
-  std::printf("%-8s %6d contracts  %6d invoices (%d failed)  %8.2f s  %8.1f invoices/s  %6.1f statements/invoice\n",
+  std::printf("%-8s %6d contracts  %6d invoices (%d failed)  %8.2f s  %8.1f invoices/s  %6.1f statements/invoice"
+              "  %5.1f round trips/invoice\n",
               mode, contracts, f.invoices, f.failed, f.seconds, f.invoices / f.seconds,
-              f.invoices ? double(f.statements) / f.invoices : 0.0);
+              f.invoices ? double(f.statements) / f.invoices : 0.0, f.invoices ? double(f.roundTrips) / f.invoices : 0.0);
   for (const auto& [kind, k] : f.kinds)
-    std::printf("           %-22s %6d invoices  %6.1f statements/invoice\n", qPrintable(kind), k.second,
-                double(k.first) / k.second);
+    std::printf("           %-22s %6d invoices  %6.1f statements/invoice  %5.1f round trips/invoice\n",
+                qPrintable(kind), k.invoices, double(k.statements) / k.invoices, double(k.roundTrips) / k.invoices);
   std::fflush(stdout);
 }
 

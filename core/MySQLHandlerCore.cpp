@@ -179,7 +179,8 @@ void TMySQLHandlerCore::LogLogin(bool success, const QString& userName, int code
 }
 
 void TMySQLHandlerCore::WriteAppLog(const QString& text, const QString& kind) {
-  (void)Execute(Sql("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES (%1, %2, %3, %4)",
+  // As the operator log (WriteOperatorLog): held under write-behind.
+  (void)ExecuteLater(Sql("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES (%1, %2, %3, %4)",
               {SqlText(kind), Settings().UserId(), SqlDateTime(QDateTime::currentDateTime()), SqlText(text)}));
 }
 

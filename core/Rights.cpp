@@ -89,8 +89,10 @@ void WriteOperatorLog(const QString& message, const QString& program, int locati
 
 void WriteOperatorLog(TMySQLConnection& c, const TSystemSettings& s, const QString& message, const QString& program,
                       int locationId, int clientId, int packageId) {
-  // The operator log is written as well as it can be: the connection logs a failure.
-  (void)c.Execute(Sql("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, "
+  // The operator log is written as well as it can be: the connection logs a
+  // failure. Under write-behind the row goes with the transaction's next
+  // statement, and a row that cannot be written fails it like its other writes.
+  (void)c.ExecuteLater(Sql("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, "
                 "location_id, client_id, package_id, user_id) VALUES ('NodREL', 'user', 'notice', 'notice', "
                 "'0d', NOW(), %1, %2, '0', %3, %4, %5, %6)",
                 {SqlText(program), SqlText(message), locationId, clientId, packageId, s.UserId()}));

@@ -343,7 +343,13 @@ int TFinalize::UseOverpaymentsOnNewInvoice(int payerId, int sum, int companyId,
 
 TFinalizeRunScope::TFinalizeRunScope(TFinalize& handler, const QList<int>& cacheIds) : FHandler(handler) {
   TFinalize::TRunFacts& run = FHandler.FRun;
-  if (++run.depth == 1) FHandler.KeepAdminRecipients(true);
+  if (++run.depth == 1) {
+    FHandler.KeepAdminRecipients(true);
+    // The run's writes that need no answer go with the next statement: an
+    // invoice then costs a few round trips instead of one a statement.
+    TMySQLConnection& conn = FHandler.Connection();
+    run.switchedWriteBehind = !conn.WriteBehind() && conn.SetWriteBehind(true);
+  }
   if (cacheIds.isEmpty()) return;
   run.plan = cacheIds;
   run.planIndex.clear();
@@ -354,6 +360,7 @@ TFinalizeRunScope::TFinalizeRunScope(TFinalize& handler, const QList<int>& cache
 
 TFinalizeRunScope::~TFinalizeRunScope() {
   if (--FHandler.FRun.depth == 0) {
+    if (FHandler.FRun.switchedWriteBehind) (void)FHandler.Connection().SetWriteBehind(false);  // a refusal is logged; nothing is held after it
     FHandler.FRun = TFinalize::TRunFacts();
     FHandler.KeepAdminRecipients(false);
   }
@@ -498,7 +505,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
 
   // 1. The remarks go; the period follows the lines.
   if (!prefetched) {
-    if (!Execute(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {cacheId})) ||
+    if (!ExecuteLater(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {cacheId})) ||
         !UpdateCachedInvoicePeriod(cacheId))
       return false;
   } else {
@@ -509,7 +516,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
     const TLinesPeriod span = LinesPeriod(lines);
     const QDate start = span.start.isValid() ? span.start : periodStart;
     const QDate end = span.end.isValid() ? span.end : periodEnd;
-    if ((pre.comments && !Execute(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {cacheId}))) ||
+    if ((pre.comments && !ExecuteLater(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {cacheId}))) ||
         ((start != periodStart || end != periodEnd) && !UpdateCachedInvoicePeriod(cacheId)))
       return false;
     periodStart = start;
@@ -716,7 +723,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
                    QStringLiteral("Számla kiállításra került (") + QString::number(inv.FYear) + QStringLiteral(" / ") +
                        IntToStrPadLeft(inv.FSerial, 6, u'0') + u')',
                    QStringLiteral("chng_invoice"), inv.FLocationId, inv.FPayerId);
-  if (credit > 0 && !Execute(Sql("UPDATE inv_main_header SET omit = 1 WHERE inv_id = %1", {inv.FInvoiceId})))
+  if (credit > 0 && !ExecuteLater(Sql("UPDATE inv_main_header SET omit = 1 WHERE inv_id = %1", {inv.FInvoiceId})))
     return false;
 
   // 12. The lines, in one statement, each lowering the stock of its
@@ -736,7 +743,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
                      inv.FLocationId, it->FPackageId, SqlText(it->FSpecialText), settings.UserId(),
                      SqlText(it->FQuantityValue), SqlText(it->FQuantityUnit), SqlText(it->FItemRule), it->FItemCode});
   if (!lineRows.isEmpty() &&
-      !Execute(TSql("INSERT INTO inv_header_items (inv_id, szj, nev, mennyiseg, egysegar, kedvezmeny, netto, "
+      !ExecuteLater(TSql("INSERT INTO inv_header_items (inv_id, szj, nev, mennyiseg, egysegar, kedvezmeny, netto, "
                     "afakulcs, afaosszeg, brutto, ctrnr, loginname, item_start, item_end, tetel_id, location_id, "
                     "package_id, special_text, user_id, menny_ertek, menny_mertek, item_rule, item_code) VALUES ") +
                lineRows))
@@ -751,7 +758,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
       cases += Sql(" WHEN %1 THEN %2", {item, quantity});
       items << item;
     }
-    if (!Execute(Sql("UPDATE inv_cache_extra_items SET darab = darab - CASE id%1 END "
+    if (!ExecuteLater(Sql("UPDATE inv_cache_extra_items SET darab = darab - CASE id%1 END "
                      "WHERE id IN (%2) AND tipus = 0 AND flag = 0",
                      {cases, SqlIntList(items)})))
       return false;
@@ -762,7 +769,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
 
   // 16, before any payment: a payment moves the paid amount of this row.
   const int count = settings.GetSetting(QStringLiteral("SzolgCount")).AsInteger();
-  if (!Execute(Sql("INSERT INTO inv_main_extra (inv_main_id, print_count, print_max, print_copy_count, payed_in, "
+  if (!ExecuteLater(Sql("INSERT INTO inv_main_extra (inv_main_id, print_count, print_max, print_copy_count, payed_in, "
                    "user_id) VALUES (%1, %2, %3, 0, 0, %4)",
                    {inv.FInvoiceId, std::min(count, inv.FEInvoice), count, settings.UserId()})))
     return false;
@@ -796,7 +803,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   }
 
   // 15.
-  if (inv.FLocationId >= 1 && !Execute(Sql("UPDATE inv_clients SET last_inv_date = %1 WHERE location_id = %2",
+  if (inv.FLocationId >= 1 && !ExecuteLater(Sql("UPDATE inv_clients SET last_inv_date = %1 WHERE location_id = %2",
                                            {SqlDate(inv.FIssueDate), inv.FLocationId})))
     return false;
 
@@ -814,7 +821,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
              QString(), 0, 0, paymentId))
       return false;
     if (FLastCashReceiptId > 0) {
-      if (!Execute(Sql("INSERT INTO inv_autoprint (inv_id, user_id) VALUES (%1, %2)",
+      if (!ExecuteLater(Sql("INSERT INTO inv_autoprint (inv_id, user_id) VALUES (%1, %2)",
                        {FLastCashReceiptId, settings.UserId()})))
         return false;
       FLastCashReceiptId = 0;
@@ -833,10 +840,10 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   // 20. What the lines billed is now invoiced: a fee keeps the late invoice
   // it was charged for (keso_*) and records the invoice that charged it.
   if (!lateFees.isEmpty() &&
-      !Execute(Sql("UPDATE inv_kesedelmi_dijak SET inv_nr = %1, keltdatum = %2, flag = 0 WHERE id IN (%3)",
+      !ExecuteLater(Sql("UPDATE inv_kesedelmi_dijak SET inv_nr = %1, keltdatum = %2, flag = 0 WHERE id IN (%3)",
                    {inv.FSerial, SqlDate(inv.FIssueDate), SqlIntList(lateFees)})))
     return false;
-  if (!onceItems.isEmpty() && !Execute(Sql("UPDATE inv_services_once SET inv_id = %1 WHERE id IN (%2)",
+  if (!onceItems.isEmpty() && !ExecuteLater(Sql("UPDATE inv_services_once SET inv_id = %1 WHERE id IN (%2)",
                                            {inv.FInvoiceId, SqlIntList(onceItems)})))
     return false;
 

@@ -111,6 +111,7 @@ class TFinalize : public virtual TFinalisation,
   };
   struct TRunFacts {
     int depth = 0;
+    bool switchedWriteBehind = false;  // the run turned it on and turns it off
     bool loaded = false;
     QHash<int, int> overdue;
     QSet<int> withCredit;

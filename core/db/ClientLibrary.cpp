@@ -147,6 +147,8 @@ unsigned long mysql_escape_string(char* to, const char* from, unsigned long n) {
 int mysql_set_character_set(MYSQL* m, const char* cs) { LEDVIK_PROC(mysql_set_character_set)(m, cs); }
 int mysql_ping(MYSQL* m) { LEDVIK_PROC(mysql_ping)(m); }
 const char* mysql_get_server_info(MYSQL* m) { LEDVIK_PROC(mysql_get_server_info)(m); }
+int mysql_next_result(MYSQL* m) { LEDVIK_PROC(mysql_next_result)(m); }
+int mysql_set_server_option(MYSQL* m, enum enum_mysql_set_option o) { LEDVIK_PROC(mysql_set_server_option)(m, o); }
 
 #undef LEDVIK_PROC
 }  // namespace client

@@ -82,6 +82,8 @@ unsigned long mysql_escape_string(char* to, const char* from, unsigned long leng
 int mysql_set_character_set(MYSQL* mysql, const char* csname);
 int mysql_ping(MYSQL* mysql);
 const char* mysql_get_server_info(MYSQL* mysql);
+int mysql_next_result(MYSQL* mysql);
+int mysql_set_server_option(MYSQL* mysql, enum enum_mysql_set_option option);
 }  // namespace client
 
 }  // namespace ledvik

@@ -29,7 +29,13 @@ TTransaction::TTransaction(TMySQLConnection& connection) : FConnection(connectio
     ++FConnection.FTransactionDepth;
     return;
   }
-  FOpen = FConnection.Execute(TSql("START TRANSACTION"));
+  // Under write-behind it goes with the transaction's first statement.
+  if (FConnection.FWriteBehind && FConnection.FConnected && !FConnection.FTablesLocked) {
+    FConnection.Hold(TSql("START TRANSACTION"));
+    FOpen = true;
+  } else {
+    FOpen = FConnection.Execute(TSql("START TRANSACTION"));
+  }
   if (!FOpen) {
     FConnection.EndUnit(true);
     return;
@@ -54,8 +60,10 @@ bool TTransaction::Commit() {
   bool ok = !FConnection.FTransactionFailed;
   if (!FJoined) {
     if (ok) FConnection.FlushDeferredAudit();
-    ok = ok && FConnection.Execute(TSql("COMMIT"));
+    // A held write that failed on the way stops the commit.
+    ok = ok && !FConnection.FTransactionFailed && FConnection.Execute(TSql("COMMIT"));
     if (!ok) {
+      FConnection.DropHeld();
       (void)FConnection.Execute(TSql("ROLLBACK"));  // its own failure adds nothing to the first error
       FConnection.DropDeferredAudit();
     }
@@ -69,6 +77,7 @@ void TTransaction::Rollback() {
   if (FJoined)
     FConnection.FTransactionFailed = true;
   else {
+    FConnection.DropHeld();
     (void)FConnection.Execute(TSql("ROLLBACK"));  // the unit has failed either way
     FConnection.DropDeferredAudit();
   }

@@ -279,6 +279,7 @@ void TMySQLConnection::CloseHandle() {
   FConnected = false;
   // The server rolled back an open transaction, and its audit rows with it.
   if (FTransactionDepth > 0) DropDeferredAudit();
+  DropHeld();
   FTransactionDepth = 0;
   FTransactionFailed = false;
 }
@@ -414,6 +415,7 @@ void TMySQLConnection::CheckLost() {
   // The server dropped the session's locks; the rows held back for them can
   // no longer be written and stay only in the log.
   for (const auto& row : std::exchange(FDeferredAudit, {})) Log(QStringLiteral("audit row lost: ") + row.first);
+  DropHeld();
 }
 
 void TMySQLConnection::FireLostHooks() {
@@ -436,8 +438,119 @@ void TMySQLConnection::EndUnit(bool failed) {
 }
 
 bool TMySQLConnection::SendRaw(const QByteArray& bytes) {
+  if (!FHeld.empty()) return SendWithHeld(bytes);
   ++FStatementCount;
+  ++FRoundTrips;
   return client::mysql_real_query(FHandle, bytes.constData(), static_cast<unsigned long>(bytes.size())) == 0;
+}
+
+// --- Write-behind ------------------------------------------------------------
+
+bool TMySQLConnection::ExecuteLater(const TSql& statement) {
+  // Only a plain write is held: a lock or transaction statement changes
+  // what the held ones run under.
+  const QString verb = StatementVerb(statement.text());
+  if (!Holding() || !statement.ok() || !FConnected || !FHandle ||
+      !(verb == u"INSERT" || verb == u"UPDATE" || verb == u"DELETE" || verb == u"REPLACE"))
+    return Execute(statement);
+  FAffectedRows = 0;
+  Hold(statement);
+  FLastError.clear();
+  return true;
+}
+
+void TMySQLConnection::Hold(const TSql& statement) {
+  // Far below the server's packet limit, whatever the held rows hold.
+  constexpr qsizetype kHeldBytes = 512 * 1024;
+  if (FHeldBytes + statement.text().size() > kHeldBytes && !SendHeld()) {
+    // The failure is the transaction's now; what follows is not sent.
+    FTransactionFailed = true;
+    return;
+  }
+  Log(QStringLiteral("Executing DB Query (held): ") + statement.shown());
+  FHeld.push_back(statement);
+  FHeldBytes += statement.text().size();
+  if (FAuditEnabled) AuditRowOf(statement);
+}
+
+bool TMySQLConnection::SendWithHeld(const QByteArray& bytes) {
+  const std::vector<TSql> held = std::exchange(FHeld, {});
+  FHeldBytes = 0;
+  FHeldError.clear();
+  QByteArray packet;
+  for (const TSql& h : held) packet += ToLatin2(h.text()) + ";\n";
+  packet += bytes;
+  FStatementCount += qint64(held.size()) + 1;
+  ++FRoundTrips;
+  // The server answers the statements one by one and stops at the first
+  // that fails: the rest, and bytes, do not run.
+  int status = client::mysql_real_query(FHandle, packet.constData(), static_cast<unsigned long>(packet.size()));
+  for (const TSql& h : held) {
+    if (status != 0) {
+      FHeldError = status > 0 ? QueryError(h)
+                              : QStringLiteral("ERROR: Cannot execute query [") + h.shown() +
+                                    QStringLiteral("] \nMySQL message: the server answered none of what followed it");
+      FTransactionFailed = true;
+      return false;
+    }
+    if (MYSQL_RES* rows = client::mysql_store_result(FHandle)) client::mysql_free_result(rows);
+    NoteInsertId(h.text());
+    status = client::mysql_next_result(FHandle);  // 0: the next one's answer, > 0: it failed, -1: none came
+  }
+  return status == 0;
+}
+
+bool TMySQLConnection::SendHeld() {
+  if (FHeld.empty()) return true;
+  const TSql last = FHeld.back();
+  FHeld.pop_back();
+  QString error;
+  try {
+    if (SendRaw(ToLatin2(last.text()))) {
+      if (MYSQL_RES* rows = client::mysql_store_result(FHandle)) client::mysql_free_result(rows);
+      NoteInsertId(last.text());
+    } else {
+      error = FHeldError.isEmpty() ? QueryError(last) : std::exchange(FHeldError, {});
+    }
+  } catch (const ClientLibraryError& e) {
+    error = QStringLiteral("EXCEPTION: ") + e.message();
+  }
+  if (error.isEmpty()) return true;
+  FTransactionFailed = true;
+  SetLastError(last.Redact(error));
+  CheckLost();
+  FireLostHooks();
+  return false;
+}
+
+void TMySQLConnection::DropHeld() {
+  for (const TSql& h : std::exchange(FHeld, {})) Log(QStringLiteral("held query dropped: ") + h.shown());
+  FHeldBytes = 0;
+}
+
+bool TMySQLConnection::SetWriteBehind(bool on) {
+  if (on == FWriteBehind) return true;
+  // What is held goes before the switch; its failure is its transaction's.
+  if (!on) (void)SendHeld();
+  if (!FConnected || !FHandle) {
+    FWriteBehind = false;
+    return !on;
+  }
+  bool ok = false;
+  try {
+    ++FRoundTrips;
+    ok = client::mysql_set_server_option(FHandle, on ? MYSQL_OPTION_MULTI_STATEMENTS_ON
+                                                     : MYSQL_OPTION_MULTI_STATEMENTS_OFF) == 0;
+    if (!ok) {
+      Log(QStringLiteral("ERROR: write-behind not switched: ") + ClientError());
+      CheckLost();
+      FireLostHooks();
+    }
+  } catch (const ClientLibraryError& e) {
+    Log(QStringLiteral("EXCEPTION: ") + e.message());
+  }
+  FWriteBehind = on && ok;
+  return ok;
 }
 
 QString TMySQLConnection::QueryError(const TSql& statement) const {
@@ -470,7 +583,7 @@ bool TMySQLConnection::Send(const TSql& statement, QString& error) {
     return false;
   }
   if (!RunQuery(statement)) {
-    error = QueryError(statement);
+    error = FHeldError.isEmpty() ? QueryError(statement) : std::exchange(FHeldError, {});
     CheckLost();
     return false;
   }
@@ -512,29 +625,35 @@ void TMySQLConnection::AuditQuery(const TSql& statement, bool succeeded) {
   FStartTick = FTimer.isValid() ? static_cast<int>(FTimer.elapsed()) : 0;
   if (!FAuditEnabled) return;
   Log(QStringLiteral("<sql>: QUERY=") + statement.shown());
-  const QString upper = statement.text().toUpper();
-  const bool logInsert = IsLogInsert(statement.text());
   try {
     // The id is read from this statement's own answer, before the audit row
     // (an insert of its own) could replace it.
-    if (succeeded && FHandle && StatementVerb(statement.text()) == u"INSERT" && !logInsert) {
-      const my_ulonglong id = client::mysql_insert_id(FHandle);
-      if (id != 0) FLastInsertId = static_cast<int>(id);
-    }
-    if (IsDataChanging(statement.text()) && !logInsert && upper != kUnauditedSchemaStatement && FConnected) {
-      const QString moment = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-      // Under LOCK TABLES no other table can be written: hold the row back.
-      // In a transaction the rows go with its commit, in one statement (and
-      // with its rollback, as written ones would).
-      if (FTablesLocked || FTransactionDepth > 0)
-        FDeferredAudit.append({statement.shown(), moment});
-      else
-        WriteAuditRow(statement.shown(), moment);
-    }
+    if (succeeded) NoteInsertId(statement.text());
+    AuditRowOf(statement);
   } catch (const ClientLibraryError& e) {
     Log(QStringLiteral("EXCEPTION: ") + e.message());
   }
   Log(QStringLiteral("<sql>: Takes %1 msec").arg(FStartTick));
+}
+
+void TMySQLConnection::NoteInsertId(const QString& text) {
+  if (!FAuditEnabled || !FHandle || StatementVerb(text) != u"INSERT" || IsLogInsert(text)) return;
+  const my_ulonglong id = client::mysql_insert_id(FHandle);
+  if (id != 0) FLastInsertId = static_cast<int>(id);
+}
+
+void TMySQLConnection::AuditRowOf(const TSql& statement) {
+  if (!IsDataChanging(statement.text()) || IsLogInsert(statement.text()) ||
+      statement.text().toUpper() == kUnauditedSchemaStatement || !FConnected)
+    return;
+  const QString moment = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  // Under LOCK TABLES no other table can be written: hold the row back.
+  // In a transaction the rows go with its commit, in one statement (and
+  // with its rollback, as written ones would).
+  if (FTablesLocked || FTransactionDepth > 0)
+    FDeferredAudit.append({statement.shown(), moment});
+  else
+    WriteAuditRow(statement.shown(), moment);
 }
 
 TSql TMySQLConnection::AuditValues(const QString& shownStatement, const QString& moment) const {
@@ -544,7 +663,14 @@ TSql TMySQLConnection::AuditValues(const QString& shownStatement, const QString&
 void TMySQLConnection::WriteAuditRows(const TSql& values) {
   const TSql sql = TSql("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES ") + values;
   // A statement text Latin-2 cannot hold was refused before it was sent.
-  if (sql.ok() && !SendRaw(ToLatin2(sql.text()))) CheckLost();
+  if (!sql.ok()) return;
+  // With the held writes they belong to, before the commit.
+  if (Holding()) {
+    FHeld.push_back(sql);
+    FHeldBytes += sql.text().size();
+    return;
+  }
+  if (!SendRaw(ToLatin2(sql.text()))) CheckLost();
 }
 
 void TMySQLConnection::WriteAuditRow(const QString& shownStatement, const QString& moment) {
@@ -643,13 +769,6 @@ bool TMySQLConnection::Execute(const TSql& statement) {
   });
 }
 
-bool TMySQLConnection::ExecuteLater(const TSql& statement) { return Execute(statement); }
-
-bool TMySQLConnection::SetWriteBehind(bool on) {
-  FWriteBehind = false;
-  return !on;
-}
-
 bool TMySQLConnection::StreamRows(const TSql& statement, const std::function<void(st_mysql_res*)>& begin,
                                   const std::function<void(const TFetchedRow&)>& visit) {
   return Run(statement, [&](QString& error) {
@@ -714,7 +833,9 @@ int TMySQLConnection::ExecAffected(const TSql& statement) {
   }
   if (!FHandle || !FConnected) return -1;
   try {
+    if (!SendHeld()) return -1;
     ++FStatementCount;
+    ++FRoundTrips;
     const int n = QueryAffectedRows(FHandle, ToLatin2(statement.text()));
     if (n >= 0) {
       TrackTableLocks(statement.text().toUpper());

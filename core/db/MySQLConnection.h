@@ -236,8 +236,10 @@ class TMySQLConnection {
   bool AuditEnabled() const { return FAuditEnabled; }
   int ElapsedMsec() const { return FStartTick; }
 
-  // Statements sent to the server since construction (audit rows included).
+  // Statements sent to the server since construction (audit rows included),
+  // and the packets they went in.
   qint64 StatementCount() const { return FStatementCount; }
+  qint64 RoundTrips() const { return FRoundTrips; }
 
   // The ports, the database name and local mode are the program's values
   // (core/Constants.h); a test may point one connection elsewhere.
@@ -277,6 +279,18 @@ class TMySQLConnection {
                   const std::function<void(const TFetchedRow&)>& visit);
   void LogFetchTime(const QElapsedTimer& fetch) const;
   bool SendRaw(const QByteArray& bytes);
+  // Write-behind: whether a write is held now, holding one (its audit row
+  // taken at once: a failure fails the transaction and drops the row with
+  // it), sending the held writes ahead of bytes in one packet (false with
+  // FHeldError when one of them failed: then neither the rest nor bytes
+  // ran), or on their own, and dropping them with a rollback.
+  bool Holding() const { return FWriteBehind && FTransactionDepth > 0 && !FTablesLocked; }
+  void Hold(const TSql& statement);
+  bool SendWithHeld(const QByteArray& bytes);
+  bool SendHeld();
+  void DropHeld();
+  void NoteInsertId(const QString& statementText);
+  void AuditRowOf(const TSql& statement);
   void SetLastError(const QString& text);
   void FinishQuery(const TSql& statement, const QString& error);
   void AuditQuery(const TSql& statement, bool succeeded);
@@ -318,6 +332,10 @@ class TMySQLConnection {
   bool FTablesLocked = false;
   QList<QPair<QString, QString>> FDeferredAudit;  // statement twin, moment
   bool FWriteBehind = false;
+  std::vector<TSql> FHeld;
+  qsizetype FHeldBytes = 0;
+  QString FHeldError;
+  qint64 FRoundTrips = 0;
   int FTransactionDepth = 0;
   bool FTransactionFailed = false;  // an inner guard rolled back: the outermost must too
   int FUnitDepth = 0;

@@ -539,6 +539,92 @@ TEST_F(AuditTest, RowsOfATransactionGoWithItsCommit) {
   EXPECT_EQ(AuditRows(), before + 3);
 }
 
+// Under write-behind a transaction's writes that need no answer travel with
+// the next statement sent: they run in order before it, and it sees them.
+TEST_F(AuditTest, HeldWritesGoInOnePacketWithTheNextStatement) {
+  ASSERT_TRUE(conn.SetWriteBehind(true));
+  const int audited = AuditRows();
+  const qint64 trips = conn.RoundTrips(), sent = conn.StatementCount();
+  {
+    TTransaction transaction(conn);
+    ASSERT_TRUE(transaction.Ok());
+    ASSERT_TRUE(conn.ExecuteLater("INSERT INTO t (v) VALUES ('a')"));
+    ASSERT_TRUE(conn.ExecuteLater("INSERT INTO t (v) VALUES ('b')"));
+    ASSERT_TRUE(conn.ExecuteLater("UPDATE t SET v = 'c' WHERE v = 'a'"));
+    EXPECT_EQ(conn.RoundTrips(), trips);  // nothing sent yet
+    auto rows = conn.Select("SELECT v FROM t ORDER BY id");
+    ASSERT_TRUE(rows) << conn.LastError().toStdString();
+    ASSERT_EQ(rows->RowCount(), 2);
+    EXPECT_EQ(rows->GetRow(0)->GetField(0)->AsString(), "c");
+    EXPECT_EQ(conn.RoundTrips(), trips + 1);
+    EXPECT_EQ(conn.LastInsertId(), 2);  // the held inserts' own ids
+    ASSERT_TRUE(conn.ExecuteLater("DELETE FROM t WHERE v = 'b'"));
+    ASSERT_TRUE(transaction.Commit()) << conn.LastError().toStdString();
+  }
+  // START TRANSACTION, 3 writes, SELECT | DELETE, the audit rows, COMMIT.
+  EXPECT_EQ(conn.RoundTrips(), trips + 2);
+  EXPECT_EQ(conn.StatementCount(), sent + 8);
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(v) FROM t"), "c");
+  EXPECT_EQ(AuditRows(), audited + 4);
+  EXPECT_EQ(LastAudit(), "DELETE FROM t WHERE v = 'b'");
+
+  // Outside a transaction, and with write-behind off, a write runs at once.
+  ASSERT_TRUE(conn.ExecuteLater("UPDATE t SET v = 'd'"));
+  EXPECT_EQ(db->Scalar("SELECT v FROM t"), "d");
+  ASSERT_TRUE(conn.SetWriteBehind(false));
+  {
+    TTransaction transaction(conn);
+    ASSERT_TRUE(conn.ExecuteLater("UPDATE t SET v = 'e'"));
+    EXPECT_EQ(conn.AffectedRows(), 1);
+  }
+  EXPECT_EQ(db->Scalar("SELECT v FROM t"), "d");
+  EXPECT_FALSE(conn.Execute("SELECT 1; SELECT 2"));  // one statement a packet again
+}
+
+// A held write that fails stops the packet it went in: nothing after it
+// runs, the statement it went with answers its error, and the transaction
+// keeps nothing, wherever the failure comes to light. A rollback sends
+// nothing of what is held.
+TEST_F(AuditTest, AHeldWriteThatFailsLeavesNothing) {
+  ASSERT_TRUE(conn.SetWriteBehind(true));
+  const int audited = AuditRows();
+  for (const char* at : {"select", "insert id", "affected rows", "commit"}) {
+    SCOPED_TRACE(at);
+    db->Exec("TRUNCATE t");
+    {
+      TTransaction transaction(conn);
+      ASSERT_TRUE(conn.ExecuteLater("INSERT INTO t (id, v) VALUES (1, 'a')"));
+      ASSERT_TRUE(conn.ExecuteLater("INSERT INTO t (id, v) VALUES (1, 'dup')"));
+      ASSERT_TRUE(conn.ExecuteLater("INSERT INTO t (id, v) VALUES (5, 'after')"));
+      const std::string where = at;
+      if (where == "select") EXPECT_FALSE(conn.Select("SELECT COUNT(*) FROM t"));
+      if (where == "insert id") EXPECT_EQ(conn.InsertGetId("INSERT INTO t (v) VALUES ('x')", TSql()), -1);
+      if (where == "affected rows") EXPECT_EQ(conn.ExecAffected("UPDATE t SET v = 'z'"), -1);
+      if (where != "commit") EXPECT_FALSE(transaction.Ok());
+      EXPECT_FALSE(transaction.Commit());
+      EXPECT_TRUE(conn.LastError().contains("VALUES (1, 'dup')")) << conn.LastError().toStdString();
+      EXPECT_TRUE(conn.LastError().contains("Duplicate")) << conn.LastError().toStdString();
+    }
+    EXPECT_EQ(conn.TransactionDepth(), 0);
+    EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM t"), "0");
+    EXPECT_EQ(AuditRows(), audited);
+  }
+  const qint64 trips = conn.RoundTrips();
+  {
+    TTransaction transaction(conn);
+    ASSERT_TRUE(conn.ExecuteLater("INSERT INTO t (v) VALUES ('never')"));
+  }
+  EXPECT_EQ(conn.RoundTrips(), trips + 1);  // the ROLLBACK alone
+  // The session goes on as before.
+  {
+    TTransaction transaction(conn);
+    ASSERT_TRUE(conn.ExecuteLater("INSERT INTO t (v) VALUES ('kept')"));
+    ASSERT_TRUE(transaction.Commit()) << conn.LastError().toStdString();
+  }
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(v) FROM t"), "kept");
+  EXPECT_EQ(AuditRows(), audited + 1);
+}
+
 TEST_F(AuditTest, SecretsAreMaskedInTheAuditRowAndTheErrorText) {
   const TSql update = Sql("UPDATE t SET v = %1 WHERE id = 1", {SqlSecret("titok'jelszo")});
   EXPECT_EQ(update.shown(), "UPDATE t SET v = '***' WHERE id = 1");

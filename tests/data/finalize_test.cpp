@@ -203,25 +203,40 @@ TEST_F(FinalizeTest, EInvoiceCountsAsPrintedAndChequeBecomesTransferForMode2) {
   EXPECT_EQ(Text("SELECT CONCAT(item_rule, '/', item_code) FROM inv_header_items"), "extra_item/12");
 }
 
+// In a run the writes that need no answer are held and sent with the next
+// statement (at the latest the commit): the refused line then fails the
+// packet it went in, and the rest of the invoice with it.
 TEST_F(FinalizeTest, FailureHalfWayLeavesNothing) {
-  Credit500();
-  const int payments = Count("SELECT COUNT(*) FROM inv_main_befizetes");
-  const int before = Balance(kPayer);
-  const int cacheId = Cached(kPayModeTransfer, 1230);
-  db->Exec("CREATE TRIGGER finalize_item_fail BEFORE INSERT ON inv_header_items FOR EACH ROW "
-           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'item refused'");
-  EXPECT_FALSE(Finalize(cacheId));
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_nr > 100"), 0);
-  EXPECT_EQ(Counter(), 100);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), payments);
-  EXPECT_EQ(Unused(kPayer), 500);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 1);
-  EXPECT_EQ(Count("SELECT darab FROM inv_cache_extra_items WHERE id = 950"), 10);
-  EXPECT_EQ(Balance(kPayer), before);
-  // The same invoice once the fault is gone takes the number no one used.
-  db->Exec("DROP TRIGGER finalize_item_fail");
-  ASSERT_TRUE(Finalize(cacheId)) << conn.LastError().toStdString();
-  EXPECT_EQ(Header("inv_nr").toInt(), 101);
+  for (bool run : {false, true}) {
+    SCOPED_TRACE(run ? "in a run" : "alone");
+    Fresh();
+    Credit500();
+    const int payments = Count("SELECT COUNT(*) FROM inv_main_befizetes");
+    const int before = Balance(kPayer);
+    const int cacheId = Cached(kPayModeTransfer, 1230);
+    std::optional<TFinalizeRunScope> scope;
+    if (run) scope.emplace(*handler, QList<int>{cacheId});
+    EXPECT_EQ(conn.WriteBehind(), run);
+    db->Exec("CREATE TRIGGER finalize_item_fail BEFORE INSERT ON inv_header_items FOR EACH ROW "
+             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'item refused'");
+    EXPECT_FALSE(Finalize(cacheId));
+    EXPECT_NE(conn.LastError().indexOf(QLatin1String("INSERT INTO inv_header_items")), -1)
+        << conn.LastError().toStdString();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_nr > 100"), 0);
+    EXPECT_EQ(Counter(), 100);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), payments);
+    EXPECT_EQ(Unused(kPayer), 500);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 1);
+    EXPECT_EQ(Count("SELECT darab FROM inv_cache_extra_items WHERE id = 950"), 10);
+    EXPECT_EQ(Balance(kPayer), before);
+    // The same invoice once the fault is gone takes the number no one used.
+    db->Exec("DROP TRIGGER finalize_item_fail");
+    ASSERT_TRUE(Finalize(cacheId)) << conn.LastError().toStdString();
+    EXPECT_EQ(Header("inv_nr").toInt(), 101);
+    EXPECT_EQ(Balance(kPayer), before - 1230);
+    EXPECT_EQ(Unused(kPayer), 0);
+  }
+  EXPECT_FALSE(conn.WriteBehind());
 }
 
 TEST_F(FinalizeTest, LinesFollowTheItemRulesAndMarkWhatTheyBill) {
@@ -322,12 +337,16 @@ TEST_F(FinalizeTest, IdListAndEInvoiceNoticeFollowTheInvoice) {
       {kPayModeTransfer, false, 0, false, false}, {3, false, 0, true, false},
       {kPayModeTransfer, true, 0, true, false},   {kPayModeTransfer, false, 1, false, true},
   };
+  for (bool run : {false, true})
   for (bool fail : {false, true})
     for (const IdCase& c : cases) {
       SCOPED_TRACE(testing::Message() << "pay mode " << c.payMode << ", collect all " << c.collectAll
-                                      << ", e-invoice " << c.einvoice << (fail ? ", failing" : ""));
+                                      << ", e-invoice " << c.einvoice << (fail ? ", failing" : "")
+                                      << (run ? ", in a run" : ""));
       Fresh();
       const int cacheId = Cached(c.payMode, 1000, c.einvoice);
+      std::optional<TFinalizeRunScope> scope;
+      if (run) scope.emplace(*handler, QList<int>{cacheId});
       if (fail) {  // the line bills a one-off item whose mark, the last step, fails: every earlier one is undone
         db->Exec("INSERT INTO inv_services_once (id) VALUES (77)");
         db->Exec(Sql("UPDATE inv_cache_items SET service_once_id = 77 WHERE inv_cache_id = %1", {cacheId}).text());
