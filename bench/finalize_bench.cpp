@@ -117,8 +117,9 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached) {
   out.roundTrips = conn.RoundTrips() - startTrips;
 
   // The kinds, read after the timed part: issued invoices in the order issued.
+  // (Not the cash receipts, which are headers too.)
   auto rows = conn.Select(Sql("SELECT paymode, sum > pu_rendezendo FROM inv_main_header WHERE inv_id > %1 "
-                              "ORDER BY inv_id",
+                              "AND inv_type = 0 ORDER BY inv_id",
                               {lastBefore}));
   for (int i = 0; rows && i < rows->RowCount() && i < static_cast<int>(counts.size()); ++i) {
     const int payMode = rows->GetRow(i)->GetField(0)->AsInteger();
