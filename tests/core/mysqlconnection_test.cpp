@@ -568,9 +568,13 @@ TEST_F(AuditTest, HeldWritesGoInOnePacketWithTheNextStatement) {
   EXPECT_EQ(AuditRows(), audited + 4);
   EXPECT_EQ(LastAudit(), "DELETE FROM t WHERE v = 'b'");
 
-  // Outside a transaction, and with write-behind off, a write runs at once.
-  ASSERT_TRUE(conn.ExecuteLater("UPDATE t SET v = 'd'"));
+  // Outside a transaction, and with write-behind off, a write runs at once;
+  // a statement ending in a semicolon leaves no answer behind.
+  ASSERT_TRUE(conn.ExecuteLater("UPDATE t SET v = 'd';"));
   EXPECT_EQ(db->Scalar("SELECT v FROM t"), "d");
+  auto after = conn.Select("SELECT COUNT(*) FROM t");
+  ASSERT_TRUE(after) << conn.LastError().toStdString();
+  EXPECT_EQ(after->GetRow(0)->GetField(0)->AsInteger(), 1);
   ASSERT_TRUE(conn.SetWriteBehind(false));
   {
     TTransaction transaction(conn);
