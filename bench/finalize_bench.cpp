@@ -10,8 +10,8 @@
 //   scripts/build && bash -c '. scripts/testdb.sh && ledvik_testdb_start &&
 //     build/bench/finalize_bench 1000 10000; s=$?; ledvik_testdb_stop; exit $s'
 // Arguments: the contract counts (default 1000 10000); the proxied mode runs
-// for the counts up to LEDVIK_BENCH_PROXY_MAX (default 1000). LEDVIK_BENCH_UNPLANNED and
-// LEDVIK_BENCH_DIGEST: see Run().
+// for the counts up to LEDVIK_BENCH_PROXY_MAX (default 1000). LEDVIK_BENCH_UNPLANNED,
+// LEDVIK_BENCH_NO_WRITE_BEHIND, LEDVIK_BENCH_RUN and LEDVIK_BENCH_DIGEST: see Run().
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -101,15 +101,32 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached) {
   // LEDVIK_BENCH_NO_WRITE_BEHIND: every statement is a round trip of its own.
   if (qEnvironmentVariableIsSet("LEDVIK_BENCH_NO_WRITE_BEHIND")) (void)conn.SetWriteBehind(false);
   const qint64 startTrips = conn.RoundTrips();
-  for (int id : cached) {
-    const qint64 before = conn.StatementCount(), tripsBefore = conn.RoundTrips();
-    QList<int> ids;
-    bool e1 = false, e2 = false;
-    if (handler.FinalizeInvoice(id, ids, e1, e2, false)) {
-      ++out.invoices;
-      counts.push_back({conn.StatementCount() - before, conn.RoundTrips() - tripsBefore});
-    } else {
-      ++out.failed;
+  if (qEnvironmentVariableIsSet("LEDVIK_BENCH_RUN")) {
+    // LEDVIK_BENCH_RUN: the operator's run, each issued invoice then taken
+    // out of the cache; an invoice's figures are what was sent up to the next.
+    qint64 before = conn.StatementCount(), tripsBefore = conn.RoundTrips();
+    TFinalizeRunResult result;
+    const auto next = [&](int index, int) {
+      if (index > 0) counts.push_back({conn.StatementCount() - before, conn.RoundTrips() - tripsBefore});
+      before = conn.StatementCount();
+      tripsBefore = conn.RoundTrips();
+      return true;
+    };
+    (void)handler.FinalizePreparedInvoices(cached, result, next);  // the failures are counted below
+    if (!cached.isEmpty()) counts.push_back({conn.StatementCount() - before, conn.RoundTrips() - tripsBefore});
+    out.invoices = result.issued;
+    out.failed = int(result.failures.size());
+  } else {
+    for (int id : cached) {
+      const qint64 before = conn.StatementCount(), tripsBefore = conn.RoundTrips();
+      QList<int> ids;
+      bool e1 = false, e2 = false;
+      if (handler.FinalizeInvoice(id, ids, e1, e2, false)) {
+        ++out.invoices;
+        counts.push_back({conn.StatementCount() - before, conn.RoundTrips() - tripsBefore});
+      } else {
+        ++out.failed;
+      }
     }
   }
   out.seconds = timer.nsecsElapsed() / 1e9;

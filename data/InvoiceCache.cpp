@@ -1016,7 +1016,8 @@ bool TInvoiceCache::DeleteCachedInvoice(int cacheId) {
   TMySQLConnection& c = Connection();
   const TSql one = CacheIdCondition(cacheId);
   TTransaction transaction(c);
-  return transaction.Ok() && c.Execute(DeleteLinesSQL(LinesOf(one))) && c.Execute(DeleteHeadersSQL(one)) &&
+  // In a finalisation run both go with the commit (write-behind).
+  return transaction.Ok() && c.ExecuteLater(DeleteLinesSQL(LinesOf(one))) && c.ExecuteLater(DeleteHeadersSQL(one)) &&
          transaction.Commit();
 }
 
