@@ -31,8 +31,7 @@ TTransaction::TTransaction(TMySQLConnection& connection) : FConnection(connectio
   }
   // Under write-behind it goes with the transaction's first statement.
   if (FConnection.FWriteBehind && FConnection.FConnected && !FConnection.FTablesLocked) {
-    FConnection.Hold(TSql("START TRANSACTION"));
-    FOpen = true;
+    FOpen = FConnection.Hold(TSql("START TRANSACTION"));
   } else {
     FOpen = FConnection.Execute(TSql("START TRANSACTION"));
   }

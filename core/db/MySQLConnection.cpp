@@ -454,23 +454,21 @@ bool TMySQLConnection::ExecuteLater(const TSql& statement) {
       !(verb == u"INSERT" || verb == u"UPDATE" || verb == u"DELETE" || verb == u"REPLACE"))
     return Execute(statement);
   FAffectedRows = 0;
-  Hold(statement);
+  if (!Hold(statement)) return false;
   FLastError.clear();
   return true;
 }
 
-void TMySQLConnection::Hold(const TSql& statement) {
-  // Far below the server's packet limit, whatever the held rows hold.
+bool TMySQLConnection::Hold(const TSql& statement) {
+  // Far below the server's packet limit, whatever the held rows hold; a
+  // failure of what went ahead is the transaction's, and this one is not held.
   constexpr qsizetype kHeldBytes = 512 * 1024;
-  if (FHeldBytes + statement.text().size() > kHeldBytes && !SendHeld()) {
-    // The failure is the transaction's now; what follows is not sent.
-    FTransactionFailed = true;
-    return;
-  }
+  if (FHeldBytes + statement.text().size() > kHeldBytes && !SendHeld()) return false;
   Log(QStringLiteral("Executing DB Query (held): ") + statement.shown());
   FHeld.push_back(statement);
   FHeldBytes += statement.text().size();
   if (FAuditEnabled) AuditRowOf(statement);
+  return true;
 }
 
 bool TMySQLConnection::SendWithHeld(const QByteArray& bytes) {
@@ -487,9 +485,10 @@ bool TMySQLConnection::SendWithHeld(const QByteArray& bytes) {
   int status = client::mysql_real_query(FHandle, packet.constData(), static_cast<unsigned long>(packet.size()));
   for (const TSql& h : held) {
     if (status != 0) {
-      FHeldError = status > 0 ? QueryError(h)
-                              : QStringLiteral("ERROR: Cannot execute query [") + h.shown() +
-                                    QStringLiteral("] \nMySQL message: the server answered none of what followed it");
+      FHeldError = h.Redact(status > 0 ? QueryError(h)
+                                       : QStringLiteral("ERROR: Cannot execute query [") + h.shown() +
+                                             QStringLiteral("] \nMySQL message: the server answered none of what "
+                                                            "followed it"));
       FTransactionFailed = true;
       return false;
     }

@@ -285,7 +285,7 @@ class TMySQLConnection {
   // FHeldError when one of them failed: then neither the rest nor bytes
   // ran), or on their own, and dropping them with a rollback.
   bool Holding() const { return FWriteBehind && FTransactionDepth > 0 && !FTablesLocked; }
-  void Hold(const TSql& statement);
+  bool Hold(const TSql& statement);
   bool SendWithHeld(const QByteArray& bytes);
   bool SendHeld();
   void DropHeld();

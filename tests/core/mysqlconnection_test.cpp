@@ -613,6 +613,14 @@ TEST_F(AuditTest, AHeldWriteThatFailsLeavesNothing) {
     EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM t"), "0");
     EXPECT_EQ(AuditRows(), audited);
   }
+  {
+    // The server's words quote the refused value: a secret is masked in them.
+    TTransaction transaction(conn);
+    ASSERT_TRUE(conn.ExecuteLater(Sql("INSERT INTO t (id, v) VALUES (%1, 'x')", {SqlSecret("titok")})));
+    EXPECT_FALSE(transaction.Commit());
+    EXPECT_TRUE(conn.LastError().contains("'***'")) << conn.LastError().toStdString();
+    EXPECT_FALSE(conn.LastError().contains("titok")) << conn.LastError().toStdString();
+  }
   const qint64 trips = conn.RoundTrips();
   {
     TTransaction transaction(conn);
