@@ -14,19 +14,25 @@ int TCashReceipts::NextCashReceiptNumber() { return DrawLockedCounter(Connection
 int TCashReceipts::NextCashOutReceiptNumber() { return DrawLockedCounter(Connection(), TCounter::PayOut); }
 
 bool TCashReceipts::CreateCashReceipt(int serial, int year, const QDate& receiptDate, int& receiptId, int amount,
-                                      bool payOut, int paymentId) {
+                                      bool payOut, int paymentId, const TReceiptSource* paid) {
   TSystemSettings& settings = Settings();
   if (settings.GetSetting(QStringLiteral("SzolgNoPB")).AsInteger() == 1) {
     receiptId = 0;
     return true;
   }
   const int kind = payOut || amount < 0 ? kInvoicePayOut : kInvoicePayIn;
-  int invoiceId = 0;
-  TInvoice paid;
-  if (!FindInvoiceId(serial, year, invoiceId) || !LoadInvoice(paid, invoiceId)) {
-    Connection().NoteError(QStringLiteral("ERROR: the paid invoice of the receipt cannot be read: ") +
-                           YearSerialText(year, serial));
-    return false;
+  TReceiptSource source;
+  if (paid) {
+    source = *paid;
+  } else {
+    int invoiceId = 0;
+    TInvoice invoice;
+    if (!FindInvoiceId(serial, year, invoiceId) || !LoadInvoice(invoice, invoiceId)) {
+      Connection().NoteError(QStringLiteral("ERROR: the paid invoice of the receipt cannot be read: ") +
+                             YearSerialText(year, serial));
+      return false;
+    }
+    source = {invoice.FClientName, invoice.FPayerId, invoice.GetNumberText()};
   }
   // Drawn in the transaction that writes the receipt: a receipt that is not
   // written gives its serial back.
@@ -47,15 +53,15 @@ bool TCashReceipts::CreateCashReceipt(int serial, int year, const QDate& receipt
           "serv_addr1, serv_addr2, serv_taxnr, sum, sumtext, befiz_azon, inv_type, nyugta_szla_kod, user_id, "
           "befiz_id, creation_time, szamlaszam, szamlaszam_rovid) "
           "VALUES (%1, %2, %2, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, NOW(), %15, %16)",
-          {SqlText(paid.FClientName), SqlDate(receiptDate), number, SqlText(company ? company->AsString() : QString()),
+          {SqlText(source.clientName), SqlDate(receiptDate), number, SqlText(company ? company->AsString() : QString()),
            setting("SzolgCim1"), setting("SzolgCim2"), setting("SzolgAdoszam"), amount, SqlText(SzamToText(amount)),
-           paid.FPayerId, kind, SqlText(paid.GetNumberText()), settings.UserId(), paymentId,
+           source.payerId, kind, SqlText(source.numberText), settings.UserId(), paymentId,
            SqlText(receipt.GetFullNumber(false)), SqlText(receipt.GetFullNumber(true))}),
       TSql("SELECT MAX(inv_id) FROM inv_main_header"));
   if (id <= 0) return false;
-  if (!Execute(Sql("INSERT INTO inv_main_extra (inv_main_id, print_count, print_max, print_copy_count, payed_in, "
-                   "user_id) VALUES (%1, 0, %2, 0, %3, %4)",
-                   {id, settings.GetSetting(QStringLiteral("SzolgCount")).AsInteger(), amount, settings.UserId()})))
+  if (!ExecuteLater(Sql("INSERT INTO inv_main_extra (inv_main_id, print_count, print_max, print_copy_count, "
+                        "payed_in, user_id) VALUES (%1, 0, %2, 0, %3, %4)",
+                        {id, settings.GetSetting(QStringLiteral("SzolgCount")).AsInteger(), amount, settings.UserId()})))
     return false;
   WriteAppLog(QStringLiteral("penztarbizonylat saved"), QStringLiteral("operation"));
   if (!transaction.Commit()) return false;

@@ -21,13 +21,21 @@ class TCashReceipts : public virtual TIssuedInvoices {
   int NextCashReceiptNumber();
   int NextCashOutReceiptNumber();
 
+  // What a receipt copies from the invoice it was paid on.
+  struct TReceiptSource {
+    QString clientName;
+    int payerId = 0;
+    QString numberText;
+  };
   // The receipt of a payment of amount on the normal invoice serial/year:
   // "K" when payOut is set or the amount is negative, else "P". receiptId is
   // the new document's id, 0 (and true) when setting SzolgNoPB switches
-  // receipts off. false when the invoice cannot be loaded, no serial could be
-  // drawn or a statement failed; then nothing is written.
+  // receipts off. paid, when the caller has the paid invoice's own row at
+  // hand, is taken instead of reading the first invoice of that serial and
+  // year. false when the invoice cannot be loaded, no serial could be drawn
+  // or a statement failed; then nothing is written.
   bool CreateCashReceipt(int serial, int year, const QDate& receiptDate, int& receiptId, int amount, bool payOut,
-                         int paymentId);
+                         int paymentId, const TReceiptSource* paid = nullptr);
 };
 
 }  // namespace ledvik

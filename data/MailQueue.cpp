@@ -1,5 +1,7 @@
 #include "data/MailQueue.h"
 
+#include <QSet>
+
 #include "core/Basics.h"
 #include "core/InstallConfig.h"
 #include "core/Rights.h"
@@ -28,12 +30,22 @@ QString DottedDate(const QDate& date) { return date.toString(QStringLiteral("yyy
 QString Forints(qint64 amount) { return QString::number(amount) + QStringLiteral(" Ft"); }
 
 // The first column of every row, empty values skipped; split: each value's
-// pieces between "," as addresses of their own.
-bool CollectAddresses(TMySQLHandlerCore& h, const TSql& sql, bool split, QStringList& list) {
+// pieces between "," as addresses of their own. distinct: a value equal to an
+// earlier row's as the server's UNION compares them (case and trailing
+// blanks aside) is left out, as a UNION would leave it out.
+bool CollectAddresses(TMySQLHandlerCore& h, const TSql& sql, bool split, QStringList& list, bool distinct = false) {
   TRowList rows;
   if (!h.QueryList(&rows, sql)) return false;
+  QSet<QString> seen;
   for (const auto& row : rows) {
     const QString value = TextAt(row.get(), 0);
+    if (distinct) {
+      QString key = value;
+      while (key.endsWith(u' ')) key.chop(1);
+      key = key.toCaseFolded();
+      if (seen.contains(key)) continue;
+      seen.insert(key);
+    }
     for (const QString& piece : split ? value.split(u',') : QStringList{value})
       if (!Trim(piece).isEmpty()) list << Trim(piece);
   }
@@ -127,11 +139,12 @@ bool TMailQueue::QueueMail(const TErrorReport& report) {
                              TSql());
   if (id <= 0) return false;
   for (int i = 0; i < report.AttachmentCount(); ++i)
-    if (!Execute(Sql("INSERT INTO email_outbox_attachment (outbox_id, filename, type, data) VALUES (%1, %2, %3, %4)",
-                     {id, SqlText(report.GetAttachmentName(i)), SqlText(report.GetAttachmentType(i)),
-                      SqlText(report.GetAttachmentData(i))})))
+    if (!ExecuteLater(Sql("INSERT INTO email_outbox_attachment (outbox_id, filename, type, data) "
+                          "VALUES (%1, %2, %3, %4)",
+                          {id, SqlText(report.GetAttachmentName(i)), SqlText(report.GetAttachmentType(i)),
+                           SqlText(report.GetAttachmentData(i))})))
       return false;
-  return Execute(Sql("UPDATE email_outbox SET status = 'send' WHERE id = %1", {id})) && transaction.Commit();
+  return ExecuteLater(Sql("UPDATE email_outbox SET status = 'send' WHERE id = %1", {id})) && transaction.Commit();
 }
 
 bool TMailQueue::GetDefaultSender(QString& address) {
@@ -160,6 +173,18 @@ bool TMailQueue::LoadInvoiceEmails(int payerId, int serial, int year, QStringLis
                               "AND h.befiz_azon = %3 AND h.location_id > 0) UNION %4",
                               {serial, year, payerId, ComEmailOf(payerId)}),
                           true, list);
+}
+
+bool TMailQueue::LoadInvoiceEmailsOf(int payerId, int locationId, QStringList& list) {
+  list.clear();
+  if (locationId <= 0 || Settings().GetSetting(QStringLiteral("EmailOnlyComEmail")).AsBoolean())
+    return CollectAddresses(*this, ComEmailOf(payerId), true, list);
+  // Every payment notice of a run reads this: the duplicates are dropped
+  // here rather than in a temporary table of the server's.
+  return CollectAddresses(*this,
+                          Sql("SELECT email_address FROM email WHERE location_id = %1 UNION ALL %2",
+                              {locationId, ComEmailOf(payerId)}),
+                          true, list, true);
 }
 
 bool TMailQueue::LoadLocationEmails(int clientId, int locationId, QStringList& list) {

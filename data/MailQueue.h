@@ -35,6 +35,9 @@ class TMailQueue : public virtual TMySQLHandlerCore {
   // (the kind-0 invoice of that payer, serial and issue year) and the payer's
   // own, each value split at ",".
   bool LoadInvoiceEmails(int payerId, int serial, int year, QStringList& list);
+  // The same list for an invoice whose contract (locationId, 0 for none) is
+  // known: the addresses of that contract and the payer's own.
+  bool LoadInvoiceEmailsOf(int payerId, int locationId, QStringList& list);
   bool LoadLocationEmails(int clientId, int locationId, QStringList& list);
   bool LoadClientEmails(int clientId, QStringList& list);
   // Active users whose group rights hold the invoicing letter "x" or "X".

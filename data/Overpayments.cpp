@@ -40,7 +40,7 @@ bool TOverpayments::LoadOverpayments(TRowList* list, int clientId) {
 }
 
 bool TOverpayments::SetOverpaymentUsed(int overpaymentId, int used) {
-  return Execute(Sql("UPDATE inv_main_tulfizetes SET tulfiz_dec = %1 WHERE id = %2", {used, overpaymentId}));
+  return ExecuteLater(Sql("UPDATE inv_main_tulfizetes SET tulfiz_dec = %1 WHERE id = %2", {used, overpaymentId}));
 }
 
 bool TOverpayments::DistributeOverpayment(int overpaymentId, int amount, QStringList& lines, int payMode,

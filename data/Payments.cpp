@@ -354,7 +354,7 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
     // A credit invoice's paid amount follows a pay-out exactly; money in on it
     // settles it (the credit itself is the caller's overpayment).
     if (!correction) stored = total < 0 ? (newPaid <= 0 ? newPaid : total) : std::min(newPaid, total);
-    if (!Execute(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {stored, invoiceId})))
+    if (!ExecuteLater(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {stored, invoiceId})))
       return false;
     if (fresh) FFresh.paid = stored;
     facts.open = total - stored;
@@ -365,7 +365,7 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
                                    QStringLiteral(" Ft, a számlával kapcsolatos fennmaradt tartozás: ") +
                                    Number(total - stored) + QStringLiteral(" Ft!");
   } else {
-    if (!Execute(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {total, invoiceId})))
+    if (!ExecuteLater(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {total, invoiceId})))
       return false;
     if (fresh) FFresh.paid = total;
     facts.open = 0;
@@ -380,12 +380,18 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
       booking.box += QStringLiteral("\r\n\r\nA túlfizetés a következő számlákhoz lett jóváírva: \r\n") +
                      credited.join(QStringLiteral("\r\n"));
   }
-  if (e.cash && !CreateCashReceipt(serial, year, e.date, FLastCashReceiptId, e.amount, correction, booking.id)) {
+  // The invoice this transaction wrote is its own row, not the first one of
+  // its serial and year (two companies may share them): the receipt and the
+  // notice take it as it was written.
+  const TReceiptSource paidInvoice{invoice.ClientName(), invoice.ClientId(), invoice.InvoiceNumberText()};
+  if (e.cash && !CreateCashReceipt(serial, year, e.date, FLastCashReceiptId, e.amount, correction, booking.id,
+                                   fresh ? &paidInvoice : nullptr)) {
     booking.receiptRefused = true;
     return false;
   }
-  SendPaymentNotice(invoice.ClientId(), serial, year, e.amount, std::max(0, excess), std::max(0, -excess),
-                    invoice.ClientName(), e.date);
+  Notify({invoice.ClientId(), serial, year, e.amount, std::max(0, excess), std::max(0, -excess),
+          invoice.ClientName(), e.date, fresh ? invoice.LocationId() : -1,
+          fresh ? invoice.InvoiceNumberText() : QString()});
   if (total <= 0) return true;
   return LateFeeFrom(facts, e.date, total - paid, booking.id);
 }
@@ -437,19 +443,22 @@ bool TPayments::LateFeeFrom(const TLateFeeFacts& invoice, const QDate& paymentDa
   Log(QStringLiteral("Kesedelmi dijat szamoltunk fel ehhez: ") + YearSerialText(invoice.issued.year(), invoice.serial) +
       QStringLiteral(" - ") + QString::number(rounded));
   // keltdatum stays 0 until an invoice run bills the fee.
-  return Execute(Sql("INSERT INTO inv_kesedelmi_dijak (client_id, inv_nr, keltdatum, osszeg, keso_inv_nr, "
-                     "keso_keltdatum, befiz_id) VALUES (%1, 0, '0000-00-00', %2, %3, %4, %5)",
-                     {invoice.payerId, SqlAmount(double(rounded)), invoice.serial, SqlDate(invoice.issued),
-                      paymentId}));
+  return ExecuteLater(Sql("INSERT INTO inv_kesedelmi_dijak (client_id, inv_nr, keltdatum, osszeg, keso_inv_nr, "
+                          "keso_keltdatum, befiz_id) VALUES (%1, 0, '0000-00-00', %2, %3, %4, %5)",
+                          {invoice.payerId, SqlAmount(double(rounded)), invoice.serial, SqlDate(invoice.issued),
+                           paymentId}));
 }
 
 // ------------------------------------------------------------- notice
 
 void TPayments::SendPaymentNotice(int payerId, int serial, int year, int amount, int overpayment, int remainingDebt,
                                   const QString& clientName, const QDate& date) {
+  Notify({payerId, serial, year, amount, overpayment, remainingDebt, clientName, date, -1, QString()});
+}
+
+void TPayments::Notify(const TNotice& notice) {
   const int mode = Settings().GetSetting(QStringLiteral("SendMailMode")).AsInteger();
   if (mode < 0 || mode > 2) return;
-  const TNotice notice{payerId, serial, year, amount, overpayment, remainingDebt, clientName, date};
   // A notice tells of a kept payment: inside a payment's own unit it waits for the commit.
   if (FNoticeDeferral > 0) {
     FWaitingNotices.push_back(notice);
@@ -467,7 +476,11 @@ void TPayments::QueuePaymentNotice(const TNotice& n) {
   const int mode = Settings().GetSetting(QStringLiteral("SendMailMode")).AsInteger();
   // A list that cannot be read leaves its addresses out: the notice is a courtesy, not a booking.
   QStringList recipients, addresses;
-  if ((mode == 0 || mode == 1) && LoadInvoiceEmails(n.payerId, n.serial, n.year, addresses)) recipients << addresses;
+  const bool knownInvoice = n.locationId >= 0;
+  if ((mode == 0 || mode == 1) &&
+      (knownInvoice ? LoadInvoiceEmailsOf(n.payerId, n.locationId, addresses)
+                    : LoadInvoiceEmails(n.payerId, n.serial, n.year, addresses)))
+    recipients << addresses;
   if (mode == 0 || mode == 2) {
     if (FAdminRecipients) {
       recipients << *FAdminRecipients;
@@ -480,18 +493,24 @@ void TPayments::QueuePaymentNotice(const TNotice& n) {
   to.remove(u'"');
   if (to.isEmpty()) return;
   const int balance = Folyoszamlak::GetBalance(Connection(), n.payerId);
+  // The paid invoice's contract; of an invoice known by its row, read by its own location.
   TRowList rows;
-  if (!QueryList(&rows,
-                 Sql("SELECT IFNULL(l.username, 'n/a'), IFNULL(l.location_id, 0), IFNULL(l.ctr_nr, 'n/a'), "
-                     "h.szamlaszam FROM inv_main_header h LEFT JOIN locations l ON l.location_id = h.location_id "
-                     "WHERE h.inv_type = 0 AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 ORDER BY h.inv_id LIMIT 1",
-                     {n.serial, n.year})))
+  if (!QueryList(&rows, knownInvoice ? Sql("SELECT IFNULL(username, 'n/a'), location_id, IFNULL(ctr_nr, 'n/a') "
+                                           "FROM locations WHERE location_id = %1",
+                                           {n.locationId})
+                                     : Sql("SELECT IFNULL(l.username, 'n/a'), IFNULL(l.location_id, 0), "
+                                           "IFNULL(l.ctr_nr, 'n/a'), h.szamlaszam FROM inv_main_header h "
+                                           "LEFT JOIN locations l ON l.location_id = h.location_id "
+                                           "WHERE h.inv_type = 0 AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 "
+                                           "ORDER BY h.inv_id LIMIT 1",
+                                           {n.serial, n.year})))
     return;
   const TMySQLRow* row = rows.empty() ? nullptr : rows.front().get();
   const QString login = row ? TextAt(row, 0) : QStringLiteral("n/a");
   const int locationId = IntAt(row, 1);
   const QString contract = row ? TextAt(row, 2) : QStringLiteral("n/a");
-  const QString numberText = TextAt(row, 3).isEmpty() ? YearSerialText(n.year, n.serial) : TextAt(row, 3);
+  const QString stored = knownInvoice ? n.numberText : TextAt(row, 3);
+  const QString numberText = stored.isEmpty() ? YearSerialText(n.year, n.serial) : stored;
   const TSettingElement* company = Settings().GetCompanyValue(QStringLiteral("CompanyName"));
   const QString skeleton = Program().befizEmailSkeleton.isEmpty()
                                ? ResourceToString(QStringLiteral("BEFIZEMAILSKELETON"))
@@ -634,7 +653,7 @@ bool TPayments::UseOverpayment(TBefizetniValoSzamla& target, int overpaymentId, 
   if (!unit.Ok() ||
       !RecordPaymentOn(*rows.front(), paymentId, part, false, true, kFromOverpayment, uniqueId, paymentDate, QDate(),
                        QString(), overpaymentId, payMode, false) ||
-      !Execute(
+      !ExecuteLater(
           Sql("UPDATE inv_main_tulfizetes SET tulfiz_dec = tulfiz_dec + %1 WHERE id = %2", {part, overpaymentId})) ||
       !unit.Commit())
     return false;

@@ -188,6 +188,10 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
     int payerId, serial, year, amount, overpayment, remainingDebt;
     QString clientName;
     QDate date;
+    // Of an invoice known by its own row (one this transaction wrote): its
+    // location and stored number text; -1 reads them by serial and year.
+    int locationId = -1;
+    QString numberText;
   };
   // The entries a payment is booked with, as the dialog gave them back.
   struct TPaymentEntry {
@@ -220,6 +224,8 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   bool RollBackOne(int paymentId);
   bool LateFeeFor(int invoiceId, const QDate& paymentDate, int openBefore, int paymentId);
   bool LateFeeFrom(const TLateFeeFacts& invoice, const QDate& paymentDate, int openBefore, int paymentId);
+  // Queues the notice, or holds it for the commit of the payment's unit.
+  void Notify(const TNotice& notice);
   void QueuePaymentNotice(const TNotice& notice);
   void AfterPayment(int locationId, bool automatic, bool outermost);
 

@@ -241,6 +241,34 @@ TEST_F(MailQueueTest, RecipientsOfAnInvoiceAContractAndAClient) {
   EXPECT_EQ(admins, (QStringList{"admin@a.example", "olvaso@a.example"}));
 }
 
+// An invoice whose contract is known gets the list its serial would give:
+// a row equal to an earlier one (as the server compares them: case and
+// trailing blanks aside) once, the payer's own address last.
+TEST_F(MailQueueTest, AnInvoiceKnownByItsContractHasTheRecipientsItsSerialGives) {
+  Customers();
+  db->Exec("INSERT INTO email (location_id, email_address) VALUES (20, 'd@w.example'), (20, 'a@x.example'), "
+           "(20, 'd@w.example'), (20, 'D@W.example  '), (20, 'Anna@Ugyfel.example')");
+  const struct {
+    bool comOnly;
+    int location;
+    QStringList expected;
+  } cases[] = {
+      {false, 20, {"a@x.example", "b@y.example", "d@w.example", "a@x.example", "Anna@Ugyfel.example"}},
+      {false, 0, {"anna@ugyfel.example"}},
+      {true, 20, {"anna@ugyfel.example"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    settings->GetSetting("EmailOnlyComEmail").SetValue(c.comOnly ? "1" : "0");
+    QStringList bySerial, known{"előző"};
+    ASSERT_TRUE(handler->LoadInvoiceEmailsOf(10, c.location, known));
+    EXPECT_EQ(known, c.expected);
+    if (c.location == 0) continue;
+    ASSERT_TRUE(handler->LoadInvoiceEmails(10, 15, 2024, bySerial));
+    EXPECT_EQ(known, bySerial);
+  }
+}
+
 TEST_F(MailQueueTest, EInvoiceNoticeFillsTheTemplateWithoutLineFeeds) {
   Customers();
   QString login, password;

@@ -365,6 +365,14 @@ TEST_F(PaymentsTest, AFailureHalfWayLeavesNothing) {
        "CREATE TRIGGER overpayment_fail BEFORE INSERT ON inv_main_tulfizetes FOR EACH ROW "
        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no overpayment'",
        12000, true, false},
+      {"paid amount refused",
+       "CREATE TRIGGER payment_fail BEFORE UPDATE ON inv_main_extra FOR EACH ROW "
+       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no paid amount'",
+       4000, false, false},
+      {"paid-amount row of the receipt refused",
+       "CREATE TRIGGER payment_fail BEFORE INSERT ON inv_main_extra FOR EACH ROW "
+       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no receipt row'",
+       4000, true, true},
   };
   Setting("SzolgKamatKeplet", "N*10");
   for (const Case& c : cases) {
@@ -771,6 +779,83 @@ TEST_F(PaymentsTest, HostileTextsOfAPayment) {
                                [&](const QString& t) { unique = t; }, stored("unique_id")),
              test::ColumnField("document number", scalar, "inv_main_befizetes", "bizonylatszam",
                                [&](const QString& t) { document = t; }, stored("bizonylatszam"))});
+}
+
+// A handler paying an invoice its own transaction has just written, as the
+// finalisation does: on the facts it wrote, its row not read back.
+class TFreshPayments : public TMySQLHandler {
+ public:
+  TFreshPayments(TMySQLConnection* c, TSystemSettings* s) : TMySQLHandlerCore(c, s), TMySQLHandler(c, s) {}
+  using TPayments::TFreshInvoice;
+  bool PayFresh(const TFreshInvoice& invoice, int amount, bool cash) {
+    KnowFreshInvoice(invoice);
+    const auto row = FreshInvoicePayIn(invoice.invoiceId);
+    int id = 0;
+    const bool ok = row && RecordPaymentOn(*row, id, amount, cash, true, QString(), QString(), QDate(2024, 4, 2),
+                                           QDate(), QString(), 0, 0, true) && id > 0;
+    ForgetFreshInvoice();
+    return ok;
+  }
+};
+
+// A cash payment on an invoice paid as it was written keeps the receipt and
+// the notice the read path gives: the receipt names the invoice's client,
+// payer and number, the notice goes to its contract's addresses and the
+// payer's (one equal to an earlier one once). With a second company's invoice
+// of the same serial and year issued first, they are still the paid
+// invoice's own.
+TEST_F(PaymentsTest, AnInvoicePaidAsWrittenGetsTheReceiptAndNoticeOfItsOwnRow) {
+  struct Case {
+    const char* name;
+    bool fresh, shared;
+  } const cases[] = {
+      {"read back", false, false}, {"as written", true, false}, {"as written, serial shared", true, true}};
+  Setting("SendMailMode", "1");
+  TFreshPayments payer(&conn, settings.get());  // on the test's connection, which its end closes
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearTables();
+    Client(1);
+    Client(2, QStringLiteral("Nagy Béla"));
+    db->Exec("UPDATE clients SET com_email = IF(id = 1, 'anna@pelda.hu', 'bela@pelda.hu')");
+    db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, username) VALUES (7, 1, 'SZ-7', 'anna7'), "
+             "(8, 2, 'SZ-8', 'bela8')");
+    db->Exec("INSERT INTO email (location_id, email_address) VALUES (7, 'a@pelda.hu, b@pelda.hu'), "
+             "(7, 'ANNA@pelda.hu'), (7, 'a@pelda.hu, b@pelda.hu'), (8, 'c@pelda.hu')");
+    if (c.shared) {
+      InvoiceSpec other;
+      other.payer = 2;
+      other.company = 2;
+      other.location = 8;
+      other.numberText = "B-2024/000001";
+      Invoice(other);
+      db->Exec("UPDATE inv_main_header SET client_name = 'Nagy Béla'");
+    }
+    InvoiceSpec s;
+    s.total = 4000;
+    s.company = 1;
+    s.location = 7;
+    s.numberText = "A-2024/000001";
+    const int invoice = Invoice(s);
+    if (c.fresh) {
+      ASSERT_TRUE(payer.PayFresh({invoice, 0, 4000, 1, 1, 7, false, QDate(2024, 3, 1), QDate(2024, 3, 15),
+                                  "Kiss Anna", "1111 Budapest", "Fő u. 1.", "A-2024/000001"},
+                                 4000, true))
+          << conn.LastError().toStdString();
+    } else {
+      ASSERT_GT(Pay(1, 2024, 4000, true), 0);
+    }
+    EXPECT_EQ(Text("SELECT CONCAT_WS('|', client_name, befiz_azon, nyugta_szla_kod, sum) FROM inv_main_header "
+                   "WHERE inv_type = 1"),
+              "Kiss Anna|1|A-2024/000001|4000");
+    EXPECT_EQ(Paid(invoice), 4000);
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(email_to) FROM email_outbox"),
+              "a@pelda.hu,b@pelda.hu,ANNA@pelda.hu");
+    EXPECT_TRUE(Text("SELECT text FROM email_outbox").contains("<b>A-2024/000001</b> számlaszámú"));
+    EXPECT_EQ(Text("SELECT CONCAT_WS('|', level, location_id, msg) FROM logs"),
+              "notice|7| anna7 ügyfél A-2024/000001 számú számlájához befizetés lett rögzítve (4000 Ft, szerz. szám: "
+              "SZ-7), rögzítette: kovacs");
+  }
 }
 
 // The notice of a kept payment, by SendMailMode: 0 the client and the
