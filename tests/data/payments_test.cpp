@@ -13,6 +13,7 @@
 #include "data/Payments.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/HostileRoundTrip.h"
+#include "tests/support/QtPrinters.h"
 
 using namespace ledvik;
 using test::InvoiceSpec;
