@@ -348,6 +348,9 @@ TEST_F(PaymentsTest, AFailureHalfWayLeavesNothing) {
     int amount;
     bool cash;
     bool receiptRefused;
+    // Held back, the refused write reaches the server with the payment's
+    // commit: the box then tells of the payment, not of the receipt.
+    bool eitherBox = false;
   } const cases[] = {
       {"pay-in counter holds no number",
        "UPDATE settings SET param_value = 'x' WHERE param_name = 'invoice_kp_id_gen'", 4000, true, true},
@@ -373,11 +376,16 @@ TEST_F(PaymentsTest, AFailureHalfWayLeavesNothing) {
       {"paid-amount row of the receipt refused",
        "CREATE TRIGGER payment_fail BEFORE INSERT ON inv_main_extra FOR EACH ROW "
        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no receipt row'",
-       4000, true, true},
+       4000, true, true, true},
   };
   Setting("SzolgKamatKeplet", "N*10");
+  // With write-behind on, a refused write that was held back fails the
+  // statement it goes with, or the commit.
+  for (const bool writeBehind : {false, true})
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    SCOPED_TRACE(writeBehind ? "write-behind" : "each write at once");
+    ASSERT_TRUE(conn.SetWriteBehind(writeBehind));
     ClearTables();
     db->Exec("INSERT IGNORE INTO settings (param_name, param_value) VALUES ('invoice_kp_id_gen', '0')");
     Client(1);
@@ -413,7 +421,9 @@ TEST_F(PaymentsTest, AFailureHalfWayLeavesNothing) {
       EXPECT_FALSE(handler->RecordPayment(1, 2024, id, 0, c.cash, false, QString(), QString(), QDate(), QDate(),
                                           QString(), 0, 0, true));
       ASSERT_EQ(boxes.Texts(BoxKind::Error).size(), 1u);
-      EXPECT_EQ(boxes.Texts(BoxKind::Error).front().contains(QStringLiteral("pénztárbizonylat")), c.receiptRefused);
+      if (!(writeBehind && c.eitherBox)) {
+        EXPECT_EQ(boxes.Texts(BoxKind::Error).front().contains(QStringLiteral("pénztárbizonylat")), c.receiptRefused);
+      }
     }
     EXPECT_EQ(id, 0);
     EXPECT_FALSE(conn.LastError().isEmpty());
@@ -425,6 +435,7 @@ TEST_F(PaymentsTest, AFailureHalfWayLeavesNothing) {
     for (const char* t : {"invoice_fee_fail", "payment_fail", "overpayment_fail"})
       db->Exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QString::fromLatin1(t)));
   }
+  ASSERT_TRUE(conn.SetWriteBehind(false));
   // A payment after a rolled-back one gets the serial the rolled-back one had drawn.
   ClearTables();
   Client(1);
