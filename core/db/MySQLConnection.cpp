@@ -280,6 +280,8 @@ void TMySQLConnection::CloseHandle() {
   // The server rolled back an open transaction, and its audit rows with it.
   if (FTransactionDepth > 0) DropDeferredAudit();
   DropHeld();
+  // A new session takes one statement a packet until it is switched on again.
+  FWriteBehind = false;
   FTransactionDepth = 0;
   FTransactionFailed = false;
 }
@@ -412,6 +414,7 @@ void TMySQLConnection::CheckLost() {
   FTransactionDepth = 0;
   FTransactionFailed = false;
   FTablesLocked = false;
+  FWriteBehind = false;
   // The server dropped the session's locks; the rows held back for them can
   // no longer be written and stay only in the log.
   for (const auto& row : std::exchange(FDeferredAudit, {})) Log(QStringLiteral("audit row lost: ") + row.first);

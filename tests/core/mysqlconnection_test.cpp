@@ -298,21 +298,28 @@ TEST_F(ConnectionTest, ALostSessionEndsItsTransactionAndANewConnectStartsAfresh)
   int fired = 0, removedFired = 0;
   victim.AddConnectionLostHook([&] { ++fired; });
   victim.RemoveConnectionLostHook(victim.AddConnectionLostHook([&] { ++removedFired; }));
+  ASSERT_TRUE(victim.SetWriteBehind(true));
+  const QString session = SessionId(victim);
   {
     TTransaction transaction(victim);
     ASSERT_TRUE(transaction.Ok());
     EXPECT_EQ(victim.TransactionDepth(), 1);
-    db->Exec("KILL CONNECTION " + SessionId(victim));
+    ASSERT_TRUE(victim.ExecuteLater("INSERT INTO never_written (v) VALUES (1)"));  // held, lost with the session
+    db->Exec("KILL CONNECTION " + session);
     EXPECT_FALSE(victim.Execute("SELECT 1"));
     EXPECT_EQ(victim.TransactionDepth(), 0);
     EXPECT_FALSE(transaction.Commit());
   }
   EXPECT_EQ(fired, 1);
   EXPECT_EQ(removedFired, 0);
-  // A new session is a new start: connected, not lost, and its loss is told again.
+  EXPECT_FALSE(victim.WriteBehind());
+  // A new session is a new start: connected, not lost, one statement a
+  // packet, and its loss is told again.
   ASSERT_TRUE(test::ConnectTestDatabase(victim, *db));
   EXPECT_TRUE(victim.Connected());
   EXPECT_FALSE(victim.ConnectionLost());
+  EXPECT_FALSE(victim.WriteBehind());
+  EXPECT_FALSE(victim.Execute("SELECT 1; SELECT 2"));
   EXPECT_TRUE(victim.Execute("SELECT 1"));
   db->Exec("KILL CONNECTION " + SessionId(victim));
   EXPECT_FALSE(victim.TestConnection());
