@@ -360,7 +360,8 @@ TFinalizeRunScope::TFinalizeRunScope(TFinalize& handler, const QList<int>& cache
 
 TFinalizeRunScope::~TFinalizeRunScope() {
   if (--FHandler.FRun.depth == 0) {
-    if (FHandler.FRun.switchedWriteBehind) (void)FHandler.Connection().SetWriteBehind(false);  // a refusal is logged; nothing is held after it
+    // A refusal is logged; nothing is held after it either way.
+    if (FHandler.FRun.switchedWriteBehind) (void)FHandler.Connection().SetWriteBehind(false);
     FHandler.FRun = TFinalize::TRunFacts();
     FHandler.KeepAdminRecipients(false);
   }

@@ -463,14 +463,19 @@ bool TMySQLConnection::ExecuteLater(const TSql& statement) {
 }
 
 bool TMySQLConnection::Hold(const TSql& statement) {
+  if (!Keep(statement)) return false;
+  Log(QStringLiteral("Executing DB Query (held): ") + statement.shown());
+  if (FAuditEnabled) AuditRowOf(statement);
+  return true;
+}
+
+bool TMySQLConnection::Keep(const TSql& statement) {
   // Far below the server's packet limit, whatever the held rows hold; a
   // failure of what went ahead is the transaction's, and this one is not held.
   constexpr qsizetype kHeldBytes = 512 * 1024;
   if (FHeldBytes + statement.text().size() > kHeldBytes && !SendHeld()) return false;
-  Log(QStringLiteral("Executing DB Query (held): ") + statement.shown());
   FHeld.push_back(statement);
   FHeldBytes += statement.text().size();
-  if (FAuditEnabled) AuditRowOf(statement);
   return true;
 }
 
@@ -666,10 +671,10 @@ void TMySQLConnection::WriteAuditRows(const TSql& values) {
   const TSql sql = TSql("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES ") + values;
   // A statement text Latin-2 cannot hold was refused before it was sent.
   if (!sql.ok()) return;
-  // With the held writes they belong to, before the commit.
+  // With the held writes they belong to, before the commit (a failure on
+  // the way is the transaction's).
   if (Holding()) {
-    FHeld.push_back(sql);
-    FHeldBytes += sql.text().size();
+    (void)Keep(sql);
     return;
   }
   if (!SendRaw(ToLatin2(sql.text()))) CheckLost();

@@ -286,6 +286,7 @@ class TMySQLConnection {
   // ran), or on their own, and dropping them with a rollback.
   bool Holding() const { return FWriteBehind && FTransactionDepth > 0 && !FTablesLocked; }
   bool Hold(const TSql& statement);
+  bool Keep(const TSql& statement);  // Hold without its log line and audit row (the audit rows themselves)
   bool SendWithHeld(const QByteArray& bytes);
   bool SendHeld();
   void DropHeld();
