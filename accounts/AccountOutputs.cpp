@@ -94,13 +94,18 @@ QString StatementPrintValue(TFolyoszamlaKivonat& st, const QString& name, int li
   // credit in "tulfizsum", the other one "0".
   if (name == u"fszsum") {
     const int balance = st.GetBalance();
+    if (st.FiguresUnread()) return kUnreadFigure;
     return balance >= 0 ? QStringLiteral("0") : FormatThousands(-qint64(balance));
   }
   if (name == u"tulfizsum") {
     const int balance = st.GetBalance();
+    if (st.FiguresUnread()) return kUnreadFigure;
     return balance > 0 ? FormatThousands(balance) : QStringLiteral("0");
   }
-  if (name == u"lejartsum") return FormatThousands(std::max(0, st.GetOverdueDebt()));
+  if (name == u"lejartsum") {
+    const int debt = st.GetOverdueDebt();
+    return st.FiguresUnread() ? kUnreadFigure : FormatThousands(std::max(0, debt));
+  }
   if (name == u"fsznyito") return Ft(st.FOpening);
   if (name == u"fszname") return line < 0 ? QString() : st.GetLineText(line, payment, ctx.account);
   if (name == u"fszvalue") {

@@ -537,8 +537,14 @@ void TFolyoSzamlakForm::tsDataShow() {
   FOpening = 0;
   if (!FHandler.GetClientBrought(FOpening, client)) FOpening = 0;
   TMySQLConnection& conn = FHandler.Connection();
-  lEgyenleg->setText(FormatThousands(Folyoszamlak::GetBalance(conn, client)) + QStringLiteral(" Ft"));
-  lLejart->setText(FormatThousands(Folyoszamlak::GetOverdueDebt(conn, client)) + QStringLiteral(" Ft"));
+  // A figure that cannot be read is said to be so, never shown as 0 Ft.
+  int balance = 0, overdue = 0;
+  lEgyenleg->setText(Folyoszamlak::ReadBalance(conn, client, balance)
+                         ? FormatThousands(balance) + QStringLiteral(" Ft")
+                         : kUnreadFigure);
+  lLejart->setText(Folyoszamlak::ReadOverdueDebt(conn, client, overdue)
+                       ? FormatThousands(overdue) + QStringLiteral(" Ft")
+                       : kUnreadFigure);
   BuildInvoiceTree();
   SortInvoiceTree();
   const bool voip = FHandler.Settings().GetSetting(QStringLiteral("SzolgVoipInvoice")).AsBoolean();

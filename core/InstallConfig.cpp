@@ -49,6 +49,12 @@ QString InstallConfig::KeyOf(const QString& group, const QString& key) {
   return group.trimmed().toLower() + QLatin1Char('/') + key.trimmed().toLower();
 }
 
+int InstallConfig::DatabaseIoTimeout() const {
+  bool ok = false;
+  const int seconds = Value("database", "io_timeout").trimmed().toInt(&ok);
+  return ok && seconds >= 0 ? seconds : 60;
+}
+
 QString InstallConfig::Value(const QString& group, const QString& key) const {
   return values_.value(KeyOf(group, key));
 }

@@ -40,6 +40,9 @@ class InstallConfig {
   QString KeyPhrase() const { return Value("database", "key_phrase"); }
   // "on", "off", or empty/"auto": on through the tunnel and to a remote server, off on loopback.
   QString DatabaseCompression() const { return Value("database", "compression"); }
+  // Seconds a statement's answer (or its sending) may stall before the
+  // session counts as lost: [database] io_timeout, 60 when not set, 0 never.
+  int DatabaseIoTimeout() const;
   QString SshLogin() const { return Value("ssh", "login"); }
   QString SshKeyFile() const { return Value("ssh", "key_file"); }
   QString SshKnownHostsFile() const { return Value("ssh", "known_hosts_file"); }

@@ -25,9 +25,14 @@ bool TCashReceipts::CreateCashReceipt(int serial, int year, const QDate& receipt
   if (paid) {
     source = *paid;
   } else {
+    // The payment names its own invoice: the serial and year may also be
+    // another company's.
     int invoiceId = 0;
     TInvoice invoice;
-    if (!FindInvoiceId(serial, year, invoiceId) || !LoadInvoice(invoice, invoiceId)) {
+    if (paymentId <= 0 ||
+        !Connection().SelectInt(invoiceId, Sql("SELECT inv_id_primary_key FROM inv_main_befizetes WHERE id = %1",
+                                               {paymentId})) ||
+        invoiceId <= 0 || !LoadInvoice(invoice, invoiceId)) {
       Connection().NoteError(QStringLiteral("ERROR: the paid invoice of the receipt cannot be read: ") +
                              YearSerialText(year, serial));
       return false;

@@ -31,8 +31,8 @@ class TCashReceipts : public virtual TIssuedInvoices {
   // "K" when payOut is set or the amount is negative, else "P". receiptId is
   // the new document's id, 0 (and true) when setting SzolgNoPB switches
   // receipts off. paid, when the caller has the paid invoice's own row at
-  // hand, is taken instead of reading the first invoice of that serial and
-  // year. false when the invoice cannot be loaded, no serial could be drawn
+  // hand, is taken instead of reading the invoice the payment (paymentId)
+  // names. false when the invoice cannot be loaded, no serial could be drawn
   // or a statement failed; then nothing is written.
   bool CreateCashReceipt(int serial, int year, const QDate& receiptDate, int& receiptId, int amount, bool payOut,
                          int paymentId, const TReceiptSource* paid = nullptr);

@@ -115,8 +115,13 @@ TBuiltItem BuildItem(const TMySQLRow* r, const TMySQLRow* h, const TInvoice& inv
   line.modeItem = catalogueFlag >= 10 && catalogueFlag <= 13;
 
   int storedRate = 0, amountRate = 0;
+  // A special line without dates (a late fee, an installation fee) is
+  // priced and described over the invoice's period but stored without
+  // dates: stored with them it would mark that month as invoiced.
+  bool dateless = false;
   if (catalogueId < 1) {
     if (!ItemDateSet(start)) {
+      dateless = pkg < 1;
       start = inv.FPeriodStart;
       end = inv.FPeriodEnd;
     }
@@ -154,8 +159,8 @@ TBuiltItem BuildItem(const TMySQLRow* r, const TMySQLRow* h, const TInvoice& inv
     }
   }
   it->FNet = LineNetAmount(line, s.SzolgStaticIPValue);
-  it->FStartDate = start;
-  it->FEndDate = end;
+  it->FStartDate = dateless ? DateZero() : start;
+  it->FEndDate = dateless ? DateZero() : end;
   it->FQuantity = days;
 
   // The VAT of the line: the rate it carries and the rate its VAT amount is
@@ -475,6 +480,9 @@ bool TFinalize::FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOpti
                                 bool collectAll) {
   einvoiceOption1 = einvoiceOption2 = false;
   const qsizetype idsBefore = ids.size();
+  const bool lostBefore = Connection().ConnectionLost();
+  FLastIssue = TIssueOutcome::Failed;
+  FSkipReason.clear();
   bool ok = false;
   {
     TPaymentUnit unit(*this);
@@ -482,10 +490,16 @@ bool TFinalize::FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOpti
          unit.Commit();
     ForgetFreshInvoice();
   }
-  if (ok) return true;
+  if (ok) {
+    FLastIssue = TIssueOutcome::Issued;
+    return true;
+  }
   // Nothing of the invoice is kept: the caller must not see its id either.
   while (ids.size() > idsBefore) ids.removeLast();
-  const QString reason = Connection().LastError();
+  if (!FSkipReason.isEmpty()) FLastIssue = TIssueOutcome::Skipped;
+  // A session lost on the way may have lost only the commit's answer.
+  if (!lostBefore && Connection().ConnectionLost()) FLastIssue = TIssueOutcome::Unknown;
+  const QString reason = FSkipReason.isEmpty() ? Connection().LastError() : FSkipReason;
   Log(QStringLiteral("A gyűjtőszámla nem véglegesíthető (") + QString::number(cacheId) + QStringLiteral("): ") +
       reason);
   return false;
@@ -497,6 +511,22 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   TSystemSettings& settings = Settings();
   const InvoiceSettings s = InvoiceSettingsFrom(settings);
 
+  // 0. The cached invoice is this transaction's until its commit: a second
+  // copy issuing it meanwhile passes it over, and so does a run after the
+  // commit, which finds it gone.
+  switch (LockCachedInvoice(cacheId)) {
+    case TCacheLock::Held:
+      break;
+    case TCacheLock::Locked:
+      FSkipReason = QStringLiteral("egy másik véglegesítés dolgozik rajta, kihagyva");
+      return false;
+    case TCacheLock::Gone:
+      FSkipReason = QStringLiteral("már nincs a tárolt számlák között (kiállították?), kihagyva");
+      return false;
+    case TCacheLock::Failed:
+      return false;
+  }
+
   TPrefetched pre;
   const bool prefetched = TakePrefetched(cacheId, pre, s.SzolgFizMod);
   TRowList& headers = pre.header;
@@ -504,11 +534,15 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   TRowList& lines = pre.lines;
   QDate periodStart, periodEnd;  // of the cached header, after step 1
 
-  // 1. The remarks go; the period follows the lines.
+  // 1. The remarks go; the period follows the lines (set from the lines as
+  // read, by the key alone).
+  const TSql where = Sql("ic.id = %1", {cacheId});
   if (!prefetched) {
     if (!ExecuteLater(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {cacheId})) ||
-        !UpdateCachedInvoicePeriod(cacheId))
+        !QueryList(&lines, CachedInvoiceItemsSQL(where)))
       return false;
+    const TLinesPeriod span = LinesPeriod(lines);
+    if (!SetCachedInvoicePeriod(cacheId, span.start, span.end)) return false;
   } else {
     // What the period update sets, from the lines read before it; a row
     // that would not change is left alone.
@@ -518,18 +552,16 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
     const QDate start = span.start.isValid() ? span.start : periodStart;
     const QDate end = span.end.isValid() ? span.end : periodEnd;
     if ((pre.comments && !ExecuteLater(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {cacheId}))) ||
-        ((start != periodStart || end != periodEnd) && !UpdateCachedInvoicePeriod(cacheId)))
+        ((start != periodStart || end != periodEnd) && !SetCachedInvoicePeriod(cacheId, span.start, span.end)))
       return false;
     periodStart = start;
     periodEnd = end;
   }
 
   // 2. The header row with everything it is issued from.
-  const TSql where = Sql("ic.id = %1", {cacheId});
   if (!prefetched &&
       (!QueryList(&headers, CachedInvoiceHeaderSQL(where, s.SzolgFizMod)) || headers.empty() ||
-       !QueryList(&extras, CachedInvoiceExtrasSQL(where)) || extras.empty() ||
-       !QueryList(&lines, CachedInvoiceItemsSQL(where))))
+       !QueryList(&extras, CachedInvoiceExtrasSQL(where)) || extras.empty()))
     return false;
   const TMySQLRow* h = headers.front().get();
   const TMySQLRow* x = extras.front().get();
@@ -626,7 +658,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   const bool nothingOpen = FRun.depth > 0 && FRun.balances.contains(inv.FPayerId) &&
                            FRun.openChecked.contains(inv.FPayerId) && !FRun.withOpenInvoice.contains(inv.FPayerId);
   QStringList distributed;
-  if (!noCredit && !nothingOpen) DistributeClientOverpayments(inv.FPayerId, distributed);
+  if (!noCredit && !nothingOpen && !DistributeClientOverpayments(inv.FPayerId, distributed)) return false;
   if (!distributed.isEmpty()) factsKnown = false;
 
   // 6. The serial, drawn under this invoice's transaction.
@@ -849,7 +881,10 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
     return false;
 
   // 21 (22 is in the header).
-  return inv.FCorrected <= 0 || BookCorrectionPayment(inv.FCorrected, inv.FInvoiceId);
+  if (inv.FCorrected > 0 && !BookCorrectionPayment(inv.FCorrected, inv.FInvoiceId)) return false;
+
+  // The issued invoice leaves the cache with this commit, or not at all.
+  return RemoveIssuedFromCache(cacheId);
 }
 
 }  // namespace ledvik

@@ -69,6 +69,12 @@ class TFinalizeRunScope {
   TFinalize& FHandler;
 };
 
+// How an issue ended: the invoice issued (and out of the cache), not issued
+// (nothing of it kept), passed over because its cached copy is gone or
+// another copy is issuing it, or not known because the connection was lost
+// on the way (its commit may have reached the server).
+enum class TIssueOutcome { Issued, Failed, Skipped, Unknown };
+
 class TFinalize : public virtual TFinalisation,
                   public virtual TInvoiceCache,
                   public virtual TItemPipeline,
@@ -78,8 +84,13 @@ class TFinalize : public virtual TFinalisation,
   // the flags report the contract's e-invoice option 1 and 2. false (nothing
   // issued, the cached invoice kept, the reason logged and in LastError())
   // when the cached invoice is missing or any step failed.
+  // The cached invoice is locked while it is issued and goes out of the
+  // cache with the issue's own commit: issued or still cached, never both.
   bool FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2,
                        bool collectAll);
+  // How the last FinalizeInvoice ended; with Skipped, why (a text to show).
+  TIssueOutcome LastIssueOutcome() const { return FLastIssue; }
+  const QString& LastSkipReason() const { return FSkipReason; }
   // Uses the payer's unused overpayments for a new invoice of sum, raising
   // each one's used part; uses gets one entry per overpayment drawn on.
   // Answers the part of the sum not covered, -1 when a statement failed.
@@ -137,6 +148,8 @@ class TFinalize : public virtual TFinalisation,
   bool TakePrefetched(int cacheId, TPrefetched& out, int defaultPayMode);
   void PrefetchChunk(qsizetype from, int defaultPayMode);
   TRunFacts FRun;
+  TIssueOutcome FLastIssue = TIssueOutcome::Failed;
+  QString FSkipReason;
 
   bool IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2,
                           bool collectAll);

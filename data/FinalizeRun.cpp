@@ -111,15 +111,23 @@ bool TFinalizeRun::FinalizePreparedInvoices(const QList<int>& cacheIds, TFinaliz
     bool remote = false;
     bool einvoice = false;
     if (!FinalizeInvoice(id, result.collection, remote, einvoice, false)) {
+      if (LastIssueOutcome() == TIssueOutcome::Unknown) {
+        // Its commit may have reached the server: nothing more is issued
+        // until someone looks. A committed invoice left the cache with it.
+        result.failures << name(id) + QStringLiteral(": a véglegesítés kimenetele ismeretlen (megszakadt a "
+                                                     "kapcsolat), a futás leállt");
+        result.outcomeUnknown = true;
+        break;
+      }
       // The issue left nothing behind: the cached invoice keeps what it bills.
-      result.failures << name(id) + QStringLiteral(": nem lett véglegesítve");
+      result.failures << name(id) + (LastIssueOutcome() == TIssueOutcome::Skipped
+                                         ? QStringLiteral(": ") + LastSkipReason()
+                                         : QStringLiteral(": nem lett véglegesítve"));
       continue;
     }
     ++result.issued;
     if (remote) ++result.remoteInvoices;
     if (einvoice) ++result.eInvoices;
-    if (!DeleteCachedInvoice(id))
-      result.failures << name(id) + QStringLiteral(": kiállítva, de a tárolt számla nem törölhető");
   }
   return result.failures.isEmpty();
 }

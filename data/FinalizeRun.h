@@ -4,8 +4,9 @@
 // over (only when this account can see its own connections in the server's
 // process list and the holder is no longer among them), released by a guard
 // on every way out; and the selected cached invoices issued one by one, each
-// removed from the cache only when it was issued. A cached invoice that could
-// not be issued stays where it was, is counted and named. Nothing raises.
+// removed from the cache by its own issue's commit. A cached invoice that
+// could not be issued stays where it was, is counted and named; a lost
+// connection stops the run. Nothing raises.
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -31,6 +32,7 @@ struct TFinalizeRunResult {
   QList<int> collection;   // issued invoices to collect by direct debit
   QStringList failures;    // one line per cached invoice that is still cached
   bool stopped = false;    // the operator stopped the run between two invoices
+  bool outcomeUnknown = false;  // the run stopped at an invoice whose commit may have reached the server
 };
 
 class TFinalizeRun : public virtual TFinalize, public virtual TAdminData {

@@ -460,7 +460,9 @@ void TFolyoszamlaKivonat::Clear() {
 
 int TFolyoszamlaKivonat::GetBalance() {
   if (!FBalanceKnown && FConnection) {
-    FBalance = Folyoszamlak::GetBalance(*FConnection, FClientId);
+    int balance = 0;
+    if (!Folyoszamlak::ReadBalance(*FConnection, FClientId, balance)) FUnread = true;
+    FBalance = balance;
     FBalanceKnown = true;
   }
   return static_cast<int>(FBalance);
@@ -468,7 +470,9 @@ int TFolyoszamlaKivonat::GetBalance() {
 
 int TFolyoszamlaKivonat::GetOverdueDebt() {
   if (!FOverdueKnown && FConnection) {
-    FOverdueDebt = Folyoszamlak::GetOverdueDebt(*FConnection, FClientId);
+    int debt = 0;
+    if (!Folyoszamlak::ReadOverdueDebt(*FConnection, FClientId, debt)) FUnread = true;
+    FOverdueDebt = debt;
     FOverdueKnown = true;
   }
   return static_cast<int>(FOverdueDebt);
@@ -497,8 +501,9 @@ int TFolyoszamlaKivonat::GetPaymentAmount(int invoice, int payment) const {
 int TFolyoszamlaKivonat::GetOpenAmount(int invoice) const {
   if (invoice < 0 || invoice >= InvoiceCount()) return 0;
   const TFolyoszamlaKivonat_Szamla& line = FInvoices[invoice];
-  if (line.FStorno || line.FStornoed || line.FCorrection || line.FCorrected || line.FAmount <= 0)
-    return 0;
+  // A corrected invoice stays open by what is not paid: its correction was
+  // booked onto it as a payment, as the balance counts it.
+  if (line.FStorno || line.FStornoed || line.FCorrection || line.FAmount <= 0) return 0;
   int open = line.FAmount;
   for (const auto& p : line.FPayments) open -= p.FAmount;
   return std::max(open, 0);

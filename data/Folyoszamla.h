@@ -20,6 +20,9 @@
 
 namespace ledvik {
 
+// What a window or a print shows for a figure that could not be read.
+inline const QString kUnreadFigure = QStringLiteral("nem olvasható");
+
 class TSystemSettings;
 
 // The setting values the account computations read.
@@ -125,8 +128,11 @@ class TFolyoszamlaKivonat {
   explicit TFolyoszamlaKivonat(TMySQLConnection* conn = nullptr) : FConnection(conn) {}
   void Clear();
 
+  // Read once; an unread figure answers 0 and sets FiguresUnread(), so a
+  // print shows that it could not be read instead of 0 Ft.
   int GetBalance();
   int GetOverdueDebt();
+  bool FiguresUnread() const { return FUnread; }
 
   int InvoiceCount() const { return static_cast<int>(FInvoices.size()); }
   TFolyoszamlaKivonat_Szamla* GetInvoiceLine(int index);
@@ -144,6 +150,7 @@ class TFolyoszamlaKivonat {
   double FBalance = 0;
   bool FOverdueKnown = false;
   double FOverdueDebt = 0;
+  bool FUnread = false;
   int FClientId = 0;
   int FOpening = 0;
   std::vector<TFolyoszamlaKivonat_Szamla> FInvoices;

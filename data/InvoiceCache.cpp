@@ -571,6 +571,14 @@ bool TInvoiceCache::UpdateCachedInvoicePeriod(int cacheId) {
           {cacheId, SqlDate(QDate())}));
 }
 
+bool TInvoiceCache::SetCachedInvoicePeriod(int cacheId, const QDate& start, const QDate& end) {
+  if (!start.isValid() && !end.isValid()) return true;
+  TSql set;
+  if (start.isValid()) set = Sql("inv_szolg_start = %1", {SqlDate(start)});
+  if (end.isValid()) set += Sql(set.isEmpty() ? "inv_szolg_finish = %1" : ", inv_szolg_finish = %1", {SqlDate(end)});
+  return Connection().ExecuteLater(Sql("UPDATE inv_cache SET %1 WHERE id = %2", {set, cacheId}));
+}
+
 bool TInvoiceCache::UpdateCachedInvoiceItemDiscount(int itemId, int discountValue, int discountKind) {
   return Connection().Execute(Sql("UPDATE inv_cache_items SET item_handicap = %1, item_handicap_kind = %2 WHERE id = %3",
                                   {discountValue, discountKind, itemId}));
@@ -1013,12 +1021,34 @@ bool TInvoiceCache::LoadCachedInvoiceItems(TCachedInvoice& invoice) {
 // nothing is handed back (a fee handed back would be billed again if the
 // finalisation could not record it). Remarks stay.
 bool TInvoiceCache::DeleteCachedInvoice(int cacheId) {
+  TTransaction transaction(Connection());
+  return transaction.Ok() && RemoveIssuedFromCache(cacheId) && transaction.Commit();
+}
+
+TInvoiceCache::TCacheLock TInvoiceCache::LockCachedInvoice(int cacheId) {
   TMySQLConnection& c = Connection();
-  const TSql one = CacheIdCondition(cacheId);
-  TTransaction transaction(c);
-  // In a finalisation run both go with the commit (write-behind).
-  return transaction.Ok() && c.ExecuteLater(DeleteLinesSQL(LinesOf(one))) && c.ExecuteLater(DeleteHeadersSQL(one)) &&
-         transaction.Commit();
+  // SKIP LOCKED: a row another copy is issuing is passed over at once
+  // instead of waiting for that copy's commit.
+  const auto locked = c.Select(Sql("SELECT id FROM inv_cache WHERE id = %1 FOR UPDATE SKIP LOCKED", {cacheId}));
+  if (!locked) return TCacheLock::Failed;
+  if (locked->RowCount() == 1) return TCacheLock::Held;
+  int found = 0;
+  // Passed over: still there (another copy holds it) or gone. The first
+  // plain read of the transaction sees what is committed now.
+  if (!c.SelectInt(found, Sql("SELECT COUNT(*) FROM inv_cache WHERE id = %1", {cacheId}))) return TCacheLock::Failed;
+  return found > 0 ? TCacheLock::Locked : TCacheLock::Gone;
+}
+
+bool TInvoiceCache::RemoveIssuedFromCache(int cacheId) {
+  TMySQLConnection& c = Connection();
+  // By the keys alone: inside the transaction a statement that read
+  // other cached invoices would wait for a second run issuing them.
+  if (!c.ExecuteLater(Sql("DELETE FROM inv_cache_items WHERE inv_cache_id = %1", {cacheId}))) return false;
+  if (!c.Execute(Sql("DELETE FROM inv_cache WHERE id = %1", {cacheId}))) return false;
+  if (c.AffectedRows() == 1) return true;
+  c.NoteError(QStringLiteral("A tárolt számla (%1) törlése %2 sort érintett, nem egyet.")
+                  .arg(QString::number(cacheId), QString::number(c.AffectedRows())));
+  return false;
 }
 
 // All or nothing: marks released while the invoice's lines stay would let

@@ -97,6 +97,15 @@ class TInvoiceCache : public virtual TIssuedInvoices, public virtual TBillingCon
   std::unique_ptr<TCachedInvoice> FindCachedInvoice(int cacheId);
   bool LoadCachedInvoiceItems(TCachedInvoice& invoice);
   bool DeleteCachedInvoice(int cacheId);      // after finalisation: header and lines
+  // Inside an issue's transaction: the cached header row locked until its
+  // end (Held), or the reason it cannot be issued here: another copy is
+  // issuing it (Locked) or it is no longer cached (Gone); Failed when the
+  // statements failed.
+  enum class TCacheLock { Held, Locked, Gone, Failed };
+  TCacheLock LockCachedInvoice(int cacheId);
+  // Inside an issue's transaction: the issued invoice's cached header and
+  // lines go with it; false unless exactly its one header row went.
+  bool RemoveIssuedFromCache(int cacheId);
   bool DeleteCachedInvoiceFull(int cacheId);  // from the preview: releases what its lines took; all or nothing
   bool ClearInvoiceCache(int userId);         // 0 = every user's
   bool CopyInvoiceToCache(int invoiceId, int& newCacheId);  // a cached copy dated today
@@ -115,6 +124,10 @@ class TInvoiceCache : public virtual TIssuedInvoices, public virtual TBillingCon
   bool SaveCachedInvoiceComments(const TCachedInvoice& invoice, int cacheId);  // replaces the remarks
   bool UpdateCachedInvoiceHeader(int cacheId, int payMode, const TCachedInvoiceDates& dates);
   bool UpdateCachedInvoicePeriod(int cacheId);  // earliest line start to latest line end
+  // The period set to the given dates (an invalid one is left as it is), by
+  // the key alone: an issue sets it from the lines it has read, so that no
+  // statement of its transaction reads other invoices' lines under a lock.
+  bool SetCachedInvoicePeriod(int cacheId, const QDate& start, const QDate& end);
   bool UpdateCachedInvoiceItemDiscount(int itemId, int discountValue, int discountKind);
   bool SetCachedInvoiceAdditionalComment(int cacheId, const QString& text);
   bool SetCachedInvoiceStornoComment(int cacheId, const QString& text);  // the accounting comment

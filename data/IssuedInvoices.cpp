@@ -266,13 +266,21 @@ bool TIssuedInvoices::SetCoverSheetPrinted(const TInvoice& invoice) {
   return Execute(Sql("UPDATE inv_main_extra SET fedlap = 1 WHERE inv_main_id = %1", {invoice.FInvoiceId}));
 }
 
-bool TIssuedInvoices::FindInvoiceId(int serial, int year, int& id) {
+TIssuedInvoices::TInvoiceFind TIssuedInvoices::FindInvoiceId(int serial, int year, int companyId, int& id) {
   id = -1;
-  const auto set = Connection().Select(Sql("SELECT inv_id FROM inv_main_header WHERE inv_type = 0 AND "
-                                          "inv_nr = %1 AND YEAR(keltdatum) = %2 ORDER BY inv_id LIMIT 1",
-                                          {serial, year}));
-  if (const TMySQLRow* r = FirstRow(set)) id = IntAt(r, 0);
-  return id > 0;
+  TSql sql = Sql("SELECT inv_id FROM inv_main_header WHERE inv_type = 0 AND inv_nr = %1 AND YEAR(keltdatum) = %2",
+                 {serial, year});
+  if (companyId >= 0) sql += Sql(" AND company_id = %1", {companyId});
+  const auto set = Connection().Select(sql + TSql(" ORDER BY inv_id LIMIT 2"));
+  if (!set) return TInvoiceFind::Unread;
+  if (set->RowCount() == 0) return TInvoiceFind::None;
+  if (set->RowCount() > 1) {
+    Connection().NoteError(QStringLiteral("Több számla is ezzel a számmal: ") + QString::number(year) + u'/' +
+                           QString::number(serial));
+    return TInvoiceFind::Ambiguous;
+  }
+  id = IntAt(set->GetRow(0), 0);
+  return TInvoiceFind::Found;
 }
 
 bool TIssuedInvoices::GetReceiptContractNumber(int documentId, QString& text) {

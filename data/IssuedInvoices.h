@@ -42,7 +42,11 @@ class TIssuedInvoices : public virtual TMySQLHandlerCore {
   bool CheckPrintCount(const TInvoice& invoice, int expected);
   bool IsInvoiceCorrected(int serial, int year);
   bool SetCoverSheetPrinted(const TInvoice& invoice);
-  bool FindInvoiceId(int serial, int year, int& id);
+  // The normal invoice of serial and year issued by companyId (0: the own
+  // company; -1: any company, and then two companies' invoices of the same
+  // serial and year are Ambiguous, never the first of them). id is -1 unless Found.
+  enum class TInvoiceFind { Found, None, Ambiguous, Unread };
+  TInvoiceFind FindInvoiceId(int serial, int year, int companyId, int& id);
   bool GetReceiptContractNumber(int documentId, QString& text);
   int GetDaysSinceServiceDate(int serial, int year);
 };

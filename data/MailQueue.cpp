@@ -217,15 +217,16 @@ bool TMailQueue::SetClientEmail(int clientId, const QString& address) {
   return Execute(Sql("UPDATE clients SET com_email = %1 WHERE id = %2", {SqlText(address), clientId}));
 }
 
-bool TMailQueue::GetPortalLogin(int year, int serial, QString& login, QString& password) {
+bool TMailQueue::GetPortalLogin(int year, int serial, int payerId, QString& login, QString& password) {
   login.clear();
   password.clear();
   TRowList rows;
+  // The payer too: the serial alone may also number another company's invoice.
   if (!QueryList(&rows, Sql("SELECT l.username, l.password FROM inv_main_header h "
                             "JOIN locations l ON l.location_id = h.location_id WHERE h.inv_type = 0 "
-                            "AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 AND h.storno = 0 AND h.stornozott = 0 "
-                            "AND h.korrekcios = 0 ORDER BY h.inv_id LIMIT 1",
-                            {serial, year})))
+                            "AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 AND h.befiz_azon = %3 AND h.storno = 0 "
+                            "AND h.stornozott = 0 AND h.korrekcios = 0 ORDER BY h.inv_id LIMIT 1",
+                            {serial, year, payerId})))
     return false;
   if (!rows.empty()) {
     login = TextAt(rows.front().get(), 0);
@@ -240,12 +241,19 @@ bool TMailQueue::SendEInvoiceNotice(int payerId, int serial, int year, int sum, 
   if (!LoadInvoiceEmails(payerId, serial, year, recipients))
     Log(QStringLiteral("HIBA: a távszámla címzettjei nem olvashatók"));
   QString login, password;
-  if (!GetPortalLogin(year, serial, login, password)) Log(QStringLiteral("HIBA: a távszámla belépési adatai nem olvashatók"));
+  if (!GetPortalLogin(year, serial, payerId, login, password)) Log(QStringLiteral("HIBA: a távszámla belépési adatai nem olvashatók"));
   TNoticeData data;
   data.number = YearSerialText(year, serial);
   data.sum = sum;
   data.toSettle = amountToSettle;
-  data.balance = Folyoszamlak::GetBalance(Connection(), payerId);
+  // Unread, the notice would tell the customer a balance of 0 Ft: the
+  // invoice it belongs to is not issued either.
+  int balance = 0;
+  if (!Folyoszamlak::ReadBalance(Connection(), payerId, balance)) {
+    Connection().NoteError(QStringLiteral("HIBA: a távszámla értesítőjének egyenlege nem olvasható"));
+    return false;
+  }
+  data.balance = balance;
   data.issue = issueDate;
   data.due = dueDate;
   data.link = PortalLink(year, serial, login, password);

@@ -47,7 +47,7 @@ class TMailQueue : public virtual TMySQLHandlerCore {
   // The portal login of the contract of the kind-0 invoice of that year and
   // serial that is neither storno, stornoed nor a correction; true when the
   // query ran (the texts stay empty without such an invoice).
-  bool GetPortalLogin(int year, int serial, QString& login, QString& password);
+  bool GetPortalLogin(int year, int serial, int payerId, QString& login, QString& password);
 
   // Queues the e-invoice notice of an issued invoice to the payer's addresses.
   // Only a message that cannot be queued answers false; a missing template,

@@ -50,7 +50,7 @@ bool TOverpayments::DistributeOverpayment(int overpaymentId, int amount, QString
   if (!unit.Ok() || !LockOverpayment(overpaymentId, clientId, unused)) return false;
   if (clientId <= 0) return unit.Commit();
   TBefizetniValoSzamlaList open;
-  (void)LoadOpenInvoicesOfPayer(clientId, open);  // unread: nothing is credited, nothing booked twice
+  if (!LoadOpenInvoicesOfPayer(clientId, open)) return false;
   // The amount the window saw may be stale: never more than is unused now.
   int remaining = std::min(amount, unused);
   QStringList credited;
@@ -65,15 +65,18 @@ bool TOverpayments::DistributeOverpayment(int overpaymentId, int amount, QString
   return true;
 }
 
-void TOverpayments::DistributeClientOverpayments(int clientId, QStringList& lines) {
+bool TOverpayments::DistributeClientOverpayments(int clientId, QStringList& lines) {
   TRowList rows;
   if (!QueryList(&rows, Sql("SELECT id, tulfiz_value - tulfiz_dec FROM inv_main_tulfizetes "
                             "WHERE client_id = %1 AND tulfiz_value <> tulfiz_dec",
                             {clientId})))
-    return;
+    return false;
   for (const auto& r : rows)
-    if (!DistributeOverpayment(IntAt(r.get(), 0), IntAt(r.get(), 1), lines, 0, QDate::currentDate()))
+    if (!DistributeOverpayment(IntAt(r.get(), 0), IntAt(r.get(), 1), lines, 0, QDate::currentDate())) {
       Log(QStringLiteral("overpayment not distributed: ") + TextAt(r.get(), 0));
+      return false;
+    }
+  return true;
 }
 
 bool TOverpayments::CreditPaymentToInvoices(int paymentId, int amount) {
@@ -209,7 +212,23 @@ bool TOverpayments::SetClientBrought(int amount, int clientId) {
   {
     TPaymentUnit unit(*this);
     if (!unit.Ok() || !Execute(store)) return false;
-    if (amount > 0 && !AddOverpayment(clientId, 0, 0, DateZero(), amount, &credited, 0)) return false;
+    // A new opening balance replaces the one set before: the unused part of
+    // its credit (the overpayment of no invoice and no payment) goes, and
+    // what of it has paid invoices already counts towards the new credit.
+    TRowList earlier;
+    if (!QueryList(&earlier, Sql("SELECT id, tulfiz_dec FROM inv_main_tulfizetes WHERE client_id = %1 AND "
+                                 "inv_nr = 0 AND befiz_id = 0 FOR UPDATE",
+                                 {clientId})))
+      return false;
+    int used = 0;
+    for (const auto& r : earlier) {
+      const int id = IntAt(r.get(), 0), part = IntAt(r.get(), 1);
+      used += part;
+      if (!Execute(part == 0 ? Sql("DELETE FROM inv_main_tulfizetes WHERE id = %1", {id})
+                             : Sql("UPDATE inv_main_tulfizetes SET tulfiz_value = tulfiz_dec WHERE id = %1", {id})))
+        return false;
+    }
+    if (amount - used > 0 && !AddOverpayment(clientId, 0, 0, DateZero(), amount - used, &credited, 0)) return false;
     if (!unit.Commit()) return false;
   }
   if (!credited.isEmpty())

@@ -47,7 +47,10 @@ class TOverpayments : public virtual TPayments {
   // the client's open invoices in issue order; lines gets one line per
   // invoice paid. false when the distribution could not be kept.
   bool DistributeOverpayment(int overpaymentId, int amount, QStringList& lines, int payMode, const QDate& date);
-  void DistributeClientOverpayments(int clientId, QStringList& lines);
+  // Each unused overpayment of the client over their open invoices; false
+  // when they could not be read or one could not be distributed (inside a
+  // caller's transaction: the caller's unit has failed).
+  bool DistributeClientOverpayments(int clientId, QStringList& lines);
   // A part of a payment, at most what of it is still on its invoice, becomes
   // an overpayment credited at once; the invoice's paid amount follows.
   bool CreditPaymentToInvoices(int paymentId, int amount);

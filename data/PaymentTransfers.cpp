@@ -31,8 +31,14 @@ struct TCreditRow {
 
 bool TPaymentTransfers::IsPaymentTransferable(int paymentId) {
   int n = 0;
-  return QueryInt(n, Sql("SELECT COUNT(*) FROM inv_main_befizetes WHERE id = %1 AND paymode NOT IN (8, 9) "
-                         "AND tulfiz_id = 0 AND comment NOT LIKE '%T_lfizet_sb_l levon_s%'",
+  // Nor one whose overpayment was paid out (by voucher, transfer or from
+  // the cash desk): moved again, that money would be paid twice.
+  return QueryInt(n, Sql("SELECT COUNT(*) FROM inv_main_befizetes b WHERE b.id = %1 AND b.paymode NOT IN (8, 9) "
+                         "AND b.tulfiz_id = 0 AND b.comment NOT LIKE '%T_lfizet_sb_l levon_s%' "
+                         "AND NOT EXISTS (SELECT 1 FROM inv_main_tulfizetes t WHERE t.befiz_id = b.id AND "
+                         "(EXISTS (SELECT 1 FROM tulfiz_jovairas j WHERE j.tulfiz_id = t.id AND j.status = 'done') "
+                         "OR EXISTS (SELECT 1 FROM inv_main_befizetes k WHERE k.tulfiz_id = t.id AND k.kp = 1 "
+                         "AND k.payed_in < 0)))",
                          {paymentId})) &&
          n == 1;
 }
@@ -40,6 +46,12 @@ bool TPaymentTransfers::IsPaymentTransferable(int paymentId) {
 int TPaymentTransfers::TransferPayment(int paymentId, int amount, const QString& comment) {
   TPaymentUnit unit(*this);
   if (!unit.Ok()) return kTransferUnreadable;
+  if (!IsPaymentTransferable(paymentId)) {
+    int found = 0;
+    if (!QueryInt(found, Sql("SELECT COUNT(*) FROM inv_main_befizetes WHERE id = %1", {paymentId})) || found == 0)
+      return kTransferUnreadable;
+    return kTransferRefused;
+  }
   const int answer = WithdrawPayment(paymentId, amount, comment);
   if (answer != kTransferDone) return answer;
   if (!RecordTransferOut(paymentId, amount, comment) || !unit.Commit()) return kTransferUnreadable;

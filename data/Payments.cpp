@@ -370,7 +370,8 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
     if (fresh) FFresh.paid = total;
     facts.open = 0;
     QStringList credited;
-    if (!AddOverpayment(invoice.ClientId(), serial, booking.id, YearStart(year), excess, &credited, e.payMode))
+    if (!AddOverpayment(invoice.ClientId(), serial, booking.id, YearStart(year), excess, &credited, e.payMode,
+                        invoiceId))
       return false;
     WriteAppLog(QStringLiteral("tulfizetes saved"), QStringLiteral("operation"));
     booking.box = QStringLiteral("A számlához befizetés történt ") + Number(e.amount - excess) +
@@ -492,7 +493,13 @@ void TPayments::QueuePaymentNotice(const TNotice& n) {
   QString to = recipients.join(u',');
   to.remove(u'"');
   if (to.isEmpty()) return;
-  const int balance = Folyoszamlak::GetBalance(Connection(), n.payerId);
+  int balance = 0;
+  // A notice with a balance that could not be read would tell the customer 0 Ft.
+  if (!Folyoszamlak::ReadBalance(Connection(), n.payerId, balance)) {
+    Log(QStringLiteral("HIBA: a befizetési értesítő nem készült el, az egyenleg nem olvasható (") +
+        QString::number(n.payerId) + u')');
+    return;
+  }
   // The paid invoice's contract; of an invoice known by its row, read by its own location.
   TRowList rows;
   if (!QueryList(&rows, knownInvoice ? Sql("SELECT IFNULL(username, 'n/a'), location_id, IFNULL(ctr_nr, 'n/a') "
@@ -583,8 +590,19 @@ bool TPayments::RepairPaymentLinks() {
 // ------------------------------------------------------------- overpayments
 
 bool TPayments::AddOverpayment(int clientId, int serial, int paymentId, const QDate& invoiceDate, int amount,
-                               QStringList* credited, int payMode) {
+                               QStringList* credited, int payMode, int exceptInvoiceId) {
   if (credited) credited->clear();
+  // A credit pays at most an invoice's open amount as read under its lock,
+  // so it makes no further overpayment; a chain of them means the open
+  // amounts were not what they seemed, and it stops here instead of going on.
+  constexpr int kMaxDepth = 3;
+  if (FOverpaymentDepth >= kMaxDepth)
+    return Refuse(QStringLiteral("a túlfizetés jóváírása újabb túlfizetést hozott létre (") + Number(clientId) + u')');
+  struct TDepth {
+    int& depth;
+    explicit TDepth(int& d) : depth(d) { ++depth; }
+    ~TDepth() { --depth; }
+  } depth(FOverpaymentDepth);
   TPaymentUnit unit(*this);
   if (!unit.Ok()) return false;
   const int id =
@@ -606,8 +624,7 @@ bool TPayments::AddOverpayment(int clientId, int serial, int paymentId, const QD
     }
   }
   TBefizetniValoSzamlaList open;
-  // A list that cannot be read leaves the overpayment unused, which books nothing twice.
-  (void)LoadOpenInvoicesOfPayer(clientId, open);
+  if (!LoadOpenInvoicesOfPayer(clientId, open, exceptInvoiceId)) return false;
   int remaining = amount;
   QStringList lines;
   for (auto& invoice : open) {
@@ -672,17 +689,20 @@ TSql OpenInvoiceCondition(const TSql& payerCondition) {
              {payerCondition});
 }
 
-bool TPayments::LoadOpenInvoicesOfPayer(int payerId, TBefizetniValoSzamlaList& list) {
+bool TPayments::LoadOpenInvoicesOfPayer(int payerId, TBefizetniValoSzamlaList& list, int exceptInvoiceId) {
   list.clear();
   TRowList rows;
+  // A locking read answers what is committed now, not the transaction's
+  // snapshot, in which an invoice another copy has just paid is still open.
   if (!QueryList(&rows, ManyContractsRead(Sql("SELECT h.inv_id, h.keltdatum, h.inv_nr, h.sum - x.payed_in FROM inv_main_header h "
-                            "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE %1 ORDER BY h.inv_id",
-                            {OpenInvoiceCondition(Sql("h.befiz_azon = %1", {payerId}))}))))
+                            "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE %1 AND h.inv_id <> %2 "
+                            "ORDER BY h.inv_id FOR UPDATE",
+                            {OpenInvoiceCondition(Sql("h.befiz_azon = %1", {payerId})), exceptInvoiceId}))))
     return false;
   for (const auto& r : rows)
     list.push_back(std::make_unique<TBefizetniValoSzamla>(IntAt(r.get(), 0), DateAt(r.get(), 1), IntAt(r.get(), 2),
                                                           IntAt(r.get(), 3)));
-  return !list.empty();
+  return true;
 }
 
 bool TPayments::IsInvoiceStornoed(int serial, int year) {

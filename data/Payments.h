@@ -92,16 +92,21 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
 
   // The overpayment row and its crediting to the client's open invoices, in
   // issue order; credited (when given) gets one line per invoice paid from it.
-  // false when the row or a credit could not be written (then none is kept).
+  // false when the row or a credit could not be written, or the open
+  // invoices could not be read (then none is kept). The invoice whose payment
+  // made the overpayment (exceptInvoiceId) is never credited from it, and a
+  // credit that would make a further overpayment beyond a few steps is refused.
   bool AddOverpayment(int clientId, int serial, int paymentId, const QDate& invoiceDate, int amount,
-                      QStringList* credited, int payMode);
+                      QStringList* credited, int payMode, int exceptInvoiceId = 0);
   // Pays the target from the overpayment, at most remaining and its open
   // amount; text says what was paid (empty when nothing). false when a
   // statement failed.
   bool UseOverpayment(TBefizetniValoSzamla& target, int overpaymentId, QString& text, int payMode,
                       const QString& uniqueId, const QDate& paymentDate, int& remaining);
-  // true when at least one invoice came.
-  bool LoadOpenInvoicesOfPayer(int payerId, TBefizetniValoSzamlaList& list);
+  // The payer's open invoices as they are now, locked until the
+  // transaction's end (a copy paying one of them meanwhile is waited for,
+  // never read from an older snapshot); false only when the read failed.
+  bool LoadOpenInvoicesOfPayer(int payerId, TBefizetniValoSzamlaList& list, int exceptInvoiceId = 0);
   bool IsInvoiceStornoed(int serial, int year);
 
   // The paid amount again from the invoice's payments, less the overpayments
@@ -232,6 +237,7 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   int FNoticeDeferral = 0;
   std::vector<TNotice> FWaitingNotices;
   TFreshInvoice FFresh;
+  int FOverpaymentDepth = 0;  // overpayments being credited inside one another
   bool FKeepAdminRecipients = false;
   std::optional<QStringList> FAdminRecipients;
 };

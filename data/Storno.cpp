@@ -79,9 +79,13 @@ bool TStorno::CanStorno(int serial, int year) {
 bool TStorno::StornoInvoice(int serial, int year, int& newId, bool credit, const QString& comment) {
   newId = -1;
   int id = 0;
+  return FindInvoiceId(serial, year, -1, id) == TInvoiceFind::Found && StornoInvoiceOf(id, newId, credit, comment);
+}
+
+bool TStorno::StornoInvoiceOf(int id, int& newId, bool credit, const QString& comment) {
+  newId = -1;
   TInvoice invoice;
-  if (!FindInvoiceId(serial, year, id) || id <= 0 || !LoadInvoice(invoice, id) || !LoadInvoiceItems(invoice))
-    return false;
+  if (id <= 0 || !LoadInvoice(invoice, id) || !LoadInvoiceItems(invoice)) return false;
   if (credit)
     invoice.FCorrection = true;
   else

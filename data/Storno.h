@@ -57,7 +57,11 @@ class TStorno : public virtual TFinalisation, public virtual TIssuedInvoices, pu
   bool CanStorno(int serial, int year);
   // Loads the invoice and makes its storno (or credit): newId is an
   // inv_cache_web id with storno_cache on, else the issued document's id.
+  // By number only when one invoice has that serial and year (two
+  // companies' counters can share them: then nothing is made).
   bool StornoInvoice(int serial, int year, int& newId, bool credit, const QString& comment);
+  // The invoice by its id.
+  bool StornoInvoiceOf(int invoiceId, int& newId, bool credit, const QString& comment);
   // invoice: loaded with its items, FStorno or FCorrection set; it is
   // negated in place. The new document's id, -1 when nothing was written.
   int CreateStornoInvoice(TInvoice& invoice, const QString& comment);

@@ -415,6 +415,8 @@ void TAutoInvForm::RunFinalisation(bool full) {
     // Never "befejeződött" over invoices that are still cached.
     QStringList lines;
     if (FLastRun.stopped) lines << QStringLiteral("A véglegesítés megszakadt!");
+    if (FLastRun.outcomeUnknown)
+      lines << QStringLiteral("Megszakadt a kapcsolat: az utolsó számla kimenetele ismeretlen, a futás leállt.");
     if (!FLastRun.failures.isEmpty())
       lines << QStringLiteral("Nem sikerült véglegesíteni ") + QString::number(FLastRun.failures.size()) +
                    QStringLiteral(" számlát (a tárolt számlák megmaradtak):")
@@ -552,8 +554,6 @@ void TAutoInvForm::FinalizeCachedInvoiceNow(int cacheId, bool finalizeNow, bool 
       bool remote = false;
       bool einvoice = false;
       if (FHandler.FinalizeInvoice(cacheId, ids, remote, einvoice, true) && !ids.isEmpty()) {
-        if (!FHandler.DeleteCachedInvoice(cacheId))
-          Log(QStringLiteral("The issued invoice's cached rows were not deleted: ") + FHandler.Connection().LastError());
         auto inv = std::make_unique<TInvoice>();
         const bool loaded = FHandler.LoadInvoice(*inv, ids.front()) && FHandler.LoadInvoiceItems(*inv);
         if (loaded && inv->FPayMode == 3 && !CollectionOrdersOff(FHandler.Settings()))
@@ -561,6 +561,11 @@ void TAutoInvForm::FinalizeCachedInvoiceNow(int cacheId, bool finalizeNow, bool 
         if (loaded && inv->FEInvoice == 0 && ExecutePrintDialog()) {
           if (!PrintInvoiceNow(std::move(inv))) return;  // the print error ends the call
         }
+      } else if (FHandler.LastIssueOutcome() == TIssueOutcome::Unknown) {
+        ShowErrorMessage(QStringLiteral("Megszakadt a kapcsolat a véglegesítés közben: a számla kimenetele "
+                                        "ismeretlen. Ellenőrizze a kiállított számlák között!"));
+      } else if (FHandler.LastIssueOutcome() == TIssueOutcome::Skipped) {
+        ShowWarningMessage(QStringLiteral("A számla nem lett véglegesítve: ") + FHandler.LastSkipReason());
       } else if (!ids.isEmpty() || !FHandler.Connection().LastError().isEmpty()) {
         ShowErrorMessage(kFailed);
       }

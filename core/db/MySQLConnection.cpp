@@ -10,6 +10,7 @@
 #include "core/db/SqlBuilder.h"
 #include "core/Constants.h"
 #include "core/Dates.h"
+#include "core/InstallConfig.h"
 #include "core/MessageBoxes.h"
 #include "core/TextUtils.h"
 #include "core/WaitWindows.h"
@@ -323,6 +324,14 @@ bool TMySQLConnection::Connect(const QString& host, const QString& user, const Q
     // tunnel and local mode listen on TCP ports.
     const unsigned int protocol = MYSQL_PROTOCOL_TCP;
     client::mysql_options(FHandle, MYSQL_OPT_PROTOCOL, &protocol);
+    // A stalled link fails the statement as a lost session instead of
+    // blocking the program for as long as the stall lasts.
+    const int ioTimeout = FIoTimeout >= 0 ? FIoTimeout : InstallConfig::Current().DatabaseIoTimeout();
+    if (ioTimeout > 0) {
+      const unsigned int seconds = static_cast<unsigned int>(ioTimeout);
+      client::mysql_options(FHandle, MYSQL_OPT_READ_TIMEOUT, &seconds);
+      client::mysql_options(FHandle, MYSQL_OPT_WRITE_TIMEOUT, &seconds);
+    }
     // A silent reconnect would drop table locks and session settings.
     const my_bool reconnect = 0;
     client::mysql_options(FHandle, MYSQL_OPT_RECONNECT, &reconnect);

@@ -166,6 +166,10 @@ class TMySQLConnection {
                bool useTunnel);
   // Taken by the next Connect.
   void SetCompression(TCompression mode) { FCompression = mode; }
+  // Seconds a statement may wait for its answer or its sending before the
+  // session counts as lost (the lost-connection hook runs); 0 never. Taken
+  // by the next Connect; without it the installation's setting holds.
+  void SetIoTimeout(int seconds) { FIoTimeout = seconds; }
   bool Compressed() const { return FCompressed; }
   void DoDisconnect();
   bool Connected() const { return FConnected; }
@@ -312,6 +316,7 @@ class TMySQLConnection {
   QString FLastError;
   st_mysql* FHandle = nullptr;
   unsigned int FConnectTimeout = 30;
+  int FIoTimeout = -1;  // seconds; -1: the installation's
   unsigned long FClientFlags = 0;  // affected rows are changed rows; the compression flag when compressing
   TCompression FCompression = TCompression::Auto;
   bool FCompressed = false;

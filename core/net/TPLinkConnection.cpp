@@ -235,6 +235,10 @@ QStringList TPLinkConnection::BuildArguments(const QString& server, int sshPort)
           QStringLiteral("-o"), QStringLiteral("BatchMode=yes"),
           QStringLiteral("-o"), QStringLiteral("IdentitiesOnly=yes"),
           QStringLiteral("-o"), QStringLiteral("ExitOnForwardFailure=yes"),
+          // A silent link ends the tunnel within a minute instead of hanging it.
+          QStringLiteral("-o"), QStringLiteral("ServerAliveInterval=15"),
+          QStringLiteral("-o"), QStringLiteral("ServerAliveCountMax=3"),
+          QStringLiteral("-o"), QStringLiteral("TCPKeepAlive=yes"),
           QStringLiteral("-o"),
           ownKnownHosts ? QStringLiteral("StrictHostKeyChecking=yes") : QStringLiteral("StrictHostKeyChecking=accept-new"),
           QStringLiteral("-o"),

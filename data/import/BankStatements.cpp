@@ -29,6 +29,17 @@ bool ReadWholeNumber(const QString& text, qint64 divisor, int& value) {
   return true;
 }
 
+bool ReadStatementAmount(const QString& text, int& value) {
+  QString t = text;
+  t.remove(u' ');
+  if (t.size() > 3 && t[t.size() - 3] == u',') {
+    if (t.right(2) != u"00") return false;
+    t.chop(3);
+  }
+  // What is left is digits alone: ReadWholeNumber refuses a comma.
+  return ReadWholeNumber(t, 1, value);
+}
+
 bool ReadDateParts(const QString& y, const QString& m, const QString& d, QDate& date) {
   const int year = StrToIntDef(y, 1899), month = StrToIntDef(m, 1), day = StrToIntDef(d, 1);
   date = QDate(year, month, day);
@@ -104,9 +115,7 @@ TStatementRead ReadCibStatement(const QByteArray& bytes) {
     const int space = idLine.indexOf(' ');
     r.FUniqueId = space < 0 ? idLine : idLine.left(space);
     QString amountText = space < 0 ? QString() : idLine.mid(space + 1);
-    amountText.remove(' ');
-    amountText.remove(QStringLiteral(",00"));
-    if (!ReadWholeNumber(amountText, 1, r.FAmount)) {
+    if (!ReadStatementAmount(amountText, r.FAmount)) {
       out.badLines.append({int(qMin<qsizetype>(first + 2, lines.size())), QStringLiteral("olvashatatlan összeg: ") + idLine.mid(space + 1)});
       continue;
     }
@@ -189,9 +198,7 @@ TStatementRead ReadDatStatement(const QByteArray& bytes) {
       out.records.push_back(std::move(r));
       continue;
     }
-    QString amountText = f[2];
-    amountText.remove(QStringLiteral(",00"));
-    if (!ReadWholeNumber(amountText, 1, r.FAmount)) {
+    if (!ReadStatementAmount(f[2], r.FAmount)) {
       out.badLines.append({n + 1, QStringLiteral("olvashatatlan összeg: ") + f[2]});
       continue;
     }

@@ -52,6 +52,11 @@ QString LineField(const QByteArray& line, int position, int length);
 // divisor; false for anything else and for a value beyond 32 bits, so
 // "12 300,50" and "12,300" are never read as something smaller.
 bool ReadWholeNumber(const QString& text, qint64 divisor, int& value);
+// A statement's amount in forints: digits (blanks between them group them),
+// an optional minus, and an optional decimal comma with exactly two digits
+// at the end, which must be ",00". Anything else (a comma grouping
+// thousands, fillér) is not an amount: false.
+bool ReadStatementAmount(const QString& text, int& value);
 // A date part that is not a number reads as year 1899, month 1 or day 1; an
 // impossible combination is false.
 bool ReadDateParts(const QString& year, const QString& month, const QString& day, QDate& date);

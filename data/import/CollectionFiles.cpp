@@ -183,6 +183,11 @@ TDetstaRead ReadDetstaFile(const QByteArray& bytes) {
       continue;
     }
     a.code = LineField(line, 27, 2);
+    // "Collected" with nothing collected is no answer to book.
+    if (a.code == u"00" && a.amount == 0) {
+      read.badLines.append({a.lineNumber, QStringLiteral("beszedett tétel 0 Ft összeggel")});
+      continue;
+    }
     const QString paid = LineField(line, 37, 8);
     if (!ReadDateParts(paid.mid(0, 4), paid.mid(4, 2), paid.mid(6, 2), a.paymentDate)) a.paymentDate = QDate();
     a.partnerCode = LineField(line, 103, 24);

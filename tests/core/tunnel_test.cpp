@@ -257,6 +257,7 @@ TEST_F(TunnelTest, StartsTheClientAsAnArgumentVector) {
   const QStringList expected = {
       link, "-F", "none", "-N", "-T", "-n", "-p", "5012", "-l", "nodrel", "-i", key,
       "-o", "BatchMode=yes", "-o", "IdentitiesOnly=yes", "-o", "ExitOnForwardFailure=yes",
+      "-o", "ServerAliveInterval=15", "-o", "ServerAliveCountMax=3", "-o", "TCPKeepAlive=yes",
       "-o", "StrictHostKeyChecking=yes", "-o", "UserKnownHostsFile=" + s.knownHostsFile,
       "-L", QStringLiteral("127.0.0.1:%1:localhost:3306").arg(tunnel.DatabasePort()),
       "-L", QStringLiteral("127.0.0.1:%1:localhost:5011").arg(tunnel.AgentPort()), "srv.example"};

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 #include "data/import/BankStatements.h"
 #include "tests/support/BankFixtures.h"
 
@@ -100,6 +102,37 @@ TEST(BankStatements, OneImpossibleDateEmptiesTheWholeRead) {
     const TStatementRead read = ReadStatement(kind, bytes);
     EXPECT_TRUE(read.failed);
     EXPECT_TRUE(read.records.empty());
+  }
+}
+
+// An amount is digits (blanks group them) with an optional ",00" at the end:
+// a comma grouping thousands is never read as something smaller.
+TEST(BankStatements, AmountTextsOfTheCibAndDatReaders) {
+  struct Case {
+    const char* text;
+    int amount;  // -1: a bad line
+  };
+  const Case cases[] = {{"12 300,00", 12300}, {"12300", 12300}, {"5 000", 5000}, {"800,00", 800},
+                        {"12,000", -1},       {"5,000", -1},      {"1,005", -1},   {"12,000,00", -1},
+                        {"12 300,50", -1},    {"1,5", -1},        {",00", -1},     {"", -1},
+                        {"12.000", -1},       {"-700,00", -700}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    QByteArray cib = Golden("cib.txt");
+    cib.replace("TX0001 12 300,00", QByteArray("TX0001 ") + c.text);
+    QByteArray dat = Golden("electra.dat");
+    dat.replace("\"12300,00\"", QByteArray("\"") + c.text + '"');
+    for (const auto& [read, badLine] : {std::pair{ReadCibStatement(cib), 4}, {ReadDatStatement(dat), 1}}) {
+      const bool bad = std::any_of(read.badLines.cbegin(), read.badLines.cend(),
+                                   [&](const auto& b) { return b.lineNumber == badLine; });
+      EXPECT_EQ(bad, c.amount == -1);
+      const bool booked = std::any_of(read.records.cbegin(), read.records.cend(), [&](const TCIBTXTRecord& r) {
+        return r.FUniqueId == u"TX0001" || r.FUniqueId == u"DAT0001";
+      });
+      EXPECT_EQ(booked, c.amount != -1);
+      for (const TCIBTXTRecord& r : read.records)
+        if (r.FUniqueId == u"TX0001" || r.FUniqueId == u"DAT0001") EXPECT_EQ(r.FAmount, c.amount);
+    }
   }
 }
 

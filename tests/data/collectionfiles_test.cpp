@@ -222,6 +222,21 @@ TEST(CollectionFiles, DetstaGoldenAnswer) {
   EXPECT_EQ(ReadDetstaFile(odd).answers[0].paymentDate, QDate(1899, 5, 1));
 }
 
+// "Collected" (00) with an amount of 0 is a bad line, not an answer to book;
+// a refusal of 0 stays an answer.
+TEST(CollectionFiles, ACollectedAnswerOfNothingIsABadLine) {
+  QByteArray bytes = Golden("detsta_answer.txt");
+  bytes.replace("020000010000012300", "020000010000000000");
+  bytes.replace("020000030000005000", "020000030000000000");
+  const TDetstaRead read = ReadDetstaFile(bytes);
+  ASSERT_EQ(read.badLines.size(), 2);
+  EXPECT_EQ(read.badLines[0].lineNumber, 2);
+  ASSERT_FALSE(read.answers.empty());
+  EXPECT_NE(read.answers[0].itemNumber, 1);
+  EXPECT_EQ(read.answers[0].itemNumber, 3);
+  EXPECT_EQ(read.answers[0].amount, 0);
+}
+
 TEST(CollectionFiles, FuzzedAnswersNeverCrash) {
   QRandomGenerator rng(135);
   const QByteArray golden = Golden("detsta_answer.txt");

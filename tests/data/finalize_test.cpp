@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/db/ClientLibrary.h"
+#include "core/Basics.h"
 #include "data/Finalize.h"
 #include "tests/data/PaymentFixture.h"
 
@@ -286,6 +287,38 @@ TEST_F(FinalizeTest, LinesFollowTheItemRulesAndMarkWhatTheyBill) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_clients WHERE location_id = 20 AND last_inv_date = '2024-04-02'"), 1);
 }
 
+// A late fee and an installation fee without dates are priced over the
+// invoice's period but stored without dates: the month they were issued in
+// is not taken as invoiced, and the contract is billed for it.
+TEST_F(FinalizeTest, LinesWithoutDatesLeaveTheirMonthUnbilled) {
+  db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, username) VALUES (20, 1, 'SZ-20', 'kissa')");
+  db->Exec("INSERT INTO inv_clients (location_id, eupartner, last_inv_date) VALUES (20, 0, '2020-01-01')");
+  db->Exec("INSERT INTO inv_cache (client_id, location_id, inv_keltez, inv_fizhat, inv_szolg, inv_paymode, "
+           "inv_szolg_start, inv_szolg_finish, user_id, eszamla, korrekcios, korrekciozott_inv_id) VALUES "
+           "(1, 20, '2024-03-05', '2024-03-20', '2024-03-05', 0, '2024-03-01', '2024-03-31', 5, 0, 0, 0)");
+  const int cacheId = Count("SELECT MAX(id) FROM inv_cache");
+  db->Exec(Sql("INSERT INTO inv_cache_items (inv_cache_id, package_id, item_days, item_type, extra_item_code, "
+               "item_extra_price, item_extra_afa, item_start, item_end, ctrnr, loginname, comment) VALUES "
+               "(%1, -7, 1, 1, 0, 200, 0, '1899-12-30', '1899-12-30', 'SZ-20', '', '7. számla'), "
+               "(%1, -6, 1, 1, 0, 5000, 27, '1899-12-30', '1899-12-30', 'SZ-20', '', '')",
+               {cacheId})
+               .text());
+  const int before = Balance(kPayer);
+  ASSERT_TRUE(Finalize(cacheId)) << conn.LastError().toStdString();
+  EXPECT_EQ(Balance(kPayer), before - Header("sum").toInt());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_header_items"), 2);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_header_items WHERE item_start > '1900-01-01' OR item_end > '1900-01-01'"), 0);
+  // The header keeps the invoice's period.
+  EXPECT_EQ(Header("szolg_start"), "2024-03-01");
+  for (const QDate month : {QDate(2024, 3, 1), QDate(2024, 4, 1)}) {
+    SCOPED_TRACE(month.toString(Qt::ISODate).toStdString());
+    handler->FBillingMonth = DateToDayNumber(month);
+    TRowList invoiced;
+    ASSERT_TRUE(handler->LoadInvoicedContractPeriods(invoiced, false));
+    EXPECT_FALSE(handler->IsContractInvoiced(invoiced, 20, QStringLiteral("SZ-20")));
+  }
+}
+
 // Two copies finalising at the same moment share the counter: every serial
 // once, none skipped.
 TEST_F(FinalizeTest, TwoConnectionsIssueContiguousSerials) {
@@ -301,6 +334,7 @@ TEST_F(FinalizeTest, TwoConnectionsIssueContiguousSerials) {
     handlers[n] = std::make_unique<TMySQLHandler>(&connections[n], copies[n].get());
   }
   int issued[2] = {0, 0};
+  QStringList errors[2];
   std::barrier start(2);
   const auto run = [&](int n) {
     ClientThreadCall("mysql_thread_init");
@@ -308,14 +342,17 @@ TEST_F(FinalizeTest, TwoConnectionsIssueContiguousSerials) {
     for (int id : cached[n]) {
       QList<int> ids;
       bool e1 = false, e2 = false;
-      if (handlers[n]->FinalizeInvoice(id, ids, e1, e2, false)) ++issued[n];
+      if (handlers[n]->FinalizeInvoice(id, ids, e1, e2, false))
+        ++issued[n];
+      else
+        errors[n] << connections[n].LastError();
     }
     ClientThreadCall("mysql_thread_end");
   };
   std::thread t1(run, 0), t2(run, 1);
   t1.join();
   t2.join();
-  EXPECT_EQ(issued[0] + issued[1], 10);
+  EXPECT_EQ(issued[0] + issued[1], 10) << (errors[0] + errors[1]).join(u'\n').toStdString();
   EXPECT_EQ(Count("SELECT COUNT(DISTINCT inv_nr) FROM inv_main_header WHERE inv_nr > 100"), 10);
   EXPECT_EQ(Count("SELECT MIN(inv_nr) FROM inv_main_header WHERE inv_nr > 100"), 101);
   EXPECT_EQ(Count("SELECT MAX(inv_nr) FROM inv_main_header WHERE inv_nr > 100"), 110);

@@ -75,6 +75,21 @@ TEST(Statement, LineTexts) {
     EXPECT_EQ(st.GetLineText(c.invoice, c.payment, c.settings), c.text) << c.invoice << c.payment;
 }
 
+// A corrected invoice is open by what its payments (its correction among
+// them) leave, as the balance counts it; a correction invoice itself is not.
+TEST(Statement, ACorrectedInvoiceIsOpenByWhatItsPaymentsLeave) {
+  TFolyoszamlaKivonat st;
+  auto corrected = Invoice(4, QDate(2024, 1, 8), 5000);
+  corrected.FCorrected = true;
+  corrected.FPayments.push_back(Payment(3, QDate(2024, 1, 10), 2000));
+  st.FInvoices.push_back(corrected);
+  auto correction = Invoice(5, QDate(2024, 1, 10), 2000);
+  correction.FCorrection = true;
+  st.FInvoices.push_back(correction);
+  EXPECT_EQ(st.GetOpenAmount(0), 3000);
+  EXPECT_EQ(st.GetOpenAmount(1), 0);
+}
+
 TEST(Statement, OpenAmountsAndLookups) {
   TFolyoszamlaKivonat st;
   st.FInvoices.push_back(Invoice(1, QDate(2023, 12, 30), 5000));
@@ -91,6 +106,7 @@ TEST(Statement, OpenAmountsAndLookups) {
   EXPECT_EQ(st.GetOpenAmount(2), 0);
   EXPECT_EQ(st.GetOpenAmount(3), 0);
   EXPECT_EQ(st.GetOpenAmount(9), 0);
+
   EXPECT_EQ(st.GetInvoiceAmount(1), 3000);
   EXPECT_EQ(st.GetPaymentAmount(1, 0), 4000);
   EXPECT_EQ(st.GetPaymentLine(1, 1), nullptr);

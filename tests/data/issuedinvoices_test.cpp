@@ -157,11 +157,23 @@ TEST_F(IssuedInvoiceTest, LookupsBySerialAndYear) {
   Invoice("inv_nr, keltdatum, inv_type, nyugta_szla_kod", "8, '2024-04-01', 1, ''");
   const int blank = db->Scalar("SELECT MAX(inv_id) FROM inv_main_header").toInt();
 
+  using Find = TIssuedInvoices::TInvoiceFind;
   int found = 0;
-  EXPECT_TRUE(handler->FindInvoiceId(123, 2024, found));
+  EXPECT_EQ(handler->FindInvoiceId(123, 2024, -1, found), Find::Found);
   EXPECT_EQ(found, id);
-  EXPECT_FALSE(handler->FindInvoiceId(123, 2022, found));
+  EXPECT_EQ(handler->FindInvoiceId(123, 2022, -1, found), Find::None);
   EXPECT_EQ(found, -1);
+  // A second company's counter gave the same serial and year: by company
+  // each is found, by number alone neither.
+  Invoice("inv_nr, keltdatum, company_id", "123, '2024-06-01', 2");
+  const int other = db->Scalar("SELECT MAX(inv_id) FROM inv_main_header").toInt();
+  EXPECT_EQ(handler->FindInvoiceId(123, 2024, -1, found), Find::Ambiguous);
+  EXPECT_EQ(found, -1);
+  EXPECT_EQ(handler->FindInvoiceId(123, 2024, 0, found), Find::Found);
+  EXPECT_EQ(found, id);
+  EXPECT_EQ(handler->FindInvoiceId(123, 2024, 2, found), Find::Found);
+  EXPECT_EQ(found, other);
+  db->Exec(QStringLiteral("DELETE FROM inv_main_header WHERE inv_id = %1").arg(other));
   EXPECT_TRUE(handler->IsInvoiceCorrected(123, 2024));
   EXPECT_FALSE(handler->IsInvoiceCorrected(123, 2023));
   EXPECT_EQ(handler->GetDaysSinceServiceDate(123, 2024), 2);

@@ -272,8 +272,11 @@ TEST_F(MailQueueTest, AnInvoiceKnownByItsContractHasTheRecipientsItsSerialGives)
 TEST_F(MailQueueTest, EInvoiceNoticeFillsTheTemplateWithoutLineFeeds) {
   Customers();
   QString login, password;
-  ASSERT_TRUE(handler->GetPortalLogin(2024, 15, login, password));
+  ASSERT_TRUE(handler->GetPortalLogin(2024, 15, 10, login, password));
   EXPECT_EQ(login, kPortalLogin);
+  // Another company's invoice 2024/15 is the other payer's, with its own login.
+  ASSERT_TRUE(handler->GetPortalLogin(2024, 15, 11, login, password));
+  EXPECT_EQ(login, "nagy");
   db->Exec("INSERT INTO settings (param_name, param_value) VALUES ('default_email', 'szamla@szolgaltato.example'), "
            "('tavszamla_text', '[szamlaszam]: [vegosszeg] / [penzugyileg_rendezendo]\n[kiallitas_datuma] "
            "[fizetesi_hatarido] [szamla_egyenleg]\r\n[bankszamlaszam] [ugyfelkapu_cim] [tavszamla_token] "

@@ -62,7 +62,7 @@ TEST_F(OverpaymentsTest, DistributingPaysOpenInvoicesInIssueOrderAndKeepsTheBala
   Overpayment(1, 1000, 200);
   Overpayment(1, 1500);
   const int balance = Balance(1);
-  handler->DistributeClientOverpayments(1, lines);
+  ASSERT_TRUE(handler->DistributeClientOverpayments(1, lines));
   EXPECT_EQ(Paid(c), 5000);
   EXPECT_EQ(Paid(d), 300);
   EXPECT_EQ(Unused(1), 0);
@@ -92,6 +92,31 @@ TEST_F(OverpaymentsTest, AnOpeningCreditBecomesAnOverpaymentCreditedAtOnce) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM client_info WHERE client_id = 1"), 1);
   EXPECT_FALSE(handler->GetClientBrought(brought, 99));
   EXPECT_EQ(brought, 0);
+}
+
+// Setting the opening credit again replaces it: the balance moves by the
+// difference, never by a second credit; what was credited stays credited.
+TEST_F(OverpaymentsTest, AnOpeningCreditSetAgainReplacesTheFirst) {
+  Client(1);
+  const int before = Balance(1);
+  ASSERT_TRUE(handler->SetClientBrought(5000, 1));
+  EXPECT_EQ(Balance(1) - before, 5000);
+  ASSERT_TRUE(handler->SetClientBrought(5000, 1));
+  EXPECT_EQ(Balance(1) - before, 5000);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_tulfizetes"), 1);
+  ASSERT_TRUE(handler->SetClientBrought(3000, 1));
+  EXPECT_EQ(Balance(1) - before, 3000);
+  EXPECT_EQ(Unused(1), 3000);
+  // Part of it paid an invoice: that part stays, the new credit is the rest.
+  const int invoice = Open(1, 1000);
+  const int withInvoice = Balance(1);
+  QStringList lines;
+  ASSERT_TRUE(handler->DistributeClientOverpayments(1, lines));
+  EXPECT_EQ(Paid(invoice), 1000);
+  ASSERT_TRUE(handler->SetClientBrought(4000, 1));
+  EXPECT_EQ(Balance(1), withInvoice + 1000);
+  EXPECT_EQ(Unused(1), 3000);
+  EXPECT_EQ(Paid(invoice), 1000);
 }
 
 // A payout takes at most the unused part and lowers the balance by what was paid out.

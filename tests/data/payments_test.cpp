@@ -287,6 +287,51 @@ TEST_F(PaymentsTest, TwoConnectionsPayingOneInvoiceBothCount) {
       << "the unlocked race went unnoticed: " << countedUnlocked;
 }
 
+// A copy whose transaction read the payer's invoices before another copy
+// paid them books its own payment on what is committed now: the excess stays
+// an overpayment of its own, it is credited neither to the invoice it came
+// from nor to an invoice the other copy has paid (read in the old snapshot,
+// both still look open), and the booking ends.
+TEST_F(PaymentsTest, APaymentAfterAnotherCopyPaidTheSameInvoicesEndsAsAnOverpayment) {
+  Client(1);
+  InvoiceSpec x;
+  x.total = 1000;
+  const int first = Invoice(x);
+  InvoiceSpec y;
+  y.serial = 2;
+  y.total = 1000;
+  const int second = Invoice(y);
+  const int before = Balance(1);
+  TMySQLConnection other;
+  ASSERT_TRUE(test::ConnectTestDatabase(other, *db));
+  TSystemSettings otherSettings(&other);
+  otherSettings.RegisterNewValue("SendMailMode", "3", true);
+  otherSettings.RegisterNewValue("isp_name_id", "1", true);
+  TMySQLHandler copy(&other, &otherSettings);
+  TMySQLConnection reader;  // outside the transaction below
+  ASSERT_TRUE(test::ConnectTestDatabase(reader, *db));
+
+  TTransaction transaction(conn);
+  ASSERT_TRUE(transaction.Ok());
+  int seen = 0;  // this transaction's snapshot: both invoices open
+  ASSERT_TRUE(conn.SelectInt(seen, TSql("SELECT COUNT(*) FROM inv_main_extra WHERE payed_in = 0")));
+  ASSERT_EQ(seen, 2);
+  for (int serial : {1, 2}) {
+    int id = 0;
+    ASSERT_TRUE(copy.RecordPayment(serial, 2024, id, 1000, false, true, QString(), QString(), QDate(2024, 4, 2),
+                                   QDate(), QString(), 0, 0, true));
+  }
+  EXPECT_EQ(Folyoszamlak::GetBalance(reader, 1), before + 2000);
+  Pay(1, 2024, 1000);
+  ASSERT_TRUE(transaction.Commit()) << conn.LastError().toStdString();
+  EXPECT_EQ(Paid(first), 1000);
+  EXPECT_EQ(Paid(second), 1000);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), 3);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_tulfizetes"), 1);
+  EXPECT_EQ(Unused(1), 1000);
+  EXPECT_EQ(Balance(1), before + 3000);
+}
+
 // The receipt of a cash payment: its serial from the P or K counter, 999999
 // followed by 1, its number texts and its own paid-amount row.
 TEST_F(PaymentsTest, ACashPaymentGetsTheNextReceiptSerial) {

@@ -48,6 +48,33 @@ TEST_F(TransfersTest, WhichPaymentsMayBeTransferred) {
   EXPECT_FALSE(handler->IsPaymentTransferable(9999));
 }
 
+// A payment whose overpayment was paid out, by a voucher or from the cash
+// desk, is not moved again: the money left once already.
+TEST_F(TransfersTest, APaymentWhoseOverpaymentWasPaidOutIsNotTransferable) {
+  for (const char* way : {"bizonylat", "cash desk"}) {
+    SCOPED_TRACE(way);
+    ClearTables();
+    Client(1);
+    Open(1, 1000);
+    const int paid = Pay(1, 2024, 1500);
+    ASSERT_GT(paid, 0);
+    ASSERT_TRUE(handler->IsPaymentTransferable(paid));
+    const int overpayment = Count("SELECT MAX(id) FROM inv_main_tulfizetes");
+    const int before = Balance(1);
+    if (QByteArray(way) == "bizonylat") {
+      ASSERT_TRUE(handler->RecordOverpaymentPayout(overpayment, 200, "bizonylat", "K-1", QDate(2024, 4, 3), ""));
+    } else {
+      int receipt = 0;
+      ASSERT_TRUE(handler->PayOutOverpaymentCash(1, 2024, receipt, 200, overpayment))
+          << conn.LastError().toStdString();
+    }
+    EXPECT_EQ(Balance(1), before - 200);
+    EXPECT_FALSE(handler->IsPaymentTransferable(paid));
+    EXPECT_NE(handler->TransferPayment(paid, 300, "máshová"), kTransferDone);
+    EXPECT_EQ(Balance(1), before - 200);
+  }
+}
+
 // A part of a payment whose overpayment was never used: one withdrawal, the
 // overpayment's unused part moved out, one waiting transfer; booked onto
 // another invoice of the client, the balance is what it was.

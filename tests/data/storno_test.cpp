@@ -152,6 +152,33 @@ struct PaidCase {
   int overpayment;  // made from the payments
 };
 
+// Another company's counter also gave 2024/40, to another payer: by number
+// nothing is made, by id the chosen invoice is cancelled and only its payer's
+// balance moves.
+TEST_F(StornoTest, TwoCompaniesSharingASerialAreStornoedByIdOnly) {
+  ScriptedStornoPrompt prompt;
+  const int own = Issued(12300, 0);
+  Client(2, QStringLiteral("Nagy Béla"));
+  test::InvoiceSpec spec;
+  spec.payer = 2;
+  spec.serial = 40;
+  spec.total = 5000;
+  spec.company = 2;
+  const int other = Invoice(spec);
+  const int before[] = {Balance(kPayer), Balance(2)};
+  int newId = 0;
+  EXPECT_FALSE(Storno(newId));
+  EXPECT_EQ(Counter(), 100);
+  EXPECT_EQ(Balance(kPayer), before[0]);
+  EXPECT_EQ(Balance(2), before[1]);
+  ASSERT_TRUE(handler->StornoInvoiceOf(own, newId, false, QStringLiteral("hibás számla")))
+      << conn.LastError().toStdString();
+  EXPECT_EQ(Count(QStringLiteral("SELECT stornozott FROM inv_main_header WHERE inv_id = %1").arg(own)), 1);
+  EXPECT_EQ(Count(QStringLiteral("SELECT stornozott FROM inv_main_header WHERE inv_id = %1").arg(other)), 0);
+  EXPECT_EQ(Balance(kPayer), before[0] + 12300);
+  EXPECT_EQ(Balance(2), before[1]);
+}
+
 TEST_F(StornoTest, StornoRaisesTheBalanceByTheSumAndUndoesTheInvoice) {
   const PaidCase cases[] = {{0, 0}, {5000, 5000}, {12300, 12300}};
   for (const PaidCase& c : cases) {

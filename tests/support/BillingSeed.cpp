@@ -196,6 +196,10 @@ void SeedBillingContracts(const TestDatabase& db, int n) {
   for (BulkInsert* rows : {&clients, &locations, &history, &options, &billing, &perContract, &discounts, &services,
                            &once, &fees, &headers, &extras, &lines})
     rows->Flush();
+  // The counter stands where the seeded invoices of the run's year left it,
+  // as in a database in use: the run's serials follow them.
+  db.Exec(QStringLiteral("UPDATE settings SET param_value = '%1' WHERE param_name = 'invoice_id_gen'")
+              .arg(serial[SeedNow().date().year() - 2024]));
   // A database in use has its statistics; freshly filled tables would be
   // planned as if they were nearly empty.
   db.Exec("ANALYZE TABLE clients, locations, locations2, locations_opts, inv_locations, inv_clients, "

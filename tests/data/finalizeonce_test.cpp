@@ -1,0 +1,382 @@
+// A cached invoice is issued once, whatever cuts the issue: a worker process
+// killed at any point and a second run after it, a removal from the cache the
+// server refuses, two copies issuing the same cached invoice at once, and a
+// commit whose answer never arrives. Each payer's balance moves by exactly
+// their invoice (a cash invoice, paid at once, not at all), every serial is
+// used once with none skipped, and every cash receipt is booked once.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QThread>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include "data/FinalizeRun.h"
+#include "tests/data/PaymentFixture.h"
+#include "tests/support/ClientThreads.h"
+#include "tests/support/LoopbackServer.h"
+
+using namespace ledvik;
+
+namespace {
+
+constexpr int kInvoices = 8;
+
+// A relay to the test server that, once armed, passes the first COMMIT on,
+// waits for the server's answer and then drops the client without it (or,
+// stalling, keeps the link open and silent).
+class CommitAnswerDropper : public test::LoopbackServer {
+ public:
+  CommitAnswerDropper() { StartServing(); }
+  ~CommitAnswerDropper() override { Stop(); }
+  std::atomic<bool> armed{false};
+  std::atomic<bool> stall{false};
+  std::atomic<int> dropped{0};
+
+ protected:
+  void Serve(int client) override {
+    const test::ServerFacts& f = test::TestServer();
+    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(f.port));
+    ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      if (server >= 0) ::close(server);
+      return;
+    }
+    bool dropNextAnswer = false;
+    char buffer[65536];
+    for (;;) {
+      pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) break;
+      if (fds[0].revents) {
+        const ssize_t n = ::read(client, buffer, sizeof buffer);
+        if (n <= 0) break;
+        if (armed && QByteArray::fromRawData(buffer, n).contains("COMMIT")) {
+          armed = false;
+          dropNextAnswer = true;
+        }
+        if (!SendAll(server, QByteArray(buffer, n))) break;
+      }
+      if (fds[1].revents) {
+        const ssize_t n = ::read(server, buffer, sizeof buffer);
+        if (n <= 0) break;
+        if (dropNextAnswer) {  // the server has answered: it committed
+          if (stall) {
+            if (dropped == 0) ++dropped;
+            continue;
+          }
+          ++dropped;
+          break;
+        }
+        if (!SendAll(client, QByteArray(buffer, n))) break;
+      }
+    }
+    ::close(server);
+  }
+};
+
+class FinalizeOnceTest : public test::PaymentTest {
+ protected:
+  void SetUp() override {
+    PaymentTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Reset();
+  }
+  void Reset() {
+    ClearTables();
+    for (const char* t : {"inv_cache", "inv_cache_items", "inv_cache_comments", "inv_header_items", "inv_autoprint",
+                          "inv_clients", "inv_locations", "locations_opts", "inv_prepared_temp"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    DropTriggers();
+    db->Exec("UPDATE settings SET param_value = '100' WHERE param_name = 'invoice_id_gen'");
+    db->Exec("DELETE FROM inv_cache_extra_items WHERE id = 950");
+    db->Exec("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, kod, mertekegyseg, flag, comment, tipus, "
+             "darab) VALUES (950, 'Szolgáltatás', 0, 0, '77.11', 'db', 0, '', 0, 100000)");
+    db->Exec("UPDATE settings SET param_value = '999' WHERE param_name = 'semafor_finalyzeIsActive'");
+    settings->Load();
+    Setting("SzolgAutoPayIn", "0");
+    Setting("SzolgCount", "1");
+  }
+  void TearDown() override {
+    DropTriggers();
+    db->Exec("UPDATE settings SET param_value = '0' WHERE param_name = 'semafor_finalyzeIsActive'");
+    PaymentTest::TearDown();
+  }
+  void DropTriggers() {
+    for (const char* t : {"once_refuse_removal", "once_slow_removal", "once_slow_header"})
+      db->Exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(t)));
+  }
+  // A cached invoice of one 0 % line of gross for the payer.
+  int Cached(int payer, int gross, int payMode) {
+    db->Exec(Sql("INSERT INTO inv_cache (client_id, location_id, inv_keltez, inv_fizhat, inv_szolg, inv_paymode, "
+                 "inv_szolg_start, inv_szolg_finish, user_id, eszamla, korrekcios, korrekciozott_inv_id) VALUES "
+                 "(%1, 0, '2024-04-02', '2024-04-10', '2024-04-02', %2, '1899-12-30', '1899-12-30', 5, 0, 0, 0)",
+                 {payer, payMode})
+                 .text());
+    const int id = db->Scalar("SELECT MAX(id) FROM inv_cache").toInt();
+    db->Exec(Sql("INSERT INTO inv_cache_items (inv_cache_id, package_id, item_days, item_type, extra_item_code, "
+                 "item_extra_price, item_extra_afa, item_start, item_end, ctrnr, loginname, comment) VALUES "
+                 "(%1, 0, 1, 1, 950, %2, 0, '2024-04-01', '2024-04-30', '', '', '')",
+                 {id, gross})
+                 .text());
+    return id;
+  }
+  // Payer i (1-based) has one invoice of 1000 * i; every third pays cash.
+  struct Seeded {
+    QList<int> cacheIds;
+    std::vector<int> before;
+  };
+  Seeded Seed(int count) {
+    Seeded s;
+    for (int i = 1; i <= count; ++i) {
+      Client(i, QStringLiteral("Ügyfél %1").arg(i));
+      s.cacheIds << Cached(i, 1000 * i, i % 3 == 0 ? kPayModeCash : kPayModeTransfer);
+    }
+    s.before.push_back(0);
+    for (int i = 1; i <= count; ++i) s.before.push_back(Balance(i));
+    return s;
+  }
+  QList<int> StillCached() {
+    QList<int> ids;
+    for (const QString& id : db->Scalar("SELECT GROUP_CONCAT(id ORDER BY id) FROM inv_cache").split(u',', Qt::SkipEmptyParts))
+      ids << id.toInt();
+    return ids;
+  }
+  // Each seeded invoice issued once, serials 101.. without a gap, each cash
+  // invoice paid once by its receipt, each balance moved by its invoice.
+  void ExpectIssuedOnce(const Seeded& s, int count) {
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_items"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0"), count);
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT befiz_azon) FROM inv_main_header WHERE inv_type = 0"), count);
+    EXPECT_EQ(Count("SELECT MIN(inv_nr) FROM inv_main_header WHERE inv_type = 0"), 101);
+    EXPECT_EQ(Count("SELECT MAX(inv_nr) FROM inv_main_header WHERE inv_type = 0"), 100 + count);
+    EXPECT_EQ(Count("SELECT param_value FROM settings WHERE param_name = 'invoice_id_gen'"), 100 + count);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), count / 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 1"), count / 3);  // the receipts
+    for (int i = 1; i <= count; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0 AND befiz_azon = %1 "
+                                     "AND sum = %2")
+                          .arg(QString::number(i), QString::number(1000 * i))),
+                1);
+      EXPECT_EQ(Balance(i), s.before[i] - (i % 3 == 0 ? 0 : 1000 * i));
+    }
+  }
+  bool Run(TMySQLHandler& h, const QList<int>& ids, TFinalizeRunResult& result) {
+    return h.FinalizePreparedInvoices(ids, result);
+  }
+  struct Copy {
+    TMySQLConnection connection;
+    std::unique_ptr<TSystemSettings> settings;
+    std::unique_ptr<TMySQLHandler> handler;
+  };
+  // A second copy of the program; port 0: straight to the server.
+  std::unique_ptr<Copy> SecondCopy(int port = 0, int ioTimeout = -1) {
+    auto c = std::make_unique<Copy>();
+    c->connection.SetIoTimeout(ioTimeout);
+    if (port == 0) {
+      EXPECT_TRUE(test::ConnectTestDatabase(c->connection, *db));
+    } else {
+      const test::ServerFacts& f = test::TestServer();
+      c->connection.SetDatabaseName(db->name());
+      c->connection.SetDirectPort(port);
+      EXPECT_TRUE(c->connection.Connect(f.host, f.user, f.password, port, false));
+    }
+    c->settings = std::make_unique<TSystemSettings>(&c->connection);
+    c->settings->Load();
+    // As the fixture's own copy: the same operator at the same cash desk.
+    c->settings->SetSessionValue(QStringLiteral("UserName"), QStringLiteral("kovacs"), true);
+    c->settings->SetSessionValue(QStringLiteral("UserID"), QStringLiteral("5"), true);
+    c->settings->SetCompanyValue(QStringLiteral("CompanyName"), QStringLiteral("Próba Kft."), true);
+    c->settings->FCashDeskCode = QStringLiteral("381");
+    for (const auto& [key, value] : {std::pair{"SendMailMode", "3"}, {"isp_name_id", "1"}, {"SzolgAutoPayIn", "0"},
+                                     {"SzolgCount", "1"}, {"semafor_finalyzeIsActive", "999"}})
+      c->settings->RegisterNewValue(QLatin1String(key), QLatin1String(value), true);
+    c->handler = std::make_unique<TMySQLHandler>(&c->connection, c->settings.get());
+    return c;
+  }
+  bool SessionGone(int id) {
+    for (int i = 0; i < 200; ++i) {
+      if (Count(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE id = %1").arg(id)) == 0)
+        return true;
+      QThread::msleep(25);
+    }
+    return false;
+  }
+  bool Sleeping(int id) {
+    for (int i = 0; i < 400; ++i) {
+      if (Count(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE id = %1 "
+                               "AND state = 'User sleep'")
+                    .arg(id)) > 0)
+        return true;
+      QThread::msleep(25);
+    }
+    return false;
+  }
+};
+
+// A worker process issues the run and is killed: either while it takes an
+// issued invoice out of the cache, or after a random wait. A second run then
+// issues what is still cached: nothing twice, nothing skipped.
+TEST_F(FinalizeOnceTest, AKilledRunAndASecondRunIssueEachInvoiceOnce) {
+  std::mt19937 random(20240402);
+  for (int attempt = 0; attempt < 7; ++attempt) {
+    SCOPED_TRACE(attempt);
+    Reset();
+    const Seeded s = Seed(kInvoices);
+    // The first kill is where the issued invoice leaves the cache.
+    const bool inRemoval = attempt == 0;
+    if (inRemoval)
+      db->Exec(QStringLiteral("CREATE TRIGGER once_slow_removal BEFORE DELETE ON inv_cache FOR EACH ROW "
+                              "BEGIN IF OLD.id = %1 THEN SET @slept = SLEEP(30); END IF; END")
+                   .arg(s.cacheIds[2]));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      auto copy = SecondCopy();
+      int session = 0;
+      if (!copy->connection.SelectInt(session, TSql("SELECT CONNECTION_ID()"))) _exit(2);
+      if (write(ready[1], &session, sizeof session) != sizeof session) _exit(3);
+      TFinalizeRunResult result;
+      (void)Run(*copy->handler, s.cacheIds, result);
+      _exit(0);
+    }
+    close(ready[1]);
+    int session = 0;
+    ASSERT_EQ(read(ready[0], &session, sizeof session), static_cast<ssize_t>(sizeof session));
+    close(ready[0]);
+    if (inRemoval)
+      ASSERT_TRUE(Sleeping(session));
+    else
+      QThread::msleep(std::uniform_int_distribution<int>(0, 40)(random));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    try {
+      db->Exec(QStringLiteral("KILL %1").arg(session));
+    } catch (const std::exception&) {
+      // gone already
+    }
+    ASSERT_TRUE(SessionGone(session));
+    DropTriggers();
+
+    TFinalizeRunResult second;
+    EXPECT_TRUE(Run(*handler, StillCached(), second)) << second.failures.join(u'\n').toStdString();
+    ExpectIssuedOnce(s, kInvoices);
+    if (HasFailure()) return;
+  }
+}
+
+// A removal from the cache that the server refuses takes the issue back:
+// still cached, nothing issued, and the next run issues it once.
+TEST_F(FinalizeOnceTest, ARefusedRemovalLeavesTheInvoiceCachedAndUnissued) {
+  const Seeded s = Seed(3);
+  db->Exec(QStringLiteral("CREATE TRIGGER once_refuse_removal BEFORE DELETE ON inv_cache FOR EACH ROW "
+                          "BEGIN IF OLD.id = %1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; END")
+               .arg(s.cacheIds[1]));
+  TFinalizeRunResult first;
+  EXPECT_FALSE(Run(*handler, s.cacheIds, first));
+  EXPECT_EQ(first.issued, 2);
+  ASSERT_EQ(first.failures.size(), 1);
+  EXPECT_TRUE(first.failures[0].startsWith(QStringLiteral("Ügyfél 2"))) << first.failures[0].toStdString();
+  EXPECT_EQ(Balance(2), s.before[2]);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0 AND befiz_azon = 2"), 0);
+  EXPECT_EQ(StillCached(), QList<int>{s.cacheIds[1]});
+  DropTriggers();
+  TFinalizeRunResult second;
+  EXPECT_TRUE(Run(*handler, StillCached(), second));
+  ExpectIssuedOnce(s, 3);
+}
+
+// Two copies issue the same cached invoice at once (the first slowed down
+// inside its issue): one issues it, the other passes it over and names it;
+// a third try later finds it gone.
+TEST_F(FinalizeOnceTest, TwoCopiesIssueOneCachedInvoiceOnce) {
+  const Seeded s = Seed(1);
+  const int id = s.cacheIds[0];
+  db->Exec("CREATE TRIGGER once_slow_header BEFORE INSERT ON inv_main_header FOR EACH ROW "
+           "BEGIN IF @slow_header = 1 THEN SET @slept = SLEEP(1); END IF; END");
+  auto a = SecondCopy();
+  auto b = SecondCopy();
+  ASSERT_TRUE(a->connection.Execute(TSql("SET @slow_header = 1")));
+  bool issued[2] = {false, false};
+  TIssueOutcome outcome[2] = {};
+  const auto issue = [&](int n, TMySQLHandler& h) {
+    test::ClientThreadCall("mysql_thread_init");
+    QList<int> ids;
+    bool e1 = false, e2 = false;
+    issued[n] = h.FinalizeInvoice(id, ids, e1, e2, false);
+    outcome[n] = h.LastIssueOutcome();
+    test::ClientThreadCall("mysql_thread_end");
+  };
+  std::thread first(issue, 0, std::ref(*a->handler));
+  QThread::msleep(300);  // a is asleep in its header insert, holding the cached row
+  std::thread second(issue, 1, std::ref(*b->handler));
+  first.join();
+  second.join();
+  EXPECT_TRUE(issued[0]);
+  EXPECT_FALSE(issued[1]);
+  EXPECT_EQ(outcome[1], TIssueOutcome::Skipped);
+  EXPECT_FALSE(b->handler->LastSkipReason().isEmpty());
+  ExpectIssuedOnce(s, 1);
+
+  // After the commit the cached invoice is gone: nothing to issue again.
+  QList<int> ids;
+  bool e1 = false, e2 = false;
+  EXPECT_FALSE(handler->FinalizeInvoice(id, ids, e1, e2, false));
+  EXPECT_EQ(handler->LastIssueOutcome(), TIssueOutcome::Skipped);
+  ExpectIssuedOnce(s, 1);
+}
+
+// The server commits but its answer is lost, the link dropped or silent
+// (the read timeout ends the wait): the run reports the outcome as unknown
+// and stops; what committed is no longer cached, so the next run issues only
+// the rest.
+TEST_F(FinalizeOnceTest, ALostCommitAnswerIsUnknownAndStopsTheRun) {
+  for (const bool stalled : {false, true}) {
+    SCOPED_TRACE(stalled ? "stalled" : "dropped");
+    Reset();
+    const Seeded s = Seed(3);
+    CommitAnswerDropper proxy;
+    proxy.stall = stalled;
+    auto copy = SecondCopy(proxy.Port(), 2);
+    ASSERT_TRUE(copy->connection.Connected());
+    proxy.armed = true;
+    TFinalizeRunResult first;
+    EXPECT_FALSE(Run(*copy->handler, s.cacheIds, first));
+    EXPECT_EQ(proxy.dropped, 1);
+    EXPECT_TRUE(first.outcomeUnknown);
+    EXPECT_EQ(first.issued, 0);
+    ASSERT_EQ(first.failures.size(), 1);
+    EXPECT_TRUE(first.failures[0].contains(QStringLiteral("ismeretlen"))) << first.failures[0].toStdString();
+    EXPECT_EQ(copy->handler->LastIssueOutcome(), TIssueOutcome::Unknown);
+    // It did commit, and only it: the others were not tried.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0"), 1);
+    EXPECT_EQ(Balance(1), s.before[1] - 1000);
+    EXPECT_EQ(StillCached(), (QList<int>{s.cacheIds[1], s.cacheIds[2]}));
+    EXPECT_TRUE(copy->connection.ConnectionLost());
+    copy.reset();
+    proxy.WaitIdle();
+
+    TFinalizeRunResult second;
+    EXPECT_TRUE(Run(*handler, StillCached(), second));
+    ExpectIssuedOnce(s, 3);
+  }
+}
+
+}  // namespace
