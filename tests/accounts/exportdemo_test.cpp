@@ -17,16 +17,11 @@
 #include "core/Basics.h"
 #include "core/Codec.h"
 #include "core/Constants.h"
-#include "core/ReportTemplateStore.h"
 #include "data/ExportLines.h"
 #include "data/Receivables.h"
 #include "invoicing/AutoInvForm.h"
-#include "platform/print/RecordingPrintTarget.h"
+#include "tests/accounts/DemoPrintRun.h"
 #include "tests/invoicing/DemoMonth.h"
-#include "tests/invoicing/PrintStubs.h"
-#include "tests/support/DemoSession.h"
-#include "tests/support/MessageBoxRecorder.h"
-#include "tests/ui/MemoryUserValues.h"
 
 using namespace ledvik;
 
@@ -115,12 +110,8 @@ TEST(ExportDemo, TheMonthsFilesAgreeWithTheReceivablesAndThePayments) {
   if (const QString failed = session.Open(QStringLiteral("XYQ")); !failed.isEmpty()) FAIL() << failed.toStdString();
   TMySQLConnection& conn = session.conn;
   TMySQLHandler& handler = *session.handler;
-  SetDataFolder(session.dir.filePath("data"));
-  ReportTemplates().LoadAll();
-  print::RecordingPrintTarget printer;
-  test::MessageBoxRecorder boxes({}, true);
-  test::PrintStubs stubs(printer, handler, *session.settings);
-  test::MemoryUserValues values;
+  test::DemoPrintRun run(session);
+  test::MessageBoxRecorder& boxes = run.boxes;
   session.settings->RegisterNewValue(QStringLiteral("regram_export_kp"), QStringLiteral("1"), true);
 
   const QDate month = QDate::currentDate().addMonths(-1);
