@@ -3,6 +3,8 @@
 #include "data/MySQLHandler.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/InvTetelForm.h"
+#include "invoicing/NyomdaForm.h"
+#include "invoicing/SzamlaOsszesitoPotlasForm.h"
 #include "ui/MainForm.h"
 
 namespace ledvik {
@@ -35,6 +37,12 @@ void RegisterInvoicingWindows() {
     TInvTetelForm form(*main.FHandler, &main);
     form.ShowCatalogueOnly();
     form.exec();
+  });
+  TMainForm::RegisterWindow(QStringLiteral("miNyomda"), [](TMainForm& main, bool) -> QWidget* {
+    return main.FHandler ? new TNyomdaForm(*main.FHandler) : nullptr;
+  });
+  TMainForm::RegisterCommand(QStringLiteral("miSzamlaosszesitoPotlas"), [](TMainForm& main) {
+    if (main.FHandler) ShowSzamlaOsszesitoPotlas(*main.FHandler, main.IsMakerSupportUser(), &main);
   });
 }
 
