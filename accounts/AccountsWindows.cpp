@@ -3,8 +3,10 @@
 #include <QDate>
 #include <QPushButton>
 
+#include "accounts/AccountReports.h"
 #include "accounts/AtvezetesekForm.h"
 #include "accounts/CSVForm.h"
+#include "accounts/CsopBeszForm.h"
 #include "accounts/FolyoSzamlakForm.h"
 #include "accounts/FrmBefiz.h"
 #include "accounts/FrmExport.h"
@@ -62,6 +64,18 @@ void RegisterAccountsWindows() {
     if (!main.FHandler) return;
     TfrmExport dialog(*main.FHandler, &main);
     dialog.exec();
+  });
+  TMainForm::RegisterWindow(QStringLiteral("miPenztariBefizetesek"), [](TMainForm& main, bool) -> QWidget* {
+    return main.FHandler ? new TPayedInAdminForm(*main.FHandler) : nullptr;
+  });
+  TMainForm::RegisterWindow(QStringLiteral("miAfaKigyujtes"), [](TMainForm& main, bool) -> QWidget* {
+    return main.FHandler ? new TAFAKigyujtesForm(*main.FHandler) : nullptr;
+  });
+  TMainForm::RegisterWindow(QStringLiteral("miFolyoszamlaHibak"), [](TMainForm& main, bool) -> QWidget* {
+    return main.FHandler ? new TDebugEgyenlegForm(*main.FHandler) : nullptr;
+  });
+  TMainForm::RegisterWindow(QStringLiteral("miCsopBesz"), [](TMainForm& main, bool) -> QWidget* {
+    return main.FHandler ? new TCsopBeszForm(*main.FHandler) : nullptr;
   });
   TMainForm::RegisterMainFormHook([](TMainForm& main) {
     main.FLocateInvoice = [&main](const QString& number, int kind, const QString& issueDate) {
