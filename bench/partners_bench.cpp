@@ -21,6 +21,7 @@
 #include "core/db/ClientLibrary.h"
 #include "core/db/MySQLConnection.h"
 #include "customers/PartnersForm.h"
+#include "data/clients/PartnerList.h"
 #include "data/MySQLHandler.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
@@ -75,6 +76,19 @@ int main(int argc, char** argv) {
       form.LoadList();
       return form.FRows.size();
     });
+  TRowList partners, contracts;
+  Time("LoadClients", conn, [&] {
+    (void)handler.LoadClients(&partners, false, false, false, QString(), false);  // timed only
+    return partners.size();
+  });
+  Time("LoadLocations", conn, [&] {
+    (void)handler.LoadLocations(&contracts, 0, QString(), false);  // timed only
+    return contracts.size();
+  });
+  Time("MergePartnerList", conn, [&] {
+    MergePartnerList(partners, contracts);
+    return partners.size();
+  });
   form.pSearch->show();
   for (const char* text : {"SZ-4711", "Ügyfél 99", "szüneteltetés"}) {
     form.edSearch->setText(QString::fromUtf8(text));

@@ -50,7 +50,7 @@ void MergePartnerList(TRowList& partners, TRowList& contracts) {
       TMySQLRow& contract = *contracts.back();
       for (const QString& tag : ContractTags(contract)) contract.AddTag(tag);
       text += QLatin1Char(' ') + contract.TagsText();
-      partner->AddLocation(contract);
+      partner->AdoptLocation(std::move(contracts.back()));
       contracts.pop_back();
     }
     partner->SearchText = text.isEmpty() ? text : text.toUpper();
