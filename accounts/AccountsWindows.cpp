@@ -7,6 +7,7 @@
 #include "accounts/CSVForm.h"
 #include "accounts/FolyoSzamlakForm.h"
 #include "accounts/FrmBefiz.h"
+#include "accounts/FrmExport.h"
 #include "accounts/KintlevosegekForm.h"
 #include "accounts/NotificationsForm.h"
 #include "data/MySQLHandler.h"
@@ -57,6 +58,11 @@ void RegisterAccountsWindows() {
     return main.FHandler ? new TNotificationsForm(*main.FHandler) : nullptr;
   });
   RegisterCSVFormWindow();
+  TMainForm::RegisterCommand(QStringLiteral("miExportok"), [](TMainForm& main) {
+    if (!main.FHandler) return;
+    TfrmExport dialog(*main.FHandler, &main);
+    dialog.exec();
+  });
   TMainForm::RegisterMainFormHook([](TMainForm& main) {
     main.FLocateInvoice = [&main](const QString& number, int kind, const QString& issueDate) {
       LocateInvoiceInAccounts(main, number.toInt(), kind, QDate::fromString(issueDate.left(10), Qt::ISODate));

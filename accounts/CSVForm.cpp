@@ -556,27 +556,26 @@ void TCSVForm::Browse(QLineEdit* field, const QString& filter, const QString& ti
   const QString start = FInitialDir.isEmpty() ? QCoreApplication::applicationDirPath() : FInitialDir;
   const QString path = QFileDialog::getOpenFileName(this, title, start, filter);
   if (path.isEmpty()) return;
-  field->setText(QDir::toNativeSeparators(path));
   FInitialDir = QFileInfo(path).absolutePath();
-  if (field == edOC31) {
-    dtpBeerkezett->setDate(FHandler.Settings().GetSetting(QStringLiteral("need_chq_extra_info")).AsBoolean()
-                               ? DateZero()
-                               : QDate::currentDate());
-    edBizonylatszam->clear();
-  }
+  if (field == edOC31) return ChoosePekSource(path);
+  field->setText(QDir::toNativeSeparators(path));
   (this->*load)();
+}
+
+void TCSVForm::ChoosePekSource(const QString& path) {
+  edOC31->setText(QDir::toNativeSeparators(path));
+  dtpBeerkezett->setDate(FHandler.Settings().GetSetting(QStringLiteral("need_chq_extra_info")).AsBoolean()
+                             ? DateZero()
+                             : QDate::currentDate());
+  edBizonylatszam->clear();
+  LoadPekFiles();
 }
 
 void TCSVForm::BrowsePekFolder() {
   const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("TXT-ket tartalmazó mappa kiválasztása"),
                                                            QCoreApplication::applicationDirPath());
   if (folder.isEmpty()) return;
-  edOC31->setText(QDir::toNativeSeparators(folder));
-  dtpBeerkezett->setDate(FHandler.Settings().GetSetting(QStringLiteral("need_chq_extra_info")).AsBoolean()
-                             ? DateZero()
-                             : QDate::currentDate());
-  edBizonylatszam->clear();
-  LoadPekFiles();
+  ChoosePekSource(folder);
 }
 
 bool TCSVForm::FileGiven(QLineEdit* field) {
@@ -650,8 +649,9 @@ void TCSVForm::ReadPekFile(const QString& path) {
     row->FDate = today ? QDate::currentDate() : pek.date;
     row->FUniqueId = uniqueId;
     FHandler.ResolvePaymentReference(*row);
-    row->FRemark = QStringLiteral("Befizetve: ") + DotDate(row->FDate);
-    row->FDetails = row->FRemark;
+    // An impossible date reads as date 0, as every unset date does; the row
+    // has no text as read (rejecting its match leaves no remark).
+    row->FRemark = QStringLiteral("Befizetve: ") + DotDate(row->FDate.isValid() ? row->FDate : DateZero());
     if (row->FInvoiceId > 0) {
       ++FMatchedCount;
       FMatchedTotal += pek.amount;

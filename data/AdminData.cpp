@@ -9,6 +9,7 @@
 #include "core/TextUtils.h"
 #include "core/db/LockedCounter.h"
 #include "core/db/DbGuards.h"
+#include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "core/net/TAgentClient.h"
 
@@ -80,6 +81,23 @@ bool TAdminData::AddRestorePoint(const QString& comment) {
   if (id <= 0) return false;
   if (!Execute(Sql("UPDATE inv_restore_points SET work_flag = 'backup' WHERE id = %1", {id}))) return false;
   return OrderRestorePoint(*this, id, QStringLiteral("backup"));
+}
+
+bool TAdminData::AddRestorePointLegacy(const QString& comment) {
+  TRowList newest;
+  if (!QueryList(&newest, "SELECT keltdatum, inv_nr FROM inv_main_header ORDER BY keltdatum DESC, inv_nr DESC LIMIT 1"))
+    return false;
+  const QString date = newest.empty() ? QStringLiteral("1899-12-30") : TextAt(newest.front().get(), 0).left(10);
+  const int number = newest.empty() ? 0 : IntAt(newest.front().get(), 1);
+  // Databases made before the agent's scheme keep the day in datum_cr;
+  // later ones have created, which the server fills.
+  int dayColumn = 0;
+  if (!QueryInt(dayColumn, "SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = DATABASE() "
+                           "AND table_name = 'inv_restore_points' AND column_name = 'datum_cr'"))
+    return false;
+  return Execute(Sql("INSERT INTO inv_restore_points (datum, num, uname, comment%1) VALUES (%2, %3, %4, %5%6)",
+                     {TSql(dayColumn > 0 ? ", datum_cr" : ""), SqlText(date), number, SqlText(Settings().UserName()),
+                      SqlText(comment), TSql(dayColumn > 0 ? ", CURDATE()" : "")}));
 }
 
 bool TAdminData::RestoreToPoint(int restorePointId) {

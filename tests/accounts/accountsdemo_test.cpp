@@ -31,6 +31,7 @@
 #include "data/MySQLHandler.h"
 #include "invoicing/AutoInvForm.h"
 #include "platform/print/RecordingPrintTarget.h"
+#include "tests/accounts/DemoPrintRun.h"
 #include "tests/invoicing/DemoMonth.h"
 #include "tests/invoicing/PrintStubs.h"
 #include "tests/support/DemoSession.h"
@@ -63,13 +64,9 @@ TEST(AccountsDemo, PaymentsPayoutAndStatementAgreeWithTheBalance) {
   if (const QString failed = session.Open(QStringLiteral("XYQ")); !failed.isEmpty()) FAIL() << failed.toStdString();
   TMySQLConnection& conn = session.conn;
   TMySQLHandler& handler = *session.handler;
-  SetDataFolder(session.dir.filePath("data"));
-  ReportTemplates().LoadAll();
   // Prints go to the recording printer; every question is answered Yes.
-  print::RecordingPrintTarget printer;
-  test::MessageBoxRecorder boxes({}, true);
-  test::PrintStubs stubs(printer, handler, *session.settings);
-  test::MemoryUserValues values;
+  test::DemoPrintRun run(session);
+  print::RecordingPrintTarget& printer = run.printer;
 
   // A client with a normal invoice in each month, which pays neither in cash
   // at once; its balance before is what its opening and earlier rows made it.

@@ -83,6 +83,34 @@ TEST_F(AdminDataTest, RestorePointMadeAndRestoredThroughTheAgent) {
   EXPECT_EQ(Scalar("SELECT work_flag FROM inv_restore_points WHERE id = " + first), QStringLiteral("noop"));
 }
 
+// The in-database scheme: a row with the newest invoice's date and number,
+// the user, the comment and the day it was made; no order to the agent.
+TEST_F(AdminDataTest, LegacyRestorePointIsARowOfItsOwnScheme) {
+  const int connections = agent.Connections();
+  ASSERT_TRUE(handler->AddRestorePointLegacy(QStringLiteral("régi séma")));
+  db->Exec("INSERT INTO inv_main_header (inv_nr, keltdatum) VALUES (50, '2024-05-09'), (7, '2024-05-10'), "
+           "(12, '2024-05-10')");
+  ASSERT_TRUE(handler->AddRestorePointLegacy(QStringLiteral("második")));
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT_WS('|', datum, num, uname, comment, version) ORDER BY id) "
+                   "FROM inv_restore_points"),
+            QStringLiteral("1899-12-30|0|kovacs|régi séma|0,2024-05-10|12|kovacs|második|0"));
+  EXPECT_EQ(agent.Connections(), connections);
+  // The day it was made: created on this layout, datum_cr on the old one.
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_restore_points WHERE DATE(created) = CURDATE()"), "2");
+  db->Exec("ALTER TABLE inv_restore_points ADD COLUMN datum_cr DATE");
+  ASSERT_TRUE(handler->AddRestorePointLegacy(QStringLiteral("harmadik")));
+  EXPECT_EQ(Scalar("SELECT datum_cr = CURDATE() FROM inv_restore_points WHERE comment = 'harmadik'"), "1");
+  // Points of this scheme are not the agent's: its list leaves them out.
+  TRowList points;
+  ASSERT_TRUE(handler->LoadRestorePoints(&points));
+  EXPECT_TRUE(points.empty());
+  // A newest invoice that cannot be read makes no point.
+  db->Exec("RENAME TABLE inv_main_header TO inv_main_header_away");
+  EXPECT_FALSE(handler->AddRestorePointLegacy(QStringLiteral("negyedik")));
+  db->Exec("RENAME TABLE inv_main_header_away TO inv_main_header");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_restore_points"), "3");
+}
+
 TEST_F(AdminDataTest, UnfinishedOrdersAnswerFalseAndStayUnlisted) {
   agent.SetRestoreHook({});  // an agent that never gets done
   handler->FRestorePointWaitMs = 200;
