@@ -9,6 +9,7 @@
 #include "accounts/CsopBeszForm.h"
 #include "accounts/FolyoSzamlakForm.h"
 #include "accounts/FrmBefiz.h"
+#include "accounts/FrmExport.h"
 #include "accounts/KintlevosegekForm.h"
 #include "accounts/NotificationsForm.h"
 #include "data/MySQLHandler.h"
@@ -70,6 +71,11 @@ void RegisterAccountsWindows() {
   });
   TMainForm::RegisterWindow(QStringLiteral("miCsopBesz"), [](TMainForm& main, bool) -> QWidget* {
     return main.FHandler ? new TCsopBeszForm(*main.FHandler) : nullptr;
+  });
+  TMainForm::RegisterCommand(QStringLiteral("miExportok"), [](TMainForm& main) {
+    if (!main.FHandler) return;
+    TfrmExport dialog(*main.FHandler, &main);
+    dialog.exec();
   });
   TMainForm::RegisterMainFormHook([](TMainForm& main) {
     main.FLocateInvoice = [&main](const QString& number, int kind, const QString& issueDate) {

@@ -215,6 +215,8 @@ class TMySQLConnection {
   [[nodiscard]] bool SelectObjectsOf(std::vector<std::unique_ptr<T>>* list, const TSql& statement);
   [[nodiscard]] int InsertGetId(const TSql& insert, const TSql& idQuery);
   [[nodiscard]] int ExecAffected(const TSql& statement);
+  // The id the last successful INSERT or REPLACE generated (not a log row's),
+  // whether or not statements are audited.
   int LastInsertId() const { return FLastInsertId; }
   // Rows the last successful Execute changed (changed, not found, rows).
   qint64 AffectedRows() const { return FAffectedRows; }
@@ -294,7 +296,7 @@ class TMySQLConnection {
   void AuditRowOf(const TSql& statement);
   void SetLastError(const QString& text);
   void FinishQuery(const TSql& statement, const QString& error);
-  void AuditQuery(const TSql& statement, bool succeeded);
+  void AuditQuery(const TSql& statement);  // failed statements are recorded too
   void WriteAuditRow(const QString& shownStatement, const QString& moment);
   TSql AuditValues(const QString& shownStatement, const QString& moment) const;
   void WriteAuditRows(const TSql& values);
@@ -302,7 +304,8 @@ class TMySQLConnection {
   // (the transaction rolled back) dropped.
   void FlushDeferredAudit();
   void DropDeferredAudit();
-  void TrackTableLocks(const QString& upperStatement);
+  bool LocksAuditTable(const QString& upperStatement) const;
+  void TrackTableLocks(const QString& upperStatement, bool auditTableLocked);
   TFieldNames FieldKinds(st_mysql_res* result) const;
   QString ClientError() const;
   void ErrorBox(const QString& text) const;
@@ -331,6 +334,7 @@ class TMySQLConnection {
   qint64 FStatementCount = 0;
   int FDirectPort = 0;  // 0: the program's direct database port
   bool FTablesLocked = false;
+  bool FAuditTableLocked = false;  // the lock holds ledvik_logs too: audit rows go at once
   QList<QPair<QString, QString>> FDeferredAudit;  // statement twin, moment
   bool FWriteBehind = false;
   std::vector<TSql> FHeld;
