@@ -1,11 +1,14 @@
 #pragma once
-// The test scripts' CUPS queue (scripts/testcups.sh) as a print target: every
-// job goes through the real scheduler and CUPS's own filters to the queue's
-// file device; once the queue is empty again that file is kept as the job's
-// PDF, so a test reads back exactly what the printer got. Without the queue
-// (no cupsd) Available() is false and the test skips.
+// A PDF queue of the test scripts' CUPS scheduler (scripts/testcups.sh) as a
+// print target: each object adds a queue of its own (the scripts' PPD, a file
+// device in the test's folder), so test programs running side by side never
+// share a device file. Every job goes through the real scheduler and CUPS's
+// own filters to that file; once the queue is empty again the file is kept as
+// the job's PDF, so a test reads back exactly what the printer got. Without
+// the scheduler (no cupsd) Available() is false and the test skips.
 #include <cups/cups.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,15 +36,23 @@ class CupsQueue : public print::PrintTarget {
 
   // Points libcups (and so Qt's printer list and dialog) at the test
   // scheduler and makes its queue the current printer.
-  explicit CupsQueue(const QString& folder) : folder_(folder) {
+  explicit CupsQueue(const QString& folder)
+      : folder_(folder),
+        printer_(QStringLiteral("ledvik-pdf-%1-%2").arg(QCoreApplication::applicationPid()).arg(++Made())) {
     const QByteArray server = Server().toUtf8();
     cupsSetServer(server.constData());
     qputenv("CUPS_SERVER", server);
-    SetCurrentPrinter(Printer());
+    Admin({QStringLiteral("-p"), printer_, QStringLiteral("-E"), QStringLiteral("-v"),
+           QStringLiteral("file://") + Output(), QStringLiteral("-P"),
+           QStringLiteral(LEDVIK_FIXTURES_DIR "/print/ledvik-pdf.ppd")});
+    SetCurrentPrinter(printer_);
   }
-  ~CupsQueue() override { SetCurrentPrinter(QString()); }
+  ~CupsQueue() override {
+    SetCurrentPrinter(QString());
+    Admin({QStringLiteral("-x"), printer_});
+  }
 
-  static QString Printer() { return qEnvironmentVariable("LEDVIK_TEST_CUPS_PRINTER"); }
+  const QString& Printer() const { return printer_; }
 
   print::PrintResult print(const report::PreparedReport& report, const print::PrintJob& job) override {
     QFile::remove(Output());
@@ -58,7 +69,7 @@ class CupsQueue : public print::PrintTarget {
   }
   print::PrinterState state(const QString& printer) override { return target_.state(printer); }
 
-  static QString Output() { return qEnvironmentVariable("LEDVIK_TEST_CUPS_OUTPUT"); }
+  QString Output() const { return QDir(folder_).filePath(QStringLiteral("device.pdf")); }
   // Pages of a kept PDF by pdfinfo's count (0 when unreadable).
   static int PageCount(const QString& pdf) {
     QProcess p;
@@ -94,7 +105,18 @@ class CupsQueue : public print::PrintTarget {
   QList<Job> jobs;
 
  private:
+  static int& Made() {
+    static int made = 0;
+    return made;
+  }
+  static void Admin(const QStringList& arguments) {
+    QProcess lpadmin;
+    lpadmin.start(QStringLiteral("lpadmin"), QStringList{QStringLiteral("-h"), Server()} + arguments);
+    lpadmin.waitForFinished(30000);
+  }
+
   QString folder_;
+  QString printer_;
   print::CupsPrintTarget target_;
 };
 

@@ -88,19 +88,21 @@ TEST_F(PrintDialogTest, TheRealDialogChoosesTheQueueAndTheCopiesInHungarian) {
   test::MessageBoxRecorder boxes;
   QStringList printers, buttons;
   Answer(ProgramPrintDialog(), [&](QPrintDialog& d) {
-    if (auto* combo = d.findChild<QComboBox*>(QStringLiteral("printers")))
+    if (auto* combo = d.findChild<QComboBox*>(QStringLiteral("printers"))) {
       for (int i = 0; i < combo->count(); ++i) printers << combo->itemText(i);
+      combo->setCurrentIndex(combo->findText(queue.Printer()));  // the operator picks the queue
+    }
     for (auto* b : d.findChildren<QDialogButtonBox*>())
       for (QAbstractButton* button : b->buttons()) buttons << button->text().remove(u'&');
     if (auto* copies = d.findChild<QSpinBox*>(QStringLiteral("copies"))) copies->setValue(2);
     d.accept();
   });
   ASSERT_TRUE(ExecutePrintDialog());
-  EXPECT_EQ(CurrentPrinter(), CupsQueue::Printer());
+  EXPECT_EQ(CurrentPrinter(), queue.Printer());
   EXPECT_EQ(CurrentCopies(), 2);
-  EXPECT_TRUE(printers.contains(CupsQueue::Printer())) << printers.join('|').toStdString();
-  // The scheduler's queue only: no printing to a file, the print routines print to the printer.
-  EXPECT_EQ(printers, QStringList{CupsQueue::Printer()});
+  EXPECT_TRUE(printers.contains(queue.Printer())) << printers.join('|').toStdString();
+  // The scheduler's queues only: no printing to a file, the print routines print to the printer.
+  for (const QString& p : printers) EXPECT_TRUE(p.startsWith("ledvik-pdf")) << p.toStdString();
   EXPECT_TRUE(buttons.contains(QStringLiteral("Mégse"))) << buttons.join('|').toStdString();
   EXPECT_FALSE(buttons.contains(QStringLiteral("Cancel"))) << buttons.join('|').toStdString();
   EXPECT_TRUE(boxes.Texts().isEmpty());
@@ -118,7 +120,7 @@ TEST_F(PrintDialogTest, ACancelledDialogSaysSoUnlessThePrintGoesOn) {
   boxes.Clear();
   ExecutePrintDialogForPrinterChoice();  // a cash-desk document prints anyway
   EXPECT_TRUE(boxes.Texts().isEmpty());
-  EXPECT_EQ(CurrentPrinter(), CupsQueue::Printer());
+  EXPECT_EQ(CurrentPrinter(), queue.Printer());
 }
 
 // Every kind of issued document through the print routine and the real
