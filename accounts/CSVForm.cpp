@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -36,6 +37,8 @@
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "data/MySQLHandler.h"
+#include "ui/FileDialogs.h"
+#include "ui/FormPlacement.h"
 #include "ui/ListHeader.h"
 #include "ui/MainForm.h"
 #include "ui/UserValues.h"
@@ -208,6 +211,11 @@ TCSVForm::TCSVForm(TMySQLHandler& handler, QWidget* parent) : TAncientNormalForm
   BuildTabs();
   // The fields take what they need; the list gets the rest of the height.
   PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  // Every tab's caption whole: the window opens as wide as the tab row (at
+  // FormShow), and a narrower window scrolls the tabs instead of cutting the
+  // last one.
+  PageControl1->setElideMode(Qt::ElideNone);
+  PageControl1->setUsesScrollButtons(true);
 
   vsList = new QTreeView(this);
   vsList->setObjectName(QStringLiteral("vsList"));
@@ -475,6 +483,16 @@ void TCSVForm::BuildTabs() {
 
 void TCSVForm::FormShow() {
   TAncientNormalForm::FormShow();
+  // Without a placement of the operator's the window opens as wide as its tab
+  // row, as far as the work area allows.
+  if (ReadUserValue(FormDescriptorKey(this)).isEmpty()) {
+    QWidget* placed = PlacementWidget(this);
+    const int need = PageControl1->tabBar()->sizeHint().width() + 24 + (placed->width() - width());
+    if (placed->width() < need) {
+      placed->resize(need, placed->height());
+      ClampToWorkArea(placed);
+    }
+  }
   for (QPushButton* b : {btnTestCHQ, btnTestCIB, btnTestElektra, btnTestSTM}) b->setVisible(FDebugMode);
 }
 
@@ -553,8 +571,7 @@ void TCSVForm::UpdateLabels() {
 }
 
 void TCSVForm::Browse(QLineEdit* field, const QString& filter, const QString& title, void (TCSVForm::*load)()) {
-  const QString start = FInitialDir.isEmpty() ? QCoreApplication::applicationDirPath() : FInitialDir;
-  const QString path = QFileDialog::getOpenFileName(this, title, start, filter);
+  const QString path = ChooseOpenFileName(this, title, FInitialDir, filter);
   if (path.isEmpty()) return;
   FInitialDir = QFileInfo(path).absolutePath();
   if (field == edOC31) return ChoosePekSource(path);
@@ -572,8 +589,7 @@ void TCSVForm::ChoosePekSource(const QString& path) {
 }
 
 void TCSVForm::BrowsePekFolder() {
-  const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("TXT-ket tartalmazó mappa kiválasztása"),
-                                                           QCoreApplication::applicationDirPath());
+  const QString folder = ChooseExistingDirectory(this, QStringLiteral("TXT-ket tartalmazó mappa kiválasztása"));
   if (folder.isEmpty()) return;
   ChoosePekSource(folder);
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "core/Constants.h"
+#include "core/Log.h"
 #include "data/AdminData.h"
 #include "core/SystemSettings.h"
 #include "core/TextUtils.h"
@@ -12,6 +13,7 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "core/net/TAgentClient.h"
+#include "data/LocalRestorePoints.h"
 
 // The release notes live in a static library: referenced here so they register.
 static void InitReleaseNotes() { Q_INIT_RESOURCE(ReleaseNotes); }
@@ -60,7 +62,25 @@ QString BugStatusName(int statusCode) {
 
 // ---------------------------------------------------------------- restore points
 
+// Without an agent (local mode) the program serves the order itself and
+// marks the point done as the agent would.
+static bool ServeRestorePointLocally(TAdminData& h, int id, const QString& action) {
+  TLocalRestorePoints local(h.Connection());
+  QString error;
+  const bool done = action == QLatin1String("backup") ? local.Backup(id, &error) : local.Restore(id, &error);
+  if (!done) {
+    Log(QStringLiteral("ERROR: restore point %1 (%2) not served locally: %3").arg(id).arg(action, error));
+    // A restore that did not happen leaves the point in the list, to try again.
+    if (!h.Execute(Sql("UPDATE inv_restore_points SET work_flag = 'noop' WHERE id = %1 AND work_flag = 'restore'",
+                       {id})))
+      Log(QStringLiteral("ERROR: restore point %1 stays marked for a restore").arg(id));
+    return false;
+  }
+  return h.Execute(Sql("UPDATE inv_restore_points SET work_flag = 'noop' WHERE id = %1", {id}));
+}
+
 static bool OrderRestorePoint(TAdminData& h, int id, const QString& action) {
+  if (Program().localMode) return ServeRestorePointLocally(h, id, action);
   TAgentClient agent(QStringLiteral("localhost"), Program().tunnelAgentPort, Program().localMode);
   TAgentClient::Limits limits;
   limits.longMs = h.FRestorePointWaitMs;

@@ -11,6 +11,7 @@
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QFont>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -51,6 +52,16 @@ class AccountReportsTest : public test::PaymentTest {
   }
   test::MessageBoxRecorder boxes;
 };
+
+// With LEDVIK_SCREENSHOT_DIR set, the window as shown into that folder.
+void Shot(QWidget& window, const char* name) {
+  const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QFont font("Tahoma");
+  font.setPointSize(8);
+  window.setFont(font);
+  window.grab().save(QDir(dir).filePath(QString::fromLatin1(name)));
+}
 
 QStringList TopTexts(QTreeWidget* list, int column = 0) {
   QStringList texts;
@@ -96,6 +107,8 @@ TEST_F(AccountReportsTest, CashDeskPaymentsPerAdministratorAndTheirExport) {
   EXPECT_EQ(TopTexts(w.vstList, 1), (QStringList{"2500 Ft", "2000 Ft"}));
   w.vstListDblClick(w.vstList->topLevelItem(0)->child(0));
   EXPECT_EQ(located, (QList<int>{123, 0, 2024}));
+  w.vstList->expandAll();
+  Shot(w, "accounts-cash-desk-report.png");
 
   QTemporaryDir dir;
   const QString path = dir.filePath("penztar.csv");
@@ -214,6 +227,7 @@ TEST_F(AccountReportsTest, TheCrossCheckListsOnlyRealDifferences) {
   EXPECT_EQ(w.lInfo->text(), "1 db találat");
   w.lvDiffsDblClick(w.lvDiffs->topLevelItem(0));
   EXPECT_EQ(located, (QList<int>{2, 0, 2024}));
+  Shot(w, "accounts-balance-cross-check.png");
 
   // Mended: no line, "0 db találat".
   db->Exec("DELETE FROM inv_main_tulfizetes WHERE client_id = 2");
@@ -347,6 +361,8 @@ TEST_F(AccountReportsTest, TheBatchWindowHidesPaidBatchesAndAsksPerBatch) {
   EXPECT_EQ(proposed.size(), 2);
   EXPECT_NE(proposed.value(0), proposed.value(1));
   EXPECT_EQ(boxes.Texts(BoxKind::Information), QStringList{"Az exportálás véget ért."});
+  w.vstList->expandAll();
+  Shot(w, "accounts-direct-debit-batches.png");
 
   // An item row opens its invoice's account.
   w.vstListDblClick(w.vstList->topLevelItem(0)->child(0));

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
+#include <QTabBar>
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
@@ -117,6 +119,13 @@ class CSVFormTest : public test::PaymentTest {
 TEST_F(CSVFormTest, CsvLoadRefusesAHeaderAloneAndMatchesItsRows) {
   Open(1, 123, 12300);
   auto w = Window(kSourceCsv);
+  // At its opening size the last tab's caption is whole too, where the screen
+  // is wide enough; on a narrower one the tabs scroll, never cut.
+  const QTabBar* tabs = w->PageControl1->tabBar();
+  EXPECT_EQ(tabs->elideMode(), Qt::ElideNone);
+  EXPECT_TRUE(tabs->usesScrollButtons());
+  if (w->screen()->availableGeometry().width() >= tabs->sizeHint().width() + 40)
+    EXPECT_LE(tabs->tabRect(tabs->count() - 1).right(), tabs->width()) << w->width();
   w->edCSVFile->setText(Write("fejlec.csv", "azon,nev,irsz,varos,utca,osszeg\r\n"));
   w->btnOpenClick();
   EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{"A megadott fájlban nincsenek befizetésre vonatkozó adatok!"});

@@ -46,10 +46,12 @@ class NyomdaTest : public SharedDatabaseTest<CreateProgramSchema> {
   int Invoice(int client, int company = 0, int payMode = 0, int toSettle = 3100, int items = 1, int user = 5) {
     ++serial;
     db->Exec(Sql("INSERT INTO inv_main_header (inv_nr, keltdatum, sum, pu_rendezendo, paymode, company_id, user_id, "
-                 "befiz_azon, location_id, szamlaszam, client_name, client_addr1, client_addr2) VALUES "
-                 "(%1, '2026-03-05', %2, %2, %3, %4, %5, %6, %6, %7, %8, 'Budapest', 'Fő utca 1.')",
+                 "befiz_azon, location_id, szamlaszam, client_name, client_addr1, client_addr2, fizhatdatum, serv_name, "
+                 "serv_addr1) VALUES (%1, '2026-03-05', %2, %2, %3, %4, %5, %6, %6, %7, %8, 'Budapest', 'Kossuth utca 1.', "
+                 "'2026-03-13', %9, 'Budapest, Duna utca 2.')",
                  {serial, toSettle, payMode, company, user, client, SqlText(QStringLiteral("2026/%1").arg(serial, 6, 10, QChar(u'0'))),
-                  SqlText(QStringLiteral("Ügyfél %1").arg(client))})
+                  SqlText(QStringLiteral("Ügyfél %1").arg(client)),
+                  SqlText(company == 0 ? QStringLiteral("Dunapart Net Kft.") : QStringLiteral("Második Kft."))})
                  .text());
     const int id = db->Scalar("SELECT MAX(inv_id) FROM inv_main_header").toInt();
     db->Exec(Sql("INSERT INTO inv_main_extra (inv_main_id, payed_in, print_count) VALUES (%1, 0, 0)", {id}).text());

@@ -6,13 +6,19 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
 
+#include "core/Constants.h"
 #include "core/PrintStatus.h"
 #include "core/ReportTemplateStore.h"
 #include "data/NyomdaData.h"
 #include "invoicing/NyomdaForm.h"
+#include "platform/postal/RsaQrLibrary.h"
 #include "platform/print/RecordingPrintTarget.h"
+#include "platform/report/ReportPainter.h"
 #include "tests/invoicing/NyomdaFixture.h"
 #include "tests/invoicing/PrintStubs.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -197,6 +203,89 @@ TEST_F(NyomdaFormTest, GroupsOfTwoCompaniesPrintBothInvoicesAndTheSummary) {
   EXPECT_EQ(Count(QStringLiteral("SELECT print_count FROM tp_print WHERE tp_print_id = %1").arg(copy)), 1);
   EXPECT_EQ(PrintCount(main), 1);
   EXPECT_EQ(PrintCount(second), 1);
+}
+
+// The TC51 cheques: their codes come from the postal library's stand-in with
+// the installation's key in the data folder.
+class NyomdaTc51Test : public NyomdaFormTest {
+ protected:
+  void SetUp() override {
+    NyomdaFormTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    SetDataFolder(folder.path());
+    postal::SetRsaQrLibrary(&library);
+    db->Exec("DELETE FROM settings WHERE param_name = 'tc51_counter'");
+    db->Exec("INSERT INTO settings (param_name, param_value) VALUES ('tc51_counter', '500')");
+    settings->Load();
+    settings->GetSetting("tc51_enabled").SetBoolean(true);
+    settings->GetSetting("tc51_rsakey").SetValue("TESZTKULCS");
+    settings->GetSetting("tripleplay_osszesito_header").SetValue("Összesítő a két számláról");
+  }
+  void TearDown() override {
+    postal::SetRsaQrLibrary(nullptr);
+    SetDataFolder(QString());
+    NyomdaFormTest::TearDown();
+  }
+  static QString PageText(const report::PreparedReport& r) {
+    QString text;
+    for (const auto& page : r.pages)
+      for (const auto& item : page.items) text += item.text + u'\n';
+    return text;
+  }
+  QTemporaryDir folder;
+  postal::StandInRsaQrLibrary library;
+};
+
+TEST_F(NyomdaTc51Test, AChequeGroupPrintsItsSummaryWithTheCombinedCheque) {
+  test::MessageBoxRecorder boxes({}, true);
+  SecondCompany();
+  const int main = Invoice(1, 0, 1, 3100);
+  const int second = Invoice(1, 1, 0, 2000);
+  auto form = Form();
+  EXPECT_EQ(form->cbCsekkFormatum->currentText(), "TC51");
+  form->chkTriplePlay->setChecked(true);
+  Prepare(*form);
+  ASSERT_EQ(form->cbInvoices->count(), 1) << boxes.Texts().join('|').toStdString();
+  Print(*form, 3);
+  ASSERT_EQ(Jobs(), (QStringList{"NORMALSZAMLA::1", "NORMALSZAMLA::1", "TRIPLEPLAY_OSSZESITO_CSEKK_TC51::2"}))
+      << boxes.Texts().join('|').toStdString();
+  const int combined = Count("SELECT MAX(multichq_id) FROM multichq");
+  ASSERT_GT(combined, 0);
+  const report::PreparedReport& summary = printer.entries.last().report;
+  const QString text = PageText(summary);
+  EXPECT_TRUE(text.contains(CombinedChequeReference(combined))) << text.toStdString();
+  EXPECT_TRUE(text.contains("5 100 Ft") || text.contains(QStringLiteral("5\u00a0100 Ft"))) << text.toStdString();
+  EXPECT_EQ(PrintCount(main), 1);
+  EXPECT_EQ(PrintCount(second), 1);
+  const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) {
+    EXPECT_TRUE(report::renderPage(summary, 0, 110).save(QDir(dir).filePath("nyomda-tc51-summary.png")));
+  }
+}
+
+TEST_F(NyomdaTc51Test, AChequeWithoutQrContentIsNotPrinted) {
+  test::MessageBoxRecorder boxes({}, true);
+  const int cheque = Invoice(1, 0, 1, 3100);
+  auto form = Form();
+  Prepare(*form);
+  settings->GetSetting("tc51_rsakey").SetValue("");  // no key: no QR content
+  Print(*form, 1);
+  EXPECT_TRUE(printer.entries.isEmpty());
+  EXPECT_EQ(PrintCount(cheque), 0);
+  EXPECT_TRUE(boxes.Texts().last().contains("2026/000101")) << boxes.Texts().last().toStdString();
+  EXPECT_EQ(form->FindPrintList(1)->First(), cheque);
+}
+
+TEST_F(NyomdaFormTest, Screenshot) {
+  const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;  // taken only when asked for
+  test::MessageBoxRecorder boxes({}, true);
+  for (int i = 0; i < 12; ++i) Invoice(1 + i % 3, 0, i % 2, 3100, 1 + (i % 4) * 20);
+  auto form = Form();
+  form->btnPrepareClick();
+  for (int t = 0; t < 7; ++t) form->tProgressTimer();
+  form->tProgress->stop();
+  EXPECT_TRUE(form->grab().save(QDir(dir).filePath("nyomda-preparation.png")));
 }
 
 }  // namespace
