@@ -291,6 +291,7 @@ QString TPartnersForm::GetCellText(TMySQLRow* row, int column) {
     case 4:
       return TextAt(row, pc::kClientType).toUpper() == u"PERSON" ? QStringLiteral("Magánszemély")
                                                                  : QStringLiteral("Cég");
+    case 7: return TextAt(row, pc::kBirthdate).startsWith(QLatin1String("0000")) ? QString() : TextAt(row, pc::kBirthdate);
     case 14: return PaymentModeName(IntAt(row, pc::kPayMode));
     case 15: return TextAt(row, pc::kBankAccount);
     default: return column >= 1 && column <= 13 ? TextAt(row, column) : QString();

@@ -322,4 +322,39 @@ TEST_F(PartnersFormTest, CitiesWindowAndTheNewCityDialog) {
   EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
 }
 
+TEST_F(PartnersFormTest, Screenshots) {
+  const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;  // taken only when asked for; a skip would mark the whole suite skipped
+  db->Exec("INSERT INTO package_type (package_id, package_name, duration, price, rx_limit, tx_limit) VALUES "
+           "(3, 'Net 100', 12, 5990, '20M', '100M')");
+  db->Exec(QStringLiteral("UPDATE clients SET address = 'Tisza Lajos krt. 12.', phone = '+3662555111', "
+                          "com_email = 'kiss.anna@pelda.hu', bank_account_number = '11773016-11111111-00000000' "
+                          "WHERE id = %1").arg(anna));
+  db->Exec(QStringLiteral("UPDATE locations SET address = 'Tisza Lajos krt. 12.', package_id = 3, ctr_duration = 12 "
+                          "WHERE location_id = %1").arg(annaContract));
+  Location(bela, "2024002");
+  const int company = Client("Délvidéki Kft.", "active", 1);
+  Location(company, "2024003");
+  Location(company, "2024004");
+  db->Exec(QStringLiteral("INSERT INTO inv_locations (original_client_id, paymode, pay_rate_month) VALUES "
+                          "(%1, 0, 1), (%2, 1, 3), (%3, 3, 1)").arg(anna).arg(bela).arg(company));
+  auto w = Window(true);
+  w->LoadList();
+  w->vsList->expandAll();
+  QApplication::processEvents();
+  w->grab().save(dir + "/partners-list.png");
+  w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0));
+  w->miEditItemClick();
+  w->ControlHandlerTimerTimer();
+  QApplication::processEvents();
+  w->grab().save(dir + "/partners-partner-page.png");
+  w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0, w->vsList->model()->index(0, 0)));
+  w->btnCancelClick();
+  w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0, w->vsList->model()->index(0, 0)));
+  w->miEditItemClick();
+  w->ControlHandlerTimerTimer();
+  QApplication::processEvents();
+  w->grab().save(dir + "/partners-contract-page.png");
+}
+
 }  // namespace
