@@ -23,6 +23,7 @@
 #include "platform/print/RecordingPrintTarget.h"
 #include "tests/invoicing/DemoMonth.h"
 #include "tests/invoicing/PrintStubs.h"
+#include "tests/accounts/AccountsDemo.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/ui/MemoryUserValues.h"
@@ -37,28 +38,14 @@ struct TOpenInvoice {
 
 TEST(AccountActionsDemo, AWrongPaymentIsMovedByATransferAndAnInvoiceIsCancelled) {
   LEDVIK_REQUIRE_TEST_SERVER();
-  test::DemoSession session(QStringLiteral("ac1demo"));
-  if (const QString failed = session.Open(QStringLiteral("XYQ")); !failed.isEmpty()) FAIL() << failed.toStdString();
-  TMySQLConnection& conn = session.conn;
-  TMySQLHandler& handler = *session.handler;
-  ReportTemplates().LoadAll();
-  print::RecordingPrintTarget printer;
-  test::MessageBoxRecorder boxes({}, true);  // every question: Yes
-  test::PrintStubs stubs(printer, handler, *session.settings);
-  test::MemoryUserValues values;
-  {
-    TAutoInvForm form(handler);
-    form.FCollectionChooser = [&](const QString& suggested, const QString&) {
-      return QDir(session.dir.path()).filePath(QFileInfo(suggested).fileName());
-    };
-    test::GenerateMonth(form, QDate::currentDate());
-    ASSERT_GT(form.InvoiceCount(), 0);
-    form.ShowPreviewPage();
-    form.pmPrintAllClick();
-    form.btnNext2Click();
-    form.btnStartPrintPreprareClick();
-    ASSERT_TRUE(form.LastFinalisation().failures.isEmpty());
-  }
+  test::AccountsDemo demo(QStringLiteral("ac1demo"), QStringLiteral("XYQ"));
+  if (!demo.failed.isEmpty()) FAIL() << demo.failed.toStdString();
+  TMySQLConnection& conn = demo.session.conn;
+  TMySQLHandler& handler = *demo.session.handler;
+  test::MessageBoxRecorder& boxes = demo.boxes;
+  print::RecordingPrintTarget& printer = demo.printer;
+  test::InvoiceMonth(handler, QDate::currentDate(), demo.session.dir.path());
+  if (HasFatalFailure()) return;
   printer.entries.clear();
 
   // Two clients with an open normal invoice each, neither needing a tax number.
@@ -134,7 +121,7 @@ TEST(AccountActionsDemo, AWrongPaymentIsMovedByATransferAndAnInvoiceIsCancelled)
   EXPECT_TRUE(boxes.Texts(BoxKind::Warning).isEmpty()) << boxes.Texts(BoxKind::Warning).join('|').toStdString();
   EXPECT_EQ(test::Jobs(printer), QStringList{"NORMALSZAMLA:"});
   EXPECT_EQ(Folyoszamlak::GetBalance(conn, wrong.client) - wrongBefore, wrong.total);
-  EXPECT_EQ(session.db.Scalar(Sql("SELECT COUNT(*) FROM inv_main_header WHERE storno = 1 AND storno_code = %1 "
+  EXPECT_EQ(demo.session.db.Scalar(Sql("SELECT COUNT(*) FROM inv_main_header WHERE storno = 1 AND storno_code = %1 "
                                   "AND befiz_azon = %2",
                                   {wrong.serial, wrong.client})
                                   .text())
