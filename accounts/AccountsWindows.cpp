@@ -60,6 +60,11 @@ void RegisterAccountsWindows() {
     return main.FHandler ? new TNotificationsForm(*main.FHandler) : nullptr;
   });
   RegisterCSVFormWindow();
+  TMainForm::RegisterCommand(QStringLiteral("miExportok"), [](TMainForm& main) {
+    if (!main.FHandler) return;
+    TfrmExport dialog(*main.FHandler, &main);
+    dialog.exec();
+  });
   TMainForm::RegisterWindow(QStringLiteral("miPenztariBefizetesek"), [](TMainForm& main, bool) -> QWidget* {
     return main.FHandler ? new TPayedInAdminForm(*main.FHandler) : nullptr;
   });
@@ -71,11 +76,6 @@ void RegisterAccountsWindows() {
   });
   TMainForm::RegisterWindow(QStringLiteral("miCsopBesz"), [](TMainForm& main, bool) -> QWidget* {
     return main.FHandler ? new TCsopBeszForm(*main.FHandler) : nullptr;
-  });
-  TMainForm::RegisterCommand(QStringLiteral("miExportok"), [](TMainForm& main) {
-    if (!main.FHandler) return;
-    TfrmExport dialog(*main.FHandler, &main);
-    dialog.exec();
   });
   TMainForm::RegisterMainFormHook([](TMainForm& main) {
     main.FLocateInvoice = [&main](const QString& number, int kind, const QString& issueDate) {

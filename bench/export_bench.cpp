@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   TMySQLConnection conn;
   if (!test::ConnectTestDatabase(conn, db)) return 1;
   TSystemSettings settings(&conn);
+  settings.RegisterNewValue(QStringLiteral("regram_export_kp"), QStringLiteral("1"), true);
   TMySQLHandler handler(&conn, &settings);
   QTemporaryDir dir;
   std::printf("%d invoices and %d payments in the month\n", n, n - n / 50);

@@ -116,6 +116,7 @@ void TStornoKorrekcioForm::ShowPreview(QGroupBox* group, report::ReportPreviewWi
   view = new report::ReportPreviewWindow(report->prepared(), NumberText(invoice), buttons, group);
   view->setObjectName(group == gbStorno ? QStringLiteral("viewStorno") : QStringLiteral("viewStornozott"));
   view->setWindowFlags(Qt::Widget);
+  view->setZoom(0.75);
   group->layout()->addWidget(view);
   view->show();
 }
@@ -296,7 +297,9 @@ bool ParseVatRate(const QString& text, int& rate) {
 TAFAValtasForm::TAFAValtasForm(TMySQLHandler& handler, QWidget* parent)
     : TAncientNormalForm(QStringLiteral("AFAValtasForm"), parent), FHandler(handler), FRepairs(handler) {
   setWindowTitle(QStringLiteral("ÁFA váltás"));
-  auto* layout = new QVBoxLayout(this);
+  auto* body = new QWidget(this);
+  this->layout()->addWidget(body);
+  auto* layout = new QVBoxLayout(body);
   for (const char* text :
        {"Ezzel a funkcióval a programban szereplő adott ÁFA kulcsot megváltoztathatja, így a későbbiekben a program "
         "a megváltozott ÁFA kulccsal tud számlázni.",

@@ -5,6 +5,8 @@
 #include "invoicing/InvTetelForm.h"
 #include "invoicing/InvoiceRepairForms.h"
 #include "core/MessageBoxes.h"
+#include "invoicing/NyomdaForm.h"
+#include "invoicing/SzamlaOsszesitoPotlasForm.h"
 #include "ui/MainForm.h"
 
 namespace ledvik {
@@ -58,6 +60,12 @@ void RegisterInvoicingWindows() {
   });
   TMainForm::RegisterWindow(QStringLiteral("miAfaValtas"), [](TMainForm& main, bool) -> QWidget* {
     return main.FHandler ? new TAFAValtasForm(*main.FHandler) : nullptr;
+  });
+  TMainForm::RegisterWindow(QStringLiteral("miNyomda"), [](TMainForm& main, bool) -> QWidget* {
+    return main.FHandler ? new TNyomdaForm(*main.FHandler) : nullptr;
+  });
+  TMainForm::RegisterCommand(QStringLiteral("miSzamlaosszesitoPotlas"), [](TMainForm& main) {
+    if (main.FHandler) ShowSzamlaOsszesitoPotlas(*main.FHandler, main.IsMakerSupportUser(), &main);
   });
 }
 

@@ -1,5 +1,7 @@
 #include "core/db/MySQLConnection.h"
 
+#include <QFile>
+
 #include <cstring>
 
 #include <QDateTime>
@@ -245,6 +247,25 @@ void TMySQLConnection::WaitText(const QString& text) const { ShowWait(text); }
 int TMySQLConnection::DirectPort() const { return FDirectPort > 0 ? FDirectPort : Program().databasePort; }
 QString TMySQLConnection::DatabaseName() const { return FDatabase.isEmpty() ? Program().databaseName : FDatabase; }
 bool TMySQLConnection::LocalMode() const { return Program().localMode; }
+
+bool TMySQLConnection::WriteClientOptionsFile(const QString& path) const {
+  QFile file(path);
+  file.remove();
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    return false;
+  // An option file's value is quoted, with backslash and quote escaped.
+  const auto quoted = [](const QString& v) {
+    QString t = v;
+    t.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    return u'"' + t + u'"';
+  };
+  const QString host = FUseTunnel ? QStringLiteral("127.0.0.1") : FHost;
+  const int port = FUseTunnel ? Program().tunnelDatabasePort : DirectPort();
+  const QString text = QStringLiteral("[client]\nprotocol=TCP\nhost=") + quoted(host) + QStringLiteral("\nport=") +
+                       QString::number(port) + QStringLiteral("\nuser=") + quoted(FUser) + QStringLiteral("\npassword=") +
+                       quoted(FPassword) + QStringLiteral("\n");
+  return file.write(text.toUtf8()) >= 0 && file.flush();
+}
 
 TCompression CompressionFromText(const QString& text) {
   const QString t = text.trimmed().toLower();

@@ -251,6 +251,12 @@ class TMySQLConnection {
   QString DatabaseName() const;
   bool LocalMode() const;
   const QString& Host() const { return FHost; }
+  // The options file through which Debian's MariaDB client tools (mariadb,
+  // mariadb-dump) reach this session's server and database as its account:
+  // host and port over TCP, user, password, database; created readable by
+  // its owner only, so the password is on no command line. False when it
+  // cannot be written.
+  bool WriteClientOptionsFile(const QString& path) const;
 
   st_mysql* Handle() const { return FHandle; }
 

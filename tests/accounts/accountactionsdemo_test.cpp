@@ -24,6 +24,7 @@
 #include "tests/invoicing/DemoMonth.h"
 #include "tests/invoicing/PrintStubs.h"
 #include "tests/accounts/AccountsDemo.h"
+#include "tests/accounts/DemoPrintRun.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/ui/MemoryUserValues.h"
@@ -38,13 +39,14 @@ struct TOpenInvoice {
 
 TEST(AccountActionsDemo, AWrongPaymentIsMovedByATransferAndAnInvoiceIsCancelled) {
   LEDVIK_REQUIRE_TEST_SERVER();
-  test::AccountsDemo demo(QStringLiteral("ac1demo"), QStringLiteral("XYQ"));
-  if (!demo.failed.isEmpty()) FAIL() << demo.failed.toStdString();
-  TMySQLConnection& conn = demo.session.conn;
-  TMySQLHandler& handler = *demo.session.handler;
-  test::MessageBoxRecorder& boxes = demo.boxes;
-  print::RecordingPrintTarget& printer = demo.printer;
-  test::InvoiceMonth(handler, QDate::currentDate(), demo.session.dir.path());
+  test::DemoSession session(QStringLiteral("ac1demo"));
+  if (const QString failed = session.Open(QStringLiteral("XYQ")); !failed.isEmpty()) FAIL() << failed.toStdString();
+  TMySQLConnection& conn = session.conn;
+  TMySQLHandler& handler = *session.handler;
+  test::DemoPrintRun run(session);
+  test::MessageBoxRecorder& boxes = run.boxes;
+  print::RecordingPrintTarget& printer = run.printer;
+  test::InvoiceMonth(handler, QDate::currentDate(), session.dir.path());
   if (HasFatalFailure()) return;
   printer.entries.clear();
 
@@ -121,7 +123,7 @@ TEST(AccountActionsDemo, AWrongPaymentIsMovedByATransferAndAnInvoiceIsCancelled)
   EXPECT_TRUE(boxes.Texts(BoxKind::Warning).isEmpty()) << boxes.Texts(BoxKind::Warning).join('|').toStdString();
   EXPECT_EQ(test::Jobs(printer), QStringList{"NORMALSZAMLA:"});
   EXPECT_EQ(Folyoszamlak::GetBalance(conn, wrong.client) - wrongBefore, wrong.total);
-  EXPECT_EQ(demo.session.db.Scalar(Sql("SELECT COUNT(*) FROM inv_main_header WHERE storno = 1 AND storno_code = %1 "
+  EXPECT_EQ(session.db.Scalar(Sql("SELECT COUNT(*) FROM inv_main_header WHERE storno = 1 AND storno_code = %1 "
                                   "AND befiz_azon = %2",
                                   {wrong.serial, wrong.client})
                                   .text())

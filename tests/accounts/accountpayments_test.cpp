@@ -26,6 +26,7 @@
 #include "accounts/FrmBefiz.h"
 #include "core/InstallConfig.h"
 #include "core/ReportTemplateStore.h"
+#include "core/WaitWindows.h"
 #include "platform/print/RecordingPrintTarget.h"
 #include "tests/accounts/AccountPageFixture.h"
 #include "tests/data/PaymentFixture.h"
@@ -73,6 +74,44 @@ TEST_F(AccountPaymentsTest, CashPayInAndPayOutPrintTheirDocument) {
   EXPECT_EQ(Paid(invoice), 2500);
   EXPECT_EQ(updates.count, 2);
   EXPECT_TRUE(boxes.Texts(BoxKind::Error).isEmpty());
+}
+
+// The payment's self-closing result box is read first: the receipt's print
+// error waits until it has closed, and says why the printer failed.
+TEST_F(AccountPaymentsTest, AReceiptsPrintErrorFollowsThePaymentsResultWithItsReason) {
+  Invoice({.payer = 1, .serial = 123, .total = 10000, .issued = "2023-03-01", .due = "2023-03-15"});
+  TFolyoSzamlakForm& w = Account(123);
+  struct ResultBox : WaitWindows {
+    explicit ResultBox(const test::MessageBoxRecorder& b) : boxes(b) {}
+    void ShowWaitMsgBox(const QString& message, int, bool, const QString&) override {
+      texts << message;
+      polls = 3;
+    }
+    bool WaitMsgBoxOpen() const override {
+      if (polls > 0 && --polls == 0) boxesWhenClosed = int(boxes.Boxes().size());
+      return polls > 0;
+    }
+    bool WaitMsgBoxTimedOut() const override { return true; }
+    bool ShowWait(const QString&) override { return true; }
+    const test::MessageBoxRecorder& boxes;
+    QStringList texts;
+    mutable int polls = 0;
+    mutable int boxesWhenClosed = -1;
+  } result(boxes);
+  SetWaitWindows(&result);
+  printer.statuses = {print::status::NotAvailable};
+  test::ScriptedPrompt prompt([&](TPaymentDialogModel& m) {
+    m.FAmountText = QStringLiteral("4000");
+    return true;
+  });
+  Select(123);
+  w.FPaymentActions->btnKPPayInClick();
+  SetWaitWindows(nullptr);
+  ASSERT_EQ(result.texts.size(), 1);
+  EXPECT_EQ(result.boxesWhenClosed, 0);  // nothing covered the result
+  EXPECT_EQ(boxes.Texts(BoxKind::Error),
+            QStringList{"A nyomtatás során hiba lépett fel! Ellenőrizze a nyomtatót, és próbálja újra a "
+                        "nyomtatást!\r\nOk: Nem elérhető"});
 }
 
 // A payment that cannot be kept: the receipt's row is refused after the

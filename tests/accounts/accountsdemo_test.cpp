@@ -31,9 +31,10 @@
 #include "data/MySQLHandler.h"
 #include "invoicing/AutoInvForm.h"
 #include "platform/print/RecordingPrintTarget.h"
+#include "tests/accounts/AccountsDemo.h"
+#include "tests/accounts/DemoPrintRun.h"
 #include "tests/invoicing/DemoMonth.h"
 #include "tests/invoicing/PrintStubs.h"
-#include "tests/accounts/AccountsDemo.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/PdfText.h"
@@ -46,14 +47,13 @@ namespace {
 
 TEST(AccountsDemo, PaymentsPayoutAndStatementAgreeWithTheBalance) {
   LEDVIK_REQUIRE_TEST_SERVER();
-  // Prints go to the recording printer; every question is answered Yes.
-  test::AccountsDemo demo(QStringLiteral("w4demo"), QStringLiteral("XYQ"));
-  if (!demo.failed.isEmpty()) FAIL() << demo.failed.toStdString();
-  test::DemoSession& session = demo.session;
+  test::DemoSession session(QStringLiteral("w4demo"));
+  if (const QString failed = session.Open(QStringLiteral("XYQ")); !failed.isEmpty()) FAIL() << failed.toStdString();
   TMySQLConnection& conn = session.conn;
   TMySQLHandler& handler = *session.handler;
-  print::RecordingPrintTarget& printer = demo.printer;
-  SetDataFolder(session.dir.filePath("data"));
+  // Prints go to the recording printer; every question is answered Yes.
+  test::DemoPrintRun run(session);
+  print::RecordingPrintTarget& printer = run.printer;
 
   // A client with a normal invoice in each month, which pays neither in cash
   // at once; its balance before is what its opening and earlier rows made it.

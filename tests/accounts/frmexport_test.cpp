@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QtTest/QTest>
 
 #include "accounts/FrmExport.h"
 #include "tests/data/ReceivablesFixture.h"
@@ -112,6 +114,16 @@ TEST_F(FrmExportTest, AnEmptyMonthWarnsAndWritesNothing) {
   EXPECT_EQ(suggested, QStringList({"ledvik_bef_2024_03.xml"}));
   EXPECT_EQ(boxes.Texts(BoxKind::Warning), QStringList({QStringLiteral("Nincs exportálandó adat!")}));
   EXPECT_FALSE(QFile::exists(dir.filePath("ledvik_bef_2024_03.xml")));
+}
+
+// docs/screenshots: LEDVIK_SCREENSHOT_DIR=docs/screenshots with a display.
+TEST_F(FrmExportTest, Screenshot) {
+  const QString folder = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
+  if (folder.isEmpty()) return;  // a skip would report the whole suite as skipped
+  form->rbRegram->setChecked(true);
+  form->show();
+  QTest::qWait(100);
+  EXPECT_TRUE(form->grab().save(QDir(folder).filePath("accounting-export.png")));
 }
 
 }  // namespace

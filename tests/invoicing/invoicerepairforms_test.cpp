@@ -11,7 +11,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QDir>
+#include <QtTest/QTest>
 
+#include "core/ReportTemplateStore.h"
 #include "core/SystemSettings.h"
 #include "data/TypedIdQuery.h"
 #include "invoicing/InvoiceRepairForms.h"
@@ -214,6 +217,44 @@ TEST_F(InvoiceRepairsTest, VatChangeChecksTheRatesAndTouchesOnlySettingAndCatalo
   EXPECT_EQ(settings->GetSetting("SzolgAFA").AsInteger(), 25);
   EXPECT_EQ(Text(QStringLiteral("SELECT afakulcs FROM inv_header_items WHERE inv_id = %1").arg(issued)), "27");
   delete window.data();
+}
+
+// docs/screenshots: LEDVIK_SCREENSHOT_DIR=docs/screenshots with a display.
+TEST_F(InvoiceRepairsTest, Screenshot) {
+  const QString folder = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
+  if (folder.isEmpty()) return;  // a skip would report the whole suite as skipped
+  ReportTemplates().LoadAll();
+  Doc1(7, [](Doc& d) { d.stornoed = 1; d.issued = "2024-02-01"; });
+  Doc1(8, [](Doc& d) { d.stornoed = 1; d.issued = "2024-02-10"; });
+  Doc1(12, [](Doc& d) { d.storno = 1; d.total = -10000; d.issued = "2024-03-05"; });
+  Doc1(20, [](Doc& d) { d.total = 12700; });
+  Doc1(21, [](Doc& d) { d.total = 5080; });
+  test::MessageBoxRecorder boxes;
+  {
+    TStornoKorrekcioForm form(*handler);
+    form.resize(1000, 700);
+    form.show();
+    form.lbStorno->setCurrentRow(0);
+    form.lbStornozott->setCurrentRow(1);
+    QTest::qWait(200);
+    EXPECT_TRUE(form.grab().save(QDir(folder).filePath("storno-repair.png")));
+  }
+  {
+    TStornoInvsForm form(*handler);
+    form.meSQL->setPlainText("SELECT inv_id FROM inv_main_header WHERE keltdatum >= '2024-03-01'");
+    form.btnQueryClick();
+    form.edComment->setText(QStringLiteral("Hibás számlázás"));
+    form.show();
+    QTest::qWait(100);
+    EXPECT_TRUE(form.grab().save(QDir(folder).filePath("group-storno.png")));
+  }
+  QPointer<TAFAValtasForm> vat = new TAFAValtasForm(*handler);
+  vat->edAFAOld->setText("27");
+  vat->edAFANew->setText("25");
+  vat->show();
+  QTest::qWait(100);
+  EXPECT_TRUE(vat->grab().save(QDir(folder).filePath("vat-change.png")));
+  delete vat.data();
 }
 
 }  // namespace
