@@ -129,7 +129,7 @@ TPayedInAdminForm::TPayedInAdminForm(TMySQLHandler& handler, QWidget* parent)
   vstList->setHeaderLabels({QStringLiteral("Adminisztrátor neve"), QStringLiteral("Összes bevétel")});
   vstList->header()->setSectionsClickable(true);
   vstList->header()->setSortIndicatorShown(true);
-  vstList->setColumnWidth(0, 440);
+  vstList->setColumnWidth(0, 500);
   layout->addWidget(vstList, 1);
   CloseOnEscape(this);
   connect(btnRefresh, &QPushButton::clicked, this, &TPayedInAdminForm::btnRefreshClick);
@@ -345,6 +345,7 @@ TDebugEgyenlegForm::TDebugEgyenlegForm(TMySQLHandler& handler, QWidget* parent)
                             QStringLiteral("SZLA"), QStringLiteral("PAYED_IN"), QStringLiteral("BEF"),
                             QStringLiteral("TÚLF")});
   lvDiffs->setColumnWidth(0, 220);
+  for (int c = 1; c < 7; ++c) lvDiffs->setColumnWidth(c, 85);
   lvDiffs->setSortingEnabled(true);
   lvDiffs->sortByColumn(0, Qt::AscendingOrder);
   layout->addWidget(lvDiffs, 1);

@@ -23,6 +23,8 @@
 #include "platform/print/RecordingPrintTarget.h"
 #include "tests/invoicing/DemoMonth.h"
 #include "tests/invoicing/PrintStubs.h"
+#include "tests/accounts/AccountsDemo.h"
+#include "tests/accounts/DemoPrintRun.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/ui/MemoryUserValues.h"
@@ -41,24 +43,11 @@ TEST(AccountActionsDemo, AWrongPaymentIsMovedByATransferAndAnInvoiceIsCancelled)
   if (const QString failed = session.Open(QStringLiteral("XYQ")); !failed.isEmpty()) FAIL() << failed.toStdString();
   TMySQLConnection& conn = session.conn;
   TMySQLHandler& handler = *session.handler;
-  ReportTemplates().LoadAll();
-  print::RecordingPrintTarget printer;
-  test::MessageBoxRecorder boxes({}, true);  // every question: Yes
-  test::PrintStubs stubs(printer, handler, *session.settings);
-  test::MemoryUserValues values;
-  {
-    TAutoInvForm form(handler);
-    form.FCollectionChooser = [&](const QString& suggested, const QString&) {
-      return QDir(session.dir.path()).filePath(QFileInfo(suggested).fileName());
-    };
-    test::GenerateMonth(form, QDate::currentDate());
-    ASSERT_GT(form.InvoiceCount(), 0);
-    form.ShowPreviewPage();
-    form.pmPrintAllClick();
-    form.btnNext2Click();
-    form.btnStartPrintPreprareClick();
-    ASSERT_TRUE(form.LastFinalisation().failures.isEmpty());
-  }
+  test::DemoPrintRun run(session);
+  test::MessageBoxRecorder& boxes = run.boxes;
+  print::RecordingPrintTarget& printer = run.printer;
+  test::InvoiceMonth(handler, QDate::currentDate(), session.dir.path());
+  if (HasFatalFailure()) return;
   printer.entries.clear();
 
   // Two clients with an open normal invoice each, neither needing a tax number.
