@@ -184,7 +184,15 @@ void TAtvezetesFelvetelForm::Prepare() {
 }
 
 void TAtvezetesFelvetelForm::btnOKClick() {
-  if (StrToIntDef(edSum->text(), 0) > 0) {
+  const int amount = StrToIntDef(edSum->text().trimmed(), 0);
+  // More than was paid would move money that was never paid in.
+  if (amount > FMaximum) {
+    ShowErrorMessage(QStringLiteral("Az átvezetett összeg nem lehet nagyobb a befizetés összegénél (") +
+                     QString::number(FMaximum) + QStringLiteral(" Ft)!"));
+    edSum->setFocus();
+    return;
+  }
+  if (amount > 0) {
     accept();
     return;
   }

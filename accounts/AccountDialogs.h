@@ -62,14 +62,14 @@ class TBefizTulfizbeForm : public QDialog {
 };
 
 // "Befizetés átvezetése másik folyószámlára": amount and comment of a payment
-// moved into the transfers list. The maximum is shown, not enforced.
+// moved into the transfers list: above 0 and not above the payment's amount.
 class TAtvezetesFelvetelForm : public QDialog {
   Q_OBJECT
  public:
   explicit TAtvezetesFelvetelForm(QWidget* parent = nullptr);
   void Prepare();
   void btnOKClick();
-  int FMaximum = 0;  // forints
+  int FMaximum = 0;  // forints: the payment's amount
   QLineEdit* edSum;
   QLabel* lMax;
   QPlainTextEdit* meComment;

@@ -37,6 +37,7 @@
 #include "data/VoipItemisation.h"
 #include "platform/report/ReportPainter.h"
 #include "platform_ui/report/ReportPreview.h"
+#include "ui/FileDialogs.h"
 #include "ui/IssuedDocumentReport.h"
 #include "ui/PrintFailures.h"
 #include "ui/ReportPrinting.h"
@@ -166,10 +167,10 @@ TAccountOutputs::TAccountOutputs(TFolyoSzamlakForm& form, TMySQLHandler& handler
     return dialog.exec();
   };
   FChooseFile = [this](const QString& suggested, bool csv) {
-    return csv ? QFileDialog::getSaveFileName(&FForm, QStringLiteral("Folyószámla egyenleg lista exportálása"), suggested,
+    return csv ? ChooseSaveFileName(&FForm, QStringLiteral("Folyószámla egyenleg lista exportálása"), suggested,
                                               QStringLiteral("CSV fájlok (*.csv);;Minden fájl (*.*)"), nullptr,
                                               QFileDialog::DontConfirmOverwrite)
-               : QFileDialog::getSaveFileName(&FForm, QStringLiteral("Exportálás PDF fájlba"), suggested,
+               : ChooseSaveFileName(&FForm, QStringLiteral("Exportálás PDF fájlba"), suggested,
                                               QStringLiteral("PDF fájlok (*.pdf)"));
   };
   FSendMail = [this](const QString& address, const QString& subject, const QString& body, int clientId,

@@ -221,7 +221,7 @@ bool TAccountPayments::PrintCashDocument(int documentId, const QString& template
                                                QString::number(documentId));
     return false;
   }
-  (void)ExecutePrintDialog();  // the operator's answer does not stop a receipt
+  ExecutePrintDialogForPrinterChoice();  // the operator's answer does not stop a receipt
   int profile = -1;
   bool shifts = false;
   auto report = IssuedDocumentReport(*FDocument, templateName, FHandler, {profile, shifts});

@@ -60,6 +60,8 @@ class TAccountPayments : public QObject {
   // template or (empty) the one of its kind: false when it could not be
   // loaded or printed (the error box was shown).
   bool PrintCashDocument(int documentId, const QString& templateName);
+  // The amount of the page's focused payment, 0 when none is focused.
+  int FocusedPaymentAmount() const;
 
   QMenu* pmBefiz;
   QAction* miTulfizbe;
@@ -82,7 +84,6 @@ class TAccountPayments : public QObject {
  private:
   // The focused overpayment row of the page, null when none.
   const TMySQLRow* FocusedOverpayment() const;
-  int FocusedPaymentAmount() const;
   // After a booking: the other windows reload, and the page shows what is stored.
   void Booked();
   // "A művelet sikeres!" or the failure box, then as after a booking.

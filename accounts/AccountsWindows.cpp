@@ -3,10 +3,13 @@
 #include <QDate>
 #include <QPushButton>
 
+#include "accounts/AccountReports.h"
 #include "accounts/AtvezetesekForm.h"
 #include "accounts/CSVForm.h"
+#include "accounts/CsopBeszForm.h"
 #include "accounts/FolyoSzamlakForm.h"
 #include "accounts/FrmBefiz.h"
+#include "accounts/FrmExport.h"
 #include "accounts/KintlevosegekForm.h"
 #include "accounts/NotificationsForm.h"
 #include "data/MySQLHandler.h"
@@ -57,6 +60,23 @@ void RegisterAccountsWindows() {
     return main.FHandler ? new TNotificationsForm(*main.FHandler) : nullptr;
   });
   RegisterCSVFormWindow();
+  TMainForm::RegisterCommand(QStringLiteral("miExportok"), [](TMainForm& main) {
+    if (!main.FHandler) return;
+    TfrmExport dialog(*main.FHandler, &main);
+    dialog.exec();
+  });
+  TMainForm::RegisterWindow(QStringLiteral("miPenztariBefizetesek"), [](TMainForm& main, bool) -> QWidget* {
+    return main.FHandler ? new TPayedInAdminForm(*main.FHandler) : nullptr;
+  });
+  TMainForm::RegisterWindow(QStringLiteral("miAfaKigyujtes"), [](TMainForm& main, bool) -> QWidget* {
+    return main.FHandler ? new TAFAKigyujtesForm(*main.FHandler) : nullptr;
+  });
+  TMainForm::RegisterWindow(QStringLiteral("miFolyoszamlaHibak"), [](TMainForm& main, bool) -> QWidget* {
+    return main.FHandler ? new TDebugEgyenlegForm(*main.FHandler) : nullptr;
+  });
+  TMainForm::RegisterWindow(QStringLiteral("miCsopBesz"), [](TMainForm& main, bool) -> QWidget* {
+    return main.FHandler ? new TCsopBeszForm(*main.FHandler) : nullptr;
+  });
   TMainForm::RegisterMainFormHook([](TMainForm& main) {
     main.FLocateInvoice = [&main](const QString& number, int kind, const QString& issueDate) {
       LocateInvoiceInAccounts(main, number.toInt(), kind, QDate::fromString(issueDate.left(10), Qt::ISODate));

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -36,6 +37,8 @@
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "data/MySQLHandler.h"
+#include "ui/FileDialogs.h"
+#include "ui/FormPlacement.h"
 #include "ui/ListHeader.h"
 #include "ui/MainForm.h"
 #include "ui/UserValues.h"
@@ -208,6 +211,11 @@ TCSVForm::TCSVForm(TMySQLHandler& handler, QWidget* parent) : TAncientNormalForm
   BuildTabs();
   // The fields take what they need; the list gets the rest of the height.
   PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  // Every tab's caption whole: the window opens as wide as the tab row (at
+  // FormShow), and a narrower window scrolls the tabs instead of cutting the
+  // last one.
+  PageControl1->setElideMode(Qt::ElideNone);
+  PageControl1->setUsesScrollButtons(true);
 
   vsList = new QTreeView(this);
   vsList->setObjectName(QStringLiteral("vsList"));
@@ -475,6 +483,16 @@ void TCSVForm::BuildTabs() {
 
 void TCSVForm::FormShow() {
   TAncientNormalForm::FormShow();
+  // Without a placement of the operator's the window opens as wide as its tab
+  // row, as far as the work area allows.
+  if (ReadUserValue(FormDescriptorKey(this)).isEmpty()) {
+    QWidget* placed = PlacementWidget(this);
+    const int need = PageControl1->tabBar()->sizeHint().width() + 24 + (placed->width() - width());
+    if (placed->width() < need) {
+      placed->resize(need, placed->height());
+      ClampToWorkArea(placed);
+    }
+  }
   for (QPushButton* b : {btnTestCHQ, btnTestCIB, btnTestElektra, btnTestSTM}) b->setVisible(FDebugMode);
 }
 
@@ -553,30 +571,27 @@ void TCSVForm::UpdateLabels() {
 }
 
 void TCSVForm::Browse(QLineEdit* field, const QString& filter, const QString& title, void (TCSVForm::*load)()) {
-  const QString start = FInitialDir.isEmpty() ? QCoreApplication::applicationDirPath() : FInitialDir;
-  const QString path = QFileDialog::getOpenFileName(this, title, start, filter);
+  const QString path = ChooseOpenFileName(this, title, FInitialDir, filter);
   if (path.isEmpty()) return;
-  field->setText(QDir::toNativeSeparators(path));
   FInitialDir = QFileInfo(path).absolutePath();
-  if (field == edOC31) {
-    dtpBeerkezett->setDate(FHandler.Settings().GetSetting(QStringLiteral("need_chq_extra_info")).AsBoolean()
-                               ? DateZero()
-                               : QDate::currentDate());
-    edBizonylatszam->clear();
-  }
+  if (field == edOC31) return ChoosePekSource(path);
+  field->setText(QDir::toNativeSeparators(path));
   (this->*load)();
 }
 
-void TCSVForm::BrowsePekFolder() {
-  const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("TXT-ket tartalmazó mappa kiválasztása"),
-                                                           QCoreApplication::applicationDirPath());
-  if (folder.isEmpty()) return;
-  edOC31->setText(QDir::toNativeSeparators(folder));
+void TCSVForm::ChoosePekSource(const QString& path) {
+  edOC31->setText(QDir::toNativeSeparators(path));
   dtpBeerkezett->setDate(FHandler.Settings().GetSetting(QStringLiteral("need_chq_extra_info")).AsBoolean()
                              ? DateZero()
                              : QDate::currentDate());
   edBizonylatszam->clear();
   LoadPekFiles();
+}
+
+void TCSVForm::BrowsePekFolder() {
+  const QString folder = ChooseExistingDirectory(this, QStringLiteral("TXT-ket tartalmazó mappa kiválasztása"));
+  if (folder.isEmpty()) return;
+  ChoosePekSource(folder);
 }
 
 bool TCSVForm::FileGiven(QLineEdit* field) {
@@ -650,8 +665,9 @@ void TCSVForm::ReadPekFile(const QString& path) {
     row->FDate = today ? QDate::currentDate() : pek.date;
     row->FUniqueId = uniqueId;
     FHandler.ResolvePaymentReference(*row);
-    row->FRemark = QStringLiteral("Befizetve: ") + DotDate(row->FDate);
-    row->FDetails = row->FRemark;
+    // An impossible date reads as date 0, as every unset date does; the row
+    // has no text as read (rejecting its match leaves no remark).
+    row->FRemark = QStringLiteral("Befizetve: ") + DotDate(row->FDate.isValid() ? row->FDate : DateZero());
     if (row->FInvoiceId > 0) {
       ++FMatchedCount;
       FMatchedTotal += pek.amount;

@@ -97,6 +97,10 @@ class TCSVForm : public TAncientNormalForm {
   // Loading by tab.
   void btnOpenClick();
   void LoadPekFiles();
+  // A postal notice file or folder the operator chose: the arrival date is
+  // cleared when it must be entered (need_chq_extra_info), else today; the
+  // document number is cleared; then the source is loaded.
+  void ChoosePekSource(const QString& path);
   void ReadPekFile(const QString& path);
   QStringList ListPekFolder(const QString& folder) const;
   void btnOpenRTFClick();

@@ -28,6 +28,7 @@
 #include "core/Vocabulary.h"
 #include "core/SystemSettings.h"
 #include "data/MySQLHandler.h"
+#include "ui/FileDialogs.h"
 #include "ui/ReportPrinting.h"
 
 namespace ledvik {
@@ -284,7 +285,7 @@ bool TCSVForm::eventFilter(QObject* watched, QEvent* event) {
 
 QString TCSVForm::SaveFile(const QString& title, const QString& proposed, const QString& filter) {
   if (FChooseSaveFile) return FChooseSaveFile(title, proposed, filter);
-  return QFileDialog::getSaveFileName(this, title, proposed, filter);
+  return ChooseSaveFileName(this, title, proposed, filter);
 }
 
 void TCSVForm::miElektraUjrafeladasClick() {

@@ -1,5 +1,6 @@
 #include "accounts/FolyoSzamlakForm.h"
 
+#include "accounts/AccountInvoiceActions.h"
 #include "accounts/AccountOutputs.h"
 
 #include <charconv>
@@ -140,6 +141,7 @@ TFolyoSzamlakForm::TFolyoSzamlakForm(TMySQLHandler& handler, QWidget* parent)
   BuildDataPage();
   FOutputs = std::make_unique<TAccountOutputs>(*this, FHandler);
   FPaymentActions = new TAccountPayments(*this, FHandler);
+  FInvoiceActions = new TAccountInvoiceActions(*this, FHandler);
   PayInRollBackEnabled() = !FHandler.Settings().GetSetting(QStringLiteral("hide_payin_out_option")).AsBoolean();
 }
 

@@ -39,6 +39,7 @@ class QTreeWidgetItem;
 
 namespace ledvik {
 
+class TAccountInvoiceActions;
 class TAccountOutputs;
 class TPartnerDataObject;
 class TAccountPayments;
@@ -255,6 +256,8 @@ class TFolyoSzamlakForm : public TAncientListForm {
   QTimer* InvoiceDraw;
   // The bookings of the page (pay-in, roll-back, overpayments, repairs).
   TAccountPayments* FPaymentActions = nullptr;
+  // Transfers, storno, credit note and copy of the selected invoice.
+  TAccountInvoiceActions* FInvoiceActions = nullptr;
 
  protected:
   void NewItem() override;

@@ -973,9 +973,8 @@ void TFolyoSzamlakForm::InvoiceDrawTimer() {
 
 void TFolyoSzamlakForm::ApplyActionState() {
   const TInvoiceActionState& s = FActionState;
-  // Storno and credit are other windows' work and not here yet; the state
-  // waits for them.
-  for (QAction* a : {miStorno, miJovairo}) SetEnabled(a, false);
+  SetEnabled(miStorno, s.storno);
+  SetEnabled(miJovairo, s.credit);
   SetEnabled(miFedlap, s.coverSheet);
   SetEnabled(btnPrintCopy, s.print);
   SetEnabled(btnPayIn, s.payIn);

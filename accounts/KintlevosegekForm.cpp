@@ -91,9 +91,10 @@ QString DateText(const TMySQLRow* row, int column) {
   return f && !f->AsString().isEmpty() ? f->AsDateText() : QString();
 }
 
+// The receivables' rows carry no item columns: a missing name is an empty cell.
 QString NamedField(const TMySQLRow* row, const char* name) {
-  const TMySQLField* f = row->FieldByName(QString::fromLatin1(name));
-  return f ? f->AsString() : QString();
+  const int index = row->FieldIndex(QString::fromLatin1(name));
+  return index >= 0 ? row->GetField(index)->AsString() : QString();
 }
 
 // The list's columns in order.

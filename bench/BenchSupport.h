@@ -16,10 +16,26 @@
 #include <thread>
 #include <vector>
 
+#include <QElapsedTimer>
+
+#include <functional>
+
 #include "core/db/ClientLibrary.h"
+#include "core/db/MySQLConnection.h"
 #include "tests/support/TestDatabase.h"
 
 namespace ledvik::bench {
+
+// Runs one measured step and prints its time, the rows it gave and the
+// statements it sent on conn.
+inline void Time(const char* what, TMySQLConnection& conn, const std::function<size_t()>& run) {
+  const qint64 statements = conn.StatementCount();
+  QElapsedTimer t;
+  t.start();
+  const size_t rows = run();
+  std::printf("  %-34s %7lld ms %7zu rows %3lld statements\n", what, static_cast<long long>(t.elapsed()), rows,
+              static_cast<long long>(conn.StatementCount() - statements));
+}
 
 // The contract counts of the command line (default 1000 and 10000) and the
 // largest count also run through the proxy (LEDVIK_BENCH_PROXY_MAX, else

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "bench/BenchSupport.h"
 #include "core/SystemSettings.h"
 #include "core/db/ClientLibrary.h"
 #include "core/db/MySQLConnection.h"
@@ -22,6 +23,7 @@
 #include "tests/support/TestDatabase.h"
 
 using namespace ledvik;
+using ledvik::bench::Time;
 
 namespace {
 
@@ -56,15 +58,6 @@ void Seed(const test::TestDatabase& db, int n) {
           "h.befiz_azon, 5 FROM inv_main_header h JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
           "WHERE x.payed_in = 12700");
   db.Exec("ANALYZE TABLE inv_main_header, inv_main_extra, inv_header_items, inv_main_befizetes");
-}
-
-void Time(const char* what, TMySQLConnection& conn, const std::function<size_t()>& run) {
-  const qint64 statements = conn.StatementCount();
-  QElapsedTimer t;
-  t.start();
-  const size_t rows = run();
-  std::printf("  %-34s %7lld ms %7zu rows %3lld statements\n", what, static_cast<long long>(t.elapsed()), rows,
-              static_cast<long long>(conn.StatementCount() - statements));
 }
 
 }  // namespace

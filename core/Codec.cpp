@@ -81,6 +81,10 @@ QString Decode(CodePage page, const char* bytes, int length) {
   return out;
 }
 
+QString FitLatin2(const QString& text, int maxBytes) {
+  return FromLatin2(ToLatin2(text.left(qMax(0, maxBytes))));
+}
+
 QString Decode(CodePage page, const QByteArray& bytes) { return Decode(page, bytes.constData(), int(bytes.size())); }
 
 }  // namespace ledvik

@@ -13,6 +13,9 @@ enum class CodePage { Latin2, Cp1250, Cp852 };
 
 QByteArray Encode(CodePage page, const QString& text);
 QString Decode(CodePage page, const QByteArray& bytes);
+// text as a Latin-2 column of maxBytes bytes holds it: a character Latin-2
+// lacks becomes '?', and what goes beyond maxBytes is cut off.
+QString FitLatin2(const QString& text, int maxBytes);
 // true when every character of text has a byte in the code page.
 bool CanEncode(CodePage page, const QString& text);
 QString Decode(CodePage page, const char* bytes, int length);

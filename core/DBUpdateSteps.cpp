@@ -153,13 +153,11 @@ void TDBUpdates::Update1() {
   Exec("CREATE TABLE IF NOT EXISTS inv_kesedelmi_dijak (id int not null PRIMARY KEY AUTO_INCREMENT, "
        "client_id INT default 0 NOT NULL, inv_nr INT default 0 NOT NULL, keltdatum DATE NOT NULL, osszeg FLOAT(9,2), "
        "flag int default 0 not null)");
-  if (!QueryWorks("SELECT keso_inv_nr FROM inv_kesedelmi_dijak LIMIT 1"))
-    AddColumns("inv_kesedelmi_dijak", {"keso_inv_nr INT default 0 NOT NULL", "keso_keltdatum DATE default NULL"});
+  AddColumns("inv_kesedelmi_dijak", {"keso_inv_nr INT default 0 NOT NULL", "keso_keltdatum DATE default NULL"});
 
   AddColumns("inv_cache_items", {"kesedelmi_dij_id INT default 0 NOT NULL", "service_once_id INT default 0 NOT NULL"});
-  if (!QueryWorks("SELECT id FROM inv_cache_comments"))
-    Exec("CREATE TABLE inv_cache_comments (id INT NOT NULL PRIMARY KEY AUTO_INCREMENT, inv_cache_id INT NOT NULL, "
-         "comment TEXT, flag INT NOT NULL DEFAULT 0)");
+  Exec("CREATE TABLE IF NOT EXISTS inv_cache_comments (id INT NOT NULL PRIMARY KEY AUTO_INCREMENT, "
+       "inv_cache_id INT NOT NULL, comment TEXT, flag INT NOT NULL DEFAULT 0)");
   AddColumns("inv_cache_items", {"extra_item_code int default 0 not null"});
   AddColumns("ippool", {"ipp_pay INT(1) DEFAULT 0 NOT NULL"});
   AddColumns("inv_cache_items", {"ctrnr char(20) DEFAULT '' NOT NULL", "loginname char(40) DEFAULT '' NOT NULL",
@@ -276,7 +274,7 @@ void TDBUpdates::Update1() {
   if (QueryRowCount("SELECT commit_name FROM core_commit WHERE commit_name IN ('invbackup', 'invrestore')") != 2) return;
   AddColumns("inv_restore_points",
              {"work_flag ENUM('noop', 'backup', 'restore') DEFAULT 'noop'", "version INT NOT NULL DEFAULT 0"});
-  if (!QueryWorks("SELECT created FROM inv_restore_points LIMIT 1")) {
+  if (!HasColumn("inv_restore_points", "created")) {
     Exec("ALTER TABLE inv_restore_points DROP datum_cr");
     Exec("ALTER TABLE inv_restore_points ADD created TIMESTAMP DEFAULT NOW()");
   }

@@ -165,7 +165,10 @@ void TDBUpdates::Log(const QString& text) const { ledvik::Log(QStringLiteral("<D
 bool TDBUpdates::ApplyAll() {
   FExitCode = 0;
   FStopped = false;
-  CreateViews();
+  // The views are renewed before the steps too, so a run that a step ends
+  // leaves them current; a database no step has run on yet has none of the
+  // tables they read, and gets them after its steps only.
+  if (!IsStepPending(MarkerName(1))) CreateViews();
   for (int step = 1; step <= kStepCount; ++step)
     if (!RunStep(step)) return false;
   CreateViews();
@@ -190,7 +193,13 @@ void TDBUpdates::MarkStepDone(const QString& marker) {
 void TDBUpdates::ExecSQL(const TSql& statement) { (void)FConnection.Execute(statement); }
 void TDBUpdates::Exec(const TSql& statement) { (void)FConnection.Execute(statement); }
 
-bool TDBUpdates::QueryWorks(const QString& query) { return FConnection.Select(query) != nullptr; }
+bool TDBUpdates::HasColumn(const QString& table, const QString& column) {
+  int count = 0;
+  return FConnection.SelectInt(count, Sql("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "
+                                          "DATABASE() AND table_name = %1 AND column_name = %2",
+                                          {SqlText(table), SqlText(column)})) &&
+         count > 0;
+}
 
 int TDBUpdates::QueryRowCount(const QString& query) {
   auto rows = FConnection.Select(query);

@@ -46,7 +46,9 @@ class TDBUpdates {
   bool RunStep(int step);
 
   void ExecSQL(const TSql& statement);
-  bool QueryWorks(const QString& query);
+  // Asked of the server's catalogue, so a missing column is no failed
+  // statement in the log; false also when the catalogue cannot be read.
+  bool HasColumn(const QString& table, const QString& column);
   int QueryRowCount(const QString& query);
 
   void CreateViews();

@@ -174,6 +174,8 @@ QDateTime DecodeMySQLDateTime(const QString& text) {
     const QTime time(m.value(4).toInt(), m.value(5).toInt(), m.value(6).toInt());
     if (date.isValid() && time.isValid()) return QDateTime(date, time);
   }
+  // The server's zero date is how an unset date is stored: no error to log.
+  if (text == QLatin1String("0000-00-00") || text == QLatin1String("0000-00-00 00:00:00")) return DateTimeZero();
   Log(QStringLiteral("<DecodeMySQLDateTime>: ERROR: Convert string to date (%1) ('%1' is not a valid date and time)")
           .arg(text));
   return DateTimeZero();

@@ -8,6 +8,7 @@
 #include "core/InstallConfig.h"
 #include "core/Log.h"
 #include "core/Regex.h"
+#include "core/Rights.h"
 #include "core/SystemSettings.h"
 #include "core/Vocabulary.h"
 #include "core/db/SqlBuilder.h"
@@ -166,22 +167,26 @@ void TMySQLHandlerCore::CountReject(const QString& userName) {
   (void)Execute(Sql("UPDATE users SET login_reject_counter = login_reject_counter + 1 WHERE user_id = %1", {id}));  // logged
 }
 
-void TMySQLHandlerCore::LogLogin(bool success, const QString& userName, int code, const QString& addresses) {
+bool TMySQLHandlerCore::LogLogin(bool success, const QString& userName, int code, const QString& addresses) {
   const QString text =
       success ? QStringLiteral("user %1 logged in from [%2] via LedVIK").arg(userName, addresses)
               : QStringLiteral("login failure for user %1 from [%2] via LedVIK (%3)")
                     .arg(userName, addresses, LoginFailureText(code, true));
-  WriteAppLog(text, QStringLiteral("operation"));
-  // Records and log rows are written as well as they can be: the connection logs a failure.
-  (void)Execute(Sql("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, user_id) "
-              "VALUES (%1, 'user', 'notice', 'notice', '0d', NOW(), 'ndlogin', %2, '', %3)",
-              {SqlText(Connection().Host()), SqlText(text), Settings().UserId()}));
+  // Both rows are tried whatever the other's answer; the connection logs a failure.
+  const bool appLogged = WriteAppLog(text, QStringLiteral("operation"));
+  const bool logged =
+      Execute(Sql("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, user_id) "
+                  "VALUES (%1, 'user', 'notice', 'notice', '0d', NOW(), 'ndlogin', %2, '', %3)",
+                  {SqlText(FitLatin2(Connection().Host(), kLogsHostBytes)), SqlText(FitLatin2(text, kLogsMsgBytes)),
+                   Settings().UserId()}));
+  return appLogged && logged;
 }
 
-void TMySQLHandlerCore::WriteAppLog(const QString& text, const QString& kind) {
+bool TMySQLHandlerCore::WriteAppLog(const QString& text, const QString& kind) {
   // As the operator log (WriteOperatorLog): held under write-behind.
-  (void)ExecuteLater(Sql("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES (%1, %2, %3, %4)",
-              {SqlText(kind), Settings().UserId(), SqlDateTime(QDateTime::currentDateTime()), SqlText(text)}));
+  return ExecuteLater(Sql("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES (%1, %2, %3, %4)",
+                          {SqlText(kind), Settings().UserId(), SqlDateTime(QDateTime::currentDateTime()),
+                           SqlText(FitLatin2(text, kLogsMsgBytes))}));
 }
 
 bool TMySQLHandlerCore::LoadContractTemplateNames(QStringList& list, const QString& folder) {

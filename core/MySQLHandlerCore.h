@@ -41,9 +41,11 @@ class TMySQLHandlerCore {
 
   int Login(const QString& userName, const QString& password);
   // The login record: an application-log row and a row of Nodrel's logs;
-  // addresses is the client's IPv4 list. Never carries the password.
-  void LogLogin(bool success, const QString& userName, int code, const QString& addresses);
-  void WriteAppLog(const QString& text, const QString& kind);
+  // addresses is the client's IPv4 list. Never carries the password. A name
+  // or text Latin-2 cannot hold, or too long, is stored converted and cut;
+  // false when either row could not be written.
+  bool LogLogin(bool success, const QString& userName, int code, const QString& addresses);
+  bool WriteAppLog(const QString& text, const QString& kind);
   bool LoadContractTemplateNames(QStringList& list, const QString& folder);
   void Disconnect();
 

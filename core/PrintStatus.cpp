@@ -8,6 +8,8 @@ namespace {
 
 QString g_printer;
 IPrintDialog* g_dialog = nullptr;
+int g_copies = 1;
+bool g_cancelStops = true;
 std::function<print::PrinterState(const QString&)> g_reader;
 
 print::PrinterState CurrentState() {
@@ -49,7 +51,25 @@ bool IsPrintError(int status) {
   return status != 0 && status != print::status::TonerLow;
 }
 
+void SetCurrentCopies(int copies) { g_copies = std::max(1, copies); }
+int CurrentCopies() { return g_copies; }
+
 void SetPrintDialog(IPrintDialog* dialog) { g_dialog = dialog; }
-bool ExecutePrintDialog() { return g_dialog && g_dialog->Execute(); }
+
+bool ExecutePrintDialog() {
+  if (!g_dialog) {
+    Log(QStringLiteral("[PRINTDEBUG]: no print dialog is installed, nothing prints"));
+    return false;
+  }
+  return g_dialog->Execute();
+}
+
+void ExecutePrintDialogForPrinterChoice() {
+  g_cancelStops = false;
+  (void)ExecutePrintDialog();
+  g_cancelStops = true;
+}
+
+bool PrintDialogCancelStops() { return g_cancelStops; }
 
 }  // namespace ledvik

@@ -22,14 +22,25 @@ QString PrinterStatusText(int status);
 // Any status but 0 and toner low; a non-zero status is logged.
 bool IsPrintError(int status);
 
+// The copies the operator chose in the print dialog (1 until then).
+void SetCurrentCopies(int copies);
+int CurrentCopies();
+
 // The print dialog: printer choice, "selection" enabled, no print to file,
-// no page range. The windows install the implementation.
+// no page range. The windows install the implementation, which sets the
+// current printer and copies when confirmed and tells the operator why
+// nothing prints when it is cancelled or cannot be shown.
 class IPrintDialog {
  public:
   virtual ~IPrintDialog() = default;
   virtual bool Execute() = 0;  // true when the operator confirmed
 };
 void SetPrintDialog(IPrintDialog* dialog);
-bool ExecutePrintDialog();  // false when no dialog is installed
+bool ExecutePrintDialog();  // false when no dialog is installed (logged)
+// For prints the answer does not stop (cash-desk documents): the dialog only
+// chooses the printer, and a cancel is not announced as a stopped print.
+void ExecutePrintDialogForPrinterChoice();
+// Whether the dialog shown now stops its print when cancelled.
+bool PrintDialogCancelStops();
 
 }  // namespace ledvik

@@ -1,5 +1,6 @@
 #include "core/Rights.h"
 
+#include "core/Codec.h"
 #include "core/SystemSettings.h"
 #include "core/db/MySQLConnection.h"
 #include "core/db/SqlBuilder.h"
@@ -81,21 +82,22 @@ bool OpenClientView(int clientId) {
 
 void SetUrlOpener(std::function<void(const QString&)> opener) { g_urlOpener = std::move(opener); }
 
-void WriteOperatorLog(const QString& message, const QString& program, int locationId, int clientId, int packageId) {
+bool WriteOperatorLog(const QString& message, const QString& program, int locationId, int clientId, int packageId) {
   TMySQLConnection* c = SharedConnection();
   TSystemSettings* s = SharedSettings();
-  if (c && s) WriteOperatorLog(*c, *s, message, program, locationId, clientId, packageId);
+  return c && s && WriteOperatorLog(*c, *s, message, program, locationId, clientId, packageId);
 }
 
-void WriteOperatorLog(TMySQLConnection& c, const TSystemSettings& s, const QString& message, const QString& program,
+bool WriteOperatorLog(TMySQLConnection& c, const TSystemSettings& s, const QString& message, const QString& program,
                       int locationId, int clientId, int packageId) {
-  // The operator log is written as well as it can be: the connection logs a
-  // failure. Under write-behind the row goes with the transaction's next
-  // statement, and a row that cannot be written fails it like its other writes.
-  (void)c.ExecuteLater(Sql("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, "
-                "location_id, client_id, package_id, user_id) VALUES ('NodREL', 'user', 'notice', 'notice', "
-                "'0d', NOW(), %1, %2, '0', %3, %4, %5, %6)",
-                {SqlText(program), SqlText(message), locationId, clientId, packageId, s.UserId()}));
+  // The connection logs a failure. Under write-behind the row goes with the
+  // transaction's next statement, and a row that cannot be written fails it
+  // like its other writes.
+  return c.ExecuteLater(Sql("INSERT INTO logs (host, facility, priority, level, tag, datetime, program, msg, seq, "
+                            "location_id, client_id, package_id, user_id) VALUES ('NodREL', 'user', 'notice', "
+                            "'notice', '0d', NOW(), %1, %2, '0', %3, %4, %5, %6)",
+                            {SqlText(FitLatin2(program, kLogsProgramBytes)), SqlText(FitLatin2(message, kLogsMsgBytes)),
+                             locationId, clientId, packageId, s.UserId()}));
 }
 
 }  // namespace ledvik

@@ -29,10 +29,18 @@ QString TaxExportUrl();
 bool OpenClientView(int clientId);
 void SetUrlOpener(std::function<void(const QString&)> opener);
 
-// One row into logs on the shared connection for the shared session.
-void WriteOperatorLog(const QString& message, const QString& program, int locationId = 0, int clientId = 0,
+// The widths of Nodrel's logs columns the program writes texts into, in bytes.
+constexpr int kLogsHostBytes = 128;
+constexpr int kLogsProgramBytes = 50;
+constexpr int kLogsMsgBytes = 65535;  // TEXT, also ledvik_logs.data
+
+// One row into logs on the shared connection for the shared session. A text
+// Latin-2 cannot hold or too long for its column is stored converted and cut,
+// never lost; false when the row could not be written (or held, under
+// write-behind), or there is no shared connection.
+bool WriteOperatorLog(const QString& message, const QString& program, int locationId = 0, int clientId = 0,
                       int packageId = 0);
-void WriteOperatorLog(TMySQLConnection& connection, const TSystemSettings& settings, const QString& message,
+bool WriteOperatorLog(TMySQLConnection& connection, const TSystemSettings& settings, const QString& message,
                       const QString& program, int locationId = 0, int clientId = 0, int packageId = 0);
 
 }  // namespace ledvik

@@ -7,6 +7,7 @@
 #include "core/Numbers.h"
 #include "core/ReportTemplateStore.h"
 #include "core/Rights.h"
+#include "core/TextUtils.h"
 #include "core/db/MySQLConnection.h"
 #include "core/db/SqlBuilder.h"
 
@@ -244,6 +245,20 @@ void TSystemSettings::ApplyDefaults() {
   for (const auto& d : derived) byDefault(d.key, integerOf(d.from));
 }
 
+namespace {
+
+// A value as a read gives it back: reads decode HTML entities, so "a &amp; b"
+// written is "a & b" read.
+QString AsRead(const QString& value) {
+  return value.contains(u'&') ? DecodeHtmlEntities(value) : value;
+}
+
+// Whether value, written, reads as read does: the two are the same setting
+// to every copy that loads it.
+bool ReadsAs(const QString& value, const QString& read) { return value == read || AsRead(value) == read; }
+
+}  // namespace
+
 void TSystemSettings::Save(const QString& filter) {
   TMySQLConnection* conn = Connection();
   QSet<QString> done;
@@ -253,7 +268,7 @@ void TSystemSettings::Save(const QString& filter) {
     done.insert(key);
     TSettingElement* e = Find(FSettings, key);
     if (!e || !e->GetPersist() || !conn || !conn->Connected()) continue;
-    if (e->LoadedFromTable() && e->AsString() == e->LoadedValue()) continue;  // not changed here
+    if (e->LoadedFromTable() && ReadsAs(e->AsString(), e->LoadedValue())) continue;  // not changed here
     SaveOne(*e);
   }
 }
@@ -273,7 +288,7 @@ bool TSystemSettings::SaveOne(TSettingElement& e) {
   // guarded write to compare.
   const QString old = exists ? current->GetRow(0)->GetField(0)->AsString() : QString();
   const QString oldRaw = exists ? current->GetRow(0)->GetField(1)->AsString() : QString();
-  if (exists && old == e.AsString()) {
+  if (exists && ReadsAs(e.AsString(), old)) {
     e.MarkLoaded(true, old);
     return true;
   }
@@ -302,7 +317,8 @@ bool TSystemSettings::SaveOne(TSettingElement& e) {
                                 .arg(key, Quoted(shownOld), Quoted(shownNew))
                           : QStringLiteral("Számlázási beállítás felrögzítve [%1], érték: %2 (LedVIK)").arg(key, Quoted(shownNew)),
                    QStringLiteral("chng_inv_settings"));
-  e.MarkLoaded(true, e.AsString());
+  // Kept as a load would read it, so the next save compares like with like.
+  e.MarkLoaded(true, AsRead(e.AsString()));
   return true;
 }
 

@@ -1,12 +1,44 @@
 #include "customers/CustomersWindows.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "customers/CityForm.h"
+#include "customers/PartnersForm.h"
+#include "data/MySQLHandler.h"
 #include "ui/MainForm.h"
 
 namespace ledvik {
 
+namespace {
+const QString kPartnersEntry = QStringLiteral("miPartnerek");
+}
+
+TPartnersForm* OpenPartnersForPick(TMainForm& main, bool supplier, std::function<void(TMySQLRow*)> picked) {
+  if (!main.FHandler) return nullptr;
+  if (TPartnersForm* open = PartnersForm()) {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(open->parentWidget())) frame->close();
+    open->close();
+  }
+  auto* partners = new TPartnersForm(*main.FHandler, main.HasFullRight(QLatin1Char('e')));
+  partners->SetSupplierMode(supplier);
+  partners->OnPartnerPicked = std::move(picked);
+  main.mdiArea->addSubWindow(partners);
+  partners->show();
+  return partners;
+}
+
 void RegisterCustomersWindows() {
-  // None of this folder's windows is written yet; each adds its
-  // TMainForm::RegisterWindow or RegisterCommand line here.
+  TMainForm::RegisterWindow(kPartnersEntry, [](TMainForm& main, bool editable) -> QWidget* {
+    if (!main.FHandler) return nullptr;
+    auto* partners = new TPartnersForm(*main.FHandler, editable);
+    partners->SetSupplierMode(false);
+    return partners;
+  });
+  // The main window refuses "Települések..." itself while Nodrel owns the cities.
+  TMainForm::RegisterWindow(QStringLiteral("miTelepulesek"), [](TMainForm& main, bool editable) -> QWidget* {
+    return main.FHandler ? new TCityForm(*main.FHandler, editable) : nullptr;
+  });
 }
 
 }  // namespace ledvik

@@ -5,9 +5,21 @@
 // folders reach these through what is registered here (the entry, and the
 // main window's typed hooks such as FLocateInvoice), never through method
 // names in strings.
+#include <functional>
+
+class QWidget;
 
 namespace ledvik {
 
+class TMainForm;
+class TMySQLRow;
+class TPartnersForm;
+
 void RegisterCustomersWindows();
+
+// The invoice window's partner panel: a fresh partners window (any open one
+// is closed first) in pick mode; supplier: the supplier list of incoming
+// invoices. picked gets the partner row of a double click.
+TPartnersForm* OpenPartnersForPick(TMainForm& main, bool supplier, std::function<void(TMySQLRow*)> picked);
 
 }  // namespace ledvik

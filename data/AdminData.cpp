@@ -4,13 +4,16 @@
 #include <QFile>
 
 #include "core/Constants.h"
+#include "core/Log.h"
 #include "data/AdminData.h"
 #include "core/SystemSettings.h"
 #include "core/TextUtils.h"
 #include "core/db/LockedCounter.h"
 #include "core/db/DbGuards.h"
+#include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "core/net/TAgentClient.h"
+#include "data/LocalRestorePoints.h"
 
 // The release notes live in a static library: referenced here so they register.
 static void InitReleaseNotes() { Q_INIT_RESOURCE(ReleaseNotes); }
@@ -59,7 +62,25 @@ QString BugStatusName(int statusCode) {
 
 // ---------------------------------------------------------------- restore points
 
+// Without an agent (local mode) the program serves the order itself and
+// marks the point done as the agent would.
+static bool ServeRestorePointLocally(TAdminData& h, int id, const QString& action) {
+  TLocalRestorePoints local(h.Connection());
+  QString error;
+  const bool done = action == QLatin1String("backup") ? local.Backup(id, &error) : local.Restore(id, &error);
+  if (!done) {
+    Log(QStringLiteral("ERROR: restore point %1 (%2) not served locally: %3").arg(id).arg(action, error));
+    // A restore that did not happen leaves the point in the list, to try again.
+    if (!h.Execute(Sql("UPDATE inv_restore_points SET work_flag = 'noop' WHERE id = %1 AND work_flag = 'restore'",
+                       {id})))
+      Log(QStringLiteral("ERROR: restore point %1 stays marked for a restore").arg(id));
+    return false;
+  }
+  return h.Execute(Sql("UPDATE inv_restore_points SET work_flag = 'noop' WHERE id = %1", {id}));
+}
+
 static bool OrderRestorePoint(TAdminData& h, int id, const QString& action) {
+  if (Program().localMode) return ServeRestorePointLocally(h, id, action);
   TAgentClient agent(QStringLiteral("localhost"), Program().tunnelAgentPort, Program().localMode);
   TAgentClient::Limits limits;
   limits.longMs = h.FRestorePointWaitMs;
@@ -80,6 +101,23 @@ bool TAdminData::AddRestorePoint(const QString& comment) {
   if (id <= 0) return false;
   if (!Execute(Sql("UPDATE inv_restore_points SET work_flag = 'backup' WHERE id = %1", {id}))) return false;
   return OrderRestorePoint(*this, id, QStringLiteral("backup"));
+}
+
+bool TAdminData::AddRestorePointLegacy(const QString& comment) {
+  TRowList newest;
+  if (!QueryList(&newest, "SELECT keltdatum, inv_nr FROM inv_main_header ORDER BY keltdatum DESC, inv_nr DESC LIMIT 1"))
+    return false;
+  const QString date = newest.empty() ? QStringLiteral("1899-12-30") : TextAt(newest.front().get(), 0).left(10);
+  const int number = newest.empty() ? 0 : IntAt(newest.front().get(), 1);
+  // Databases made before the agent's scheme keep the day in datum_cr;
+  // later ones have created, which the server fills.
+  int dayColumn = 0;
+  if (!QueryInt(dayColumn, "SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = DATABASE() "
+                           "AND table_name = 'inv_restore_points' AND column_name = 'datum_cr'"))
+    return false;
+  return Execute(Sql("INSERT INTO inv_restore_points (datum, num, uname, comment%1) VALUES (%2, %3, %4, %5%6)",
+                     {TSql(dayColumn > 0 ? ", datum_cr" : ""), SqlText(date), number, SqlText(Settings().UserName()),
+                      SqlText(comment), TSql(dayColumn > 0 ? ", CURDATE()" : "")}));
 }
 
 bool TAdminData::RestoreToPoint(int restorePointId) {

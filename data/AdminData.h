@@ -12,6 +12,11 @@ namespace ledvik {
 class TAdminData : public virtual TMySQLHandlerCore {
  public:
   bool AddRestorePoint(const QString& comment);
+  // A point of the in-database scheme: one inv_restore_points row with the
+  // date and number of the newest issued invoice (none: the zero date and 0),
+  // the user, the comment and today; no agent order. false, with nothing
+  // written, when the newest invoice cannot be read.
+  bool AddRestorePointLegacy(const QString& comment);
   bool RestoreToPoint(int restorePointId);
   bool LoadRestorePoints(TRowList* list);  // datum, num, uname, comment, created, id
   bool IsRestorePointDone(int restorePointId);

@@ -247,11 +247,15 @@ bool TClientData::LoadLocations(TRowList* list, int billingFilter, const QString
 }
 
 bool TClientData::NotifyLocationChange(int locationId) {
+  return NotifyChange(QStringLiteral("locations ") + QString::number(locationId));
+}
+
+bool TClientData::NotifyChange(const QString& notice) {
   CommitContext context;
   context.localMode = Program().localMode;
   context.noCommit = FNoCommit;
   context.agentPort = Program().tunnelAgentPort;
-  return NotifyServerCommit(QStringLiteral("locations ") + QString::number(locationId), context);
+  return NotifyServerCommit(notice, context);
 }
 
 int TClientData::NewLocation(int clientId) {
@@ -282,15 +286,17 @@ bool TClientData::ArchiveLocation(int locationId) {
                      {columns("location_no"), columns("location_id"), locationId}));
 }
 
+TSql LocationAssignments(const TLocationFields& f) {
+  return Sql("address = %1, ctr_duration = %2, status = %3, location_date = %4, package_id = %5, password = %6, "
+             "comment = %7, location_nick = %8, comment_on_invoice = %9, billing_omit = %10",
+             {SqlText(f.address), f.ctrDuration, SqlText(f.status), SqlDate(f.locationDate), f.packageId,
+              SqlSecret(f.password), SqlText(f.comment), SqlText(f.locationNick), f.commentOnInvoice, f.billingOmit});
+}
+
 bool TClientData::UpdateLocation(int locationId, const TLocationFields& f) {
   const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-  const TSql update =
-      Sql("UPDATE locations SET address = %1, ctr_duration = %2, status = %3, location_date = %4, last_date = %5, "
-          "last_mod_user = %6, package_id = %7, password = %8, comment = %9, location_nick = %10, "
-          "comment_on_invoice = %11, billing_omit = %12 WHERE location_id = %13",
-          {SqlText(f.address), f.ctrDuration, SqlText(f.status), SqlDate(f.locationDate), SqlText(now),
-           SqlText(Settings().UserName()), f.packageId, SqlSecret(f.password), SqlText(f.comment),
-           SqlText(f.locationNick), f.commentOnInvoice, f.billingOmit, locationId});
+  const TSql update = Sql("UPDATE locations SET %1, last_date = %2, last_mod_user = %3 WHERE location_id = %4",
+                          {LocationAssignments(f), SqlText(now), SqlText(Settings().UserName()), locationId});
   if (!update.ok()) return Execute(update);  // refused: nothing archived for a change that cannot be made
   // The archive copy and the change stand or fall together: one history row per save.
   TTransaction transaction(Connection());

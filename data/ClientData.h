@@ -112,6 +112,8 @@ class TClientData : public virtual TMySQLHandlerCore {
   bool LoadClientLocationsForInvoice(TRowList* list, int clientId);
   bool DownloadContractPdf(int locationId, const QString& fileName);
   bool NotifyLocationChange(int locationId);
+  // Any change notice ("package_type 12"), as the run mode allows.
+  bool NotifyChange(const QString& notice);
   bool FNoCommit = false;  // the "/NOCOMMIT" run mode: no change notices
   // Cities.
   bool LoadCities(TRowList* list);  // city_id, city_zip, city_name, creator's fullname
@@ -121,6 +123,9 @@ class TClientData : public virtual TMySQLHandlerCore {
   bool CanDeleteCity(int cityId);
   bool CityExists(const QString& name, const QString& zip);
 };
+
+// The columns of a locations row the contract page writes, as assignments.
+TSql LocationAssignments(const TLocationFields& fields);
 
 // The client table as it may enter a statement: "clients", or a table of
 // this database with the client columns the statements read and write (a

@@ -141,7 +141,8 @@ bool TFinalizeRun::MakeRestorePoint(const QString& comment, int scheme) {
       Log(QStringLiteral("EXCEPTION: ") + QString::fromUtf8(e.what()));
       return false;
     }
-  Log(QStringLiteral("No restore point of scheme %1: only the agent's scheme is known here.").arg(scheme));
+  if (scheme == 0) return AddRestorePointLegacy(comment);
+  Log(QStringLiteral("No restore point of scheme %1: no such scheme.").arg(scheme));
   return false;
 }
 

@@ -50,8 +50,9 @@ class TFinalizeRun : public virtual TFinalize, public virtual TAdminData {
   bool FinalizePreparedInvoices(const QList<int>& cacheIds, TFinalizeRunResult& result,
                                 const std::function<bool(int index, int count)>& next = {});
 
-  // A restore point by the handler's scheme (1: through the server agent);
-  // false when none was made (an agent that cannot be reached included).
+  // A restore point by the handler's scheme (1: through the server agent,
+  // 0: a row of the in-database scheme); false when none was made (an agent
+  // that cannot be reached included).
   bool MakeRestorePoint(const QString& comment, int scheme);
 
  private:

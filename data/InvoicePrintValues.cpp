@@ -1,7 +1,6 @@
 #include "data/InvoicePrintValues.h"
 
 #include <QHash>
-#include <QLocale>
 
 #include <algorithm>
 #include <functional>
@@ -11,6 +10,7 @@
 #include "core/Constants.h"
 #include "core/Dates.h"
 #include "core/Numbers.h"
+#include "core/ProgramLocale.h"
 #include "core/SystemSettings.h"
 #include "core/TextUtils.h"
 #include "core/Vocabulary.h"
@@ -40,7 +40,7 @@ QString CompanyName(const TPrintContext& c) {
 
 QString DotDate(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy.MM.dd")) : QString(); }
 QString DotPeriod(const QDate& start, const QDate& end) { return DotDate(start) + QStringLiteral(" - ") + DotDate(end); }
-QString ShortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
+QString ShortDate(const QDate& d) { return ShortDateText(d); }
 QString Forint(qint64 amount) { return QString::number(amount) + QStringLiteral(" Ft"); }
 QString ThousandsForint(qint64 amount) { return FormatThousands(amount) + QStringLiteral(" Ft"); }
 QString UpperWords(qint64 amount) { return SzamToText(qint32(amount)).toUpper(); }

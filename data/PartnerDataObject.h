@@ -17,6 +17,8 @@ class TPartnerDataObject : public TAncientDataObject {
 
   // Attaches a copy of the contract row.
   void AddLocation(const TMySQLRow& location) { FLocations.push_back(location.Clone()); }
+  // Takes over a contract row the caller no longer needs (no copy).
+  void AdoptLocation(std::unique_ptr<TMySQLRow> location) { FLocations.push_back(std::move(location)); }
   TMySQLRow* GetLocation(int index) const {
     return index >= 0 && index < LocationCount() ? FLocations[index].get() : nullptr;
   }

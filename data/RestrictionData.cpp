@@ -167,30 +167,40 @@ bool TRestrictionData::ReactivateLocations(const QStringList& contractNumbers, Q
     all = false;
   };
   for (const QString& number : contractNumbers) {
+    // Every contract of the number is archived, changed, logged and then
+    // announced, all of them or none: the network cuts off or lets through
+    // each contract by its own notice. The rows are locked as they are read,
+    // so the set changed is the set archived.
+    TTransaction transaction(Connection());
     TRowList rows;
-    if (!QueryList(&rows, Sql("SELECT username, location_id FROM locations WHERE ctr_nr = %1 "
-                              "ORDER BY location_id LIMIT 1",
+    if (!transaction.Ok() ||
+        !QueryList(&rows, Sql("SELECT username, location_id FROM locations WHERE ctr_nr = %1 "
+                              "ORDER BY location_id FOR UPDATE",
                               {SqlText(number)}))) {
       fail(number);  // a failed read is no "not found"
       continue;
     }
     if (rows.empty()) continue;  // an unknown number is passed over
-    const QString username = TextAt(rows.front().get(), 0);
-    const int locationId = IntAt(rows.front().get(), 1);
-    // One contract's archive copy, new state and log line stand or fall together.
-    TTransaction transaction(Connection());
-    if (!transaction.Ok() || !ArchiveLocation(locationId) ||
+    QList<int> locations;
+    bool stored = true;
+    for (const auto& row : rows) {
+      const int locationId = IntAt(row.get(), 1);
+      locations << locationId;
+      stored = stored && ArchiveLocation(locationId) &&
+               WriteSystemLog(QStringLiteral(" ") + TextAt(row.get(), 0) +
+                                  QStringLiteral(" felhasználó szolgáltatása újra lett aktiválva, mivel rendezte a "
+                                                 "tartozását."),
+                              locationId, QStringLiteral("error"));
+    }
+    if (!stored ||
         !Execute(Sql("UPDATE locations SET status = 'installed', last_date = %1, last_mod_user = %2, "
-                     "billing_omit = 0 WHERE ctr_nr = %3",
-                     {Now(), SqlText(Settings().UserName()), SqlText(number)})) ||
-        !WriteSystemLog(QStringLiteral(" ") + username +
-                            QStringLiteral(" felhasználó szolgáltatása újra lett aktiválva, mivel rendezte a tartozását."),
-                        locationId, QStringLiteral("error")) ||
+                     "billing_omit = 0 WHERE location_id IN (%3)",
+                     {Now(), SqlText(Settings().UserName()), SqlIntList(locations)})) ||
         !transaction.Commit()) {
       fail(number);
       continue;
     }
-    NotifyLocationChange(locationId);
+    for (const int locationId : locations) NotifyLocationChange(locationId);
   }
   return all;
 }

@@ -25,8 +25,10 @@ class TRestrictionData : public virtual TClientData, public virtual TAdminData {
   // Contract number, installation address, payer id (0: none), client name,
   // postcode and city, address, the payer's three, client id, payer id, status.
   bool LoadRestrictedLocationsWithoutDebt(TRowList* list);
-  // Each contract on its own: a failed one is named in failed (and the
-  // answer is false), the others still go; unknown numbers are passed over.
+  // Each contract number on its own: all its contracts are archived, set
+  // installed, logged and announced, or (a failed one, named in failed, and
+  // the answer is false) none; the other numbers still go, unknown ones are
+  // passed over.
   bool ReactivateLocations(const QStringList& contractNumbers, QStringList* failed = nullptr);
   bool WriteSystemLog(const QString& text, int locationId, const QString& level);
   bool LoadNewsText(QString& html);

@@ -1,11 +1,11 @@
 #include "data/Tetelek.h"
 
-#include <QLocale>
 
 #include <functional>
 
 #include "core/Basics.h"
 #include "core/Numbers.h"
+#include "core/ProgramLocale.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
 #include "core/db/DbGuards.h"
@@ -389,11 +389,9 @@ QString TDiscountItem::GetDisplayText() const {
       break;
     }
   text += label;
-  const QLocale locale;
-  const QString start = locale.toString(FStartDate.date(), QLocale::ShortFormat);
+  const QString start = ShortDateText(FStartDate.date());
   if (FKind.contains(u'i'))
-    text += QStringLiteral(" [") + start + QStringLiteral(" - ") + locale.toString(FEndDate.date(), QLocale::ShortFormat) +
-            u']';
+    text += QStringLiteral(" [") + start + QStringLiteral(" - ") + ShortDateText(FEndDate.date()) + u']';
   else
     text += QStringLiteral(" [") + start + u']';
   return text;

@@ -39,6 +39,7 @@
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "invoicing/WidgetNames.h"
+#include "ui/FileDialogs.h"
 #include "ui/MainForm.h"
 #include "invoicing/AutoInvPrint.h"
 #include "platform/report/ReportEngine.h"
@@ -285,7 +286,7 @@ void TAutoInvForm::tsPrintShow() {
       int month = 0;
       ParseYYMM(TextAt(t.get(), 0).mid(9), year, month);
       if (month < 1 || month > 12) continue;
-      cbVOIPMonth->addItem(QString::number(2000 + year % 100) + u' ' + QLocale::system().monthName(month),
+      cbVOIPMonth->addItem(QString::number(2000 + year % 100) + u' ' + QLocale().monthName(month),
                            (year % 100) * 100 + month);
     }
   cbVOIPMonth->setCurrentIndex(cbVOIPMonth->count() - 1);
@@ -488,8 +489,8 @@ void TAutoInvForm::SaveCollectionFile(int batchId, const QString& fileName) {
       path = FCollectionChooser(fileName, filter);
     } else {
       QString chosen = filter;
-      path = QFileDialog::getSaveFileName(this, QStringLiteral("Csoportos beszedési megbízás export"), fileName,
-                                          kCollectionFilters, &chosen, QFileDialog::DontConfirmOverwrite);
+      path = ChooseSaveFileName(this, QStringLiteral("Csoportos beszedési megbízás export"), fileName,
+                                kCollectionFilters, &chosen, QFileDialog::DontConfirmOverwrite);
       if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".dat");
     }
     if (path.isEmpty()) {

@@ -806,6 +806,7 @@ void TAutoInvForm::LoadPreviewList() {
   pSearch->hide();
   edSearch->clear();
   ApplyListFilter(true);
+  FitUnsizedColumns(vstView);
   if (FProxy.rowCount() > 0) {
     const QModelIndex first = FProxy.index(0, kColContract);
     vstView->setCurrentIndex(first);

@@ -36,6 +36,7 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPainter.h"
 #include "platform_ui/report/ReportPreview.h"
+#include "ui/FileDialogs.h"
 #include "ui/IssuedDocumentReport.h"
 #include "ui/PrintProfileForm.h"
 #include "ui/ReportPictures.h"
@@ -510,7 +511,7 @@ void TAutoInvForm::ShowPreviewImage(bool toFile, bool byMail, const QString& ste
   } else {
     const QString folder = FPdfFolder.isEmpty() ? DocumentsFolder() : FPdfFolder;
     path = FPdfChooser ? FPdfChooser(QDir(folder).filePath(name))
-                       : QFileDialog::getSaveFileName(this, QStringLiteral("Exportálás PDF-be"), QDir(folder).filePath(name),
+                       : ChooseSaveFileName(this, QStringLiteral("Exportálás PDF-be"), QDir(folder).filePath(name),
                                                       QStringLiteral("PDF fájlok (*.pdf)"));
     if (path.isEmpty()) return;
     FPdfFolder = QFileInfo(path).absolutePath();

@@ -3,6 +3,10 @@
 #include "data/MySQLHandler.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/InvTetelForm.h"
+#include "invoicing/InvoiceRepairForms.h"
+#include "core/MessageBoxes.h"
+#include "invoicing/NyomdaForm.h"
+#include "invoicing/SzamlaOsszesitoPotlasForm.h"
 #include "ui/MainForm.h"
 
 namespace ledvik {
@@ -35,6 +39,33 @@ void RegisterInvoicingWindows() {
     TInvTetelForm form(*main.FHandler, &main);
     form.ShowCatalogueOnly();
     form.exec();
+  });
+  // The repair tools of the maintenance menu are the maker's support user's;
+  // the menu says so, and so does the window as it opens.
+  auto supportOnly = [](TMainForm& main) {
+    if (main.IsMakerSupportUser()) return true;
+    ShowErrorMessage(QStringLiteral("Ez a funkció csak a támogató felhasználó számára érhető el!"));
+    return false;
+  };
+  TMainForm::RegisterCommand(QStringLiteral("miStornoKorrekciok"), [supportOnly](TMainForm& main) {
+    if (!main.FHandler || !supportOnly(main)) return;
+    TStornoKorrekcioForm form(*main.FHandler, &main);
+    form.setWindowState(Qt::WindowMaximized);
+    form.exec();
+  });
+  TMainForm::RegisterCommand(QStringLiteral("miCsoportosStorno"), [supportOnly](TMainForm& main) {
+    if (!main.FHandler || !supportOnly(main)) return;
+    TStornoInvsForm form(*main.FHandler, &main);
+    form.exec();
+  });
+  TMainForm::RegisterWindow(QStringLiteral("miAfaValtas"), [](TMainForm& main, bool) -> QWidget* {
+    return main.FHandler ? new TAFAValtasForm(*main.FHandler) : nullptr;
+  });
+  TMainForm::RegisterWindow(QStringLiteral("miNyomda"), [](TMainForm& main, bool) -> QWidget* {
+    return main.FHandler ? new TNyomdaForm(*main.FHandler) : nullptr;
+  });
+  TMainForm::RegisterCommand(QStringLiteral("miSzamlaosszesitoPotlas"), [](TMainForm& main) {
+    if (main.FHandler) ShowSzamlaOsszesitoPotlas(*main.FHandler, main.IsMakerSupportUser(), &main);
   });
 }
 

@@ -24,6 +24,7 @@
 #include "invoicing/AutoInvPreview.h"
 #include "invoicing/InvEditForm.h"
 #include "invoicing/InvTetelForm.h"
+#include "ui/FileDialogs.h"
 #include "ui/UserValues.h"
 
 namespace ledvik {
@@ -326,7 +327,7 @@ void TPreviewEdits::ExportCsv(const std::vector<const TCachedInvoice*>& rows, co
   if (folder.isEmpty()) folder = DocumentsFolder();
   const QString fileName =
       FChooseFile ? FChooseFile(folder)
-                  : QFileDialog::getSaveFileName(FParent, QStringLiteral("Lista exportálása CSV állományba"), folder,
+                  : ChooseSaveFileName(FParent, QStringLiteral("Lista exportálása CSV állományba"), folder,
                                                  QStringLiteral("CSV fájlok (*.csv)"), nullptr,
                                                  QFileDialog::DontConfirmOverwrite);
   if (fileName.isEmpty()) return;

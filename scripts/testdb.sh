@@ -91,12 +91,18 @@ SQL
   export LEDVIK_TESTDB_DIR LEDVIK_TESTDB_PID
 }
 
+# ledvik_stop_process PID [TENTHS]: asks the process to end, waits up to
+# TENTHS tenths of a second (100), then kills it.
+ledvik_stop_process() {
+  local pid=$1 tenths=${2:-100} i
+  kill "$pid" 2>/dev/null || true
+  for i in $(seq 1 "$tenths"); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null || true
+}
+
 ledvik_testdb_stop() {
   if [ -n "${LEDVIK_TESTDB_PID:-}" ]; then
-    kill "$LEDVIK_TESTDB_PID" 2>/dev/null || true
-    local i
-    for i in $(seq 1 100); do kill -0 "$LEDVIK_TESTDB_PID" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$LEDVIK_TESTDB_PID" 2>/dev/null || true
+    ledvik_stop_process "$LEDVIK_TESTDB_PID"
   fi
   [ -n "${LEDVIK_TESTDB_DIR:-}" ] && rm -rf "$LEDVIK_TESTDB_DIR"
   LEDVIK_TESTDB_PID=

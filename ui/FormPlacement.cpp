@@ -1,6 +1,8 @@
 #include "ui/FormPlacement.h"
 
+#include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QStringList>
 #include <QWidget>
 
@@ -22,8 +24,38 @@ QString BoundsText(QWidget* form) {
 void ApplyBoundsText(QWidget* form, const QString& text) {
   const QStringList items = SplitCommaText(text);
   if (items.size() != 4) return;
-  PlacementWidget(form)->setGeometry(StrToIntDef(items[0], 0), StrToIntDef(items[1], 0),
-                                     StrToIntDef(items[2], 100), StrToIntDef(items[3], 100));
+  QWidget* placed = PlacementWidget(form);
+  placed->setGeometry(StrToIntDef(items[0], 0), StrToIntDef(items[1], 0), StrToIntDef(items[2], 100),
+                      StrToIntDef(items[3], 100));
+  ClampToWorkArea(placed);
+}
+
+QRect ClampedRect(const QRect& rect, const QRect& area) {
+  if (area.isEmpty()) return rect;
+  QRect r(rect.topLeft(), rect.size().boundedTo(area.size()));
+  if (r.right() > area.right()) r.moveRight(area.right());
+  if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
+  if (r.left() < area.left()) r.moveLeft(area.left());
+  if (r.top() < area.top()) r.moveTop(area.top());
+  return r;
+}
+
+void ClampToWorkArea(QWidget* placed) {
+  if (placed->isMaximized() || placed->isFullScreen()) return;
+  QRect area;
+  if (placed->isWindow()) {
+    const QScreen* screen = placed->screen() ? placed->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    area = screen->availableGeometry();
+    // The frame's title bar and borders stay on the screen too.
+    const QRect frame = placed->frameGeometry(), inner = placed->geometry();
+    area.adjust(inner.left() - frame.left(), inner.top() - frame.top(), inner.right() - frame.right(),
+                inner.bottom() - frame.bottom());
+  } else if (placed->parentWidget()) {
+    area = placed->parentWidget()->rect();
+  }
+  const QRect clamped = ClampedRect(placed->geometry(), area);
+  if (clamped != placed->geometry()) placed->setGeometry(clamped);
 }
 
 QString FormDescriptorKey(const QWidget* form) { return form->objectName() + QStringLiteral("_FormDescriptor"); }

@@ -2,7 +2,10 @@
 // The per-user placement of a work window: the comma text "Left,Top,Width,Height"
 // kept under the window name + "_FormDescriptor". A text of any other item
 // count leaves the window where it is; an item that is not a number reads as
-// 0 for Left and Top and 100 for Width and Height.
+// 0 for Left and Top and 100 for Width and Height. A placement is kept
+// inside the visible work area: the multiple-document area for a work
+// window, the screen's available area for a window of its own.
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -15,6 +18,12 @@ QWidget* PlacementWidget(QWidget* form);
 
 QString BoundsText(QWidget* form);
 void ApplyBoundsText(QWidget* form, const QString& text);
+
+// The rectangle moved (and shrunk where it is larger) to lie inside area; an
+// empty area leaves it as it is.
+QRect ClampedRect(const QRect& rect, const QRect& area);
+// Moves a window that is not maximised into its work area.
+void ClampToWorkArea(QWidget* placed);
 
 QString FormDescriptorKey(const QWidget* form);
 

@@ -330,6 +330,7 @@ void TAncientListForm::tLoadStartTimer() {
   ShowLoadingPanel(QStringLiteral("Adatok betöltése"));
   LoadList();
   Sort();
+  FitUnsizedColumns(vsList);
   if (FProxy.rowCount() > 0) {
     if (!vsList->currentIndex().isValid()) FocusFirstRow();
     FocusNode(vsList->currentIndex());

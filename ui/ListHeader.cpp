@@ -3,6 +3,8 @@
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QStringList>
+#include <QTreeView>
+#include <QVariant>
 
 #include "core/Basics.h"
 
@@ -11,7 +13,30 @@ namespace ledvik {
 namespace {
 const QString kAscending = QStringLiteral("ascending");
 const QString kDescending = QStringLiteral("descending");
+// The header's columns that got no stored width, until the first load fits them.
+const char* const kUnsizedProperty = "ledvikUnsizedColumns";
+
+void MarkUnsized(QHeaderView* header, int from) {
+  QList<QVariant> columns;
+  for (int i = from; i < header->count(); ++i) columns << i;
+  header->setProperty(kUnsizedProperty, columns.isEmpty() ? QVariant() : QVariant(columns));
+}
 }  // namespace
+
+void FitUnsizedColumns(QTreeView* view, int maxWidth) {
+  QHeaderView* header = view->header();
+  const QList<QVariant> columns = header->property(kUnsizedProperty).toList();
+  if (columns.isEmpty() || !view->model() || view->model()->rowCount() == 0) return;
+  header->setProperty(kUnsizedProperty, QVariant());
+  for (const QVariant& c : columns) {
+    const int column = c.toInt();
+    if (column >= header->count() || header->isSectionHidden(column)) continue;
+    // Public on the base class; the tree view's own measure answers.
+    const int contents = static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(column);
+    const int fitted = qMin(maxWidth, qMax(contents, header->sectionSizeHint(column)));
+    if (fitted > header->sectionSize(column)) header->resizeSection(column, fitted);
+  }
+}
 
 QString ListHeaderKey(const QString& windowName) { return windowName + QStringLiteral("_ListHeader"); }
 
@@ -57,6 +82,7 @@ void TListHeader::ApplyText(const QString& text) {
       const QString caption = model ? model->headerData(i, FHeader->orientation()).toString() : QString();
       SetColumnWidth(i, FHeader->fontMetrics().horizontalAdvance(caption) + 15);
     }
+    MarkUnsized(FHeader, 0);
     return;
   }
   const QStringList items = SplitCommaText(text);
@@ -78,6 +104,7 @@ void TListHeader::ApplyText(const QString& text) {
     const int at = 2 + 2 * m + i;
     if (at < items.size()) SetColumnWidth(i, StrToIntDef(items[at], 50));
   }
+  MarkUnsized(FHeader, k);
 }
 
 }  // namespace ledvik

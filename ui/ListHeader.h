@@ -7,6 +7,7 @@
 #include <QString>
 
 class QHeaderView;
+class QTreeView;
 
 namespace ledvik {
 
@@ -16,7 +17,9 @@ class TListHeader {
 
   QString Text() const;
   // An empty text gives each column its caption width plus 15 pixels and
-  // sorts by column 0, ascending. A text for another number of columns applies to the
+  // sorts by column 0, ascending; those columns, and the columns a shorter
+  // text does not reach, are fitted to their contents at the first load
+  // (FitUnsizedColumns). A text for another number of columns applies to the
   // columns both have. Throws ConversionError on an unreadable position; the
   // items before it stay applied.
   void ApplyText(const QString& text);
@@ -34,5 +37,9 @@ class TListHeader {
 };
 
 QString ListHeaderKey(const QString& windowName);
+
+// Widens each column that got no stored width to its contents, at most
+// maxWidth pixels, once the list has rows; stored widths are left alone.
+void FitUnsizedColumns(QTreeView* view, int maxWidth = 360);
 
 }  // namespace ledvik

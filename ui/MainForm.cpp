@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -35,6 +36,7 @@
 #include "core/SystemSettings.h"
 #include "core/db/SqlBuilder.h"
 #include "ui/AboutForm.h"
+#include "ui/FormPlacement.h"
 #include "core/LogWriter.h"
 #include "ui/HelpForm.h"
 #include "ui/HibajelentesForm.h"
@@ -427,12 +429,26 @@ QWidget* TMainForm::ShowWorkWindow(const QString& entry) {
     const TMenuEntry* e = FindEntry(entry);
     w = factory(*this, e && EditableFor(*e));
     if (!w) return nullptr;
-    mdiArea->addSubWindow(w);
+    // The frame opens at the form's own size, not at its layout's minimum.
+    const QSize designed = w->testAttribute(Qt::WA_Resized) ? w->size() : w->sizeHint();
+    QMdiSubWindow* frame = mdiArea->addSubWindow(w);
+    const int border = frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
+    const int title = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+    if (designed.isValid()) frame->resize(designed + QSize(2 * border, title + border));
     FWorkWindows.insert(entry, w);
   }
+  // A maximised work area stays maximised; otherwise the window opens inside
+  // the visible area and the others keep their places.
+  QMdiSubWindow* active = mdiArea->activeSubWindow();
+  const bool maximised = active && active != w->parentWidget() && active->isMaximized();
   w->show();
   if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-    frame->showNormal();
+    if (maximised) {
+      frame->showMaximized();
+    } else {
+      if (!frame->isMaximized()) frame->showNormal();
+      ClampToWorkArea(frame);
+    }
     mdiArea->setActiveSubWindow(frame);
   }
   w->activateWindow();

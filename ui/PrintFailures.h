@@ -8,8 +8,11 @@
 namespace ledvik {
 
 // "A nyomtatás során hiba lépett fel! Ellenőrizze a nyomtatót, és próbálja
-// újra a nyomtatást!" as an error box; the status and the detail logged.
+// újra a nyomtatást!" with the printer status text as its reason, as an
+// error box once no timed result box is open; the status and the detail
+// logged.
 void ShowPrintFailure(int status, const QString& detail);
+QString PrintFailureText(int status);
 
 // The report preview's own print path reports through ShowPrintFailure.
 void InstallPrintFailureBoxes();

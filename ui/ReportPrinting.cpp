@@ -84,6 +84,7 @@ int PrintReportInternal(report::Report& report, int printerIndex, const QString&
   job.pageRange = pages;
   job.duplex = g_twoSided;
   job.tray = g_paperSource;
+  job.copies = CurrentCopies();
   const print::PrintResult handed = CurrentPrintTarget().print(report.prepared(), job);
   if (handed.status != print::status::Ready) {
     PrintLog(QStringLiteral("the printer did not take the job (") + QString::number(handed.status) + QStringLiteral("): ") +

@@ -21,6 +21,7 @@
 #include "core/MessageBoxes.h"
 #include "core/net/TAgentClient.h"
 #include "data/MySQLHandler.h"
+#include "ui/FileDialogs.h"
 #include "ui/VclCompat.h"
 
 namespace ledvik {
@@ -156,15 +157,14 @@ void TServiceForm::FormShow() {
 
 QString TServiceForm::ChooseFile(int kind) {
   if (FChooseFile) return FChooseFile(kind);
-  if (FLastFolder.isEmpty()) FLastFolder = QCoreApplication::applicationDirPath();
   QString path;
   if (kind == 0)
-    path = QFileDialog::getSaveFileName(this, QStringLiteral("Fájl mentése"), FLastFolder,
+    path = ChooseSaveFileName(this, QStringLiteral("Fájl mentése"), FLastFolder,
                                         QStringLiteral("Minden fájl (*.*)"));
   else if (kind == 1)
-    path = QFileDialog::getOpenFileName(this, QStringLiteral("Fájl kiválasztása"), FLastFolder);
+    path = ChooseOpenFileName(this, QStringLiteral("Fájl kiválasztása"), FLastFolder, QString());
   else
-    path = QFileDialog::getOpenFileName(this, QStringLiteral("RPK fájl kiválasztása"), FLastFolder,
+    path = ChooseOpenFileName(this, QStringLiteral("RPK fájl kiválasztása"), FLastFolder,
                                         QStringLiteral("RPK fájlok (*.rpk)"));
   if (!path.isEmpty()) FLastFolder = QFileInfo(path).absolutePath();
   return path;

@@ -1,5 +1,7 @@
 #include "core/db/MySQLConnection.h"
 
+#include <QFile>
+
 #include <cstring>
 
 #include <QDateTime>
@@ -43,7 +45,8 @@ QString FieldText(const TFetchedRow& row, int i) {
 // The audit rows and the log rows are not audited themselves; the statement's
 // own head tells, never its values.
 bool IsLogInsert(const QString& statement) {
-  if (StatementVerb(statement) != u"INSERT") return false;
+  const QString verb = StatementVerb(statement);
+  if (verb != u"INSERT" && verb != u"REPLACE") return false;
   const QString target = StatementTarget(statement);
   return target == u"ledvik_logs" || target == u"logs";
 }
@@ -246,6 +249,25 @@ int TMySQLConnection::DirectPort() const { return FDirectPort > 0 ? FDirectPort 
 QString TMySQLConnection::DatabaseName() const { return FDatabase.isEmpty() ? Program().databaseName : FDatabase; }
 bool TMySQLConnection::LocalMode() const { return Program().localMode; }
 
+bool TMySQLConnection::WriteClientOptionsFile(const QString& path) const {
+  QFile file(path);
+  file.remove();
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    return false;
+  // An option file's value is quoted, with backslash and quote escaped.
+  const auto quoted = [](const QString& v) {
+    QString t = v;
+    t.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    return u'"' + t + u'"';
+  };
+  const QString host = FUseTunnel ? QStringLiteral("127.0.0.1") : FHost;
+  const int port = FUseTunnel ? Program().tunnelDatabasePort : DirectPort();
+  const QString text = QStringLiteral("[client]\nprotocol=TCP\nhost=") + quoted(host) + QStringLiteral("\nport=") +
+                       QString::number(port) + QStringLiteral("\nuser=") + quoted(FUser) + QStringLiteral("\npassword=") +
+                       quoted(FPassword) + QStringLiteral("\n");
+  return file.write(text.toUtf8()) >= 0 && file.flush();
+}
+
 TCompression CompressionFromText(const QString& text) {
   const QString t = text.trimmed().toLower();
   if (t == u"on") return TCompression::On;
@@ -382,6 +404,7 @@ void TMySQLConnection::DoDisconnect() {
     // Rows held back under the lock are written before the session ends.
     SendRaw("UNLOCK TABLES");
     FTablesLocked = false;
+    FAuditTableLocked = false;
     FlushDeferredAudit();
   }
   CloseHandle();
@@ -423,6 +446,7 @@ void TMySQLConnection::CheckLost() {
   FTransactionDepth = 0;
   FTransactionFailed = false;
   FTablesLocked = false;
+  FAuditTableLocked = false;
   FWriteBehind = false;
   // The server dropped the session's locks; the rows held back for them can
   // no longer be written and stay only in the log.
@@ -606,20 +630,32 @@ bool TMySQLConnection::Send(const TSql& statement, QString& error) {
   return true;
 }
 
+bool TMySQLConnection::LocksAuditTable(const QString& upper) const {
+  // Under LOCK TABLES only the locked tables can be written: while auditing,
+  // the audit table is locked with them, so each statement's row is written
+  // at once and a session that dies before its UNLOCK loses none of them.
+  return FAuditEnabled && upper.startsWith(QLatin1String("LOCK TABLE")) && !upper.contains(QLatin1String("LEDVIK_LOGS"));
+}
+
 bool TMySQLConnection::RunQuery(const TSql& statement) {
-  Log(QStringLiteral("Executing DB Query: ") + statement.shown());
-  if (!SendRaw(ToLatin2(statement.text()))) return false;
-  TrackTableLocks(statement.text().toUpper());
+  const QString upper = statement.text().toUpper();
+  const bool lockAudit = LocksAuditTable(upper);
+  const TSql sent = lockAudit ? statement + TSql(", ledvik_logs WRITE") : statement;
+  Log(QStringLiteral("Executing DB Query: ") + sent.shown());
+  if (!SendRaw(ToLatin2(sent.text()))) return false;
+  TrackTableLocks(upper, lockAudit);
   return true;
 }
 
-void TMySQLConnection::TrackTableLocks(const QString& upper) {
+void TMySQLConnection::TrackTableLocks(const QString& upper, bool auditTableLocked) {
   if (upper.startsWith(QLatin1String("LOCK TABLE"))) {
     FTablesLocked = true;
+    FAuditTableLocked = auditTableLocked;
   } else if (FTablesLocked && (upper.startsWith(QLatin1String("UNLOCK TABLE")) ||
                                upper.startsWith(QLatin1String("START TRANSACTION")) ||
                                upper.startsWith(QLatin1String("BEGIN")))) {
     FTablesLocked = false;
+    FAuditTableLocked = false;
     FlushDeferredAudit();
   }
 }
@@ -633,18 +669,22 @@ void TMySQLConnection::SetLastError(const QString& text) {
 
 void TMySQLConnection::FinishQuery(const TSql& statement, const QString& error) {
   SetLastError(statement.Redact(error));
-  AuditQuery(statement, error.isEmpty());
+  // The id is read from this statement's own answer, whether or not it is
+  // audited, and before its audit row (an insert of its own) could replace it.
+  if (error.isEmpty()) try {
+      NoteInsertId(statement.text());
+    } catch (const ClientLibraryError& e) {
+      Log(QStringLiteral("EXCEPTION: ") + e.message());
+    }
+  AuditQuery(statement);
   FireLostHooks();
 }
 
-void TMySQLConnection::AuditQuery(const TSql& statement, bool succeeded) {
+void TMySQLConnection::AuditQuery(const TSql& statement) {
   FStartTick = FTimer.isValid() ? static_cast<int>(FTimer.elapsed()) : 0;
   if (!FAuditEnabled) return;
   Log(QStringLiteral("<sql>: QUERY=") + statement.shown());
   try {
-    // The id is read from this statement's own answer, before the audit row
-    // (an insert of its own) could replace it.
-    if (succeeded) NoteInsertId(statement.text());
     AuditRowOf(statement);
   } catch (const ClientLibraryError& e) {
     Log(QStringLiteral("EXCEPTION: ") + e.message());
@@ -653,7 +693,8 @@ void TMySQLConnection::AuditQuery(const TSql& statement, bool succeeded) {
 }
 
 void TMySQLConnection::NoteInsertId(const QString& text) {
-  if (!FAuditEnabled || !FHandle || StatementVerb(text) != u"INSERT" || IsLogInsert(text)) return;
+  const QString verb = StatementVerb(text);
+  if (!FHandle || (verb != u"INSERT" && verb != u"REPLACE") || IsLogInsert(text)) return;
   const my_ulonglong id = client::mysql_insert_id(FHandle);
   if (id != 0) FLastInsertId = static_cast<int>(id);
 }
@@ -666,7 +707,7 @@ void TMySQLConnection::AuditRowOf(const TSql& statement) {
   // Under LOCK TABLES no other table can be written: hold the row back.
   // In a transaction the rows go with its commit, in one statement (and
   // with its rollback, as written ones would).
-  if (FTablesLocked || FTransactionDepth > 0)
+  if ((FTablesLocked && !FAuditTableLocked) || FTransactionDepth > 0)
     FDeferredAudit.append({statement.shown(), moment});
   else
     WriteAuditRow(statement.shown(), moment);
@@ -852,9 +893,11 @@ int TMySQLConnection::ExecAffected(const TSql& statement) {
     if (!SendHeld()) return -1;
     ++FStatementCount;
     ++FRoundTrips;
-    const int n = QueryAffectedRows(FHandle, ToLatin2(statement.text()));
+    const QString upper = statement.text().toUpper();
+    const bool lockAudit = LocksAuditTable(upper);
+    const int n = QueryAffectedRows(FHandle, ToLatin2(statement.text() + (lockAudit ? ", ledvik_logs WRITE" : "")));
     if (n >= 0) {
-      TrackTableLocks(statement.text().toUpper());
+      TrackTableLocks(upper, lockAudit);
     } else {
       CheckLost();
       FireLostHooks();

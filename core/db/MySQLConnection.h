@@ -219,6 +219,8 @@ class TMySQLConnection {
   [[nodiscard]] bool SelectObjectsOf(std::vector<std::unique_ptr<T>>* list, const TSql& statement);
   [[nodiscard]] int InsertGetId(const TSql& insert, const TSql& idQuery);
   [[nodiscard]] int ExecAffected(const TSql& statement);
+  // The id the last successful INSERT or REPLACE generated (not a log row's),
+  // whether or not statements are audited.
   int LastInsertId() const { return FLastInsertId; }
   // Rows the last successful Execute changed (changed, not found, rows).
   qint64 AffectedRows() const { return FAffectedRows; }
@@ -253,6 +255,12 @@ class TMySQLConnection {
   QString DatabaseName() const;
   bool LocalMode() const;
   const QString& Host() const { return FHost; }
+  // The options file through which Debian's MariaDB client tools (mariadb,
+  // mariadb-dump) reach this session's server and database as its account:
+  // host and port over TCP, user, password, database; created readable by
+  // its owner only, so the password is on no command line. False when it
+  // cannot be written.
+  bool WriteClientOptionsFile(const QString& path) const;
 
   st_mysql* Handle() const { return FHandle; }
 
@@ -298,7 +306,7 @@ class TMySQLConnection {
   void AuditRowOf(const TSql& statement);
   void SetLastError(const QString& text);
   void FinishQuery(const TSql& statement, const QString& error);
-  void AuditQuery(const TSql& statement, bool succeeded);
+  void AuditQuery(const TSql& statement);  // failed statements are recorded too
   void WriteAuditRow(const QString& shownStatement, const QString& moment);
   TSql AuditValues(const QString& shownStatement, const QString& moment) const;
   void WriteAuditRows(const TSql& values);
@@ -306,7 +314,8 @@ class TMySQLConnection {
   // (the transaction rolled back) dropped.
   void FlushDeferredAudit();
   void DropDeferredAudit();
-  void TrackTableLocks(const QString& upperStatement);
+  bool LocksAuditTable(const QString& upperStatement) const;
+  void TrackTableLocks(const QString& upperStatement, bool auditTableLocked);
   TFieldNames FieldKinds(st_mysql_res* result) const;
   QString ClientError() const;
   void ErrorBox(const QString& text) const;
@@ -336,6 +345,7 @@ class TMySQLConnection {
   qint64 FStatementCount = 0;
   int FDirectPort = 0;  // 0: the program's direct database port
   bool FTablesLocked = false;
+  bool FAuditTableLocked = false;  // the lock holds ledvik_logs too: audit rows go at once
   QList<QPair<QString, QString>> FDeferredAudit;  // statement twin, moment
   bool FWriteBehind = false;
   std::vector<TSql> FHeld;

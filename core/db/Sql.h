@@ -67,7 +67,7 @@ class TSql {
 // which holds no value: values come after the target table.
 QString StatementVerb(const QString& statement);
 QString StatementTarget(const QString& statement);
-// INSERT, UPDATE and DELETE: the statements the audit table records.
+// INSERT, UPDATE, DELETE and REPLACE: the statements the audit table records.
 bool IsDataChanging(const QString& statement);
 
 }  // namespace ledvik

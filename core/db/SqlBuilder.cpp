@@ -255,7 +255,7 @@ QString StatementTarget(const QString& statement) {
 
 bool IsDataChanging(const QString& statement) {
   const QString verb = StatementVerb(statement);
-  return verb == u"INSERT" || verb == u"UPDATE" || verb == u"DELETE";
+  return verb == u"INSERT" || verb == u"UPDATE" || verb == u"DELETE" || verb == u"REPLACE";
 }
 
 }  // namespace ledvik

@@ -336,7 +336,8 @@ bool TAgentClient::Send(const QString& remoteName, QIODevice* file, const QByteA
         ok = false;  // the file shrank under us
         break;
       }
-      if (!file) Log(QStringLiteral("SENDING: ") + QString::fromLatin1(piece.left(64).toHex()));
+      // The length and the name only: the pieces are documents (scans, PDFs).
+      Log(QStringLiteral("SENDING: %1 bytes of ").arg(piece.size()) + remoteName);
       const qint64 taken = qMax<qint64>(0, socket_->write(piece));
       if (file && taken < piece.size()) file->seek(sent + taken);
       if (taken > 0) {

@@ -33,6 +33,20 @@ QByteArray ProcFile(qint64 pid, const char* name) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The file a process runs, as /proc links it (" (deleted)" after the file was
+// replaced or removed); empty when it cannot be read (another user's).
+QString ProgramFileOf(const QString& pid) {
+  char target[4096];
+  const QByteArray link = QFile::encodeName(QStringLiteral("/proc/") + pid + QStringLiteral("/exe"));
+  const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+  return n > 0 ? QFile::decodeName(QByteArray(target, int(n))) : QString();
+}
+
+QString WithoutDeletedMark(QString file) {
+  if (file.endsWith(QLatin1String(" (deleted)"))) file.chop(10);
+  return file;
+}
+
 // What /proc says of one process; nothing for kernel threads (no argv) and
 // for processes gone meanwhile.
 std::optional<ProcessEntry> ReadProcess(qint64 pid) {
@@ -63,6 +77,7 @@ std::optional<ProcessEntry> ReadProcess(qint64 pid) {
   bool haveStart = false;
   if (fields.size() > 19) p.startTime = fields[19].toULongLong(&haveStart);
   if (!haveParent || !haveUid || !haveStart) return std::nullopt;
+  p.exe = ProgramFileOf(QString::number(pid));
   return p;
 }
 
@@ -114,7 +129,17 @@ bool IsOwnTunnelProcess(const QString& name, const QString& instance) {
 
 bool IsTunnelProcess(const QString& name) { return name.toUpper().startsWith(kTunnelPrefix); }
 
-bool IsClientProcess(const QString& name, const QString& prefix) { return name.toUpper().startsWith(prefix.toUpper()); }
+bool IsProgramCopy(const ProcessEntry& p, const TunnelSettings& s) {
+  if (p.exe.isEmpty()) return false;
+  static const QString own = WithoutDeletedMark(ProgramFileOf(QStringLiteral("self")));
+  const QString file = WithoutDeletedMark(p.exe);
+  if (!own.isEmpty() && file == own) return true;
+  for (const QString& program : s.clientPrograms) {
+    const QString canonical = QFileInfo(program).canonicalFilePath();
+    if (file == program || (!canonical.isEmpty() && file == canonical)) return true;
+  }
+  return false;
+}
 
 QString TunnelInstanceTag(const QString& name) { return name.toUpper().remove(kTunnelPrefix); }
 
@@ -125,8 +150,9 @@ bool IsStaleTunnel(const ProcessEntry& p, const ProcessEntry* parent, const Tunn
   if (QDir::cleanPath(QFileInfo(p.path).path()) != QDir(s.dataFolder).absolutePath()) return false;
   if (p.parent == self) return false;
   // A tunnel is its starter's child; once the starter is gone it belongs to
-  // whatever process adopted it, never to a program copy.
-  const bool ownerAlive = parent && parent->uid == uid && IsClientProcess(parent->name, s.clientPrefix);
+  // whatever process adopted it, never to a program copy. A copy is known by
+  // the file it runs, not by the name it was started under.
+  const bool ownerAlive = parent && parent->uid == uid && IsProgramCopy(*parent, s);
   return !ownerAlive;
 }
 

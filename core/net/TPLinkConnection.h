@@ -30,7 +30,9 @@ struct TunnelSettings {
   int serverAgentPort = 0;
   int firstDatabasePort = 0;   // where the local port search starts
   bool publishPorts = false;   // Start writes the ports it chose into the program's values
-  QString clientPrefix = QStringLiteral("LEDVIK");  // how a live program copy is named (tests: their own)
+  // Program files whose processes count as live program copies besides this
+  // process's own (tests: the stand-in copies they start).
+  QStringList clientPrograms;
 };
 
 // The program's tunnel: its data folder, instance, ports and local mode, and
@@ -41,7 +43,6 @@ TunnelSettings ProgramTunnelSettings();
 // (argv[0] without its folder), upper-cased inside.
 bool IsOwnTunnelProcess(const QString& name, const QString& instance);
 bool IsTunnelProcess(const QString& name);
-bool IsClientProcess(const QString& name, const QString& prefix = QStringLiteral("LEDVIK"));
 QString TunnelInstanceTag(const QString& name);
 
 // One process as the stale-tunnel sweep reads it from /proc.
@@ -53,12 +54,18 @@ struct ProcessEntry {
   quint64 startTime = 0;   // clock ticks after boot: tells a reused process number apart
   QString path;            // argv[0] as started
   QString name;            // argv[0] without its folder
+  QString exe;             // the program file it runs (/proc/<pid>/exe); empty when unreadable
 };
+
+// Whether p runs this program: this process's own program file or one of
+// s.clientPrograms, whatever name it was started under. A file replaced
+// while the copy runs (an update) still counts.
+bool IsProgramCopy(const ProcessEntry& p, const TunnelSettings& s);
 
 // Whether the sweep of the tunnel s, run by user uid in process self, may end
 // p: a tunnel started through the link in s's data folder, run by uid (real
 // and effective), whose owner is gone, i.e. whose parent (null: gone too) is
-// neither self nor a program copy of uid.
+// neither self nor a program copy (IsProgramCopy) of uid.
 bool IsStaleTunnel(const ProcessEntry& p, const ProcessEntry* parent, const TunnelSettings& s, qint64 uid,
                    qint64 self);
 

@@ -3,6 +3,8 @@
 #include <cups/cups.h>
 #include <memory>
 
+#include <QTemporaryFile>
+
 namespace ledvik::print {
 
 namespace {
@@ -157,6 +159,24 @@ SubmitResult CupsClient::submitPdf(const QString& printer, const QString& title,
   if (cupsFinishDocument(http.get(), name.constData()) != IPP_STATUS_OK) return fail(status::Error);
   r.status = status::Ready;
   return r;
+}
+
+QByteArray CupsClient::printerPpd(const QString& printer, QString* error) const {
+  QString err;
+  QByteArray ppd;
+  Http http = connectTo(settings_, &err);
+  QTemporaryFile file;
+  if (http && file.open()) {
+    const QByteArray resource = QByteArrayLiteral("/printers/") + printer.toUtf8() + QByteArrayLiteral(".ppd");
+    if (cupsGetFd(http.get(), resource.constData(), file.handle()) == HTTP_STATUS_OK) {
+      file.seek(0);
+      ppd = file.readAll();
+    } else {
+      err = QStringLiteral("printer %1 has no PPD on %2").arg(printer, serverName());
+    }
+  }
+  if (error) *error = err;
+  return ppd;
 }
 
 }  // namespace ledvik::print

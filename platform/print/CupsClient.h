@@ -38,6 +38,9 @@ class CupsClient {
                          const QList<QPair<QString, QString>>& options) const;
 
   QString serverName() const;
+  // The queue's PPD as the scheduler serves it; empty (with *error) when it
+  // has none or cannot be asked.
+  QByteArray printerPpd(const QString& printer, QString* error = nullptr) const;
 
  private:
   CupsSettings settings_;

@@ -1,5 +1,7 @@
 #include "platform/print/CupsPrintTarget.h"
 
+#include "platform/print/PpdSlots.h"
+
 #include "platform/report/ReportPainter.h"
 
 namespace ledvik::print {
@@ -28,7 +30,9 @@ PrintResult CupsPrintTarget::print(const report::PreparedReport& report, const P
         r.message = st.message;
         return r;
       }
-      sources = st.mediaSources;
+      // The PPD's input slots where the queue has one, else what IPP reports.
+      sources = PpdInputSlots(client_.printerPpd(job.printer));
+      if (sources.isEmpty()) sources = st.mediaSources;
     }
     const QString slot = trays_.slotFor(job.printer, job.tray, sources);
     if (slot.isEmpty()) {

@@ -42,8 +42,9 @@ class PrintTarget {
 // Tray numbers to a printer's input slots, per printer (from the
 // installation's configuration). A slot is sent as the job's media-source,
 // or verbatim as "attribute=value" (for example "InputSlot=Tray2") when it
-// holds "=". Without a map for the printer, tray n is the printer's n-th
-// reported slot, counted from 0.
+// holds "=". Without a map for the printer, tray n is the n-th InputSlot
+// choice of the printer's PPD (PpdSlots.h), or without one its n-th reported
+// slot, counted from 0.
 class TrayMap {
  public:
   void setSlotNames(const QString& printer, const QStringList& names) { map_[printer] = names; }

@@ -323,4 +323,11 @@ bool Report::prepare(QString* error) {
   return true;
 }
 
+QRectF drawnTextRect(const PlacedItem& item) {
+  if (item.kind != PlacedItem::Kind::Text || item.text.trimmed().isEmpty()) return {};
+  const QFontMetricsF fm(deviceFont(item.font, unitDevice()), unitDevice());
+  const QRectF inner = item.rect.adjusted(kMemoPadding, kMemoPadding, -kMemoPadding, -kMemoPadding);
+  return fm.boundingRect(inner, textFlags(item.alignment, item.wordWrap), item.text);
+}
+
 }  // namespace ledvik::report

@@ -150,5 +150,9 @@ class Report {
 // device pixels (scale = device dpi / 96): sizes are compensated so a 9 pt
 // font prints 9 pt. Hungarian and OCR-B fonts are registered on first use.
 QFont deviceFont(const FontSpec& spec, const QPaintDevice* device);
+// Where a placed text is drawn, in page units: its memo's inner rectangle
+// where it fits, reaching past it (to the left of a right-aligned text) where
+// it runs over; empty for a blank text.
+QRectF drawnTextRect(const PlacedItem& item);
 
 }  // namespace ledvik::report

@@ -156,7 +156,7 @@ QString ReportPreviewWindow::defaultPrint() {
   QPrinter printer(QPrinter::HighResolution);
   QPrintDialog dialog(&printer, this);
   dialog.setMinMax(1, report_.pageCount());
-  if (dialog.exec() != QDialog::Accepted) return {};
+  if (dialog.exec() != QDialog::Accepted) return QStringLiteral("A nyomtatás elmaradt.");
   QString range;
   if (printer.printRange() == QPrinter::PageRange)
     range = QStringLiteral("%1-%2").arg(printer.fromPage()).arg(printer.toPage());
@@ -175,7 +175,8 @@ QString ReportPreviewWindow::printOn(QPrinter& printer, const QString& range) {
   }
   print::CupsPrintTarget target;
   const print::PrintResult r =
-      target.print(report_, {printer.printerName(), windowTitle(), range, printer.duplex() != QPrinter::DuplexNone, -1});
+      target.print(report_, {printer.printerName(), windowTitle(), range, printer.duplex() != QPrinter::DuplexNone, -1,
+                                   printer.copyCount()});
   return r.status == print::status::Ready ? QStringLiteral("Nyomtatásra elküldve (%1. feladat).").arg(r.jobId)
                                           : PrintFailed(r.status, r.message);
 }

@@ -265,7 +265,7 @@ CREATE TABLE IF NOT EXISTS city_db (
 -- Nodrel: service packages.
 CREATE TABLE IF NOT EXISTS package_type (
   package_id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
-  package_name VARCHAR(255) NOT NULL DEFAULT '',
+  package_name VARCHAR(1024) NOT NULL DEFAULT '',
   package_code VARCHAR(32) NOT NULL DEFAULT '',
   status VARCHAR(20) NOT NULL DEFAULT 'active',
   price FLOAT(9,2) NOT NULL DEFAULT 0,
@@ -289,11 +289,12 @@ CREATE TABLE IF NOT EXISTS package_type (
   tlimit_do VARCHAR(32) NOT NULL DEFAULT '',
   tlimit_package INT NOT NULL DEFAULT 0,
   zlimiting INT NOT NULL DEFAULT 0,
-  zlimit VARCHAR(32) NOT NULL DEFAULT '0',
+  zlimit VARCHAR(255) NOT NULL DEFAULT '0',
   zlimit_do VARCHAR(32) NOT NULL DEFAULT '',
   zlimit_package INT NOT NULL DEFAULT 0,
-  pkg_filterid INT NOT NULL DEFAULT 0,
-  pkg_mailboxes INT NOT NULL DEFAULT 0
+  pkg_filterid VARCHAR(10) NOT NULL DEFAULT '',
+  pkg_mailboxes INT NOT NULL DEFAULT 0,
+  plocation_id INT NOT NULL DEFAULT 0
 );
 
 -- Nodrel: network lookups.

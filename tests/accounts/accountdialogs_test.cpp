@@ -46,9 +46,12 @@ TEST(BefizTulfizbeForm, AcceptsWholeNumbersOnly) {
   }
 }
 
-TEST(AtvezetesFelvetelForm, ShowsTheMaximumAndRefusesNothingAboveZero) {
-  struct Case { const char* text; bool accepted; } const cases[] = {
-      {"3000", true}, {"4000", true}, {"0", false}, {"abc", false}, {"-10", false}};
+TEST(AtvezetesFelvetelForm, ShowsTheMaximumAndTakesOnlyAnAmountUpToIt) {
+  const char* const wrong = "Hibás összeget adott meg!";
+  const char* const tooMuch = "Az átvezetett összeg nem lehet nagyobb a befizetés összegénél (3000 Ft)!";
+  struct Case { const char* text; bool accepted; const char* error; } const cases[] = {
+      {"3000", true, ""}, {"1", true, ""}, {"3001", false, tooMuch}, {"4000", false, tooMuch},
+      {"0", false, wrong}, {"abc", false, wrong}, {"-10", false, wrong}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     test::MessageBoxRecorder boxes;
@@ -64,7 +67,7 @@ TEST(AtvezetesFelvetelForm, ShowsTheMaximumAndRefusesNothingAboveZero) {
     d.btnOK->setFocus();
     d.btnOK->click();
     EXPECT_EQ(d.result() == QDialog::Accepted, c.accepted);
-    EXPECT_EQ(boxes.Texts(BoxKind::Error), c.accepted ? QStringList() : QStringList{"Hibás összeget adott meg!"});
+    EXPECT_EQ(boxes.Texts(BoxKind::Error), c.accepted ? QStringList() : QStringList{QString::fromUtf8(c.error)});
     if (!c.accepted) EXPECT_EQ(d.focusWidget(), d.edSum);
   }
 }

@@ -291,7 +291,8 @@ TEST_F(AccountOutputsTest, ViewingAskesNothingAndAFailedOutputLeavesNoLog) {
   boxes.Clear();
   w->FOutputs->miSzamlaMasolatEmailClick(kOutputPrint, true);
   EXPECT_EQ(boxes.Texts(BoxKind::Error),
-            QStringList{"A nyomtatás során hiba lépett fel! Ellenőrizze a nyomtatót, és próbálja újra a nyomtatást!"});
+            QStringList{"A nyomtatás során hiba lépett fel! Ellenőrizze a nyomtatót, és próbálja újra a "
+                        "nyomtatást!\r\nOk: Általános hiba"});
   EXPECT_TRUE(Logs().isEmpty());
   EXPECT_EQ(PrintCount(transfer), 2);
   // A PDF that cannot be written and a mail that is not queued: no row either.

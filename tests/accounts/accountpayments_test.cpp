@@ -26,7 +26,9 @@
 #include "accounts/FrmBefiz.h"
 #include "core/InstallConfig.h"
 #include "core/ReportTemplateStore.h"
+#include "core/WaitWindows.h"
 #include "platform/print/RecordingPrintTarget.h"
+#include "tests/accounts/AccountPageFixture.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/invoicing/PrintStubs.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -37,97 +39,8 @@ using namespace ledvik;
 
 namespace {
 
-// Form updates seen by another window.
-class UpdateCounter : public QObject {
- public:
-  UpdateCounter() : FObserver(TFormObserver::Obtain()) {
-    FObserver->RegisterCallBack(this, QStringLiteral("Counted"), [this](TFormUpdateMessage* m) {
-      if (m->Kind == 0 && m->Status == 0) ++count;
-    });
-  }
-  ~UpdateCounter() override {
-    FObserver->UnregisterCallBack(this, QStringLiteral("Counted"));
-    TFormObserver::Release();
-  }
-  int count = 0;
-
- private:
-  TFormObserver* FObserver;
-};
-
-class AccountPaymentsTest : public test::PaymentTest {
- protected:
-  void SetUp() override {
-    PaymentTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    settings->SetSessionValue(QStringLiteral("userrights"), QStringLiteral("XQ"), true);
-    Setting("SzolgNormal", "0");
-    stubs = std::make_unique<test::PrintStubs>(printer, *handler, *settings);
-    ReportTemplates().LoadAll();
-    Client(1, "Kiss Anna");
-    Client(2, "Nagy Béla");
-  }
-  void TearDown() override {
-    form.reset();
-    stubs.reset();
-    InstallConfig::SetCurrent(InstallConfig());
-    PaymentTest::TearDown();
-  }
-  // Kiss Anna's account page, at the invoice of that serial.
-  TFolyoSzamlakForm& Account(int serial = 0) {
-    userValues.values[QStringLiteral("FolyoSzamlak_LoadAllCheckbox")] = QStringLiteral("1");
-    form = std::make_unique<TFolyoSzamlakForm>(*handler);
-    form->setAttribute(Qt::WA_DeleteOnClose, false);
-    form->show();
-    QApplication::processEvents();
-    form->tLoadStartTimer();
-    form->OpenClient(1);
-    EXPECT_EQ(form->PageControl1->currentWidget(), form->tsData);
-    if (serial > 0) Select(serial);
-    return *form;
-  }
-  void Select(int serial) {
-    for (QTreeWidgetItemIterator it(form->tvInvoices); *it; ++it)
-      if ((*it)->text(0).endsWith(QStringLiteral("/%1").arg(serial, 6, 10, QChar(u'0')))) {
-        form->tvInvoices->setCurrentItem(*it);
-        form->InvoiceDrawTimer();
-        return;
-      }
-    ADD_FAILURE() << "no invoice " << serial;
-  }
-  void FocusPayment(int id) {
-    for (int i = 0; i < form->vstBefizetes->topLevelItemCount(); ++i)
-      if (form->vstBefizetes->topLevelItem(i)->data(0, Qt::UserRole).toInt() == id)
-        form->vstBefizetes->setCurrentItem(form->vstBefizetes->topLevelItem(i));
-    ASSERT_EQ(form->SelectedPaymentId(), id);
-  }
-  void FocusOverpayment(int id) {
-    for (int i = 0; i < form->vsTulfiz->topLevelItemCount(); ++i)
-      if (form->vsTulfiz->topLevelItem(i)->data(0, Qt::UserRole).toInt() == id)
-        form->vsTulfiz->setCurrentItem(form->vsTulfiz->topLevelItem(i));
-    ASSERT_NE(form->vsTulfiz->currentItem(), nullptr);
-  }
-  int Overpayment(int client, int value, int used = 0, int serial = 0, int payment = 0) {
-    db->Exec(Sql("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, "
-                 "tulfiz_dec, datum) VALUES (%1, %2, '2023-01-01', %3, %4, %5, '2024-01-01')",
-                 {client, serial, payment, value, used})
-                 .text());
-    return db->Scalar("SELECT MAX(id) FROM inv_main_tulfizetes").toInt();
-  }
-  int LastPayment() { return db->Scalar("SELECT IFNULL(MAX(id), 0) FROM inv_main_befizetes").toInt(); }
-  int Rows(const char* table) { return Count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))); }
-  void SupportUser() {
-    InstallConfig config;
-    config.SetValue("maker", "support_user", "kovacs");  // the fixture's logged-in user
-    InstallConfig::SetCurrent(config);
-  }
-
-  print::RecordingPrintTarget printer;
-  std::unique_ptr<test::PrintStubs> stubs;
-  test::MessageBoxRecorder boxes;
-  test::MemoryUserValues userValues;
-  std::unique_ptr<TFolyoSzamlakForm> form;
-};
+using test::UpdateCounter;
+class AccountPaymentsTest : public test::AccountPageTest {};
 
 // Cash pay-in and pay-out: the "P" receipt prints "NYUGTA", the "K" voucher
 // "NYUGTA_KI", both on the recording printer; the balance moves by the amount.
@@ -161,6 +74,44 @@ TEST_F(AccountPaymentsTest, CashPayInAndPayOutPrintTheirDocument) {
   EXPECT_EQ(Paid(invoice), 2500);
   EXPECT_EQ(updates.count, 2);
   EXPECT_TRUE(boxes.Texts(BoxKind::Error).isEmpty());
+}
+
+// The payment's self-closing result box is read first: the receipt's print
+// error waits until it has closed, and says why the printer failed.
+TEST_F(AccountPaymentsTest, AReceiptsPrintErrorFollowsThePaymentsResultWithItsReason) {
+  Invoice({.payer = 1, .serial = 123, .total = 10000, .issued = "2023-03-01", .due = "2023-03-15"});
+  TFolyoSzamlakForm& w = Account(123);
+  struct ResultBox : WaitWindows {
+    explicit ResultBox(const test::MessageBoxRecorder& b) : boxes(b) {}
+    void ShowWaitMsgBox(const QString& message, int, bool, const QString&) override {
+      texts << message;
+      polls = 3;
+    }
+    bool WaitMsgBoxOpen() const override {
+      if (polls > 0 && --polls == 0) boxesWhenClosed = int(boxes.Boxes().size());
+      return polls > 0;
+    }
+    bool WaitMsgBoxTimedOut() const override { return true; }
+    bool ShowWait(const QString&) override { return true; }
+    const test::MessageBoxRecorder& boxes;
+    QStringList texts;
+    mutable int polls = 0;
+    mutable int boxesWhenClosed = -1;
+  } result(boxes);
+  SetWaitWindows(&result);
+  printer.statuses = {print::status::NotAvailable};
+  test::ScriptedPrompt prompt([&](TPaymentDialogModel& m) {
+    m.FAmountText = QStringLiteral("4000");
+    return true;
+  });
+  Select(123);
+  w.FPaymentActions->btnKPPayInClick();
+  SetWaitWindows(nullptr);
+  ASSERT_EQ(result.texts.size(), 1);
+  EXPECT_EQ(result.boxesWhenClosed, 0);  // nothing covered the result
+  EXPECT_EQ(boxes.Texts(BoxKind::Error),
+            QStringList{"A nyomtatás során hiba lépett fel! Ellenőrizze a nyomtatót, és próbálja újra a "
+                        "nyomtatást!\r\nOk: Nem elérhető"});
 }
 
 // A payment that cannot be kept: the receipt's row is refused after the

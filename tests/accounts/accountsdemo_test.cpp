@@ -31,6 +31,8 @@
 #include "data/MySQLHandler.h"
 #include "invoicing/AutoInvForm.h"
 #include "platform/print/RecordingPrintTarget.h"
+#include "tests/accounts/AccountsDemo.h"
+#include "tests/accounts/DemoPrintRun.h"
 #include "tests/invoicing/DemoMonth.h"
 #include "tests/invoicing/PrintStubs.h"
 #include "tests/support/DemoSession.h"
@@ -43,33 +45,15 @@ using namespace ledvik;
 
 namespace {
 
-void Generate(TMySQLHandler& handler, const QDate& month, const QString& folder) {
-  TAutoInvForm form(handler);
-  form.FCollectionChooser = [&folder](const QString& suggested, const QString&) {
-    return QDir(folder).filePath(QFileInfo(suggested).fileName());
-  };
-  test::GenerateMonth(form, month);
-  ASSERT_GT(form.InvoiceCount(), 0);
-  form.ShowPreviewPage();
-  form.pmPrintAllClick();
-  form.btnNext2Click();
-  form.btnStartPrintPreprareClick();
-  EXPECT_TRUE(form.LastFinalisation().failures.isEmpty());
-}
-
 TEST(AccountsDemo, PaymentsPayoutAndStatementAgreeWithTheBalance) {
   LEDVIK_REQUIRE_TEST_SERVER();
   test::DemoSession session(QStringLiteral("w4demo"));
   if (const QString failed = session.Open(QStringLiteral("XYQ")); !failed.isEmpty()) FAIL() << failed.toStdString();
   TMySQLConnection& conn = session.conn;
   TMySQLHandler& handler = *session.handler;
-  SetDataFolder(session.dir.filePath("data"));
-  ReportTemplates().LoadAll();
   // Prints go to the recording printer; every question is answered Yes.
-  print::RecordingPrintTarget printer;
-  test::MessageBoxRecorder boxes({}, true);
-  test::PrintStubs stubs(printer, handler, *session.settings);
-  test::MemoryUserValues values;
+  test::DemoPrintRun run(session);
+  print::RecordingPrintTarget& printer = run.printer;
 
   // A client with a normal invoice in each month, which pays neither in cash
   // at once; its balance before is what its opening and earlier rows made it.
@@ -78,8 +62,8 @@ TEST(AccountsDemo, PaymentsPayoutAndStatementAgreeWithTheBalance) {
   ASSERT_TRUE(handler.QueryList(&clients, TSql("SELECT id FROM clients ORDER BY id")));
   QHash<int, int> before;
   for (const auto& c : clients) before.insert(IntAt(c.get(), 0), Folyoszamlak::GetBalance(conn, IntAt(c.get(), 0)));
-  Generate(handler, today.addMonths(-1), session.dir.path());
-  Generate(handler, today, session.dir.path());
+  test::InvoiceMonth(handler, today.addMonths(-1), session.dir.path());
+  test::InvoiceMonth(handler, today, session.dir.path());
   const auto pick = conn.Select(TSql(
       "SELECT h.befiz_azon FROM inv_main_header h JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
       "WHERE h.inv_type = 0 AND h.storno = 0 AND h.sum > 0 AND IFNULL(x.payed_in, 0) = 0 "

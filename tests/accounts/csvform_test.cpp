@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
+#include <QTabBar>
 #include <QCheckBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTreeView>
@@ -18,6 +21,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include "core/Basics.h"
 #include "core/Codec.h"
 #include "core/Vocabulary.h"
 #include "core/SystemSettings.h"
@@ -115,6 +119,13 @@ class CSVFormTest : public test::PaymentTest {
 TEST_F(CSVFormTest, CsvLoadRefusesAHeaderAloneAndMatchesItsRows) {
   Open(1, 123, 12300);
   auto w = Window(kSourceCsv);
+  // At its opening size the last tab's caption is whole too, where the screen
+  // is wide enough; on a narrower one the tabs scroll, never cut.
+  const QTabBar* tabs = w->PageControl1->tabBar();
+  EXPECT_EQ(tabs->elideMode(), Qt::ElideNone);
+  EXPECT_TRUE(tabs->usesScrollButtons());
+  if (w->screen()->availableGeometry().width() >= tabs->sizeHint().width() + 40)
+    EXPECT_LE(tabs->tabRect(tabs->count() - 1).right(), tabs->width()) << w->width();
   w->edCSVFile->setText(Write("fejlec.csv", "azon,nev,irsz,varos,utca,osszeg\r\n"));
   w->btnOpenClick();
   EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{"A megadott fájlban nincsenek befizetésre vonatkozó adatok!"});
@@ -176,6 +187,89 @@ TEST_F(CSVFormTest, TestChequeFileReadsBackAsTheUnpaidInvoicesAndBooksOnce) {
   EXPECT_EQ(w->FReadCount, 2);
   EXPECT_EQ(w->FReadTotal, 6500);
   EXPECT_EQ(w->FMatchedCount, 0);
+}
+
+// A folder of postal notices holding one record a file: each file gives one
+// row without a unique id, remarked with its date; an impossible date reads
+// as date 0. Choosing the source clears the arrival date when it must be
+// entered, and the recording then waits for it.
+TEST_F(CSVFormTest, PekFolderGivesOneRecordAFileAndAsksForTheArrivalDate) {
+  Open(1, 21, 3000);
+  Open(2, 22, 1500);
+  Setting("need_chq_extra_info", "1");
+  const QDateTime now(QDate(2024, 5, 10), QTime(9, 0));
+  auto line = [&](int serial, int amount) {
+    const QByteArray file = TestChequeFile({{QDate::currentDate().addDays(-2).year(), serial, amount, false}}, now);
+    return file.left(file.indexOf("\r\n"));
+  };
+  QByteArray impossible = line(22, 1500);
+  impossible.replace(119, 8, "20241399");
+  ASSERT_TRUE(QDir(dir.path()).mkdir("pek"));
+  Write("pek/a.txt", line(21, 3000) + "\r\n");
+  Write("pek/b.txt", impossible + "\r\n");
+  Write("pek/c.chq", line(21, 3000) + "\r\n");  // not a notice of this folder
+  auto w = Window(kSourcePek);
+  w->edBizonylatszam->setText("B-1");
+  w->ChoosePekSource(dir.filePath("pek"));
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(w->dtpBeerkezett->date(), DateZero());
+  EXPECT_EQ(w->edBizonylatszam->text(), "");
+  ASSERT_EQ(w->ShownRowCount(), 2);
+  QStringList read;
+  for (const auto& row : w->LoadedRows())
+    read << row->FReference + '|' + row->FUniqueId + '|' + row->FRemark + '|' + row->FDetails;
+  read.sort();
+  EXPECT_EQ(read, (QStringList{Ref(21) + "||Befizetve: 2024.05.10|", Ref(22) + "||Befizetve: 1899.12.30|"}));
+  EXPECT_EQ(w->FReadCount, 2);
+  EXPECT_EQ(w->FMatchedCount, 2);
+
+  const int before = Balance(1);
+  w->btnPayInClick();
+  EXPECT_EQ(boxes.Texts(BoxKind::Error),
+            QStringList{"A befizetések feldolgozásához kötelező megadni a számlára beérkezés idejét!"});
+  EXPECT_EQ(Balance(1), before);
+  EXPECT_EQ(w->ShownRowCount(), 2);
+
+  // Without the setting the arrival date is today.
+  Setting("need_chq_extra_info", "0");
+  w->ChoosePekSource(dir.filePath("pek/a.txt"));
+  EXPECT_EQ(w->dtpBeerkezett->date(), QDate::currentDate());
+  EXPECT_EQ(w->ShownRowCount(), 1);
+}
+
+// The recording's question warns when every loaded payment would overpay
+// its invoice, and only then; answered No, nothing is booked.
+TEST_F(CSVFormTest, PayInQuestionWarnsWhenEveryRowOverpays) {
+  Open(1, 31, 3000);
+  Open(2, 32, 1500);
+  const QString warning = "FIGYELEM! A betöltött listában minden befizetés túlfizetést fog eredményezni!";
+  const QString year = Ref(31).left(4);
+  const struct {
+    const char* what;
+    int first, second;
+    bool warned;
+  } cases[] = {{"every row overpays", 3500, 1501, true}, {"one row pays exactly", 3500, 1500, false},
+               {"no row overpays", 3000, 100, false}};
+  auto w = Window(kSourceCsv);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.Clear();
+    const QString lines = "azon,nev,irsz,varos,utca,osszeg\r\n" + year + "000031,\"Kiss Anna\",1111,Budapest,\"Fő u. 1.\"," +
+                          QString::number(c.first) + "\r\n" + year + "000032,\"Nagy Béla\",1111,Budapest,\"Fő u. 2.\"," +
+                          QString::number(c.second) + "\r\n";
+    w->edCSVFile->setText(Write("tobb.csv", ToCp1250(lines)));
+    w->btnOpenClick();
+    ASSERT_EQ(w->ShownRowCount(), 2);
+    const int before1 = Balance(1), before2 = Balance(2);
+    boxes.Script({false});
+    w->btnPayInClick();
+    const QStringList questions = boxes.Texts(BoxKind::Question);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith("Biztosan be szeretné fizetni a listában található tételeket?"));
+    EXPECT_EQ(questions[0].contains(warning), c.warned) << questions[0].toStdString();
+    EXPECT_EQ(Balance(1), before1);
+    EXPECT_EQ(Balance(2), before2);
+  }
 }
 
 TEST_F(CSVFormTest, DropsOfAnInvoiceAndOfAClient) {

@@ -496,6 +496,40 @@ TEST_F(AccountPageTest, TreeHoldsStornosAndReceiptsUnderTheirInvoice) {
   EXPECT_FALSE(w->FActionState.coverSheet);
 }
 
+// Who may change a client's opening balance: the field follows the right
+// letter "q" (either case), the "Rögzít!" button the full invoicing right
+// ("X"). Only both together change the stored amount to a new one.
+TEST_F(AccountPageTest, OpeningBalanceFollowsTheRightsOfTheUser) {
+  const struct {
+    const char* rights;
+    bool field, button;
+  } cases[] = {{"XQ", true, true}, {"Xq", true, true}, {"xQ", true, false}, {"X", false, true}, {"", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rights);
+    settings->SetSessionValue(QStringLiteral("userrights"), QString::fromLatin1(c.rights), true);
+    auto w = Account();
+    EXPECT_EQ(w->edBrought->value(), -500);
+    EXPECT_EQ(w->edBrought->isEnabled(), c.field);
+    EXPECT_EQ(w->btnSaveBrought->isEnabled(), c.button);
+    if (c.field) {
+      w->edBrought->setValue(-800);
+      EXPECT_TRUE(w->btnSaveBrought->isEnabled());  // a change offers the save
+      boxes.Script({false});
+      w->btnSaveBrought->click();
+      EXPECT_EQ(boxes.Texts(BoxKind::Question), QStringList{"Biztos benne, hogy felrögzíti a nyitóegyenleget?"});
+      boxes.Clear();
+    }
+    EXPECT_EQ(db->Scalar("SELECT client_brought FROM client_info WHERE client_id = 1"), "-500");
+  }
+  settings->SetSessionValue(QStringLiteral("userrights"), QStringLiteral("XQ"), true);
+  auto w = Account();
+  w->edBrought->setValue(-800);
+  boxes.Script({true});
+  w->btnSaveBrought->click();
+  EXPECT_EQ(db->Scalar("SELECT client_brought FROM client_info WHERE client_id = 1"), "-800");
+  EXPECT_EQ(w->edBrought->value(), -800);
+}
+
 TEST_F(AccountPageTest, OmitTakesTheInvoiceOutOfTheAccount) {
   auto w = Account();
   w->FAskComment = [](QString& text) {

@@ -171,6 +171,26 @@ TEST_F(AgentClientTest, PutGoesOutInPiecesWithProgress) {
   EXPECT_TRUE(QFile::exists(agent.Folder() + QStringLiteral("/zero.bin")));
 }
 
+// What is uploaded is a document: the log names its file and length, never
+// a byte of it, whether it goes from a file or from memory.
+TEST_F(AgentClientTest, UploadsLogLengthAndNameNeverContent) {
+  const QByteArray body = QByteArray("%PDF-1.4 titkos szamla ") + Pattern(12000);
+  QFile f(Local(QStringLiteral("scan")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(body);
+  f.close();
+  auto c = Client();
+  QStringList lines;
+  QObject::connect(c.get(), &TAgentClient::LogLine, c.get(), [&](const QString& line) { lines << line; });
+  ASSERT_TRUE(c->PutFileFromMemory(QStringLiteral("inv_scan_17.pdf"), body));
+  ASSERT_TRUE(c->PutFile(QStringLiteral("inv_scan_18.pdf"), Local(QStringLiteral("scan"))));
+  const QString log = lines.join(u'\n');
+  for (const QByteArray& content : {body.left(8), body.left(8).toHex(), body.mid(100, 16).toHex()})
+    EXPECT_FALSE(log.contains(QString::fromLatin1(content), Qt::CaseInsensitive)) << content.constData();
+  EXPECT_TRUE(lines.contains(QStringLiteral("SENDING: 10240 bytes of inv_scan_17.pdf")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("SENDING: %1 bytes of inv_scan_18.pdf").arg(body.size() - 10240)));
+}
+
 TEST_F(AgentClientTest, CommandsAndNotices) {
   agent.SetCommandOutput(QStringLiteral("uptime"), "up 3 days");
   auto c = Client();

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 
+#include "core/LogWriter.h"
 #include "core/MessageBoxes.h"
 #include "core/db/ClientLibrary.h"
 #include "core/db/MySQLConnection.h"
@@ -738,3 +741,33 @@ TEST_F(ProgramSchemaTest, ReportViewsComputeDebtsAndOverdueGroups) {
       "DELETE FROM inv_main_tulfizetes WHERE client_id = 801; DELETE FROM locations_opts WHERE location_id > 800;"
       "DELETE FROM locations_outdate_helper WHERE location_id = 801; DELETE FROM view_params");
 }
+
+namespace ledvik {
+namespace {
+
+// A first start on a fresh database: every step, view and routine is made
+// in an order where each finds what it reads, so not one statement fails.
+TEST(DBUpdatesOnAFreshDatabase, AFirstStartLogsNoError) {
+  LEDVIK_REQUIRE_TEST_SERVER();
+  TestDatabase db("dbfresh");
+  test::CreateBaseSchema(db);
+  TMySQLConnection conn;
+  ASSERT_TRUE(Connect(conn, db));
+  conn.SetAuditEnabled(true);
+  QTemporaryDir folder;
+  LogWriterOptions options;
+  options.folder = folder.path();
+  const QString file = StartLogWriter(options)->LogFileName();
+  const bool applied = TDBUpdates(conn).ApplyAll();
+  StopLogWriter();
+  EXPECT_TRUE(applied);
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QStringList errors;
+  for (const QString& line : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n")))
+    if (line.contains(QLatin1String("ERROR"))) errors << line;
+  EXPECT_TRUE(errors.isEmpty()) << errors.size() << " failed:\n" << errors.join(u'\n').toStdString();
+}
+
+}  // namespace
+}  // namespace ledvik

@@ -460,7 +460,8 @@ TEST_F(AuditTest, OneRowPerDataChangingStatement) {
       {"update nope set v = 1", false, 1},  // failed, still recorded
       {"DELETE FROM t WHERE id = 2", true, 1},
       {"SELECT * FROM t", true, 0},
-      {"REPLACE INTO t (id, v) VALUES (1, 'r')", true, 0},
+      {"REPLACE INTO t (id, v) VALUES (1, 'r')", true, 1},
+      {"replace into logs (msg) values ('m')", true, 0},
       {" UPDATE t SET v = 'x'", true, 0},  // a leading blank is not matched
       {"INSERT INTO logs (msg) VALUES ('m')", true, 0},
       {"Insert Into ledvik_logs (kind, data) VALUES ('system', 'x')", true, 0},
@@ -497,13 +498,30 @@ TEST_F(AuditTest, LastInsertIdIsTheStatementsNotTheAuditRows) {
   EXPECT_EQ(conn.LastInsertId(), 2);
 }
 
-TEST_F(AuditTest, RowsUnderATableLockAreWrittenAtTheUnlock) {
-  ASSERT_TRUE(conn.Execute("LOCK TABLES t WRITE"));
+// The id is the statement's also while nothing is audited, and a REPLACE
+// that generates one sets it as an insert does.
+TEST_F(AuditTest, LastInsertIdIsKeptWhateverTheAuditSwitch) {
+  for (const bool audited : {false, true}) {
+    SCOPED_TRACE(audited);
+    db->Exec("TRUNCATE t");
+    conn.SetAuditEnabled(audited);
+    ASSERT_TRUE(conn.Execute("INSERT INTO t (v) VALUES ('a')"));
+    EXPECT_EQ(conn.LastInsertId(), 1);
+    ASSERT_TRUE(conn.Execute("INSERT INTO t (v) VALUES ('b')"));
+    EXPECT_EQ(conn.LastInsertId(), 2);
+    ASSERT_TRUE(conn.Execute("REPLACE INTO t (v) VALUES ('c')"));
+    EXPECT_EQ(conn.LastInsertId(), 3);
+    ASSERT_TRUE(conn.Execute("INSERT INTO logs (msg) VALUES ('m')"));
+    EXPECT_EQ(conn.LastInsertId(), 3);
+  }
+}
+
+TEST_F(AuditTest, RowsUnderATableLockAreWrittenAsTheStatementsRun) {
   const int before = AuditRows();
+  ASSERT_TRUE(conn.Execute("LOCK TABLES t WRITE"));
   ASSERT_TRUE(conn.Execute("INSERT INTO t (v) VALUES ('a')"));
   ASSERT_TRUE(conn.Execute("UPDATE t SET v = 'b'"));
   EXPECT_EQ(conn.LastError(), "");
-  EXPECT_EQ(AuditRows(), before);
   ASSERT_TRUE(conn.Execute("UNLOCK TABLES"));
   EXPECT_EQ(AuditRows(), before + 2);
   EXPECT_EQ(LastAudit(), "UPDATE t SET v = 'b'");
@@ -514,6 +532,18 @@ TEST_F(AuditTest, RowsUnderATableLockAreWrittenAtTheUnlock) {
   conn.DoDisconnect();
   EXPECT_EQ(AuditRows(), before + 3);
   EXPECT_EQ(LastAudit(), "DELETE FROM t");
+
+  // And when the server ends the session before the UNLOCK: what it wrote
+  // under the lock stays written, and so do its audit rows.
+  ASSERT_TRUE(test::ConnectTestDatabase(conn, *db));
+  const QString session = SessionId(conn);
+  ASSERT_TRUE(conn.Execute("LOCK TABLES t WRITE"));
+  ASSERT_TRUE(conn.Execute("INSERT INTO t (v) VALUES ('killed')"));
+  db->Exec("KILL CONNECTION " + session);
+  EXPECT_FALSE(conn.Execute("INSERT INTO t (v) VALUES ('after')"));
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(v) FROM t"), "killed");
+  EXPECT_EQ(AuditRows(), before + 4);
+  EXPECT_EQ(LastAudit(), "INSERT INTO t (v) VALUES ('killed')");
 }
 
 // A transaction's rows go with its commit, in one statement for all, and

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/Codec.h"
 #include "core/Constants.h"
 #include "core/InstallConfig.h"
 #include "core/LogWriter.h"
@@ -151,7 +152,7 @@ TEST_F(LoginTest, RecordsCarryNoPassword) {
 
 // A typed user name or password never logs in or changes a row by what it
 // holds, and the login record keeps the name as typed; a name Latin-2 cannot
-// hold is refused with a message and writes no record.
+// hold is recorded converted, never lost.
 TEST_F(LoginTest, HostileNamesAndPasswordsInLoginsAndTheirRecords) {
   db->Exec("TRUNCATE logs; TRUNCATE ledvik_logs");
   const QString users = "SELECT GROUP_CONCAT(CONCAT(user_id, ':', login_reject_counter) ORDER BY user_id) FROM users";
@@ -163,21 +164,16 @@ TEST_F(LoginTest, HostileNamesAndPasswordsInLoginsAndTheirRecords) {
     EXPECT_EQ(handler->Login("plain", h.text), kLoginWrong);
     EXPECT_EQ(Counter(2), 1);  // one reject of the user, nobody else's
     db->Exec("UPDATE users SET login_reject_counter = 0 WHERE user_id = 2");
-    handler->LogLogin(true, h.text, 0, "10.0.0.5");
-    const QString error = conn.LastError();
-    const QString expected = "user " + h.text + " logged in from [10.0.0.5] via LedVIK";
+    EXPECT_TRUE(handler->LogLogin(true, h.text, 0, "10.0.0.5")) << conn.LastError().toStdString();
+    const QString expected = FitLatin2("user " + h.text + " logged in from [10.0.0.5] via LedVIK", 65535);
     auto record = conn.Select("SELECT msg FROM logs WHERE program = 'ndlogin' ORDER BY id DESC LIMIT 1");
     auto appRecord = conn.Select("SELECT data FROM ledvik_logs WHERE kind = 'operation' ORDER BY id DESC LIMIT 1");
     ASSERT_TRUE(record && appRecord);
-    if (h.storable) {
-      ++records;
-      ASSERT_EQ(record->RowCount(), 1);
-      EXPECT_EQ(record->GetRow(0)->GetField(0)->AsString(), expected);
-      ASSERT_EQ(appRecord->RowCount(), 1);
-      EXPECT_EQ(appRecord->GetRow(0)->GetField(0)->AsString(), expected);
-    } else {
-      EXPECT_TRUE(error.contains("\"msg\" mező")) << error.toStdString();
-    }
+    ++records;
+    ASSERT_EQ(record->RowCount(), 1);
+    EXPECT_EQ(record->GetRow(0)->GetField(0)->AsString(), expected);
+    ASSERT_EQ(appRecord->RowCount(), 1);
+    EXPECT_EQ(appRecord->GetRow(0)->GetField(0)->AsString(), expected);
   }
   EXPECT_EQ(db->Scalar(users), before);
   EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM logs WHERE program = 'ndlogin'"), QString::number(records));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Basics.h"
+#include "core/Codec.h"
 #include "core/MySQLHandlerCore.h"
 #include "core/PrintStatus.h"
 #include "core/Rights.h"
@@ -148,35 +149,39 @@ TEST_F(ProgramLogsTest, OperatorLogRowHoldsEveryField) {
 }
 
 // The operator's texts reach both logs as they are; a text Latin-2 cannot
-// hold is refused with a message and writes no row.
+// hold, or longer than the column, is stored converted and cut: the row is
+// never lost. A row that cannot be written is answered false.
 TEST_F(ProgramLogsTest, OperatorAndApplicationLogsKeepHostileTexts) {
   TMySQLHandlerCore handler(&conn, &settings);
+  std::vector<test::HostileText> texts = test::HostileTexts();
+  texts.push_back({"longer than the column", QString(70000, u'y'), false});
+  texts.push_back({"long and not latin-2", QString(70000, QChar(0x20AC)), false});
   int id = 0;
-  for (const test::HostileText& h : test::HostileTexts()) {
+  for (const test::HostileText& h : texts) {
     SCOPED_TRACE(h.name);
     ++id;
-    WriteOperatorLog(conn, settings, h.text, "chng_invoice", id);
-    const QString operatorError = conn.LastError();
-    handler.WriteAppLog(h.text, AppLogKindName(2));
-    const QString appError = conn.LastError();
+    EXPECT_TRUE(WriteOperatorLog(conn, settings, h.text, "chng_invoice", id)) << conn.LastError().toStdString();
+    EXPECT_TRUE(handler.WriteAppLog(h.text, AppLogKindName(2))) << conn.LastError().toStdString();
+    const QString stored = h.storable ? h.text : FitLatin2(h.text, 65535);
     auto logs = conn.Select(Sql("SELECT msg FROM logs WHERE location_id = %1", {id}));
     auto appLogs = conn.Select("SELECT data FROM ledvik_logs WHERE kind = 'operation' ORDER BY id DESC LIMIT 1");
     ASSERT_TRUE(logs && appLogs);
-    if (h.storable) {
-      ASSERT_EQ(logs->RowCount(), 1);
-      EXPECT_EQ(logs->GetRow(0)->GetField(0)->AsString(), h.text);
-      ASSERT_EQ(appLogs->RowCount(), 1);
-      EXPECT_EQ(appLogs->GetRow(0)->GetField(0)->AsString(), h.text);
-    } else {
-      EXPECT_EQ(logs->RowCount(), 0);
-      EXPECT_TRUE(operatorError.contains("\"msg\" mező")) << operatorError.toStdString();
-      EXPECT_TRUE(appError.contains("\"data\" mező")) << appError.toStdString();
-    }
+    ASSERT_EQ(logs->RowCount(), 1);
+    EXPECT_EQ(logs->GetRow(0)->GetField(0)->AsString(), stored);
+    ASSERT_EQ(appLogs->RowCount(), 1);
+    EXPECT_EQ(appLogs->GetRow(0)->GetField(0)->AsString(), stored);
   }
-  int storable = 0;
-  for (const test::HostileText& h : test::HostileTexts()) storable += h.storable ? 1 : 0;
-  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM logs"), QString::number(storable));
-  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE kind = 'operation'"), QString::number(storable));
+  EXPECT_EQ(FitLatin2(QStringLiteral("€ 日本 ∑ ő"), 7), QStringLiteral("? ?? ? "));
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM logs"), QString::number(texts.size()));
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE kind = 'operation'"), QString::number(texts.size()));
+  // A program name longer than its column is cut as well.
+  EXPECT_TRUE(WriteOperatorLog(conn, settings, "x", QString(60, u'p') + "ő"));
+  EXPECT_EQ(db->Scalar("SELECT CHAR_LENGTH(program) FROM logs ORDER BY id DESC LIMIT 1"), "50");
+  // A failure is the caller's to see.
+  db->Exec("RENAME TABLE logs TO logs_away");
+  EXPECT_FALSE(WriteOperatorLog(conn, settings, "elveszne", "chng_invoice"));
+  db->Exec("RENAME TABLE logs_away TO logs");
+  EXPECT_FALSE(WriteOperatorLog("nincs kapcsolat", "chng_invoice"));  // no shared connection
 }
 
 TEST_F(ProgramLogsTest, ActiveClientGroupsByName) {

@@ -243,6 +243,17 @@ TEST_F(SettingsTest, SettingStoredWithAnEntityCanBeChanged) {
   s.GetSetting("SzolgCim1").SetValue("e");  // and again, from the value this copy wrote
   s.Save("SzolgCim1");
   EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'SzolgCim1'"), "e");
+  // A value this copy saves with an entity in it ("&amp;" reads "&") can
+  // be changed again in the same copy, and is not written twice unchanged.
+  s.GetSetting("SzolgCim1").SetValue("f &amp; g");
+  s.Save("SzolgCim1");
+  EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'SzolgCim1'"), "f &amp; g");
+  const qint64 sent = conn.StatementCount();
+  s.Save("SzolgCim1");
+  EXPECT_EQ(conn.StatementCount(), sent);
+  s.GetSetting("SzolgCim1").SetValue("h");
+  s.Save("SzolgCim1");
+  EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'SzolgCim1'"), "h");
   // Another copy's change since the load still wins.
   db->Exec("UPDATE settings SET param_value = 'u &amp; v' WHERE param_name = 'SzolgCim2'");
   s.GetSetting("SzolgCim2").SetValue("z");

@@ -57,9 +57,9 @@ QString Argv0(qint64 pid) {
   return QString::fromLocal8Bit(f.readAll().split('\0').value(0));
 }
 
-// Test programs are the live copies here, so parallel suites keep each
-// other's tunnels.
-const QString kTestPrefix = QStringLiteral("core_");
+// The stand-in for a live program copy: a shell under a program file of its
+// own, which the sweep is told is the program.
+const QString kCopyProgram = QStringLiteral("ledvik_copy");
 
 // An instance number no other test process uses.
 QString Instance(int n) { return QString::number(900000 + (getpid() % 50000) * 10 + n); }
@@ -71,7 +71,10 @@ class TunnelTest : public ::testing::Test {
     QFile key(tmp.filePath(QStringLiteral("installation_key")));
     ASSERT_TRUE(key.open(QIODevice::WriteOnly));
     key.write("-----BEGIN OPENSSH PRIVATE KEY-----\nnot a real key\n");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/bash"), CopyProgram()));
+    ASSERT_TRUE(QFile::setPermissions(CopyProgram(), QFile::ReadOwner | QFile::ExeOwner));
   }
+  QString CopyProgram() const { return tmp.filePath(kCopyProgram); }
   TunnelSettings Settings(int n) const {
     TunnelSettings s;
     s.dataFolder = tmp.filePath(QStringLiteral("Nodrel"));
@@ -83,7 +86,7 @@ class TunnelTest : public ::testing::Test {
     s.serverDatabasePort = 3306;
     s.serverAgentPort = 5011;
     s.firstDatabasePort = 10000;
-    s.clientPrefix = kTestPrefix;
+    s.clientPrograms = {CopyProgram()};
     return s;
   }
   QTemporaryDir tmp;
@@ -193,22 +196,21 @@ TEST_F(TunnelTest, KeyCopyMadeAgainUnlessOwnerOnly) {
 TEST(TunnelNames, ProcessNameTests) {
   struct Case {
     const char* name;
-    bool own, tunnel, client;
+    bool own, tunnel;
     const char* tag;
   };
   const Case cases[] = {
-      {"nodrel_tunnel4711", true, true, false, "4711"},
-      {"NODREL_TUNNEL4711", true, true, false, "4711"},
-      {"nodrel_tunnel4712", false, true, false, "4712"},
-      {"ledvik", false, false, true, ""},
-      {"Ledvik-8.46", false, false, true, "LEDVIK-8.46"},
-      {"ssh", false, false, false, "SSH"},
+      {"nodrel_tunnel4711", true, true, "4711"},
+      {"NODREL_TUNNEL4711", true, true, "4711"},
+      {"nodrel_tunnel4712", false, true, "4712"},
+      {"ledvik", false, false, ""},
+      {"Ledvik-8.46", false, false, "LEDVIK-8.46"},
+      {"ssh", false, false, "SSH"},
   };
   for (const Case& c : cases) {
     const QString name = QString::fromLatin1(c.name);
     EXPECT_EQ(IsOwnTunnelProcess(name, QStringLiteral("4711")), c.own) << c.name;
     EXPECT_EQ(IsTunnelProcess(name), c.tunnel) << c.name;
-    EXPECT_EQ(IsClientProcess(name), c.client) << c.name;
     if (c.tunnel) {
       EXPECT_EQ(TunnelInstanceTag(name), QString::fromLatin1(c.tag)) << c.name;
     }
@@ -302,9 +304,20 @@ TEST(TunnelSweep, WhichTunnelIsStale) {
   s.dataFolder = QStringLiteral("/home/op/.local/share/Nodrel");
   s.instance = QStringLiteral("42");
   const qint64 me = 1000, self = 700;
-  const ProcessEntry init{1, 0, 0, 0, 1, QStringLiteral("/sbin/init"), QStringLiteral("init")};
-  const ProcessEntry copy{600, 1, me, me, 5, QStringLiteral("/usr/bin/ledvik"), QStringLiteral("ledvik")};
-  const ProcessEntry shell{602, 1, me, me, 5, QStringLiteral("/bin/bash"), QStringLiteral("bash")};
+  s.clientPrograms = {QStringLiteral("/opt/ledvik/bin/ledvik")};
+  const QString program = s.clientPrograms.front();
+  const ProcessEntry init{1, 0, 0, 0, 1, QStringLiteral("/sbin/init"), QStringLiteral("init"), QString()};
+  const ProcessEntry copy{600, 1, me, me, 5, QStringLiteral("/usr/bin/ledvik"), QStringLiteral("ledvik"), program};
+  const ProcessEntry shell{602, 1, me, me, 5, QStringLiteral("/bin/bash"), QStringLiteral("bash"),
+                           QStringLiteral("/usr/bin/bash")};
+  // A copy started under a name of its own (a link, "exec -a"), one whose
+  // file an update replaced, and a shell named as a copy would be.
+  const ProcessEntry renamed{604, 1, me, me, 5, QStringLiteral("/home/op/bin/szamlazo"), QStringLiteral("szamlazo"),
+                             program};
+  const ProcessEntry updated{605, 1, me, me, 5, QStringLiteral("ledvik"), QStringLiteral("ledvik"),
+                             program + QStringLiteral(" (deleted)")};
+  const ProcessEntry impostor{606, 1, me, me, 5, QStringLiteral("LEDVIK"), QStringLiteral("LEDVIK"),
+                              QStringLiteral("/usr/bin/bash")};
   const QString folder = s.dataFolder + QLatin1Char('/');
   struct Case {
     const char* what;
@@ -320,6 +333,9 @@ TEST(TunnelSweep, WhichTunnelIsStale) {
       {"parent gone from the list", folder + "nodrel_tunnel43", me, me, 603, nullptr, true},
       {"a live copy's, this instance", folder + "nodrel_tunnel42", me, me, 600, &copy, false},
       {"a live copy's, another instance", folder + "nodrel_tunnel43", me, me, 600, &copy, false},
+      {"a live copy's started under another name", folder + "nodrel_tunnel43", me, me, 604, &renamed, false},
+      {"a live copy's whose file was updated", folder + "nodrel_tunnel43", me, me, 605, &updated, false},
+      {"adopted by a shell named as a copy", folder + "nodrel_tunnel43", me, me, 606, &impostor, true},
       {"this process's own", folder + "nodrel_tunnel42", me, me, self, nullptr, false},
       {"another user's orphan", folder + "nodrel_tunnel43", 1001, 1001, 1, &init, false},
       {"run as another effective user", folder + "nodrel_tunnel43", me, 0, 1, &init, false},
@@ -329,7 +345,8 @@ TEST(TunnelSweep, WhichTunnelIsStale) {
       {"an ssh of the data folder", folder + "ssh", me, me, 1, &init, false},
   };
   for (const Case& c : cases) {
-    const ProcessEntry p{900, c.parentPid, c.uid, c.euid, 7, c.path, c.path.section(QLatin1Char('/'), -1)};
+    const ProcessEntry p{900, c.parentPid, c.uid, c.euid, 7, c.path, c.path.section(QLatin1Char('/'), -1),
+                         QStringLiteral("/usr/bin/ssh")};
     EXPECT_EQ(IsStaleTunnel(p, c.parent, s, me, self), c.stale) << c.what;
   }
 }
@@ -361,13 +378,14 @@ class Spawned {
     shell.waitForFinished();
     return Started(shell.readAll(), argv0);
   }
-  // A live program copy named owner whose child's argv[0] is argv0.
-  qint64 Owned(const QString& owner, const QString& argv0, QProcess** ownerProcess = nullptr) {
+  // A process of the program file program, started under the name owner,
+  // whose child's argv[0] is argv0.
+  qint64 Owned(const QString& program, const QString& owner, const QString& argv0, QProcess** ownerProcess = nullptr) {
     auto shell = std::make_unique<QProcess>();
     shell->start(QStringLiteral("/bin/bash"),
-                 {QStringLiteral("-c"), QStringLiteral("exec -a %1 /bin/bash -c \"exec -a '%2' /bin/sleep 300 "
+                 {QStringLiteral("-c"), QStringLiteral("exec -a %1 %3 -c \"exec -a '%2' /bin/sleep 300 "
                                                        "</dev/null >/dev/null 2>&1 & echo \\$!; wait\"")
-                                            .arg(owner, argv0)});
+                                            .arg(owner, argv0, program)});
     shell->waitForReadyRead(10000);
     const qint64 pid = Started(shell->readLine(), argv0);
     if (ownerProcess) *ownerProcess = shell.get();
@@ -391,19 +409,22 @@ TEST_F(TunnelTest, StaleSweepEndsOnlyTunnelsWithoutALiveOwner) {
   auto tunnel = [&](int n) { return s.dataFolder + QStringLiteral("/nodrel_tunnel") + Instance(n); };
   Spawned spawned;
   QProcess* owner = nullptr;
-  // A live program copy (started with "/instance=" or not) owning a tunnel.
-  const qint64 ownedPid = spawned.Owned(QStringLiteral("core_fake_owner"), tunnel(4), &owner);
+  // A live program copy (started with "/instance=" or not) owning a tunnel,
+  // under a name that is not the program's.
+  const qint64 ownedPid = spawned.Owned(CopyProgram(), QStringLiteral("szamlazo"), tunnel(4), &owner);
+  // Another program named as the program is: no copy, so its tunnel is stale.
+  const qint64 impostorPid = spawned.Owned(QStringLiteral("/bin/bash"), QStringLiteral("ledvik_copy"), tunnel(3));
   // A tunnel whose owner has exited.
   const qint64 orphanPid = spawned.Orphan(tunnel(5));
   // A live copy's tunnel under this very instance number (both copies were
   // given the same "/instance="): a live copy's, so it stays.
-  const qint64 sameInstancePid = spawned.Owned(QStringLiteral("core_fake_mine"), tunnel(6));
+  const qint64 sameInstancePid = spawned.Owned(CopyProgram(), QStringLiteral("ledvik"), tunnel(6));
   // This instance's own tunnel left from a crashed run.
   const qint64 ownOldPid = spawned.Orphan(tunnel(6));
 
   TPLinkConnection sweep(s);
   const QList<qint64> ended = sweep.KillStaleTunnels();
-  EXPECT_TRUE(WaitFor([&] { return !Alive(orphanPid) && !Alive(ownOldPid); }));
+  EXPECT_TRUE(WaitFor([&] { return !Alive(orphanPid) && !Alive(ownOldPid) && !Alive(impostorPid); }));
   EXPECT_TRUE(Alive(ownedPid));
   EXPECT_TRUE(Alive(sameInstancePid));
   EXPECT_FALSE(ended.contains(ownedPid) || ended.contains(sameInstancePid));

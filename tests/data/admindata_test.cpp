@@ -4,7 +4,11 @@
 // deletion of every invoice.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "core/Constants.h"
 #include "data/MySQLHandler.h"
@@ -83,21 +87,87 @@ TEST_F(AdminDataTest, RestorePointMadeAndRestoredThroughTheAgent) {
   EXPECT_EQ(Scalar("SELECT work_flag FROM inv_restore_points WHERE id = " + first), QStringLiteral("noop"));
 }
 
+// The in-database scheme: a row with the newest invoice's date and number,
+// the user, the comment and the day it was made; no order to the agent.
+TEST_F(AdminDataTest, LegacyRestorePointIsARowOfItsOwnScheme) {
+  const int connections = agent.Connections();
+  ASSERT_TRUE(handler->AddRestorePointLegacy(QStringLiteral("régi séma")));
+  db->Exec("INSERT INTO inv_main_header (inv_nr, keltdatum) VALUES (50, '2024-05-09'), (7, '2024-05-10'), "
+           "(12, '2024-05-10')");
+  ASSERT_TRUE(handler->AddRestorePointLegacy(QStringLiteral("második")));
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT_WS('|', datum, num, uname, comment, version) ORDER BY id) "
+                   "FROM inv_restore_points"),
+            QStringLiteral("1899-12-30|0|kovacs|régi séma|0,2024-05-10|12|kovacs|második|0"));
+  EXPECT_EQ(agent.Connections(), connections);
+  // The day it was made: created on this layout, datum_cr on the old one.
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_restore_points WHERE DATE(created) = CURDATE()"), "2");
+  db->Exec("ALTER TABLE inv_restore_points ADD COLUMN datum_cr DATE");
+  ASSERT_TRUE(handler->AddRestorePointLegacy(QStringLiteral("harmadik")));
+  EXPECT_EQ(Scalar("SELECT datum_cr = CURDATE() FROM inv_restore_points WHERE comment = 'harmadik'"), "1");
+  // Points of this scheme are not the agent's: its list leaves them out.
+  TRowList points;
+  ASSERT_TRUE(handler->LoadRestorePoints(&points));
+  EXPECT_TRUE(points.empty());
+  // A newest invoice that cannot be read makes no point.
+  db->Exec("RENAME TABLE inv_main_header TO inv_main_header_away");
+  EXPECT_FALSE(handler->AddRestorePointLegacy(QStringLiteral("negyedik")));
+  db->Exec("RENAME TABLE inv_main_header_away TO inv_main_header");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_restore_points"), "3");
+}
+
 TEST_F(AdminDataTest, UnfinishedOrdersAnswerFalseAndStayUnlisted) {
   agent.SetRestoreHook({});  // an agent that never gets done
   handler->FRestorePointWaitMs = 200;
   EXPECT_FALSE(handler->AddRestorePoint(QStringLiteral("silent")));
   EXPECT_EQ(Scalar("SELECT work_flag FROM inv_restore_points"), QStringLiteral("backup"));
 
-  // Local mode orders nothing at all.
+  // Local mode orders nothing from the agent: the program serves it itself.
+  QTemporaryDir data;
+  SetDataFolder(data.path());
   Program().localMode = true;
   const int before = agent.Connections();
-  EXPECT_FALSE(handler->AddRestorePoint(QStringLiteral("local")));
+  EXPECT_TRUE(handler->AddRestorePoint(QStringLiteral("local")));
   EXPECT_EQ(agent.Connections(), before);
+  SetDataFolder(QString());
 
   TRowList points;
   ASSERT_TRUE(handler->LoadRestorePoints(&points));
-  EXPECT_TRUE(points.empty());
+  ASSERT_EQ(points.size(), 1u);  // only the point that was served
+  EXPECT_EQ(points[0]->GetField(3)->AsString(), QStringLiteral("local"));
+}
+
+// Local mode has no agent: the program dumps the database itself into the
+// data folder (owner only), restores from that dump, and the list of points
+// survives the restore. A point without its dump fails and stays listed.
+TEST_F(AdminDataTest, InLocalModeTheProgramServesRestorePointsItself) {
+  QTemporaryDir data;
+  SetDataFolder(data.path());
+  Program().localMode = true;
+  db->Exec("INSERT INTO inv_main_header (inv_nr, keltdatum, client_name) VALUES (1, '2024-05-10', 'Kiss Árpád')");
+  ASSERT_TRUE(handler->AddRestorePoint(QStringLiteral("helyi")));
+  const QString id = Scalar("SELECT max(id) FROM inv_restore_points");
+  EXPECT_EQ(Scalar("SELECT work_flag FROM inv_restore_points WHERE id = " + id), "noop");
+  EXPECT_TRUE(agent.Commands().isEmpty());
+  const QString folder = QDir(data.path()).filePath("restore_points");
+  const QString dump = QDir(folder).filePath(db->name() + "_" + id + ".sql");
+  ASSERT_TRUE(QFileInfo::exists(dump));
+  EXPECT_EQ(QFile::permissions(dump) & 0x0077, 0);  // no group or other bits
+  EXPECT_EQ(QFile::permissions(folder) & 0x0077, 0);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(dump).fileName()});
+
+  db->Exec("INSERT INTO inv_main_header (inv_nr, keltdatum) VALUES (2, '2024-05-11')");
+  db->Exec("UPDATE inv_main_header SET client_name = 'más' WHERE inv_nr = 1");
+  ASSERT_TRUE(handler->AddRestorePoint(QStringLiteral("később")));
+  ASSERT_TRUE(handler->RestoreToPoint(id.toInt()));
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(inv_nr, ':', client_name) FROM inv_main_header"), "1:Kiss Árpád");
+  TRowList points;
+  ASSERT_TRUE(handler->LoadRestorePoints(&points));
+  EXPECT_EQ(points.size(), 2u);  // the later point is still there
+
+  QFile::remove(dump);
+  EXPECT_FALSE(handler->RestoreToPoint(id.toInt()));
+  EXPECT_EQ(Scalar("SELECT work_flag FROM inv_restore_points WHERE id = " + id), "noop");
+  SetDataFolder(QString());
 }
 
 TEST_F(AdminDataTest, ReleaseNotesAreWrittenOncePerVersion) {

@@ -163,7 +163,12 @@ TEST_F(FinalizeRunTest, ARestorePointWithoutTheAgentAnswersFalse) {
   bool made = true;
   EXPECT_NO_THROW(made = handler->MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás előtt"), 1));
   EXPECT_FALSE(made);
-  EXPECT_FALSE(handler->MakeRestorePoint(QStringLiteral("x"), 0));
+  EXPECT_FALSE(handler->MakeRestorePoint(QStringLiteral("x"), 2));  // no such scheme
+  // The in-database scheme needs no agent: its row is the point.
+  EXPECT_TRUE(handler->MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás előtt"), 0));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_restore_points WHERE version = 0 "
+                  "AND comment LIKE 'Automatikus ment%s el%'"),
+            1);
   Program().tunnelAgentPort = previous;
 }
 

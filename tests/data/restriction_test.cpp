@@ -50,18 +50,42 @@ TEST_F(RestrictionTest, ReactivationByContractNumber) {
   const int client = Client("Kiss Anna");
   const int first = Location(client, "2001", "disabled");
   const int second = Location(client, "2001", "notice");
+  ASSERT_NE(first, second);
   db->Exec("UPDATE locations SET billing_omit = 1");
   EXPECT_TRUE(handler->ReactivateLocations({"9999", "2001"}));  // an unknown number is passed over
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(status, billing_omit, last_mod_user)) FROM locations"),
             "installed0kovacs,installed0kovacs");
-  // Shared by two contracts: both change, the first found is archived, announced and logged.
-  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(location_no, status)) FROM locations2"),
-            QStringLiteral("%1disabled").arg(first));
-  EXPECT_EQ(agent.Notices(), QStringList{QStringLiteral("locations %1").arg(first)});
-  EXPECT_EQ(Scalar("SELECT CONCAT(location_id, msg) FROM logs"),
-            QStringLiteral("%1 user2001 felhasználó szolgáltatása újra lett aktiválva, mivel rendezte a tartozását.")
-                .arg(first));
-  EXPECT_NE(first, second);
+  // Shared by two contracts: each is archived, logged and announced, so the
+  // network lets both through.
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(location_no, status) ORDER BY location_no) FROM locations2"),
+            QStringLiteral("%1disabled,%2notice").arg(first).arg(second));
+  EXPECT_EQ(agent.Notices(),
+            (QStringList{QStringLiteral("locations %1").arg(first), QStringLiteral("locations %1").arg(second)}));
+  const QString logged = QStringLiteral(" user2001 felhasználó szolgáltatása újra lett aktiválva, mivel rendezte a tartozását.");
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(location_id, msg) ORDER BY id SEPARATOR '|') FROM logs"),
+            QString::number(first) + logged + u'|' + QString::number(second) + logged);
+}
+
+// A contract of the number that cannot be archived leaves the number's other
+// contracts as they were too: nothing changed, logged or announced.
+TEST_F(RestrictionTest, ReactivationOfANumberIsWholeOrNothing) {
+  const int client = Client("Kiss Anna");
+  const int first = Location(client, "2101", "disabled");
+  const int second = Location(client, "2101", "notice");
+  const int other = Location(client, "2102", "notice");
+  db->Exec(QStringLiteral("CREATE TRIGGER archive_fails BEFORE INSERT ON locations2 FOR EACH ROW "
+                          "IF NEW.location_no = %1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'archive refused'; "
+                          "END IF")
+               .arg(second));
+  QStringList failed;
+  EXPECT_FALSE(handler->ReactivateLocations({"2101", "2102"}, &failed));
+  db->Exec("DROP TRIGGER archive_fails");
+  EXPECT_EQ(failed, QStringList{"2101"});
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(location_id, status) ORDER BY location_id) FROM locations"),
+            QStringLiteral("%1disabled,%2notice,%3installed").arg(first).arg(second).arg(other));
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(location_no) FROM locations2"), QString::number(other));
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(location_id) FROM logs"), QString::number(other));
+  EXPECT_EQ(agent.Notices(), QStringList{QStringLiteral("locations %1").arg(other)});
 }
 
 TEST_F(RestrictionTest, GraceDateIsStoredOnceAndLogged) {

@@ -351,8 +351,8 @@ TEST(ItemChangeLog, LinesOfChangedFieldsOnly) {
 TEST(DiscountItem, DisplayLines) {
   QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
   const QDateTime start(QDate(2024, 3, 1), QTime(10, 0));
-  const QString day = QLocale().toString(start.date(), QLocale::ShortFormat);
-  const QString end = QLocale().toString(QDate(2024, 6, 30), QLocale::ShortFormat);
+  const QString day = "2024.03.01";
+  const QString end = "2024.06.30";
   struct Case {
     const char* kind;
     int unit;

@@ -1,8 +1,12 @@
 #pragma once
 // A month's generation run of the automatic-invoicing window for every
-// client group, driven tick by tick as its timer would (at most 500 ticks).
+// client group, driven tick by tick as its timer would (at most 500 ticks),
+// and the finalisation of every cached invoice through the window.
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QDate>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "invoicing/AutoInvForm.h"
@@ -19,6 +23,19 @@ inline void GenerateMonth(TAutoInvForm& form, const QDate& month) {
     form.GenerateTimer->stop();
     form.GenerateTimerTimer();
   }
+}
+
+// Every cached invoice marked, the print page reached and the finalisation
+// run; every one issued without a failure (why not goes to the message).
+inline void FinaliseMonth(TAutoInvForm& form, const QString& boxesSoFar) {
+  const int cached = form.InvoiceCount();
+  form.ShowPreviewPage();
+  form.pmPrintAllClick();
+  form.btnNext2Click();
+  ASSERT_EQ(form.PageControl1->currentWidget(), form.tsPrint) << boxesSoFar.toStdString();
+  form.btnStartPrintPreprareClick();
+  EXPECT_TRUE(form.LastFinalisation().failures.isEmpty()) << form.LastFinalisation().failures.join('|').toStdString();
+  EXPECT_EQ(form.LastFinalisation().issued, cached);
 }
 
 }  // namespace ledvik::test

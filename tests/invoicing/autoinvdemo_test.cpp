@@ -72,14 +72,8 @@ TEST(AutoInvDemo, AMonthGeneratedFinalisedAndPrintedToPdf) {
     };
     test::GenerateMonth(form, QDate::currentDate());
     ASSERT_GT(form.InvoiceCount(), 0);
-    const int cached = form.InvoiceCount();
-    form.ShowPreviewPage();
-    form.pmPrintAllClick();
-    form.btnNext2Click();
-    ASSERT_EQ(form.PageControl1->currentWidget(), form.tsPrint) << boxes.Texts().join('|').toStdString();
-    form.btnStartPrintPreprareClick();
-    EXPECT_TRUE(form.LastFinalisation().failures.isEmpty()) << form.LastFinalisation().failures.join('|').toStdString();
-    EXPECT_EQ(form.LastFinalisation().issued, cached);
+    test::FinaliseMonth(form, boxes.Texts().join('|'));
+    if (HasFatalFailure()) return;
     if (form.gbNormal->isEnabled()) form.btnPrintNormalClick();
     if (form.gbCsekk->isEnabled()) form.btnPrintCsekkClick();
   }

@@ -98,6 +98,54 @@ TEST_F(AutoInvFinalizeTest, AnInvoiceDatedYesterdayStopsTheStep) {
   EXPECT_EQ(form->PageControl1->currentWidget(), form->tsView);
 }
 
+// Marked invoices all of company clients without a tax number: the warning
+// names them and the step goes no further (no other box, nothing prepared).
+TEST_F(AutoInvFinalizeTest, OnlyCompanyInvoicesWithoutATaxNumberStopTheStep) {
+  auto form = Generated(2);
+  db->Exec("UPDATE clients SET client_type = 'company', tax_nr = ' ' WHERE id IN (1, 2)");
+  form->pmPrintAllClick();
+  form->btnNext2Click();
+  const QStringList warnings = boxes.Texts(BoxKind::Warning);
+  ASSERT_EQ(warnings.size(), 1) << boxes.Texts().join('|').toStdString();
+  EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("A kiválasztott számlák között 2 darab olyan számla is szerepel")))
+      << warnings[0].toStdString();
+  EXPECT_EQ(warnings[0].count(QStringLiteral("Partner adószáma nincs kitöltve!")), 2);
+  EXPECT_TRUE(dialogs.isEmpty());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_prepared_temp"), 0);
+  EXPECT_EQ(form->PageControl1->currentWidget(), form->tsView);
+  EXPECT_EQ(Issued(), 0);
+}
+
+// The cover sheet: flag 1 always, flag 2 never (a postal name or not), else
+// only for a normal invoice with a postal name or address not covered yet,
+// when the postal address does not go on the invoice itself.
+TEST_F(AutoInvFinalizeTest, CoverSheetFollowsItsFlag) {
+  const struct {
+    const char* what;
+    int flag, printed, kind, postAddrOnInvoice;
+    const char* postalName;
+    bool needed;
+  } cases[] = {
+      {"postal name", 0, 0, kInvoiceNormal, 0, "Posta Név", true},
+      {"flag 2 with a postal name", 2, 0, kInvoiceNormal, 0, "Posta Név", false},
+      {"flag 1 without a postal name", 1, 0, kInvoiceNormal, 1, "", true},
+      {"no postal name", 0, 0, kInvoiceNormal, 0, " ", false},
+      {"printed already", 0, 1, kInvoiceNormal, 0, "Posta Név", false},
+      {"postal address on the invoice", 0, 0, kInvoiceNormal, 1, "Posta Név", false},
+      {"a receipt", 1, 0, kInvoicePayIn, 0, "Posta Név", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings->GetSetting(QStringLiteral("SzolgPostAddrOnInvoice")).SetValue(QString::number(c.postAddrOnInvoice));
+    TInvoice invoice;
+    invoice.FCoverSheetFlag = c.flag;
+    invoice.FCoverSheet = c.printed;
+    invoice.FKind = c.kind;
+    invoice.FPostalName = QString::fromUtf8(c.postalName);
+    EXPECT_EQ(CoverSheetNeeded(invoice, *settings), c.needed);
+  }
+}
+
 TEST_F(AutoInvFinalizeTest, AMarkedInvoiceHiddenByAFilterIsFinalised) {
   auto form = Generated(3);
   form->pmPrintAllClick();

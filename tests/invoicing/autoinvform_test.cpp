@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -25,6 +26,7 @@
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/AutoInvRun.h"
 #include "invoicing/InvoicingWindows.h"
+#include "ui/FormPlacement.h"
 #include "ui/MainForm.h"
 #include <QAction>
 #include <QMdiArea>
@@ -243,8 +245,17 @@ TEST_F(AutoInvFormTest, TheStoredLayout) {
     EXPECT_EQ(h->sortIndicatorSection(), c.header.isEmpty() ? 0 : 1);
     EXPECT_EQ(h->sectionSize(2), c.width2 > 0 ? c.width2 : h->fontMetrics().horizontalAdvance("Név és cím") + 15);
     EXPECT_EQ(h->sectionSize(0), 60);
-    if (c.geometry.isValid())
-      EXPECT_EQ(form.geometry(), c.geometry);
+    // The stored bounds, pulled onto the (small, offscreen) screen as far as
+    // the window's smallest size lets them.
+    if (c.geometry.isValid()) {
+      EXPECT_GE(form.y(), 0);
+      EXPECT_LE(form.y(), c.geometry.y());
+      EXPECT_GE(form.x(), 0);
+      EXPECT_LE(form.x(), c.geometry.x());
+      EXPECT_GE(form.height(), std::min(c.geometry.height(), form.screen()->availableGeometry().height()));
+      const QRect area = form.screen()->availableGeometry();
+      if (c.geometry.width() <= area.width()) EXPECT_EQ(form.geometry(), ClampedRect(c.geometry, area));
+    }
     else
       EXPECT_NE(form.width(), 1000);  // the bounds are left as they are
   }
@@ -256,6 +267,12 @@ TEST_F(AutoInvFormTest, SearchFiltersFromTheThirdCharacterAndMarksReachHiddenRow
   form->btnStartClick();
   Ticks(*form);
   ASSERT_EQ(form->InvoiceCount(), 8);
+  const auto names = [&] {
+    QStringList out;
+    for (int i = 0; i < form->Proxy().rowCount(); ++i) out << form->Proxy().index(i, kColName).data().toString();
+    return out;
+  };
+  const QStringList sorted = names();
   // "K-1" typed: two characters show in the search line and filter nothing.
   EXPECT_TRUE(form->vstViewKeyDown(Qt::Key_K, u'k', true));
   EXPECT_TRUE(form->vstViewKeyDown(Qt::Key_Minus, u'-', true));
@@ -286,6 +303,7 @@ TEST_F(AutoInvFormTest, SearchFiltersFromTheThirdCharacterAndMarksReachHiddenRow
   EXPECT_TRUE(form->FormShortCut());
   EXPECT_TRUE(form->pSearch->isHidden());
   EXPECT_EQ(form->VisibleCount(), 8);
+  EXPECT_EQ(names(), sorted);  // the found row went back to its place
   form->FocusFilter(form->vstFilter->topLevelItem(kFilterCompany));
   EXPECT_EQ(form->VisibleCount(), 2);
   EXPECT_TRUE(form->FormShortCut());

@@ -124,7 +124,6 @@ TunnelSettings LoopbackSshd::ProgramTunnelTo(int databasePort, int agentPort) co
   s.knownHostsFile = KnownHostsFile();
   s.serverDatabasePort = databasePort;
   s.serverAgentPort = agentPort;
-  s.clientPrefix = QStringLiteral("core_");  // parallel test programs keep each other's tunnels
   s.firstDatabasePort = FirstLocalPort();
   return s;
 }

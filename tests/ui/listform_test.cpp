@@ -208,6 +208,12 @@ struct ListFixture : ::testing::Test {
     area.show();
     form->tLoadStartTimer();
   }
+  // The widest text of a column as the list draws it.
+  int Widest(int column) {
+    int widest = 0;
+    for (const QString& t : Column(column)) widest = std::max(widest, form->vsList->fontMetrics().horizontalAdvance(t));
+    return widest;
+  }
   QStringList Column(int column) {
     QStringList texts;
     QAbstractItemModel* m = form->vsList->model();
@@ -253,11 +259,15 @@ TEST_F(ListFixture, HeaderIsStoredAndRestoredPerUser) {
     } else if (QString(c.stored).startsWith("2,")) {
       EXPECT_EQ(header->sortIndicatorSection(), 2);
       EXPECT_EQ(header->sectionSize(1), 130);
-      EXPECT_EQ(header->sectionSize(2), 90);  // the window's own width
+      // Not stored: the window's own width, widened to its contents at the load.
+      EXPECT_GE(header->sectionSize(2), 90);
+      EXPECT_GE(header->sectionSize(2), Widest(2));
       EXPECT_FALSE(header->isSectionHidden(3));
     } else {
       EXPECT_EQ(header->sortIndicatorSection(), 0);
-      EXPECT_EQ(header->sectionSize(1), header->fontMetrics().horizontalAdvance("Név") + 15);
+      // No stored width: the names whole, not the caption's width.
+      EXPECT_GE(header->sectionSize(1), Widest(1));
+      EXPECT_GT(header->sectionSize(1), header->fontMetrics().horizontalAdvance("Név") + 15);
     }
     EXPECT_TRUE(header->isSectionHidden(0));
     form->close();
@@ -393,6 +403,21 @@ TEST_F(ListFixture, TypeAheadNeedsThreeCharactersAndSkipsTheIdColumn) {
   EXPECT_TRUE(form->pSearch->isHidden());
   form->tSearchTimer();
   EXPECT_EQ(form->vsList->model()->rowCount(), 5);
+}
+
+// After a type-ahead search and Esc the rows that come back stand in the
+// list's order again, not below the one that was found.
+TEST_F(ListFixture, RowsBackFromASearchStandInTheListsOrder) {
+  Open();
+  form->vsList->header()->setSortIndicator(1, Qt::DescendingOrder);
+  form->Sort();
+  const QStringList sorted = Column(1);
+  Type("alf");
+  form->tSearchTimer();
+  EXPECT_EQ(Column(1), QStringList{"alfa zrt."});
+  Key(Qt::Key_Escape);
+  form->tSearchTimer();
+  EXPECT_EQ(Column(1), sorted);
 }
 
 TEST_F(ListFixture, HeldCtrlVPastesOnceUntilReleased) {

@@ -83,3 +83,42 @@ TEST_F(HeaderFixture, UnreadablePositionStopsAndOtherBadItemsFallBack) {
   EXPECT_EQ(header.ColumnWidth(1), 90);
   EXPECT_THROW(header.ApplyText("0,ascending,0=a,1=1,1,1,10,10"), ConversionError);
 }
+
+// A column with no stored width takes its contents' width at the first load
+// (at most the limit); a stored width is the operator's and stays.
+TEST_F(HeaderFixture, UnsizedColumnsFitTheirContentsAtTheFirstLoadStoredOnesStay) {
+  const QString longName = "Dunapart Hálózati és Kábeltelevíziós Szolgáltató Korlátolt Felelősségű Társaság";
+  const auto load = [&] {
+    model.setRowCount(0);
+    model.appendRow({new QStandardItem("1"), new QStandardItem("Kiss Árpád Gyula és neje"),
+                     new QStandardItem("12 345 678,00 Ft"), new QStandardItem(longName)});
+  };
+  header.ApplyText("");
+  const int captionWidth = header.ColumnWidth(1);
+  FitUnsizedColumns(&view, 300);  // no rows yet: nothing to measure, still to do
+  EXPECT_EQ(header.ColumnWidth(1), captionWidth);
+  load();
+  FitUnsizedColumns(&view, 300);
+  EXPECT_GT(header.ColumnWidth(1), view.fontMetrics().horizontalAdvance("Kiss Árpád Gyula és neje"));
+  EXPECT_GT(header.ColumnWidth(2), captionWidth);
+  EXPECT_EQ(header.ColumnWidth(3), 300);  // the limit
+  header.SetColumnWidth(1, 40);
+  load();
+  FitUnsizedColumns(&view, 300);  // once only: the operator's narrowing stays
+  EXPECT_EQ(header.ColumnWidth(1), 40);
+
+  // A stored text for two columns: those keep their widths, the rest fit.
+  QStandardItemModel other(0, 4);
+  other.setHorizontalHeaderLabels({"Azonosító", "Név", "Összeg", "Megjegyzés"});
+  QTreeView second;
+  second.setModel(&other);
+  second.header()->setStretchLastSection(false);
+  TListHeader stored(second.header());
+  stored.ApplyText("0,ascending,0=0,1=1,1,1,50,60");
+  other.appendRow({new QStandardItem("1"), new QStandardItem("Kiss Árpád Gyula és neje"),
+                   new QStandardItem("12 345 678,00 Ft"), new QStandardItem(longName)});
+  FitUnsizedColumns(&second, 300);
+  EXPECT_EQ(stored.ColumnWidth(0), 50);
+  EXPECT_EQ(stored.ColumnWidth(1), 60);
+  EXPECT_EQ(stored.ColumnWidth(3), 300);
+}

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
+#include "ui/FormPlacement.h"
 #include "ui/MainForm.h"
 #include "ui/NewsForm.h"
 #include "ui/StartUp.h"
@@ -344,6 +346,40 @@ TEST_F(MainFormTest, ToolbarButtonsFollowTheirEntries) {
     }
     EXPECT_TRUE(m.findChild<QToolButton*>("btnKilepes")->isEnabled());
   }
+}
+
+// A work window opens inside the visible area at its own size, leaves the
+// others where they are, a stored placement off the screen is pulled back,
+// and a maximised area stays maximised for the next window.
+TEST_F(MainFormTest, WorkWindowsOpenInsideTheAreaAndKeepAMaximisedAreaMaximised) {
+  LogIn("xe");
+  TMainForm m;
+  m.resize(1000, 700);
+  m.show();
+  m.ApplyMenuRights();
+  const QRect area = m.mdiArea->viewport()->rect();
+  QWidget* a = m.ShowWorkWindow("miPartnerek");
+  ASSERT_NE(a, nullptr);
+  auto* fa = qobject_cast<QMdiSubWindow*>(a->parentWidget());
+  ASSERT_NE(fa, nullptr);
+  EXPECT_TRUE(area.contains(fa->geometry())) << fa->x() << "," << fa->y();
+  ApplyBoundsText(a, "-300,5000,4000,200");
+  EXPECT_TRUE(area.contains(fa->geometry())) << fa->x() << "," << fa->y() << " " << fa->width();
+  fa->setGeometry(20, 30, 300, 200);
+
+  QWidget* b = m.ShowWorkWindow("miFolyoszamlak");
+  auto* fb = qobject_cast<QMdiSubWindow*>(b->parentWidget());
+  ASSERT_NE(fb, nullptr);
+  EXPECT_EQ(fa->geometry(), QRect(20, 30, 300, 200));  // the other keeps its place
+  EXPECT_FALSE(fa->isMaximized());
+  EXPECT_TRUE(area.contains(fb->geometry()));
+
+  fb->showMaximized();
+  m.ShowWorkWindow("miPartnerek");
+  EXPECT_TRUE(fa->isMaximized());
+  EXPECT_EQ(m.mdiArea->activeSubWindow(), fa);
+  EXPECT_EQ(ClampedRect(QRect(-50, -20, 100, 80), QRect(0, 0, 400, 300)), QRect(0, 0, 100, 80));
+  EXPECT_EQ(ClampedRect(QRect(350, 250, 900, 80), QRect(0, 0, 400, 300)), QRect(0, 220, 400, 80));
 }
 
 TEST_F(MainFormTest, PlacementIsReadClampedAndStoredAtShutDown) {

@@ -115,6 +115,10 @@ class MaintenanceTest : public test::SharedDatabaseTest<test::CreateProgramSchem
 TEST_F(MaintenanceTest, RestorePointsAreMadeListedAndRestored) {
   QPointer<TRestorePointsForm> form = new TRestorePointsForm(*handler);
   form->show();
+  // At its opening size every button's caption is whole.
+  for (QPushButton* b : {form->btnAddRestorePoint, form->btnRestore, form->btnClose})
+    EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+  EXPECT_GE(form->width(), 700);
   EXPECT_EQ(form->lbRestorePoints->count(), 0);
   form->tControlEnablerTimer();
   EXPECT_FALSE(form->btnRestore->isEnabled());

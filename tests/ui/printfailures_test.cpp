@@ -16,8 +16,9 @@
 namespace ledvik {
 namespace {
 
+// With the reason the status gives: these printers cannot be opened.
 const QString kPrintFailed =
-    "A nyomtatás során hiba lépett fel! Ellenőrizze a nyomtatót, és próbálja újra a nyomtatást!";
+    "A nyomtatás során hiba lépett fel! Ellenőrizze a nyomtatót, és próbálja újra a nyomtatást!\r\nOk: Nem elérhető";
 
 TEST(PrintFailures, TheLegalStatementsFailedPrintIsTheProgramsBox) {
   test::MessageBoxRecorder boxes;

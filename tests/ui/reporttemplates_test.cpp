@@ -179,6 +179,30 @@ std::function<QString(const QString&, int, int)> FromTable(const QHash<QString, 
   };
 }
 
+// Texts of one printed line (the same band on a page, at the same top) whose
+// drawn extents cross, as "object/object: text | text".
+QStringList OverlappingTexts(const report::PreparedReport& r) {
+  QStringList found;
+  for (int p = 0; p < r.pageCount(); ++p) {
+    const QList<report::PlacedItem>& items = r.pages[p].items;
+    for (int i = 0; i < items.size(); ++i) {
+      const QRectF a = report::drawnTextRect(items[i]);
+      if (a.isEmpty()) continue;
+      for (int j = i + 1; j < items.size(); ++j) {
+        if (items[j].band != items[i].band || qAbs(items[j].rect.top() - items[i].rect.top()) > 0.5) continue;
+        const QRectF b = report::drawnTextRect(items[j]);
+        if (b.isEmpty()) continue;
+        const QRectF both = a.intersected(b);
+        if (both.width() > 0.5 && both.height() > 0.5)
+          found << QStringLiteral("page %1 %2/%3: %4 | %5")
+                       .arg(p + 1)
+                       .arg(items[i].object, items[j].object, items[i].text, items[j].text);
+      }
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 TEST_F(ReportTemplatesTest, EveryTemplateIsCompiledIn) {
@@ -200,6 +224,9 @@ TEST_F(ReportTemplatesTest, InvoiceTemplatesAgainstEveryKind) {
       // Copies print no "eredeti" / "peldany"; the original does.
       const bool copy = name.endsWith("_M") || name == "MASOLATSZAMLA" || name.endsWith("_M51");
       EXPECT_EQ(b.asked.contains("eredeti"), !copy);
+      // Every text of a line stands clear of its neighbours ("1 alkalom" beside
+      // "6 000,00 Ft/alkalom").
+      EXPECT_EQ(OverlappingTexts(b.prepared), QStringList()) << what.toStdString();
       if (kind == InvoiceKind::MultiPage) EXPECT_GE(b.prepared.pageCount(), 2);
       else EXPECT_EQ(b.prepared.pageCount(), 1);
       // The cheque part stands on the first page only.
@@ -207,6 +234,21 @@ TEST_F(ReportTemplatesTest, InvoiceTemplatesAgainstEveryKind) {
         for (int p = 0; p < b.prepared.pageCount(); ++p)
           EXPECT_EQ(b.prepared.pages[p].find("Memo50") != nullptr, p == 0) << "page " << p + 1;
     }
+}
+
+TEST_F(ReportTemplatesTest, LongQuantityAndUnitPriceTextsStandClearOfEachOther) {
+  for (const QString& name : kInvoiceTemplates) {
+    SCOPED_TRACE(name.toStdString());
+    auto inv = test::FixtureInvoice(InvoiceKind::Cheque);
+    ASSERT_GE(inv->ItemCount(), 2);
+    inv->GetItem(0)->FQuantityText = QStringLiteral("1 alkalom");
+    inv->GetItem(0)->FUnitPriceText = QStringLiteral("6 000,00 Ft/alkalom");
+    inv->GetItem(1)->FQuantityText = QStringLiteral("12 alkalom");
+    inv->GetItem(1)->FUnitPriceText = QStringLiteral("-126 000,00 Ft/alkalom");
+    const Built b = BuildInvoice(name, *inv, name.toLower() + QStringLiteral("_alkalom"));
+    EXPECT_EQ(OverlappingTexts(b.prepared), QStringList());
+    EXPECT_TRUE(Squeezed(b.pdfText).contains(QStringLiteral("6000,00Ft/alkalom"))) << b.pdfText.toStdString();
+  }
 }
 
 TEST_F(ReportTemplatesTest, TheChequesQrAndTheNumbersBarcodeReadBack) {

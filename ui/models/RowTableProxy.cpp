@@ -21,6 +21,9 @@ void TRowTableProxy::SetSearch(const QString& upperSearch) {
 
 void TRowTableProxy::Refilter() {
   invalidateFilter();
+  // Without dynamic sorting the rows a wider filter lets back in stand at the
+  // end; the list's order is made again.
+  if (sortColumn() >= 0) sort(sortColumn(), sortOrder());
   Stale();
 }
 

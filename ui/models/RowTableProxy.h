@@ -30,7 +30,8 @@ class TRowTableProxy : public QSortFilterProxyModel {
   // Sets the search and filters again.
   void SetSearch(const QString& upperSearch);
   const QString& Search() const { return FSearch; }
-  // Filters again (the window's row test changed).
+  // Filters again (the window's row test changed) and sorts the shown rows
+  // again by the list's sort column.
   void Refilter();
   // Whether any column but the first (the id) shows the search text.
   bool MatchesColumns(TMySQLRow* row, const QString& upperSearch) const;

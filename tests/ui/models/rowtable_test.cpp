@@ -140,3 +140,31 @@ TEST(RowTableProxy, SortsSearchesShownTextsAndCountsOncePerChange) {
   model.Reset();
   EXPECT_EQ(proxy.VisibleCount(), 1);
 }
+
+TEST(RowTableProxy, RowsThatComeBackAreSortedAgain) {
+  TRowTableModel model;
+  model.SetColumns(Columns());
+  for (const QStringList& r : QList<QStringList>{{"1001", "Cseresznye", "1", "1"}, {"1002", "Alma", "2", "2"},
+                                                  {"1003", "Birs", "3", "3"}, {"1004", "Dinnye", "4", "4"}})
+    model.Rows().push_back(Row(r));
+  model.Reset();
+  TRowTableProxy proxy(&model);
+  auto names = [&] {
+    QStringList out;
+    for (int i = 0; i < proxy.rowCount(); ++i) out << proxy.index(i, 1).data().toString();
+    return out;
+  };
+  for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+    proxy.sort(1, order);
+    const QStringList sorted = names();
+    proxy.SetSearch("DINNYE");  // a type-ahead search, then Esc
+    EXPECT_EQ(names(), QStringList{"Dinnye"});
+    proxy.SetSearch("");
+    EXPECT_EQ(names(), sorted);
+    proxy.SetSearch("ALMA");
+    proxy.Refilter();
+    proxy.SetSearch("");
+    EXPECT_EQ(names(), sorted);
+  }
+  EXPECT_EQ(names(), QStringList({"Dinnye", "Cseresznye", "Birs", "Alma"}));
+}

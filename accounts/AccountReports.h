@@ -1,0 +1,140 @@
+#pragma once
+// The small report windows of the accounts area, each a plain work window
+// with one instance: the cash-desk payments of a period per administrator
+// with their CSV export ("Pénztári befizetések kimutatása"), the VAT totals
+// of the issued invoices per company and rate ("ÁFA kigyűjtés"), and the
+// balance cross-check ("Folyószámla egyenleg eltérések"), which lists the
+// clients whose recomputed balance differs from their statement balance.
+// None of them writes to the database. A read that fails shows an error box
+// and leaves no list that looks complete.
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+#include "ui/NormalForm.h"
+
+class QDateEdit;
+class QDateTimeEdit;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace ledvik {
+
+class TMySQLHandler;
+
+// Escape closes the window.
+void CloseOnEscape(QWidget* window);
+
+// One cash-desk payment under its administrator.
+struct TBefizetettSzla {
+  QString text;  // "2024/000123" and " (bizonylat: ...)" when the data handler gives a document
+  QDateTime time;
+  int amount = 0;  // negative for a pay-out
+  int clientId = 0;
+  int serial = 0;
+  QDate issueDate;
+};
+
+// One administrator's cash-desk payments.
+struct TPayedInAdmin {
+  int userId = 0;  // 0: recorded without a user
+  QString name;    // full name + " (" + user name + ")"
+  int total = 0;
+  std::vector<TBefizetettSzla> payments;
+  QString DisplayName() const;
+};
+
+// The lines of the cash-desk export, in the admins' order (CR LF is added on saving).
+QStringList PayedInExportLines(const std::vector<TPayedInAdmin>& admins);
+
+class TPayedInAdminForm : public TAncientNormalForm {
+  Q_OBJECT
+ public:
+  explicit TPayedInAdminForm(TMySQLHandler& handler, QWidget* parent = nullptr);
+  ~TPayedInAdminForm() override;
+
+  void LoadList();
+  void btnRefreshClick() { LoadList(); }
+  void btnExportClick();
+  void vstListHeaderClick(int column);
+  void vstListDblClick(QTreeWidgetItem* item);
+
+  std::vector<TPayedInAdmin> FAdmins;  // in the shown order
+  int FSortColumn = 0;
+  bool FAscending = true;
+
+  // The save dialog: the chosen path, empty when cancelled (tests stand in).
+  std::function<QString()> FChooseFile;
+  // Opens the account at an invoice (serial, kind, issue date).
+  std::function<void(int, int, const QDate&)> FLocateInvoice;
+
+  QDateEdit* dtpFrom;
+  QDateEdit* dtpTo;
+  QPushButton* btnRefresh;
+  QPushButton* btnExport;
+  QTreeWidget* vstList;
+
+ protected:
+  void FormShow() override;
+
+ private:
+  void SortAndShow();
+  TMySQLHandler& FHandler;
+};
+
+class TAFAKigyujtesForm : public TAncientNormalForm {
+  Q_OBJECT
+ public:
+  explicit TAFAKigyujtesForm(TMySQLHandler& handler, QWidget* parent = nullptr);
+  ~TAFAKigyujtesForm() override;
+
+  void btnStartClick();
+
+  QDateTimeEdit* dtpFrom;
+  QDateTimeEdit* dtpTo;
+  QPushButton* btnStart;
+  QTableWidget* sgResults;  // row 0 holds the header cells
+
+ protected:
+  void FormShow() override;
+
+ private:
+  TMySQLHandler& FHandler;
+};
+
+class TDebugEgyenlegForm : public TAncientNormalForm {
+  Q_OBJECT
+ public:
+  explicit TDebugEgyenlegForm(TMySQLHandler& handler, QWidget* parent = nullptr);
+  ~TDebugEgyenlegForm() override;
+
+  void btnRefreshClick();
+  void lvDiffsDblClick(QTreeWidgetItem* item);
+  void sbRepaintClick();
+  void SetInfo(const QString& text);
+
+  std::function<void(int, int, const QDate&)> FLocateInvoice;
+
+  QLabel* lInfo;
+  QPushButton* btnRefresh;
+  QToolButton* sbRepaint;
+  QTreeWidget* lvDiffs;
+
+ private:
+  TMySQLHandler& FHandler;
+};
+
+// The open instances, null when none is.
+TPayedInAdminForm* PayedInAdminForm();
+TAFAKigyujtesForm* AFAKigyujtesForm();
+TDebugEgyenlegForm* DebugEgyenlegForm();
+
+}  // namespace ledvik

@@ -1,0 +1,84 @@
+#pragma once
+// "Csoportos beszedési megbízások": the group direct-debit batches with their
+// items and states, and the bank order file of selected batches written again
+// (every item not yet collected, or only those the bank's answer marked for
+// re-submission). Batches that are fully paid are hidden until asked for.
+// An item row takes the focus, and its double click opens the account at the
+// item's invoice; the export works on the selected batch rows only. Nothing
+// is written to the database; the order files are the data handler's. One
+// instance (CsopBeszForm()).
+#include <QColor>
+#include <QDate>
+#include <QFont>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+#include "data/CollectionBatches.h"
+#include "ui/NormalForm.h"
+
+class QCheckBox;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace ledvik {
+
+class TMySQLHandler;
+
+// The row texts of a batch and of an item.
+QString BatchRowText(const TCsoportosBefizGRP& batch);
+QString BatchItemText(const TCsoportosBefizItem& item);
+
+// A row's state colour: 0 window text, 1 green, 2 red, 3 grey; and its weight.
+struct TRowStyle {
+  int colour = 0;
+  bool bold = false;
+};
+TRowStyle BatchRowStyle(const TCsoportosBefizGRP& batch);
+TRowStyle BatchItemStyle(const TCsoportosBefizItem& item);
+
+class TCsopBeszForm : public TAncientNormalForm {
+  Q_OBJECT
+ public:
+  explicit TCsopBeszForm(TMySQLHandler& handler, QWidget* parent = nullptr);
+  ~TCsopBeszForm() override;
+
+  void LoadBatches();
+  void chkShowKiegyenlitettClick() { LoadBatches(); }
+  // reSubmittedOnly: "Exportálás: Újrafeladottak" (mode 2), else mode 0.
+  void btnExportAllClick(bool reSubmittedOnly);
+  void vstListHeaderClick(int column);
+  void vstListDblClick(QTreeWidgetItem* item);
+
+  // The batch of a top-level row, the item of a child row (null otherwise).
+  TCsoportosBefizGRP* BatchOf(const QTreeWidgetItem* row) const;
+  TCsoportosBefizItem* ItemOf(const QTreeWidgetItem* row) const;
+
+  TCollectionBatchList FBatches;
+  bool FDescending = true;
+
+  // The save dialog: the chosen path from the proposed one and the filter
+  // index, empty when cancelled (tests stand in).
+  std::function<QString(const QString& proposed, int filterIndex)> FChooseFile;
+  std::function<void(int, int, const QDate&)> FLocateInvoice;
+
+  QCheckBox* chkShowKiegyenlitett;
+  QTreeWidget* vstList;
+  QPushButton* btnExportBuggedOnly;
+  QPushButton* btnExportAll;
+
+ protected:
+  void FormShow() override;
+
+ private:
+  void Sort();
+  void Paint(QTreeWidgetItem* row, TRowStyle style);
+  TMySQLHandler& FHandler;
+  QString FInitialDir;
+};
+
+TCsopBeszForm* CsopBeszForm();
+
+}  // namespace ledvik

@@ -1,0 +1,702 @@
+// The partners window's partner page: the client master data and the
+// client's billing row, tracked field by field and saved together.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/Basics.h"
+#include "core/MessageBoxes.h"
+#include "core/ProgramLogs.h"
+#include "core/SystemSettings.h"
+#include "core/db/RowAccess.h"
+#include "customers/CityForm.h"
+#include "customers/FormWidgets.h"
+#include "customers/PartnerRules.h"
+#include "customers/PartnersForm.h"
+#include "data/MySQLHandler.h"
+#include "data/PartnerDataObject.h"
+#include "data/clients/PartnerList.h"
+#include "data/clients/PartnerStore.h"
+
+namespace ledvik {
+
+namespace {
+
+using D = TControlDescriptor;
+using customers::Changed;
+using customers::Edit;
+using customers::Named;
+namespace pc = partner_col;
+
+const QString kUnknown = QStringLiteral("<ismeretlen>");
+
+int StatusIndex(const QString& status) {
+  if (status == u"active") return 0;
+  if (status == u"deleted") return 1;
+  if (status == u"not_installable") return 3;
+  return 2;
+}
+
+bool HasDigit(const QString& text) {
+  for (QChar c : text)
+    if (c.isDigit()) return true;
+  return false;
+}
+
+bool IsNonNegativeInteger(const QString& text) {
+  bool ok = false;
+  const int n = text.toInt(&ok);
+  return ok && n >= 0;
+}
+
+// One row of a grid: the label, then the control spanning the rest.
+void Row(QGridLayout* grid, int row, int column, QLabel* label, QWidget* control, int span = 1) {
+  grid->addWidget(label, row, column);
+  grid->addWidget(control, row, column + 1, 1, span);
+}
+
+}  // namespace
+
+void TPartnersForm::Track(QLabel* label, QWidget* control, int kind, bool marksChanged) {
+  AddControlDescriptor(label, control, kind, [this](D* d) { return ValidatePartnerControl(d); },
+                       [this, marksChanged](QObject*) {
+                         if (marksChanged && !FLoadingPage) FDataChanged = true;
+                       });
+}
+
+void TPartnersForm::BuildPartnerPage() {
+  auto* outer = new QVBoxLayout(tsPartner);
+  auto* grid = new QGridLayout;
+  outer->addLayout(grid);
+  QWidget* p = tsPartner;
+  const auto label = [p](const QString& text) { return new QLabel(text, p); };
+
+  lPartnerName = label(QStringLiteral("Név:"));
+  edPartnerName = Edit(p, "edPartnerName", 50);
+  lPartnerType = label(QStringLiteral("Partner típusa:"));
+  cbPartnerType = Named(new QComboBox(p), "cbPartnerType");
+  cbPartnerType->addItems({QStringLiteral("Magánszemély"), QStringLiteral("Cég")});
+  lStatus = label(QStringLiteral("Státusz:"));
+  cbStatus = Named(new QComboBox(p), "cbStatus");
+  cbStatus->addItems({QStringLiteral("Aktív"), QStringLiteral("Törölt"), QStringLiteral("Új jelentkező"),
+                      QStringLiteral("Nem telepíthető")});
+  lPartnerMName = label(QStringLiteral("Anyja neve:"));
+  edPartnerMName = Edit(p, "edPartnerMName", 255);
+  lLeanykorinev = label(QStringLiteral("Fiatalkori név:"));
+  edLeanykorinev = Edit(p, "edLeanykorinev", 255);
+  lBirthPlace = label(QStringLiteral("Szül. hely:"));
+  edBirthPlace = Edit(p, "edBirthPlace", 255);
+  lBirthDate = label(QStringLiteral("Születési idő:"));
+  dtpBirthDate = Named(new QDateEdit(p), "dtpBirthDate");
+  dtpBirthDate->setCalendarPopup(true);
+  dtpBirthDate->setMinimumDate(QDate(1800, 1, 1));
+  lCity = label(QStringLiteral("Település:"));
+  cbCity = Named(new QComboBox(p), "cbCity");
+  cbCity->setEditable(true);
+  cbCity->setInsertPolicy(QComboBox::NoInsert);
+  cbCity->lineEdit()->setMaxLength(30);
+  btnNewCity = Named(new QPushButton(QStringLiteral("+"), p), "btnNewCity");
+  btnNewCity->setToolTip(QStringLiteral("Új település felvétele"));
+  btnNewCity->setMaximumWidth(28);
+  lAddress = label(QStringLiteral("Utca, házsz.:"));
+  edAddress = Edit(p, "edAddress", 100);
+  lPhone = label(QStringLiteral("Telefon:"));
+  edPhone = Edit(p, "edPhone", 130);
+  lAdoszam = label(QStringLiteral("Sz.ig.sz:"));
+  edAdoszam = Edit(p, "edAdoszam", 20);
+  lBankszamla = label(QStringLiteral("Banksz.:"));
+  edBankszamla = Named(new QLineEdit(p), "edBankszamla");
+  edBankszamla->setInputMask(QStringLiteral("99999999-99999999-99999999"));
+  lPartnerID = label(QStringLiteral("Partner ID:"));
+  edPartnerID = Edit(p, "edPartnerID", 120);
+  lBankAccountExt = label(QStringLiteral("Banszámlaszámok (befizetésekhez):"));
+  edBankAccountExt = Edit(p, "edBankAccountExt", 100);
+  lComment = label(QStringLiteral("Megjegyzés:"));
+  meComment = Named(new QPlainTextEdit(p), "meComment");
+  meComment->setMaximumHeight(60);
+  lClientComment = label(QStringLiteral("Számla megjegyzés:"));
+  meClientComment = Named(new QPlainTextEdit(p), "meClientComment");
+  meClientComment->setMaximumHeight(50);
+  QFont bold = meClientComment->font();
+  bold.setBold(true);
+  meClientComment->setFont(bold);
+
+  int r = 0;
+  Row(grid, r, 0, lPartnerName, edPartnerName, 2);
+  Row(grid, r++, 4, lPartnerType, cbPartnerType);
+  Row(grid, r, 0, lCity, cbCity);
+  grid->addWidget(btnNewCity, r, 2);
+  Row(grid, r++, 4, lStatus, cbStatus);
+  Row(grid, r, 0, lAddress, edAddress, 2);
+  Row(grid, r++, 4, lPhone, edPhone);
+  Row(grid, r, 0, lPartnerMName, edPartnerMName, 2);
+  Row(grid, r++, 4, lAdoszam, edAdoszam);
+  Row(grid, r, 0, lLeanykorinev, edLeanykorinev, 2);
+  Row(grid, r++, 4, lBankszamla, edBankszamla);
+  Row(grid, r, 0, lBirthPlace, edBirthPlace, 2);
+  Row(grid, r++, 4, lPartnerID, edPartnerID);
+  Row(grid, r, 0, lBirthDate, dtpBirthDate, 2);
+  Row(grid, r++, 4, lBankAccountExt, edBankAccountExt);
+  Row(grid, r++, 0, lComment, meComment, 5);
+  auto* invoiceNote = new QVBoxLayout;
+  invoiceNote->addWidget(lClientComment);
+  invoiceNote->addWidget(new QLabel(QStringLiteral("(Feltüntetésre kerül a számlán!)"), p));
+  grid->addLayout(invoiceNote, r, 0);
+  grid->addWidget(meClientComment, r++, 1, 1, 5);
+
+  // Contact person, postal address, billing.
+  auto* lower = new QHBoxLayout;
+  outer->addLayout(lower);
+  auto* contact = new QGroupBox(QStringLiteral("Kapcsolattartó"), p);
+  auto* cg = new QGridLayout(contact);
+  lCOMName = new QLabel(QStringLiteral("Név:"), contact);
+  edCOMName = Edit(contact, "edCOMName", 50);
+  lCOMPhone = new QLabel(QStringLiteral("Telefonszám:"), contact);
+  edCOMPhone = Edit(contact, "edCOMPhone", 130);
+  lCOMEmail = new QLabel(QStringLiteral("E-mail:"), contact);
+  edCOMEmail = Edit(contact, "edCOMEmail", 100);
+  Row(cg, 0, 0, lCOMName, edCOMName);
+  Row(cg, 1, 0, lCOMPhone, edCOMPhone);
+  Row(cg, 2, 0, lCOMEmail, edCOMEmail);
+  lower->addWidget(contact);
+
+  auto* post = new QGroupBox(QStringLiteral("Postázás"), p);
+  auto* pg = new QGridLayout(post);
+  lPostAddress = new QLabel(QStringLiteral("Postázási cím megadása:"), post);
+  chkPostAddress = Named(new QCheckBox(post), "chkPostAddress");
+  lPostName = new QLabel(QStringLiteral("Név:"), post);
+  edPostName = Edit(post, "edPostName", 80);
+  lPostIrsz = new QLabel(QStringLiteral("Ir.sz.:"), post);
+  edPostIrsz = Edit(post, "edPostIrsz", 120);
+  lPostAddress1 = new QLabel(QStringLiteral("Város:"), post);
+  edPostAddress1 = Edit(post, "edPostAddress1", 120);
+  lPostAddress2 = new QLabel(QStringLiteral("Utca, hsz.:"), post);
+  edPostAddress2 = Edit(post, "edPostAddress2", 120);
+  Row(pg, 0, 0, lPostAddress, chkPostAddress);
+  Row(pg, 1, 0, lPostName, edPostName);
+  Row(pg, 2, 0, lPostIrsz, edPostIrsz);
+  Row(pg, 3, 0, lPostAddress1, edPostAddress1);
+  Row(pg, 4, 0, lPostAddress2, edPostAddress2);
+  lower->addWidget(post);
+
+  auto* billing = new QGroupBox(QStringLiteral("Számlázás"), p);
+  auto* bg = new QGridLayout(billing);
+  lPayMode = new QLabel(QStringLiteral("Fiz. mód:"), billing);
+  cbPayMode = Named(new QComboBox(billing), "cbPayMode");
+  cbPayMode->addItems({QStringLiteral("Rendszer alapértelmezett"), QStringLiteral("Átutalás"), QStringLiteral("Csekk"),
+                       QStringLiteral("Készpénz"), QStringLiteral("Csop. beszedés")});
+  lPayRate = new QLabel(QStringLiteral("Szla. gyak.:"), billing);
+  cbPayRate = Named(new QComboBox(billing), "cbPayRate");
+  cbPayRate->addItems({QStringLiteral("Havi"), QStringLiteral("Negyedéves"), QStringLiteral("Féléves"),
+                       QStringLiteral("Éves")});
+  lMergeInvoices = new QLabel(QStringLiteral("Számlák összevonása"), billing);
+  chkMergeInvoices = Named(new QCheckBox(billing), "chkMergeInvoices");
+  lFizHat = new QLabel(QStringLiteral("Fizetési határidő:"), billing);
+  chkFizHat = Named(new QCheckBox(billing), "chkFizHat");
+  edFizHat = Edit(billing, "edFizHat", 3);
+  lFizHatNap = new QLabel(QStringLiteral("nap"), billing);
+  lShowSzolgIdo = new QLabel(QStringLiteral("Szolg. időszak"), billing);
+  chkShowSzolgIdo = Named(new QCheckBox(billing), "chkShowSzolgIdo");
+  lVOIPDetailsLevel = new QLabel(QStringLiteral("VOIP részletező:"), billing);
+  cbVOIPDetailsLevel = Named(new QComboBox(billing), "cbVOIPDetailsLevel");
+  cbVOIPDetailsLevel->addItems({QStringLiteral("Hivásirányonként"), QStringLiteral("Minden hívás külön")});
+  lFedlap = new QLabel(QStringLiteral("Fedlap:"), billing);
+  cbFedlap = Named(new QComboBox(billing), "cbFedlap");
+  cbFedlap->addItems({QStringLiteral("Alapértelmezett"), QStringLiteral("Mindig legyen"), QStringLiteral("Sose legyen")});
+  Row(bg, 0, 0, lPayMode, cbPayMode, 3);
+  Row(bg, 1, 0, lPayRate, cbPayRate, 3);
+  Row(bg, 2, 0, lMergeInvoices, chkMergeInvoices);
+  Row(bg, 2, 2, lShowSzolgIdo, chkShowSzolgIdo);
+  bg->addWidget(lFizHat, 3, 0);
+  bg->addWidget(chkFizHat, 3, 1);
+  bg->addWidget(edFizHat, 3, 2);
+  bg->addWidget(lFizHatNap, 3, 3);
+  Row(bg, 4, 0, lVOIPDetailsLevel, cbVOIPDetailsLevel, 3);
+  Row(bg, 5, 0, lFedlap, cbFedlap, 3);
+  lower->addWidget(billing);
+
+  auto* other = new QGroupBox(QStringLiteral("Egyéb információk"), p);
+  auto* og = new QGridLayout(other);
+  lbCreated = Named(new QLabel(kUnknown, other), "lbCreated");
+  lbClosed = Named(new QLabel(kUnknown, other), "lbClosed");
+  lbClientCode = Named(new QLabel(kUnknown, other), "lbClientCode");
+  Row(og, 0, 0, new QLabel(QStringLiteral("Létrehozva:"), other), lbCreated);
+  Row(og, 1, 0, new QLabel(QStringLiteral("Lezárva:"), other), lbClosed);
+  Row(og, 2, 0, new QLabel(QStringLiteral("Ügyfél kód:"), other), lbClientCode);
+  btnShowContracts = Named(new QPushButton(QStringLiteral("Szerződések megtekintése >>"), other), "btnShowContracts");
+  og->addWidget(btnShowContracts, 3, 0, 1, 2);
+  lower->addWidget(other);
+
+  using K = D::Kind;
+  Track(lPartnerName, edPartnerName, K::ckEdit);
+  Track(lPartnerMName, edPartnerMName, K::ckEdit);
+  Track(lBirthPlace, edBirthPlace, K::ckEdit);
+  Track(lBirthDate, dtpBirthDate, K::ckDateTime);
+  Track(lCity, cbCity, K::ckCombo);
+  Track(lAddress, edAddress, K::ckEdit);
+  Track(lPhone, edPhone, K::ckEdit);
+  Track(lComment, meComment, K::ckMemo);
+  Track(lAdoszam, edAdoszam, K::ckEdit);
+  Track(lStatus, cbStatus, K::ckCombo);
+  Track(lPartnerType, cbPartnerType, K::ckCombo);
+  Track(lBankszamla, edBankszamla, K::ckMaskEdit);
+  Track(lLeanykorinev, edLeanykorinev, K::ckEdit);
+  Track(lPartnerID, edPartnerID, K::ckEdit);
+  Track(lBankAccountExt, edBankAccountExt, K::ckEdit);
+  Track(lClientComment, meClientComment, K::ckMemo);
+  Track(lCOMName, edCOMName, K::ckEdit);
+  Track(lCOMPhone, edCOMPhone, K::ckEdit);
+  Track(lCOMEmail, edCOMEmail, K::ckEdit);
+  Track(lPostAddress, chkPostAddress, K::ckCheckBox);
+  Track(lPostName, edPostName, K::ckEdit);
+  Track(lPostIrsz, edPostIrsz, K::ckEdit);
+  Track(lPostAddress1, edPostAddress1, K::ckEdit);
+  Track(lPostAddress2, edPostAddress2, K::ckEdit);
+  Track(lPayMode, cbPayMode, K::ckCombo);
+  // These two mark the partner changed like every other box.
+  Track(lMergeInvoices, chkMergeInvoices, K::ckCheckBox);
+  Track(lFizHat, edFizHat, K::ckEdit);
+  Track(lPayRate, cbPayRate, K::ckCombo);
+  Track(lShowSzolgIdo, chkShowSzolgIdo, K::ckCheckBox);
+  Track(lVOIPDetailsLevel, cbVOIPDetailsLevel, K::ckCombo);
+  Track(lFedlap, cbFedlap, K::ckCombo);
+
+  connect(cbPartnerType, &QComboBox::currentIndexChanged, this, [this] { PartnerTypeChanged(); });
+  connect(chkFizHat, &QCheckBox::clicked, this, [this](bool on) {
+    edFizHat->setEnabled(on);
+    lFizHatNap->setEnabled(on);
+    if (!on) {
+      edFizHat->setText(QStringLiteral("0"));
+      FDataChanged = true;
+    }
+  });
+  connect(btnNewCity, &QPushButton::clicked, this, &TPartnersForm::btnNewCityClick);
+  connect(btnShowContracts, &QPushButton::clicked, this, [this] { pgPartners->setCurrentWidget(tsLocations); });
+  connect(cbCity->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+    const int at = cbCity->findText(cbCity->currentText(), Qt::MatchFixedString);
+    if (at >= 0 && at != cbCity->currentIndex()) cbCity->setCurrentIndex(at);
+  });
+  edAdoszam->installEventFilter(this);
+  connect(edAdoszam, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (text != text.toUpper()) {
+      const int at = edAdoszam->cursorPosition();
+      edAdoszam->setText(text.toUpper());
+      edAdoszam->setCursorPosition(at);
+    }
+  });
+  // Clickable labels toggle their boxes under the editable rule.
+  for (auto [l, box] : {std::pair{lPostAddress, chkPostAddress}, std::pair{lMergeInvoices, chkMergeInvoices},
+                        std::pair{lFizHat, chkFizHat}, std::pair{lShowSzolgIdo, chkShowSzolgIdo}}) {
+    l->setBuddy(box);
+    l->installEventFilter(this);
+  }
+}
+
+void TPartnersForm::PartnerTypeChanged() {
+  const bool company = cbPartnerType->currentIndex() == 1;
+  lAdoszam->setText(company ? QStringLiteral("Adószám:") : QStringLiteral("Sz.ig.sz:"));
+  if (company) edLeanykorinev->clear();
+  edLeanykorinev->setEnabled(!company);
+  if (!FLoadingPage) FDataChanged = true;
+}
+
+void TPartnersForm::FillCities() {
+  const int chosen = cbCity->currentIndex() >= 0 ? cbCity->currentData().toInt() : -1;
+  const QSignalBlocker block(cbCity);
+  cbCity->clear();
+  FCityRows.clear();
+  if (!FHandler.LoadCities(&FCityRows)) {
+    FCityRows.clear();
+    ShowPrefixedError(QStringLiteral("Sikertlen a városok betöltése!"));
+  }
+  for (const auto& row : FCityRows)
+    cbCity->addItem(TextAt(row.get(), 2) + QStringLiteral(" (") + TextAt(row.get(), 1) + QLatin1Char(')'),
+                    IntAt(row.get(), 0));
+  cbCity->setCurrentIndex(cbCity->findData(chosen));
+}
+
+void TPartnersForm::btnNewCityClick() {
+  if (FHandler.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() != 0) {
+    ShowErrorMessage(QStringLiteral("A település módosítása csak NodREL -ból lehetséges! "));
+    return;
+  }
+  const int id = AskNewCity(FHandler, this);
+  if (id <= 0) return;
+  FillCities();
+  cbCity->setCurrentIndex(cbCity->findData(id));
+  FDataChanged = true;
+}
+
+bool TPartnersForm::PartnerPageActive() const {
+  return PageControl1->currentWidget() == tsData && pgPartners->currentWidget() == tsPartner;
+}
+
+void TPartnersForm::StorePartnerBaselines() {
+  for (QLineEdit* e : {edPartnerName, edLeanykorinev, edBankszamla, edPartnerMName, edBirthPlace, edAddress, edPhone,
+                       edPartnerID, edCOMName, edCOMPhone, edCOMEmail, edAdoszam, edBankAccountExt, edPostName,
+                       edPostIrsz, edPostAddress1, edPostAddress2, edFizHat})
+    SetOriginalText(e, e->text());
+  SetOriginalText(meComment, meComment->toPlainText());
+  SetOriginalText(meClientComment, meClientComment->toPlainText());
+  SetOriginalFloat(dtpBirthDate, dtpBirthDate->date().toJulianDay());
+  for (QComboBox* c : {cbCity, cbStatus, cbPartnerType, cbPayMode, cbPayRate, cbVOIPDetailsLevel, cbFedlap})
+    SetOriginalInteger(c, c->currentIndex());
+  for (QCheckBox* b : {chkPostAddress, chkMergeInvoices, chkShowSzolgIdo}) SetOriginalChecked(b, b->isChecked());
+}
+
+void TPartnersForm::ClearPartnerPage() {
+  FLoadingPage = true;
+  EnableDescriptors(false);
+  cbPartnerType->setCurrentIndex(0);
+  PartnerTypeChanged();
+  for (QLineEdit* e : {edPartnerName, edLeanykorinev, edBankszamla, edPartnerMName, edBirthPlace, edAddress, edPhone,
+                       edPartnerID, edCOMName, edCOMPhone, edCOMEmail, edAdoszam, edBankAccountExt, edPostName,
+                       edPostIrsz, edPostAddress1, edPostAddress2})
+    e->clear();
+  meComment->clear();
+  meClientComment->clear();
+  dtpBirthDate->setDate(QDate::currentDate());
+  cbCity->setCurrentIndex(-1);
+  cbCity->setEditText(QString());
+  lbCreated->setText(kUnknown);
+  lbClosed->setText(kUnknown);
+  lbClientCode->setText(kUnknown);
+  cbStatus->setCurrentIndex(2);
+  chkPostAddress->setChecked(false);
+  cbPayMode->setCurrentIndex(0);
+  cbPayRate->setCurrentIndex(0);
+  cbVOIPDetailsLevel->setCurrentIndex(0);
+  cbFedlap->setCurrentIndex(0);
+  chkMergeInvoices->setChecked(false);
+  chkShowSzolgIdo->setChecked(true);
+  chkFizHat->setChecked(false);
+  edFizHat->setText(QStringLiteral("0"));
+  edFizHat->setEnabled(false);
+  lFizHatNap->setEnabled(false);
+  EnableDescriptors(true);
+  StorePartnerBaselines();
+  FEditedClientId = 0;
+  FLoadingPage = false;
+  if (PartnerPageActive()) edPartnerName->setFocus();
+  FDataChanged = false;
+}
+
+void TPartnersForm::LoadPartnerPage(TPartnerDataObject* p) {
+  FLoadingPage = true;
+  EnableDescriptors(false);
+  const bool company = TextAt(p, pc::kClientType) == u"company";
+  const auto text = [p](int c) { return TextAt(p, c); };
+  cbPartnerType->setCurrentIndex(company ? 1 : 0);
+  PartnerTypeChanged();
+  edPartnerName->setText(text(pc::kName));
+  edPartnerMName->setText(text(pc::kMName));
+  edBirthPlace->setText(text(pc::kBirthplace));
+  const QDate birth = QDate::fromString(text(pc::kBirthdate).left(10), QStringLiteral("yyyy-MM-dd"));
+  dtpBirthDate->setDate(birth.isValid() ? birth : dtpBirthDate->minimumDate());
+  cbCity->setCurrentIndex(cbCity->findData(IntAt(p, pc::kCityId)));
+  edAddress->setText(text(pc::kAddress));
+  edPhone->setText(text(pc::kPhone));
+  meComment->setPlainText(text(pc::kComment));
+  edAdoszam->setText((company ? text(pc::kTaxNr) : text(pc::kIcNo)).toUpper());
+  cbStatus->setCurrentIndex(StatusIndex(text(pc::kStatus)));
+  edBankszamla->setText(text(pc::kBankAccount));
+  edLeanykorinev->setText(text(pc::kMaidenName));
+  edPartnerID->setText(text(pc::kPid));
+  edBankAccountExt->setText(text(pc::kBankAccountExt));
+  meClientComment->setPlainText(text(pc::kExtraComment));
+  edCOMName->setText(text(pc::kComContact));
+  edCOMPhone->setText(text(pc::kComPhone));
+  edCOMEmail->setText(text(pc::kComEmail));
+  chkPostAddress->setChecked(IntAt(p, pc::kPostAddr) != 0);
+  edPostName->setText(text(pc::kPostName));
+  edPostIrsz->setText(text(pc::kPostZip));
+  edPostAddress1->setText(text(pc::kPostAddr1));
+  edPostAddress2->setText(text(pc::kPostAddr2));
+  cbPayMode->setCurrentIndex(qBound(0, IntAt(p, pc::kPayMode) + 1, 4));
+  chkMergeInvoices->setChecked(IntAt(p, pc::kMergeInv) != 0);
+  chkFizHat->setChecked(IntAt(p, pc::kPayTerm) > 0);
+  edFizHat->setText(QString::number(IntAt(p, pc::kPayTerm)));
+  edFizHat->setEnabled(chkFizHat->isChecked());
+  lFizHatNap->setEnabled(chkFizHat->isChecked());
+  cbPayRate->setCurrentIndex(PayRateIndex(IntAt(p, pc::kPayRateMonth)));
+  chkShowSzolgIdo->setChecked(IntAt(p, pc::kSzolgIdo) != 0);
+  cbVOIPDetailsLevel->setCurrentIndex(qBound(0, IntAt(p, pc::kVoipDetailsLevel), 1));
+  cbFedlap->setCurrentIndex(qBound(0, IntAt(p, pc::kFedlap), 2));
+  lbCreated->setText(kUnknown);
+  lbClosed->setText(kUnknown);
+  lbClientCode->setText(text(pc::kId));
+  EnableDescriptors(true);
+  StorePartnerBaselines();
+  FEditedClientId = IntAt(p, pc::kId);
+  FContractClientId = FEditedClientId;
+
+  // The contract tree of this partner.
+  {
+    const QSignalBlocker block(tvLocations);
+    tvLocations->clear();
+    for (int i = 0; i < p->LocationCount(); ++i)
+      new QTreeWidgetItem(tvLocations, {TextAt(p->GetLocation(i), contract_col::kCtrNr)});
+  }
+  btnNewCity->setEnabled(FEditable && FHandler.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() == 0);
+  chkFizHat->setEnabled(FieldsEditable());
+  FLoadingPage = false;
+  FDataChanged = false;
+  RefreshControlStates();
+}
+
+void TPartnersForm::NewItem() {
+  TMySQLRow* focused = FocusedRow();
+  if (focused && !dynamic_cast<TPartnerDataObject*>(focused) && !SupplierListMode) {
+    // A contract row focused: a new contract of its partner.
+    TPartnerDataObject* partner = PartnerOf(focused);
+    ClearPartnerPage();
+    ClearContractPage();
+    LoadPartnerPage(partner);
+    pgPartners->setCurrentWidget(tsLocations);
+    FLastPage = 1;
+    ShowContractsPage();
+    pgCtr->show();
+    pNoContract->hide();
+    SetContractPageMode(1);
+    FNewContract = true;
+    FContractChanged = true;
+    FDiscountsChanged = false;
+    FDataChanged = false;
+    FIsNew = false;
+    edCTRNR->setFocus();
+    return;
+  }
+  ClearPartnerPage();
+  ClearContractPage();
+  {
+    const QSignalBlocker block(tvLocations);
+    tvLocations->clear();
+  }
+  FIsNew = true;
+  {
+    const QSignalBlocker block(pgPartners);
+    pgPartners->setCurrentWidget(tsPartner);
+  }
+  FLastPage = 0;
+  Panel1->show();
+  edPartnerName->setFocus();
+}
+
+void TPartnersForm::EditItem(TMySQLRow* row) {
+  TPartnerDataObject* partner = PartnerOf(row);
+  if (!partner) return;
+  LoadPartnerPage(partner);
+  FIsNew = false;
+  if (!dynamic_cast<TPartnerDataObject*>(row)) {
+    int index = 0;
+    for (int i = 0; i < partner->LocationCount(); ++i)
+      if (partner->GetLocation(i) == row) index = i;
+    {
+      const QSignalBlocker block(pgPartners);
+      pgPartners->setCurrentWidget(tsLocations);
+    }
+    FLastPage = 1;
+    ShowContractsPage();
+    if (QTreeWidgetItem* item = tvLocations->topLevelItem(index)) tvLocations->setCurrentItem(item);
+    return;
+  }
+  {
+    const QSignalBlocker block(pgPartners);
+    pgPartners->setCurrentWidget(tsPartner);
+  }
+  FLastPage = 0;
+  Panel1->show();
+  switch (vsList->currentIndex().column()) {
+    case 2: edAddress->setFocus(); break;
+    case 3: cbCity->setFocus(); break;
+    default: edPartnerName->setFocus();
+  }
+}
+
+int TPartnersForm::ValidateControl(TControlDescriptor* d) {
+  if (pgPartners->currentWidget() == tsLocations) return ValidateContractControl(d);
+  return ValidatePartnerControl(d);
+}
+
+int TPartnersForm::ValidatePartnerControl(TControlDescriptor* d) {
+  QWidget* c = d->FControl;
+  TSystemSettings& s = FHandler.Settings();
+  if (!NewSupplierMode && s.GetSetting(QStringLiteral("isp_name_id")).AsInteger() > 0 &&
+      s.GetSetting(QStringLiteral("clients_table")).AsString().isEmpty())
+    return D::dsNotApplicable;
+  const bool company = cbPartnerType->currentIndex() == 1;
+  if (auto* e = qobject_cast<QLineEdit*>(c)) {
+    const QString t = e->text();
+    const int changed = Changed(t != d->FOriginalText);
+    if (e == edPartnerName || e == edAddress) return t.isEmpty() ? D::dsInvalid : changed;
+    if (e == edPartnerMName || e == edBirthPlace) return e->isEnabled() ? changed : D::dsUnchanged;
+    if (e == edAdoszam) return Changed(t.trimmed() != d->FOriginalText.trimmed());
+    if (e == edBankszamla) {
+      const int mode = cbPayMode->currentIndex() - 1;
+      if (!HasDigit(t) && (mode == 0 || mode == 3)) return D::dsInvalid;
+      return changed;
+    }
+    if (e == edPhone) return t.isEmpty() || !IsValidPhoneList(t) ? D::dsInvalid : changed;
+    if (e == edPartnerID) {
+      if (t.isEmpty()) return Changed(d->FOriginalText.toInt() != 0);
+      bool ok = false;
+      const int pid = t.toInt(&ok);
+      return !ok ? D::dsInvalid : Changed(pid != d->FOriginalText.toInt());
+    }
+    if (e == edCOMPhone) {
+      if (company && (t.isEmpty() || !IsValidPhoneList(t))) return D::dsInvalid;
+      if (!t.isEmpty() && !IsValidPhoneList(t)) return D::dsInvalid;
+      return changed;
+    }
+    if (e == edCOMEmail) {
+      if (company && (t.isEmpty() || ContactItems(t).size() != 1 || !IsValidEmail(t))) return D::dsInvalid;
+      if (!t.isEmpty() && !IsValidEmailList(t)) return D::dsInvalid;
+      return changed;
+    }
+    if (e == edPostName || e == edPostAddress1 || e == edPostAddress2)
+      return e->isEnabled() && t.isEmpty() ? D::dsInvalid : changed;
+    if (e == edPostIrsz) {
+      static const QRegularExpression zip(QStringLiteral("^[0-9]{1,9}$"));
+      return !t.isEmpty() && e->isEnabled() && !zip.match(t).hasMatch() ? D::dsInvalid : changed;
+    }
+    if (e == edFizHat) return !IsNonNegativeInteger(t) ? D::dsInvalid : changed;
+    return changed;
+  }
+  if (auto* m = qobject_cast<QPlainTextEdit*>(c)) return Changed(m->toPlainText() != d->FOriginalText);
+  if (auto* b = qobject_cast<QCheckBox*>(c)) return Changed(b->isChecked() != d->FOriginalChecked);
+  if (auto* dt = qobject_cast<QDateEdit*>(c))
+    return dt->isEnabled() ? Changed(dt->date().toJulianDay() != qint64(d->FOriginalFloat)) : D::dsUnchanged;
+  if (auto* cb = qobject_cast<QComboBox*>(c)) {
+    const int changed = Changed(cb->currentIndex() != d->FOriginalInteger);
+    if (cb == cbPartnerType || cb == cbStatus || cb == cbPayMode) return cb->currentIndex() < 0 ? D::dsInvalid : changed;
+    if (cb == cbCity) return cb->currentText().isEmpty() ? D::dsInvalid : changed;
+    return changed;
+  }
+  return D::dsUnchanged;
+}
+
+bool TPartnersForm::CheckPartnerFields() {
+  const int mode = cbPayMode->currentIndex() - 1;
+  if ((mode == 0 || mode == 3) && !HasDigit(edBankszamla->text())) {
+    ShowErrorMessage(QStringLiteral("A fizetési mód Átutalás vagy Csoportos beszedési megbízás - ehhez kötelező "
+                                    "megadni bankszámlaszámot!"));
+    edBankszamla->setFocus();
+    return false;
+  }
+  if (cbCity->currentIndex() < 0) {
+    ShowErrorMessage(QStringLiteral("A települést meg kell adnia!"));
+    cbCity->setFocus();
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+TPartnerSave PageValues(const TPartnersForm& f) {
+  TPartnerSave s;
+  TClientFields& c = s.fields;
+  const bool company = f.cbPartnerType->currentIndex() == 1;
+  c.clientType = company ? 1 : 0;
+  c.name = f.edPartnerName->text();
+  c.mname = f.edPartnerMName->text();
+  c.birthplace = f.edBirthPlace->text();
+  c.birthdate = f.dtpBirthDate->date();
+  c.address = f.edAddress->text();
+  c.cityId = f.cbCity->currentData().toInt();
+  c.phone = f.edPhone->text();
+  c.comPhone = f.edCOMPhone->text();
+  c.comEmail = f.edCOMEmail->text();
+  c.comContact = f.edCOMName->text();
+  (company ? c.taxNr : c.icNo) = f.edAdoszam->text().trimmed().toUpper();
+  c.comment = f.meComment->toPlainText();
+  c.clientStatus = f.cbStatus->currentIndex();
+  c.maidenName = f.edLeanykorinev->text();
+  c.bankAccountNumber = HasDigit(f.edBankszamla->text()) ? f.edBankszamla->text() : QString();
+  c.bankAccountExt = f.edBankAccountExt->text();
+  c.pid = f.edPartnerID->text().toInt();
+  TClientBilling& b = s.billing;
+  b.postAddr = f.chkPostAddress->isChecked() ? 1 : 0;
+  b.name = f.edPostName->text();
+  b.addr1 = f.edPostAddress1->text();
+  b.addr2 = f.edPostAddress2->text();
+  b.zipcode = f.edPostIrsz->text();
+  b.paymode = f.cbPayMode->currentIndex() - 1;
+  b.mergeInv = f.chkMergeInvoices->isChecked() ? 1 : 0;
+  b.payTerm = f.edFizHat->text().toInt();
+  b.payRateMonth = PayRateMonths(f.cbPayRate->currentIndex());
+  b.szolgIdo = f.chkShowSzolgIdo->isChecked() ? 1 : 0;
+  b.voipDetailsLevel = f.cbVOIPDetailsLevel->currentIndex();
+  b.fedlap = f.cbFedlap->currentIndex();
+  b.extraComment = f.meClientComment->toPlainText();
+  return s;
+}
+
+}  // namespace
+
+bool TPartnersForm::SaveNewItem() {
+  if (!CheckPartnerFields()) return false;
+  TPartnerSave s = PageValues(*this);
+  s.supplier = NewSupplierMode || SupplierListMode;
+  TPartnerStore store(ClientsContextOf(FHandler), FHandler, FHandler);
+  const int id = store.SavePartner(s);
+  if (id <= 0) {
+    ShowPrefixedError(QStringLiteral("Sikertelen volt a mentés!") + QStringLiteral("\r\n") + store.LastError());
+    return false;
+  }
+  FSelectedId = id;
+  AddAppLog(QStringLiteral("client added"), 2);
+  if (NewSupplierMode) {
+    NewSupplierMode = false;
+    lBankAccountExt->show();
+    edBankAccountExt->show();
+  }
+  return true;
+}
+
+bool TPartnersForm::SaveItem() {
+  if (!CheckPartnerFields()) return false;
+  TPartnerSave s = PageValues(*this);
+  s.clientId = FEditedClientId;
+  s.supplier = SupplierListMode;
+  TPartnerStore store(ClientsContextOf(FHandler), FHandler, FHandler);
+  const bool ok = store.SavePartner(s) > 0;
+  AddAppLog(QStringLiteral("client changed"), 2);
+  if (!ok) ShowPrefixedError(QStringLiteral("Sikertelen volt a mentés!") + QStringLiteral("\r\n") + store.LastError());
+  return ok;
+}
+
+void TPartnersForm::UpdateDataPage() {
+  const bool person = cbPartnerType->currentIndex() != 1;
+  const bool own = FHandler.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() == 0;
+  const bool personFields = (person && own) || NewSupplierMode;
+  for (QWidget* w : std::initializer_list<QWidget*>{edPartnerMName, lPartnerMName, edBirthPlace, lBirthPlace,
+                                                    dtpBirthDate, lBirthDate})
+    if (w->isEnabled() != personFields) w->setEnabled(personFields);
+  if (edLeanykorinev->isEnabled() != (personFields && person)) {
+    edLeanykorinev->setEnabled(personFields && person);
+    lLeanykorinev->setEnabled(personFields && person);
+  }
+  const bool post = chkPostAddress->isChecked();
+  if (edPostName->isEnabled() != post) {
+    for (QWidget* w : std::initializer_list<QWidget*>{edPostName, edPostIrsz, edPostAddress1, edPostAddress2,
+                                                      lPostName, lPostIrsz, lPostAddress1, lPostAddress2})
+      w->setEnabled(post);
+    RefreshControlStates();
+  }
+  UpdateContractState();
+}
+
+}  // namespace ledvik

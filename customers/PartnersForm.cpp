@@ -1,0 +1,430 @@
+#include "customers/PartnersForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDrag>
+#include <QFile>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/Basics.h"
+#include "core/Constants.h"
+#include "core/MessageBoxes.h"
+#include "core/ProgramLogs.h"
+#include "core/Rights.h"
+#include "core/SystemSettings.h"
+#include "core/TextUtils.h"
+#include "core/UserSettings.h"
+#include "core/Vocabulary.h"
+#include "core/db/RowAccess.h"
+#include "customers/CityForm.h"
+#include "customers/FormWidgets.h"
+#include "customers/PartnerRules.h"
+#include "data/MySQLHandler.h"
+#include "data/PartnerDataObject.h"
+#include "data/clients/PartnerList.h"
+#include "data/clients/PartnerStore.h"
+#include "data/clients/ServicePackages.h"
+#include "ui/DragObjects.h"
+
+namespace ledvik {
+
+namespace {
+
+using D = TControlDescriptor;
+using customers::Named;
+namespace pc = partner_col;
+
+QPointer<TPartnersForm> gPartnersForm;
+
+const QString kCaption = QStringLiteral("Partnerek/Előfizetők");
+
+
+}  // namespace
+
+TPartnersForm* PartnersForm() { return gPartnersForm.data(); }
+
+TPartnersForm::TPartnersForm(TMySQLHandler& handler, bool editable, QWidget* parent)
+    : TAncientListForm(QStringLiteral("PartnersForm"), parent), FHandler(handler) {
+  gPartnersForm = this;
+  setWindowTitle(kCaption);
+  FEditable = editable;
+  FIndexField = pc::kId;
+  SetColumnTable({{QStringLiteral("Azonosító"), 0, {}, TSortKind::Text, 60},
+                  {QStringLiteral("Név"), 1, {}, TSortKind::Text, 180},
+                  {QStringLiteral("Utca"), 2, {}, TSortKind::Text, 150},
+                  {QStringLiteral("Város"), 3, {}, TSortKind::Text, 120},
+                  {QStringLiteral("Típus"), 4, {}, TSortKind::Text, 90},
+                  {QStringLiteral("Anyja neve"), 5, {}, TSortKind::Text, 100},
+                  {QStringLiteral("Születési hely"), 6, {}, TSortKind::Text, 90},
+                  {QStringLiteral("Születési idő"), 7, {}, TSortKind::Text, 90},
+                  {QStringLiteral("Telefonszám"), 8, {}, TSortKind::Text, 100},
+                  {QStringLiteral("Kapcsolattartó tel."), 9, {}, TSortKind::Text, 100},
+                  {QStringLiteral("Kapcsolattartó email"), 10, {}, TSortKind::Text, 120},
+                  {QStringLiteral("Kapcsolattartó"), 11, {}, TSortKind::Text, 100},
+                  {QStringLiteral("Megjegyzés"), 12, {}, TSortKind::Text, 120},
+                  {QStringLiteral("Állapot"), 13, {}, TSortKind::Text, 70},
+                  {QStringLiteral("Partner fiz. mód"), 14, {}, TSortKind::Text, 110},
+                  {QStringLiteral("Bankszámlaszám"), 15, {}, TSortKind::Text, 160}});
+  BuildListPage();
+  auto* dataLayout = new QVBoxLayout(Panel2);
+  dataLayout->setContentsMargins(0, 0, 0, 0);
+  pgPartners = Named(new QTabWidget(Panel2), "pgPartners");
+  dataLayout->addWidget(pgPartners);
+  tsPartner = Named(new QWidget, "tsPartner");
+  tsLocations = Named(new QWidget, "tsLocations");
+  pgPartners->addTab(tsPartner, QStringLiteral("Partner adatok"));
+  pgPartners->addTab(tsLocations, QStringLiteral("Szerződések"));
+  BuildPartnerPage();
+  BuildContractsPage();
+  connect(pgPartners, &QTabWidget::currentChanged, this, [this](int index) {
+    if (index == FLastPage) return;
+    if (!CanSwitchPages()) {
+      const QSignalBlocker block(pgPartners);
+      pgPartners->setCurrentIndex(FLastPage);
+      return;
+    }
+    FLastPage = index;
+    if (index == 1) {
+      ShowContractsPage();
+    } else {
+      Panel1->show();
+      if (TPartnerDataObject* p = PartnerOf(FocusedRow()); p && !FIsNew) LoadPartnerPage(p);
+    }
+  });
+
+  // Before a partner is edited its row is read again, so the page shows current data.
+  FUseBeforeEditHook = true;
+  FOnBeforeEditRow = [this](const QModelIndex&, TMySQLRow* row) {
+    TPartnerDataObject* partner = PartnerOf(row);
+    if (!partner) return;
+    TRowList fresh;
+    if (FHandler.LoadClients(&fresh, chkShowDeleted->isChecked(), false, SupplierListMode, QString(), false,
+                             IntAt(partner, pc::kId)) &&
+        !fresh.empty())
+      partner->Assign(*fresh.front());
+  };
+  // Pick mode: the partner is handed over instead of being edited.
+  FOnEditRow = [this](TMySQLRow* row) {
+    if (OnPartnerPicked)
+      if (TPartnerDataObject* p = PartnerOf(row)) OnPartnerPicked(p);
+  };
+
+  vsList->viewport()->installEventFilter(this);
+  vsList->header()->setSectionsClickable(true);
+  tActivateCSVForm = Named(new QTimer(this), "tActivateCSVForm");
+  tActivateCSVForm->setSingleShot(true);
+  tActivateCSVForm->setInterval(200);
+  connect(tActivateCSVForm, &QTimer::timeout, this, [this] {
+    if (QWidget* target = FDropTarget ? FDropTarget() : nullptr) {
+      if (target->focusPolicy() != Qt::NoFocus) target->setFocus();
+      target->raise();
+      target->activateWindow();
+    }
+  });
+  tCaption = Named(new QTimer(this), "tCaption");
+  tCaption->setInterval(100);
+  connect(tCaption, &QTimer::timeout, this, &TPartnersForm::UpdateCaption);
+  tCaption->start();
+}
+
+TPartnersForm::~TPartnersForm() = default;
+
+// ---------------------------------------------------------------- list page
+
+void TPartnersForm::BuildListPage() {
+  auto* row = pnShowDeleted->layout();
+  btnRefresh = Named(new QPushButton(QStringLiteral("Frissítés"), pnShowDeleted), "btnRefresh");
+  btnOpenAll = Named(new QPushButton(QStringLiteral("Mindet nyitja"), pnShowDeleted), "btnOpenAll");
+  Button1 = Named(new QPushButton(QStringLiteral("Mindet zárja"), pnShowDeleted), "Button1");
+  cbOmit = Named(new QComboBox(pnShowDeleted), "cbOmit");
+  cbOmit->addItems({QStringLiteral("Összes"), QStringLiteral("Szerződéshez számla készül"),
+                    QStringLiteral("Szerződés figyelmen kívül hagyva")});
+  chkLoadAll = Named(new QCheckBox(QStringLiteral("TELJES LISTA"), pnShowDeleted), "chkLoadAll");
+  btnAddPartner = Named(new QPushButton(QStringLiteral("Új beszállító"), pnShowDeleted), "btnAddPartner");
+  btnAddPartner->hide();
+  cbWithContracts =
+      Named(new QCheckBox(QStringLiteral("Csak élő szerződéssel rendelkezők"), pnShowDeleted), "cbWithContracts");
+  for (QWidget* w : std::initializer_list<QWidget*>{btnRefresh, btnOpenAll, Button1, cbOmit, chkLoadAll, btnAddPartner,
+                                                    cbWithContracts})
+    row->addWidget(w);
+  if (auto* box = qobject_cast<QHBoxLayout*>(row)) box->addStretch();
+  pStartFilter = Named(new QLabel(QStringLiteral("Kezdjen el gépelni a szűrt lista betöltéséhez..."), this),
+                       "pStartFilter");
+  pStartFilter->setAlignment(Qt::AlignCenter);
+  pStartFilter->setFrameShape(QFrame::Panel);
+  pStartFilter->setAutoFillBackground(true);
+  pStartFilter->resize(360, 60);
+  pStartFilter->hide();
+
+  connect(btnRefresh, &QPushButton::clicked, this, &TPartnersForm::btnRefreshClick);
+  connect(btnOpenAll, &QPushButton::clicked, this, [this] { vsList->expandAll(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { vsList->collapseAll(); });
+  connect(chkLoadAll, &QCheckBox::clicked, this, [this] {
+    LoadList();
+    ApplyFilter();
+  });
+  connect(cbOmit, &QComboBox::activated, this, [this] { LoadList(); });
+  connect(cbWithContracts, &QCheckBox::clicked, this, [this] { LoadList(); });
+  connect(btnAddPartner, &QPushButton::clicked, this, &TPartnersForm::btnAddPartnerClick);
+  connect(vsList, &QTreeView::doubleClicked, this, [this] { FDoubleClicked = true; });
+}
+
+void TPartnersForm::SetSupplierMode(bool value) {
+  SupplierListMode = value;
+  btnAddPartner->setVisible(value);
+}
+
+bool TPartnersForm::FieldsEditable() const {
+  return (FEditable && FHandler.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() == 0) ||
+         NewSupplierMode;
+}
+
+TPartnerDataObject* TPartnersForm::PartnerOf(TMySQLRow* row) const {
+  if (!row) return nullptr;
+  if (auto* partner = dynamic_cast<TPartnerDataObject*>(row)) return partner;
+  const auto owner = FOwners.find(row);
+  return owner == FOwners.end() ? nullptr : owner->second;
+}
+
+int TPartnersForm::SubRowCount(TMySQLRow* row) {
+  auto* partner = dynamic_cast<TPartnerDataObject*>(row);
+  return partner ? partner->LocationCount() : 0;
+}
+
+TMySQLRow* TPartnersForm::SubRow(TMySQLRow* row, int index) {
+  auto* partner = dynamic_cast<TPartnerDataObject*>(row);
+  return partner ? partner->GetLocation(index) : nullptr;
+}
+
+void TPartnersForm::LoadList() {
+  if (FSuppressLoad) return;
+  if (SupplierListMode) {
+    btnAddPartner->show();
+    cbWithContracts->setChecked(false);
+    cbWithContracts->hide();
+  } else {
+    cbWithContracts->show();
+  }
+  ShowLoadingPanel(QStringLiteral("Adatok betöltése"));
+  FRows.clear();
+  FOwners.clear();
+  const QString search = edSearch->text();
+  const bool loadAll = chkLoadAll->isChecked();
+  if (!loadAll && search.size() < 3 && !SupplierListMode) {
+    pStartFilter->move(width() / 2 - pStartFilter->width() / 2, height() / 2 - pStartFilter->height() / 2);
+    pStartFilter->show();
+    pStartFilter->raise();
+    RowsChanged();
+  } else {
+    pStartFilter->hide();
+    ++QueryCount;
+    if (!FHandler.LoadClients(&FRows, chkShowDeleted->isChecked(), cbWithContracts->isChecked(), SupplierListMode,
+                              search, !loadAll))
+      FRows.clear();  // the connection logged the statement
+    FLocations.clear();
+    if (loadAll || search.size() >= 3) {
+      ++QueryCount;
+      if (!FHandler.LoadLocations(&FLocations, cbOmit->currentIndex(), search, !loadAll)) FLocations.clear();
+    }
+    MergePartnerList(FRows, FLocations);
+    for (const auto& row : FRows) {
+      auto* partner = static_cast<TPartnerDataObject*>(row.get());
+      for (int i = 0; i < partner->LocationCount(); ++i) FOwners[partner->GetLocation(i)] = partner;
+    }
+    RowsChanged();
+    if (FRows.empty() && !loadAll && search.size() > 2)
+      ShowWarningMessage(QStringLiteral("A keresés nem hozott eredményt!"));
+  }
+  vsList->setColumnHidden(0, false);
+  FillCities();
+  if (FSelectedId >= 0) FocusCurrentRow();
+  HideLoadingPanel();
+}
+
+void TPartnersForm::ApplyFilter() {
+  if (!chkLoadAll->isChecked() && (FRows.empty() || edSearch->text().isEmpty() || SupplierListMode)) LoadList();
+  TAncientListForm::ApplyFilter();
+}
+
+bool TPartnersForm::MatchesSearch(TMySQLRow* row, const QString& upperSearch) {
+  TPartnerDataObject* partner = PartnerOf(row);
+  return partner && partner->SearchText.contains(upperSearch);
+}
+
+int TPartnersForm::CompareRows(TMySQLRow* row1, TMySQLRow* row2, int column) {
+  const QString a = GetCellText(row1, column), b = GetCellText(row2, column);
+  int x = 0, y = 0;
+  if (TryStrToInt(a, x) && TryStrToInt(b, y)) return x - y;
+  return QString::localeAwareCompare(a, b);
+}
+
+QString TPartnersForm::GetCellText(TMySQLRow* row, int column) {
+  if (!dynamic_cast<TPartnerDataObject*>(row)) {
+    // A contract: its tags in one line.
+    return column == 1 ? QStringLiteral(" ") + row->Tags().join(QStringLiteral("  ")) : QString();
+  }
+  switch (column) {
+    case 0: return QStringLiteral(" ");
+    case 2: return TextAt(row, pc::kAddress).replace(QLatin1Char(';'), QLatin1Char(' '));
+    case 4:
+      return TextAt(row, pc::kClientType).toUpper() == u"PERSON" ? QStringLiteral("Magánszemély")
+                                                                 : QStringLiteral("Cég");
+    case 7: return TextAt(row, pc::kBirthdate).startsWith(QLatin1String("0000")) ? QString() : TextAt(row, pc::kBirthdate);
+    case 14: return PaymentModeName(IntAt(row, pc::kPayMode));
+    case 15: return TextAt(row, pc::kBankAccount);
+    default: return column >= 1 && column <= 13 ? TextAt(row, column) : QString();
+  }
+}
+
+void TPartnersForm::FocusCurrentRow() {
+  // Partner rows only: contracts carry another id in their first column.
+  for (int i = 0; i < vsList->model()->rowCount(); ++i) {
+    const QModelIndex node = vsList->model()->index(i, 0);
+    TMySQLRow* row = RowOfNode(node);
+    if (row && IntAt(row, pc::kId) == FSelectedId) {
+      vsList->setCurrentIndex(node);
+      vsList->scrollTo(node);
+      return;
+    }
+  }
+}
+
+void TPartnersForm::btnRefreshClick() {
+  LoadList();
+  Sort();
+  vsList->setFocus();
+  if (!vsList->currentIndex().isValid() && vsList->model()->rowCount() > 0)
+    vsList->setCurrentIndex(vsList->model()->index(0, 0));
+}
+
+bool TPartnersForm::DeleteItem(TMySQLRow* row) {
+  if (!dynamic_cast<TPartnerDataObject*>(row)) return false;  // a contract row
+  const int id = IntAt(row, pc::kId);
+  if (!FHandler.CanDeleteClient(id)) {
+    ShowPrefixedError(QStringLiteral("A Partner nem törölhető, mert hivatkozás található rá az adatbázisban!"));
+    return false;
+  }
+  if (!AskYesNo(QStringLiteral("Biztosan törölni akarja a Partnert?"))) return false;
+  if (!FHandler.DeleteClient(id)) return false;
+  AddAppLog(QStringLiteral("client deleted"), 2);
+  return true;
+}
+
+void TPartnersForm::btnAddPartnerClick() {
+  NewSupplierMode = true;
+  miNewItemClick();
+  pgPartners->setCurrentWidget(tsPartner);
+  lBankAccountExt->hide();
+  edBankAccountExt->hide();
+}
+
+void TPartnersForm::StartPartnerDrag() {
+  TPartnerDataObject* partner = PartnerOf(FocusedRow());
+  if (!partner) return;
+  TClientDragObject payload{IntAt(partner, pc::kId), TextAt(partner, pc::kName)};
+  tActivateCSVForm->start();
+  auto* drag = new QDrag(vsList);
+  drag->setMimeData(payload.ToMimeData());
+  drag->exec(Qt::CopyAction);
+}
+
+bool TPartnersForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edAdoszam && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+  }
+  if (auto* label = qobject_cast<QLabel*>(watched); label && event->type() == QEvent::MouseButtonRelease) {
+    // A clickable label toggles its box, under the editable rule ("Forwarding" aside).
+    if (auto* box = qobject_cast<QCheckBox*>(label->buddy()); box && box->isEnabled() && FieldsEditable()) box->click();
+  }
+  if (watched == vsList->viewport()) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QModelIndex node = vsList->indexAt(mouse->position().toPoint());
+      // A drag starts only from a partner row, and not right after a double click.
+      FDragTracking = mouse->button() == Qt::LeftButton && node.isValid() && !node.parent().isValid() &&
+                      !FDoubleClicked;
+      FDoubleClicked = false;
+      FDragStart = mouse->position().toPoint();
+    } else if (event->type() == QEvent::MouseMove && FDragTracking) {
+      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+      if (qAbs(at.x() - FDragStart.x()) > 5 || qAbs(at.y() - FDragStart.y()) > 5) {
+        FDragTracking = false;
+        StartPartnerDrag();
+        return true;
+      }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      FDragTracking = false;
+    }
+  }
+  return TAncientListForm::eventFilter(watched, event);
+}
+
+void TPartnersForm::showEvent(QShowEvent* event) {
+  chkLoadAll->setChecked(ReadUserSettingBool(QStringLiteral("Application"), QStringLiteral("Partners_LoadAllCheckBox"),
+                                             true, &FHandler.Connection()));
+  cbOmit->setCurrentIndex(
+      qBound(0, ReadUserSettingInt(QStringLiteral("Application"), objectName() + QStringLiteral("_NotOmit"), 0,
+                                    &FHandler.Connection()),
+             2));
+  TAncientListForm::showEvent(event);
+  const bool own = FHandler.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() == 0;
+  miNewItem->setEnabled(InvoicingRightLevel() == 2 && own);
+  miDeleteItem->setEnabled(InvoicingRightLevel() == 2 && own);
+  FUseEditHook = static_cast<bool>(OnPartnerPicked);
+}
+
+void TPartnersForm::closeEvent(QCloseEvent* event) {
+  TAncientListForm::closeEvent(event);
+  if (!event->isAccepted()) return;
+  WriteUserSettingBool(QStringLiteral("Application"), QStringLiteral("Partners_LoadAllCheckBox"),
+                       chkLoadAll->isChecked(), &FHandler.Connection());
+  WriteUserSettingInt(QStringLiteral("Application"), objectName() + QStringLiteral("_NotOmit"), cbOmit->currentIndex(),
+                      &FHandler.Connection());
+  NewSupplierMode = false;
+}
+
+void TPartnersForm::UpdateCaption() {
+  QString caption = kCaption;
+  if (PageControl1->currentWidget() == tsData) {
+    caption += QStringLiteral(" - ") + edPartnerName->text();
+    if (edCTRNR->isEnabled() && !edCTRNR->text().isEmpty()) caption += QStringLiteral(" - ") + edCTRNR->text();
+  }
+  if (windowTitle() != caption) setWindowTitle(caption);
+}
+
+bool TPartnersForm::CanSwitchPages() {
+  if (!FEditable) return true;
+  bool marked = false;
+  for (const auto& d : FDescriptors) {
+    const int state = d->UpdateLabelColor();
+    marked = marked || state == D::dsChanged || state == D::dsInvalid;
+  }
+  if (!FContractChanged && !FDataChanged && !FIsNew && !marked) return true;
+  ShowWarningMessage(QStringLiteral("Mentse vagy vesse el a módosításokat!"));
+  return false;
+}
+
+}  // namespace ledvik

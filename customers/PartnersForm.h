@@ -1,0 +1,231 @@
+#pragma once
+// "Partnerek/Előfizetők": the provider's partners with their contracts, or in
+// supplier-list mode the suppliers of incoming invoices. The list loads
+// nothing until three characters are typed unless "TELJES LISTA" is on, then
+// filters the loaded rows by each partner's search text without a query. The
+// data page edits one partner (client and billing rows, saved together) and
+// its contracts (saved together, refused when someone changed the contract
+// since it was loaded). In pick mode (the invoice window's partner panel) a
+// double click hands the partner over and never opens the data page.
+#include <QTabWidget>
+
+#include <functional>
+#include <map>
+
+#include "ui/ListForm.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace ledvik {
+
+class TMySQLHandler;
+class TPartnerDataObject;
+
+class TPartnersForm : public TAncientListForm {
+  Q_OBJECT
+ public:
+  TPartnersForm(TMySQLHandler& handler, bool editable, QWidget* parent = nullptr);
+  ~TPartnersForm() override;
+
+  void SetSupplierMode(bool value);
+  // The editable rule of the partner and contract fields.
+  bool FieldsEditable() const;
+  // The partner a list row stands for (its own row, or a contract's partner).
+  TPartnerDataObject* PartnerOf(TMySQLRow* row) const;
+
+  bool SupplierListMode = false;
+  bool NewSupplierMode = false;
+  std::function<void(TMySQLRow* partner)> OnPartnerPicked;
+  // Raised (not owned) when a drag of a partner starts: the group settlement.
+  std::function<QWidget*()> FDropTarget;
+
+  bool FContractChanged = false;
+  bool FNewContract = false;
+  bool FDiscountsChanged = false;
+  int FCurrentLocationId = -1;
+  int FEditedClientId = 0;
+  int FContractClientId = 0;
+  int QueryCount = 0;  // partner and contract loads run (for the load gate)
+
+  // List page.
+  QPushButton* btnRefresh;
+  QPushButton* btnOpenAll;
+  QPushButton* Button1;
+  QComboBox* cbOmit;
+  QCheckBox* chkLoadAll;
+  QPushButton* btnAddPartner;
+  QCheckBox* cbWithContracts;
+  QLabel* pStartFilter;
+  QTimer* tActivateCSVForm;
+  QTimer* tCaption;
+
+  // Data page.
+  QTabWidget* pgPartners;
+  QWidget* tsPartner;
+  QWidget* tsLocations;
+
+  // Partner page.
+  QLineEdit* edPartnerName; QLabel* lPartnerName;
+  QLineEdit* edPartnerMName; QLabel* lPartnerMName;
+  QLineEdit* edBirthPlace; QLabel* lBirthPlace;
+  QDateEdit* dtpBirthDate; QLabel* lBirthDate;
+  QComboBox* cbCity; QLabel* lCity;
+  QPushButton* btnNewCity;
+  QLineEdit* edAddress; QLabel* lAddress;
+  QLineEdit* edPhone; QLabel* lPhone;
+  QPlainTextEdit* meComment; QLabel* lComment;
+  QLineEdit* edAdoszam; QLabel* lAdoszam;
+  QComboBox* cbStatus; QLabel* lStatus;
+  QComboBox* cbPartnerType; QLabel* lPartnerType;
+  QLineEdit* edBankszamla; QLabel* lBankszamla;
+  QLineEdit* edLeanykorinev; QLabel* lLeanykorinev;
+  QLineEdit* edPartnerID; QLabel* lPartnerID;
+  QLineEdit* edBankAccountExt; QLabel* lBankAccountExt;
+  QPlainTextEdit* meClientComment; QLabel* lClientComment;
+  QLineEdit* edCOMName; QLabel* lCOMName;
+  QLineEdit* edCOMPhone; QLabel* lCOMPhone;
+  QLineEdit* edCOMEmail; QLabel* lCOMEmail;
+  QCheckBox* chkPostAddress; QLabel* lPostAddress;
+  QLineEdit* edPostName; QLabel* lPostName;
+  QLineEdit* edPostIrsz; QLabel* lPostIrsz;
+  QLineEdit* edPostAddress1; QLabel* lPostAddress1;
+  QLineEdit* edPostAddress2; QLabel* lPostAddress2;
+  QComboBox* cbPayMode; QLabel* lPayMode;
+  QCheckBox* chkMergeInvoices; QLabel* lMergeInvoices;
+  QCheckBox* chkFizHat; QLabel* lFizHat;
+  QLineEdit* edFizHat; QLabel* lFizHatNap;
+  QComboBox* cbPayRate; QLabel* lPayRate;
+  QCheckBox* chkShowSzolgIdo; QLabel* lShowSzolgIdo;
+  QComboBox* cbVOIPDetailsLevel; QLabel* lVOIPDetailsLevel;
+  QComboBox* cbFedlap; QLabel* lFedlap;
+  QLabel* lbCreated;
+  QLabel* lbClosed;
+  QLabel* lbClientCode;
+  QPushButton* btnShowContracts;
+
+  // Contracts page.
+  QTreeWidget* tvLocations;
+  QTabWidget* pgCtr;
+  QLabel* pNoContract;
+  QLineEdit* edCTRNR; QLabel* lCTRNR;
+  QLineEdit* edNick; QLabel* lNick;
+  QLineEdit* edCtrAddress; QLabel* lCtrAddress;
+  QDateEdit* dtpCtrDate; QLabel* lCtrDate;
+  QComboBox* cbCtrDuration; QLabel* lCtrDuration;
+  QComboBox* cbCtrPackage; QLabel* lCtrPackage;
+  QComboBox* cbKoltsegViselo; QLabel* lKoltsegViselo;
+  QPlainTextEdit* meCtrComment; QLabel* lCtrComment;
+  QCheckBox* chkCommentOnInvoice;
+  QCheckBox* chkBillingOmit;
+  QCheckBox* chkPostINV;
+  QCheckBox* chkEUPartner;
+  QCheckBox* chkHideLocationInfo;
+  QComboBox* cbInvMode; QLabel* lInvMode;
+  QComboBox* cbPayModeLoc; QLabel* lPayModeLoc;
+  QLineEdit* edCsopBeszKod; QLabel* lCsopBeszKod;
+  QLineEdit* edCsopBeszNev; QLabel* lCsopBeszNev;
+  QLineEdit* edCsopBeszMegjegyzes; QLabel* lCsopBeszMegjegyzes;
+  QPlainTextEdit* meInvComment; QLabel* lInvComment;
+  QCheckBox* chkPayModeDisc;
+  QCheckBox* chkInvModeDisc;
+  QCheckBox* chkInvTermDisc;
+  QDateEdit* dtFirstInv; QLabel* lFirstInv;
+  QComboBox* cbCtrState; QLabel* lCtrState;
+  QLineEdit* edCtrPPPUser; QLabel* lCtrPPPUser;
+  QLineEdit* edCtrPPPPass; QLabel* lCtrPPPPass;
+  QPushButton* btnGeneratePassword;
+  QLabel* lbNetwork;  // the read-only network data
+  QPushButton* btnSaveCtr1;
+  QPushButton* btnCancelCtr1;
+  QPushButton* btnSaveCtr2;
+  QPushButton* btnCancelCtr2;
+  QPushButton* btnNext;
+  QPushButton* btnBack;
+  QPushButton* btnPrintCtr;
+
+  // The list contract, public for tests.
+  void LoadList() override;
+  void ApplyFilter() override;
+  bool MatchesSearch(TMySQLRow* row, const QString& upperSearch) override;
+  int CompareRows(TMySQLRow* row1, TMySQLRow* row2, int column) override;
+  QString GetCellText(TMySQLRow* row, int column) override;
+  void FocusCurrentRow() override;
+  void NewItem() override;
+  void EditItem(TMySQLRow* row) override;
+  bool DeleteItem(TMySQLRow* row) override;
+  bool SaveNewItem() override;
+  bool SaveItem() override;
+  void UpdateDataPage() override;
+
+  void ClearPartnerPage();
+  void LoadPartnerPage(TPartnerDataObject* partner);
+  void ClearContractPage();
+  void LoadContractPage(TMySQLRow* contract);
+  void ShowContractsPage();
+  int ValidateControl(TControlDescriptor* descriptor);
+  void btnRefreshClick();
+  void btnAddPartnerClick();
+  void btnNewCityClick();
+  void btnSaveCtr1Click();
+  void btnCancelCtr1Click();
+  void FetchContractPdf(int locationId);
+  // Starts the drag of the focused partner (public for tests).
+  void StartPartnerDrag();
+
+ protected:
+  int SubRowCount(TMySQLRow* row) override;
+  TMySQLRow* SubRow(TMySQLRow* row, int index) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildListPage();
+  void BuildPartnerPage();
+  void BuildContractsPage();
+  void Track(QLabel* label, QWidget* control, int kind, bool marksChanged = true);
+  void TrackContract(QLabel* label, QWidget* control, int kind);
+  void FillCities();
+  void FillContractCombos();
+  void FillPackages();
+  int ValidatePartnerControl(TControlDescriptor* d);
+  int ValidateContractControl(TControlDescriptor* d);
+  bool CheckPartnerFields();
+  bool PartnerPageActive() const;
+  bool CanSwitchPages();
+  void PartnerTypeChanged();
+  void ContractChanged();
+  void SetContractPageMode(int mode);
+  void UpdateCaption();
+  void StorePartnerBaselines();
+  void UpdateContractState();
+  TMySQLRow* SelectedContract() const;
+
+  TMySQLHandler& FHandler;
+  TRowList FLocations;
+  TRowList FCityRows;
+  TRowList FPayerRows;
+  bool FLoadingPage = false;
+  bool FSuppressLoad = false;
+  bool FDragTracking = false;
+  QPoint FDragStart;
+  bool FDoubleClicked = false;
+  int FLastPage = 0;
+  std::map<const TMySQLRow*, TPartnerDataObject*> FOwners;
+  std::vector<QWidget*> FContractControls;
+};
+
+// The open partners window, null when none is open.
+TPartnersForm* PartnersForm();
+
+}  // namespace ledvik

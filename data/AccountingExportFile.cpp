@@ -1,0 +1,340 @@
+#include "data/AccountingExportFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "core/Basics.h"
+#include "core/Codec.h"
+#include "core/Constants.h"
+#include "core/Numbers.h"
+#include "core/SystemSettings.h"
+#include "core/TextUtils.h"
+#include "core/db/DbGuards.h"
+#include "core/db/RowAccess.h"
+#include "data/ExportLines.h"
+#include "data/Invoice.h"
+#include "data/InvoiceBatch.h"
+
+namespace ledvik {
+
+TRegramSettings TRegramSettings::From(TSystemSettings& s) {
+  auto v = [&s](const char* key) { return s.GetSetting(QString::fromLatin1(key)).AsString(); };
+  return {v("regram_fok"),        v("regram_naplo"),       v("regram_eafafok"),
+          v("regram_eafaanal"),   v("regram_efok"),        v("regram_eanal"),
+          v("regram_naplo_befiz"), v("regram_fok_befiz"),  v("regram_fok_befiz_kp")};
+}
+
+QString SeqNumber(qint64 value, int width) { return IntToStrPadLeft(value, width, u'0'); }
+QString SeqAmount(qint64 filler, int width) { return QString::number(filler).rightJustified(width, u' '); }
+QString SeqDate(const QDate& date) { return date.toString(QStringLiteral("yyMMdd")); }
+QString SeqInvoiceNumber(int year, int serial) { return QString::number(year) + IntToStrPadLeft(serial, 5, u'0'); }
+
+QString ExportFileName(TExportKind kind, TExportFormat format, const QDate& monthStart) {
+  const bool invoices = kind == TExportKind::Invoices;
+  if (format == TExportFormat::Regram)
+    return QString(invoices ? u'I' : u'B') + QString::number(monthStart.year() - 2000) +
+           QString::number(monthStart.month(), 16).toUpper() + QStringLiteral(".SEQ");
+  return (invoices ? QStringLiteral("ledvik_szla_") : QStringLiteral("ledvik_bef_")) +
+         monthStart.toString(QStringLiteral("yyyy_MM")) +
+         (format == TExportFormat::CSV ? QStringLiteral(".csv") : QStringLiteral(".xml"));
+}
+
+namespace {
+// A line in ISO-8859-2, what the code page lacks as "&#N;".
+QByteArray Latin2WithReferences(const QString& line) {
+  if (CanEncode(CodePage::Latin2, line)) return ToLatin2(line);
+  QByteArray out;
+  for (const char32_t c : line.toUcs4()) {
+    const QString one = QString::fromUcs4(&c, 1);
+    out += CanEncode(CodePage::Latin2, one) ? ToLatin2(one) : "&#" + QByteArray::number(uint(c)) + ';';
+  }
+  return out;
+}
+}  // namespace
+
+QByteArray ExportFileBytes(TExportFormat format, const QStringList& lines) {
+  QByteArray out;
+  for (const QString& line : lines) {
+    out += format == TExportFormat::XML ? Latin2WithReferences(line) : ToCp1250(line);
+    out += "\r\n";
+  }
+  return out;
+}
+
+// --- Renderers --------------------------------------------------------------
+
+bool TExportRenderer::LoadClientPids(TAccountingExport& data) {
+  TRowList rows;
+  if (!data.LoadActiveClientPids(&rows)) return false;
+  SetClientPids(rows);
+  return true;
+}
+
+void TExportRenderer::SetClientPids(const TRowList& rows) {
+  FClientPids.clear();
+  for (const auto& r : rows) {
+    const int id = IntAt(r.get(), 0);
+    if (!FClientPids.contains(id)) FClientPids.insert(id, TextAt(r.get(), 1).toLongLong());
+  }
+}
+
+void TExportRenderer::BuildReceipts(const TRegramBefizList& rows) {
+  FReceipts.clear();
+  FReceiptIndex.clear();
+  for (const auto& row : rows) {
+    const QString number = row->PostalReceiptNumber();
+    auto found = FReceiptIndex.constFind(number);
+    if (found == FReceiptIndex.constEnd()) {
+      // Without an arrival date the group is dated by its first payment.
+      const QDateTime arrival = row->ArrivalDate();
+      FReceipts.emplace_back(number, (arrival.isValid() ? arrival : row->PaymentTime()).date());
+      found = FReceiptIndex.insert(number, static_cast<int>(FReceipts.size()) - 1);
+    }
+    FReceipts[*found].Amount += row->Amount();
+  }
+}
+
+const TBizonylat* TExportRenderer::FindReceipt(const QString& receiptNumber) const {
+  const auto found = FReceiptIndex.constFind(receiptNumber);
+  return found == FReceiptIndex.constEnd() ? nullptr : &FReceipts[*found];
+}
+
+QString TExportRenderer::ClientPidText(int clientId) const {
+  return SeqNumber(FClientPids.value(clientId, 0), 8);
+}
+
+std::unique_ptr<TExportRenderer> TExportRenderer::Create(TExportFormat format, TContext context) {
+  switch (format) {
+    case TExportFormat::CSV: return std::make_unique<TExportRenderer_CSV>(std::move(context));
+    case TExportFormat::XML: return std::make_unique<TExportRenderer_XML>(std::move(context));
+    case TExportFormat::Regram: break;
+  }
+  return std::make_unique<TExportRenderer_Regram>(std::move(context));
+}
+
+void TExportRenderer_CSV::WriteInvoice(int, const TInvoice& invoice, QStringList& lines) {
+  lines << InvoiceCsvLine(invoice, FContext.invoice);
+}
+void TExportRenderer_CSV::WritePayment(int, const TRegramBefiz& payment, QStringList& lines) {
+  lines << payment.CsvLine();
+}
+void TExportRenderer_XML::WriteInvoice(int, const TInvoice& invoice, QStringList& lines) {
+  lines << InvoiceTaggedExport(invoice, FContext.invoice);
+}
+void TExportRenderer_XML::WritePayment(int, const TRegramBefiz& payment, QStringList& lines) {
+  lines << payment.XmlLines();
+}
+
+namespace {
+QString PayModeLetter(int payMode) { return payMode == 2 ? QStringLiteral("K") : QStringLiteral("U"); }
+qint64 Filler(double forints) { return RoundHalfAway(forints) * 100; }
+
+QString ReceiptDescription(int invoicePayMode) {
+  switch (invoicePayMode) {
+    case 0: return QStringLiteral("Banki atutalas ");
+    case 1: return QStringLiteral("Csekk befizetes ");
+    case 2: return QStringLiteral("Penztari befiz ");
+    case 3: return QStringLiteral("Csop. beszedes");
+    default: return QStringLiteral("Szamla kiegy. ");
+  }
+}
+}  // namespace
+
+void TExportRenderer_Regram::WriteInvoice(int index, const TInvoice& inv, QStringList& lines) {
+  const TRegramSettings& s = FContext.regram;
+  const InvoiceSettings& is = FContext.invoice;
+  const QString record = SeqNumber(index + 1, 6);
+  const QString number = SeqInvoiceNumber(inv.FIssueDate.year(), inv.FSerial);
+  const QString number12 = FixedWidth(number, 12);
+  const QString dates = SeqDate(inv.FIssueDate) + SeqDate(inv.FFulfilmentDate);
+  const QString middle = SeqDate(inv.FDueDate) + FixedWidth(number, 9) + PayModeLetter(inv.FPayMode) +
+                         FixedWidth(inv.FClientName, 30) + FixedWidth(inv.FClientName, 30);
+  const QString gross = SeqAmount(qint64(inv.FTotal) * 100);
+  lines << record + u'A' + u'S' + number12 + number12 + s.naplo + dates + s.fok + ClientPidText(inv.FPayerId) +
+               middle + u'T' + gross + s.eafafok + s.eafaanal + SeqAmount(Filler(inv.GetExemptAmount())) +
+               SeqAmount(Filler(inv.GetZeroRateAmount(is))) + SeqAmount(Filler(inv.GetLowerRateBase())) +
+               SeqAmount(Filler(inv.GetLowerRateVat())) + SeqAmount(Filler(inv.GetStandardRateBase(is))) +
+               SeqAmount(Filler(inv.GetStandardRateVat(is))) + gross;
+  // The net total is multiplied first and rounded after.
+  lines << record + u'A' + u'E' + number12 + number12 + s.naplo + dates + s.efok + s.eanal + middle + u'K' +
+               SeqAmount(RoundHalfAway(inv.GetNetTotal() * 100));
+}
+
+void TExportRenderer_Regram::WritePayment(int, const TRegramBefiz& payment, QStringList& lines) {
+  if (payment.PostalReceiptNumber() != FLastReceipt) {
+    ++FReceiptCounter;
+    FLastReceipt = payment.PostalReceiptNumber();
+    WriteReceiptLine(FReceiptCounter + 1, payment, lines);
+  }
+  WritePaymentLine(FReceiptCounter + 1, payment, lines);
+}
+
+void TExportRenderer_Regram::WriteReceiptLine(int recordNumber, const TRegramBefiz& payment, QStringList& lines) {
+  const TRegramSettings& s = FContext.regram;
+  const QString receipt = payment.PostalReceiptNumber();
+  const TBizonylat* group = FindReceipt(receipt);
+  const QString date = SeqDate(group ? group->Date : QDate());
+  lines << SeqNumber(recordNumber, 6) + u'A' + u'S' + FixedWidth(receipt, 12) + FixedWidth(receipt, 12) +
+               s.naploBefiz + date + date + (payment.IsCash() ? s.fokBefizKp : s.fokBefiz) +
+               QStringLiteral("00000000") + date + QStringLiteral("000000000") + u'0' + FixedWidth(receipt, 30) +
+               FixedWidth(ReceiptDescription(payment.InvoicePayMode()) + receipt, 30) + u'T' +
+               SeqAmount((group ? group->Amount : 0) * 100);
+}
+
+void TExportRenderer_Regram::WritePaymentLine(int recordNumber, const TRegramBefiz& payment, QStringList& lines) {
+  const TRegramSettings& s = FContext.regram;
+  const bool ownReceipt = payment.IsCash() && !payment.FCashReceiptNumber.isEmpty();
+  const QString date = SeqDate(payment.PaymentTime().date());
+  QString description = QStringLiteral("Szla kiegy.") + payment.ClientName();
+  if (!payment.PaymentId().isEmpty()) description += u',' + payment.PaymentId();
+  lines << SeqNumber(recordNumber, 6) + u'A' + u'S' +
+               FixedWidth(ownReceipt ? QString() : payment.PostalReceiptNumber(), 12) +
+               FixedWidth(SeqInvoiceNumber(payment.InvoiceYear(), payment.InvoiceNumber()), 12) + s.naploBefiz +
+               date + date + s.fok + ClientPidText(payment.ClientId()) + date + QStringLiteral("000000000") + u'0' +
+               FixedWidth(payment.ClientName(), 30) + FixedWidth(description, 30) + u'K' +
+               SeqAmount(qint64(payment.Amount()) * 100);
+}
+
+// --- The run ----------------------------------------------------------------
+
+void TAccountingExportFile::Clear() {
+  FInvoices.clear();
+  FPayments.clear();
+}
+
+bool TAccountingExportFile::Load(TExportKind kind, const QDate& monthStart) {
+  Clear();
+  FKind = kind;
+  const QDate first(monthStart.year(), monthStart.month(), 1);
+  const QDate last = first.addMonths(1).addDays(-1);
+  const bool ok = kind == TExportKind::Invoices ? FData.LoadInvoicesForExport(&FInvoices, first, last)
+                                                : FData.LoadPaymentsForLedgerExport(FPayments, first, last);
+  if (!ok) Clear();
+  return ok;
+}
+
+int TAccountingExportFile::Count() const {
+  return static_cast<int>(FKind == TExportKind::Invoices ? FInvoices.size() : FPayments.size());
+}
+
+int TAccountingExportFile::FlaggedCount() const {
+  int n = 0;
+  if (FKind == TExportKind::Invoices) {
+    for (const auto& r : FInvoices) n += IntAt(r.get(), export_invoice_col::Exported) == 1;
+  } else {
+    for (const auto& r : FPayments) n += r->IsExported();
+  }
+  return n;
+}
+
+void TAccountingExportFile::DropFlagged() {
+  std::erase_if(FInvoices, [](const auto& r) { return IntAt(r.get(), export_invoice_col::Exported) == 1; });
+  std::erase_if(FPayments, [](const auto& r) { return r->IsExported(); });
+}
+
+QStringList TAccountingExportFile::Header(TExportFormat format) const {
+  const bool invoices = FKind == TExportKind::Invoices;
+  switch (format) {
+    case TExportFormat::CSV: return {invoices ? InvoiceCsvHeader() : TRegramBefiz::CsvHeader()};
+    case TExportFormat::XML:
+      return {QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>"), QStringLiteral("<data>"),
+              invoices ? QStringLiteral("<számlák>") : QStringLiteral("<befizetések>")};
+    case TExportFormat::Regram: break;
+  }
+  return {QStringLiteral("$V0801")};
+}
+
+QStringList TAccountingExportFile::Footer(TExportFormat format, int count) const {
+  if (format != TExportFormat::XML) return {};
+  const QDate today = FToday ? FToday() : QDate::currentDate();
+  const QString version = FVersionText.isEmpty() ? VersionText() : FVersionText;
+  const int rate = FData.Settings().GetSetting(QStringLiteral("SzolgAFA")).AsInteger();
+  return {FKind == TExportKind::Invoices ? QStringLiteral("</számlák>") : QStringLiteral("</befizetések>"),
+          QStringLiteral("<meta>"),
+          QStringLiteral("<rekord_darabszám>") + QString::number(count) + QStringLiteral("</rekord_darabszám>"),
+          QStringLiteral("<export_ideje>") + ExportDate(today) + QStringLiteral("</export_ideje>"),
+          QStringLiteral("<export_verzió>") + XmlEscaped(version) + QStringLiteral("</export_verzió>"),
+          QStringLiteral("<nagyobb_áfakulcs>") + QString::number(rate) + QStringLiteral("%</nagyobb_áfakulcs>"),
+          QStringLiteral("<kisebb_áfakulcs>nincs</kisebb_áfakulcs>"),
+          QStringLiteral("</meta>"),
+          QStringLiteral("</data>")};
+}
+
+bool TAccountingExportFile::LoadInvoiceChunk(int from, std::vector<std::unique_ptr<TInvoice>>& invoices,
+                                             QString* error) {
+  invoices.clear();
+  const int to = std::min<int>(from + std::max(1, FInvoiceChunk), static_cast<int>(FInvoices.size()));
+  QList<int> ids;
+  for (int i = from; i < to; ++i) ids << IntAt(FInvoices[i].get(), export_invoice_col::InvoiceId);
+  if (!LoadInvoicesByIds(FData, ids, invoices)) {
+    if (error) *error = QStringLiteral("A számlák betöltése nem sikerült, az exportálás megszakadt.");
+    return false;
+  }
+  for (int i = from; i < to; ++i) {
+    if (invoices[i - from]) continue;
+    const TMySQLRow* row = FInvoices[i].get();
+    if (error)
+      *error = QStringLiteral("A(z) ") +
+               YearSerialText(DateAt(row, export_invoice_col::IssueDate).year(),
+                              IntAt(row, export_invoice_col::Serial)) +
+               QStringLiteral(" számla nem tölthető be, az exportálás megszakadt.");
+    return false;
+  }
+  return true;
+}
+
+bool TAccountingExportFile::Render(TExportFormat format, QStringList& lines, QString* error) {
+  lines.clear();
+  TExportRenderer::TContext context{InvoiceSettingsFrom(FData.Settings()), TRegramSettings::From(FData.Settings())};
+  std::unique_ptr<TExportRenderer> renderer = TExportRenderer::Create(format, std::move(context));
+  if (!renderer->LoadClientPids(FData)) {
+    if (error) *error = QStringLiteral("Az ügyfélazonosítók nem tölthetők be, az exportálás megszakadt.");
+    return false;
+  }
+  if (format == TExportFormat::Regram && FKind == TExportKind::Payments) renderer->BuildReceipts(FPayments);
+  lines << Header(format);
+  if (FKind == TExportKind::Invoices) {
+    std::vector<std::unique_ptr<TInvoice>> chunk;
+    const int count = static_cast<int>(FInvoices.size());
+    for (int from = 0; from < count; from += std::max(1, FInvoiceChunk)) {
+      if (!LoadInvoiceChunk(from, chunk, error)) {
+        lines.clear();
+        return false;
+      }
+      for (size_t k = 0; k < chunk.size(); ++k) renderer->WriteInvoice(from + int(k), *chunk[k], lines);
+    }
+  } else {
+    for (size_t i = 0; i < FPayments.size(); ++i) renderer->WritePayment(int(i), *FPayments[i], lines);
+  }
+  lines << Footer(format, Count());
+  return true;
+}
+
+bool TAccountingExportFile::MarkExported() {
+  return FKind == TExportKind::Invoices ? FData.MarkInvoicesExported(FInvoices)
+                                        : FData.MarkPaymentsExported(FPayments);
+}
+
+bool TAccountingExportFile::SaveAndMark(const QString& fileName, const QByteArray& bytes, QString* error) {
+  auto fail = [error](const QString& text) {
+    if (error) *error = text;
+    return false;
+  };
+  const QString saveFailed = QStringLiteral("A fájl mentése nem sikerült: ") + QDir::toNativeSeparators(fileName);
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return fail(saveFailed);
+  TTransaction transaction(FData.Connection());
+  if (!transaction.Ok() || !MarkExported()) {
+    file.cancelWriting();
+    return fail(QStringLiteral("A rekordok megjelölése nem sikerült, a fájl nem készült el."));
+  }
+  if (!file.commit()) return fail(saveFailed);  // the guard rolls the marks back
+  if (!transaction.Commit()) {
+    QFile::remove(fileName);
+    return fail(QStringLiteral("A rekordok megjelölése nem sikerült, a fájl nem készült el."));
+  }
+  return true;
+}
+
+}  // namespace ledvik

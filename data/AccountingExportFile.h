@@ -1,0 +1,161 @@
+#pragma once
+// The monthly accounting export file: one month of issued invoices or of
+// payments rendered as the semicolon file, the XML file or the fixed-width
+// SEQ file of the accounting program, and written together with the marks.
+// The file is saved first and the records are marked only with it: the marks
+// go in one transaction that is committed only after the file stands at its
+// name, so a save that fails marks nothing and a marking that fails leaves no
+// file behind. A read that fails (the records, an invoice, the clients'
+// external ids) stops the export with a message naming what was not read.
+// No widgets: the dialog in accounts/ asks the questions and picks the file.
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "data/AccountingExport.h"
+#include "data/InvoiceSettings.h"
+
+namespace ledvik {
+
+class TInvoice;
+class TSystemSettings;
+
+enum class TExportKind { Invoices, Payments };
+enum class TExportFormat { CSV, Regram, XML };
+
+// One receipt group of a payment export: the payments of one receipt number,
+// their sum in whole forints, the date of the group's first payment.
+struct TBizonylat {
+  TBizonylat(const QString& receiptNumber, const QDate& date) : ReceiptNumber(receiptNumber), Date(date) {}
+  QString ReceiptNumber;
+  qint64 Amount = 0;
+  QDate Date;
+};
+
+// The account settings of the SEQ lines ("Exportok" page), as stored.
+struct TRegramSettings {
+  QString fok, naplo, eafafok, eafaanal, efok, eanal, naploBefiz, fokBefiz, fokBefizKp;
+  static TRegramSettings From(TSystemSettings& settings);
+};
+
+// The SEQ field kinds: N(w) zero-filled, A(w) an amount in fillér filled
+// with blanks (the sign before the digits), D as YYMMDD.
+QString SeqNumber(qint64 value, int width);
+QString SeqAmount(qint64 filler, int width = 15);
+QString SeqDate(const QDate& date);
+// The invoice number of the SEQ lines: year and serial padded to 5 digits.
+QString SeqInvoiceNumber(int year, int serial);
+
+// The suggested file name of a month's export (I151.SEQ, ledvik_bef_2024_03.csv, ...).
+QString ExportFileName(TExportKind kind, TExportFormat format, const QDate& monthStart);
+// The bytes of a file of these lines, each ended by CR LF: Windows-1250 for
+// the semicolon and SEQ files; ISO-8859-2 for XML, where a character that
+// code page cannot hold is written as a numeric character reference.
+QByteArray ExportFileBytes(TExportFormat format, const QStringList& lines);
+
+class TExportRenderer {
+ public:
+  struct TContext {
+    InvoiceSettings invoice;
+    TRegramSettings regram;
+  };
+  explicit TExportRenderer(TContext context) : FContext(std::move(context)) {}
+  virtual ~TExportRenderer() = default;
+  // index counts from 0 in the export list.
+  virtual void WriteInvoice(int index, const TInvoice& invoice, QStringList& lines) = 0;
+  virtual void WritePayment(int index, const TRegramBefiz& payment, QStringList& lines) = 0;
+
+  // The active clients' external ids (column 0 client id, 1 pid).
+  bool LoadClientPids(TAccountingExport& data);
+  void SetClientPids(const TRowList& rows);
+  void BuildReceipts(const TRegramBefizList& rows);
+  const TBizonylat* FindReceipt(const QString& receiptNumber) const;
+  // The client's pid zero-padded to 8 digits; "00000000" without one.
+  QString ClientPidText(int clientId) const;
+
+  static std::unique_ptr<TExportRenderer> Create(TExportFormat format, TContext context);
+
+ protected:
+  TContext FContext;
+  QHash<int, qint64> FClientPids;
+  std::vector<TBizonylat> FReceipts;
+  QHash<QString, int> FReceiptIndex;
+  int FReceiptCounter = 0;
+};
+
+class TExportRenderer_CSV : public TExportRenderer {
+ public:
+  using TExportRenderer::TExportRenderer;
+  void WriteInvoice(int index, const TInvoice& invoice, QStringList& lines) override;
+  void WritePayment(int index, const TRegramBefiz& payment, QStringList& lines) override;
+};
+
+class TExportRenderer_XML : public TExportRenderer {
+ public:
+  using TExportRenderer::TExportRenderer;
+  void WriteInvoice(int index, const TInvoice& invoice, QStringList& lines) override;
+  void WritePayment(int index, const TRegramBefiz& payment, QStringList& lines) override;
+};
+
+class TExportRenderer_Regram : public TExportRenderer {
+ public:
+  using TExportRenderer::TExportRenderer;
+  void WriteInvoice(int index, const TInvoice& invoice, QStringList& lines) override;
+  void WritePayment(int index, const TRegramBefiz& payment, QStringList& lines) override;
+  void WriteReceiptLine(int recordNumber, const TRegramBefiz& payment, QStringList& lines);
+  void WritePaymentLine(int recordNumber, const TRegramBefiz& payment, QStringList& lines);
+
+ private:
+  // No receipt number equals it, so the first payment opens a group.
+  QString FLastReceipt = QStringLiteral("+!%(+!=%+!(%=+!");
+};
+
+// The records of one export run and the file made of them.
+class TAccountingExportFile {
+ public:
+  explicit TAccountingExportFile(TAccountingExport& data) : FData(data) {}
+
+  // The month's records (from its first day to its last moment); false when
+  // they could not be read (the list is then empty).
+  bool Load(TExportKind kind, const QDate& monthStart);
+  void Clear();
+  int Count() const;
+  int FlaggedCount() const;
+  // Leaves out the records exported before.
+  void DropFlagged();
+
+  // Header, one block per record, footer. false with error set (naming the
+  // invoice or read that failed) and lines emptied.
+  bool Render(TExportFormat format, QStringList& lines, QString* error);
+  // Writes the file and marks every record, as one unit (see the top).
+  bool SaveAndMark(const QString& fileName, const QByteArray& bytes, QString* error);
+
+  TExportKind Kind() const { return FKind; }
+  const TRowList& Invoices() const { return FInvoices; }
+  const TRegramBefizList& Payments() const { return FPayments; }
+
+  // Injectable: the day written as the export's date, the version text.
+  std::function<QDate()> FToday;
+  QString FVersionText;
+  // Invoices read per statement pair.
+  int FInvoiceChunk = 500;
+
+ private:
+  QStringList Header(TExportFormat format) const;
+  QStringList Footer(TExportFormat format, int count) const;
+  bool MarkExported();
+  bool LoadInvoiceChunk(int from, std::vector<std::unique_ptr<TInvoice>>& invoices, QString* error);
+
+  TAccountingExport& FData;
+  TExportKind FKind = TExportKind::Invoices;
+  TRowList FInvoices;
+  TRegramBefizList FPayments;
+};
+
+}  // namespace ledvik

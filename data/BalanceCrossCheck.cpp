@@ -1,0 +1,117 @@
+#include "data/BalanceCrossCheck.h"
+
+#include "core/db/MySQLConnection.h"
+#include "core/db/SqlBuilder.h"
+#include "data/Folyoszamla.h"
+
+namespace ledvik {
+
+namespace {
+
+// The invoice a payment row belongs to: its own link, else the normal
+// invoice its number and year name.
+const char* const kPaymentInvoiceJoin =
+    "JOIN inv_main_header h ON h.inv_id = IF(b.inv_id_primary_key > 0, b.inv_id_primary_key, "
+    "(SELECT h2.inv_id FROM inv_main_header h2 WHERE h2.inv_type = 0 AND h2.inv_nr = b.inv_id "
+    "AND YEAR(h2.keltdatum) = YEAR(b.datum) ORDER BY h2.inv_id LIMIT 1)) ";
+
+}  // namespace
+
+bool TBalanceCrossCheck::Recompute(std::vector<TEgyenleg>& balances) {
+  balances.clear();
+  FError.clear();
+  QHash<int, int> byClient;  // client id -> index in balances
+  const auto failed = [&] {
+    FError = FConnection.LastError();
+    balances.clear();
+    return false;
+  };
+  const auto add = [&](const TSql& sql, const std::function<void(TEgyenleg&, int sum)>& apply) {
+    return FConnection.SelectEach(sql, [&](const TFetchedRow& row) {
+      const auto at = byClient.constFind(FetchedInt(row, 0));
+      if (at != byClient.cend()) apply(balances[size_t(*at)], FetchedInt(row, 1));
+    });
+  };
+
+  Step(QStringLiteral("Összes számla kibocsátás ügyfelenként..."));
+  if (!FConnection.SelectEach(
+          TSql("SELECT h.befiz_azon, SUM(h.sum), MIN(h.client_name), MIN(h.inv_id) FROM inv_main_header h "
+               "WHERE h.inv_type = 0 AND h.storno = 0 AND h.stornozott = 0 AND h.omit = 0 AND EXISTS (SELECT 1 "
+               "FROM locations l WHERE l.client_id = h.befiz_azon AND l.status <> 'resigned') "
+               "GROUP BY h.befiz_azon ORDER BY MIN(h.client_name), h.befiz_azon"),
+          [&](const TFetchedRow& row) {
+            TEgyenleg e;
+            e.ClientId = FetchedInt(row, 0);
+            e.Balance = e.InvoicesTotal = FetchedInt(row, 1);
+            e.ClientName = FetchedText(row, 2);
+            e.InvoiceId = FetchedInt(row, 3);
+            if (byClient.contains(e.ClientId)) return;
+            byClient.insert(e.ClientId, int(balances.size()));
+            balances.push_back(std::move(e));
+          }))
+    return failed();
+
+  Step(QStringLiteral("Összes valós befizetés ügyfelenként..."));
+  if (!add(TSql(QStringLiteral("SELECT h.befiz_azon, SUM(b.payed_in) FROM inv_main_befizetes b ") +
+                QLatin1String(kPaymentInvoiceJoin) +
+                QStringLiteral("WHERE b.comment NOT LIKE '%Korrekci_%' AND b.comment NOT LIKE '%T_lfizet_sb_l "
+                               "levon_s%' AND (b.tulfiz_id = 0 OR b.comment LIKE 'T_lfizet_s kifizet_se "
+                               "p_nzt_rb_l%') GROUP BY h.befiz_azon")),
+           [](TEgyenleg& e, int sum) {
+             e.Balance -= sum;
+             e.PaymentsTotal += sum;
+           }))
+    return failed();
+
+  Step(QStringLiteral("Összes számla kiegyenlítettség ügyfelenként..."));
+  if (!add(TSql("SELECT h.befiz_azon, SUM(x.payed_in) FROM inv_main_header h JOIN inv_main_extra x "
+                "ON x.inv_main_id = h.inv_id WHERE h.inv_type = 0 GROUP BY h.befiz_azon"),
+           [](TEgyenleg& e, int sum) { e.InvoicesPaid += sum; }))
+    return failed();
+
+  Step(QStringLiteral("Összes szét nem osztott túlfizetés..."));
+  if (!add(TSql(QStringLiteral("SELECT h.befiz_azon, SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t "
+                               "JOIN inv_main_befizetes b ON b.id = t.befiz_id ") +
+                QLatin1String(kPaymentInvoiceJoin) +
+                QStringLiteral("WHERE t.tulfiz_value - t.tulfiz_dec > 0 AND h.inv_type = 0 GROUP BY h.befiz_azon")),
+           [](TEgyenleg& e, int sum) { e.OpenOverpayments += sum; }))
+    return failed();
+
+  Step(QStringLiteral("Túlfizetésből jóváírások ügyfelenként..."));
+  if (!add(TSql(QStringLiteral("SELECT h.befiz_azon, SUM(j.value) FROM tulfiz_jovairas j "
+                               "JOIN inv_main_tulfizetes t ON t.id = j.tulfiz_id "
+                               "JOIN inv_main_befizetes b ON b.id = t.befiz_id ") +
+                QLatin1String(kPaymentInvoiceJoin) + QStringLiteral("GROUP BY h.befiz_azon")),
+           [](TEgyenleg& e, int sum) {
+             e.Balance += sum;
+             e.PaymentsTotal -= sum;
+           }))
+    return failed();
+  return true;
+}
+
+bool TBalanceCrossCheck::Run(std::vector<TBalanceDifference>& differences) {
+  differences.clear();
+  FError.clear();
+  Step(QStringLiteral("LedVIK egyenlegek betöltése..."));
+  TBalanceList statements;
+  if (!Folyoszamlak::LoadBalances(FConnection, statements, FolyoszamlaSettingsFrom(FSettings))) {
+    FError = FConnection.LastError();
+    return false;
+  }
+  QHash<int, int> statementOf;
+  for (const auto& s : statements) statementOf.insert(s->FClientId, s->FBalance);
+  std::vector<TEgyenleg> balances;
+  if (!Recompute(balances)) return false;
+
+  Step(QStringLiteral("Lista összeállítása..."));
+  for (const TEgyenleg& e : balances) {
+    const auto at = statementOf.constFind(e.ClientId);
+    if (at == statementOf.cend() || *at == -e.Balance) continue;
+    differences.push_back({e.ClientName, *at, -e.Balance, e.InvoicesTotal, e.InvoicesPaid, e.PaymentsTotal,
+                           e.OpenOverpayments, e.InvoiceId});
+  }
+  return true;
+}
+
+}  // namespace ledvik

@@ -1,0 +1,39 @@
+#include "data/InvoiceBatch.h"
+
+#include <QHash>
+
+#include "core/MySQLHandlerCore.h"
+#include "core/SystemSettings.h"
+#include "core/db/RowAccess.h"
+#include "data/IssuedInvoices.h"
+
+namespace ledvik {
+
+bool LoadInvoicesByIds(TMySQLHandlerCore& data, const QList<int>& ids, TInvoiceList& byPosition) {
+  byPosition.clear();
+  if (ids.isEmpty()) return true;
+  QHash<int, int> slot;
+  for (int i = 0; i < ids.size(); ++i) slot.insert(ids[i], i);
+  TSystemSettings& settings = data.Settings();
+  const int payMode = settings.GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
+  const bool byClientId = settings.GetSetting(QStringLiteral("csop_besz_client_id")).AsBoolean();
+  TRowList headers, items;
+  if (!data.QueryList(&headers, InvoiceHeaderSQL(payMode, ids)) || !data.QueryList(&items, InvoiceItemsSQL(ids)))
+    return false;
+  byPosition.resize(ids.size());
+  for (const auto& r : headers) {
+    const auto at = slot.constFind(IntAt(r.get(), 0));
+    if (at == slot.constEnd() || byPosition[*at]) continue;
+    byPosition[*at] = std::make_unique<TInvoice>();
+    ReadInvoiceHeader(*byPosition[*at], *r, byClientId);
+  }
+  for (const auto& r : items) {
+    const auto at = slot.constFind(IntAt(r.get(), 1));
+    if (at != slot.constEnd() && byPosition[*at]) ReadInvoiceItem(*byPosition[*at], *r);
+  }
+  for (auto& inv : byPosition)
+    if (inv) inv->SortItems();
+  return true;
+}
+
+}  // namespace ledvik

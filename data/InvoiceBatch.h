@@ -1,0 +1,21 @@
+#pragma once
+// Issued invoices read by id in one statement pair (headers, then every line
+// of them), for the windows and exports that work through many at once.
+#include <QList>
+
+#include <memory>
+#include <vector>
+
+#include "data/Invoice.h"
+
+namespace ledvik {
+
+class TMySQLHandlerCore;
+
+using TInvoiceList = std::vector<std::unique_ptr<TInvoice>>;
+
+// byPosition[i]: the invoice of ids[i] with its lines sorted, null when no
+// such invoice was found. false (and byPosition empty) when a read failed.
+bool LoadInvoicesByIds(TMySQLHandlerCore& data, const QList<int>& ids, TInvoiceList& byPosition);
+
+}  // namespace ledvik

@@ -1,0 +1,36 @@
+#pragma once
+// Restore points in local mode, where no server agent runs: the program does
+// the agent's backup and restore orders itself with Debian's MariaDB client
+// tools. A backup dumps the session's database (every table but the restore
+// points' own, so a restore keeps the list) into the data folder's
+// "restore_points" folder, which only its owner can read; a restore loads
+// that dump back. Each answers false with the reason in *error and leaves
+// the point's work flag for the caller; nothing here raises.
+#include <QString>
+
+namespace ledvik {
+
+class TMySQLConnection;
+
+class TLocalRestorePoints {
+ public:
+  // folder empty: DataFolder() + "/restore_points".
+  explicit TLocalRestorePoints(const TMySQLConnection& connection, QString folder = QString());
+
+  bool Backup(int restorePointId, QString* error);
+  bool Restore(int restorePointId, QString* error);
+  QString DumpPath(int restorePointId) const;
+  const QString& Folder() const { return FFolder; }
+  // Longest run of one tool (tests shorten it).
+  int FToolWaitMs = 30 * 60 * 1000;
+
+ private:
+  bool PrepareFolder(QString* error) const;
+  bool RunTool(const QString& program, const QStringList& arguments, const QString& input, const QString& output,
+               QString* error) const;
+
+  const TMySQLConnection& FConnection;
+  QString FFolder;
+};
+
+}  // namespace ledvik

@@ -1,0 +1,228 @@
+#include "data/NyomdaData.h"
+
+#include <QRegularExpression>
+
+#include "core/db/DbGuards.h"
+#include "core/db/MySQLConnection.h"
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+
+namespace ledvik {
+
+namespace {
+
+TSql SupportTestPart(const char* serialCondition) {
+  return Sql("SELECT * FROM (   SELECT ih.inv_id, 0 AS print_count, 0 AS tp_print_id   FROM inv_main_header ih   "
+             "LEFT JOIN inv_main_extra ix ON ix.inv_main_id = ih.inv_id   WHERE ix.print_count = 0 AND ih.inv_type = 0 "
+             "AND ih.storno = 0 AND ih.stornozott = 0 AND ih.korrekcios = 0 AND ih.korrekciozott = 0 AND ih.einvoice = 0 "
+             "    AND ih.inv_id NOT IN (SELECT inv_id FROM tp_print_invs) AND ih.pu_rendezendo > 0 AND ih.paymode = 1 "
+             "AND %1   ORDER BY rand() LIMIT 5 )",
+             {TSql(serialCondition)});
+}
+
+}  // namespace
+
+bool TNyomdaData::SecondCompanyCount(int& count) {
+  return FConnection.SelectInt(count, TSql("SELECT COUNT(*) AS cnt FROM inv_companies"));
+}
+
+bool TNyomdaData::PairCompanies(int userId, int& groups) {
+  groups = 0;
+  TRowList pairs;
+  const TSql pairing = Sql(
+      "  SELECT   imh.inv_id,   MIN(imh2.inv_id) FROM inv_main_header imh "
+      "LEFT JOIN inv_main_extra ime ON ime.inv_main_id = imh.inv_id "
+      "LEFT JOIN inv_main_header imh2 ON imh.befiz_azon = imh2.befiz_azon AND imh2.company_id = 0 AND imh2.inv_type = 0 "
+      "AND imh2.storno = 0 AND imh2.stornozott = 0 AND imh2.korrekcios = 0   AND imh2.korrekciozott = 0 "
+      "AND imh2.inv_id NOT IN (SELECT inv_id FROM tp_print_invs) AND imh2.user_id = %1 "
+      "LEFT JOIN inv_main_extra ime2 ON imh2.inv_id = ime2.inv_main_id "
+      "WHERE imh.einvoice = 0 AND imh.company_id > 0 AND ime.print_count = 0 AND imh.storno = 0 AND imh.stornozott = 0 "
+      "AND imh.inv_type = 0 AND imh.korrekcios = 0 AND imh.korrekciozott = 0 "
+      "  AND ime2.print_count = 0 AND imh.inv_id NOT IN (SELECT inv_id FROM tp_print_invs) AND imh2.user_id = %1 "
+      "GROUP BY imh.inv_id",
+      {userId});
+  if (!FConnection.SelectRows(&pairs, pairing)) return false;
+  if (pairs.empty()) return true;
+  TTransaction tx(FConnection);
+  for (const auto& pair : pairs) {
+    const int second = IntAt(pair.get(), 0);
+    const int main = IntAt(pair.get(), 1);
+    const int group = FConnection.InsertGetId(
+        Sql("INSERT INTO tp_print(create_time, user_id) VALUES (NOW(), %1)", {userId}), TSql("SELECT LAST_INSERT_ID()"));
+    if (group <= 0) return false;
+    int payMode = 0;
+    if (!FConnection.Execute(Sql("INSERT INTO tp_print_invs(tp_print_id, inv_id) VALUES(%1, %2)", {group, second})) ||
+        !FConnection.Execute(Sql("INSERT INTO tp_print_invs(tp_print_id, inv_id) VALUES(%1, %2)", {group, main})) ||
+        !FConnection.SelectInt(payMode, Sql("SELECT paymode FROM inv_main_header WHERE inv_id = %1", {main})))
+      return false;
+    if (payMode == 1 && !FConnection.Execute(Sql("UPDATE tp_print SET paymode=1 WHERE tp_print_id = %1", {group})))
+      return false;
+  }
+  if (!tx.Commit()) return false;
+  groups = int(pairs.size());
+  return true;
+}
+
+TSql TNyomdaData::PreparationQuery(const TNyomdaQueryOptions& o) {
+  switch (o.run) {
+    case TNyomdaRunKind::SupportTest: {
+      TSql sql = SupportTestPart("ih.inv_nr < 1000000");
+      sql += TSql(" AS a UNION ALL ");
+      sql += SupportTestPart("ih.inv_nr > 1000000");
+      sql += TSql(
+          " AS c UNION ALL SELECT * FROM (   SELECT GROUP_CONCAT(i.inv_id), 0 AS print_count, t.tp_print_id AS tp_print_id "
+          "  FROM tp_print t   LEFT JOIN tp_print_invs i ON i.tp_print_id = t.tp_print_id   WHERE t.print_count = 0 "
+          "  GROUP BY t.tp_print_id   ORDER BY rand() LIMIT 3 ) AS b ");
+      return sql;
+    }
+    case TNyomdaRunKind::TriplePlay: {
+      const TSql kind = o.payKind == 1   ? TSql(" AND t.paymode = 1 GROUP BY ")
+                        : o.payKind == 2 ? TSql(" AND t.paymode = 0 GROUP BY ")
+                                         : TSql("GROUP BY");
+      TSql sql = Sql("SELECT GROUP_CONCAT(i.inv_id), t.paymode, t.tp_print_id, t.skip_invoices FROM tp_print t "
+                     "LEFT JOIN tp_print_invs i ON i.tp_print_id = t.tp_print_id "
+                     "LEFT JOIN inv_main_header ih ON ih.inv_id = i.inv_id WHERE t.print_count = 0 AND t.user_id = %1 "
+                     "%2 t.tp_print_id ",
+                     {o.userId, kind});
+      if (o.order == 1) sql += TSql(" ORDER BY ih.client_addr1, ih.client_addr2 ");
+      return sql;
+    }
+    case TNyomdaRunKind::Ordinary: break;
+  }
+  TSql sql = Sql("SELECT ih.inv_id FROM inv_main_header ih LEFT JOIN inv_main_extra ix ON ix.inv_main_id = ih.inv_id "
+                 "WHERE ix.print_count = 0 AND ih.inv_type = 0 AND ih.storno = 0 AND ih.stornozott = 0 "
+                 "AND ih.korrekcios = 0 AND ih.korrekciozott = 0 AND ih.einvoice = 0 AND ih.user_id = %1 "
+                 "  AND ih.inv_id NOT IN (SELECT inv_id FROM tp_print_invs)",
+                 {o.userId});
+  if (o.payKind == 1) sql += TSql(" AND ih.paymode = 1");
+  if (o.payKind == 2) sql += TSql(" AND ih.paymode != 1");
+  if (o.order == 1) sql += TSql(" ORDER BY ih.client_addr1, ih.client_addr2 ");
+  return sql;
+}
+
+bool TNyomdaData::ReadGroup(int groupId, QList<TNyomdaGroupRow>& rows) {
+  rows.clear();
+  TRowList read;
+  if (!FConnection.SelectRows(
+          &read, Sql("SELECT i.inv_id, p.paymode, p.skip_invoices FROM tp_print p "
+                     "LEFT JOIN tp_print_invs i ON i.tp_print_id = p.tp_print_id "
+                     "LEFT JOIN inv_main_header imh ON imh.inv_id = i.inv_id WHERE p.tp_print_id = %1 AND p.print_count = 0 "
+                     "ORDER BY imh.company_id, i.tp_print_invs_id",
+                     {groupId})))
+    return false;
+  for (const auto& r : read) {
+    if (IntAt(r.get(), 0) <= 0) continue;  // a group without invoices
+    rows.append({IntAt(r.get(), 0), IntAt(r.get(), 1), TextAt(r.get(), 2) == u"yes"});
+  }
+  return true;
+}
+
+bool TNyomdaData::MarkGroupPrinted(int groupId, int firstId, int secondId, bool skipInvoices) {
+  TTransaction tx(FConnection);
+  if (!FConnection.Execute(Sql("UPDATE tp_print SET print_count = 1 WHERE tp_print_id = %1", {groupId}))) return false;
+  if (!skipInvoices &&
+      !FConnection.Execute(Sql("UPDATE inv_main_extra SET print_count = print_count + 1 WHERE inv_main_id IN (%1)",
+                               {SqlIntList({firstId, secondId})})))
+    return false;
+  return tx.Commit();
+}
+
+bool TNyomdaData::WriteLog(const QString& message, int userId, const QDateTime& at) {
+  return FConnection.Execute(Sql("INSERT INTO nyomda_logs (idopont, msg, user_id) VALUES(%1, %2, %3)",
+                                 {SqlDateTime(at), SqlText(message.left(1024)), userId}));
+}
+
+// ---------------------------------------------------------------- regeneration
+
+QString TNyomdaData::TypedQueryRefusal(const QString& text, QString* stripped) {
+  QString sql = text.trimmed();
+  if (sql.endsWith(u';')) sql = sql.left(sql.size() - 1).trimmed();
+  if (stripped) *stripped = sql;
+  // A ";" outside quotes would start a second statement.
+  QChar quote;
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar c = sql[i];
+    if (!quote.isNull()) {
+      if (c == u'\\' && quote != u'`') ++i;
+      else if (c == quote) quote = QChar();
+    } else if (c == u'\'' || c == u'"' || c == u'`') {
+      quote = c;
+    } else if (c == u';') {
+      return QStringLiteral("Csak egyetlen lekérdezés futtatható!");
+    }
+  }
+  static const QRegularExpression head(QStringLiteral("^\\(*\\s*(SELECT|WITH)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  if (!head.match(sql).hasMatch()) return QStringLiteral("Csak SELECT lekérdezés futtatható!");
+  static const QRegularExpression file(QStringLiteral("\\bINTO\\W+(OUTFILE|DUMPFILE)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  if (file.match(sql).hasMatch()) return QStringLiteral("A lekérdezés nem írhat fájlba!");
+  return {};
+}
+
+bool TNyomdaData::RunTypedIdQuery(const QString& text, QList<int>& ids, QString* error) {
+  ids.clear();
+  QString sql;
+  const QString refused = TypedQueryRefusal(text, &sql);
+  if (!refused.isEmpty()) {
+    if (error) *error = refused;
+    return false;
+  }
+  if (FConnection.TransactionDepth() > 0 || !FConnection.Execute(TSql("START TRANSACTION READ ONLY"))) {
+    if (error) *error = FConnection.LastError();
+    return false;
+  }
+  TRowList rows;
+  const bool ok = FConnection.SelectRows(&rows, TSql(sql));
+  const QString failure = FConnection.LastError();
+  (void)FConnection.Execute(TSql("ROLLBACK"));  // it read only; nothing to keep or lose
+  if (!ok) {
+    if (error) *error = failure;
+    return false;
+  }
+  for (const auto& r : rows) {
+    bool isInt = false;
+    const int id = TextAt(r.get(), 0).trimmed().toInt(&isInt);
+    if (isInt && !ids.contains(id)) ids.append(id);
+  }
+  return true;
+}
+
+bool TNyomdaData::ListGroups(const QList<int>& groupIds, QList<TNyomdaGroupEntry>& entries) {
+  entries.clear();
+  if (groupIds.isEmpty()) return true;
+  TRowList rows;
+  if (!FConnection.SelectRows(
+          &rows, Sql("SELECT tpp.tp_print_id, GROUP_CONCAT(imh.szamlaszam) AS szamlaszamok, "
+                     "GROUP_CONCAT(DISTINCT imh.client_name) AS ugyfel FROM tp_print tpp "
+                     "LEFT JOIN tp_print_invs tpi ON tpi.tp_print_id = tpp.tp_print_id "
+                     "LEFT JOIN inv_main_header imh ON imh.inv_id = tpi.inv_id WHERE tpp.tp_print_id IN (%1) "
+                     "GROUP BY tpp.tp_print_id ORDER BY 3",
+                     {SqlIntList(groupIds)})))
+    return false;
+  for (const auto& r : rows)
+    entries.append({IntAt(r.get(), 0), TextAt(r.get(), 2) + QStringLiteral(" (") + TextAt(r.get(), 1) + u')'});
+  return true;
+}
+
+int TNyomdaData::CopyAsSummaryGroup(int groupId, int userId, int payMode) {
+  TRowList invoices;
+  if (!FConnection.SelectRows(&invoices, Sql("SELECT inv_id FROM tp_print_invs WHERE tp_print_id = %1 "
+                                             "ORDER BY tp_print_invs_id",
+                                             {groupId})))
+    return -1;
+  if (invoices.empty()) return 0;
+  TTransaction tx(FConnection);
+  const int group = FConnection.InsertGetId(
+      Sql("INSERT INTO tp_print(create_time, user_id, paymode, skip_invoices) VALUES (NOW(), %1, %2, 'yes')",
+          {userId, payMode}),
+      TSql("SELECT LAST_INSERT_ID()"));
+  if (group <= 0) return -1;
+  for (const auto& r : invoices)
+    if (!FConnection.Execute(
+            Sql("INSERT INTO tp_print_invs(tp_print_id, inv_id) VALUES(%1, %2)", {group, IntAt(r.get(), 0)})))
+      return -1;
+  return tx.Commit() ? group : -1;
+}
+
+}  // namespace ledvik

@@ -1,0 +1,96 @@
+#pragma once
+// The statements of the printing-house run and of the summary print-group
+// regeneration: pairing a second company's invoices with the same client's
+// main-company invoice into print groups (tp_print, tp_print_invs), the
+// preparation queries, reading and marking a group, the run's log lines
+// (nyomda_logs) and copying groups as summary-only groups. A unit of
+// statements that belong together runs in one transaction; every method
+// answers false (or -1) on failure with the connection's error in
+// LastError(), and a failed read is never answered as "nothing there".
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include "core/db/Sql.h"
+
+namespace ledvik {
+
+class TMySQLConnection;
+
+// Which invoices a preparation walks.
+enum class TNyomdaRunKind { Ordinary, TriplePlay, SupportTest };
+
+// cbKind: every pay mode, cheque invoices only, all but cheque invoices;
+// cbOrder: the server's order, by town.
+struct TNyomdaQueryOptions {
+  TNyomdaRunKind run = TNyomdaRunKind::Ordinary;
+  int payKind = 0;
+  int order = 0;
+  int userId = 0;
+};
+
+// One row of a print group as the print phase reads it, the main company's
+// invoice first.
+struct TNyomdaGroupRow {
+  int invoiceId = 0;
+  int payMode = 0;
+  bool skipInvoices = false;
+};
+
+// A print group the regeneration found: its id and its list text.
+struct TNyomdaGroupEntry {
+  int groupId = 0;
+  QString text;  // client names + " (" + invoice numbers + ")"
+};
+
+// The automatic invoicing user, whose new summary groups the printing house prints.
+inline constexpr int kAutomaticInvoicingUserId = 78;
+
+class TNyomdaData {
+ public:
+  explicit TNyomdaData(TMySQLConnection& connection) : FConnection(connection) {}
+
+  // The number of second issuing companies (inv_companies rows).
+  bool SecondCompanyCount(int& count);
+
+  // Groups every unprinted ordinary paper invoice of a second company with
+  // the lowest-id unprinted ordinary invoice of the main company of the same
+  // client (the user's), neither in a group yet; a cheque main invoice makes
+  // a cheque group. All pairs or none; groups: how many were made.
+  bool PairCompanies(int userId, int& groups);
+
+  // The preparation's statement (the rows it walks).
+  static TSql PreparationQuery(const TNyomdaQueryOptions& options);
+
+  // The unprinted group's rows, the main company's invoice first; none when
+  // the group is printed or unknown.
+  bool ReadGroup(int groupId, QList<TNyomdaGroupRow>& rows);
+  // The group printed and, unless only its summary printed, its two invoices'
+  // print counts raised; together or not at all.
+  bool MarkGroupPrinted(int groupId, int firstId, int secondId, bool skipInvoices);
+
+  // One line of the printing-house log.
+  bool WriteLog(const QString& message, int userId, const QDateTime& at);
+
+  // The regeneration. A query the operator typed, run read-only: one SELECT
+  // (or WITH) statement, a trailing ";" allowed, no INTO OUTFILE/DUMPFILE,
+  // inside a read-only transaction that is rolled back. The first column of
+  // its rows, as far as it holds integers, gives the ids. false with *error
+  // (the operator's text) when it is refused or fails.
+  bool RunTypedIdQuery(const QString& text, QList<int>& ids, QString* error);
+  // The groups with their clients and invoice numbers, by client name.
+  bool ListGroups(const QList<int>& groupIds, QList<TNyomdaGroupEntry>& entries);
+  // A new summary-only group of the user and pay mode holding the group's
+  // invoices in the order read: its id, 0 when the group has no invoice,
+  // -1 when a statement failed (then nothing is left of it).
+  int CopyAsSummaryGroup(int groupId, int userId, int payMode);
+
+  // Why RunTypedIdQuery refuses a text; empty when it may run. stripped is
+  // the statement without its trailing ";".
+  static QString TypedQueryRefusal(const QString& text, QString* stripped);
+
+ private:
+  TMySQLConnection& FConnection;
+};
+
+}  // namespace ledvik

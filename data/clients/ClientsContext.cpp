@@ -1,0 +1,19 @@
+#include "data/clients/ClientsContext.h"
+
+#include "core/SystemSettings.h"
+#include "data/ClientData.h"
+
+namespace ledvik {
+
+bool TClientsContext::NodrelOwned() const {
+  return settings.GetSetting(QStringLiteral("isp_name_id")).AsInteger() > 0;
+}
+
+QString TClientsContext::UserName() const { return settings.UserName(); }
+
+TClientsContext ClientsContextOf(TClientData& handler) {
+  return TClientsContext{handler.Connection(), handler.Settings(),
+                         [&handler](const QString& notice) { return handler.NotifyChange(notice); }};
+}
+
+}  // namespace ledvik

@@ -1,0 +1,30 @@
+#pragma once
+// A month of the demo database invoiced and finalised through the
+// automatic-invoicing window, for the accounts windows' end-to-end tests.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+#include "invoicing/AutoInvForm.h"
+#include "tests/invoicing/DemoMonth.h"
+
+namespace ledvik::test {
+
+// The month invoiced and every invoice finalised; collection files go to folder.
+inline void InvoiceMonth(TMySQLHandler& handler, const QDate& month, const QString& folder) {
+  TAutoInvForm form(handler);
+  form.FCollectionChooser = [&folder](const QString& suggested, const QString&) {
+    return QDir(folder).filePath(QFileInfo(suggested).fileName());
+  };
+  GenerateMonth(form, month);
+  ASSERT_GT(form.InvoiceCount(), 0);
+  form.ShowPreviewPage();
+  form.pmPrintAllClick();
+  form.btnNext2Click();
+  form.btnStartPrintPreprareClick();
+  EXPECT_TRUE(form.LastFinalisation().failures.isEmpty());
+}
+
+}  // namespace ledvik::test

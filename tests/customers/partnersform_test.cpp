@@ -1,0 +1,360 @@
+// The partners and cities windows offscreen on a real server: the load gate,
+// the search through contract tags, pick mode, deleting, the partner page's
+// field rules and save, the contract page's rules and save, and the cities
+// window's checks and its new-city dialog.
+#include "customers/PartnersForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include "customers/CityForm.h"
+#include "customers/PartnerRules.h"
+#include "data/PartnerDataObject.h"
+#include "data/clients/PartnerList.h"
+#include "tests/data/PartnerFixture.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/ui/MemoryUserValues.h"
+
+using namespace ledvik;
+
+namespace {
+
+TEST(PartnerRules, TelephoneAndEmailLists) {
+  const struct {
+    const char* text;
+    bool phone, emails;
+  } cases[] = {{"+3612345;06301234567", true, false},
+               {"+36 1", false, false},
+               {"06301234567,+3612345", true, false},
+               {"a@b.hu;c@d.hu", false, true},
+               {"a@b.hu,c@d.hu", false, true},
+               {"a@b", false, false},
+               {"", false, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsValidPhoneList(c.text), c.phone) << c.text;
+    EXPECT_EQ(IsValidEmailList(c.text), c.emails) << c.text;
+  }
+}
+
+TEST(PartnerRules, DurationsAndStates) {
+  QStringList texts;
+  for (int months : ContractDurations({"1", "6", "12", "24", "x"})) texts << ContractDurationText(months);
+  EXPECT_EQ(texts, (QStringList{"Határozatlan", "6 hónap", "1 év", "2 év", "Határozatlan"}));
+  EXPECT_EQ(ContractStateWord(2), "suspend");
+  EXPECT_EQ(ContractStateWord(42), "installed");
+  EXPECT_EQ(ContractStateItems().size(), 10);
+  EXPECT_FALSE(IsValidCityZip("12a"));
+  EXPECT_FALSE(IsValidCityZip("1234567890"));
+  EXPECT_TRUE(IsValidCityZip("6720"));
+}
+
+class PartnersFormTest : public test::PartnerTest {
+ protected:
+  void SetUp() override {
+    PartnerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    db->Exec("DELETE FROM package_type");
+    SetSharedSettings(settings.get());
+    settings->SetSessionValue(QStringLiteral("userrights"), QStringLiteral("EQ"), true);
+    Setting("isp_name_id", "0");
+    db->Exec("DELETE FROM settings WHERE param_name = 'ctr_durs_array'");
+    Setting("ctr_durs_array", "1,12,24");
+    db->Exec("INSERT INTO city_db (city_id, city_zip, city_name) VALUES (1, '6720', 'Szeged')");
+    anna = Client("Kiss Anna", "active", 1);
+    bela = Client("Nagy Béla", "active", 1);
+    annaContract = Location(anna, "2024001");
+    db->Exec(QStringLiteral("UPDATE locations SET status = 'suspend', location_date = '2024-02-01' "
+                            "WHERE location_id = %1").arg(annaContract));
+  }
+  void TearDown() override {
+    SetSharedSettings(nullptr);
+    PartnerTest::TearDown();
+  }
+  std::unique_ptr<TPartnersForm> Window(bool loadAll) {
+    auto w = std::make_unique<TPartnersForm>(*handler, true);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->resize(1100, 700);
+    w->show();
+    w->chkLoadAll->setChecked(loadAll);
+    QApplication::processEvents();
+    return w;
+  }
+  void Search(TPartnersForm& w, const QString& text) {
+    w.edSearch->setText(text);
+    w.pSearch->show();
+    w.ApplyFilter();
+  }
+  QStringList Listed(TPartnersForm& w) {
+    QStringList names;
+    for (int i = 0; i < w.vsList->model()->rowCount(); ++i)
+      names << TextAt(w.RowOfNode(w.vsList->model()->index(i, 0)), partner_col::kName);
+    return names;
+  }
+  int anna = 0, bela = 0, annaContract = 0;
+  test::MessageBoxRecorder boxes;
+  test::MemoryUserValues userValues;
+};
+
+TEST_F(PartnersFormTest, NothingLoadsBeforeThreeCharactersUnlessTheFullListIsOn) {
+  auto w = Window(false);
+  w->LoadList();
+  EXPECT_EQ(w->QueryCount, 0);
+  EXPECT_FALSE(w->pStartFilter->isHidden());
+  EXPECT_TRUE(w->FRows.empty());
+  Search(*w, "Ki");
+  EXPECT_EQ(w->QueryCount, 0);
+  Search(*w, "Kiss");
+  EXPECT_GT(w->QueryCount, 0);
+  EXPECT_TRUE(w->pStartFilter->isHidden());
+  EXPECT_EQ(Listed(*w), QStringList{"Kiss Anna"});
+
+  // Supplier lists load at once.
+  auto s = Window(false);
+  s->SetSupplierMode(true);
+  s->LoadList();
+  EXPECT_GT(s->QueryCount, 0);
+  EXPECT_FALSE(s->btnAddPartner->isHidden());
+}
+
+TEST_F(PartnersFormTest, AContractNumberOrStateFindsItsPartner) {
+  auto w = Window(true);
+  w->LoadList();
+  ASSERT_EQ(w->FRows.size(), 2u);
+  EXPECT_EQ(static_cast<TPartnerDataObject*>(w->FRows[0].get())->LocationCount(), 1);
+  Search(*w, "2024001");
+  EXPECT_EQ(Listed(*w), QStringList{"Kiss Anna"});
+  Search(*w, "szüneteltetés");
+  EXPECT_EQ(Listed(*w), QStringList{"Kiss Anna"});
+  Search(*w, "Nagy");
+  EXPECT_EQ(Listed(*w), QStringList{"Nagy Béla"});
+}
+
+TEST_F(PartnersFormTest, PickModeHandsThePartnerOverAndNeverOpensTheDataPage) {
+  auto w = Window(true);
+  QList<int> picked;
+  w->OnPartnerPicked = [&](TMySQLRow* row) { picked << IntAt(row, partner_col::kId); };
+  w->hide();
+  w->show();  // the pick hook is taken on show
+  w->LoadList();
+  // Focused on the contract row: its partner is handed over.
+  const QModelIndex annaNode = w->vsList->model()->index(0, 0);
+  w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0, annaNode));
+  w->miEditItemClick();
+  w->vsList->setCurrentIndex(w->vsList->model()->index(1, 0));
+  w->miEditItemClick();
+  EXPECT_EQ(picked, (QList<int>{anna, bela}));
+  EXPECT_EQ(w->PageControl1->currentWidget(), w->tsList);
+}
+
+TEST_F(PartnersFormTest, DeleteIsRefusedWhileContractsExist) {
+  auto w = Window(true);
+  w->LoadList();
+  w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0));
+  EXPECT_FALSE(w->DeleteItem(w->FocusedRow()));
+  EXPECT_TRUE(boxes.Texts().last().contains("A Partner nem törölhető"));
+  // A contract row does nothing, not even a question.
+  const int shown = boxes.Texts().size();
+  const QModelIndex annaNode = w->vsList->model()->index(0, 0);
+  EXPECT_FALSE(w->DeleteItem(w->RowOfNode(w->vsList->model()->index(0, 0, annaNode))));
+  EXPECT_EQ(boxes.Texts().size(), shown);
+  boxes.Script({true});
+  EXPECT_TRUE(w->DeleteItem(w->RowOfNode(w->vsList->model()->index(1, 0))));
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT client_status FROM clients WHERE id = %1").arg(bela)), "deleted");
+}
+
+TEST_F(PartnersFormTest, PartnerPageRulesAndSave) {
+  db->Exec(QStringLiteral("INSERT INTO inv_locations (original_client_id, pay_rate_month, paymode) VALUES (%1, 2, 1)")
+               .arg(anna));
+  auto w = Window(true);
+  w->LoadList();
+  w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0));
+  w->miEditItemClick();
+  ASSERT_EQ(w->PageControl1->currentWidget(), w->tsData);
+  EXPECT_EQ(w->cbPayRate->currentText(), "Havi");
+  const auto state = [&](QWidget* c) { return w->FindDescriptorForControl(c)->UpdateLabelColor(); };
+  w->edPhone->setText("+3612345;06301234567");
+  EXPECT_EQ(state(w->edPhone), TControlDescriptor::dsChanged);
+  w->edPhone->setText("+36 1");
+  EXPECT_EQ(state(w->edPhone), TControlDescriptor::dsInvalid);
+  w->edPhone->setText("+3612345");
+  w->edCOMEmail->setText("a@b.hu;c@d.hu");
+  EXPECT_EQ(state(w->edCOMEmail), TControlDescriptor::dsChanged);  // a person may give several
+  w->cbPartnerType->setCurrentIndex(1);
+  EXPECT_EQ(state(w->edCOMEmail), TControlDescriptor::dsInvalid);  // a company exactly one
+  EXPECT_EQ(w->lAdoszam->text(), "Adószám:");
+  EXPECT_TRUE(w->edLeanykorinev->text().isEmpty());
+  w->edCOMEmail->setText("iroda@ceg.hu");
+  w->edCOMPhone->setText("+3612345");
+  EXPECT_EQ(state(w->edCOMEmail), TControlDescriptor::dsChanged);
+
+  // "Átutalás" without an account is refused; with one the partner is saved.
+  w->cbPayMode->setCurrentIndex(1);
+  EXPECT_FALSE(w->SaveItem());
+  EXPECT_TRUE(boxes.Texts().last().contains("kötelező megadni bankszámlaszámot"));
+  w->edBankszamla->setText("11773016-11111111-00000000");
+  ASSERT_TRUE(w->SaveItem());
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(client_type, '|', com_email, '|', bank_account_number) FROM clients "
+                                  "WHERE id = %1").arg(anna)),
+            "company|iroda@ceg.hu|11773016-11111111-00000000");
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(pay_rate_month, '|', paymode) FROM inv_locations "
+                                  "WHERE original_client_id = %1").arg(anna)),
+            "1|0");
+}
+
+TEST_F(PartnersFormTest, ANewPartnerIsSavedWithItsBillingRow) {
+  auto w = Window(true);
+  w->LoadList();
+  w->miNewItemClick();
+  w->edPartnerName->setText("Új Ügyfél");
+  w->edAddress->setText("Tisza Lajos krt. 1.");
+  w->edPhone->setText("+3662123456");
+  w->cbCity->setCurrentIndex(0);
+  w->chkMergeInvoices->setChecked(true);
+  EXPECT_TRUE(w->FDataChanged);  // the merge box marks the partner changed
+  ASSERT_TRUE(w->SaveNewItem());
+  const int id = w->FSelectedId;
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(name, '|', city_id, '|', pid > 0) FROM clients WHERE id = %1").arg(id)),
+            "Új Ügyfél|1|1");
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT mergeinv FROM inv_locations WHERE original_client_id = %1").arg(id)), "1");
+}
+
+TEST_F(PartnersFormTest, ContractPageRulesAndTheRefusedSecondSave) {
+  db->Exec("INSERT INTO package_type (package_id, package_name, duration, price) VALUES (3, 'Net', 12, 5000), "
+           "(4, 'Határozatlan net', 1, 4000)");
+  auto w = Window(true);
+  w->LoadList();
+  const QModelIndex annaNode = w->vsList->model()->index(0, 0);
+  w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0, annaNode));
+  w->miEditItemClick();
+  ASSERT_EQ(w->pgPartners->currentWidget(), w->tsLocations);
+  ASSERT_FALSE(w->pgCtr->isHidden());
+  EXPECT_EQ(w->edCTRNR->text(), "2024001");
+  EXPECT_EQ(w->cbCtrState->currentText(), "Szüneteltetés");
+  QStringList durations;
+  for (int i = 0; i < w->cbCtrDuration->count(); ++i) durations << w->cbCtrDuration->itemText(i);
+  EXPECT_EQ(durations, (QStringList{"Határozatlan", "1 év", "2 év"}));
+
+  // Remote invoices with cheques are refused.
+  w->cbCtrDuration->setCurrentIndex(1);
+  ASSERT_EQ(w->cbCtrPackage->count(), 1);  // only the packages of that duration
+  w->cbCtrPackage->setCurrentIndex(0);
+  EXPECT_TRUE(w->FContractChanged);
+  w->cbInvMode->setCurrentIndex(1);
+  w->cbPayModeLoc->setCurrentIndex(2);
+  EXPECT_EQ(w->FindDescriptorForControl(w->cbPayModeLoc)->UpdateLabelColor(), TControlDescriptor::dsInvalid);
+  w->cbPayModeLoc->setCurrentIndex(0);
+
+  // Meanwhile another operator saved the contract: this save is refused.
+  db->Exec(QStringLiteral("UPDATE locations SET last_date = NOW() + INTERVAL 1 MINUTE WHERE location_id = %1")
+               .arg(annaContract));
+  w->ControlHandlerTimerTimer();
+  w->btnSaveCtr2->click();
+  ASSERT_FALSE(boxes.Texts().isEmpty());
+  EXPECT_TRUE(boxes.Texts().last().contains("A szerződést időközben módosították! A mentés nem lehetséges!"))
+      << boxes.Texts().last().toStdString();
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM locations2"), "0");
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT package_id FROM locations WHERE location_id = %1").arg(annaContract)), "0");
+  EXPECT_TRUE(agent.Notices().isEmpty());
+
+  // Reloaded, it goes through: one history row, one notice, the list again.
+  w->btnCancelCtr1Click();
+  w->btnCancelClick();
+  w->LoadList();
+  w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0, w->vsList->model()->index(0, 0)));
+  w->miEditItemClick();
+  w->cbCtrDuration->setCurrentIndex(1);
+  w->cbCtrPackage->setCurrentIndex(0);
+  w->ControlHandlerTimerTimer();
+  w->btnSaveCtr2->click();
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(package_id, '|', ctr_duration) FROM locations WHERE location_id = %1")
+                       .arg(annaContract)),
+            "3|12");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM locations2"), "1");
+  EXPECT_EQ(agent.Notices(), QStringList{QStringLiteral("locations %1").arg(annaContract)});
+  EXPECT_EQ(w->PageControl1->currentWidget(), w->tsList);
+}
+
+TEST_F(PartnersFormTest, CitiesWindowAndTheNewCityDialog) {
+  TCityForm w(*handler, true);
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  w.LoadList();
+  ASSERT_EQ(w.FRows.size(), 1u);
+  // Szeged is in use: refused, nothing asked.
+  EXPECT_FALSE(w.DeleteItem(w.FRows[0].get()));
+  EXPECT_TRUE(boxes.Texts().last().contains("A város nem törölhető"));
+  w.miNewItemClick();
+  w.edIrszam->setText("12a");
+  EXPECT_EQ(w.FindDescriptorForControl(w.edIrszam)->UpdateLabelColor(), TControlDescriptor::dsInvalid);
+  w.edIrszam->setText("6000");
+  w.edCity->setText("Kecskemét");
+  ASSERT_TRUE(w.SaveNewItem());
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(city_zip, '|', city_name, '|', user_id) FROM city_db "
+                                  "WHERE city_id = %1").arg(w.FSelectedId)),
+            "6000|Kecskemét|5");
+  // A refused name leaves no empty row behind.
+  w.miNewItemClick();
+  w.edIrszam->setText("6001");
+  w.edCity->setText(QString(300, 'x'));
+  const QString cities = Scalar("SELECT COUNT(*) FROM city_db");
+  EXPECT_FALSE(w.SaveNewItem());
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM city_db"), cities);
+
+  TNewCityForm dialog(*handler);
+  dialog.edCity->setText("Szeged");
+  dialog.edZIP->setText("6720");
+  dialog.btnOKClick();
+  EXPECT_EQ(dialog.result(), 0);
+  EXPECT_TRUE(boxes.Texts().last().contains("már fel lett rögzítve"));
+  dialog.edZIP->setText("6721");
+  dialog.btnOKClick();
+  EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+}
+
+TEST_F(PartnersFormTest, Screenshots) {
+  const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;  // taken only when asked for; a skip would mark the whole suite skipped
+  db->Exec("INSERT INTO package_type (package_id, package_name, duration, price, rx_limit, tx_limit) VALUES "
+           "(3, 'Net 100', 12, 5990, '20M', '100M')");
+  db->Exec(QStringLiteral("UPDATE clients SET address = 'Tisza Lajos krt. 12.', phone = '+3662555111', "
+                          "com_email = 'kiss.anna@pelda.hu', bank_account_number = '11773016-11111111-00000000' "
+                          "WHERE id = %1").arg(anna));
+  db->Exec(QStringLiteral("UPDATE locations SET address = 'Tisza Lajos krt. 12.', package_id = 3, ctr_duration = 12 "
+                          "WHERE location_id = %1").arg(annaContract));
+  Location(bela, "2024002");
+  const int company = Client("Délvidéki Kft.", "active", 1);
+  Location(company, "2024003");
+  Location(company, "2024004");
+  db->Exec(QStringLiteral("INSERT INTO inv_locations (original_client_id, paymode, pay_rate_month) VALUES "
+                          "(%1, 0, 1), (%2, 1, 3), (%3, 3, 1)").arg(anna).arg(bela).arg(company));
+  auto w = Window(true);
+  w->LoadList();
+  w->vsList->expandAll();
+  QApplication::processEvents();
+  w->grab().save(dir + "/partners-list.png");
+  w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0));
+  w->miEditItemClick();
+  w->ControlHandlerTimerTimer();
+  QApplication::processEvents();
+  w->grab().save(dir + "/partners-partner-page.png");
+  w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0, w->vsList->model()->index(0, 0)));
+  w->btnCancelClick();
+  w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0, w->vsList->model()->index(0, 0)));
+  w->miEditItemClick();
+  w->ControlHandlerTimerTimer();
+  QApplication::processEvents();
+  w->grab().save(dir + "/partners-contract-page.png");
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// The printing-house window offscreen into the recording printer: the
+// preparation's page-count lists, the trays and page ranges per job, the
+// marks, a test print, a failure half-way and the resume, and the print
+// groups of two companies with and without their invoices.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "core/Constants.h"
+#include "core/PrintStatus.h"
+#include "core/ReportTemplateStore.h"
+#include "data/NyomdaData.h"
+#include "invoicing/NyomdaForm.h"
+#include "platform/postal/RsaQrLibrary.h"
+#include "platform/print/RecordingPrintTarget.h"
+#include "platform/report/ReportPainter.h"
+#include "tests/invoicing/NyomdaFixture.h"
+#include "tests/invoicing/PrintStubs.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/QtPrinters.h"
+
+using namespace ledvik;
+
+namespace {
+
+class NyomdaFormTest : public test::NyomdaTest {
+ protected:
+  void SetUp() override {
+    NyomdaTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ReportTemplates().LoadAll();
+    stubs = std::make_unique<test::PrintStubs>(printer, *handler, *settings);
+  }
+  void TearDown() override {
+    stubs.reset();
+    NyomdaTest::TearDown();
+  }
+  // A form shown, its trays 1 (plain) and 2 (cheque).
+  std::unique_ptr<TNyomdaForm> Form() {
+    auto form = std::make_unique<TNyomdaForm>(*handler);
+    form->show();
+    form->cbNormal->setCurrentIndex(1);
+    form->cbCsekk->setCurrentIndex(2);
+    return form;
+  }
+  static void Prepare(TNyomdaForm& form) {
+    form.btnPrepareClick();
+    form.RunToIdle();
+  }
+  // Prints the list of that page count.
+  static void Print(TNyomdaForm& form, int pageCount) {
+    const int index = form.cbInvoices->findData(pageCount);
+    ASSERT_GE(index, 0) << pageCount;
+    form.cbInvoices->setCurrentIndex(index);
+    form.btnPrintNormal1Click();
+    form.RunToIdle();
+  }
+  QStringList Jobs() const {
+    QStringList jobs;
+    for (const auto& e : printer.entries)
+      jobs << e.report.templateName + u':' + e.job.pageRange + u':' + QString::number(e.job.tray);
+    return jobs;
+  }
+
+  print::RecordingPrintTarget printer;
+  std::unique_ptr<test::PrintStubs> stubs;
+};
+
+TEST_F(NyomdaFormTest, InvoicesPrintByPageCountOnTheirTraysAndOnce) {
+  test::MessageBoxRecorder boxes({}, true);
+  const int cheque = Invoice(1, 0, 1, 5000);
+  const int nothingDue = Invoice(2, 0, 1, 0);
+  const int transfer = Invoice(3, 0, 0, 3100);
+  const int longCheque = Invoice(1, 0, 1, 9000, 90);
+  auto form = Form();
+  EXPECT_TRUE(form->chkTriplePlay->isHidden());  // no second company
+  Prepare(*form);
+  ASSERT_GE(form->cbInvoices->count(), 2) << boxes.Texts().join('|').toStdString();
+  EXPECT_EQ(form->cbInvoices->itemText(0), "1 oldalas számlák (3 db)");
+  const int longPages = form->cbInvoices->itemData(1).toInt();
+  ASSERT_GE(longPages, 3);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM tp_print"), 0);
+
+  const QString chequeName = ReportTemplates().ChequeTemplateName();
+  Print(*form, 1);
+  EXPECT_EQ(Jobs(), (QStringList{chequeName + ":1:2", "NORMALSZAMLA::1", "NORMALSZAMLA::1"}));
+  for (int id : {cheque, nothingDue, transfer}) EXPECT_EQ(PrintCount(id), 1) << id;
+  EXPECT_EQ(PrintCount(longCheque), 0);
+  EXPECT_EQ(boxes.Texts().last(), "A nyomtatás véget ért!");
+
+  printer.entries.clear();
+  form->chkDuplex->setChecked(true);
+  Print(*form, longPages);
+  const QString rest = QStringLiteral("3-") + QString::number(longPages);
+  EXPECT_EQ(Jobs(), (QStringList{chequeName + ":1-2:2", chequeName + ":" + rest + ":1"}));  // one report, two trays
+  EXPECT_TRUE(printer.entries[0].job.duplex);
+  EXPECT_EQ(PrintCount(longCheque), 1);
+  EXPECT_GE(Count("SELECT COUNT(*) FROM nyomda_logs WHERE msg LIKE 'Print flag OK %'"), 4);
+
+  // A second run finds nothing to print.
+  printer.entries.clear();
+  Prepare(*form);
+  EXPECT_EQ(form->cbInvoices->count(), 0);
+  EXPECT_TRUE(printer.entries.isEmpty());
+}
+
+TEST_F(NyomdaFormTest, ATestPrintPrintsOneItemAndMarksNothing) {
+  test::MessageBoxRecorder boxes({}, true);
+  const int a = Invoice(1);
+  const int b = Invoice(2);
+  auto form = Form();
+  Prepare(*form);
+  form->chkTest->setChecked(true);
+  Print(*form, 1);
+  EXPECT_EQ(printer.entries.size(), 1);
+  EXPECT_EQ(PrintCount(a) + PrintCount(b), 0);
+  ASSERT_NE(form->FindPrintList(1), nullptr);
+  EXPECT_EQ(form->FindPrintList(1)->Count(), 2);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM nyomda_logs WHERE msg = 'This just was a test.'"), 1);
+}
+
+TEST_F(NyomdaFormTest, AFailureStopsWithTheItemFirstAndTheNextStartResumes) {
+  test::MessageBoxRecorder boxes({}, true);
+  const int a = Invoice(1);
+  const int b = Invoice(2);
+  const int c = Invoice(3);
+  auto form = Form();
+  Prepare(*form);
+  printer.statuses = {print::status::Ready, print::status::Error};
+  Print(*form, 1);
+  EXPECT_EQ(printer.entries.size(), 2);
+  EXPECT_EQ(PrintCount(a), 1);
+  EXPECT_EQ(PrintCount(b), 0);
+  EXPECT_EQ(PrintCount(c), 0);
+  EXPECT_EQ(form->RunState(), TNyomdaForm::Idle);
+  EXPECT_TRUE(boxes.Texts().last().startsWith("A nyomtatás során hiba lépett fel, ezért a nyomtatás most megszakad!"))
+      << boxes.Texts().last().toStdString();
+  ASSERT_NE(form->FindPrintList(1), nullptr);
+  EXPECT_EQ(form->FindPrintList(1)->First(), b);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM nyomda_logs WHERE msg LIKE 'ERROR: invoice could not print %'"), 1);
+
+  Print(*form, 1);
+  EXPECT_EQ(printer.entries.size(), 4);
+  EXPECT_EQ(PrintCount(a), 1);
+  EXPECT_EQ(PrintCount(b), 1);
+  EXPECT_EQ(PrintCount(c), 1);
+}
+
+TEST_F(NyomdaFormTest, AFailedMarkStopsTheRunAndThePrintedItemIsNotPrintedAgain) {
+  test::MessageBoxRecorder boxes({}, true);
+  const int a = Invoice(1);
+  Invoice(2);
+  auto form = Form();
+  Prepare(*form);
+  db->Exec("CREATE TRIGGER nyomda_fail BEFORE UPDATE ON inv_main_extra FOR EACH ROW "
+           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'");
+  Print(*form, 1);
+  db->Exec("DROP TRIGGER nyomda_fail");
+  EXPECT_EQ(printer.entries.size(), 1);  // stopped after the first
+  EXPECT_EQ(PrintCount(a), 0);
+  EXPECT_TRUE(boxes.Texts().last().contains("2026/000101")) << boxes.Texts().last().toStdString();
+  ASSERT_NE(form->FindPrintList(1), nullptr);
+  EXPECT_EQ(form->FindPrintList(1)->Count(), 1);
+  EXPECT_NE(form->FindPrintList(1)->First(), a);
+}
+
+TEST_F(NyomdaFormTest, GroupsOfTwoCompaniesPrintBothInvoicesAndTheSummary) {
+  test::MessageBoxRecorder boxes({}, true);
+  SecondCompany();
+  const int main = Invoice(1, 0, 0, 3100);
+  const int second = Invoice(1, 1, 0, 2000);
+  auto form = Form();
+  EXPECT_FALSE(form->chkTriplePlay->isHidden());
+  form->chkTriplePlay->setChecked(true);
+  Prepare(*form);
+  const int group = Count("SELECT MAX(tp_print_id) FROM tp_print");
+  ASSERT_GT(group, 0);
+  ASSERT_EQ(form->cbInvoices->count(), 1) << boxes.Texts().join('|').toStdString();
+  EXPECT_EQ(form->cbInvoices->itemData(0).toInt(), 3);  // two one-page invoices and the summary
+  Print(*form, 3);
+  EXPECT_EQ(Jobs(), (QStringList{"NORMALSZAMLA::1", "NORMALSZAMLA::1", "TRIPLEPLAY_OSSZESITO_NORMAL::1"}));
+  ASSERT_EQ(printer.entries.size(), 3);
+  EXPECT_TRUE(printer.entries[0].report.pages.size() > 0);
+  EXPECT_EQ(PrintCount(main), 1);
+  EXPECT_EQ(PrintCount(second), 1);
+  EXPECT_EQ(Count(QStringLiteral("SELECT print_count FROM tp_print WHERE tp_print_id = %1").arg(group)), 1);
+
+  // A summary-only copy prints one page, marks its group and leaves the invoices alone.
+  TNyomdaData data(conn);
+  const int copy = data.CopyAsSummaryGroup(group, 5, 0);
+  ASSERT_GT(copy, 0);
+  printer.entries.clear();
+  Prepare(*form);
+  ASSERT_EQ(form->cbInvoices->count(), 1);
+  EXPECT_EQ(form->cbInvoices->itemData(0).toInt(), 1);
+  Print(*form, 1);
+  EXPECT_EQ(Jobs(), (QStringList{"TRIPLEPLAY_OSSZESITO_NORMAL::1"}));
+  EXPECT_EQ(Count(QStringLiteral("SELECT print_count FROM tp_print WHERE tp_print_id = %1").arg(copy)), 1);
+  EXPECT_EQ(PrintCount(main), 1);
+  EXPECT_EQ(PrintCount(second), 1);
+}
+
+// The TC51 cheques: their codes come from the postal library's stand-in with
+// the installation's key in the data folder.
+class NyomdaTc51Test : public NyomdaFormTest {
+ protected:
+  void SetUp() override {
+    NyomdaFormTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    SetDataFolder(folder.path());
+    postal::SetRsaQrLibrary(&library);
+    db->Exec("DELETE FROM settings WHERE param_name = 'tc51_counter'");
+    db->Exec("INSERT INTO settings (param_name, param_value) VALUES ('tc51_counter', '500')");
+    settings->Load();
+    settings->GetSetting("tc51_enabled").SetBoolean(true);
+    settings->GetSetting("tc51_rsakey").SetValue("TESZTKULCS");
+    settings->GetSetting("tripleplay_osszesito_header").SetValue("Összesítő a két számláról");
+  }
+  void TearDown() override {
+    postal::SetRsaQrLibrary(nullptr);
+    SetDataFolder(QString());
+    NyomdaFormTest::TearDown();
+  }
+  static QString PageText(const report::PreparedReport& r) {
+    QString text;
+    for (const auto& page : r.pages)
+      for (const auto& item : page.items) text += item.text + u'\n';
+    return text;
+  }
+  QTemporaryDir folder;
+  postal::StandInRsaQrLibrary library;
+};
+
+TEST_F(NyomdaTc51Test, AChequeGroupPrintsItsSummaryWithTheCombinedCheque) {
+  test::MessageBoxRecorder boxes({}, true);
+  SecondCompany();
+  const int main = Invoice(1, 0, 1, 3100);
+  const int second = Invoice(1, 1, 0, 2000);
+  auto form = Form();
+  EXPECT_EQ(form->cbCsekkFormatum->currentText(), "TC51");
+  form->chkTriplePlay->setChecked(true);
+  Prepare(*form);
+  ASSERT_EQ(form->cbInvoices->count(), 1) << boxes.Texts().join('|').toStdString();
+  Print(*form, 3);
+  ASSERT_EQ(Jobs(), (QStringList{"NORMALSZAMLA::1", "NORMALSZAMLA::1", "TRIPLEPLAY_OSSZESITO_CSEKK_TC51::2"}))
+      << boxes.Texts().join('|').toStdString();
+  const int combined = Count("SELECT MAX(multichq_id) FROM multichq");
+  ASSERT_GT(combined, 0);
+  const report::PreparedReport& summary = printer.entries.last().report;
+  const QString text = PageText(summary);
+  EXPECT_TRUE(text.contains(CombinedChequeReference(combined))) << text.toStdString();
+  EXPECT_TRUE(text.contains("5 100 Ft") || text.contains(QStringLiteral("5\u00a0100 Ft"))) << text.toStdString();
+  EXPECT_EQ(PrintCount(main), 1);
+  EXPECT_EQ(PrintCount(second), 1);
+  const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) {
+    EXPECT_TRUE(report::renderPage(summary, 0, 110).save(QDir(dir).filePath("nyomda-tc51-summary.png")));
+  }
+}
+
+TEST_F(NyomdaTc51Test, AChequeWithoutQrContentIsNotPrinted) {
+  test::MessageBoxRecorder boxes({}, true);
+  const int cheque = Invoice(1, 0, 1, 3100);
+  auto form = Form();
+  Prepare(*form);
+  settings->GetSetting("tc51_rsakey").SetValue("");  // no key: no QR content
+  Print(*form, 1);
+  EXPECT_TRUE(printer.entries.isEmpty());
+  EXPECT_EQ(PrintCount(cheque), 0);
+  EXPECT_TRUE(boxes.Texts().last().contains("2026/000101")) << boxes.Texts().last().toStdString();
+  EXPECT_EQ(form->FindPrintList(1)->First(), cheque);
+}
+
+TEST_F(NyomdaFormTest, Screenshot) {
+  const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;  // taken only when asked for
+  test::MessageBoxRecorder boxes({}, true);
+  for (int i = 0; i < 12; ++i) Invoice(1 + i % 3, 0, i % 2, 3100, 1 + (i % 4) * 20);
+  auto form = Form();
+  form->btnPrepareClick();
+  for (int t = 0; t < 7; ++t) form->tProgressTimer();
+  form->tProgress->stop();
+  EXPECT_TRUE(form->grab().save(QDir(dir).filePath("nyomda-preparation.png")));
+}
+
+}  // namespace
