@@ -2,9 +2,8 @@
 // (default 10,000): loading, rendering, encoding, saving and marking, in each
 // of the three formats. Prints the time and the records per second of each.
 //
-// Run (starts and stops its own throwaway server):
-//   scripts/build export_bench && bash -c '. scripts/testdb.sh && ledvik_testdb_start && \
-//     build/bench/export_bench 10000; s=$?; ledvik_testdb_stop; exit $s'
+// Run, with a throwaway server of scripts/testdb.sh started (ledvik_testdb_start):
+//   build/bench/export_bench 10000
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
