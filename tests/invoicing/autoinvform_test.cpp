@@ -243,10 +243,11 @@ TEST_F(AutoInvFormTest, TheStoredLayout) {
     EXPECT_EQ(h->sortIndicatorSection(), c.header.isEmpty() ? 0 : 1);
     EXPECT_EQ(h->sectionSize(2), c.width2 > 0 ? c.width2 : h->fontMetrics().horizontalAdvance("Név és cím") + 15);
     EXPECT_EQ(h->sectionSize(0), 60);
-    if (c.geometry.isValid())
+    if (c.geometry.isValid()) {
       EXPECT_EQ(form.geometry(), c.geometry);
-    else
+    } else {
       EXPECT_NE(form.width(), 1000);  // the bounds are left as they are
+    }
   }
 }
 

@@ -200,8 +200,11 @@ TEST_F(ReportTemplatesTest, InvoiceTemplatesAgainstEveryKind) {
       // Copies print no "eredeti" / "peldany"; the original does.
       const bool copy = name.endsWith("_M") || name == "MASOLATSZAMLA" || name.endsWith("_M51");
       EXPECT_EQ(b.asked.contains("eredeti"), !copy);
-      if (kind == InvoiceKind::MultiPage) EXPECT_GE(b.prepared.pageCount(), 2);
-      else EXPECT_EQ(b.prepared.pageCount(), 1);
+      if (kind == InvoiceKind::MultiPage) {
+        EXPECT_GE(b.prepared.pageCount(), 2);
+      } else {
+        EXPECT_EQ(b.prepared.pageCount(), 1);
+      }
       // The cheque part stands on the first page only.
       if (name.startsWith("CSEKK"))
         for (int p = 0; p < b.prepared.pageCount(); ++p)
