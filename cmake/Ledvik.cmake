@@ -1,5 +1,11 @@
+# A developer's option: the layers as shared libraries, so a change in one
+# relinks that library instead of every test program. Off by default and in
+# CI, where the programs stand alone.
+option(LEDVIK_SHARED_LIBS "Build the layers as shared libraries (development only)" OFF)
+
 # ledvik_library(NAME DIR [EXCLUDE regex] [NO_WIDGETS]) builds every source file
-# below DIR into one static library, so new files need no edit here.
+# below DIR into one library (static unless LEDVIK_SHARED_LIBS), so new files
+# need no edit here.
 function(ledvik_library name dir)
   cmake_parse_arguments(L "" "EXCLUDE" "" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -12,7 +18,11 @@ function(ledvik_library name dir)
     file(WRITE ${stub} "// ${name}: nothing here yet\n")
     set(srcs ${stub})
   endif()
-  add_library(${name} STATIC ${srcs})
+  if(LEDVIK_SHARED_LIBS)
+    add_library(${name} SHARED ${srcs})
+  else()
+    add_library(${name} STATIC ${srcs})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 

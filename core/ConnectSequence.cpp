@@ -147,7 +147,12 @@ bool TMySQLHandlerCore::Connect(const QString& host, const QString& account, boo
 
   TMySQLConnection& c = Connection();
   c.SetCompression(CompressionFromText(config.DatabaseCompression()));
-  if (!c.Connect(host, account, password, sshPort, useTunnel)) return false;
+  const bool connected = c.Connect(host, account, password, sshPort, useTunnel);
+  // What the session found is the program's to keep: the server it went to
+  // and, in local mode, the local server's port.
+  if (TSystemSettings* settings = FSettings ? FSettings : SharedSettings()) settings->FServerAddress = c.Host();
+  if (localMode) Program().databasePort = c.DirectPort();
+  if (!connected) return false;
 
   try {
     if (TPLinkConnection* tunnel = ProgramTunnel()) tunnel->RemoveKeyFile();

@@ -3,22 +3,25 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
+
+TMySQLConnection& TAccountRepairs::Connection() const { return FContext.Connection(); }
 
 bool TAccountRepairs::SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode) {
   TTransaction transaction(Connection());
   return transaction.Ok() &&
-         Execute(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {paidIn, invoiceId})) &&
-         Execute(Sql("UPDATE inv_main_header SET pu_rendezendo = %1 WHERE inv_id = %2", {toSettle, invoiceId})) &&
-         Execute(Sql("UPDATE inv_main_extra SET print_count = %1 WHERE inv_main_id = %2", {printCount, invoiceId})) &&
-         Execute(Sql("UPDATE inv_main_header SET paymode = %1 WHERE inv_id = %2", {payMode, invoiceId})) &&
+         Connection().Execute(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {paidIn, invoiceId})) &&
+         Connection().Execute(Sql("UPDATE inv_main_header SET pu_rendezendo = %1 WHERE inv_id = %2", {toSettle, invoiceId})) &&
+         Connection().Execute(Sql("UPDATE inv_main_extra SET print_count = %1 WHERE inv_main_id = %2", {printCount, invoiceId})) &&
+         Connection().Execute(Sql("UPDATE inv_main_header SET paymode = %1 WHERE inv_id = %2", {payMode, invoiceId})) &&
          transaction.Commit();
 }
 
 bool TAccountRepairs::FindCorrectedInvoiceId(int serial, int year, int& invoiceId) {
   invoiceId = 0;
-  return QueryInt(invoiceId, Sql("SELECT IFNULL((SELECT inv_id FROM inv_main_header WHERE inv_type = 0 AND "
+  return Connection().SelectInt(invoiceId, Sql("SELECT IFNULL((SELECT inv_id FROM inv_main_header WHERE inv_type = 0 AND "
                                  "inv_nr = %1 AND YEAR(keltdatum) = %2 ORDER BY inv_id LIMIT 1), 0)",
                                  {serial, year}));
 }
@@ -27,7 +30,7 @@ bool TAccountRepairs::LoadCrossCheckPaymentSums(int payerId, QHash<int, int>& su
   sums.clear();
   TRowList rows;
   // "_" stands for the accented letters, which older rows hold in another code page.
-  if (!QueryList(&rows, Sql("SELECT imh.inv_id, SUM(imb.payed_in) FROM inv_main_befizetes imb "
+  if (!Connection().SelectObjects(&rows, Sql("SELECT imh.inv_id, SUM(imb.payed_in) FROM inv_main_befizetes imb "
                             "INNER JOIN inv_main_header imh "
                             "ON imh.inv_id = imb.inv_id_primary_key AND imh.inv_type = 0 "
                             "WHERE imh.befiz_azon = %1 AND imb.tulfiz_id = 0 "

@@ -7,12 +7,15 @@
 // false with the reason in LastError(); nothing raises.
 #include <QHash>
 
-#include "core/MySQLHandlerCore.h"
-
 namespace ledvik {
 
-class TAccountRepairs : public virtual TMySQLHandlerCore {
+class TDataContext;
+class TMySQLConnection;
+
+class TAccountRepairs {
  public:
+  explicit TAccountRepairs(TDataContext& context) : FContext(context) {}
+
   // The four fields in one transaction: all of them or none.
   bool SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode);
   // The normal invoice serial/year that a correction names; invoiceId is 0
@@ -22,6 +25,11 @@ class TAccountRepairs : public virtual TMySQLHandlerCore {
   // leaving out those made from an overpayment, the overpayment deductions
   // and the correction bookings. An invoice without such payments is absent.
   bool LoadCrossCheckPaymentSums(int payerId, QHash<int, int>& sums);
+
+ private:
+  TMySQLConnection& Connection() const;
+
+  TDataContext& FContext;
 };
 
 }  // namespace ledvik

@@ -13,7 +13,9 @@
 #include "core/SystemSettings.h"
 #include "core/db/DbGuards.h"
 #include "core/db/LockedCounter.h"
+#include "core/db/MySQLConnection.h"
 #include "core/db/SqlBuilder.h"
+#include "data/DataContext.h"
 #include "data/Invoice.h"
 #include "platform/postal/RsaQrLibrary.h"
 
@@ -83,6 +85,10 @@ QStringList CombinedChequeFields(const TInvoice& first, int combinedId, int grou
          CommonTail(values);
 }
 
+TMySQLConnection& TChequeCodes::Connection() const { return FContext.Connection(); }
+TSystemSettings& TChequeCodes::Settings() const { return FContext.Settings(); }
+void TChequeCodes::Log(const QString& text) const { FContext.Log(text); }
+
 QString Tc51PropertiesPath() { return InstancePath(QStringLiteral("RsaQRGen"), QStringLiteral(".properties")); }
 QString Tc51KeyPath() { return InstancePath(QStringLiteral("MP00_"), QStringLiteral(".pem")); }
 QString Tc51LogPath() { return InstancePath(QStringLiteral("RsaQRGen"), QStringLiteral(".log")); }
@@ -148,7 +154,7 @@ int TChequeCodes::NextTC51Counter(int recordedId) {
   TTransaction transaction(Connection());
   const int serial = DrawLockedCounter(Connection(), TCounter::Tc51);
   if (serial < 0) return -1;
-  if (!Execute(Sql("INSERT INTO inv_tc51_numbers (user_id, inv_id, idopont, sorszam) VALUES (%1, %2, NOW(), %3)",
+  if (!Connection().Execute(Sql("INSERT INTO inv_tc51_numbers (user_id, inv_id, idopont, sorszam) VALUES (%1, %2, NOW(), %3)",
                    {Settings().UserId(), recordedId, serial})) ||
       !transaction.Commit())
     return -1;
@@ -170,7 +176,7 @@ bool TChequeCodes::MakeInvoiceQrCode(TInvoice& invoice) {
   if (serial < 0) return false;
   const QString line = ChequeCsvLine(InvoiceChequeFields(invoice, LineValues(serial)));
   const QString content = EncryptChequeLine(line);
-  if (!Execute(Sql("UPDATE inv_main_header SET qrcode = %1, qrcode_src = %2 WHERE inv_id = %3",
+  if (!Connection().Execute(Sql("UPDATE inv_main_header SET qrcode = %1, qrcode_src = %2 WHERE inv_id = %3",
                    {SqlText(content), SqlText(line), invoice.FInvoiceId})) ||
       !transaction.Commit())
     return false;
@@ -180,7 +186,7 @@ bool TChequeCodes::MakeInvoiceQrCode(TInvoice& invoice) {
 }
 
 int TChequeCodes::InsertCombinedCheque(int amount) {
-  const int id = InsertGetId(Sql("INSERT INTO multichq (sum, create_time, user_id, kind, type) "
+  const int id = Connection().InsertGetId(Sql("INSERT INTO multichq (sum, create_time, user_id, kind, type) "
                                  "VALUES (%1, NOW(), %2, 'auto', 'tripleplay')",
                                  {amount, Settings().UserId()}),
                              "SELECT MAX(multichq_id) FROM multichq");
@@ -188,7 +194,7 @@ int TChequeCodes::InsertCombinedCheque(int amount) {
 }
 
 bool TChequeCodes::InsertCombinedInvoices(int combinedId, const TInvoice& first, const TInvoice& second) {
-  return Execute(Sql("INSERT INTO multichq_invs (multichq_id, inv_id) VALUES (%1, %2), (%1, %3)",
+  return Connection().Execute(Sql("INSERT INTO multichq_invs (multichq_id, inv_id) VALUES (%1, %2), (%1, %3)",
                      {combinedId, first.FInvoiceId, second.FInvoiceId}));
 }
 
@@ -201,10 +207,10 @@ int TChequeCodes::MakeCombinedChequeQr(TInvoice* first, TInvoice* second, int gr
   const int serial = NextTC51Counter(groupReference + kCombinedSerialRecordBase);
   if (serial < 0) return 0;
   const QString line =
-      ChequeCsvLine(CombinedChequeFields(*first, id, groupReference, amount, QDate::currentDate(), LineValues(serial)));
+      ChequeCsvLine(CombinedChequeFields(*first, id, groupReference, amount, FContext.Today(), LineValues(serial)));
   const QString content = EncryptChequeLine(line);
   if (!InsertCombinedInvoices(id, *first, *second) ||
-      !Execute(Sql("UPDATE multichq SET qrcode = %1, qrcode_src = %2 WHERE multichq_id = %3",
+      !Connection().Execute(Sql("UPDATE multichq SET qrcode = %1, qrcode_src = %2 WHERE multichq_id = %3",
                    {SqlText(content), SqlText(line), id})) ||
       !transaction.Commit())
     return 0;

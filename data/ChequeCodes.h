@@ -13,11 +13,12 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/MySQLHandlerCore.h"
-
 namespace ledvik {
 
+class TDataContext;
 class TInvoice;
+class TMySQLConnection;
+class TSystemSettings;
 
 // A reference followed by its Luhn digit, "0"-padded (or cut) to the 24
 // characters of a cheque's payment reference; ChequePaymentReference takes
@@ -46,8 +47,10 @@ QString Tc51PropertiesPath();
 QString Tc51KeyPath();
 QString Tc51LogPath();
 
-class TChequeCodes : public virtual TMySQLHandlerCore {
+class TChequeCodes {
  public:
+  explicit TChequeCodes(TDataContext& context) : FContext(context) {}
+
   // For a loaded cheque invoice (pay mode 1) while tc51_enabled is on: draws
   // a serial, makes the QR content and stores it with its line in the
   // invoice's row, and keeps both in the invoice (FTC51Counter, FQrCode).
@@ -74,6 +77,11 @@ class TChequeCodes : public virtual TMySQLHandlerCore {
   QString EncryptChequeLine(const QString& line);
   int InsertCombinedCheque(int amount);
   bool InsertCombinedInvoices(int combinedId, const TInvoice& first, const TInvoice& second);
+  TMySQLConnection& Connection() const;
+  TSystemSettings& Settings() const;
+  void Log(const QString& text) const;
+
+  TDataContext& FContext;
 };
 
 }  // namespace ledvik

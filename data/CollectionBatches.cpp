@@ -54,7 +54,7 @@ int TCollectionBatches::DrawCollectionBatchNumber() {
   // Copies of the older program take LOCK TABLE inv_csop_befiz_grp WRITE for
   // this; the reads below hold the table's metadata lock until the commit,
   // which keeps those out, and the settings row keeps our own copies apart.
-  const bool locking = TTableLock::LockingForTest();
+  const bool locking = Connection().Locking();
   TRowList rows;
   if (!QueryList(&rows, Sql("SELECT param_value, @@in_transaction FROM settings WHERE param_name = %1%2",
                             {SqlText(kBatchNumberLock), locking ? TSql(" FOR UPDATE") : TSql()})))

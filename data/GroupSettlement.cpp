@@ -240,7 +240,7 @@ bool TGroupSettlement::RecordOneRow(const TCSVRecord& row, const TGroupPayInOpti
   // Two copies recording the same row meet at this lock; it is taken before
   // the transaction starts, so the check below reads what the other copy
   // committed before letting go of it.
-  const bool locking = TTableLock::LockingForTest() && !row.FUniqueId.isEmpty();
+  const bool locking = Connection().Locking() && !row.FUniqueId.isEmpty();
   const TSqlValue lockName = SqlText(QStringLiteral("ledvik_befiz_") + row.FUniqueId.toUpper());
   if (locking) {
     int got = 0;

@@ -6,13 +6,18 @@
 // calls any of them on the one handler. No method raises: each answers a
 // boolean, or an id or count of -1 on failure, with the error text kept by
 // the connection.
+// The units in the composed form are the handler's parts instead: built from
+// one data context and the neighbours they call, owned behind a private
+// implementation, and reached by their accessors (h.ChequeCodes()) or by the
+// handler's one-line forwards that keep the names the windows call.
+#include <QHash>
+#include <memory>
+
 #include "core/MySQLHandlerCore.h"
 #include "data/AccountPage.h"
-#include "data/AccountRepairs.h"
 #include "data/AccountingExport.h"
 #include "data/AdminData.h"
 #include "data/BankImport.h"
-#include "data/ChequeCodes.h"
 #include "data/ClientData.h"
 #include "data/CollectionBatches.h"
 #include "data/Finalisation.h"
@@ -23,7 +28,6 @@
 #include "data/InvoiceCache.h"
 #include "data/ItemPipeline.h"
 #include "data/MailQueue.h"
-#include "data/NetworkData.h"
 #include "data/PaymentTransfers.h"
 #include "data/Receivables.h"
 #include "data/RestrictionData.h"
@@ -33,12 +37,18 @@
 namespace ledvik {
 
 class TSystemSettings;
+class TAccountRepairs;
+class TChequeCodes;
+class TDataContext;
+class TDiscountItem;
+class TEmailObj;
+class TInvoice;
+class TNetworkData;
+class TOperatorLog;
 
 class TMySQLHandler : public virtual TAccountPage,
-                      public virtual TAccountRepairs,
                       public virtual TAdminData,
                       public virtual TClientData,
-                      public virtual TNetworkData,
                       public virtual TRestrictionData,
                       public virtual TItemPipeline,
                       public virtual TInvoiceCache,
@@ -51,7 +61,6 @@ class TMySQLHandler : public virtual TAccountPage,
                       public virtual TBankImport,
                       public virtual TCollectionBatches,
                       public virtual TGroupSettlement,
-                      public virtual TChequeCodes,
                       public virtual TStorno,
                       public virtual TVoipItemisation,
                       public virtual TReceivables,
@@ -61,6 +70,51 @@ class TMySQLHandler : public virtual TAccountPage,
   ~TMySQLHandler() override;
 
   int FRestorePointScheme = 1;
+
+  // The composed units and what they are built from.
+  TDataContext& DataContext() const;
+  TOperatorLog& OperatorLog() const;
+  TAccountRepairs& AccountRepairs() const;
+  TChequeCodes& ChequeCodes() const;
+  TNetworkData& NetworkData() const;
+
+  // TAccountRepairs
+  bool SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode);
+  bool FindCorrectedInvoiceId(int serial, int year, int& invoiceId);
+  bool LoadCrossCheckPaymentSums(int payerId, QHash<int, int>& sums);
+  // TChequeCodes
+  bool MakeInvoiceQrCode(TInvoice& invoice);
+  int NextTC51Counter(int recordedId);
+  int MakeCombinedChequeQr(TInvoice* first, TInvoice* second, int groupReference, int amount);
+  int MakeCombinedCheque(const TInvoice* first, const TInvoice* second, int groupReference, int amount);
+  bool WriteTc51Files();
+  // TNetworkData
+  bool LoadAntennas(TRowList* list, bool all);
+  bool LoadFreeDevices(TRowList* list, int deviceId);
+  bool SetDeviceStatus(int oldDeviceId, int newDeviceId);
+  bool LoadIPPools(TRowList* list);
+  bool LoadStaticIPRanges(TRowList* list);
+  bool LoadUsedIPs(TRowList* list);
+  bool LoadNASList(TRowList* list, bool all);
+  bool GetNASNetwork(TRowList* list, int nasId);
+  bool LoadUsers(TRowList* list, bool all, bool invoicingOnly);
+  bool LoadMailDomains(QStringList& list);
+  bool LoadMailboxes(TRowList* list, int locationId);
+  bool IsMailAddressTaken(const QString& address, int ownId);
+  bool AddMailbox(int locationId, TEmailObj& mailbox);
+  bool UpdateMailbox(int locationId, TEmailObj& mailbox);
+  bool SetMailAlias(const QString& address, const QString& forward);
+  bool GetMailboxDir(const TEmailObj& mailbox, QString& dir);
+  bool DeleteMailbox(int locationId, int mailboxId);
+  bool LoadLocationDiscounts(TRowList* list, int locationId);
+  bool AddLocationDiscount(int locationId, const TDiscountItem& item);
+  bool ClearLocationDiscounts(int locationId);
+  bool DeleteLocationDiscount(int discountId);
+  std::unique_ptr<TMySQLRow> LoadDiscount(int discountId);
+
+ private:
+  struct TUnits;
+  std::unique_ptr<TUnits> FUnits;
 };
 
 // The main window's handler, registered at start-up; null before that.

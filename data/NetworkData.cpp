@@ -11,9 +11,15 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/DataContext.h"
+#include "data/OperatorLog.h"
 #include "data/Tetelek.h"
 
 namespace ledvik {
+
+TMySQLConnection& TNetworkData::Connection() const { return FContext.Connection(); }
+TSystemSettings& TNetworkData::Settings() const { return FContext.Settings(); }
+void TNetworkData::Log(const QString& text) const { FContext.Log(text); }
 
 bool MailboxDir(const QString& address, QString& dir) {
   dir.clear();
@@ -31,12 +37,12 @@ bool MailboxDir(const QString& address, QString& dir) {
 // ---------------------------------------------------------------- network lookups
 
 bool TNetworkData::LoadAntennas(TRowList* list, bool all) {
-  return QueryList(list, TSql("SELECT ant_id, name, band, usable, power, status FROM dev_ant") +
+  return Connection().SelectObjects(list, TSql("SELECT ant_id, name, band, usable, power, status FROM dev_ant") +
                              (all ? "" : " WHERE status <> 'deleted'") + " ORDER BY name");
 }
 
 bool TNetworkData::LoadFreeDevices(TRowList* list, int deviceId) {
-  return QueryList(list, Sql("SELECT d.device_id, d.dmac_address, r.name, r.cloning, r.wisp, r.kombi FROM devices d "
+  return Connection().SelectObjects(list, Sql("SELECT d.device_id, d.dmac_address, r.name, r.cloning, r.wisp, r.kombi FROM devices d "
                              "LEFT JOIN dev_radio r ON r.radio_id = d.radio_id WHERE d.status <> 'deleted' "
                              "AND (d.device_id NOT IN (SELECT ldevice_id FROM locations) OR d.device_id = %1) "
                              "AND (d.admin_id = %2 OR d.device_id = %1) ORDER BY d.dmac_address",
@@ -47,32 +53,32 @@ bool TNetworkData::SetDeviceStatus(int oldDeviceId, int newDeviceId) {
   const int admin = Settings().UserId();
   TTransaction transaction(Connection());
   return transaction.Ok() &&
-         Execute(Sql("UPDATE devices SET status = 'usable2', admin_id = %1 WHERE device_id = %2", {admin, oldDeviceId})) &&
-         Execute(Sql("UPDATE devices SET status = 'installed', admin_id = %1 WHERE device_id = %2", {admin, newDeviceId})) &&
+         Connection().Execute(Sql("UPDATE devices SET status = 'usable2', admin_id = %1 WHERE device_id = %2", {admin, oldDeviceId})) &&
+         Connection().Execute(Sql("UPDATE devices SET status = 'installed', admin_id = %1 WHERE device_id = %2", {admin, newDeviceId})) &&
          transaction.Commit();
 }
 
 bool TNetworkData::LoadIPPools(TRowList* list) {
-  return QueryList(list, "SELECT ipp_id, ipp_name FROM ippool WHERE ipp_type <> 'ST' AND ipp_next = 0 ORDER BY ipp_name");
+  return Connection().SelectObjects(list, "SELECT ipp_id, ipp_name FROM ippool WHERE ipp_type <> 'ST' AND ipp_next = 0 ORDER BY ipp_name");
 }
 
 bool TNetworkData::LoadStaticIPRanges(TRowList* list) {
-  return QueryList(list, "SELECT ipp_begin, ipp_end FROM ippool WHERE ipp_type = 'ST' ORDER BY INET_ATON(ipp_begin)");
+  return Connection().SelectObjects(list, "SELECT ipp_begin, ipp_end FROM ippool WHERE ipp_type = 'ST' ORDER BY INET_ATON(ipp_begin)");
 }
 
 bool TNetworkData::LoadUsedIPs(TRowList* list) {
-  return QueryList(list, "SELECT ip_address, mgmt_ip_address FROM locations WHERE status <> 'disabled'");
+  return Connection().SelectObjects(list, "SELECT ip_address, mgmt_ip_address FROM locations WHERE status <> 'disabled'");
 }
 
 bool TNetworkData::LoadNASList(TRowList* list, bool all) {
-  return QueryList(list, TSql("SELECT id, nasname, '' AS secret, '' AS community, description, status, "
+  return Connection().SelectObjects(list, TSql("SELECT id, nasname, '' AS secret, '' AS community, description, status, "
                               "comment, DATE_FORMAT(date, '%Y-%m-%d %h:%i:%s'), ruser, '' AS passw, "
                               "d_network FROM nas") +
                              (all ? "" : " WHERE status <> 'deleted'") + " ORDER BY description");
 }
 
 bool TNetworkData::GetNASNetwork(TRowList* list, int nasId) {
-  return QueryList(list, Sql("SELECT IF(n.type = 'mikrotik_snmp', p.d_network, n.d_network) FROM nas n "
+  return Connection().SelectObjects(list, Sql("SELECT IF(n.type = 'mikrotik_snmp', p.d_network, n.d_network) FROM nas n "
                              "LEFT JOIN nas p ON p.id = n.parent_nas WHERE n.id = %1",
                              {nasId}));
 }
@@ -83,7 +89,7 @@ bool TNetworkData::LoadUsers(TRowList* list, bool all, bool invoicingOnly) {
   // The collation ignores case: "x" and "X" both name the invoicing right.
   if (invoicingOnly) conditions << QStringLiteral("g.group_rights LIKE '%x%'");
   // Program constants only: nothing typed reaches this statement.
-  return QueryList(list, TSql("SELECT u.user_id, u.username, '' AS password, u.email, u.fullname, u.rights, "
+  return Connection().SelectObjects(list, TSql("SELECT u.user_id, u.username, '' AS password, u.email, u.fullname, u.rights, "
                               "u.comment, '' AS vpass, u.status, u.ros FROM users u "
                               "LEFT JOIN groups g ON g.group_id = u.group_id") +
                              (conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(" AND ")) +
@@ -95,13 +101,13 @@ bool TNetworkData::LoadUsers(TRowList* list, bool all, bool invoicingOnly) {
 bool TNetworkData::LoadMailDomains(QStringList& list) {
   list.clear();
   TRowList rows;
-  if (!QueryList(&rows, "SELECT domain_name FROM domain ORDER BY domain_name")) return false;
+  if (!Connection().SelectObjects(&rows, "SELECT domain_name FROM domain ORDER BY domain_name")) return false;
   for (const auto& r : rows) list << TextAt(r.get(), 0);
   return true;
 }
 
 bool TNetworkData::LoadMailboxes(TRowList* list, int locationId) {
-  return QueryList(list, Sql("SELECT e.email_id, e.email_address, e.email_pass, e.comment, e.active, "
+  return Connection().SelectObjects(list, Sql("SELECT e.email_id, e.email_address, e.email_pass, e.comment, e.active, "
                              "IFNULL((SELECT a.rcpt FROM aliases a WHERE a.alias = e.email_address "
                              "ORDER BY a.id LIMIT 1), '') FROM email e WHERE e.location_id = %1 ORDER BY e.email_id",
                              {locationId}));
@@ -109,7 +115,7 @@ bool TNetworkData::LoadMailboxes(TRowList* list, int locationId) {
 
 bool TNetworkData::IsMailAddressTaken(const QString& address, int ownId) {
   int count = 0;
-  return QueryInt(count, Sql("SELECT COUNT(*) FROM email WHERE email_address = %1 AND email_id > 0 AND email_id <> %2",
+  return Connection().SelectInt(count, Sql("SELECT COUNT(*) FROM email WHERE email_address = %1 AND email_id > 0 AND email_id <> %2",
                              {SqlText(address), ownId})) &&
          count > 0;
 }
@@ -125,7 +131,7 @@ bool TNetworkData::AddMailbox(int locationId, TEmailObj& mailbox) {
   if (!GetMailboxDir(mailbox, dir)) return false;
   TTransaction transaction(Connection());
   if (!transaction.Ok()) return false;
-  const int id = InsertGetId(Sql("INSERT INTO email (location_id, email_address, email_pass, comment, dir, active) "
+  const int id = Connection().InsertGetId(Sql("INSERT INTO email (location_id, email_address, email_pass, comment, dir, active) "
                                  "VALUES (%1, %2, %3, %4, %5, %6)",
                                  {locationId, SqlText(mailbox.FAddress), SqlSecret(mailbox.FPassword),
                                   SqlText(mailbox.FComment), SqlText(dir), mailbox.FActive ? 1 : 0}),
@@ -140,7 +146,7 @@ bool TNetworkData::UpdateMailbox(int locationId, TEmailObj& mailbox) {
   if (!GetMailboxDir(mailbox, dir)) return false;
   TTransaction transaction(Connection());
   return transaction.Ok() &&
-         Execute(Sql("UPDATE email SET email_address = %1, email_pass = %2, comment = %3, dir = %4, active = %5 "
+         Connection().Execute(Sql("UPDATE email SET email_address = %1, email_pass = %2, comment = %3, dir = %4, active = %5 "
                      "WHERE email_id = %6 AND location_id = %7",
                      {SqlText(mailbox.FAddress), SqlSecret(mailbox.FPassword), SqlText(mailbox.FComment), SqlText(dir),
                       mailbox.FActive ? 1 : 0, mailbox.FId, locationId})) &&
@@ -148,19 +154,19 @@ bool TNetworkData::UpdateMailbox(int locationId, TEmailObj& mailbox) {
 }
 
 bool TNetworkData::SetMailAlias(const QString& address, const QString& forward) {
-  const bool deleted = Execute(Sql("DELETE FROM aliases WHERE alias = %1", {SqlText(address)}));
+  const bool deleted = Connection().Execute(Sql("DELETE FROM aliases WHERE alias = %1", {SqlText(address)}));
   if (forward.isEmpty() || !deleted) return deleted;
-  return Execute(Sql("INSERT INTO aliases (alias, rcpt) VALUES (%1, %2)", {SqlText(address), SqlText(forward)}));
+  return Connection().Execute(Sql("INSERT INTO aliases (alias, rcpt) VALUES (%1, %2)", {SqlText(address), SqlText(forward)}));
 }
 
 bool TNetworkData::DeleteMailbox(int locationId, int mailboxId) {
-  return Execute(Sql("DELETE FROM email WHERE email_id = %1 AND location_id = %2", {mailboxId, locationId}));
+  return Connection().Execute(Sql("DELETE FROM email WHERE email_id = %1 AND location_id = %2", {mailboxId, locationId}));
 }
 
 // ---------------------------------------------------------------- discounts
 
 bool TNetworkData::LoadLocationDiscounts(TRowList* list, int locationId) {
-  return QueryList(list, Sql("SELECT discount_flag, discount_date_start, discount_date, user_id, "
+  return Connection().SelectObjects(list, Sql("SELECT discount_flag, discount_date_start, discount_date, user_id, "
                              "discount_comment, discount_value, discount_type, discount_date_end, "
                              "discount_id FROM inv_location_discounts WHERE location_id = %1 AND discount_value != 0",
                              {locationId}));
@@ -173,14 +179,14 @@ bool TNetworkData::AddLocationDiscount(int locationId, const TDiscountItem& item
   // The discount and its log line stand or fall together.
   TTransaction transaction(Connection());
   if (!transaction.Ok() ||
-      !Execute(Sql("INSERT INTO inv_location_discounts (location_id, discount_value, discount_type, "
+      !Connection().Execute(Sql("INSERT INTO inv_location_discounts (location_id, discount_value, discount_type, "
                    "discount_comment, discount_date, discount_date_start, user_id, discount_flag, "
                    "discount_date_end) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9)",
                    {locationId, SqlAmount(item.FValue), SqlText(unit), SqlText(item.FComment),
-                    SqlDate(QDate::currentDate()), SqlDate(start), Settings().UserId(), SqlText(item.FKind),
+                    SqlDate(FContext.Today()), SqlDate(start), Settings().UserId(), SqlText(item.FKind),
                     SqlDate(end)})))
     return false;
-  WriteOperatorLog(Connection(), Settings(),
+  FOperatorLog.Write(
                    QStringLiteral("Szerződéshez kedvezmény felvéve (") + FormatMoney(item.FValue) +
                        QStringLiteral(" Ft, ") + unit + QStringLiteral(", \"") + item.FComment + QStringLiteral("\", ") +
                        DateToSQL(start) + QStringLiteral(", ") + DateToSQL(end) + QStringLiteral(", ") + item.FKind +
@@ -199,18 +205,18 @@ std::unique_ptr<TMySQLRow> TNetworkData::LoadDiscount(int discountId) {
 }
 
 bool TNetworkData::ClearLocationDiscounts(int locationId) {
-  if (!Execute(Sql("DELETE FROM inv_location_discounts WHERE location_id = %1", {locationId}))) return false;
-  WriteOperatorLog(Connection(), Settings(), QStringLiteral("Szerződés kedvezményei törlésre kerültek"),
+  if (!Connection().Execute(Sql("DELETE FROM inv_location_discounts WHERE location_id = %1", {locationId}))) return false;
+  FOperatorLog.Write(QStringLiteral("Szerződés kedvezményei törlésre kerültek"),
                    QStringLiteral("chng_discounts"), locationId);
   return true;
 }
 
 bool TNetworkData::DeleteLocationDiscount(int discountId) {
   const std::unique_ptr<TMySQLRow> old = LoadDiscount(discountId);
-  if (!Execute(Sql("DELETE FROM inv_location_discounts WHERE discount_id = %1", {discountId}))) return false;
+  if (!Connection().Execute(Sql("DELETE FROM inv_location_discounts WHERE discount_id = %1", {discountId}))) return false;
   if (old) {
     const TMySQLRow* r = old.get();
-    WriteOperatorLog(Connection(), Settings(),
+    FOperatorLog.Write(
                      QStringLiteral("Szerződés kedvezménye törlölve lett (") + FormatMoney(r->GetField(0)->AsFloat()) +
                          QStringLiteral(" Ft, ") + TextAt(r, 1) + QStringLiteral(", \"") + TextAt(r, 2) +
                          QStringLiteral("\", ") + TextAt(r, 4) + QStringLiteral(", ") + TextAt(r, 6) +

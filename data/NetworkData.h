@@ -3,10 +3,17 @@
 // folder its mail lives in, and the handler's network lookups, mailboxes and
 // discounts of the contract page.
 #include <QString>
+#include <QStringList>
+#include <memory>
 
-#include "core/MySQLHandlerCore.h"
+#include "core/db/MySQLConnection.h"
 
 namespace ledvik {
+
+class TDataContext;
+class TDiscountItem;
+class TOperatorLog;
+class TSystemSettings;
 
 class TEmailObj {
  public:
@@ -22,11 +29,12 @@ class TEmailObj {
 // "@", both parts filled and no "/", "\" or ".." gives a folder; false else.
 bool MailboxDir(const QString& address, QString& dir);
 
-
-
-// The network lookups, mailboxes and discounts of the contract page.
-class TNetworkData : public virtual TMySQLHandlerCore {
+// The network lookups, mailboxes and discounts of the contract page; a
+// change of discounts is written into the operator log it is handed.
+class TNetworkData {
  public:
+  TNetworkData(TDataContext& context, TOperatorLog& operatorLog) : FContext(context), FOperatorLog(operatorLog) {}
+
   // Network lookups of the contract page; passwords, secrets and community
   // strings come as empty texts in their columns.
   bool LoadAntennas(TRowList* list, bool all);
@@ -42,18 +50,26 @@ class TNetworkData : public virtual TMySQLHandlerCore {
   bool LoadMailDomains(QStringList& list);
   bool LoadMailboxes(TRowList* list, int locationId);
   bool IsMailAddressTaken(const QString& address, int ownId);
-  bool AddMailbox(int locationId, class TEmailObj& mailbox);
+  bool AddMailbox(int locationId, TEmailObj& mailbox);
   bool UpdateMailbox(int locationId, TEmailObj& mailbox);
   bool SetMailAlias(const QString& address, const QString& forward);
   bool GetMailboxDir(const TEmailObj& mailbox, QString& dir);
   bool DeleteMailbox(int locationId, int mailboxId);
   // Discounts of a contract; each change goes into the operator log.
   bool LoadLocationDiscounts(TRowList* list, int locationId);
-  bool AddLocationDiscount(int locationId, const class TDiscountItem& item);
+  bool AddLocationDiscount(int locationId, const TDiscountItem& item);
   bool ClearLocationDiscounts(int locationId);
   bool DeleteLocationDiscount(int discountId);
   // value, type, comment, date, start, flag, end, location_id; null when none.
   std::unique_ptr<TMySQLRow> LoadDiscount(int discountId);
+
+ private:
+  TMySQLConnection& Connection() const;
+  TSystemSettings& Settings() const;
+  void Log(const QString& text) const;
+
+  TDataContext& FContext;
+  TOperatorLog& FOperatorLog;
 };
 
 }  // namespace ledvik

@@ -190,7 +190,7 @@ std::unique_ptr<TInvoicePayIn> TPayments::FreshInvoicePayIn(int invoiceId) const
 bool TPayments::LockInvoiceForPayment(int invoiceId, int& paid, int& stornoed, TLateFeeFacts& facts) {
   TRowList rows;
   // Without the lock (a race test's control run) two copies lose payments.
-  const TSql lock = TTableLock::LockingForTest() ? TSql(" FOR UPDATE") : TSql();
+  const TSql lock = Connection().Locking() ? TSql(" FOR UPDATE") : TSql();
   if (!QueryList(&rows, Sql("SELECT x.payed_in, h.sum, h.stornozott, h.befiz_azon, h.fizhatdatum, h.keltdatum, "
                             "h.inv_nr FROM inv_main_header h "
                             "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE h.inv_id = %1 "

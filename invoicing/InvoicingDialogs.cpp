@@ -15,7 +15,7 @@
 
 #include "core/MessageBoxes.h"
 #include "core/db/RowAccess.h"
-#include "data/NetworkData.h"
+#include "data/MySQLHandler.h"
 #include "ui/DialogButtons.h"
 
 namespace ledvik {
@@ -213,7 +213,7 @@ bool TStornoDialogs::AskComment(TStornoComment& comment) {
 
 // ------------------------------------------------------------ another administrator
 
-TSelectNewAdminForm::TSelectNewAdminForm(TNetworkData* users, QWidget* parent) : QDialog(parent), FUsers(users) {
+TSelectNewAdminForm::TSelectNewAdminForm(TMySQLHandler* users, QWidget* parent) : QDialog(parent), FUsers(users) {
   setObjectName(QStringLiteral("SelectNewAdminForm"));
   setWindowTitle(QStringLiteral("Másik adminisztrátor kiválasztása"));
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);

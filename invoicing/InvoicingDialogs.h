@@ -21,7 +21,7 @@ class QPushButton;
 
 namespace ledvik {
 
-class TNetworkData;
+class TMySQLHandler;
 
 // Shows a dialog modally and answers its result; the default is exec().
 using TDialogRunner = std::function<int(QDialog& dialog)>;
@@ -108,7 +108,7 @@ class TSelectNewAdminForm : public QDialog {
   Q_OBJECT
  public:
   // users: the data handler's user list; null or a failed read leaves it empty.
-  explicit TSelectNewAdminForm(TNetworkData* users, QWidget* parent = nullptr);
+  explicit TSelectNewAdminForm(TMySQLHandler* users, QWidget* parent = nullptr);
   int FSelectedUserId = 0;  // set before showing; the chosen one after OK
   QLabel* lbUsers;
   QComboBox* cbUsers;
@@ -122,7 +122,7 @@ class TSelectNewAdminForm : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  TNetworkData* FUsers;
+  TMySQLHandler* FUsers;
 };
 
 }  // namespace ledvik

@@ -1,12 +1,9 @@
 #include "core/db/DbGuards.h"
 
-#include <atomic>
-
 #include "core/db/MySQLConnection.h"
 
 namespace ledvik {
 namespace {
-std::atomic<bool> g_locking{true};
 
 const char* LockStatement(TLockedTable table) {
   switch (table) {
@@ -83,9 +80,6 @@ void TTransaction::Rollback() {
   Close(true);
 }
 
-void TTableLock::SetLockingForTest(bool on) { g_locking = on; }
-bool TTableLock::LockingForTest() { return g_locking; }
-
 TTableLock::TTableLock(TMySQLConnection& connection, TLockedTable table) : FConnection(connection) {
   FConnection.BeginUnit();
   int free = 0;
@@ -94,7 +88,7 @@ TTableLock::TTableLock(TMySQLConnection& connection, TLockedTable table) : FConn
     FConnection.NoteError(QStringLiteral("ERROR: table lock refused: a transaction is open or autocommit is off"));
     return;
   }
-  FHeld = !g_locking || FConnection.Execute(TSql(LockStatement(table)));
+  FHeld = !FConnection.Locking() || FConnection.Execute(TSql(LockStatement(table)));
 }
 
 TTableLock::~TTableLock() {

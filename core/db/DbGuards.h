@@ -49,13 +49,8 @@ class TTableLock {
   TTableLock(const TTableLock&) = delete;
   TTableLock& operator=(const TTableLock&) = delete;
 
+  // Held also under the connection's TLockPolicy::LeaveOut, which sends no lock.
   bool Held() const { return FHeld; }
-
-  // Test-only: with false the lock statements (and the row locks of draws
-  // inside a transaction) are left out (the unlock still runs), so a test can
-  // show that its race check notices a missing lock.
-  static void SetLockingForTest(bool on);
-  static bool LockingForTest();
 
  private:
   TMySQLConnection& FConnection;

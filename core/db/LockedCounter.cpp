@@ -87,7 +87,7 @@ int AdvanceInOne(TMySQLConnection& connection, const TCounterPlace& place, int c
 // Read, advance and write back the locked counter; inTransaction: what the
 // session must be in for the lock to hold until the write is kept.
 int Advance(TMySQLConnection& connection, const TCounterPlace& place, int companyId, bool inTransaction) {
-  const TSql select = SelectOf(place, companyId, inTransaction && TTableLock::LockingForTest());
+  const TSql select = SelectOf(place, companyId, inTransaction && connection.Locking());
   const auto rows = connection.Select(select);
   if (!rows) return -1;
   int current = -1;
@@ -121,7 +121,7 @@ int DrawLockedCounter(TMySQLConnection& connection, TCounter counter, int compan
   }
   const TCounterPlace place = PlaceOf(counter);
   if (connection.TransactionDepth() > 0) {
-    if (TTableLock::LockingForTest()) {
+    if (connection.Locking()) {
       const int drawn = AdvanceInOne(connection, place, companyId);
       if (drawn != 0) return drawn;
     }

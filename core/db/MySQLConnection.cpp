@@ -17,7 +17,6 @@
 #include "core/TextUtils.h"
 #include "core/WaitWindows.h"
 #include "core/Numbers.h"
-#include "core/SystemSettings.h"
 #include "core/Log.h"
 #include "core/db/ClientLibrary.h"
 
@@ -319,11 +318,11 @@ bool TMySQLConnection::Connect(const QString& host, const QString& user, const Q
   FUser = user;
   FPassword = password;
   FUseTunnel = useTunnel;
-  if (TSystemSettings* settings = SharedSettings()) settings->FServerAddress = host;
+  // Local mode has no tunnel and its own port; the session keeps that to
+  // itself (DirectPort()), and the caller stores what it needs of it.
   if (LocalMode()) {
     FUseTunnel = false;
-    Program().databasePort = Program().localModeDatabasePort;
-    if (FDirectPort > 0) FDirectPort = Program().localModeDatabasePort;
+    FDirectPort = Program().localModeDatabasePort;
   }
   Log(QStringLiteral("FiMySQLPort = %1").arg(port));
   try {

@@ -152,6 +152,12 @@ class TMySQLDataSet {
   TRowList FRows;
 };
 
+// Whether a session's counter draws and table locks take their locks. The
+// program always locks; a race test hands its connections LeaveOut for the
+// control run that shows its check notices a missing lock (the unlock still
+// runs).
+enum class TLockPolicy { Lock, LeaveOut };
+
 class TMySQLConnection {
  public:
   TMySQLConnection();
@@ -240,6 +246,9 @@ class TMySQLConnection {
   int UserId() const { return FUserId; }
   void SetAuditEnabled(bool on) { FAuditEnabled = on; }
   bool AuditEnabled() const { return FAuditEnabled; }
+  void SetLockPolicy(TLockPolicy policy) { FLockPolicy = policy; }
+  TLockPolicy LockPolicy() const { return FLockPolicy; }
+  bool Locking() const { return FLockPolicy == TLockPolicy::Lock; }
   int ElapsedMsec() const { return FStartTick; }
 
   // Statements sent to the server since construction (audit rows included),
@@ -336,6 +345,7 @@ class TMySQLConnection {
   int FPort = 0;
   bool FUseTunnel = false;
   bool FAuditEnabled = false;
+  TLockPolicy FLockPolicy = TLockPolicy::Lock;
   bool FConnected = false;
   int FStartTick = 0;
   QElapsedTimer FTimer;

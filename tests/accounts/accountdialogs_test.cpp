@@ -42,7 +42,9 @@ TEST(BefizTulfizbeForm, AcceptsWholeNumbersOnly) {
     EXPECT_EQ(d.result() == QDialog::Accepted, c.accepted);
     EXPECT_EQ(boxes.Texts(BoxKind::Error),
               c.accepted ? QStringList() : QStringList{"Adjon meg helyes összeget!"});
-    if (!c.accepted) EXPECT_EQ(d.focusWidget(), d.edTulfiz);
+    if (!c.accepted) {
+      EXPECT_EQ(d.focusWidget(), d.edTulfiz);
+    }
   }
 }
 
@@ -68,7 +70,9 @@ TEST(AtvezetesFelvetelForm, ShowsTheMaximumAndTakesOnlyAnAmountUpToIt) {
     d.btnOK->click();
     EXPECT_EQ(d.result() == QDialog::Accepted, c.accepted);
     EXPECT_EQ(boxes.Texts(BoxKind::Error), c.accepted ? QStringList() : QStringList{QString::fromUtf8(c.error)});
-    if (!c.accepted) EXPECT_EQ(d.focusWidget(), d.edSum);
+    if (!c.accepted) {
+      EXPECT_EQ(d.focusWidget(), d.edSum);
+    }
   }
 }
 
@@ -89,7 +93,9 @@ TEST(TulfizKifizForm, AsksBeforeClosingWithoutADocumentNumber) {
     d.Button2->click();
     EXPECT_EQ(d.result() == QDialog::Accepted, c.accepted);
     EXPECT_EQ(boxes.Count(BoxKind::Question), c.asked);
-    if (c.asked) EXPECT_EQ(boxes.Texts(BoxKind::Question), QStringList{"Biztosan nem ad meg bizonylatszámot?"});
+    if (c.asked) {
+      EXPECT_EQ(boxes.Texts(BoxKind::Question), QStringList{"Biztosan nem ad meg bizonylatszámot?"});
+    }
   }
 }
 
@@ -174,7 +180,9 @@ TEST_F(AtvezetesekFormTest, ListsWaitingTransfersAndDragsOnlyThose) {
     const QString amount = form->CellText(r, 2);
     SCOPED_TRACE(amount.toStdString());
     EXPECT_EQ(form->vstListStartDrag() != nullptr, amount == "3 000 Ft");
-    if (amount == "2 000 Ft") EXPECT_EQ(form->CellText(r, 5), "2024/000002");
+    if (amount == "2 000 Ft") {
+      EXPECT_EQ(form->CellText(r, 5), "2024/000002");
+    }
   }
   // By amount, then back; a column that does not sort leaves the order.
   form->vstListHeaderClick(2);

@@ -201,7 +201,9 @@ TEST_F(AccountInvoiceActionsTest, RefusedMovesAndDropsWriteNothing) {
   for (const Drop& d : drops) {
     SCOPED_TRACE(d.name);
     QTreeWidgetItem* node = d.node ? Node(d.node) : nullptr;
-    if (d.node) ASSERT_NE(node, nullptr);
+    if (d.node) {
+      ASSERT_NE(node, nullptr);
+    }
     boxes.Clear();
     boxes.Script({true});
     EXPECT_FALSE(Actions().tvInvoicesDragDrop(&payload, node));

@@ -555,11 +555,11 @@ TEST_F(AccountPaymentsTest, CrossCheckGridSumsInvoicesAndPayments) {
   EXPECT_EQ(rows.last(), "Összesen|3 000|1 000");
 }
 
-// With LEDVIK_SCREENSHOT_DIR set: the payment dialog as "Be-/kifizetés..."
+// scripts/screenshot --tests: the payment dialog as "Be-/kifizetés..."
 // opens it from the account page.
-TEST_F(AccountPaymentsTest, Screenshot) {
+TEST_F(AccountPaymentsTest, DISABLED_Screenshot) {
   const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;  // pictures only when asked for
+  ASSERT_FALSE(dir.isEmpty()) << "run by scripts/screenshot --tests, which names the folder";
   Invoice({.payer = 1, .serial = 123, .total = 12700, .paid = 2500, .issued = "2023-03-01", .due = "2099-03-15"});
   TFolyoSzamlakForm& w = Account(123);
   TBefizPrompt dialog;

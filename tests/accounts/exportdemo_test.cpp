@@ -191,10 +191,11 @@ TEST(ExportDemo, TheMonthsFilesAgreeWithTheReceivablesAndThePayments) {
       if (invoices) {
         EXPECT_EQ(got.records, expected.records);
         EXPECT_EQ(got.gross, expected.gross);
-        if (format == TExportFormat::Regram)
+        if (format == TExportFormat::Regram) {
           EXPECT_EQ(got.netRounded, expected.netRounded);
-        else
+        } else {
           EXPECT_EQ(got.net, expected.net);
+        }
       } else {
         EXPECT_EQ(got.records, 2);
         EXPECT_EQ(got.gross, paid);

@@ -357,7 +357,9 @@ TEST_F(FolyoSzamlakTest, PartlyPaidMarksAreThoseOfTheOpenBalanceList) {
   EXPECT_EQ(w->FOpenBalanceClients, expected);
   for (const auto& r : w->FRows) {
     const int id = r->GetField(0)->AsInteger();
-    if (id == 10) EXPECT_EQ(w->RowColour(r.get()), QColor(0xCC, 0x77, 0x00));
+    if (id == 10) {
+      EXPECT_EQ(w->RowColour(r.get()), QColor(0xCC, 0x77, 0x00));
+    }
   }
 }
 
@@ -593,7 +595,7 @@ TEST_F(AccountPageTest, VoipMenuSkipsTheFileTableAndStopsAtSix) {
 
 namespace {
 
-// With LEDVIK_SCREENSHOT_DIR set: the client list and Kiss Anna's account
+// scripts/screenshot --tests: the client list and Kiss Anna's account
 // page (invoices with a storno and a receipt, a payment, an overpayment).
 // A click on a list's header as the operator makes it: the header moves its
 // own indicator before it reports the click.
@@ -658,9 +660,9 @@ TEST_F(AccountPageTest, OverpaymentAndContractListsSortByHeaderClicks) {
   EXPECT_NE(image("SZ-3", 1), image("SZ-2", 1));
 }
 
-TEST_F(AccountPageTest, Screenshots) {
+TEST_F(AccountPageTest, DISABLED_Screenshots) {
   const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;  // pictures only when asked for
+  ASSERT_FALSE(dir.isEmpty()) << "run by scripts/screenshot --tests, which names the folder";
   Client(4, "Szabó Dóra");
   Client(5, "Tóth Ferenc");
   db->Exec("INSERT INTO client_info (client_id, client_brought) VALUES (5, 2500)");

@@ -216,10 +216,10 @@ TEST_F(FrmBefizTest, ThePromptShowsTheDialogModallyAndReadsItBack) {
   SetPaymentPrompt(nullptr);
 }
 
-// docs/screenshots: LEDVIK_SCREENSHOT_DIR=docs/screenshots with a display.
-TEST_F(FrmBefizTest, Screenshot) {
+// docs/screenshots: scripts/screenshot --tests docs/screenshots accounts_frmbefiz
+TEST_F(FrmBefizTest, DISABLED_Screenshot) {
   const QString folder = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
-  if (folder.isEmpty()) return;  // a skip would report the whole suite as skipped
+  ASSERT_FALSE(folder.isEmpty()) << "run by scripts/screenshot --tests, which names the folder";
   auto d = Shown(12700, 2500, false);
   d->edParam->setText("B-1201");
   QTest::qWait(100);

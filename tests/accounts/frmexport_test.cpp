@@ -116,10 +116,10 @@ TEST_F(FrmExportTest, AnEmptyMonthWarnsAndWritesNothing) {
   EXPECT_FALSE(QFile::exists(dir.filePath("ledvik_bef_2024_03.xml")));
 }
 
-// docs/screenshots: LEDVIK_SCREENSHOT_DIR=docs/screenshots with a display.
-TEST_F(FrmExportTest, Screenshot) {
+// docs/screenshots: scripts/screenshot --tests docs/screenshots accounts_frmexport
+TEST_F(FrmExportTest, DISABLED_Screenshot) {
   const QString folder = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
-  if (folder.isEmpty()) return;  // a skip would report the whole suite as skipped
+  ASSERT_FALSE(folder.isEmpty()) << "run by scripts/screenshot --tests, which names the folder";
   form->rbRegram->setChecked(true);
   form->show();
   QTest::qWait(100);

@@ -339,10 +339,10 @@ TEST_F(KintlevosegekTest, MainWindowOpensItAndTheSettlementPreparesItForDragging
   TMainForm::ClearRegistrations();
 }
 
-// docs/screenshots: LEDVIK_SCREENSHOT_DIR=$PWD/docs/screenshots scripts/test -R accounts_kintlevosegekform
-TEST_F(KintlevosegekTest, Screenshot) {
+// docs/screenshots: scripts/screenshot --tests docs/screenshots accounts_kintlevosegekform
+TEST_F(KintlevosegekTest, DISABLED_Screenshot) {
   const QString folder = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
-  if (folder.isEmpty()) return;  // a skip would report the whole suite as skipped
+  ASSERT_FALSE(folder.isEmpty()) << "run by scripts/screenshot --tests, which names the folder";
   const struct {
     const char* name;
     int total, paid, days;

@@ -267,10 +267,10 @@ TEST_F(NotificationsTest, NewsLoadsNothingFromElsewhere) {
   EXPECT_FALSE(w->WebBrowser1->openLinks());
 }
 
-// docs/screenshots: LEDVIK_SCREENSHOT_DIR=$PWD/docs/screenshots scripts/test -R accounts_notificationsform
-TEST_F(NotificationsTest, Screenshot) {
+// docs/screenshots: scripts/screenshot --tests docs/screenshots accounts_notificationsform
+TEST_F(NotificationsTest, DISABLED_Screenshot) {
   const QString folder = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
-  if (folder.isEmpty()) return;  // a skip would report the whole suite as skipped
+  ASSERT_FALSE(folder.isEmpty()) << "run by scripts/screenshot --tests, which names the folder";
   ASSERT_TRUE(conn.Execute("INSERT INTO city_db (city_id, city_zip, city_name) VALUES (1, '1111', 'Budapest'), "
                            "(2, '6720', 'Szeged')"));
   const int second = Client("Kovács Csaba");

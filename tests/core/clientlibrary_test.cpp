@@ -74,9 +74,10 @@ TEST(ClientVersionCeiling, AcceptsUpTo60099) {
   for (const Case& c : {Case{30320, "3.3.20", true}, Case{50549, "5.5.49", true}, Case{60099, "6.0.99", true},
                         Case{60100, "6.1.0", false}, Case{80036, "8.0.36", false}}) {
     const QString raised = RaisedBy([&] { CheckClientVersion(c.version, c.text); });
-    if (c.accepted)
+    if (c.accepted) {
       EXPECT_EQ(raised, "(nothing raised)") << c.version;
-    else
+    } else {
       EXPECT_EQ(raised, QStringLiteral("MySQL: libmysql %1 is not compatible").arg(c.text)) << c.version;
+    }
   }
 }

@@ -8,6 +8,7 @@
 #include "core/Codec.h"
 #include "core/Constants.h"
 #include "core/LogWriter.h"
+#include "core/SystemSettings.h"
 #include "core/db/ClientLibrary.h"
 #include "core/db/DbGuards.h"
 #include "core/db/SqlBuilder.h"
@@ -388,6 +389,26 @@ TEST_F(ConnectionTest, CompressionFollowsTheRouteUnlessTheSettingDecides) {
   Program().tunnelDatabasePort = savedTunnelPort;
 }
 
+// A local-mode session goes to the local server's port without the tunnel
+// and says so; the settings store and the program's values are its caller's
+// to write.
+TEST_F(ConnectionTest, ALocalSessionReportsItsPortAndWritesNothingShared) {
+  const ProgramValues saved = Program();
+  TSystemSettings shared;
+  SetSharedSettings(&shared);
+  Program().localMode = true;
+  Program().localModeDatabasePort = TestServer().port;
+  TMySQLConnection c;
+  c.SetDatabaseName(db->name());
+  EXPECT_TRUE(c.Connect(TestServer().host, TestServer().user, TestServer().password, 22, true));
+  EXPECT_EQ(c.DirectPort(), TestServer().port);
+  EXPECT_EQ(c.Host(), TestServer().host);
+  EXPECT_EQ(Program().databasePort, saved.databasePort);
+  EXPECT_TRUE(shared.FServerAddress.isEmpty());
+  SetSharedSettings(nullptr);
+  Program() = saved;
+}
+
 TEST_F(ConnectionTest, ConnectFailuresShowTheirBox) {
   test::MessageBoxRecorder boxes;
   TMySQLConnection c;
@@ -471,7 +492,9 @@ TEST_F(AuditTest, OneRowPerDataChangingStatement) {
     const int before = AuditRows();
     EXPECT_EQ(conn.Execute(c.sql), c.ok) << c.sql;
     EXPECT_EQ(AuditRows() - before, c.rows) << c.sql;
-    if (c.rows) EXPECT_EQ(LastAudit(), c.sql);
+    if (c.rows) {
+      EXPECT_EQ(LastAudit(), c.sql);
+    }
   }
   EXPECT_EQ(db->Scalar("SELECT MIN(user_id) FROM ledvik_logs WHERE kind = 'sql'"), "17");
 }
@@ -638,10 +661,18 @@ TEST_F(AuditTest, AHeldWriteThatFailsLeavesNothing) {
       ASSERT_TRUE(conn.ExecuteLater("INSERT INTO t (id, v) VALUES (1, 'dup')"));
       ASSERT_TRUE(conn.ExecuteLater("INSERT INTO t (id, v) VALUES (5, 'after')"));
       const std::string where = at;
-      if (where == "select") EXPECT_FALSE(conn.Select("SELECT COUNT(*) FROM t"));
-      if (where == "insert id") EXPECT_EQ(conn.InsertGetId("INSERT INTO t (v) VALUES ('x')", TSql()), -1);
-      if (where == "affected rows") EXPECT_EQ(conn.ExecAffected("UPDATE t SET v = 'z'"), -1);
-      if (where != "commit") EXPECT_FALSE(transaction.Ok());
+      if (where == "select") {
+        EXPECT_FALSE(conn.Select("SELECT COUNT(*) FROM t"));
+      }
+      if (where == "insert id") {
+        EXPECT_EQ(conn.InsertGetId("INSERT INTO t (v) VALUES ('x')", TSql()), -1);
+      }
+      if (where == "affected rows") {
+        EXPECT_EQ(conn.ExecAffected("UPDATE t SET v = 'z'"), -1);
+      }
+      if (where != "commit") {
+        EXPECT_FALSE(transaction.Ok());
+      }
       EXPECT_FALSE(transaction.Commit());
       EXPECT_TRUE(conn.LastError().contains("VALUES (1, 'dup')")) << conn.LastError().toStdString();
       EXPECT_TRUE(conn.LastError().contains("Duplicate")) << conn.LastError().toStdString();

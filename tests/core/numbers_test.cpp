@@ -98,8 +98,11 @@ TEST(Numbers, AmountTexts) {
     const QString text = QString::fromUtf8(c.text);
     SCOPED_TRACE(c.text);
     EXPECT_EQ(IsValidAmountText(text), c.valid);
-    if (c.valid) EXPECT_DOUBLE_EQ(AmountTextToFloat(text), c.value);
-    else EXPECT_THROW(AmountTextToFloat(text), ConversionError);
+    if (c.valid) {
+      EXPECT_DOUBLE_EQ(AmountTextToFloat(text), c.value);
+    } else {
+      EXPECT_THROW(AmountTextToFloat(text), ConversionError);
+    }
   }
 }
 

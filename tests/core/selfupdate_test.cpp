@@ -160,7 +160,9 @@ TEST(SelfUpdate, InstallReplacesTheProgramAndRestartsItWithItsArguments) {
   EXPECT_EQ(ReadAll(out), "/LOGIN:admin:titok@srv.example\n/NOSSL\n");
   // Nothing but the restarted program itself wrote the password anywhere.
   for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
-    if (name != QLatin1String("restarted.txt")) EXPECT_FALSE(ReadAll(dir.filePath(name)).contains("titok")) << name.toStdString();
+    if (name != QLatin1String("restarted.txt")) {
+      EXPECT_FALSE(ReadAll(dir.filePath(name)).contains("titok")) << name.toStdString();
+    }
 }
 
 TEST(SelfUpdate, FailedInstallLeavesTheProgramAlone) {

@@ -113,7 +113,6 @@ class PaymentTest : public SharedDatabaseTest<CreateProgramSchema> {
   }
   void TearDown() override {
     handler.reset();
-    TTableLock::SetLockingForTest(true);
   }
 
   // A setting of the store (the payment code reads the store).

@@ -95,10 +95,11 @@ TEST(BillingRange, CorrectionMonth) {
   };
   for (const Case& c : cases) {
     const auto month = CorrectionMonth(today, D(c.billing));
-    if (!*c.correction)
+    if (!*c.correction) {
       EXPECT_FALSE(month.has_value()) << c.billing;
-    else
+    } else {
       EXPECT_EQ(month.value_or(QDate()), D(c.correction)) << c.billing;
+    }
   }
 }
 

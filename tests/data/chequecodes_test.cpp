@@ -96,7 +96,6 @@ class ChequeCodesTest : public test::SharedDatabaseTest<test::CreateProgramSchem
   void TearDown() override {
     postal::SetRsaQrLibrary(nullptr);
     SetDataFolder(QString());
-    TTableLock::SetLockingForTest(true);
   }
   void SetCounter(int value) {
     db->Exec("DELETE FROM settings WHERE param_name = 'tc51_counter'");
@@ -256,6 +255,7 @@ TEST_F(ChequeCodesTest, TheLibrarysFilesAreWrittenOnceAndTheKeyOwnerOnly) {
 // skipped, each recorded; the control run without the lock shows the race.
 TEST_F(ChequeCodesTest, SerialsDrawnByRacingCopiesAreDistinctAndRecorded) {
   constexpr int kThreads = 6, kDraws = 20;
+  TLockPolicy policy = TLockPolicy::Lock;
   const auto race = [&] {
     std::vector<std::unique_ptr<TMySQLConnection>> connections;
     std::vector<std::unique_ptr<TSystemSettings>> stores;
@@ -263,6 +263,7 @@ TEST_F(ChequeCodesTest, SerialsDrawnByRacingCopiesAreDistinctAndRecorded) {
     for (int i = 0; i < kThreads; ++i) {
       connections.push_back(std::make_unique<TMySQLConnection>());
       EXPECT_TRUE(test::ConnectTestDatabase(*connections.back(), *db));
+      connections.back()->SetLockPolicy(policy);
       stores.push_back(std::make_unique<TSystemSettings>(connections.back().get()));
       stores.back()->Load();
       handlers.push_back(std::make_unique<TMySQLHandler>(connections.back().get(), stores.back().get()));
@@ -290,7 +291,7 @@ TEST_F(ChequeCodesTest, SerialsDrawnByRacingCopiesAreDistinctAndRecorded) {
   EXPECT_EQ(Count("inv_tc51_numbers").toInt(), kThreads * kDraws);
   EXPECT_EQ(db->Scalar("SELECT COUNT(DISTINCT sorszam) FROM inv_tc51_numbers").toInt(), kThreads * kDraws);
 
-  TTableLock::SetLockingForTest(false);
+  policy = TLockPolicy::LeaveOut;
   SetCounter(122);
   const std::vector<int> unlocked = race();
   const std::set<int> distinct(unlocked.begin(), unlocked.end());

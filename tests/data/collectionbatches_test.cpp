@@ -351,12 +351,13 @@ TEST_F(CollectionTest, TheSchemaStepIndexesOnlyUniqueNumbers) {
 // half of them draw as the older program does, under LOCK TABLE.
 class CollectionRaceTest : public CollectionTest {
  protected:
-  std::vector<int> Race(int n, int k, bool olderCopies) {
+  std::vector<int> Race(int n, int k, bool olderCopies, TLockPolicy policy = TLockPolicy::Lock) {
     std::vector<std::unique_ptr<TMySQLConnection>> connections;
     std::vector<std::unique_ptr<TSystemSettings>> stores;
     for (int i = 0; i < n; ++i) {
       connections.push_back(std::make_unique<TMySQLConnection>());
       EXPECT_TRUE(ConnectTestDatabase(*connections.back(), *db));
+      connections.back()->SetLockPolicy(policy);
       stores.push_back(std::make_unique<TSystemSettings>(connections.back().get()));
     }
     std::vector<std::vector<int>> numbers(n);
@@ -418,8 +419,7 @@ TEST_F(CollectionRaceTest, EveryNumberOnceWithoutGaps) {
 }
 
 TEST_F(CollectionRaceTest, WithoutTheLockTheRaceIsCaught) {
-  TTableLock::SetLockingForTest(false);
-  const std::vector<int> got = Race(kCopies, kBatches, false);
+  const std::vector<int> got = Race(kCopies, kBatches, false, TLockPolicy::LeaveOut);
   const std::set<int> distinct(got.begin(), got.end());
   EXPECT_TRUE(got.front() == -1 || distinct.size() < got.size()) << "the unlocked race went unnoticed";
 }

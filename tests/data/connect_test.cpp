@@ -108,6 +108,7 @@ TEST_F(ConnectTest, ThroughTheTunnelWithSchemaStepsAndSettings) {
   EXPECT_FALSE(db->Scalar("SELECT count(*) FROM settings WHERE param_name LIKE 'ledvik_sql_%'").startsWith('0'));
   EXPECT_EQ(ReadAll(DataFolder() + QStringLiteral("/version") + InstanceText()), "nodrel_version=\"7.0\"\n");
   EXPECT_EQ(settings->GetCompanyValue(QStringLiteral("CompanyName"))->AsString(), QStringLiteral("Példa Kft."));
+  EXPECT_EQ(settings->FServerAddress, QStringLiteral("127.0.0.1"));  // the handler's store, from the session
   EXPECT_EQ(agent.Commands().count(QStringLiteral("getfile version")), 1);
   // The per-instance key copy is gone once the connection stands.
   EXPECT_FALSE(QFile::exists(TunnelKeyPath(tunnel->Settings())));

@@ -331,7 +331,7 @@ TEST_F(GroupSettlementTest, TwoCopiesAtOnceBookEachRowOnce) {
       }
       copies.push_back(std::move(c));
     }
-    TTableLock::SetLockingForTest(locking);
+    for (auto& c : copies) c->conn.SetLockPolicy(locking ? TLockPolicy::Lock : TLockPolicy::LeaveOut);
     std::barrier start(2);
     std::vector<std::thread> threads;
     for (auto& c : copies)
@@ -342,7 +342,6 @@ TEST_F(GroupSettlementTest, TwoCopiesAtOnceBookEachRowOnce) {
         ClientThreadCall("mysql_thread_end");
       });
     for (auto& t : threads) t.join();
-    TTableLock::SetLockingForTest(true);
     return Count("SELECT COUNT(*) FROM inv_main_befizetes WHERE tulfiz_id = 0");
   };
   EXPECT_EQ(run(true), kRows);

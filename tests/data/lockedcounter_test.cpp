@@ -40,7 +40,8 @@ class CounterTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
     db->Exec("INSERT INTO inv_companies (id, serv_prefix, serv_inv_id_counter) VALUES (3, 'B', 5000)");
     db->Exec("UPDATE settings SET param_value = '0' WHERE param_name IN ('invoice_id_gen', 'semafor_finalyzeIsActive')");
   }
-  void TearDown() override { TTableLock::SetLockingForTest(true); }
+  // How the race connections lock (the control run leaves the locks out).
+  TLockPolicy policy = TLockPolicy::Lock;
 
   void SetStored(const QString& name, const QString& value) {
     db->Exec(QStringLiteral("UPDATE settings SET param_value = '%1' WHERE param_name = '%2'").arg(value, name));
@@ -54,6 +55,7 @@ class CounterTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
     for (int i = 0; i < n; ++i) {
       connections.push_back(std::make_unique<TMySQLConnection>());
       EXPECT_TRUE(test::ConnectTestDatabase(*connections.back(), *db));
+      connections.back()->SetLockPolicy(policy);
     }
     std::vector<std::vector<int>> drawn(n);
     std::barrier start(n);
@@ -142,7 +144,7 @@ TEST_F(CounterTest, ConcurrentDrawsAreDistinctAndContiguous) {
 }
 
 TEST_F(CounterTest, WithoutTheLockTheRaceIsCaught) {
-  TTableLock::SetLockingForTest(false);
+  policy = TLockPolicy::LeaveOut;
   for (Mode mode : {Mode::Locks, Mode::Transactions}) {
     SCOPED_TRACE(mode == Mode::Locks ? "table locks" : "row locks");
     SetStored("invoice_id_gen", "0");
@@ -293,7 +295,9 @@ TEST_F(CounterTest, DrawsInATransactionFromEveryStoredForm) {
       const qint64 before = conn.StatementCount();
       EXPECT_EQ(DrawLockedCounter(conn, c.counter, company ? 3 : 0), c.drawn);
       EXPECT_EQ(conn.StatementCount() - before, c.statements);
-      if (c.drawn > 0) EXPECT_TRUE(transaction.Commit());
+      if (c.drawn > 0) {
+        EXPECT_TRUE(transaction.Commit());
+      }
     }
     const QString stored =
         company ? db->Scalar("SELECT serv_inv_id_counter FROM inv_companies WHERE id = 3")

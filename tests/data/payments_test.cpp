@@ -236,6 +236,7 @@ TEST_F(PaymentsTest, TwoConnectionsPayingOneInvoiceBothCount) {
     if (auto* f = reinterpret_cast<int (*)()>(ResolveClientProc(name, &slot))) f();
   };
   constexpr int kCopies = 4, kPayments = 12, kAmount = 300;
+  TLockPolicy policy = TLockPolicy::Lock;
   auto race = [&]() {
     db->Exec("DELETE FROM inv_main_header");
     db->Exec("DELETE FROM inv_main_extra");
@@ -250,6 +251,7 @@ TEST_F(PaymentsTest, TwoConnectionsPayingOneInvoiceBothCount) {
     for (int i = 0; i < kCopies; ++i) {
       connections.push_back(std::make_unique<TMySQLConnection>());
       EXPECT_TRUE(test::ConnectTestDatabase(*connections.back(), *db));
+      connections.back()->SetLockPolicy(policy);
       stores.push_back(std::make_unique<TSystemSettings>(connections.back().get()));
       stores.back()->RegisterNewValue("SendMailMode", "3", true);
       stores.back()->RegisterNewValue("isp_name_id", "1", true);
@@ -281,7 +283,7 @@ TEST_F(PaymentsTest, TwoConnectionsPayingOneInvoiceBothCount) {
   EXPECT_EQ(Paid(db->Scalar("SELECT MAX(inv_id) FROM inv_main_header").toInt()), 10000);
 
   // The control: without the row lock the same race loses payments.
-  TTableLock::SetLockingForTest(false);
+  policy = TLockPolicy::LeaveOut;
   const auto [keptUnlocked, countedUnlocked] = race();
   EXPECT_TRUE(keptUnlocked == kCopies * kPayments && countedUnlocked != kCopies * kPayments * kAmount)
       << "the unlocked race went unnoticed: " << countedUnlocked;

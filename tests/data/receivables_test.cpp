@@ -74,10 +74,11 @@ void ExpectColumns(const TMySQLRow* row, int count, const std::vector<std::pair<
   EXPECT_EQ(row->FieldCount(), count);
   for (const auto& [col, text] : expected) {
     double number = 0;
-    if (!text.isEmpty() && TryStrToFloat(text, number))
+    if (!text.isEmpty() && TryStrToFloat(text, number)) {
       EXPECT_DOUBLE_EQ(MoneyAt(row, col), number) << "column " << col << ": " << TextAt(row, col).toStdString();
-    else
+    } else {
       EXPECT_EQ(TextAt(row, col).toStdString(), text.toStdString()) << "column " << col;
+    }
   }
 }
 

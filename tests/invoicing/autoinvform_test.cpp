@@ -254,10 +254,12 @@ TEST_F(AutoInvFormTest, TheStoredLayout) {
       EXPECT_LE(form.x(), c.geometry.x());
       EXPECT_GE(form.height(), std::min(c.geometry.height(), form.screen()->availableGeometry().height()));
       const QRect area = form.screen()->availableGeometry();
-      if (c.geometry.width() <= area.width()) EXPECT_EQ(form.geometry(), ClampedRect(c.geometry, area));
-    }
-    else
+      if (c.geometry.width() <= area.width()) {
+        EXPECT_EQ(form.geometry(), ClampedRect(c.geometry, area));
+      }
+    } else {
       EXPECT_NE(form.width(), 1000);  // the bounds are left as they are
+    }
   }
 }
 

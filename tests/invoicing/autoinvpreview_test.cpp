@@ -255,13 +255,16 @@ TEST(AutoInvPreview, TheListHeaderText) {
     EXPECT_EQ(h->sortIndicatorOrder(), c.order);
     if (c.throws) continue;
     for (int i = 0; i < n; ++i) {
-      if (!c.text.isEmpty()) EXPECT_FALSE(h->isSectionHidden(i)) << i;
+      if (!c.text.isEmpty()) {
+        EXPECT_FALSE(h->isSectionHidden(i)) << i;
+      }
       EXPECT_EQ(h->visualIndex(i), i) << i;
     }
-    if (c.width2 > 0)
+    if (c.width2 > 0) {
       EXPECT_EQ(h->sectionSize(2), c.width2);
-    else
+    } else {
       EXPECT_EQ(h->sectionSize(2), h->fontMetrics().horizontalAdvance(PreviewColumnCaptions()[2]) + 15);
+    }
   }
 }
 

@@ -65,8 +65,9 @@ TEST_F(AutoInvRunTest, AnInvoicedMonthOfAThreeMonthContractIsSkippedAndBuiltAgai
     // The skip line names the contract and its login, never the password column 9 may carry.
     for (const QString& l : o.memo) EXPECT_FALSE(l.contains(QStringLiteral("pw1"))) << qPrintable(l);
     EXPECT_EQ(CachedInvoices(), c.stored);
-    if (c.storedStart)
+    if (c.storedStart) {
       EXPECT_EQ(db->Scalar("SELECT inv_szolg_start FROM inv_cache"), QString::fromLatin1(c.storedStart));
+    }
     EXPECT_TRUE(o.whole) << qPrintable(o.memo.join('\n'));
   }
 }

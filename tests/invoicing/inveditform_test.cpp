@@ -104,9 +104,9 @@ TEST(InvEditForm, HiddenDiscountListCarriesEachLineThrough) {
   EXPECT_FALSE(form.Discount(3, value, unit));
 }
 
-TEST(InvEditForm, Screenshot) {
+TEST(InvEditForm, DISABLED_Screenshot) {
   const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;  // taken only when asked for; a skip would mark the whole suite skipped
+  ASSERT_FALSE(dir.isEmpty()) << "run by scripts/screenshot --tests, which names the folder";
   TSystemSettings settings;
   TInvEditForm form(settings);
   form.dtpSzamlaKelt->setDate(QDate(2024, 3, 1));

@@ -219,10 +219,10 @@ TEST_F(InvoiceRepairsTest, VatChangeChecksTheRatesAndTouchesOnlySettingAndCatalo
   delete window.data();
 }
 
-// docs/screenshots: LEDVIK_SCREENSHOT_DIR=docs/screenshots with a display.
-TEST_F(InvoiceRepairsTest, Screenshot) {
+// docs/screenshots: scripts/screenshot --tests docs/screenshots invoicing_invoicerepairforms
+TEST_F(InvoiceRepairsTest, DISABLED_Screenshot) {
   const QString folder = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
-  if (folder.isEmpty()) return;  // a skip would report the whole suite as skipped
+  ASSERT_FALSE(folder.isEmpty()) << "run by scripts/screenshot --tests, which names the folder";
   ReportTemplates().LoadAll();
   Doc1(7, [](Doc& d) { d.stornoed = 1; d.issued = "2024-02-01"; });
   Doc1(8, [](Doc& d) { d.stornoed = 1; d.issued = "2024-02-10"; });

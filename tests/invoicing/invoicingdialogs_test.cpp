@@ -53,7 +53,9 @@ TEST(InvoicingDialogs, NotSelectedInvoicesTruthTable) {
     Answer a{c.button};
     EXPECT_EQ(ConfirmNotSelectedInvoices(c.lines, nullptr, std::ref(a)), c.answer) << c.lines.join(',').toStdString();
     EXPECT_EQ(a.shown, c.shown);
-    if (c.shown) EXPECT_EQ(a.lines, c.lines);
+    if (c.shown) {
+      EXPECT_EQ(a.lines, c.lines);
+    }
   }
   TNemVeglegesitettSzamlaListaForm form;
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Számlák véglegesítése"));

@@ -218,9 +218,9 @@ TEST_F(InvTetelFormTest, BothCloseButtonsHideUnnamedItems) {
   }
 }
 
-TEST_F(InvTetelFormTest, Screenshot) {
+TEST_F(InvTetelFormTest, DISABLED_Screenshot) {
   const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;  // taken only when asked for; a skip would mark the whole suite skipped
+  ASSERT_FALSE(dir.isEmpty()) << "run by scripts/screenshot --tests, which names the folder";
   Item("Wifi router bérlet", 0, 0, "1500");
   Item("Kábel (méter)", 0, 0, "250");
   Item("Helyszíni kiszállás", 0, 0, "8000");

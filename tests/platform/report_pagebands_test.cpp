@@ -82,7 +82,9 @@ TEST(PageBands, FirstPageFooterStandsBelowTheCommonOneAndKeepsTheBodyAbove) {
     // The continued page's column titles come right under the common header.
     ASSERT_NE(page.find("MemoColumns"), nullptr);
     EXPECT_DOUBLE_EQ(page.find("MemoColumns")->rect.top(), 10 + 20);
-    if (p + 1 < r.pageCount()) EXPECT_GT(lowestBody(page), 300 - 10 - 70);  // full pages use the cheque's room
+    if (p + 1 < r.pageCount()) {
+      EXPECT_GT(lowestBody(page), 300 - 10 - 70);  // full pages use the cheque's room
+    }
   }
 }
 

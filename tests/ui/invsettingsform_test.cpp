@@ -346,9 +346,9 @@ TEST_F(InvSettingsFormTest, OpensAtTheCentreOfTheWorkArea) {
   second->close();
 }
 
-TEST_F(InvSettingsFormTest, Screenshots) {
+TEST_F(InvSettingsFormTest, DISABLED_Screenshots) {
   const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
+  ASSERT_FALSE(dir.isEmpty()) << "run by scripts/screenshot --tests, which names the folder";
   // As the program shows it: the main window's font, the values typed.
   QFont font("Tahoma");
   font.setPointSize(8);

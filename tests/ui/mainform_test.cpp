@@ -525,10 +525,11 @@ TEST_F(MainFormDatabaseTest, InvoiceNumberSearch) {
     boxes.Clear();
     main.edSzamlaszam->setText(QString::fromLatin1(c.typed));
     main.btnSzamlszamSearchClick();
-    if (*c.found)
+    if (*c.found) {
       EXPECT_EQ(found, QStringList{QString::fromLatin1(c.found)}) << c.typed;
-    else
+    } else {
       EXPECT_EQ(boxes.Texts(), QStringList{"Ilyen számú számlát nem találok!"}) << c.typed;
+    }
   }
   boxes.Clear();
   main.edSzamlaszam->setText("   ");
@@ -573,7 +574,9 @@ TEST_F(MainFormDatabaseTest, TheNewsWindowLeavesTheSearchBarUncovered) {
   const Case cases[] = {{"centred over a design-size main window", ""}, {"stored at the very top", "0,0,600,420"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!conn.Connected()) ASSERT_TRUE(ConnectTestDatabase(conn, *db));  // the window before ended it
+    if (!conn.Connected()) {
+      ASSERT_TRUE(ConnectTestDatabase(conn, *db));  // the window before ended it
+    }
     db->Exec("DELETE FROM news_reads");
     values.values["MainForm_FormDescriptor"] = "0,0,961,556";
     values.values["NewsForm_FormDescriptor"] = c.stored;
@@ -627,7 +630,9 @@ class MainFormCacheTest : public test::SharedDatabaseTest<test::CreateProgramSch
   // Three cached invoices with a line each: two of administrator 7, one of 8.
   // A main window ends its handler's connection when it goes.
   void Reset() {
-    if (!conn.Connected()) ASSERT_TRUE(test::ConnectTestDatabase(conn, *db));
+    if (!conn.Connected()) {
+      ASSERT_TRUE(test::ConnectTestDatabase(conn, *db));
+    }
     db->Exec("DROP TRIGGER IF EXISTS no_cache_delete");
     db->Exec("DELETE FROM inv_cache; DELETE FROM inv_cache_items; DELETE FROM inv_restore_points; "
              "DELETE FROM ledvik_logs");
@@ -699,7 +704,9 @@ TEST_F(MainFormCacheTest, DeletesTheChosenAdministratorsCacheOrEveryonesForTheSu
     EXPECT_EQ(Scalar("SELECT IFNULL(GROUP_CONCAT(data), '') FROM ledvik_logs WHERE kind = 'operation' AND "
                      "data LIKE 'cache cleared%'"),
               c.logged);
-    if (autoInv) EXPECT_EQ(autoInv->FGenerationShown, *c.logged ? 1 : 0);
+    if (autoInv) {
+      EXPECT_EQ(autoInv->FGenerationShown, *c.logged ? 1 : 0);
+    }
   }
 }
 

@@ -297,9 +297,9 @@ TEST_F(MaintenanceTest, ErrorReportMailCarriesTheFactsAndFiles) {
 
 namespace {
 
-TEST_F(MaintenanceTest, Screenshot) {
+TEST_F(MaintenanceTest, DISABLED_Screenshot) {
   const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;  // taken only when asked for
+  ASSERT_FALSE(dir.isEmpty()) << "run by scripts/screenshot --tests, which names the folder";
   for (const char* name : {"upgrade", "nodrel_backup.sql", "config.tgz"}) StoreFile(name);
   auto* form = new TServiceForm(*handler, true, true);
   form->show();

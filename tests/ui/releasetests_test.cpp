@@ -144,10 +144,11 @@ TEST_F(LuaTestsTest, HostFunctionsAndTheirArgumentRules) {
   for (const Case& c : cases) {
     QStringList log;
     EXPECT_EQ(Run(c.code, &log), c.passed) << c.code << "\n" << log.join('\n').toStdString();
-    if (*c.log)
+    if (*c.log) {
       EXPECT_TRUE(!log.isEmpty() && log.first().startsWith(QString::fromUtf8(c.log))) << c.code << log.join('|').toStdString();
-    else
+    } else {
       EXPECT_TRUE(log.isEmpty()) << c.code << log.join('|').toStdString();
+    }
   }
 }
 

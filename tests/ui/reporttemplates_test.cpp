@@ -227,8 +227,11 @@ TEST_F(ReportTemplatesTest, InvoiceTemplatesAgainstEveryKind) {
       // Every text of a line stands clear of its neighbours ("1 alkalom" beside
       // "6 000,00 Ft/alkalom").
       EXPECT_EQ(OverlappingTexts(b.prepared), QStringList()) << what.toStdString();
-      if (kind == InvoiceKind::MultiPage) EXPECT_GE(b.prepared.pageCount(), 2);
-      else EXPECT_EQ(b.prepared.pageCount(), 1);
+      if (kind == InvoiceKind::MultiPage) {
+        EXPECT_GE(b.prepared.pageCount(), 2);
+      } else {
+        EXPECT_EQ(b.prepared.pageCount(), 1);
+      }
       // The cheque part stands on the first page only.
       if (name.startsWith("CSEKK"))
         for (int p = 0; p < b.prepared.pageCount(); ++p)

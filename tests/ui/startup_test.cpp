@@ -259,11 +259,12 @@ TEST_F(StartUpTest, ModeAndMaintenanceGates) {
                        "DATE_FORMAT(NOW() - INTERVAL 600 SECOND + INTERVAL %1 SECOND, '%Y-%m-%d %H:%i:%s'))")
                    .arg(c.maintenanceEnd));
     EXPECT_EQ(Start(QStringList{LocalLogin(c.user, "helyi-jelszo")} + c.switches), c.exitCode) << c.name;
-    if (*c.box)
+    if (*c.box) {
       EXPECT_TRUE(boxes.Texts().value(0).startsWith(QString::fromUtf8(c.box))) << c.name << ": "
                                                                                 << boxes.Texts().join('|').toStdString();
-    else
+    } else {
       EXPECT_TRUE(boxes.Texts().isEmpty()) << c.name << ": " << boxes.Texts().join('|').toStdString();
+    }
   }
 }
 

@@ -1,0 +1,18 @@
+#include "data/DataContext.h"
+
+#include "core/Log.h"
+#include "core/SystemSettings.h"
+#include "core/db/MySQLConnection.h"
+
+namespace ledvik {
+
+TDataContext::TDataContext(TMySQLConnection* connection, TSystemSettings* settings, TClock clock)
+    : FConnection(connection), FSettings(settings), FClock(std::move(clock)) {}
+
+TMySQLConnection& TDataContext::Connection() const { return FConnection ? *FConnection : *SharedConnection(); }
+TSystemSettings& TDataContext::Settings() const { return FSettings ? *FSettings : *SharedSettings(); }
+
+// The prefix of the handler's own lines, so a unit's lines read as before.
+void TDataContext::Log(const QString& text) const { ledvik::Log(QStringLiteral("<MYSQL>: ") + text); }
+
+}  // namespace ledvik

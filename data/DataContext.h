@@ -1,0 +1,45 @@
+#pragma once
+// What a composed data unit is built from: the connection its statements run
+// on, the session's settings store and the run it works for (its clock). A
+// unit keeps a reference to the context and to the few units it calls, and
+// nothing else of the handler, so a test builds one unit over a test
+// connection with stand-ins for its neighbours. Null arguments mean the
+// program's shared connection and settings store, looked up when used, as
+// the handler's core does; the clock is the machine's unless one is handed in.
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace ledvik {
+
+class TMySQLConnection;
+class TSystemSettings;
+
+class TDataContext {
+ public:
+  using TClock = std::function<QDateTime()>;
+
+  explicit TDataContext(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr,
+                        TClock clock = {});
+  TDataContext(const TDataContext&) = delete;
+  TDataContext& operator=(const TDataContext&) = delete;
+
+  TMySQLConnection& Connection() const;
+  TSystemSettings& Settings() const;
+
+  // The run's clock.
+  QDateTime Now() const { return FClock ? FClock() : QDateTime::currentDateTime(); }
+  QDate Today() const { return Now().date(); }
+  void SetClock(TClock clock) { FClock = std::move(clock); }
+
+  // A line of the data handler's log.
+  void Log(const QString& text) const;
+
+ private:
+  TMySQLConnection* FConnection;
+  TSystemSettings* FSettings;
+  TClock FClock;
+};
+
+}  // namespace ledvik
