@@ -1,7 +1,5 @@
 #include "data/NyomdaData.h"
 
-#include <QRegularExpression>
-
 #include "core/db/DbGuards.h"
 #include "core/db/MySQLConnection.h"
 #include "core/db/RowAccess.h"
@@ -133,60 +131,6 @@ bool TNyomdaData::WriteLog(const QString& message, int userId, const QDateTime& 
 }
 
 // ---------------------------------------------------------------- regeneration
-
-QString TNyomdaData::TypedQueryRefusal(const QString& text, QString* stripped) {
-  QString sql = text.trimmed();
-  if (sql.endsWith(u';')) sql = sql.left(sql.size() - 1).trimmed();
-  if (stripped) *stripped = sql;
-  // A ";" outside quotes would start a second statement.
-  QChar quote;
-  for (qsizetype i = 0; i < sql.size(); ++i) {
-    const QChar c = sql[i];
-    if (!quote.isNull()) {
-      if (c == u'\\' && quote != u'`') ++i;
-      else if (c == quote) quote = QChar();
-    } else if (c == u'\'' || c == u'"' || c == u'`') {
-      quote = c;
-    } else if (c == u';') {
-      return QStringLiteral("Csak egyetlen lekérdezés futtatható!");
-    }
-  }
-  static const QRegularExpression head(QStringLiteral("^\\(*\\s*(SELECT|WITH)\\b"),
-                                       QRegularExpression::CaseInsensitiveOption);
-  if (!head.match(sql).hasMatch()) return QStringLiteral("Csak SELECT lekérdezés futtatható!");
-  static const QRegularExpression file(QStringLiteral("\\bINTO\\W+(OUTFILE|DUMPFILE)\\b"),
-                                       QRegularExpression::CaseInsensitiveOption);
-  if (file.match(sql).hasMatch()) return QStringLiteral("A lekérdezés nem írhat fájlba!");
-  return {};
-}
-
-bool TNyomdaData::RunTypedIdQuery(const QString& text, QList<int>& ids, QString* error) {
-  ids.clear();
-  QString sql;
-  const QString refused = TypedQueryRefusal(text, &sql);
-  if (!refused.isEmpty()) {
-    if (error) *error = refused;
-    return false;
-  }
-  if (FConnection.TransactionDepth() > 0 || !FConnection.Execute(TSql("START TRANSACTION READ ONLY"))) {
-    if (error) *error = FConnection.LastError();
-    return false;
-  }
-  TRowList rows;
-  const bool ok = FConnection.SelectRows(&rows, TSql(sql));
-  const QString failure = FConnection.LastError();
-  (void)FConnection.Execute(TSql("ROLLBACK"));  // it read only; nothing to keep or lose
-  if (!ok) {
-    if (error) *error = failure;
-    return false;
-  }
-  for (const auto& r : rows) {
-    bool isInt = false;
-    const int id = TextAt(r.get(), 0).trimmed().toInt(&isInt);
-    if (isInt && !ids.contains(id)) ids.append(id);
-  }
-  return true;
-}
 
 bool TNyomdaData::ListGroups(const QList<int>& groupIds, QList<TNyomdaGroupEntry>& entries) {
   entries.clear();

@@ -72,22 +72,13 @@ class TNyomdaData {
   // One line of the printing-house log.
   bool WriteLog(const QString& message, int userId, const QDateTime& at);
 
-  // The regeneration. A query the operator typed, run read-only: one SELECT
-  // (or WITH) statement, a trailing ";" allowed, no INTO OUTFILE/DUMPFILE,
-  // inside a read-only transaction that is rolled back. The first column of
-  // its rows, as far as it holds integers, gives the ids. false with *error
-  // (the operator's text) when it is refused or fails.
-  bool RunTypedIdQuery(const QString& text, QList<int>& ids, QString* error);
+  // The regeneration (the typed query runs through TypedIdQuery.h).
   // The groups with their clients and invoice numbers, by client name.
   bool ListGroups(const QList<int>& groupIds, QList<TNyomdaGroupEntry>& entries);
   // A new summary-only group of the user and pay mode holding the group's
   // invoices in the order read: its id, 0 when the group has no invoice,
   // -1 when a statement failed (then nothing is left of it).
   int CopyAsSummaryGroup(int groupId, int userId, int payMode);
-
-  // Why RunTypedIdQuery refuses a text; empty when it may run. stripped is
-  // the statement without its trailing ";".
-  static QString TypedQueryRefusal(const QString& text, QString* stripped);
 
  private:
   TMySQLConnection& FConnection;

@@ -17,6 +17,7 @@
 #include "core/MessageBoxes.h"
 #include "core/ProgramLogs.h"
 #include "data/MySQLHandler.h"
+#include "data/TypedIdQuery.h"
 #include "invoicing/WidgetNames.h"
 
 namespace ledvik {
@@ -102,7 +103,7 @@ void TSzamlaOsszesitoPotlasForm::btnQueryClick() {
   pbProgress->setValue(0);
   QList<int> ids;
   QString error;
-  if (!FData.RunTypedIdQuery(meSQL->toPlainText(), ids, &error)) {
+  if (!RunTypedIdQuery(FHandler.Connection(), meSQL->toPlainText(), ids, &error)) {
     ShowErrorLines({QStringLiteral("Hiba történt a lekérdezés futtatása során!"), error});
     return;
   }

@@ -3,7 +3,7 @@
 // support user types a query yielding print-group ids, the window lists those
 // groups with their clients and invoice numbers, and each gets a new group of
 // the same invoices, the chosen pay mode and user, printing only the combined
-// summary page. The typed query runs read-only (TNyomdaData::RunTypedIdQuery);
+// summary page. The typed query runs read-only (data/TypedIdQuery.h);
 // the old groups stay as they are. Modal; only the support user may open it.
 #include <QDialog>
 #include <functional>

@@ -1,11 +1,12 @@
 // The printing-house run's rules and statements: the print plan per invoice,
 // the page-count lists, the combined cheque's reference, the pairing of the
 // companies' invoices into print groups, marking a group, and the summary
-// groups' regeneration from a typed query that may only read.
+// groups' regeneration from the groups a read-only typed query finds.
 #include <gtest/gtest.h>
 
 #include "core/CheckDigits.h"
 #include "data/NyomdaData.h"
+#include "data/TypedIdQuery.h"
 #include "invoicing/NyomdaPlan.h"
 #include "tests/invoicing/NyomdaFixture.h"
 #include "tests/support/QtPrinters.h"
@@ -191,28 +192,6 @@ TEST_F(NyomdaDataTest, LogLinesKeepTheirText) {
   EXPECT_EQ(Count("SELECT user_id FROM nyomda_logs"), 5);
 }
 
-TEST_F(NyomdaDataTest, TypedQueriesOnlyRead) {
-  const struct {
-    const char* text;
-    bool runs;
-  } cases[] = {
-      {"SELECT 1", true},
-      {"  select 1 ;  ", true},
-      {"WITH x AS (SELECT 1 AS a) SELECT a FROM x", true},
-      {"(SELECT 1)", true},
-      {"SELECT ';' AS semicolon", true},
-      {"SELECT 1; SELECT 2", false},
-      {"SELECT 1; DELETE FROM tp_print", false},
-      {"UPDATE tp_print SET print_count = 0", false},
-      {"DELETE FROM tp_print", false},
-      {"SELECT 1 INTO OUTFILE '/tmp/x'", false},
-      {"SELECT 1 into  dumpfile '/tmp/x'", false},
-      {"/* c */ DELETE FROM tp_print", false},
-      {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(TNyomdaData::TypedQueryRefusal(c.text, nullptr).isEmpty(), c.runs) << c.text;
-}
-
 TEST_F(NyomdaDataTest, RegenerationMakesSummaryGroupsAndNothingElse) {
   int main = 0, second = 0;
   const int group = PairedGroup(main, second);
@@ -223,7 +202,7 @@ TEST_F(NyomdaDataTest, RegenerationMakesSummaryGroupsAndNothingElse) {
 
   QList<int> ids;
   QString error;
-  ASSERT_TRUE(data.RunTypedIdQuery("SELECT tp_print_id FROM tp_print ORDER BY tp_print_id;", ids, &error))
+  ASSERT_TRUE(RunTypedIdQuery(conn, "SELECT tp_print_id FROM tp_print ORDER BY tp_print_id;", ids, &error))
       << error.toStdString();
   EXPECT_EQ(ids, (QList<int>{group, empty}));
   QList<TNyomdaGroupEntry> entries;
@@ -252,16 +231,16 @@ TEST_F(NyomdaDataTest, RegenerationMakesSummaryGroupsAndNothingElse) {
   EXPECT_EQ(copied[1]->GetField(0)->AsInteger(), main);
 
   // No rows: no ids and no second statement.
-  ASSERT_TRUE(data.RunTypedIdQuery("SELECT tp_print_id FROM tp_print WHERE tp_print_id < 0", ids, &error));
+  ASSERT_TRUE(RunTypedIdQuery(conn, "SELECT tp_print_id FROM tp_print WHERE tp_print_id < 0", ids, &error));
   EXPECT_TRUE(ids.isEmpty());
   ASSERT_TRUE(data.ListGroups(ids, entries));
   EXPECT_TRUE(entries.isEmpty());
 
   // Writing is refused, also where the text would pass the first look.
   const int before = Count("SELECT COUNT(*) FROM tp_print");
-  EXPECT_FALSE(data.RunTypedIdQuery("UPDATE tp_print SET print_count = 1", ids, &error));
-  EXPECT_FALSE(data.RunTypedIdQuery("SELECT 1; DELETE FROM tp_print", ids, &error));
-  EXPECT_FALSE(data.RunTypedIdQuery("WITH d AS (SELECT 1) DELETE FROM tp_print", ids, &error));
+  EXPECT_FALSE(RunTypedIdQuery(conn, "UPDATE tp_print SET print_count = 1", ids, &error));
+  EXPECT_FALSE(RunTypedIdQuery(conn, "SELECT 1; DELETE FROM tp_print", ids, &error));
+  EXPECT_FALSE(RunTypedIdQuery(conn, "WITH d AS (SELECT 1) DELETE FROM tp_print", ids, &error));
   EXPECT_FALSE(error.isEmpty());
   EXPECT_EQ(Count("SELECT COUNT(*) FROM tp_print"), before);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM tp_print WHERE print_count = 1"), 0);
