@@ -298,7 +298,7 @@ int TAccountInvoiceActions::IssueStorno(const TInvoice& v, bool credit) {
   // The comment and a credit's dates are asked for on the way.
   TStornoDialogs dialogs(&FForm, FStornoDialogRunner);
   int newId = 0;
-  if (!FHandler.StornoInvoice(serial, year, newId, credit, QString()) || newId <= 0) {
+  if (!FHandler.StornoInvoiceOf(v.FInvoiceId, newId, credit, QString()) || newId <= 0) {
     Log(QStringLiteral("The storno of ") + QString::number(year) + u'/' + Pad(serial, 6) +
         QStringLiteral(" was not issued: ") + FHandler.Connection().LastError());
     ShowErrorMessage(credit ? QStringLiteral("A jóváíró számla nem készült el!")

@@ -251,7 +251,7 @@ void TStornoInvsForm::btnStornoClick() {
     int newId = -1;
     if (!FHandler.LoadInvoice(invoice, id)) {
       failures << item->text() + QStringLiteral(": nem olvasható be");
-    } else if (!FHandler.StornoInvoice(invoice.FSerial, invoice.FIssueDate.year(), newId, false, edComment->text()) ||
+    } else if (!FHandler.StornoInvoiceOf(id, newId, false, edComment->text()) ||
                newId <= 0) {
       const QString reason = FHandler.Connection().LastError();
       failures << item->text() + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
