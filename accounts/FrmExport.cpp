@@ -1,5 +1,7 @@
 #include "accounts/FrmExport.h"
 
+#include "ui/FileDialogs.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -83,7 +85,7 @@ TfrmExport::TfrmExport(TMySQLHandler& handler, QWidget* parent) : QDialog(parent
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
 
   FChooseFile = [this](const QString& title, const QString& filter, const QString& path) {
-    return QFileDialog::getSaveFileName(this, title, path, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    return ChooseSaveFileName(this, title, path, filter, nullptr, QFileDialog::DontConfirmOverwrite);
   };
 }
 

@@ -1,5 +1,7 @@
 #include "invoicing/InvoiceRepairForms.h"
 
+#include "ui/FileDialogs.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
@@ -212,8 +214,8 @@ TStornoInvsForm::TStornoInvsForm(TMySQLHandler& handler, QWidget* parent)
   connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
   connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
   FChooseFile = [this] {
-    return QFileDialog::getSaveFileName(this, QStringLiteral("Számla lista exportálása"), QString(),
-                                        QStringLiteral(".CSV fájlok (*.csv)"));
+    return ChooseSaveFileName(this, QStringLiteral("Számla lista exportálása"), QString(),
+                              QStringLiteral(".CSV fájlok (*.csv)"));
   };
 }
 
