@@ -24,7 +24,6 @@
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
-#include "core/db/SqlBuilder.h"
 #include "data/Invoice.h"
 #include "data/MySQLHandler.h"
 #include "invoicing/InvoicingDialogs.h"
@@ -193,11 +192,7 @@ bool TAccountInvoiceActions::tvInvoicesDragDrop(const TAtvezetesDragObject* payl
   }
   const int serial = v->FSerial, year = v->FIssueDate.year();
   // The source payment must be there: its facts go onto the new payment.
-  const auto source = FHandler.Connection().Select(
-      Sql("SELECT paymode, beerkezett, bizonylatszam, unique_id, comment, payed_date FROM inv_main_befizetes "
-          "WHERE id = %1",
-          {payload->FPaymentId}));
-  if (!FirstRow(source)) {
+  if (!FHandler.PaymentExists(payload->FPaymentId)) {
     ShowErrorMessage(QStringLiteral("Adatbázis hiba (1)!"));
     return false;
   }
@@ -209,10 +204,7 @@ bool TAccountInvoiceActions::tvInvoicesDragDrop(const TAtvezetesDragObject* payl
   if (!booked) {
     // Nothing of it was kept; say whether someone else was first.
     int usedBy = 0;
-    const bool used = FHandler.QueryInt(
-                          usedBy, Sql("SELECT trans_id_out FROM inv_main_trans WHERE trans_id = %1",
-                                      {payload->FTransferId})) &&
-                      usedBy != 0;
+    const bool used = FHandler.TransferUsedBy(payload->FTransferId, usedBy) && usedBy != 0;
     if (used)
       ShowErrorMessage(QStringLiteral("Ezt az átvezetést időközben már felhasználták, a befizetés nem lett "
                                       "rögzítve!"));

@@ -24,7 +24,6 @@
 #include "core/MessageBoxes.h"
 #include "core/Numbers.h"
 #include "core/db/RowAccess.h"
-#include "core/db/SqlBuilder.h"
 #include "data/BalanceCrossCheck.h"
 #include "data/MySQLHandler.h"
 #include "ui/MainForm.h"
@@ -389,9 +388,10 @@ void TDebugEgyenlegForm::btnRefreshClick() {
 
 void TDebugEgyenlegForm::lvDiffsDblClick(QTreeWidgetItem* item) {
   if (!item || !FLocateInvoice) return;
-  const auto set = FHandler.Connection().Select(Sql("SELECT inv_nr, keltdatum FROM inv_main_header WHERE inv_id = %1",
-                                                    {item->data(0, Qt::UserRole).toInt()}));
-  if (const TMySQLRow* r = FirstRow(set)) FLocateInvoice(IntAt(r, 0), 0, DateAt(r, 1));
+  TBalanceCrossCheck check(FHandler.Connection(), FHandler.Settings());
+  int serial = 0;
+  QDate issued;
+  if (check.InvoiceNumberOf(item->data(0, Qt::UserRole).toInt(), serial, issued)) FLocateInvoice(serial, 0, issued);
 }
 
 }  // namespace ledvik

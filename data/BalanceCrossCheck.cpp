@@ -1,6 +1,7 @@
 #include "data/BalanceCrossCheck.h"
 
 #include "core/db/MySQLConnection.h"
+#include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/Folyoszamla.h"
 
@@ -111,6 +112,15 @@ bool TBalanceCrossCheck::Run(std::vector<TBalanceDifference>& differences) {
     differences.push_back({e.ClientName, *at, -e.Balance, e.InvoicesTotal, e.InvoicesPaid, e.PaymentsTotal,
                            e.OpenOverpayments, e.InvoiceId});
   }
+  return true;
+}
+
+bool TBalanceCrossCheck::InvoiceNumberOf(int invoiceId, int& serial, QDate& issued) {
+  const auto set = FConnection.Select(Sql("SELECT inv_nr, keltdatum FROM inv_main_header WHERE inv_id = %1", {invoiceId}));
+  const TMySQLRow* r = FirstRow(set);
+  if (!r) return false;
+  serial = IntAt(r, 0);
+  issued = DateAt(r, 1);
   return true;
 }
 

@@ -5,6 +5,7 @@
 // figures disagree. Read-only. A read that fails makes the whole check fail
 // (never a shorter list of differences); rows of the later sums are matched
 // to their client through a look-up by client id.
+#include <QDate>
 #include <QHash>
 #include <QString>
 
@@ -51,6 +52,9 @@ class TBalanceCrossCheck {
   bool Recompute(std::vector<TEgyenleg>& balances);
   // The differing clients in client-name order; false (and none) when a read failed.
   bool Run(std::vector<TBalanceDifference>& differences);
+  // The number and issue date of an invoice a difference names; false when
+  // it is gone or cannot be read.
+  bool InvoiceNumberOf(int invoiceId, int& serial, QDate& issued);
   // What the last failed read said.
   const QString& LastError() const { return FError; }
 

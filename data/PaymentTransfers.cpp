@@ -47,10 +47,7 @@ int TPaymentTransfers::TransferPayment(int paymentId, int amount, const QString&
   TPaymentUnit unit(*this);
   if (!unit.Ok()) return kTransferUnreadable;
   if (!IsPaymentTransferable(paymentId)) {
-    int found = 0;
-    if (!QueryInt(found, Sql("SELECT COUNT(*) FROM inv_main_befizetes WHERE id = %1", {paymentId})) || found == 0)
-      return kTransferUnreadable;
-    return kTransferRefused;
+    return PaymentExists(paymentId) ? kTransferRefused : kTransferUnreadable;
   }
   const int answer = WithdrawPayment(paymentId, amount, comment);
   if (answer != kTransferDone) return answer;
@@ -234,6 +231,16 @@ bool TPaymentTransfers::BookCorrectionPayment(int correctedInvoiceId, int correc
     }
   }
   return RecalcPaidAmountIfPositive(correctedInvoiceId) && unit.Commit();
+}
+
+bool TPaymentTransfers::PaymentExists(int paymentId) {
+  int found = 0;
+  return QueryInt(found, Sql("SELECT COUNT(*) FROM inv_main_befizetes WHERE id = %1", {paymentId})) && found > 0;
+}
+
+bool TPaymentTransfers::TransferUsedBy(int transferId, int& usedBy) {
+  usedBy = 0;
+  return QueryInt(usedBy, Sql("SELECT trans_id_out FROM inv_main_trans WHERE trans_id = %1", {transferId}));
 }
 
 }  // namespace ledvik

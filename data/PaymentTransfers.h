@@ -33,6 +33,10 @@ class TPaymentTransfers : public virtual TOverpayments {
   // gets the new payment's id. false (nothing written) for a transfer booked
   // already, a correction or storno invoice, or a source payment that is gone.
   bool BookWaitingTransfer(int transferId, int serial, int year, int& paymentId);
+  // true when the payment row is there; false when it is gone or unread.
+  bool PaymentExists(int paymentId);
+  // The payment a transfer was used for (0 while it waits); false when unread.
+  bool TransferUsedBy(int transferId, int& usedBy);
 
   // Does nothing for a correction invoice already booked onto it, or one
   // whose total is not negative.

@@ -54,8 +54,6 @@ const QSet<QString>& StatementAllowance() {
       "invoicing/AutoInvStorno.cpp:core/db/DbGuards.h",
       "invoicing/AutoInvStorno.cpp:core/db/SqlBuilder.h",
       "accounts/AtvezetesekForm.cpp:core/db/SqlBuilder.h",
-      "accounts/AccountReports.cpp:core/db/SqlBuilder.h",
-      "accounts/AccountInvoiceActions.cpp:core/db/SqlBuilder.h",
   };
   return allowed;
 }
