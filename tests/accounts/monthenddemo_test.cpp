@@ -9,7 +9,8 @@
 //    from before entered as the opening amount, and the outstanding-balance
 //    statements printed from the list;
 //  - in the group-settlement window a statement of the open transfer
-//    invoices imported and booked, and its list printed;
+//    invoices imported and booked, and the bank's answer to the month's
+//    direct-debit batch read, its processed list printed, and booked;
 //  - the receivables window lists what is still open, and nothing paid;
 //  - a restore point made in its window, and the state of the month's
 //    finalisation brought back from the finalisation's own point.
@@ -17,8 +18,9 @@
 // before and after each booking.
 //
 // LEDVIK_SCREENSHOT_DIR=docs/screenshots keeps the first page of each printed
-// kind there as "printed-<template>.png", and each window at its opening size
-// as "opening-<window>.png".
+// kind there as "printed-<template>.png"; the screenshot test keeps each of
+// the month-end's windows as the main window opens it (scripts/screenshot
+// --tests docs/screenshots accounts_monthenddemo).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -37,7 +40,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <QMdiArea>
+#include <QTest>
+
 #include "accounts/AccountOutputs.h"
+#include "accounts/AccountsWindows.h"
 #include "accounts/AccountPayments.h"
 #include "accounts/CSVForm.h"
 #include "accounts/FolyoSzamlakForm.h"
@@ -51,6 +58,7 @@
 #include "data/PaymentDialogModel.h"
 #include "data/Receivables.h"
 #include "invoicing/AutoInvForm.h"
+#include "invoicing/InvoicingWindows.h"
 #include "tests/invoicing/CupsDemoRun.h"
 #include "tests/invoicing/DemoMonth.h"
 #include "tests/support/CupsQueue.h"
@@ -58,6 +66,9 @@
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/PdfText.h"
 #include "tests/ui/MemoryUserValues.h"
+#include "ui/CoreWindows.h"
+#include "ui/MainForm.h"
+#include "ui/ProgramIcon.h"
 #include "ui/RestorePointsForm.h"
 #include "ui/UserValues.h"
 
@@ -78,14 +89,6 @@ void AnswerNextDialog(std::function<void(Dialog&)> answer) {
     answer(*dialog);
   });
   poll->start();
-}
-
-// A window as it first opens, kept for the documentation.
-void ShotAtOpening(QWidget& w, const char* name) {
-  const QString shots = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
-  if (shots.isEmpty()) return;
-  QApplication::processEvents();
-  w.grab().save(QDir(shots).filePath(QStringLiteral("opening-%1.png").arg(QLatin1String(name))));
 }
 
 // The payment dialog, as the program installs it, for the object's lifetime.
@@ -125,7 +128,6 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
   // 1. Generation, preview, finalisation and the print steps.
   {
     TAutoInvForm form(handler);
-    ShotAtOpening(form, "autoinv");
     test::IssueAndPrintMonth(form, session.dir.path(), [&boxes] { return boxes.Texts().join('|'); });
     if (HasFatalFailure()) return;
   }
@@ -152,7 +154,6 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
     TFolyoSzamlakForm w(handler);
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();
-    ShotAtOpening(w, "accounts");
     w.tLoadStartTimer();
     w.OpenClient(client);
     ASSERT_EQ(w.PageControl1->currentWidget(), w.tsData);
@@ -216,7 +217,6 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
     TCSVForm w(handler);
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();
-    ShotAtOpening(w, "group-settlement");
     w.PageControl1->setCurrentIndex(kSourceStatement);
     const QString path = session.dir.filePath("kivonat.stm");
     w.edElektraSTM->setText(path);
@@ -250,10 +250,22 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
     w.btnPayInClick();
     EXPECT_EQ(m.Payments(), payments + matched);
 
-    w.btnOpenElektraSTMClick();
+    // The bank's answer to the month's direct-debit batch read and booked; its processed list printed.
+    w.PageControl1->setCurrentIndex(kSourceCollection);
+    w.edElektra->setText(session.dir.filePath("detsta.dat"));
+    boxes.Clear();
+    w.btnTestElektraClick();
+    ASSERT_EQ(boxes.Texts(BoxKind::Information), QStringList{"A teszt állomány mentve lett."})
+        << boxes.Texts().join('|').toStdString();
+    w.btnOpenElektraClick();
+    ASSERT_GT(w.ShownRowCount(), 0) << boxes.Texts().join('|').toStdString();
     const qsizetype first = queue.jobs.size();
     w.btnExportDETSTAClick();
     EXPECT_EQ(printedSince(first), QStringList{"DETSTAEXPORT"}) << boxes.Texts().join('|').toStdString();
+    const int collected = m.Payments();
+    boxes.Script({true});
+    w.btnPayInClick();
+    EXPECT_GT(m.Payments(), collected) << boxes.Texts().join('|').toStdString();
     w.close();
   }
 
@@ -262,7 +274,6 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
     TKintlevosegekForm w(handler, true);
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();
-    ShotAtOpening(w, "receivables");
     QApplication::processEvents();
     w.tLoadStartTimer();
     w.rbKintlevosegek->setChecked(true);
@@ -285,7 +296,6 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
     TRestorePointsForm w(handler);
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();
-    ShotAtOpening(w, "restore-points");
     const int listed = w.lbRestorePoints->count();
     QTimer::singleShot(0, w.FCommentForm, [c = w.FCommentForm] {
       c->meComment->setPlainText(QStringLiteral("Hónapzárás után"));
@@ -315,6 +325,53 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
   const QHash<QString, QString> firstOfKind = run.CheckedKinds();
   for (const char* kind : {"NORMALSZAMLA", "NYUGTA", "FOLYOSZAMLA", "DETSTAEXPORT"})
     EXPECT_TRUE(firstOfKind.contains(QLatin1String(kind))) << kind << ": " << firstOfKind.keys().join(',').toStdString();
+}
+
+// The month-end's windows as the main window opens them, at their opening
+// size inside its work area, each kept as "opening-<window>.png".
+TEST(MonthEndDemo, DISABLED_ScreenshotWindowsAtTheirOpeningSize) {
+  LEDVIK_REQUIRE_TEST_SERVER();
+  const QString shots = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
+  if (shots.isEmpty()) GTEST_SKIP() << "no LEDVIK_SCREENSHOT_DIR";
+  InstallProgramLocale(*qApp);
+  test::DemoSession session(QStringLiteral("w6shots"));
+  const QString failed = session.Open(QStringLiteral("XYQ"));
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+  SetSharedSettings(session.settings.get());
+  SetSharedHandler(session.handler.get());
+  test::MemoryUserValues values;
+  test::MessageBoxRecorder boxes({}, true);
+  InstallProgramIcon();
+  RegisterCoreWindows();
+  RegisterInvoicingWindows();
+  RegisterAccountsWindows();
+  {
+    TMainForm main;
+    main.FHandler = std::make_unique<TMySQLHandler>(&session.conn, session.settings.get());
+    main.show();
+    QTest::qWait(300);
+    main.setGeometry(main.screen()->availableGeometry());  // the program's maximised start
+    QTest::qWait(300);
+    ASSERT_GE(main.width(), 1024) << main.screen()->availableGeometry().width();
+    const struct {
+      const char* entry;
+      const char* name;
+    } windows[] = {{"miGeneralas", "autoinv"},
+                   {"miFolyoszamlak", "accounts"},
+                   {"miCsoportosKiegyenlites", "group-settlement"},
+                   {"miKintlevosegek", "receivables"},
+                   {"miVisszaallitasiPontok", "restore-points"}};
+    for (const auto& w : windows) {
+      ASSERT_NE(main.ShowWorkWindow(QLatin1String(w.entry)), nullptr) << w.entry;
+      QTest::qWait(1500);  // its first load
+      main.grab().save(QDir(shots).filePath(QStringLiteral("opening-%1.png").arg(QLatin1String(w.name))));
+      main.mdiArea->closeAllSubWindows();
+      QTest::qWait(100);
+    }
+  }
+  TMainForm::ClearRegistrations();
+  SetSharedHandler(nullptr);
+  SetSharedSettings(nullptr);
 }
 
 }  // namespace
