@@ -198,8 +198,9 @@ void TAccountPayments::PayIn(bool cash) {
   FForm.FCurrentInvoice = nullptr;
   FHandler.FLastCashReceiptId = 0;
   int result = 0;
-  const bool ok = FHandler.RecordPayment(serial, year, result, 0, cash, false, QString(), QString(), QDate(), QDate(),
-                                         QString(), 0, 0, false);
+  // By the invoice's id: another company's invoice may share its number.
+  const bool ok = FHandler.RecordPaymentOf(v->FInvoiceId, result, 0, cash, false, QString(), QString(), QDate(),
+                                           QDate(), QString(), 0, 0, false);
   // A booking that was not kept answers false: no document of it exists.
   if (cash && ok && result == 0 && FHandler.FLastCashReceiptId > 0) {
     PrintCashDocument(FHandler.FLastCashReceiptId, QString());
@@ -317,7 +318,7 @@ void TAccountPayments::miTulfizKifizetClick() {
                 QStringLiteral(" sz. számlához lesz kiállítva.")))
     return;
   int voucher = 0;
-  if (!FHandler.PayOutOverpaymentCash(serial, year, voucher, remainder, IntAt(o, oc::kId))) {
+  if (!FHandler.PayOutOverpaymentCash(IntAt(o, oc::kId), voucher, remainder)) {
     ShowErrorMessage(QStringLiteral("Hiba lépet fel a túlfizetés kifizetésének rögzítése közben!"));
     return;
   }

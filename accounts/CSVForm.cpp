@@ -709,7 +709,10 @@ void TCSVForm::ReportStatementRead(bool ok, const QString& failure, const QStrin
     FModel.Clear();
     FRows.clear();
     UpdateLabels();
-    ShowErrorLines({failure, FHandler.Connection().LastError()});
+    if (!FHandler.FLastImportFailure.isEmpty())
+      ShowErrorMessage(FHandler.FLastImportFailure);
+    else
+      ShowErrorLines({failure, FHandler.Connection().LastError()});
     return;
   }
   ReportBadLines(FHandler.FLastBadLines);

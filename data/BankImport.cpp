@@ -69,11 +69,22 @@ bool TBankImport::ImportStatementFile(TStatementKind kind, const QString& fileNa
   result.clear();
   identifiedCount = recordCount = identifiedAmount = totalAmount = 0;
   FLastBadLines.clear();
+  QByteArray bytes;
+  if (!ReadImportFile(fileName, bytes)) return false;
+  return ImportStatementBytes(kind, bytes, result, identifiedCount, recordCount, identifiedAmount, totalAmount);
+}
+
+bool TBankImport::ReadImportFile(const QString& fileName, QByteArray& bytes) {
+  FLastImportFailure.clear();
   QFile f(fileName);
-  // A file that cannot be opened holds no payment, as one that cannot be parsed.
-  if (!f.open(QIODevice::ReadOnly)) return true;
-  return ImportStatementBytes(kind, f.readAll(), result, identifiedCount, recordCount, identifiedAmount,
-                              totalAmount);
+  // A file that cannot be opened is not a file without payments.
+  if (!f.open(QIODevice::ReadOnly)) {
+    FLastImportFailure = QStringLiteral("Az állomány nem nyitható meg: ") + fileName + QStringLiteral(" (") +
+                         f.errorString() + u')';
+    return false;
+  }
+  bytes = f.readAll();
+  return true;
 }
 
 bool TBankImport::ImportCibStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount,
@@ -187,9 +198,18 @@ void TBankImport::ResolvePaymentReference(TCSVRecord& row) {
   if (QueryList(&rows, Sql("SELECT h.inv_id, h.client_name, h.client_addr1, h.client_addr2, h.sum, "
                            "IFNULL(x.payed_in, 0) FROM inv_main_header h "
                            "LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
-                           "WHERE h.inv_type = 0 AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 ORDER BY h.inv_id LIMIT 1",
+                           "WHERE h.inv_type = 0 AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 ORDER BY h.inv_id LIMIT 2",
                            {ReferenceNumberPart(row.FReference), ReferenceYearPart(row.FReference)})) &&
       !rows.empty()) {
+    // Two companies' invoices of the number: the row names neither (booked
+    // by number it could pay the other customer's invoice).
+    if (rows.size() > 1) {
+      row.SetInvoiceData(QString(), 0, 0, 0);
+      row.FInvoiceTotal = row.FPaidIn = 0;
+      row.FRemark = QStringLiteral("A számlaszám több cég számlájához is tartozik: a befizetést a partner "
+                                   "folyószámláján rögzítse!");
+      return;
+    }
     const TMySQLRow* r = rows.front().get();
     row.SetInvoiceData(ClientAddressText(TextAt(r, 1), TextAt(r, 2), TextAt(r, 3)), IntAt(r, 0),
                        ReferenceNumberPart(row.FReference), ReferenceYearPart(row.FReference));
@@ -258,19 +278,6 @@ QStringList TBankImport::FindClientsByBankAccount(const QString& account, bool* 
       if (a.trimmed() == wanted && !wanted.isEmpty()) return {TextAt(r.get(), 0)};
   }
   return {};
-}
-
-bool TBankImport::RecordBankRows(const TCSVRecordList& rows, int& booked) {
-  booked = 0;
-  for (const auto& row : rows) {
-    if (!row->FIsBankRecord || row->FReference == kUnknownReference || row->FInvoiceNumber == 0) continue;
-    int paymentId = 0;
-    if (!RecordPayment(row->FInvoiceNumber, row->FInvoiceYear, paymentId, row->FAmount, false, true, QString(),
-                       row->FUniqueId, row->FDate, QDate(), QString(), 0, 0, true))
-      return false;
-    if (paymentId > 0) ++booked;
-  }
-  return true;
 }
 
 }  // namespace ledvik

@@ -66,8 +66,9 @@ class TBankImport : public virtual TPayments {
  public:
   // The result list holds one row per new credit record, last record first.
   // Lines whose amount could not be read are in FLastBadLines, left out.
-  // false (an empty list) when the known ids or the open invoices could not
-  // be read: a booked record must never come back as new.
+  // false (an empty list) when the file could not be opened (FLastImportFailure
+  // says so: it is not a file without payments), or when the known ids or the
+  // open invoices could not be read: a booked record must never come back as new.
   bool ImportCibStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount, int& recordCount,
                           int& identifiedAmount, int& totalAmount);
   // A ".DAT" file (any letter case) is read as DAT, any other as STM.
@@ -91,12 +92,13 @@ class TBankImport : public virtual TPayments {
   // answer then does not mean the account is free.
   QStringList FindClientsByBankAccount(const QString& account, bool* ok = nullptr);
 
-  // Books every matched bank row (automatic, pay mode 0, with its unique id);
-  // each payment is its own transaction. booked gets the number recorded;
-  // false when one could not be kept (the rows before it stay booked).
-  bool RecordBankRows(const TCSVRecordList& rows, int& booked);
-
   QList<TBadStatementLine> FLastBadLines;
+  // Why the last import of a file read nothing; empty when it was read.
+  QString FLastImportFailure;
+
+ protected:
+  // The whole file; false with FLastImportFailure set when it cannot be opened.
+  bool ReadImportFile(const QString& fileName, QByteArray& bytes);
 
  private:
   bool ImportStatementFile(TStatementKind kind, const QString& fileName, TCSVRecordList& result,

@@ -540,8 +540,8 @@ class TBillingSnapshot::TLookups : public InvoiceLookups {
   std::optional<StoredLine> StoredCachedLine(int itemId) override { return Live().StoredCachedLine(itemId); }
   std::optional<Login> LocationLogin(int locationId) override { return Live().LocationLogin(locationId); }
   QString CompanyPrefix(int companyId) override { return Live().CompanyPrefix(companyId); }
-  int Balance(int clientId) override { return Live().Balance(clientId); }
-  int OverdueDebt(int clientId) override { return Live().OverdueDebt(clientId); }
+  std::optional<int> Balance(int clientId) override { return Live().Balance(clientId); }
+  std::optional<int> OverdueDebt(int clientId) override { return Live().OverdueDebt(clientId); }
   bool Failed() const { return FLive.Failed(); }
 
  private:

@@ -57,7 +57,11 @@ double TInvItem::GetNetAmount(const InvoiceSettings& settings, const QDate& peri
 
 int TInvItem::GetVatRate(const InvoiceContext& ctx, const TCachedInvoice& invoice) const {
   const int eu = invoice.GetEuPartner();
-  if (FExtraItemId > 0) return FFollowsInvoiceVat ? invoice.GetInvoiceVatRate(ctx) : FVatRate;
+  // A catalogue line carries its own rate. A pay-mode or invoice-mode line of
+  // a merged invoice got its own contract's package rate when it was made
+  // (not the invoice's first package's): the issue charges that rate, so the
+  // preview must too.
+  if (FExtraItemId > 0) return FVatRate;
   if (FPackageId == kPackageLateInterest) return 0;
   if (IsPackageId(FPackageId)) {
     if (FPackageVat == 5) return VatRateByYear(eu, invoice.GetFulfilmentDate(), FStartDate);
@@ -227,7 +231,7 @@ int TCachedInvoice::GetInvoiceVatRate(const InvoiceContext& ctx) const {
 
 int TCachedInvoice::SummaryVatRate(const InvoiceContext& ctx, const TInvItem& item) const {
   const int eu = GetEuPartner();
-  if (item.FExtraItemId > 0) return item.FFollowsInvoiceVat ? GetInvoiceVatRate(ctx) : item.FVatRate;
+  if (item.FExtraItemId > 0) return item.GetVatRate(ctx, *this);
   if (item.FPackageId == kPackageLateInterest) return 0;
   if (IsPackageId(item.FPackageId)) {
     int package = 0;
@@ -339,23 +343,29 @@ QString TCachedInvoice::GetBillingAddress2() const {
       .replace(u';', u' ');
 }
 
-int TCachedInvoice::CachedLookup(const char* name, int (InvoiceLookups::*ask)(int),
-                                 const InvoiceContext& ctx, bool atLeastZero) {
+std::optional<int> TCachedInvoice::CachedLookup(const char* name, std::optional<int> (InvoiceLookups::*ask)(int),
+                                                const InvoiceContext& ctx, bool atLeastZero) {
+  // An entry left empty is a figure that could not be read.
   QString& entry = FBalanceCache[QString::fromLatin1(name)];
+  if (entry.isEmpty()) return std::nullopt;
   if (entry != u"nincs") return entry.toInt();
   const int payer = IntAt(cached_col::kPayer);
   const int client = payer > 0 ? payer : IntAt(cached_col::kClientId);
-  int value = ctx.lookups ? (ctx.lookups->*ask)(client) : 0;
-  if (atLeastZero) value = std::max(value, 0);
-  entry = QString::number(value);
+  std::optional<int> value = ctx.lookups ? (ctx.lookups->*ask)(client) : std::optional<int>(0);
+  if (!value) {
+    entry.clear();
+    return std::nullopt;
+  }
+  if (atLeastZero) value = std::max(*value, 0);
+  entry = QString::number(*value);
   return value;
 }
 
-int TCachedInvoice::GetCachedBalance(const InvoiceContext& ctx) {
+std::optional<int> TCachedInvoice::GetCachedBalance(const InvoiceContext& ctx) {
   return CachedLookup("egyenleg", &InvoiceLookups::Balance, ctx, false);
 }
 
-int TCachedInvoice::GetCachedOverdueDebt(const InvoiceContext& ctx) {
+std::optional<int> TCachedInvoice::GetCachedOverdueDebt(const InvoiceContext& ctx) {
   return CachedLookup("lejart", &InvoiceLookups::OverdueDebt, ctx, true);
 }
 

@@ -53,7 +53,7 @@ class TInvItem {
   int FDiscountKind = kDiscountForint;
   double FExtraPrice = 0;
   int FCorrectionPackageId = 0;
-  bool FFollowsInvoiceVat = false;
+  bool FFollowsInvoiceVat = false;  // a pay-mode or invoice-mode line (catalogue flags 10 to 13)
   bool FPayModeFee = false, FPayModeDiscount = false, FInvoiceModeFee = false,
        FInvoiceModeDiscount = false;
   QString FContractNumber;
@@ -160,8 +160,10 @@ class TCachedInvoice : public TMySQLRow {
   QString GetBillingAddress1() const;
   QString GetBillingAddress2() const;
 
-  int GetCachedBalance(const InvoiceContext& ctx);
-  int GetCachedOverdueDebt(const InvoiceContext& ctx);
+  // Asked once per object; nullopt when the figure could not be read (an
+  // invoice never shows that as 0).
+  std::optional<int> GetCachedBalance(const InvoiceContext& ctx);
+  std::optional<int> GetCachedOverdueDebt(const InvoiceContext& ctx);
 
   // A template variable of the preview (data/InvoicePrintValues.h).
   QString GetPrintValue(const QString& name, int line, const TPrintContext& ctx);
@@ -181,8 +183,8 @@ class TCachedInvoice : public TMySQLRow {
  private:
   const TInvItem* FirstPackageLine() const;
   int SummaryVatRate(const InvoiceContext& ctx, const TInvItem& item) const;
-  int CachedLookup(const char* name, int (InvoiceLookups::*ask)(int), const InvoiceContext& ctx,
-                   bool atLeastZero);
+  std::optional<int> CachedLookup(const char* name, std::optional<int> (InvoiceLookups::*ask)(int),
+                                  const InvoiceContext& ctx, bool atLeastZero);
 
   QStringList FComments;
   std::vector<std::unique_ptr<TInvItem>> FItems;

@@ -1,6 +1,5 @@
 #include "data/CollectionBatches.h"
 
-#include <QFile>
 
 #include <map>
 
@@ -204,9 +203,14 @@ bool TCollectionBatches::SetCollectionItemFailed(int batchId, int itemNumber, co
 bool TCollectionBatches::ImportDetstaFile(const QString& fileName, TCSVRecordList& result, QString& answerFileId,
                                           int& batchNumber, int& identifiedCount, int& recordCount,
                                           int& identifiedAmount, int& totalAmount) {
-  QFile f(fileName);
-  // A file that cannot be opened holds no answer, as an empty one.
-  const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  QByteArray bytes;
+  if (!ReadImportFile(fileName, bytes)) {
+    answerFileId.clear();
+    result.clear();
+    FLastBadLines.clear();
+    batchNumber = identifiedCount = recordCount = identifiedAmount = totalAmount = 0;
+    return false;
+  }
   return ImportDetstaBytes(bytes, result, answerFileId, batchNumber, identifiedCount, recordCount, identifiedAmount,
                            totalAmount);
 }
@@ -274,33 +278,6 @@ void TCollectionBatches::MatchCollectionAnswer(TCsoportosBefizGRP& batch, const 
   row->FRemark = DirectDebitReturnText(row->FAnswerCode) + u'\n' +
                  (dated ? QStringLiteral("Befizetés ideje: ") + dateText + u'\n' + code : code);
   result.push_back(std::move(row));
-}
-
-bool TCollectionBatches::RecordCollectionRows(const TCSVRecordList& rows, int& booked) {
-  booked = 0;
-  for (const auto& row : rows) {
-    if (!row->FIsCollectionRecord || row->FAnswerCode != QStringLiteral("00") || row->FAlreadyPaid ||
-        row->FBatchId < 1 || row->FInvoiceNumber == 0)
-      continue;
-    TPaymentUnit unit(*this);
-    if (!unit.Ok()) return false;
-    int status = -1;
-    // The row was read before; under the item's lock it may be paid by now.
-    if (!QueryInt(status, Sql("SELECT status FROM inv_csop_befiz_items WHERE grp_id = %1 AND sorszam = %2 FOR UPDATE",
-                              {row->FBatchId, row->FItemNumber})))
-      return false;
-    if (status == 1) continue;
-    int paymentId = 0;
-    if (!RecordPayment(row->FInvoiceNumber, row->FInvoiceYear, paymentId, row->FAmount, false, true, QString(),
-                       QString(), row->FDate, QDate(), QString(), 0, 3, true))
-      return false;
-    if (paymentId <= 0) continue;  // no such invoice: nothing booked, the item stays open
-    if (!SetCollectionItemPaid(row->FBatchId, row->FItemNumber, row->FDate.isValid() ? row->FDate : FToday()) ||
-        !unit.Commit())
-      return false;
-    ++booked;
-  }
-  return true;
 }
 
 }  // namespace ledvik

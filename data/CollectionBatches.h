@@ -60,18 +60,12 @@ class TCollectionBatches : public virtual TBankImport {
 
   // The result list gets one row per answer record, in file order; answer
   // records whose amount could not be read are in FLastBadLines, left out.
-  // false when the file's batch could not be read.
+  // false when the file could not be opened (FLastImportFailure) or the
+  // file's batch could not be read.
   bool ImportDetstaFile(const QString& fileName, TCSVRecordList& result, QString& answerFileId, int& batchNumber,
                         int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
   bool ImportDetstaBytes(const QByteArray& bytes, TCSVRecordList& result, QString& answerFileId, int& batchNumber,
                          int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
-
-  // Books every row the bank collected ("00", not paid before): the payment
-  // (automatic, pay mode 3, the answer's date) and the item's paid mark in
-  // one transaction each; an item found paid under its lock is left alone.
-  // booked gets the number booked; false when one could not be kept (the
-  // rows before it stay booked, nothing of that one is).
-  bool RecordCollectionRows(const TCSVRecordList& rows, int& booked);
 
   TCollectionFileOptions CollectionFileOptions() const;
   std::function<QDate()> FToday = [] { return QDate::currentDate(); };

@@ -59,10 +59,16 @@ QString DbInvoiceLookups::CompanyPrefix(int companyId) {
   return TextAt(FirstRow(set), 0);
 }
 
-int DbInvoiceLookups::Balance(int clientId) { return Folyoszamlak::GetBalance(FConnection, clientId); }
+std::optional<int> DbInvoiceLookups::Balance(int clientId) {
+  int balance = 0;
+  if (!Folyoszamlak::ReadBalance(FConnection, clientId, balance)) return std::nullopt;
+  return balance;
+}
 
-int DbInvoiceLookups::OverdueDebt(int clientId) {
-  return Folyoszamlak::GetOverdueDebt(FConnection, clientId);
+std::optional<int> DbInvoiceLookups::OverdueDebt(int clientId) {
+  int debt = 0;
+  if (!Folyoszamlak::ReadOverdueDebt(FConnection, clientId, debt)) return std::nullopt;
+  return debt;
 }
 
 }  // namespace ledvik

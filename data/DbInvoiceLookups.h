@@ -3,6 +3,7 @@
 // balances come from Folyoszamlak. A statement that fails or finds no row
 // answers "nothing", as the interface says; the connection logs the failure,
 // and Failed() tells a caller for whom a failed read is not "nothing there".
+// A balance that cannot be read answers nullopt.
 #include <memory>
 
 #include "data/InvoiceLookups.h"
@@ -22,8 +23,8 @@ class DbInvoiceLookups : public InvoiceLookups {
   std::optional<int> LocationEuPartner(int locationId) override;
   std::optional<Login> LocationLogin(int locationId) override;
   QString CompanyPrefix(int companyId) override;
-  int Balance(int clientId) override;
-  int OverdueDebt(int clientId) override;
+  std::optional<int> Balance(int clientId) override;
+  std::optional<int> OverdueDebt(int clientId) override;
 
   // A statement of a VAT, stored-line, EU-flag or login lookup failed.
   bool Failed() const { return FFailed; }

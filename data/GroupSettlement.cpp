@@ -182,12 +182,13 @@ bool TGroupSettlement::IsPaymentIdRecorded(const QString& uniqueId, bool& record
 bool TGroupSettlement::LoadMultiChequeShares(int chequeId, std::vector<TMultiChequeShare>& shares) {
   shares.clear();
   TRowList rows;
-  if (!QueryList(&rows, Sql("SELECT h.inv_nr, YEAR(h.keltdatum), IFNULL(h.pu_rendezendo, 0) FROM multichq_invs i "
+  if (!QueryList(&rows, Sql("SELECT h.inv_nr, YEAR(h.keltdatum), IFNULL(h.pu_rendezendo, 0), h.inv_id FROM multichq_invs i "
                             "JOIN inv_main_header h ON h.inv_id = i.inv_id WHERE i.multichq_id = %1 "
                             "ORDER BY i.multichq_invs_id",
                             {chequeId})))
     return false;
-  for (const auto& r : rows) shares.push_back({IntAt(r.get(), 0), IntAt(r.get(), 1), IntAt(r.get(), 2)});
+  for (const auto& r : rows)
+    shares.push_back({IntAt(r.get(), 0), IntAt(r.get(), 1), IntAt(r.get(), 2), IntAt(r.get(), 3)});
   return true;
 }
 
@@ -278,10 +279,17 @@ bool TGroupSettlement::BookRowPayments(const TCSVRecord& row, const TGroupPayInO
     }
   }
   int paymentId = 0;
-  auto book = [&](int number, int year, int amount, const QDate& arrival, const QString& document, int payMode) {
-    if (!RecordPayment(number, year, paymentId, amount, false, true, QString(), row.FUniqueId, row.FDate, arrival,
-                       document, 0, payMode, true))
-      return false;
+  // The invoice the row was matched to, by its id; by number only where the
+  // row holds none (a number two companies share is then refused).
+  auto book = [&](int invoiceId, int number, int year, int amount, const QDate& arrival, const QString& document,
+                  int payMode) {
+    const bool kept =
+        invoiceId > 0
+            ? RecordPaymentOf(invoiceId, paymentId, amount, false, true, QString(), row.FUniqueId, row.FDate, arrival,
+                              document, 0, payMode, true)
+            : RecordPayment(number, year, paymentId, amount, false, true, QString(), row.FUniqueId, row.FDate,
+                            arrival, document, 0, payMode, true);
+    if (!kept) return false;
     if (paymentId <= 0) {
       reason = QStringLiteral("a számla nem található: ") + QString::number(year) + u'/' + SixDigits(number);
       return false;
@@ -295,7 +303,8 @@ bool TGroupSettlement::BookRowPayments(const TCSVRecord& row, const TGroupPayInO
       reason = QStringLiteral("nincs hozzárendelt számla");
       return false;
     }
-    return book(row.FInvoiceNumber, row.FInvoiceYear, row.FAmount, QDate(), options.statementDocumentNumber, 0);
+    return book(row.FInvoiceId, row.FInvoiceNumber, row.FInvoiceYear, row.FAmount, QDate(),
+                options.statementDocumentNumber, 0);
   }
   if (row.FIsCollectionRecord) {
     if (row.FBatchId < 1 || row.FInvoiceNumber == 0) {
@@ -311,7 +320,7 @@ bool TGroupSettlement::BookRowPayments(const TCSVRecord& row, const TGroupPayInO
       reason = QStringLiteral("a beszedési tétel korábban már rögzítésre került");
       return false;
     }
-    return book(row.FInvoiceNumber, row.FInvoiceYear, row.FAmount, QDate(), QString(), 3) &&
+    return book(row.FInvoiceId, row.FInvoiceNumber, row.FInvoiceYear, row.FAmount, QDate(), QString(), 3) &&
            SetCollectionItemPaid(row.FBatchId, row.FItemNumber, row.FDate.isValid() ? row.FDate : FToday());
   }
   if (row.FInvoiceId < 0) {
@@ -320,8 +329,8 @@ bool TGroupSettlement::BookRowPayments(const TCSVRecord& row, const TGroupPayInO
     int remainder = 0;
     const std::vector<int> shares = SplitMultiCheque(row.FAmount, invoices, remainder);
     for (size_t i = 0; i < invoices.size(); ++i)
-      if (shares[i] > 0 && !book(invoices[i].number, invoices[i].year, shares[i], options.chequeArrivalDate,
-                                 options.chequeDocumentNumber, 1))
+      if (shares[i] > 0 && !book(invoices[i].invoiceId, invoices[i].number, invoices[i].year, shares[i],
+                                 options.chequeArrivalDate, options.chequeDocumentNumber, 1))
         return false;
     if (remainder > 0)
       result.notes << RowName(row) + QStringLiteral(": a csekk számláin felül maradt ") + QString::number(remainder) +
@@ -332,7 +341,7 @@ bool TGroupSettlement::BookRowPayments(const TCSVRecord& row, const TGroupPayInO
     reason = QStringLiteral("nincs hozzárendelt számla");
     return false;
   }
-  return book(row.FInvoiceNumber, row.FInvoiceYear, row.FAmount, options.chequeArrivalDate,
+  return book(row.FInvoiceId, row.FInvoiceNumber, row.FInvoiceYear, row.FAmount, options.chequeArrivalDate,
               options.chequeDocumentNumber, 1);
 }
 

@@ -103,6 +103,7 @@ bool AllRowsOverpay(const TCSVRecordList& rows);
 struct TMultiChequeShare {
   int number = 0, year = 0;
   int open = 0;  // pu_rendezendo
+  int invoiceId = 0;
 };
 // What the amount pays on each invoice, in order: each its open amount at most.
 std::vector<int> SplitMultiCheque(int amount, const std::vector<TMultiChequeShare>& invoices, int& remainder);

@@ -3,7 +3,9 @@
 // VAT codes, a stored cached line, a contract's EU flag and login, a company's
 // number prefix and a client's balance. The model asks through this interface
 // so it can be used on its own; DbInvoiceLookups answers from the database.
-// Every call answers "nothing" (nullopt, empty, 0) when the value cannot be read.
+// A VAT, stored-line, EU-flag or login lookup answers "nothing" (nullopt,
+// empty) when the value cannot be read; a balance that cannot be read is
+// nullopt, never 0.
 #include <QDate>
 #include <QString>
 
@@ -42,9 +44,10 @@ class InvoiceLookups {
   // inv_companies.serv_prefix; empty when there is none.
   virtual QString CompanyPrefix(int companyId) = 0;
 
-  // The client's balance and overdue debt in forints, computed on demand.
-  virtual int Balance(int clientId) = 0;
-  virtual int OverdueDebt(int clientId) = 0;
+  // The client's balance and overdue debt in forints, computed on demand;
+  // nullopt when they could not be read.
+  virtual std::optional<int> Balance(int clientId) = 0;
+  virtual std::optional<int> OverdueDebt(int clientId) = 0;
 };
 
 // The settings and the lookups an invoice computation runs with.

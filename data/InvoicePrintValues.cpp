@@ -16,6 +16,7 @@
 #include "core/Vocabulary.h"
 #include "data/CachedInvoice.h"
 #include "data/ChequeCodes.h"
+#include "data/Folyoszamla.h"
 #include "data/Invoice.h"
 
 namespace ledvik {
@@ -133,8 +134,13 @@ struct Cached {
   qint64 payable() const { return inv.GetPayableTotal(c.invoice, inv.IsCashOrCheque()); }
   qint64 payableUnrounded() const { return inv.GetPayableTotal(c.invoice, false); }
   bool chequeWithNothingDue() const { return inv.GetPayModeName() == u"Csekk" && payableCash() < 1; }
-  int balance() const { return inv.GetCachedBalance(c.invoice); }
-  int overdue() const { return inv.GetCachedOverdueDebt(c.invoice); }
+  std::optional<int> balance() const { return inv.GetCachedBalance(c.invoice); }
+  std::optional<int> overdue() const { return inv.GetCachedOverdueDebt(c.invoice); }
+  // An unread figure prints as such beside its plain label, never as 0 Ft.
+  bool noOverdue() const {
+    const std::optional<int> debt = overdue();
+    return debt && *debt < 1;
+  }
 
   QString quantity() const;
   QString unitPrice() const;
@@ -177,7 +183,7 @@ QString Cached::vatRate() const {
   const int eu = num(cached_col::kEuPartner);
   int rate;
   if (i.FExtraItemId > 0) {
-    rate = i.FFollowsInvoiceVat ? inv.GetInvoiceVatRate(c.invoice) : i.FVatRate;
+    rate = i.GetVatRate(c.invoice, inv);
   } else if (i.FPackageId == kPackageLateInterest) {
     rate = 0;
   } else if (IsPackageId(i.FPackageId)) {
@@ -301,19 +307,27 @@ const Table<Cached>& CachedTable() {
              [](R r) { return r.col(cached_col::kCompanyName).isEmpty() ? Setting(r.c, "SzolgSzerzText") : QString(); });
     t.insert("folyoszamlaszoveg", [](R r) {
       if (r.hidesBalance()) return QStringLiteral(" ");
-      return r.balance() < 1 ? Setting(r.c, "SzolgSumText") : Setting(r.c, "SzolgSumTextTulfiz");
+      const std::optional<int> balance = r.balance();
+      return !balance || *balance < 1 ? Setting(r.c, "SzolgSumText") : Setting(r.c, "SzolgSumTextTulfiz");
     });
     t.insert("szolgido", [](R r) {
       const QDate start = r.inv.GetPeriodStart(), end = r.inv.GetPeriodEnd();
       if (!IsDateSet(start) || !IsDateSet(end) || r.num(cached_col::kShowPeriod) < 1) return QStringLiteral(" ");
       return DotPeriod(start, end);
     });
-    t.insert("folyoszamlaertek", [](R r) { return r.hidesBalance() ? QStringLiteral(" ") : Forint(r.balance()); });
-    t.insert("lejarttartozasszoveg", [](R r) {
-      return r.hidesBalance() || r.overdue() < 1 ? QStringLiteral(" ") : Setting(r.c, "SzolgSumTextLejart");
+    t.insert("folyoszamlaertek", [](R r) {
+      if (r.hidesBalance()) return QStringLiteral(" ");
+      const std::optional<int> balance = r.balance();
+      return balance ? Forint(*balance) : kUnreadFigure;
     });
-    t.insert("lejarttartozas",
-             [](R r) { return r.hidesBalance() || r.overdue() < 1 ? QStringLiteral(" ") : Forint(r.overdue()); });
+    t.insert("lejarttartozasszoveg", [](R r) {
+      return r.hidesBalance() || r.noOverdue() ? QStringLiteral(" ") : Setting(r.c, "SzolgSumTextLejart");
+    });
+    t.insert("lejarttartozas", [](R r) {
+      if (r.hidesBalance() || r.noOverdue()) return QStringLiteral(" ");
+      const std::optional<int> debt = r.overdue();
+      return debt ? Forint(*debt) : kUnreadFigure;
+    });
     t.insert("storno", [](R) { return QString(); });
     t.insert("stornotext", [](R r) { return r.stornoText(); });
     t.insert("csopbesztext", [](R) { return QStringLiteral("Ügyfél azonosító: [n/a]"); });

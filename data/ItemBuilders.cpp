@@ -458,16 +458,6 @@ void TItemBuilders::AddInstallFeeItem(TCachedInvoice& invoice) {
   invoice.AddComment(QStringLiteral("Bekötési díjat tartalmaz"));
 }
 
-double TItemBuilders::GetExtraItemPrice(int extraItemId) {
-  auto set = Connection().Select(Sql("SELECT price FROM inv_cache_extra_items WHERE id = %1", {extraItemId}));
-  const TMySQLRow* row = FirstRow(set);
-  return row ? row->GetField(0)->AsMoney() : 0;
-}
-
-double TItemBuilders::GetPackagePrice(int packageId) {
-  return Tetelek(Connection(), Settings()).GetPackagePrice(packageId);
-}
-
 int TItemBuilders::GetInvoicePackageId(int invoiceId, int defaultPackage, int locationId) {
   TRowList rows;
   if (!Connection().SelectRows(

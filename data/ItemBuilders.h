@@ -29,8 +29,6 @@ class TItemBuilders : public virtual TBillableLocations {
   void AddInstallFeeItem(TCachedInvoice& invoice);
   std::unique_ptr<TInvItem> GetInstallFeeItem(int packageId);
   bool IsFirstInvoice(int locationId);
-  double GetExtraItemPrice(int extraItemId);
-  double GetPackagePrice(int packageId);
   int GetInvoicePackageId(int invoiceId, int defaultPackage, int locationId);
   // A package's row of the billing reads (package_col), null when there is
   // none; valid until the next one. A failed read is recorded in the run.

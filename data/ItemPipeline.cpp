@@ -605,18 +605,6 @@ bool TItemPipeline::ClearEuPartnerVat(int cacheId) {
          Connection().Execute(Sql("UPDATE inv_cache_items SET item_extra_afa = 0 WHERE inv_cache_id = %1", {cacheId}));
 }
 
-bool TItemPipeline::UpdateInvoiceServicePeriod(int invoiceId) {
-  auto set = Connection().Select(
-      Sql("SELECT MIN(item_start), MAX(item_end) FROM inv_header_items WHERE inv_id = %1 "
-          "AND (item_start >= '2000-01-01' OR item_end >= '2001-01-01')",
-          {invoiceId}));
-  const TMySQLRow* row = FirstRow(set);
-  const QDateTime start = RowDateTime(row, 0), end = RowDateTime(row, 1);
-  if (!start.isValid() || !end.isValid() || start >= end) return true;
-  return Connection().Execute(Sql("UPDATE inv_main_header SET szolg_start = %1, szolg_finish = %2 WHERE inv_id = %3",
-                                  {SqlDate(start.date()), SqlDate(end.date()), invoiceId}));
-}
-
 bool TItemPipeline::LoadIssuerCompany(TInvoice& invoice) {
   if (invoice.FCompanyId <= 0) return true;
   auto set = Connection().Select(

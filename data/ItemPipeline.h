@@ -30,7 +30,6 @@ class TItemPipeline : public virtual TItemBuilders {
   bool MergeCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& invoices, const QList<int>& locations);
   bool RecalcCachedInvoiceServiceDate(int cacheId);
   bool ClearEuPartnerVat(int cacheId);
-  bool UpdateInvoiceServicePeriod(int invoiceId);
   bool LoadIssuerCompany(TInvoice& invoice);
   bool ChangeVatRate(int oldRate, int newRate);
 };

@@ -115,11 +115,31 @@ bool TOverpayments::CreditPaymentToInvoices(int paymentId, int amount) {
   return true;
 }
 
-bool TOverpayments::PayOutOverpaymentCash(int serial, int year, int& receiptId, int amount, int overpaymentId) {
-  std::vector<std::unique_ptr<TInvoicePayIn>> rows;
-  if (!Connection().SelectObjectsOf(&rows, InvoicePayInSQL(serial, year))) return false;
-  if (rows.empty()) return Refuse(QStringLiteral("no source invoice ") + YearSerialText(year, serial));
-  const TInvoicePayIn& invoice = *rows.front();
+bool TOverpayments::PayOutOverpaymentCash(int overpaymentId, int& receiptId, int amount) {
+  // The source invoice: the one the overpayment's payment paid, by its id;
+  // only an overpayment without one goes by its number (refused when two
+  // companies' invoices share it).
+  TRowList source;
+  if (!QueryList(&source, Sql("SELECT IFNULL(b.inv_id_primary_key, 0), t.inv_nr, IFNULL(YEAR(t.keltdatum), 0) "
+                              "FROM inv_main_tulfizetes t LEFT JOIN inv_main_befizetes b ON b.id = t.befiz_id "
+                              "WHERE t.id = %1",
+                              {overpaymentId})))
+    return false;
+  if (source.empty()) return Refuse(QStringLiteral("no overpayment ") + QString::number(overpaymentId));
+  const int sourceId = IntAt(source.front().get(), 0);
+  std::unique_ptr<TInvoicePayIn> found;
+  if (sourceId > 0) {
+    std::vector<std::unique_ptr<TInvoicePayIn>> rows;
+    if (!Connection().SelectObjectsOf(&rows, InvoicePayInSQL(sourceId))) return false;
+    if (!rows.empty()) found = std::move(rows.front());
+  } else if (!LoadInvoicePayIn(IntAt(source.front().get(), 1), IntAt(source.front().get(), 2), found)) {
+    return false;
+  }
+  if (!found)
+    return Refuse(QStringLiteral("no source invoice ") +
+                  YearSerialText(IntAt(source.front().get(), 2), IntAt(source.front().get(), 1)));
+  const TInvoicePayIn& invoice = *found;
+  const int serial = invoice.InvoiceNumber(), year = invoice.InvoiceYear();
   TSystemSettings& settings = Settings();
   TPaymentUnit unit(*this);
   int clientId = 0, unused = 0;

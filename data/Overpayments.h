@@ -56,8 +56,10 @@ class TOverpayments : public virtual TPayments {
   bool CreditPaymentToInvoices(int paymentId, int amount);
 
   // Payouts take at most the unused part, which grows the used part by the
-  // amount paid out (the whole unused part closes the overpayment).
-  bool PayOutOverpaymentCash(int serial, int year, int& receiptId, int amount, int overpaymentId);
+  // amount paid out (the whole unused part closes the overpayment). The cash
+  // voucher goes to the overpayment's source invoice, found by the id its
+  // payment holds (by number only for an overpayment without one).
+  bool PayOutOverpaymentCash(int overpaymentId, int& receiptId, int amount);
   // kind "bizonylat", "atutalas" or "atvezetes".
   bool RecordOverpaymentPayout(int overpaymentId, int amount, const QString& kind, const QString& documentNumber,
                                const QDate& bookingDate, const QString& comment);

@@ -140,10 +140,10 @@ bool TPaymentTransfers::RecordTransferOut(int paymentId, int amount, const QStri
 
 bool TPaymentTransfers::BookWaitingTransfer(int transferId, int serial, int year, int& paymentId) {
   paymentId = 0;
-  std::vector<std::unique_ptr<TInvoicePayIn>> targets;
-  if (!Connection().SelectObjectsOf(&targets, InvoicePayInSQL(serial, year))) return false;
-  if (targets.empty()) return Refuse(QStringLiteral("no invoice ") + YearSerialText(year, serial));
-  const TInvoicePayIn& target = *targets.front();
+  std::unique_ptr<TInvoicePayIn> found;
+  if (!LoadInvoicePayIn(serial, year, found)) return false;
+  if (!found) return Refuse(QStringLiteral("no invoice ") + YearSerialText(year, serial));
+  const TInvoicePayIn& target = *found;
   int storno = 0;
   if (!QueryInt(storno, Sql("SELECT storno FROM inv_main_header WHERE inv_id = %1", {target.InvoiceId()})))
     return false;

@@ -58,7 +58,7 @@ QString Number(int value) { return QString::number(value); }
 
 TSql InvoicePayInSQL(int serial, int year) {
   return InvoicePayInSelect() + Sql("WHERE h.inv_type = 0 AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 "
-                                    "ORDER BY h.inv_id LIMIT 1",
+                                    "ORDER BY h.inv_id LIMIT 2",
                                     {serial, year});
 }
 
@@ -217,10 +217,29 @@ bool TPayments::RecordPayment(int serial, int year, int& paymentId, int amount, 
                               const QDate& arrivalDate, const QString& documentNumber, int overpaymentId,
                               int payMode, bool returnId) {
   paymentId = -1;
-  std::vector<std::unique_ptr<TInvoicePayIn>> rows;
-  if (!Connection().SelectObjectsOf(&rows, InvoicePayInSQL(serial, year))) {
+  std::unique_ptr<TInvoicePayIn> invoice;
+  if (!LoadInvoicePayIn(serial, year, invoice)) {
     if (returnId) paymentId = 0;
     return false;  // unread is not "not found": an import would take it for an unknown invoice
+  }
+  if (!invoice) {
+    AfterPayment(0, automatic, Connection().TransactionDepth() == 0);
+    if (returnId) paymentId = 0;
+    return true;
+  }
+  return RecordPaymentOn(*invoice, paymentId, amount, cash, automatic, comment, uniqueId, paymentDate, arrivalDate,
+                         documentNumber, overpaymentId, payMode, returnId);
+}
+
+bool TPayments::RecordPaymentOf(int invoiceId, int& paymentId, int amount, bool cash, bool automatic,
+                                const QString& comment, const QString& uniqueId, const QDate& paymentDate,
+                                const QDate& arrivalDate, const QString& documentNumber, int overpaymentId,
+                                int payMode, bool returnId) {
+  paymentId = -1;
+  std::vector<std::unique_ptr<TInvoicePayIn>> rows;
+  if (!Connection().SelectObjectsOf(&rows, InvoicePayInSQL(invoiceId))) {
+    if (returnId) paymentId = 0;
+    return false;
   }
   if (rows.empty()) {
     AfterPayment(0, automatic, Connection().TransactionDepth() == 0);
@@ -229,6 +248,17 @@ bool TPayments::RecordPayment(int serial, int year, int& paymentId, int amount, 
   }
   return RecordPaymentOn(*rows.front(), paymentId, amount, cash, automatic, comment, uniqueId, paymentDate,
                          arrivalDate, documentNumber, overpaymentId, payMode, returnId);
+}
+
+bool TPayments::LoadInvoicePayIn(int serial, int year, std::unique_ptr<TInvoicePayIn>& invoice) {
+  invoice.reset();
+  std::vector<std::unique_ptr<TInvoicePayIn>> rows;
+  if (!Connection().SelectObjectsOf(&rows, InvoicePayInSQL(serial, year))) return false;
+  if (rows.size() > 1)
+    return Refuse(QStringLiteral("Több számla is ezzel a számmal: ") + YearSerialText(year, serial) +
+                  QStringLiteral(" (a számla azonosítójával rögzíthető)"));
+  if (!rows.empty()) invoice = std::move(rows.front());
+  return true;
 }
 
 bool TPayments::RecordPaymentOn(const TInvoicePayIn& invoice, int& paymentId, int amount, bool cash, bool automatic,

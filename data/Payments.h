@@ -57,8 +57,9 @@ struct TPaymentCall {
 void PreparePaymentDialog(const TInvoicePayIn& invoice, TPaymentDialogModel& dialog, const TPaymentCall& call,
                           bool pbtulfiz, const QDate& today);
 
-// The invoice row of a payment: the normal invoice serial/year (the first one
-// issued when two companies share the number), or the invoice of that id.
+// The invoice row of a payment: the normal invoices of serial/year (two rows
+// at most: two companies' counters can give the same number), or the
+// invoice of that id.
 TSql InvoicePayInSQL(int serial, int year);
 TSql InvoicePayInSQL(int invoiceId);
 
@@ -82,6 +83,16 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
                      const QString& comment, const QString& uniqueId, const QDate& paymentDate,
                      const QDate& arrivalDate, const QString& documentNumber, int overpaymentId, int payMode,
                      bool returnId);
+  // The same on the invoice of that id: how a caller that knows the invoice
+  // pays it, whatever other invoice shares its number.
+  bool RecordPaymentOf(int invoiceId, int& paymentId, int amount, bool cash, bool automatic, const QString& comment,
+                       const QString& uniqueId, const QDate& paymentDate, const QDate& arrivalDate,
+                       const QString& documentNumber, int overpaymentId, int payMode, bool returnId);
+  // The payment row of the normal invoice of serial and year (null when
+  // there is none). false when it could not be read, or when invoices of two
+  // companies share the number: refused (LastError says so), never read as
+  // the first of them.
+  bool LoadInvoicePayIn(int serial, int year, std::unique_ptr<TInvoicePayIn>& invoice);
 
   // A late fee when this payment settled the invoice after its due date. false
   // only when a statement failed (inside a payment: the payment is not kept).

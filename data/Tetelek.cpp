@@ -102,7 +102,10 @@ bool Tetelek::UpdateExtraItem(int itemId, const QString& name, double price, int
 bool Tetelek::UpdateSpecialItem(int flag, const QString& name, double price, int vat, const QString& code,
                                 const QString& unit, const QString& comment) {
   if (!Connected()) return false;
-  const auto old = GetExtraItemByFlag(flag);
+  bool read = false;
+  const auto old = GetExtraItemByFlag(flag, &read);
+  // Unread, the change would go in without its log line.
+  if (!read) return false;
   return LogAndUpdate(old.get(), {name, code, unit, comment, price, vat},
                       Sql("UPDATE inv_cache_extra_items SET name = %1, afakulcs = %2, price = %3, kod = %4, "
                           "mertekegyseg = %5, comment = %6 WHERE flag = %7",
@@ -129,10 +132,12 @@ QString Tetelek::GetExtraItemName(int itemId) {
   return TextAt(FirstRow(FConnection->Select(Sql("SELECT name FROM inv_cache_extra_items WHERE id = %1", {itemId}))), 0);
 }
 
-std::unique_ptr<TMySQLRow> Tetelek::GetExtraItemByFlag(int flag) {
+std::unique_ptr<TMySQLRow> Tetelek::GetExtraItemByFlag(int flag, bool* ok) {
+  if (ok) *ok = false;
   if (!Connected()) return nullptr;
   auto set = FConnection->Select(
       Sql("SELECT %1 FROM inv_cache_extra_items WHERE flag = %2 ORDER BY id LIMIT 1", {kItemColumns, flag}));
+  if (ok) *ok = set != nullptr;
   if (!set || set->RowCount() == 0) return nullptr;
   return std::move(set->Rows().front());
 }
@@ -164,12 +169,15 @@ namespace {
 constexpr std::array<int, 4> kVoipFlags = {kItemVoipServiceFee, kItemVoipTax, kItemVoipCallFee, kItemNormalNumberFee};
 }
 
-TVoipItems Tetelek::LoadVoipItems() {
+TVoipItems Tetelek::LoadVoipItems(bool* ok) {
   TVoipItems items;
+  if (ok) *ok = true;
   for (size_t i = 0; i < items.size(); ++i) {
     items[i] = std::make_unique<TInvItem>(0, 0);
     const int flag = kVoipFlags[i];
-    auto row = GetExtraItemByFlag(flag);
+    bool read = false;
+    auto row = GetExtraItemByFlag(flag, &read);
+    if (!read && ok) *ok = false;
     if (!row) continue;
     TInvItem& item = *items[i];
     item.FItemId = flag;
@@ -183,6 +191,9 @@ TVoipItems Tetelek::LoadVoipItems() {
 }
 
 bool Tetelek::SaveVoipItems(TVoipItems items) {
+  if (!Connected()) return false;
+  TTransaction tx(*FConnection);
+  if (!tx.Ok()) return false;
   for (const auto& item : items) {
     if (!item) continue;
     QString name;
@@ -200,9 +211,10 @@ bool Tetelek::SaveVoipItems(TVoipItems items) {
       case kItemNormalNumberFee: name = QStringLiteral("Normál szám használati díja"); break;
       default: continue;  // an empty line: no ordinary item is touched
     }
-    UpdateSpecialItem(item->FItemId, name, price, item->FVatRate, item->FCode, item->FUnit, QString());
+    if (!UpdateSpecialItem(item->FItemId, name, price, item->FVatRate, item->FCode, item->FUnit, QString()))
+      return false;
   }
-  return true;
+  return tx.Commit();
 }
 
 // --- Contract items ----------------------------------------------------------
@@ -353,19 +365,24 @@ std::unique_ptr<TMySQLDataSet> Tetelek::ListOneOffItemsWhere(const TSql& locatio
 
 // --- Packages ----------------------------------------------------------------
 
-double Tetelek::PackageMoney(int packageId, const char* column) {
-  if (!Connected()) return 0;
+std::optional<double> Tetelek::PackageMoney(int packageId, const char* column) {
+  if (!Connected()) return std::nullopt;
   auto set = FConnection->Select(Sql("SELECT %1 FROM package_type WHERE package_id = %2", {TSql(column), packageId}));
+  if (!set) return std::nullopt;
   return MoneyAt(FirstRow(set), 0);
 }
 
-double Tetelek::GetPackagePrice(int packageId) { return PackageMoney(packageId, "price"); }
-double Tetelek::GetPackageSuspendPrice(int packageId) { return PackageMoney(packageId, "suspend_price"); }
+std::optional<double> Tetelek::GetPackagePrice(int packageId) { return PackageMoney(packageId, "price"); }
+std::optional<double> Tetelek::GetPackageSuspendPrice(int packageId) {
+  return PackageMoney(packageId, "suspend_price");
+}
 
-int Tetelek::GetPackageTermPrice(int packageId, int months) {
+std::optional<int> Tetelek::GetPackageTermPrice(int packageId, int months) {
   if (months != 3 && months != 6 && months != 12) return 0;
   const char* column = months == 3 ? "invtermprice3" : months == 6 ? "invtermprice6" : "invtermprice12";
-  return static_cast<int>(RoundHalfAway(PackageMoney(packageId, column)));
+  const std::optional<double> price = PackageMoney(packageId, column);
+  if (!price) return std::nullopt;
+  return static_cast<int>(RoundHalfAway(*price));
 }
 
 // --- Discount lines ----------------------------------------------------------

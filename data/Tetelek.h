@@ -5,9 +5,10 @@
 // Every change to a contract's items goes to the operator log under
 // "chng_inv_item"; a catalogue change and its log line are written in one
 // transaction. Nothing raises: without an open connection every method
-// does nothing and answers false, null, -1 (NewExtraItem) or 0 (prices); a
+// does nothing and answers false, null, -1 (NewExtraItem) or no price; a
 // failed statement, or a text the database cannot hold, is logged by the
 // connection and answered the same way, with the reason in LastError().
+// A price that cannot be read is no price, never 0.
 // Data sets and rows handed out belong to the caller.
 #include <QDate>
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/Basics.h"
 #include "core/db/MySQLConnection.h"
@@ -92,8 +94,9 @@ class Tetelek {
   bool DeleteExtraItem(int itemId);
   bool SetExtraItemFlag4(int itemId);
   QString GetExtraItemName(int itemId);  // empty when there is none
-  // The first item of the flag (item_col::kFlag...), null when none.
-  std::unique_ptr<TMySQLRow> GetExtraItemByFlag(int flag);
+  // The first item of the flag (item_col::kFlag...), null when none; ok
+  // (when given) is false when it could not be read.
+  std::unique_ptr<TMySQLRow> GetExtraItemByFlag(int flag, bool* ok = nullptr);
   // GetExtraItemByFlag's columns and the flag, of every item whose flag meets
   // the condition (e.g. "IN (2, 9)"), by id.
   std::unique_ptr<TMySQLDataSet> ListItemsOfFlags(const TSql& flags);
@@ -103,10 +106,12 @@ class Tetelek {
   std::unique_ptr<TMySQLDataSet> ListFlag4Items();  // one-off rows, by id
   // Lines carry their flag in FItemId (0 for a missing special item), the
   // item's code, VAT and unit; the service and normal-number fees also the
-  // price as FUnitPrice. Empty lines without a connection.
-  TVoipItems LoadVoipItems();
+  // price as FUnitPrice. Empty lines without a connection; ok (when given)
+  // is false when one of the items could not be read.
+  TVoipItems LoadVoipItems(bool* ok = nullptr);
   // Writes each line that carries one of the four VoIP flags through
-  // UpdateSpecialItem under its fixed name (call fee and tax at price 0).
+  // UpdateSpecialItem under its fixed name (call fee and tax at price 0),
+  // all of them or none; false when they could not be written.
   bool SaveVoipItems(TVoipItems items);
 
   // --- Contract items (location = contract id) -------------------------------
@@ -132,14 +137,15 @@ class Tetelek {
   std::unique_ptr<TMySQLDataSet> ListOneOffItemsWhere(const TSql& locations);
 
   // --- Packages --------------------------------------------------------------
-  double GetPackagePrice(int packageId);
-  double GetPackageSuspendPrice(int packageId);
+  // 0 for a package that has no row; nullopt when it could not be read.
+  std::optional<double> GetPackagePrice(int packageId);
+  std::optional<double> GetPackageSuspendPrice(int packageId);
   // months 3, 6 or 12 (invtermprice3/6/12); 0 for any other.
-  int GetPackageTermPrice(int packageId, int months);
+  std::optional<int> GetPackageTermPrice(int packageId, int months);
 
  private:
   bool Connected() const;
-  double PackageMoney(int packageId, const char* column);
+  std::optional<double> PackageMoney(int packageId, const char* column);
   void LogItemChange(const QString& text, int locationId, int itemId);
   // The change log of a catalogue row (old: as stored, null when none) and
   // the update, in one transaction.

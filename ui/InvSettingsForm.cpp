@@ -866,7 +866,8 @@ void TInvSettingsForm::SaveReminderFee() {
 
 void TInvSettingsForm::SaveVoipFields() {
   Tetelek tetelek(FHandler.Connection(), FHandler.Settings());
-  TVoipItems items = tetelek.LoadVoipItems();
+  bool read = false;
+  TVoipItems items = tetelek.LoadVoipItems(&read);
   for (int i = 0; i < 4; ++i) {
     if (!items[i]) continue;
     const QString n = QStringLiteral("edVoip") + QString::number(i);
@@ -875,7 +876,11 @@ void TInvSettingsForm::SaveVoipFields() {
     items[i]->FUnit = Edit(n + QStringLiteral("Unit"))->text();
     if (QLineEdit* price = Edit(n + QStringLiteral("Price"))) items[i]->FUnitPrice = AmountOrZero(price->text());
   }
-  if (!tetelek.SaveVoipItems(std::move(items))) Log(QStringLiteral("VoIP items not saved"));
+  // The VoIP lines bill calls: one not saved is said, not only logged.
+  if (!read || !tetelek.SaveVoipItems(std::move(items))) {
+    Log(QStringLiteral("VoIP items not saved"));
+    ShowErrorMessage(QStringLiteral("A VOIP tételek nem menthetők: ") + FHandler.Connection().LastError());
+  }
 }
 
 // ---------------------------------------------------------------- closing

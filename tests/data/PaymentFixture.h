@@ -142,6 +142,16 @@ class PaymentTest : public SharedDatabaseTest<CreateProgramSchema> {
               .text());
     return id;
   }
+  // Client 2's invoice of the serial (2024), issued by company 3: another
+  // company's counter giving the same number as the own company's.
+  int OtherCompanysInvoice(int serial) {
+    Client(2, QStringLiteral("Másik Cég"));
+    InvoiceSpec other;
+    other.payer = 2;
+    other.serial = serial;
+    other.company = 3;
+    return Invoice(other);
+  }
   int Paid(int invoiceId) {
     return db->Scalar(QStringLiteral("SELECT payed_in FROM inv_main_extra WHERE inv_main_id = %1").arg(invoiceId))
         .toInt();

@@ -4,6 +4,9 @@
 // a second import of the same file books nothing).
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "core/Codec.h"
 #include "tests/data/PaymentFixture.h"
 
@@ -87,10 +90,11 @@ TEST_F(BankImportTest, CibImportMatchesBooksOnceAndCounts) {
   EXPECT_EQ(c.identifiedAmount, 22300);
   EXPECT_EQ(c.total, 22300 + 999 + 777);
 
+  // Booked as the settlement window books them; the unmatched row is passed over.
   const int before = Balance(1);
-  int booked = 0;
-  ASSERT_TRUE(handler->RecordBankRows(rows, booked));
-  EXPECT_EQ(booked, 3);
+  TGroupPayInResult booked = handler->RecordGroupPayIn(rows, {});
+  EXPECT_EQ(booked.bookedRows, 3);
+  EXPECT_TRUE(booked.failures.empty()) << booked.Lines().join('\n').toStdString();
   EXPECT_EQ(Balance(1), before + 22300);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes WHERE unique_id IN ('TX1', 'TX2', 'TX3')"), 3);
 
@@ -100,10 +104,38 @@ TEST_F(BankImportTest, CibImportMatchesBooksOnceAndCounts) {
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0]->FUniqueId, "TX4");
   EXPECT_EQ(c2.identified, 0);
-  ASSERT_TRUE(handler->RecordBankRows(again, booked));
-  EXPECT_EQ(booked, 0);
+  booked = handler->RecordGroupPayIn(again, {});
+  EXPECT_EQ(booked.bookedRows, 0);
+  EXPECT_TRUE(booked.failures.empty()) << booked.Lines().join('\n').toStdString();
   EXPECT_EQ(Balance(1), before + 22300);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), 3);
+}
+
+// A statement or answer file that cannot be opened is no file without
+// payments: the import says so, and a later import that reads clears it.
+TEST_F(BankImportTest, AFileThatCannotBeOpenedIsAFailureNotAnEmptyFile) {
+  const QString missing = QStringLiteral("/nonexistent/kivonat_2024_05.txt");
+  TCSVRecordList rows;
+  int identified = -1, records = -1, identifiedAmount = -1, total = -1;
+  EXPECT_FALSE(handler->ImportCibStatement(missing, rows, identified, records, identifiedAmount, total));
+  EXPECT_TRUE(handler->FLastImportFailure.contains(missing)) << handler->FLastImportFailure.toStdString();
+  EXPECT_FALSE(handler->ImportElectraStatement(missing + ".DAT", rows, identified, records, identifiedAmount, total));
+  EXPECT_FALSE(handler->ImportErsteHisStatement(missing, rows, identified, records, identifiedAmount, total));
+  QString answerFile;
+  int batch = -1;
+  EXPECT_FALSE(handler->ImportDetstaFile(missing, rows, answerFile, batch, identified, records, identifiedAmount, total));
+  EXPECT_TRUE(handler->FLastImportFailure.startsWith(QStringLiteral("Az állomány nem nyitható meg: ")));
+  EXPECT_TRUE(rows.empty());
+  EXPECT_EQ(records, 0);
+
+  QTemporaryDir dir;
+  const QString empty = dir.filePath("ures.txt");
+  QFile f(empty);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  EXPECT_TRUE(handler->ImportCibStatement(empty, rows, identified, records, identifiedAmount, total));
+  EXPECT_TRUE(handler->FLastImportFailure.isEmpty());
+  EXPECT_TRUE(rows.empty());
 }
 
 TEST_F(BankImportTest, IgnoredMd5IdsMatchOnTheirFirstTwentyCharacters) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+
+#include "data/InvoicePrintValues.h"
 
 
 using namespace ledvik;
@@ -17,6 +20,7 @@ class FakeLookups : public InvoiceLookups {
   std::map<int, int> euPartner;
   std::map<int, Login> logins;
   std::map<int, int> balances, overdue;
+  std::set<int> unread;  // clients whose figures cannot be read
   int asked = 0;
 
   std::optional<int> PackageVat(int packageId) override {
@@ -40,12 +44,14 @@ class FakeLookups : public InvoiceLookups {
     return it == logins.end() ? std::nullopt : std::optional<Login>(it->second);
   }
   QString CompanyPrefix(int) override { return {}; }
-  int Balance(int clientId) override {
+  std::optional<int> Balance(int clientId) override {
     ++asked;
+    if (unread.count(clientId)) return std::nullopt;
     return balances[clientId];
   }
-  int OverdueDebt(int clientId) override {
+  std::optional<int> OverdueDebt(int clientId) override {
     ++asked;
+    if (unread.count(clientId)) return std::nullopt;
     return overdue[clientId];
   }
 };
@@ -242,7 +248,8 @@ TEST(CachedInvoiceVat, InvoiceRateFromTheFirstPackage) {
     invoice->AddItem(std::move(line));
     EXPECT_EQ(invoice->GetInvoiceVatRate(ctx), c.expected) << c.what;
   }
-  // A catalogue line that follows the invoice's rate takes it.
+  // A pay-mode line keeps the rate it was made with (its own contract's
+  // package's on a merged invoice), not the invoice's first package's.
   auto invoice = March(0);
   auto pkg = PackageLine(QDate(2024, 3, 1), QDate(2024, 3, 31), 31, 1000);
   pkg->FPackageId = 13;
@@ -254,7 +261,8 @@ TEST(CachedInvoiceVat, InvoiceRateFromTheFirstPackage) {
   fee->FVatRate = 27;
   fee->FFollowsInvoiceVat = true;
   invoice->AddItem(std::move(fee));
-  EXPECT_EQ(invoice->GetItem(1)->GetVatRate(ctx, *invoice), 5);
+  EXPECT_EQ(invoice->GetInvoiceVatRate(ctx), 5);
+  EXPECT_EQ(invoice->GetItem(1)->GetVatRate(ctx, *invoice), 27);
 }
 
 // A prepared invoice (short layout) reads what it needs of a line that is not
@@ -319,6 +327,19 @@ TEST(CachedInvoiceBalance, LooksUpOncePerObject) {
   paid->SetTextAt(cached_col::kPayer, "9");
   EXPECT_EQ(paid->GetCachedBalance(ctx), 300);
   EXPECT_EQ(paid->GetCachedOverdueDebt(ctx), 800);
+  // Figures that cannot be read are not 0: the preview prints that they
+  // could not be read, beside their plain labels.
+  look.unread = {11};
+  auto unread = March(0);
+  unread->SetTextAt(cached_col::kPayer, "11");
+  EXPECT_EQ(unread->GetCachedBalance(ctx), std::nullopt);
+  EXPECT_EQ(unread->GetCachedOverdueDebt(ctx), std::nullopt);
+  TPrintContext print;
+  print.invoice = ctx;
+  EXPECT_EQ(unread->GetPrintValue("folyoszamlaertek", 0, print), QStringLiteral("nem olvasható"));
+  EXPECT_EQ(unread->GetPrintValue("lejarttartozas", 0, print), QStringLiteral("nem olvasható"));
+  look.unread.clear();
+  EXPECT_EQ(unread->GetCachedBalance(ctx), std::nullopt);  // still asked once per object
 }
 
 TEST(CachedInvoiceStructure, ItemsCommentsAndOrder) {

@@ -215,10 +215,11 @@ TEST_F(CollectionTest, AnswerBooksOnceAndAReadAgainGivesSilverRows) {
   }
   EXPECT_EQ(rows[0]->FDate, QDate(2024, 5, 15));
 
+  // Booked as the settlement window books them.
   const int before = Balance(1001), otherBefore = Balance(1003);
-  int booked = 0;
-  ASSERT_TRUE(handler->RecordCollectionRows(rows, booked)) << conn.LastError().toStdString();
-  EXPECT_EQ(booked, 1);
+  TGroupPayInResult booked = handler->RecordGroupPayIn(rows, {});
+  EXPECT_EQ(booked.bookedRows, 1);
+  EXPECT_TRUE(booked.failures.empty()) << booked.Lines().join('\n').toStdString();
   EXPECT_EQ(Balance(1001), before + 12300);
   EXPECT_EQ(Balance(1003), otherBefore);  // "50" is no payment
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes WHERE paymode = 3 AND payed_in = 12300"), 1);
@@ -226,8 +227,10 @@ TEST_F(CollectionTest, AnswerBooksOnceAndAReadAgainGivesSilverRows) {
 
   // The same rows once more (a second operator's copy of them): the item's
   // status, read under its lock, says it is booked.
-  ASSERT_TRUE(handler->RecordCollectionRows(rows, booked));
-  EXPECT_EQ(booked, 0);
+  booked = handler->RecordGroupPayIn(rows, {});
+  EXPECT_EQ(booked.bookedRows, 0);
+  ASSERT_EQ(booked.failures.size(), 1u);
+  EXPECT_EQ(booked.failures[0].reason, QStringLiteral("a beszedési tétel korábban már rögzítésre került"));
   EXPECT_EQ(Balance(1001), before + 12300);
 
   // The file read again: the paid item's row is silver and is not booked.
@@ -236,8 +239,9 @@ TEST_F(CollectionTest, AnswerBooksOnceAndAReadAgainGivesSilverRows) {
   ASSERT_EQ(again.size(), 3u);
   EXPECT_TRUE(again[0]->FAlreadyPaid);
   EXPECT_EQ(again[0]->GetRowColor(), (TRgb{192, 192, 192}));
-  ASSERT_TRUE(handler->RecordCollectionRows(again, booked));
-  EXPECT_EQ(booked, 0);
+  booked = handler->RecordGroupPayIn(again, {});
+  EXPECT_EQ(booked.bookedRows, 0);
+  EXPECT_TRUE(booked.failures.empty()) << booked.Lines().join('\n').toStdString();
   EXPECT_EQ(Balance(1001), before + 12300);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), 1);
 }
@@ -250,18 +254,19 @@ TEST_F(CollectionTest, AFailureHalfWayBooksNothing) {
   db->Exec("CREATE TRIGGER collection_item_fail BEFORE UPDATE ON inv_csop_befiz_items FOR EACH ROW "
            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'a tetel most nem jelolheto'");
   const int before = Balance(1001);
-  int booked = 0;
-  EXPECT_FALSE(handler->RecordCollectionRows(rows, booked));
-  EXPECT_EQ(booked, 0);
-  EXPECT_TRUE(conn.LastError().contains("a tetel most nem jelolheto")) << conn.LastError().toStdString();
+  TGroupPayInResult booked = handler->RecordGroupPayIn(rows, {});
+  EXPECT_EQ(booked.bookedRows, 0);
+  EXPECT_EQ(booked.booked, 0);
+  ASSERT_EQ(booked.failures.size(), 1u);
+  EXPECT_TRUE(booked.failures[0].reason.contains("a tetel most nem jelolheto")) << booked.failures[0].reason.toStdString();
   EXPECT_EQ(Balance(1001), before);
   EXPECT_EQ(Paid(invoices[0]), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_tulfizetes"), 0);
   EXPECT_EQ(ItemState(id), "1:0:-:-,2:0:-:-,3:0:-:-");
   db->Exec("DROP TRIGGER collection_item_fail");
-  ASSERT_TRUE(handler->RecordCollectionRows(rows, booked));
-  EXPECT_EQ(booked, 1);
+  booked = handler->RecordGroupPayIn(rows, {});
+  EXPECT_EQ(booked.bookedRows, 1);
   EXPECT_EQ(Balance(1001), before + 12300);
 }
 

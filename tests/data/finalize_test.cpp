@@ -15,6 +15,7 @@
 #include "data/Finalize.h"
 #include "data/FinalizeBatch.h"
 #include "data/MySQLHandler.h"
+#include "data/Receivables.h"
 #include "tests/data/PaymentFixture.h"
 
 using namespace ledvik;
@@ -94,6 +95,20 @@ class FinalizeTest : public test::PaymentTest {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_header_items"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 1);
     EXPECT_EQ(Count("SELECT darab FROM inv_cache_extra_items WHERE id = 950"), 10);
+  }
+  // Invoice 50 of 1000 with paid already paid on it, and the cached
+  // correction of -300 that corrects it; the corrected invoice's id.
+  int CorrectedAndItsCorrection(int paid, int& cacheId) {
+    test::InvoiceSpec old;
+    old.payer = kPayer;
+    old.serial = 50;
+    old.total = 1000;
+    old.paid = paid;
+    const int corrected = Invoice(old);
+    cacheId = Cached(kPayModeTransfer, -300);
+    db->Exec(Sql("UPDATE inv_cache SET korrekcios = 1, korrekciozott_inv_id = %1 WHERE id = %2", {corrected, cacheId})
+                 .text());
+    return corrected;
   }
   // A count whose statement holds accented texts, through the program's connection.
   int Count2(const QString& sql) { return Text(sql).toInt(); }
@@ -474,15 +489,8 @@ TEST_P(FinalizeBothWays, CorrectionInvoiceIsBookedOntoTheCorrectedOne) {
   for (const CorrectionCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "paid " << c.paid);
     Fresh();
-    test::InvoiceSpec old;
-    old.payer = kPayer;
-    old.serial = 50;
-    old.total = 1000;
-    old.paid = c.paid;
-    const int corrected = Invoice(old);
-    const int cacheId = Cached(kPayModeTransfer, -300);
-    db->Exec(Sql("UPDATE inv_cache SET korrekcios = 1, korrekciozott_inv_id = %1 WHERE id = %2", {corrected, cacheId})
-                 .text());
+    int cacheId = 0;
+    const int corrected = CorrectedAndItsCorrection(c.paid, cacheId);
     const int before = Balance(kPayer);
     ASSERT_TRUE(Finalize(cacheId)) << conn.LastError().toStdString();
     EXPECT_EQ(Header("sum").toInt(), -300);
@@ -500,6 +508,35 @@ TEST_P(FinalizeBothWays, CorrectionInvoiceIsBookedOntoTheCorrectedOne) {
     EXPECT_EQ(Unused(kPayer), c.overpayment);
     EXPECT_EQ(Balance(kPayer), before + 300);
   }
+}
+
+// One rule for what a corrected invoice still asks for: after its correction
+// is issued, the statement's open amount, the receivables list's and the
+// payer's balance all say what its payments (the correction among them) leave.
+TEST_F(FinalizeTest, StatementBalanceAndReceivablesAgreeOnACorrectedInvoice) {
+  int cacheId = 0;
+  const int corrected = CorrectedAndItsCorrection(200, cacheId);
+  const int before = Balance(kPayer);
+  ASSERT_TRUE(Finalize(cacheId)) << conn.LastError().toStdString();
+  EXPECT_EQ(Balance(kPayer), before + 300);
+  const int open = 1000 - 200 - 300;
+
+  TFolyoszamlaKivonat statement(&conn);
+  ASSERT_TRUE(Folyoszamlak::LoadStatement(conn, kPayer, statement, 0, false, FolyoszamlaSettingsFrom(*settings)));
+  int line = -1;
+  for (int i = 0; i < statement.InvoiceCount(); ++i)
+    if (statement.GetInvoiceLine(i)->FSerial == 50) line = i;
+  ASSERT_GE(line, 0);
+  EXPECT_EQ(statement.GetOpenAmount(line), open);
+
+  TRowList receivables;
+  ASSERT_TRUE(handler->LoadReceivables(&receivables, false, QDate(2024, 1, 1), QDate(2024, 12, 31), {}, kByIssueDate,
+                                       -1, "9999"));
+  int listed = -1;
+  for (const auto& row : receivables)
+    if (IntAt(row.get(), receivable_col::InvoiceId) == corrected) listed = IntAt(row.get(), receivable_col::OpenAmount);
+  EXPECT_EQ(listed, open);
+  EXPECT_EQ(Balance(kPayer), -open);
 }
 
 struct TextCase {

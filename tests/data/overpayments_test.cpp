@@ -122,6 +122,9 @@ TEST_F(OverpaymentsTest, AnOpeningCreditSetAgainReplacesTheFirst) {
 // A payout takes at most the unused part and lowers the balance by what was paid out.
 TEST_F(OverpaymentsTest, APayoutLowersTheBalanceByTheAmountPaidOut) {
   Client(1);
+  // Another company's invoice of the same serial and year, issued first: the
+  // voucher still goes to the invoice whose payment made the overpayment.
+  OtherCompanysInvoice(1);
   InvoiceSpec s;
   s.total = 4000;
   s.paid = 4000;
@@ -131,11 +134,16 @@ TEST_F(OverpaymentsTest, APayoutLowersTheBalanceByTheAmountPaidOut) {
   const int overpayment = Overpayment(1, 1000, 600, payment, 1);
   const int before = Balance(1);
   int receipt = -1;
-  EXPECT_FALSE(handler->PayOutOverpaymentCash(1, 2024, receipt, 401, overpayment));  // beyond the unused part
-  EXPECT_FALSE(handler->PayOutOverpaymentCash(2, 2024, receipt, 400, overpayment));  // no such source invoice
+  EXPECT_FALSE(handler->PayOutOverpaymentCash(overpayment, receipt, 401));  // beyond the unused part
+  const int sourceless = Overpayment(1, 500, 0, 0, 2);
+  EXPECT_FALSE(handler->PayOutOverpaymentCash(sourceless, receipt, 400));  // no such source invoice
+  db->Exec(QStringLiteral("DELETE FROM inv_main_tulfizetes WHERE id = %1").arg(sourceless));
   EXPECT_EQ(Balance(1), before);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), 1);
-  ASSERT_TRUE(handler->PayOutOverpaymentCash(1, 2024, receipt, 400, overpayment)) << conn.LastError().toStdString();
+  ASSERT_TRUE(handler->PayOutOverpaymentCash(overpayment, receipt, 400)) << conn.LastError().toStdString();
+  EXPECT_EQ(Count(QStringLiteral("SELECT inv_id_primary_key FROM inv_main_befizetes WHERE tulfiz_id = %1")
+                      .arg(overpayment)),
+            source);
   EXPECT_EQ(Balance(1) - before, -400);
   EXPECT_EQ(Unused(1), 0);
   ASSERT_GT(receipt, 0);
@@ -151,7 +159,7 @@ TEST_F(OverpaymentsTest, APayoutLowersTheBalanceByTheAmountPaidOut) {
   // The payout row is the overpayment going, not the invoice's money.
   ASSERT_TRUE(handler->RecalcInvoicePaidAmount(source));
   EXPECT_EQ(Paid(source), 4000);
-  EXPECT_FALSE(handler->PayOutOverpaymentCash(1, 2024, receipt, 1, overpayment));  // nothing left
+  EXPECT_FALSE(handler->PayOutOverpaymentCash(overpayment, receipt, 1));  // nothing left
 
   // Recorded as paid out by voucher or transfer.
   struct Case { const char* kind; const char* desk; } const cases[] = {{"bizonylat", "381"}, {"atutalas", "0"}};

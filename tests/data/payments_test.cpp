@@ -228,6 +228,65 @@ TEST_F(PaymentsTest, InvoicesOfTheSameNumberInTwoYearsNeverShareAPayment) {
   EXPECT_EQ(Paid(invoice2023), 2000);
 }
 
+// Two companies' counters gave the same serial and year. A payment by number
+// is refused (never booked on the first of them), and so is the statement
+// row naming that number; by the invoice's id each is paid as itself. A
+// failure half-way through the payment by id leaves nothing.
+TEST_F(PaymentsTest, TwoCompaniesSharingASerialArePaidByIdOnly) {
+  Client(1);
+  const int otherInvoice = OtherCompanysInvoice(7);  // issued first: the lower id
+  InvoiceSpec own;
+  own.serial = 7;
+  const int ownInvoice = Invoice(own);
+  const int before = Balance(1), otherBefore = Balance(2);
+  int id = 0;
+  EXPECT_FALSE(handler->RecordPayment(7, 2024, id, 4000, false, true, QString(), QString(), QDate(2024, 4, 2), QDate(),
+                                      QString(), 0, 0, true));
+  EXPECT_TRUE(conn.LastError().contains(QStringLiteral("Több számla is ezzel a számmal: 2024/000007")))
+      << conn.LastError().toStdString();
+  EXPECT_EQ(id, 0);
+  std::unique_ptr<TInvoicePayIn> found;
+  EXPECT_FALSE(handler->LoadInvoicePayIn(7, 2024, found));
+  EXPECT_FALSE(found);
+  TCSVRecord row(QStringLiteral("2024/000007"), QString(), 4000);
+  row.FIsBankRecord = true;
+  handler->ResolvePaymentReference(row);
+  EXPECT_EQ(row.FInvoiceId, 0);
+  EXPECT_EQ(row.FInvoiceNumber, 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), 0);
+  EXPECT_EQ(Balance(1), before);
+  EXPECT_EQ(Balance(2), otherBefore);
+
+  db->Exec("CREATE TRIGGER payment_fail BEFORE UPDATE ON inv_main_extra FOR EACH ROW "
+           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'paid amount refused'");
+  EXPECT_FALSE(handler->RecordPaymentOf(ownInvoice, id, 4000, false, true, QString(), QString(), QDate(2024, 4, 2),
+                                        QDate(), QString(), 0, 0, true));
+  db->Exec("DROP TRIGGER payment_fail");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), 0);
+  EXPECT_EQ(Balance(1), before);
+
+  ASSERT_TRUE(handler->RecordPaymentOf(ownInvoice, id, 4000, false, true, QString(), QString(), QDate(2024, 4, 2),
+                                       QDate(), QString(), 0, 0, true))
+      << conn.LastError().toStdString();
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(Paid(ownInvoice), 4000);
+  EXPECT_EQ(Paid(otherInvoice), 0);
+  EXPECT_EQ(Balance(1), before + 4000);
+  EXPECT_EQ(Balance(2), otherBefore);
+  // Matched by its id, a statement row pays the invoice it was matched to.
+  auto matched = std::make_unique<TCSVRecord>(QStringLiteral("2024/000007"), QString(), 1000);
+  matched->FIsBankRecord = true;
+  matched->SetInvoiceData(QStringLiteral("Másik Cég"), otherInvoice, 7, 2024);
+  matched->FInvoiceTotal = 10000;
+  TCSVRecordList rows;
+  rows.push_back(std::move(matched));
+  const TGroupPayInResult booked = handler->RecordGroupPayIn(rows, {});
+  EXPECT_EQ(booked.bookedRows, 1) << booked.Lines().join('\n').toStdString();
+  EXPECT_EQ(Paid(otherInvoice), 1000);
+  EXPECT_EQ(Balance(2), otherBefore + 1000);
+  EXPECT_EQ(Balance(1), before + 4000);
+}
+
 // Two copies pay one invoice at the same moment, each on its own connection:
 // both payments count, in the paid amount and in the overpayments.
 TEST_F(PaymentsTest, TwoConnectionsPayingOneInvoiceBothCount) {

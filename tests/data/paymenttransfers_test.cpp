@@ -65,7 +65,7 @@ TEST_F(TransfersTest, APaymentWhoseOverpaymentWasPaidOutIsNotTransferable) {
       ASSERT_TRUE(handler->RecordOverpaymentPayout(overpayment, 200, "bizonylat", "K-1", QDate(2024, 4, 3), ""));
     } else {
       int receipt = 0;
-      ASSERT_TRUE(handler->PayOutOverpaymentCash(1, 2024, receipt, 200, overpayment))
+      ASSERT_TRUE(handler->PayOutOverpaymentCash(overpayment, receipt, 200))
           << conn.LastError().toStdString();
     }
     EXPECT_EQ(Balance(1), before - 200);

@@ -172,32 +172,50 @@ TEST_F(TetelekTest, VoipLinesSkipAMissingSpecialItem) {
     line->FCode = "V";
     line->FUnitPrice = 12.5;
   }
+  const auto saved = [&] {
+    return db->Scalar("SELECT GROUP_CONCAT(CONCAT(flag, ':', name, ':', kod, ':', price) ORDER BY flag) "
+                      "FROM inv_cache_extra_items WHERE flag IN (5, 6, 8, 97, 0)");
+  };
+  const QString before = saved();
+  // The normal-number fee, the last line written, is refused: none of the four is kept.
+  db->Exec("CREATE TRIGGER voip_item_fail BEFORE UPDATE ON inv_cache_extra_items FOR EACH ROW "
+           "BEGIN IF NEW.flag = 8 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'item refused'; END IF; END");
+  TVoipItems copy;
+  for (size_t i = 0; i < lines.size(); ++i) copy[i] = lines[i]->Clone();
+  EXPECT_FALSE(items->SaveVoipItems(std::move(copy)));
+  db->Exec("DROP TRIGGER voip_item_fail");
+  EXPECT_EQ(saved(), before);
   EXPECT_TRUE(items->SaveVoipItems(std::move(lines)));
-  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(CONCAT(flag, ':', name, ':', kod, ':', price) ORDER BY flag) "
-                       "FROM inv_cache_extra_items WHERE flag IN (5, 6, 8, 97, 0)"),
-            "0:Sima::100.00,5:VOIP telefon díja:V:0.00,6:VOIP telefon adó:V:0.00,"
-            "8:Normál szám használati díja:V:12.50,97:VOIP szolgáltatás díja::0.00");
+  EXPECT_EQ(saved(), "0:Sima::100.00,5:VOIP telefon díja:V:0.00,6:VOIP telefon adó:V:0.00,"
+                     "8:Normál szám használati díja:V:12.50,97:VOIP szolgáltatás díja::0.00");
 }
 
 TEST_F(TetelekTest, PackagePricesAndTheClosedConnection) {
   db->Exec("INSERT INTO package_type (package_id, package_name, price, suspend_price, invtermprice3, invtermprice6, "
            "invtermprice12) VALUES (5, 'Net', 4990.5, 990, -300, -600, -1200)");
-  EXPECT_DOUBLE_EQ(items->GetPackagePrice(5), 4990.5);
-  EXPECT_DOUBLE_EQ(items->GetPackageSuspendPrice(5), 990);
+  EXPECT_EQ(items->GetPackagePrice(5), 4990.5);
+  EXPECT_EQ(items->GetPackageSuspendPrice(5), 990.0);
   struct Case {
     int package, months, price;
   } const cases[] = {{5, 3, -300}, {5, 6, -600}, {5, 12, -1200}, {5, 4, 0}, {6, 3, 0}};
   for (const Case& c : cases) EXPECT_EQ(items->GetPackageTermPrice(c.package, c.months), c.price) << c.months;
-  EXPECT_DOUBLE_EQ(items->GetPackagePrice(6), 0);
+  EXPECT_EQ(items->GetPackagePrice(6), 0.0);  // no such package
 
   TMySQLConnection closed;
   Tetelek offline(closed, *settings);
   EXPECT_EQ(offline.NewExtraItem(), -1);
   EXPECT_FALSE(offline.AddOneOffItem(10, 1, 1, QDate(2024, 1, 1)));
   EXPECT_FALSE(offline.ListExtraItems(false, false));
-  EXPECT_FALSE(offline.GetExtraItemByFlag(kItemReconnectionFee));
-  EXPECT_DOUBLE_EQ(offline.GetPackagePrice(5), 0);
-  EXPECT_EQ(offline.LoadVoipItems()[0]->FItemId, 0);
+  bool read = true;
+  EXPECT_FALSE(offline.GetExtraItemByFlag(kItemReconnectionFee, &read));
+  EXPECT_FALSE(read);
+  // Prices that cannot be read are no prices, not 0.
+  EXPECT_EQ(offline.GetPackagePrice(5), std::nullopt);
+  EXPECT_EQ(offline.GetPackageSuspendPrice(5), std::nullopt);
+  EXPECT_EQ(offline.GetPackageTermPrice(5, 3), std::nullopt);
+  EXPECT_EQ(offline.LoadVoipItems(&read)[0]->FItemId, 0);
+  EXPECT_FALSE(read);
+  EXPECT_FALSE(offline.UpdateSpecialItem(kItemReminderFee, "Felszólítás", 500, 27, "", "db", ""));
 }
 
 // A value holding a placeholder or a piece of SQL stays that value. The item
