@@ -18,6 +18,7 @@
 
 #include "core/Numbers.h"
 #include "data/CachedInvoice.h"
+#include "data/LineAmount.h"
 #include "data/PartnerDataObject.h"
 #include "invoicing/InvoiceSupplementsForm.h"
 #include "invoicing/TetelEditForm.h"
@@ -351,6 +352,53 @@ TEST_F(InvFormTest, TheSupplementGridMarksIssuedMonthsAndBuildsAMissedOne) {
   EXPECT_EQ(boxes.Texts(BoxKind::Question), QStringList{"Biztosan pótolni szeretné a számlát?"});
   EXPECT_EQ(CachedInvoices(), cachedBefore + 1) << boxes.Texts().join('|').toStdString();
   EXPECT_GT(grid.LastSupplementId(), 0);
+
+  // A build whose reads fail says so and stores nothing.
+  db->Exec("RENAME TABLE package_type TO package_type_gone");
+  boxes.Clear();
+  boxes.Script({true});
+  grid.CellDoubleClicked(0, 11);
+  db->Exec("RENAME TABLE package_type_gone TO package_type");
+  EXPECT_EQ(boxes.Count(BoxKind::Error), 1);
+  EXPECT_EQ(CachedInvoices(), cachedBefore + 1);
+}
+
+// A suspended contract's invoice carries the suspension fee of its kind and
+// the place text; a contract-free one the zero period and its remark.
+TEST_F(InvFormTest, ThePreparedInvoiceOfASuspendedContract) {
+  db->Exec("UPDATE package_type SET price = 5000, suspend_price = 20 WHERE package_id = 1");
+  db->Exec("UPDATE locations SET status = 'suspend', address = 'Kert u. 1;A' WHERE location_id = 1");
+  settings->GetSetting(QStringLiteral("SzolgSuspendKind")).SetValue(QStringLiteral("3"));
+  settings->GetSetting(QStringLiteral("InstallPlaceOnInvoice")).SetValue(QStringLiteral("1"));
+  TSingleInvoices data(*handler);
+  std::vector<TPackageObj> contracts;
+  ASSERT_TRUE(data.LoadContracts(1, contracts));
+  ASSERT_EQ(contracts.size(), 1u);
+  EXPECT_EQ(contracts[0].Suspended, 1);
+  TSingleInvoiceRequest request;
+  request.clientId = 1;
+  request.contract = contracts[0];
+  request.issue = request.due = request.performance = kToday;
+  request.periodStart = QDate(2026, 3, 1);
+  request.periodEnd = QDate(2026, 3, 31);
+  QString error;
+  auto invoice = data.Prepare(request, error);
+  ASSERT_TRUE(invoice) << error.toStdString();
+  ASSERT_EQ(invoice->ItemCount(), 1);  // no package line without PackageOnSuspend
+  const TInvItem* fee = invoice->GetItem(0);
+  EXPECT_EQ(fee->FPackageId, kPackageSuspended);
+  EXPECT_EQ(fee->FDays, 1);
+  EXPECT_EQ(fee->FItemType, 1);
+  EXPECT_DOUBLE_EQ(fee->FExtraPrice, 1000);
+  EXPECT_EQ(fee->FSpecialText, QStringLiteral(" (Kert u. 1 A) "));
+
+  request.contractFree = true;
+  invoice = data.Prepare(request, error);
+  ASSERT_TRUE(invoice);
+  EXPECT_EQ(invoice->TextAt(short_col::kLocationId), "-1");
+  EXPECT_EQ(invoice->TextAt(short_col::kPeriodStart), "1899-12-30");
+  EXPECT_EQ(invoice->ItemCount(), 0);
+  EXPECT_EQ(invoice->GetComment(0), QStringLiteral("A számla nem szerződés alapján készült"));
 }
 
 TEST(TetelEditFormTest, PriceGrossVatRulesPeekAndChecks) {
