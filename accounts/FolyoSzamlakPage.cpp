@@ -47,6 +47,7 @@
 #include "data/MySQLHandler.h"
 #include "data/Overpayments.h"
 #include "invoicing/InvoicingDialogs.h"
+#include "invoicing/InvoicingWindows.h"
 #include "ui/KeyEvents.h"
 #include "ui/MainForm.h"
 #include "ui/UserValues.h"
@@ -489,6 +490,9 @@ void TFolyoSzamlakForm::BuildDataPage() {
   connect(btnBack, &QToolButton::clicked, this, &TAncientListForm::btnCancelClick);
   connect(edBrought, &QSpinBox::valueChanged, this, [this] { btnSaveBrought->setEnabled(true); });
   connect(btnSaveBrought, &QPushButton::clicked, this, &TFolyoSzamlakForm::btnSaveBroughtClick);
+  connect(btnEgyediSzlaKiallitas, &QPushButton::clicked, this, [this] {
+    if (TMainForm* main = MainForm()) ShowInvoiceWindowForClient(*main, FSelectedId);
+  });
   connect(btnEditComment, &QPushButton::clicked, this, &TFolyoSzamlakForm::btnEditCommentClick);
   connect(btnSaveOmit, &QPushButton::clicked, this, [this] { btnSaveOmitClick(true); });
   connect(btnSaveOmitBack, &QPushButton::clicked, this, [this] { btnSaveOmitClick(false); });
@@ -565,7 +569,7 @@ void TFolyoSzamlakForm::tsDataShow() {
   const bool full = InvoicingRightLevel() == 2;
   btnSaveBrought->setEnabled(full);
   miPayInRollBack->setEnabled(full);
-  btnEgyediSzlaKiallitas->setEnabled(false);  // nor the single-invoice window
+  btnEgyediSzlaKiallitas->setEnabled(full);
   if (tvInvoices->isVisible()) tvInvoices->setFocus();
   LoadClientLogList();
   lTulfizAlarm->setVisible(FHasCreditable);

@@ -37,6 +37,7 @@
 #include "core/db/RowAccess.h"
 #include "data/MySQLHandler.h"
 #include "ui/CellLines.h"
+#include "invoicing/InvoicingWindows.h"
 #include "ui/MainForm.h"
 #include "ui/VclCompat.h"
 
@@ -483,6 +484,13 @@ void TKintlevosegekForm::BuildMenu() {
   miPayInKP = DisabledAction(pmList, "miPayInKP", QStringLiteral("Befizetés pénztárbizonylattal..."));
   miMegjegyzes = DisabledAction(pmList, "miMegjegyzes", QStringLiteral("Megjegyzés..."));
   miCreateInvCopy = DisabledAction(pmList, "miCreateInvCopy", QStringLiteral("Hasonló számla kiállítása..."));
+  // A similar invoice of a focused ordinary invoice, in the single-invoice window.
+  miCreateInvCopy->setEnabled(true);
+  connect(miCreateInvCopy, &QAction::triggered, this, [this] {
+    const TMySQLRow* row = FocusedRow();
+    if (!row || Kind(row) != 0 || IsStorno(row)) return;
+    if (TMainForm* main = MainForm()) ShowSimilarInvoice(*main, IntAt(row, ColumnsOf(Issued(row)).id));
+  });
   miPrintFedlap = DisabledAction(pmList, "miPrintFedlap", QStringLiteral("Fedlap nyomtatása..."));
   miMasolat = OutputMenu(pmList, "miMasolat", QStringLiteral("Másolat"));
   miPrint1 = OutputMenu(pmList, "miPrint1", QStringLiteral("Valódi (1/n)"));

@@ -2,7 +2,9 @@
 
 #include "data/MySQLHandler.h"
 #include "invoicing/AutoInvForm.h"
+#include "invoicing/InvForm.h"
 #include "invoicing/InvTetelForm.h"
+#include "invoicing/InvoiceSupplementsForm.h"
 #include "invoicing/InvoiceRepairForms.h"
 #include "core/MessageBoxes.h"
 #include "invoicing/NyomdaForm.h"
@@ -19,7 +21,32 @@ const QString kAutoInvEntry = QStringLiteral("miGeneralas");
 TAutoInvForm* ShowAutoInv(TMainForm& main) {
   return qobject_cast<TAutoInvForm*>(main.ShowWorkWindow(kAutoInvEntry));
 }
+
+const QString kSingleInvoiceEntry = QStringLiteral("miEgyediSzamla");
+
+TInvForm* ShowSingleInvoice(TMainForm& main) {
+  return qobject_cast<TInvForm*>(main.ShowWorkWindow(kSingleInvoiceEntry));
+}
 }  // namespace
+
+void ViewCachedInvoice(TMainForm& main, int cacheId) {
+  const bool created = main.WorkWindow(kAutoInvEntry) == nullptr;
+  TAutoInvForm* w = ShowAutoInv(main);
+  if (!w) return;
+  // The preview page reloads as it is shown; an open one is already shown.
+  const bool onPreview = w->PageControl1->currentWidget() == w->tsView;
+  w->ShowPreviewPage();
+  if (onPreview) w->LoadPreviewList();
+  w->FinalizeCachedInvoiceNow(cacheId, true, created);
+}
+
+void ShowInvoiceWindowForClient(TMainForm& main, int clientId) {
+  if (TInvForm* w = ShowSingleInvoice(main)) w->ShowForClient(clientId);
+}
+
+void ShowSimilarInvoice(TMainForm& main, int invoiceId) {
+  if (TInvForm* w = ShowSingleInvoice(main)) w->LoadFromInvoice(invoiceId);
+}
 
 void RegisterInvoicingWindows() {
   TMainForm::RegisterWindow(kAutoInvEntry, [](TMainForm& main, bool) -> QWidget* {
@@ -66,6 +93,19 @@ void RegisterInvoicingWindows() {
   });
   TMainForm::RegisterCommand(QStringLiteral("miSzamlaosszesitoPotlas"), [](TMainForm& main) {
     if (main.FHandler) ShowSzamlaOsszesitoPotlas(*main.FHandler, main.IsMakerSupportUser(), &main);
+  });
+  TMainForm::RegisterWindow(kSingleInvoiceEntry, [](TMainForm& main, bool) -> QWidget* {
+    if (!main.FHandler) return nullptr;
+    auto* w = new TInvForm(*main.FHandler);
+    w->SetIncomingFlag(0);
+    w->FViewCachedInvoice = [&main](int cacheId) { ViewCachedInvoice(main, cacheId); };
+    return w;
+  });
+  TMainForm::RegisterWindow(QStringLiteral("miKimaradtSzamlak"), [](TMainForm& main, bool) -> QWidget* {
+    if (!main.FHandler) return nullptr;
+    auto* w = new TfrmInvoiceSupplements(*main.FHandler);
+    w->FViewCachedInvoice = [&main](int cacheId) { ViewCachedInvoice(main, cacheId); };
+    return w;
   });
 }
 

@@ -8,6 +8,17 @@
 
 namespace ledvik {
 
+class TMainForm;
+
 void RegisterInvoicingWindows();
+
+// The single-invoice window ("Egyedi számla kiállítás...", made when
+// missing) on a client of the account page, or prefilled from an issued
+// invoice of the receivables list.
+void ShowInvoiceWindowForClient(TMainForm& main, int clientId);
+void ShowSimilarInvoice(TMainForm& main, int invoiceId);
+// A cached invoice just written, opened in the automatic-invoicing window's
+// preview, which offers to finalise it at once.
+void ViewCachedInvoice(TMainForm& main, int cacheId);
 
 }  // namespace ledvik

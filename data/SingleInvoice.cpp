@@ -1,0 +1,389 @@
+#include "data/SingleInvoice.h"
+
+#include "core/Basics.h"
+#include "core/Dates.h"
+#include "core/Numbers.h"
+#include "core/SystemSettings.h"
+#include "core/db/DbGuards.h"
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+#include "data/CachedInvoice.h"
+#include "data/Invoice.h"
+#include "data/LineAmount.h"
+#include "data/InvoiceRepairs.h"
+#include "data/MySQLHandler.h"
+#include "data/Tetelek.h"
+
+namespace ledvik {
+
+namespace {
+
+// Columns of LoadClients that the partner choice reads.
+enum : int { kcId = 0, kcName = 1, kcAddress = 2, kcCity = 3, kcType = 4, kcMother = 5, kcBirthplace = 6,
+             kcBirthdate = 7, kcTaxNumber = 16, kcPayMode = 21, kcPayTerm = 24 };
+// Columns of LoadClientLocationsForInvoice.
+enum : int { klLocation = 0, klContract = 1, klAddress = 2, klDate = 3, klPackageName = 4, klPackage = 5,
+             klIp = 6, klStatus = 7, klPrice = 8, klPostInvoice = 9, klPayMode = 10, klEInvoice = 11,
+             klOmitted = 12, klVat = 13 };
+
+// An amount setting; 0 when it holds no amount.
+double SettingAmount(TSystemSettings& settings, const char* key) {
+  const QString text = settings.GetSetting(QString::fromLatin1(key)).AsString();
+  return IsValidAmountText(text) ? AmountTextToFloat(text) : 0;
+}
+
+QString Ymd(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("1899-12-30"); }
+
+std::unique_ptr<TInvItem> PeriodLine(int packageId, int days, int type, const TSingleInvoiceRequest& r,
+                                     const QString& place) {
+  auto item = std::make_unique<TInvItem>(packageId, days);
+  item->FItemType = type;
+  item->FStartDate = r.periodStart;
+  item->FEndDate = r.periodEnd;
+  item->FSpecialText = place;
+  return item;
+}
+
+}  // namespace
+
+TSingleInvoices::TSingleInvoices(TMySQLHandler& handler) : FHandler(handler) {}
+
+std::optional<TClientObj> TSingleInvoices::LoadPartner(int clientId, bool supplier) {
+  TRowList rows;
+  if (!FHandler.LoadClients(&rows, false, false, supplier, QString(), false, clientId) || rows.size() != 1)
+    return std::nullopt;
+  const TMySQLRow* r = rows.front().get();
+  TClientObj c;
+  c.ClientId = IntAt(r, kcId);
+  c.PayMode = TextAt(r, kcPayMode).isEmpty() ? -1 : IntAt(r, kcPayMode);
+  c.PayTerm = IntAt(r, kcPayTerm);
+  c.Name = TextAt(r, kcName);
+  c.CityLine = TextAt(r, kcCity);
+  c.Address = TextAt(r, kcAddress);
+  c.Line1 = c.Name + QStringLiteral("(") + c.CityLine + QStringLiteral(", ") + c.Address + QStringLiteral(")");
+  if (TextAt(r, kcType) != QLatin1String("person"))
+    c.Line2 = QStringLiteral("Vállalat, Adószám: ") + TextAt(r, kcTaxNumber);
+  else
+    c.Line2 = QStringLiteral("Anyja neve: ") + TextAt(r, kcMother) + QStringLiteral(", Született: ") +
+              TextAt(r, kcBirthdate).left(10) + QStringLiteral(", ") + TextAt(r, kcBirthplace);
+  return c;
+}
+
+bool TSingleInvoices::TaxNumberAccepted(int clientId) { return FHandler.CheckTaxNumber(clientId) == 1; }
+
+bool TSingleInvoices::LoadContracts(int clientId, std::vector<TPackageObj>& contracts) {
+  contracts.clear();
+  TRowList rows;
+  if (!FHandler.LoadClientLocationsForInvoice(&rows, clientId)) return false;
+  const bool suspendKind = FHandler.Settings().GetSetting(QStringLiteral("SzolgSuspendKind")).AsInteger() > 0;
+  for (const auto& row : rows) {
+    const TMySQLRow* r = row.get();
+    TPackageObj p;
+    p.LocationId = IntAt(r, klLocation);
+    p.PackageId = IntAt(r, klPackage);
+    p.HasStaticIP = FHandler.IsPaidStaticIP(TextAt(r, klIp)) ? 1 : 0;
+    p.Suspended = TextAt(r, klStatus) == QLatin1String("suspend") && suspendKind ? 1 : 0;
+    p.Price = MoneyAt(r, klPrice);
+    p.PostInvoice = IntAt(r, klPostInvoice);
+    p.PayMode = IntAt(r, klPayMode);
+    p.InvoiceMode = IntAt(r, klEInvoice);
+    p.BillingOmitted = IntAt(r, klOmitted) > 0 ? 1 : 0;
+    p.VatRate = IntAt(r, klVat);
+    p.Text = QStringLiteral("Szerz. sz.: ") + TextAt(r, klContract) + QStringLiteral(", Csomag: ") +
+             TextAt(r, klPackageName) + QLatin1Char('\n') + TextAt(r, klAddress) + QStringLiteral(", ") +
+             TextAt(r, klDate);
+    if (p.BillingOmitted) p.Text += QStringLiteral(" - számlázás felfüggesztve");
+    contracts.push_back(p);
+  }
+  return true;
+}
+
+bool TSingleInvoices::ReadEuPartner(int locationId, int& value) {
+  return FHandler.Connection().SelectInt(
+      value, Sql("SELECT eupartner FROM inv_clients WHERE location_id = %1", {locationId}));
+}
+
+bool TSingleInvoices::LoadCorrectableInvoices(int clientId, std::vector<TCorrectableInvoice>& list) {
+  list.clear();
+  auto set = FHandler.Connection().Select(
+      Sql("SELECT inv_id, CONCAT(YEAR(keltdatum), '/', LPAD(inv_nr, 6, '0')) AS szlaszam, szamlaszam "
+          "FROM inv_main_header WHERE inv_type = 0 AND storno = 0 AND korrekcios = 0 AND stornozott = 0 "
+          "AND befiz_azon = %1 ORDER BY 2 DESC",
+          {clientId}));
+  if (!set) return false;
+  for (int i = 0; i < set->RowCount(); ++i) {
+    const TMySQLRow* r = set->GetRow(i);
+    const QString own = TextAt(r, 2);
+    list.push_back({IntAt(r, 0), own.isEmpty() ? TextAt(r, 1) : own});
+  }
+  return true;
+}
+
+int TSingleInvoices::IssueYear(int invoiceId) {
+  const double day = FHandler.GetInvoiceIssueDate(invoiceId);
+  return day > 0 ? DayNumberToDate(day).year() : 0;
+}
+
+std::unique_ptr<TMySQLDataSet> TSingleInvoices::LoadCatalogue() {
+  Tetelek tetelek(FHandler.Connection(), FHandler.Settings());
+  return tetelek.ListExtraItems(false, false);
+}
+
+std::unique_ptr<TInvItem> TSingleInvoices::LineFromCatalogue(const TMySQLRow& row, int euPartner) {
+  using namespace item_col;
+  auto item = std::make_unique<TInvItem>(0, 1);
+  item->FExtraItemId = IntAt(&row, kListId);
+  item->FUnitPrice = MoneyAt(&row, kListPrice);
+  item->FExtraPrice = item->FUnitPrice;
+  item->FName = TextAt(&row, kListName);
+  item->FCode = TextAt(&row, kListCode);
+  item->FVatRate = euPartner > 0 ? 0 : IntAt(&row, kListVat);
+  item->FUnit = TextAt(&row, kListUnit);
+  item->FComment = TextAt(&row, kListComment);
+  return item;
+}
+
+bool TSingleInvoices::ReadPhoneNumbers(int clientId, QString& text) {
+  text.clear();
+  if (clientId <= 0) return true;
+  auto set = FHandler.Connection().Select(Sql("SELECT phone, com_phone FROM clients WHERE id = %1", {clientId}));
+  if (!set) return false;
+  if (const TMySQLRow* r = FirstRow(set)) text = PhoneNumbersText(TextAt(r, 0), TextAt(r, 1));
+  return true;
+}
+
+std::optional<TSingleInvoices::TIssuedTemplate> TSingleInvoices::ReadIssuedTemplate(int invoiceId) {
+  TInvoice invoice;
+  if (!FHandler.LoadInvoice(invoice, invoiceId) || !FHandler.LoadInvoiceItems(invoice)) return std::nullopt;
+  auto set = FHandler.Connection().Select(
+      Sql("SELECT befiz_azon, paymode, location_id FROM inv_main_header WHERE inv_id = %1", {invoiceId}));
+  const TMySQLRow* r = FirstRow(set);
+  if (!r) return std::nullopt;
+  TIssuedTemplate t;
+  t.clientId = IntAt(r, 0);
+  t.payMode = IntAt(r, 1);
+  t.locationId = IntAt(r, 2);
+  for (int i = 0; i < invoice.ItemCount(); ++i)
+    if (const TInvoiceItem* item = invoice.GetItem(i); item && item->FPackageId == 0 && item->FCatalogueItemId > 0)
+      t.catalogueIds << item->FCatalogueItemId;
+  return t;
+}
+
+std::unique_ptr<TCachedInvoice> TSingleInvoices::Prepare(const TSingleInvoiceRequest& r, QString& error) {
+  TSystemSettings& s = FHandler.Settings();
+  FHandler.LoadModeItemIds();
+  const QStringList names = {"location_id", "keltdatum", "fizhatdatum", "teljdatum", "client_id", "start", "finish"};
+  const QString start = r.contractFree ? Ymd(QDate()) : Ymd(r.periodStart);
+  const QString finish = r.contractFree ? Ymd(QDate()) : Ymd(r.periodEnd);
+  auto invoice = std::make_unique<TCachedInvoice>(
+      QStringList{r.contractFree ? QStringLiteral("-1") : QString::number(r.contract.LocationId), Ymd(r.issue),
+                  Ymd(r.due), Ymd(r.performance), QString::number(r.clientId), start, finish},
+      names);
+  FHandler.FBillingMonth = r.contractFree ? 0 : DateToDayNumber(r.periodStart);
+  if (r.contractFree) {
+    invoice->AddComment(QStringLiteral("A számla nem szerződés alapján készült"));
+    return invoice;
+  }
+  const TPackageObj& c = r.contract;
+  auto place = FHandler.Connection().Select(
+      Sql("SELECT address, comment, comment_on_invoice FROM locations WHERE location_id = %1", {c.LocationId}));
+  if (!place) {
+    error = QStringLiteral("A szerződés adatai nem olvashatók: ") + FHandler.Connection().LastError();
+    return nullptr;
+  }
+  QString placeText;
+  if (const TMySQLRow* p = FirstRow(place))
+    placeText = PlaceText(s.GetSetting(QStringLiteral("InstallPlaceOnInvoice")).AsInteger() == 1, TextAt(p, 0),
+                          IntAt(p, 2) > 0, TextAt(p, 1));
+  const int days = int(r.periodStart.daysTo(r.periodEnd)) + 1;
+  if (c.Suspended) {
+    if (s.GetSetting(QStringLiteral("PackageOnSuspend")).AsBoolean())
+      invoice->AddItem(PeriodLine(c.PackageId, days, 2, r, placeText));
+    Tetelek tetelek(FHandler.Connection(), s);
+    double fee = tetelek.GetPackageSuspendPrice(c.PackageId);
+    if (fee == 0) fee = SettingAmount(s, "SzolgSuspendValue");
+    const TSuspensionLine line =
+        SuspensionLine(s.GetSetting(QStringLiteral("SzolgSuspendKind")).AsInteger(), fee, c.Price, days);
+    auto item = PeriodLine(kPackageSuspended, line.quantity, line.itemType, r, placeText);
+    if (line.extraPrice) item->FExtraPrice = *line.extraPrice;
+    invoice->AddItem(std::move(item));
+  } else {
+    const int package =
+        r.correction ? FHandler.GetInvoicePackageId(r.correctionBaseId, c.PackageId, c.LocationId) : c.PackageId;
+    invoice->AddItem(PeriodLine(package, days, 0, r, placeText));
+  }
+  if (c.HasStaticIP && s.GetSetting(QStringLiteral("SzolgStaticIPKind")).AsInteger() > 0) {
+    auto item = PeriodLine(kPackageStaticIp, MonthsBetween(r.periodStart, r.periodEnd) + 1, 1, r, placeText);
+    item->FUnitPrice = SettingAmount(s, "SzolgStaticIPValue");
+    invoice->AddItem(std::move(item));
+    invoice->AddComment(QStringLiteral("Statikus IP cím tételt tartalmaz"));
+  }
+  return invoice;
+}
+
+int TSingleInvoices::Issue(const TSingleInvoiceRequest& request, TCachedInvoice& prepared,
+                           const TCachedInvoice* working, QString& error) {
+  int newId = 0;
+  TBillingRunScope scope(FHandler);
+  bool ok = false;
+  {
+    TTransaction transaction(FHandler.Connection());
+    ok = transaction.Ok() && WriteSteps(request, prepared, working, newId, error);
+    if (ok && scope.FailedSince()) {
+      error = scope.Run().FailureReport();
+      ok = false;
+    }
+    if (ok && !transaction.Commit()) {
+      error = FHandler.Connection().LastError();
+      ok = false;
+    }
+  }
+  if (ok) return newId;
+  if (error.isEmpty()) error = FHandler.Connection().LastError();
+  return 0;
+}
+
+bool TSingleInvoices::WriteSteps(const TSingleInvoiceRequest& r, TCachedInvoice& prepared,
+                                 const TCachedInvoice* working, int& newId, QString& error) {
+  TMySQLHandler& h = FHandler;
+  const auto fail = [&](const QString& what) {
+    error = what + QStringLiteral(": ") + h.Connection().LastError();
+    return false;
+  };
+  if (!h.SaveCachedInvoice(prepared, newId, r.invoiceMode) || newId <= 0)
+    return fail(QStringLiteral("A számla nem került az előnézeti listába"));
+  const int n = newId;
+  if (!h.UpdateCachedInvoiceHeader(n, r.payMode, {r.issue, r.performance, r.due}))
+    return fail(QStringLiteral("A számla dátumai nem írhatók"));
+  if (r.correction && r.correctionBaseId > 0) {
+    TInvoiceRepairs repairs(h);
+    if (!repairs.MarkCachedInvoiceAsCorrection(n, r.correctionBaseId))
+      return fail(QStringLiteral("A korrekciós jelölés nem írható"));
+  }
+  std::unique_ptr<TCachedInvoice> invoice = h.LoadCachedInvoiceHeader(n);
+  if (!invoice || !h.LoadCachedInvoiceItems(*invoice))
+    return fail(QStringLiteral("A tárolt számla nem olvasható vissza"));
+
+  const bool bound = !r.contractFree;
+  const int location = r.contract.LocationId;
+  const bool fixDiscount = bound && h.HasFixDiscount(location);
+  if (fixDiscount && !h.DeleteCachedInvoicePackageItems(n)) return fail(QStringLiteral("A csomagtételek nem törölhetők"));
+  h.AddExtraServiceItems(*invoice);
+  h.AddOneOffItems(*invoice);
+  h.ApplyDiscounts(*invoice, true);
+
+  const int baseYear = r.correction && r.correctionBaseId > 0 ? IssueYear(r.correctionBaseId) : 0;
+  if (bound) {
+    int payMode = -2, months = -1, invoiceMode = -1;
+    if (!h.GetLocationBillingMode(location, payMode, months, invoiceMode))
+      return fail(QStringLiteral("A szerződés számlázási módja nem olvasható"));
+    if (payMode > -2) payMode = r.payMode;
+    if (invoiceMode >= 0) invoiceMode = r.invoiceMode;
+    h.AddPaymentModeItems(*invoice, payMode, baseYear >= 2001 && baseYear <= 2016, true, months, invoiceMode);
+  }
+  const QDate monthEnd =
+      r.periodEnd.isValid() ? QDate(r.periodEnd.year(), r.periodEnd.month(), r.periodEnd.daysInMonth()) : QDate();
+  for (int i = 0; i < invoice->ItemCount(); ++i) {
+    TInvItem* it = invoice->GetItem(i);
+    if (it->FDiscountPackageId > 0 || it->FPackageId == kPackageStaticIp) {
+      it->FStartDate = r.periodStart;
+      it->FEndDate = r.periodEnd;
+    }
+    if (it->FPayModeFee || it->FPayModeDiscount || it->FInvoiceModeFee || it->FInvoiceModeDiscount) {
+      it->FEndDate = monthEnd;
+      it->FUnitPriceText = QStringLiteral("hó");
+    }
+  }
+  if (r.correction) {
+    for (int i = 0; i < invoice->ItemCount(); ++i) {
+      TInvItem* it = invoice->GetItem(i);
+      if (it->FPackageId > 0)
+        it->FExtraPrice = h.GetPackagePrice(it->FPackageId);
+      else if (it->FExtraPrice == 0 && it->FExtraItemId > 0)
+        it->FExtraPrice = h.GetExtraItemPrice(it->FExtraItemId);
+      it->FExtraPrice = -it->FExtraPrice;
+    }
+  }
+  if (fixDiscount) {
+    const int days = int(r.periodStart.daysTo(r.periodEnd)) + 1;
+    for (int i = 0; i < invoice->ItemCount(); ++i) {
+      TInvItem* it = invoice->GetItem(i);
+      if (it->FPackageId != kPackageFixedFee) continue;
+      it->FDays = days;
+      it->FItemType = 0;
+      it->FStartDate = r.periodStart;
+      it->FEndDate = r.periodEnd;
+    }
+    invoice->AddComment(QStringLiteral("Fixdíjas szolgáltatást tartalmaz"));
+  }
+  h.AddLateFeeItems(*invoice);
+  if (!h.AdjustOverlappingPeriods(*invoice)) return fail(QStringLiteral("Az időszakok nem egyeztethetők"));
+  h.LimitModeDiscountItems(*invoice);
+
+  for (int i = 0; i < invoice->ItemCount(); ++i) {
+    const TInvItem* it = invoice->GetItem(i);
+    if (it->FPackageId <= 0 && it->FPackageId != kPackageStaticIp && it->FPackageId != kPackageSuspended &&
+        !h.SaveCachedInvoiceItem(n, *it))
+      return fail(QStringLiteral("A számla tétele nem írható"));
+  }
+  if (working)
+    for (int i = 0; i < working->ItemCount(); ++i)
+      if (!h.SaveCachedInvoiceExtraItem(n, *working->GetItem(i)))
+        return fail(QStringLiteral("A számla tétele nem írható"));
+  if (!h.Connection().Execute(
+          // No catalogue line (a package alone) is the main company, 0.
+          Sql("UPDATE inv_cache SET company_id = IFNULL((SELECT MAX(company_id) FROM inv_cache_items ici "
+              "LEFT JOIN inv_cache_extra_items icei ON icei.id = ici.extra_item_code WHERE ici.inv_cache_id = %1), 0) "
+              "WHERE id = %1",
+              {n})))
+    return fail(QStringLiteral("A számla kiállító cége nem írható"));
+  if (!h.SaveCachedInvoiceComments(*invoice, n)) return fail(QStringLiteral("A számla megjegyzései nem írhatók"));
+  if (r.correction && !h.SetCachedInvoiceStornoComment(n, r.stornoComment))
+    return fail(QStringLiteral("A könyvelési megjegyzés nem írható"));
+  if (r.hideBalance && !h.SetCachedInvoiceHideBalance(n, 1))
+    return fail(QStringLiteral("Az egyenleg elrejtése nem írható"));
+  if (!h.ClearEuPartnerVat(n)) return fail(QStringLiteral("A számla ÁFA adatai nem írhatók"));
+  return true;
+}
+
+bool TSingleInvoices::LoadSupplementRows(std::vector<TSupplementRow>& rows, const QDate& today) {
+  rows.clear();
+  TRowList locations, periods;
+  if (!FHandler.LoadAllLocationsBrief(&locations) || !FHandler.LoadInvoicedPeriods(&periods)) return false;
+  std::vector<TInvoicedPeriod> list;
+  list.reserve(periods.size());
+  for (const auto& p : periods) list.push_back({IntAt(p.get(), 0), DateAt(p.get(), 1), DateAt(p.get(), 2)});
+  const QHash<int, TMonthSlots> covered = CoveredMonths(list, today);
+  for (const auto& l : locations) {
+    const TMySQLRow* r = l.get();
+    TSupplementRow row;
+    row.locationId = IntAt(r, 0);
+    row.contractNumber = TextAt(r, 1);
+    row.clientName = TextAt(r, 2);
+    row.city = TextAt(r, 3) + QLatin1Char(' ') + TextAt(r, 4);
+    row.address = TextAt(r, 5);
+    row.clientId = IntAt(r, 6);
+    row.months = covered.value(row.locationId, TMonthSlots{});
+    rows.push_back(row);
+  }
+  return true;
+}
+
+int TSingleInvoices::BuildSupplement(int locationId, const QDate& month, QString& error) {
+  TBillingRunScope scope(FHandler);
+  FHandler.FBillingMonth = DateToDayNumber(month);
+  std::unique_ptr<TCachedInvoice> invoice;
+  if (!FHandler.BuildCachedInvoice(invoice, locationId, true) || !invoice || scope.FailedSince()) {
+    error = scope.Run().FailureReport();
+    if (error.isEmpty()) error = QStringLiteral("A számla nem készíthető el.");
+    return 0;
+  }
+  int newId = 0;
+  if (!FHandler.SaveCachedInvoice(*invoice, newId) || newId <= 0) {
+    error = FHandler.Connection().LastError();
+    return 0;
+  }
+  return newId;
+}
+
+}  // namespace ledvik
