@@ -81,7 +81,12 @@ void TPartnersForm::BuildContractsPage() {
   tvLocations = Named(new QTreeWidget(tsLocations), "tvLocations");
   tvLocations->setHeaderLabel(QStringLiteral("Szerződések"));
   tvLocations->setMaximumWidth(180);
-  layout->addWidget(tvLocations);
+  btnNewContract = Named(new QPushButton(QStringLiteral("Új szerződés"), tsLocations), "btnNewContract");
+  btnNewContract->setMaximumWidth(180);
+  auto* left = new QVBoxLayout;
+  left->addWidget(tvLocations, 1);
+  left->addWidget(btnNewContract);
+  layout->addLayout(left);
   auto* right = new QVBoxLayout;
   layout->addLayout(right, 1);
   pNoContract = Named(new QLabel(QStringLiteral("NINCS SZERZŐDÉS KIVÁLASZTVA"), tsLocations), "pNoContract");
@@ -187,15 +192,13 @@ void TPartnersForm::BuildContractsPage() {
   lCtrPPPPass = label(QStringLiteral("Jelszó (PPPOE, PPTP):"), tech);
   edCtrPPPPass = Edit(tech, "edCtrPPPPass", 50);
   btnGeneratePassword = Named(new QPushButton(QStringLiteral("Jelszó generálása"), tech), "btnGeneratePassword");
-  lbNetwork = Named(new QLabel(tech), "lbNetwork");
-  lbNetwork->setToolTip(QStringLiteral("Az érték megváltoztatása a NodREL webes felületén keresztül lehetséges!"));
-  lbNetwork->setTextFormat(Qt::PlainText);
   Row(t, 0, lCtrState, cbCtrState);
   Row(t, 1, lCtrPPPUser, edCtrPPPUser);
   Row(t, 2, lCtrPPPPass, edCtrPPPPass);
   t->addWidget(btnGeneratePassword, 3, 1);
-  t->addWidget(lbNetwork, 4, 0, 1, 2);
-  t->setRowStretch(5, 1);
+  BuildNetworkControls(t, 4);
+  const int techRows = t->rowCount();
+  t->setRowStretch(techRows, 1);
   auto* techButtons = new QHBoxLayout;
   btnBack = Named(new QPushButton(QStringLiteral("<< Vissza"), tech), "btnBack");
   btnSaveCtr2 = Named(new QPushButton(QStringLiteral("Rögzít"), tech), "btnSaveCtr2");
@@ -204,9 +207,11 @@ void TPartnersForm::BuildContractsPage() {
   techButtons->addStretch();
   techButtons->addWidget(btnSaveCtr2);
   techButtons->addWidget(btnCancelCtr2);
-  t->addLayout(techButtons, 6, 0, 1, 2);
+  t->addLayout(techButtons, techRows + 1, 0, 1, 2);
   edCtrPPPUser->setEnabled(false);
   pgCtr->addTab(tech, QStringLiteral("Műszaki adatok"));
+  BuildDiscountsTab();
+  BuildMailboxesTab();
 
   using K = D::Kind;
   TrackContract(lCTRNR, edCTRNR, K::ckEdit);
@@ -256,6 +261,7 @@ void TPartnersForm::BuildContractsPage() {
     connect(save, &QPushButton::clicked, this, &TPartnersForm::btnSaveCtr1Click);
   for (QPushButton* cancel : {btnCancelCtr1, btnCancelCtr2})
     connect(cancel, &QPushButton::clicked, this, &TPartnersForm::btnCancelCtr1Click);
+  connect(btnNewContract, &QPushButton::clicked, this, [this] { NewContract(PartnerOf(FocusedRow())); });
   connect(btnPrintCtr, &QPushButton::clicked, this, [this] {
     if (FCurrentLocationId > 0) FetchContractPdf(FCurrentLocationId);
   });
@@ -279,6 +285,7 @@ void TPartnersForm::FillContractCombos() {
       for (const auto& row : FPayerRows) cbKoltsegViselo->addItem(TextAt(row.get(), 1), IntAt(row.get(), 0));
     cbKoltsegViselo->setCurrentIndex(0);
   }
+  FillNetworkCombos();
   FillPackages();
   FLoadingPage = false;
 }
@@ -287,6 +294,7 @@ void TPartnersForm::FillPackages() {
   const QVariant chosen = cbCtrPackage->currentData();
   const QSignalBlocker block(cbCtrPackage);
   cbCtrPackage->clear();
+  FPackagePrices.clear();
   const int months = cbCtrDuration->currentIndex() >= 0 ? cbCtrDuration->currentData().toInt() : -1;
   const auto set = SzolgaltatasCsomagok(ClientsContextOf(FHandler)).Query(false, false, FCurrentLocationId);
   if (set)
@@ -298,6 +306,7 @@ void TPartnersForm::FillPackages() {
                                 QStringLiteral(" / ") + TextAt(p, pkg_col::kRxLimit) + QStringLiteral("] - ") +
                                 QString::number(FloatAt(p, pkg_col::kPrice)) + QStringLiteral(" Ft/hó (nettó)"),
                             IntAt(p, pkg_col::kId));
+      FPackagePrices[IntAt(p, pkg_col::kId)] = FloatAt(p, pkg_col::kPrice);
     }
   cbCtrPackage->setCurrentIndex(cbCtrPackage->findData(chosen));
 }
@@ -420,14 +429,9 @@ void TPartnersForm::LoadContractPage(TMySQLRow* contract) {
   lCtrPPPUser->setText(dhcp ? QStringLiteral("Felhasználó név (Ügyfélkapu):")
                             : QStringLiteral("Felhasználó név (PPPOE, PPTP):"));
   lCtrPPPPass->setText(dhcp ? QStringLiteral("Jelszó (Ügyfélkapu):") : QStringLiteral("Jelszó (PPPOE, PPTP):"));
-  lbNetwork->setText(contract ? QStringLiteral("IP-cím: %1\nIP-pool: %2\nPPPoE NAS: %3\nKliens MAC-cím: %4\n"
-                                               "Hozzáférés módja: %5")
-                                    .arg(TextAt(contract, cc::kIpAddress), TextAt(contract, cc::kIpPoolId),
-                                         TextAt(contract, cc::kPppNasId),
-                                         TextAt(contract, cc::kMac).isEmpty() ? QStringLiteral("00:00:00:00:00:00")
-                                                                              : TextAt(contract, cc::kMac),
-                                         dhcp ? QStringLiteral("DHCP") : QStringLiteral("PPPoE"))
-                              : QString());
+  LoadNetworkControls(contract);
+  LoadDiscounts(contract ? FCurrentLocationId : -1);
+  LoadMailboxList();
   EnableDescriptors(true);
   for (QLineEdit* e : {edCTRNR, edNick, edCtrAddress, edCsopBeszKod, edCsopBeszNev, edCsopBeszMegjegyzes, edCtrPPPPass})
     SetOriginalText(e, e->text());
@@ -484,6 +488,10 @@ void TPartnersForm::UpdateContractState() {
     if (b->isEnabled() != FContractChanged) b->setEnabled(FContractChanged);
   const bool tree = !FContractChanged && !FNewContract;
   if (tvLocations->isEnabled() != tree) tvLocations->setEnabled(tree);
+  const bool add = tree && !SupplierListMode && InvoicingRightLevel() == 2 &&
+                   FHandler.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() == 0 &&
+                   PartnerOf(FocusedRow());
+  if (btnNewContract->isEnabled() != add) btnNewContract->setEnabled(add);
 }
 
 int TPartnersForm::ValidateContractControl(TControlDescriptor* d) {
@@ -525,7 +533,10 @@ int TPartnersForm::ValidateContractControl(TControlDescriptor* d) {
 }
 
 void TPartnersForm::btnSaveCtr1Click() {
-  if (!FContractChanged) return;
+  if (!FContractChanged && !FNewContract) {
+    if (FDiscountsChanged) SaveDiscountsOnly();
+    return;
+  }
   // Only the contract's own fields decide: the partner page is saved apart.
   QStringList invalid;
   for (QWidget* control : FContractControls) {
@@ -542,6 +553,7 @@ void TPartnersForm::btnSaveCtr1Click() {
     ShowErrorMessage(QStringLiteral("Nincs engedélyezve az E-számla számlázási mód! Kérem, válasszon másikat!"));
     return;
   }
+  if (!CheckDiscountLines()) return;
   TContractSave s;
   TMySQLRow* contract = FNewContract ? nullptr : SelectedContract();
   if (!FNewContract && !contract) return;
@@ -587,7 +599,11 @@ void TPartnersForm::btnSaveCtr1Click() {
     ShowErrorMessage(QStringLiteral("Sikertelen volt a mentés!"));
     return;
   }
+  // The contract stands; its discounts follow in a unit of their own.
+  const bool discounts = SaveDiscounts(id);
+  AddAppLog(QStringLiteral("location and discounts saved"), 2);
   const bool wasNew = FNewContract;
+  FDiscountsChanged = !discounts;
   FContractChanged = false;
   FNewContract = false;
   SetContractPageMode(2);

@@ -12,6 +12,8 @@ namespace ledvik {
 
 namespace {
 const QString kPartnersEntry = QStringLiteral("miPartnerek");
+// The group settlement, where partners dragged from the list are dropped.
+const QString kSettlementEntry = QStringLiteral("miCsoportosKiegyenlites");
 }
 
 TPartnersForm* OpenPartnersForPick(TMainForm& main, bool supplier, std::function<void(TMySQLRow*)> picked) {
@@ -33,6 +35,7 @@ void RegisterCustomersWindows() {
     if (!main.FHandler) return nullptr;
     auto* partners = new TPartnersForm(*main.FHandler, editable);
     partners->SetSupplierMode(false);
+    partners->FDropTarget = [&main] { return main.WorkWindow(kSettlementEntry); };
     return partners;
   });
   // The main window refuses "Települések..." itself while Nodrel owns the cities.

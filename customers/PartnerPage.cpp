@@ -460,22 +460,7 @@ void TPartnersForm::NewItem() {
   TMySQLRow* focused = FocusedRow();
   if (focused && !dynamic_cast<TPartnerDataObject*>(focused) && !SupplierListMode) {
     // A contract row focused: a new contract of its partner.
-    TPartnerDataObject* partner = PartnerOf(focused);
-    ClearPartnerPage();
-    ClearContractPage();
-    LoadPartnerPage(partner);
-    pgPartners->setCurrentWidget(tsLocations);
-    FLastPage = 1;
-    ShowContractsPage();
-    pgCtr->show();
-    pNoContract->hide();
-    SetContractPageMode(1);
-    FNewContract = true;
-    FContractChanged = true;
-    FDiscountsChanged = false;
-    FDataChanged = false;
-    FIsNew = false;
-    edCTRNR->setFocus();
+    NewContract(PartnerOf(focused));
     return;
   }
   ClearPartnerPage();
@@ -492,6 +477,28 @@ void TPartnersForm::NewItem() {
   FLastPage = 0;
   Panel1->show();
   edPartnerName->setFocus();
+}
+
+void TPartnersForm::NewContract(TPartnerDataObject* partner) {
+  if (!partner) return;
+  ClearPartnerPage();
+  ClearContractPage();
+  LoadPartnerPage(partner);
+  {
+    const QSignalBlocker block(pgPartners);
+    pgPartners->setCurrentWidget(tsLocations);
+  }
+  FLastPage = 1;
+  ShowContractsPage();
+  pgCtr->show();
+  pNoContract->hide();
+  SetContractPageMode(1);
+  FNewContract = true;
+  FContractChanged = true;
+  FDiscountsChanged = false;
+  FDataChanged = false;
+  FIsNew = false;
+  edCTRNR->setFocus();
 }
 
 void TPartnersForm::EditItem(TMySQLRow* row) {
@@ -657,6 +664,7 @@ bool TPartnersForm::SaveNewItem() {
     return false;
   }
   FSelectedId = id;
+  FSavedPartnerId = id;
   AddAppLog(QStringLiteral("client added"), 2);
   if (NewSupplierMode) {
     NewSupplierMode = false;

@@ -1,6 +1,11 @@
 #include "customers/PartnerRules.h"
 
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+#include "core/Ipv4.h"
 
 namespace ledvik {
 
@@ -62,6 +67,24 @@ bool IsValidContractPassword(const QString& password) {
   static const QRegularExpression pattern(QStringLiteral("^[A-Z0-9._%+-]{1,50}$"),
                                           QRegularExpression::CaseInsensitiveOption);
   return pattern.match(password).hasMatch();
+}
+
+QStringList FreeAddresses(const QStringList& candidates, const QList<QPair<QString, QString>>& used,
+                          const QString& ownIp, const QString& ownMgmtIp) {
+  QSet<QString> taken;
+  for (const auto& [ip, mgmt] : used) {
+    taken.insert(ip);
+    if (!mgmt.isEmpty() && mgmt != u"0.0.0.0") taken.insert(mgmt);
+  }
+  taken.remove(ownIp);
+  taken.remove(ownMgmtIp);
+  QStringList free;
+  for (const QString& address : candidates)
+    if (!taken.contains(address)) free << address;
+  std::sort(free.begin(), free.end(),
+            [](const QString& a, const QString& b) { return SwapBytes(IpToInt(a)) < SwapBytes(IpToInt(b)); });
+  free.erase(std::unique(free.begin(), free.end()), free.end());
+  return free;
 }
 
 }  // namespace ledvik

@@ -3,6 +3,8 @@
 // widget: telephone and e-mail lists, contract durations, the contract
 // states as Nodrel stores them.
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 namespace ledvik {
@@ -28,5 +30,12 @@ QString ContractStateWord(int index);
 // The characters a user name or password keeps: letters, digits, "-", ".",
 // "_", "@"; and whether a password is one Nodrel takes.
 bool IsValidContractPassword(const QString& password);
+
+// The addresses a contract may take, in address order: the candidates less
+// every address in use (used: IP address and management address pairs; an
+// empty or "0.0.0.0" management address takes nothing), the contract's own
+// two kept.
+QStringList FreeAddresses(const QStringList& candidates, const QList<QPair<QString, QString>>& used,
+                          const QString& ownIp, const QString& ownMgmtIp);
 
 }  // namespace ledvik

@@ -41,6 +41,7 @@
 #include "customers/CityForm.h"
 #include "customers/FormWidgets.h"
 #include "customers/PartnerRules.h"
+#include "customers/PartnersListPainting.h"
 #include "data/MySQLHandler.h"
 #include "data/PartnerDataObject.h"
 #include "data/clients/PartnerList.h"
@@ -114,6 +115,14 @@ TPartnersForm::TPartnersForm(TMySQLHandler& handler, bool editable, QWidget* par
     }
   });
 
+  // Back on the list after a new partner was saved: the list gaining the
+  // focus picks its first row, but the saved partner is the one to focus.
+  connect(PageControl1, &QStackedWidget::currentChanged, this, [this] {
+    if (PageControl1->currentWidget() != tsList || FSavedPartnerId <= 0) return;
+    FSelectedId = FSavedPartnerId;
+    FSavedPartnerId = 0;
+  });
+
   // Before a partner is edited its row is read again, so the page shows current data.
   FUseBeforeEditHook = true;
   FOnBeforeEditRow = [this](const QModelIndex&, TMySQLRow* row) {
@@ -132,6 +141,8 @@ TPartnersForm::TPartnersForm(TMySQLHandler& handler, bool editable, QWidget* par
   };
 
   vsList->viewport()->installEventFilter(this);
+  vsList->setItemDelegate(
+      new TPartnersListDelegate(vsList, [this](const QModelIndex& node) { return RowOfNode(node); }));
   vsList->header()->setSectionsClickable(true);
   tActivateCSVForm = Named(new QTimer(this), "tActivateCSVForm");
   tActivateCSVForm->setSingleShot(true);
@@ -179,7 +190,12 @@ void TPartnersForm::BuildListPage() {
   pStartFilter->hide();
 
   connect(btnRefresh, &QPushButton::clicked, this, &TPartnersForm::btnRefreshClick);
-  connect(btnOpenAll, &QPushButton::clicked, this, [this] { vsList->expandAll(); });
+  connect(btnOpenAll, &QPushButton::clicked, this, [this] {
+    // Node by node, so that each partner's contract rows take the list's width.
+    QAbstractItemModel* model = vsList->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+      if (const QModelIndex node = model->index(i, 0); model->hasChildren(node)) vsList->expand(node);
+  });
   connect(Button1, &QPushButton::clicked, this, [this] { vsList->collapseAll(); });
   connect(chkLoadAll, &QCheckBox::clicked, this, [this] {
     LoadList();
@@ -248,7 +264,9 @@ void TPartnersForm::LoadList() {
       ++QueryCount;
       if (!FHandler.LoadLocations(&FLocations, cbOmit->currentIndex(), search, !loadAll)) FLocations.clear();
     }
+    const size_t contracts = FLocations.size();
     MergePartnerList(FRows, FLocations);
+    FOwners.reserve(contracts);
     for (const auto& row : FRows) {
       auto* partner = static_cast<TPartnerDataObject*>(row.get());
       for (int i = 0; i < partner->LocationCount(); ++i) FOwners[partner->GetLocation(i)] = partner;
@@ -282,8 +300,8 @@ int TPartnersForm::CompareRows(TMySQLRow* row1, TMySQLRow* row2, int column) {
 
 QString TPartnersForm::GetCellText(TMySQLRow* row, int column) {
   if (!dynamic_cast<TPartnerDataObject*>(row)) {
-    // A contract: its tags in one line.
-    return column == 1 ? QStringLiteral(" ") + row->Tags().join(QStringLiteral("  ")) : QString();
+    // A contract: its tags are drawn across the row by the list's delegate.
+    return column == 1 ? QStringLiteral(" ") : QString();
   }
   switch (column) {
     case 0: return QStringLiteral(" ");

@@ -11,15 +11,21 @@
 
 #include <functional>
 #include <map>
+#include <unordered_map>
 
+#include "data/NetworkData.h"
+#include "data/Tetelek.h"
 #include "ui/ListForm.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -115,6 +121,7 @@ class TPartnersForm : public TAncientListForm {
 
   // Contracts page.
   QTreeWidget* tvLocations;
+  QPushButton* btnNewContract;
   QTabWidget* pgCtr;
   QLabel* pNoContract;
   QLineEdit* edCTRNR; QLabel* lCTRNR;
@@ -144,7 +151,62 @@ class TPartnersForm : public TAncientListForm {
   QLineEdit* edCtrPPPUser; QLabel* lCtrPPPUser;
   QLineEdit* edCtrPPPPass; QLabel* lCtrPPPPass;
   QPushButton* btnGeneratePassword;
-  QLabel* lbNetwork;  // the read-only network data
+  // Nodrel's network data, shown read-only.
+  QComboBox* cbCtrKind; QLabel* lCtrKind;
+  QComboBox* cbCtrIPAddress; QLabel* lCtrIPAddress;
+  QComboBox* cbCtrIPPool; QLabel* lCtrIPPool;
+  QComboBox* cbCtrPPPNas; QLabel* lCtrPPPNas;
+  QComboBox* cbCtrConnection; QLabel* lCtrConnection;
+  QComboBox* cbCtrDevice; QLabel* lCtrDevice;
+  QLineEdit* edMacAddress; QLabel* lMacAddress;
+  QLineEdit* edDHCPMacAddress; QLabel* lDHCPMacAddress;
+  QComboBox* cbCtrWACL; QLabel* lCtrWACL;
+  QCheckBox* chkCtrForwarding;
+  QComboBox* cbCtrDeviceIP; QLabel* lCtrDeviceIP;
+  QLineEdit* edCtrDeviceIPManual; QLabel* lCtrDeviceIPManual;
+  QComboBox* cbAntenna; QLabel* lAntenna;
+  QComboBox* cbDHCP; QLabel* lDHCP;
+  // Contract discounts ("Kedvezmények").
+  QWidget* TabSheet1;
+  QListWidget* lbDiscounts;
+  QAction* miNewDiscount;
+  QAction* miDeleteDiscount;
+  QLineEdit* edDiscountValue; QLabel* lDiscountValue;
+  QComboBox* cbDiscountKind; QLabel* lDiscountKind;
+  QComboBox* cbDiscountLength; QLabel* lDiscountLength;
+  QDateEdit* dtpDiscountStart; QLabel* lDiscountStart;
+  QDateEdit* dtpDiscountEnd; QLabel* lDiscountEnd;
+  QPlainTextEdit* meDiscountComment; QLabel* lDiscountComment;
+  QLabel* lDiscountWarning;
+  QLabel* lDiscountUser; QLabel* lbDiscountUser; QLabel* lbDiscountUserDate;
+  QLabel* lKedvezmenyertek;
+  QLabel* lFixIP; QLabel* lFixIPErtek;
+  QPushButton* btnSaveCtr3;
+  QPushButton* btnCancelCtr3;
+  QTimer* tDiscountControls;
+  std::vector<TDiscountItem> FDiscounts;  // in the order of lbDiscounts
+  double FixedIpFee = 0;
+
+  // Mailboxes ("E-mail címek").
+  QWidget* TabSheet3;
+  QListWidget* lbEmail;
+  QAction* miAddEmail;
+  QAction* miDelEmail;
+  QLineEdit* edEmail;
+  QComboBox* cbDomain;
+  QCheckBox* chkEmailActive;
+  QCheckBox* chkRedirection;
+  QLineEdit* edRedirection;
+  QLineEdit* edEmailPassword; QLabel* lEmailPassword;
+  QCheckBox* chkShowEmailPassword;
+  QPushButton* btnEmailPassGen;
+  QPlainTextEdit* meEmail; QLabel* lEmail;
+  QPushButton* btnSaveEmail;
+  QPushButton* btnCancelEmail;
+  QTimer* tEmailControls;
+  std::vector<TEmailObj> FMailboxes;  // in the order of lbEmail
+  bool FMailboxChanged = false;
+
   QPushButton* btnSaveCtr1;
   QPushButton* btnCancelCtr1;
   QPushButton* btnSaveCtr2;
@@ -170,6 +232,8 @@ class TPartnersForm : public TAncientListForm {
   void ClearPartnerPage();
   void LoadPartnerPage(TPartnerDataObject* partner);
   void ClearContractPage();
+  // A new contract of the partner (also for a partner that has none yet).
+  void NewContract(TPartnerDataObject* partner);
   void LoadContractPage(TMySQLRow* contract);
   void ShowContractsPage();
   int ValidateControl(TControlDescriptor* descriptor);
@@ -179,6 +243,23 @@ class TPartnersForm : public TAncientListForm {
   void btnSaveCtr1Click();
   void btnCancelCtr1Click();
   void FetchContractPdf(int locationId);
+  void LoadDiscounts(int locationId);
+  void lbDiscountsClick();
+  void miNewDiscountClick();
+  void miDeleteDiscountClick();
+  void tDiscountControlsTimer();
+  // The month-by-month cap, the line at fault selected and shown; false stops the save.
+  bool CheckDiscountLines();
+  bool SaveDiscounts(int locationId);
+  // The monthly fee of the chosen package, read from its package row.
+  double PackageMonthlyFee() const;
+  void LoadMailboxList();
+  void lbEmailClick();
+  void miAddEmailClick();
+  void miDelEmailClick();
+  void btnSaveEmailClick();
+  void btnCancelEmailClick();
+  void tEmailControlsTimer();
   // Starts the drag of the focused partner (public for tests).
   void StartPartnerDrag();
 
@@ -193,10 +274,20 @@ class TPartnersForm : public TAncientListForm {
   void BuildListPage();
   void BuildPartnerPage();
   void BuildContractsPage();
+  void BuildDiscountsTab();
+  void DiscountEdited(QObject* sender);
+  void SaveDiscountsOnly();
+  void BuildMailboxesTab();
   void Track(QLabel* label, QWidget* control, int kind, bool marksChanged = true);
   void TrackContract(QLabel* label, QWidget* control, int kind);
   void FillCities();
   void FillContractCombos();
+  void BuildNetworkControls(QGridLayout* grid, int firstRow);
+  void FillNetworkCombos();
+  void FillDevices(int deviceId);
+  void LoadNetworkControls(const TMySQLRow* contract);
+  // The free static addresses, or those of the chosen access controller's network.
+  QStringList FreeAddressList(bool deviceIp, const TMySQLRow* contract);
   void FillPackages();
   int ValidatePartnerControl(TControlDescriptor* d);
   int ValidateContractControl(TControlDescriptor* d);
@@ -215,13 +306,19 @@ class TPartnersForm : public TAncientListForm {
   TRowList FLocations;
   TRowList FCityRows;
   TRowList FPayerRows;
+  TRowList FDeviceRows;
+  TRowList FDiscountUsers;
+  std::map<int, double> FPackagePrices;  // package id: monthly fee, of the packages listed
+  bool FDiscountLoading = false;
+  bool FMailboxLoading = false;
   bool FLoadingPage = false;
+  int FSavedPartnerId = 0;  // a new partner just saved, focused when the list shows again
   bool FSuppressLoad = false;
   bool FDragTracking = false;
   QPoint FDragStart;
   bool FDoubleClicked = false;
   int FLastPage = 0;
-  std::map<const TMySQLRow*, TPartnerDataObject*> FOwners;
+  std::unordered_map<const TMySQLRow*, TPartnerDataObject*> FOwners;
   std::vector<QWidget*> FContractControls;
 };
 

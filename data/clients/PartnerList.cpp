@@ -19,11 +19,15 @@ QString InvoiceKindTag(int kind) {
   }
 }
 
+// One buffer per partner, grown once: the text is built once per load for
+// ten thousand partners.
 QString PartnerSearchText(const TMySQLRow& p) {
   QString text;
-  for (int c = partner_col::kName; c <= partner_col::kCityId; ++c)
-    text += QLatin1Char(' ') +
-            (c == partner_col::kFlag ? PaymentModeName(IntAt(&p, partner_col::kPayMode)) : TextAt(&p, c));
+  text.reserve(512);
+  for (int c = partner_col::kName; c <= partner_col::kCityId; ++c) {
+    text += QLatin1Char(' ');
+    text += c == partner_col::kFlag ? PaymentModeName(IntAt(&p, partner_col::kPayMode)) : TextAt(&p, c);
+  }
   return text;
 }
 
@@ -49,11 +53,13 @@ void MergePartnerList(TRowList& partners, TRowList& contracts) {
     while (!contracts.empty() && IntAt(contracts.back().get(), contract_col::kClientId) == id) {
       TMySQLRow& contract = *contracts.back();
       for (const QString& tag : ContractTags(contract)) contract.AddTag(tag);
-      text += QLatin1Char(' ') + contract.TagsText();
+      text += QLatin1Char(' ');
+      text += contract.TagsText();
       partner->AdoptLocation(std::move(contracts.back()));
       contracts.pop_back();
     }
-    partner->SearchText = text.isEmpty() ? text : text.toUpper();
+    // Upper-cased in its own buffer.
+    partner->SearchText = std::move(text).toUpper();
   }
   contracts.clear();
 }

@@ -10,8 +10,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -19,12 +21,14 @@
 #include <QTreeWidget>
 
 #include "customers/CityForm.h"
+#include "customers/CustomersWindows.h"
 #include "customers/PartnerRules.h"
 #include "data/PartnerDataObject.h"
 #include "data/clients/PartnerList.h"
 #include "tests/data/PartnerFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/ui/MemoryUserValues.h"
+#include "ui/MainForm.h"
 
 using namespace ledvik;
 
@@ -57,6 +61,15 @@ TEST(PartnerRules, DurationsAndStates) {
   EXPECT_FALSE(IsValidCityZip("12a"));
   EXPECT_FALSE(IsValidCityZip("1234567890"));
   EXPECT_TRUE(IsValidCityZip("6720"));
+}
+
+TEST(PartnerRules, FreeAddressesKeepTheContractsOwn) {
+  const QList<QPair<QString, QString>> used{
+      {"10.0.0.3", "0.0.0.0"}, {"10.0.0.4", "10.0.0.5"}, {"10.0.0.9", ""}, {"10.0.0.20", "10.0.0.21"}};
+  const QStringList candidates{"10.0.0.10", "10.0.0.9", "10.0.0.3", "10.0.0.4", "10.0.0.5", "10.0.0.21"};
+  EXPECT_EQ(FreeAddresses(candidates, used, "10.0.0.9", "10.0.0.21"),
+            (QStringList{"10.0.0.9", "10.0.0.10", "10.0.0.21"}));
+  EXPECT_EQ(FreeAddresses(candidates, used, "", ""), QStringList{"10.0.0.10"});
 }
 
 class PartnersFormTest : public test::PartnerTest {
@@ -285,6 +298,196 @@ TEST_F(PartnersFormTest, ContractPageRulesAndTheRefusedSecondSave) {
   EXPECT_EQ(w->PageControl1->currentWidget(), w->tsList);
 }
 
+TEST_F(PartnersFormTest, ContractRowsRunAcrossTheListAndDeletedPartnersAreGrey) {
+  db->Exec(QStringLiteral("UPDATE locations SET billing_omit = 1 WHERE location_id = %1").arg(annaContract));
+  db->Exec(QStringLiteral("UPDATE clients SET client_status = 'deleted' WHERE id = %1").arg(bela));
+  auto w = Window(true);
+  w->chkShowDeleted->setChecked(true);
+  w->LoadList();
+  ASSERT_EQ(w->FRows.size(), 2u);
+  w->btnOpenAll->click();
+  QApplication::processEvents();
+  QAbstractItemModel* model = w->vsList->model();
+  const QModelIndex annaNode = model->index(0, 0), belaNode = model->index(1, 0);
+  ASSERT_TRUE(w->vsList->isExpanded(annaNode));
+  EXPECT_TRUE(w->vsList->isFirstColumnSpanned(0, annaNode));
+  EXPECT_EQ(w->GetCellText(w->RowOfNode(model->index(0, 0, annaNode)), 1), " ");
+
+  const QImage list = w->vsList->viewport()->grab().toImage();
+  const auto pixels = [&](const QModelIndex& node, const std::function<bool(QColor)>& test) {
+    int count = 0;
+    const QRect rect = w->vsList->visualRect(node.siblingAtColumn(0)).united(
+        w->vsList->visualRect(node.siblingAtColumn(3))).intersected(list.rect());
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+      for (int x = rect.left(); x <= rect.right(); ++x) count += test(list.pixelColor(x, y)) ? 1 : 0;
+    return count;
+  };
+  const auto dark = [](QColor c) { return c.red() < 60 && c.green() < 60 && c.blue() < 60; };
+  const auto red = [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+  const auto grey = [](QColor c) { return c.red() == 128 && c.green() == 128 && c.blue() == 128; };
+  // The suspended contract's tag in red; the deleted partner in grey, nowhere darker.
+  EXPECT_GT(pixels(model->index(0, 0, annaNode), red), 0);
+  EXPECT_GT(pixels(annaNode, dark), 0);
+  EXPECT_GT(pixels(belaNode, grey), 0);
+  EXPECT_EQ(pixels(belaNode, dark), 0);
+}
+
+TEST_F(PartnersFormTest, TheTechnicalTabShowsNodrelsDataReadOnly) {
+  db->Exec("DELETE FROM ippool");
+  db->Exec("DELETE FROM dev_ant");
+  db->Exec("INSERT INTO ippool (ipp_id, ipp_name, ipp_begin, ipp_end, ipp_type, ipp_next) VALUES "
+           "(1, 'Statikus', '10.0.0.1', '10.0.0.4', 'ST', '0'), (2, 'Dinamikus', '10.1.0.1', '10.1.0.254', 'DY', '0')");
+  db->Exec("INSERT INTO nas (id, description, status, d_network) VALUES (5, 'Torony', 'active', '10.2.0.0/30')");
+  db->Exec("INSERT INTO dev_radio (radio_id, name, wisp) VALUES (1, 'Ubiquiti', 0)");
+  db->Exec("INSERT INTO devices (device_id, dmac_address, radio_id, status) VALUES (7, 'AA:BB:CC:00:00:01', 1, 'installed')");
+  db->Exec("INSERT INTO dev_ant (ant_id, name, status) VALUES (3, 'Szektor', 'ok')");
+  const int other = Location(bela, "2024002");
+  db->Exec(QStringLiteral("UPDATE locations SET ip_address = '10.0.0.2', mgmt_ip_address = '10.2.0.2' "
+                          "WHERE location_id = %1").arg(other));
+  db->Exec(QStringLiteral("UPDATE locations SET ip_address = '10.0.0.3', nas_id = 5, ldevice_id = 7, ant_id = 3, "
+                          "mgmt_ip_address = '10.2.0.1', access_type = 'pppoe', dmac_address = '', "
+                          "connection_type = 'ethernet2' WHERE location_id = %1").arg(annaContract));
+  auto w = Window(true);
+  w->LoadList();
+  const QModelIndex annaNode = w->vsList->model()->index(0, 0);
+  w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0, annaNode));
+  w->miEditItemClick();
+  ASSERT_EQ(w->FCurrentLocationId, annaContract);
+  const auto items = [](QComboBox* c) {
+    QStringList texts;
+    for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
+    return texts;
+  };
+  EXPECT_EQ(w->cbCtrKind->currentText(), "Statikus");
+  EXPECT_EQ(items(w->cbCtrIPAddress), (QStringList{"10.0.0.1", "10.0.0.3", "10.0.0.4"}));
+  EXPECT_EQ(w->cbCtrIPAddress->currentText(), "10.0.0.3");
+  EXPECT_EQ(items(w->cbCtrIPPool), QStringList{"Dinamikus"});
+  EXPECT_EQ(items(w->cbCtrWACL), (QStringList{"Roaming", "Torony"}));
+  EXPECT_EQ(w->cbCtrWACL->currentText(), "Torony");
+  EXPECT_EQ(w->cbCtrPPPNas->currentText(), "Roaming");
+  EXPECT_EQ(w->cbCtrDevice->currentText(), "AA:BB:CC:00:00:01 [Ubiquiti]");
+  EXPECT_EQ(items(w->cbCtrDeviceIP), (QStringList{"10.2.0.1", "10.2.0.3"}));  // less the other contract's
+  EXPECT_EQ(w->cbAntenna->currentText(), "Szektor");
+  EXPECT_EQ(w->cbCtrConnection->currentText(), "Menedzselt ethernet");
+  EXPECT_EQ(w->cbDHCP->currentText(), "PPPoE");
+  EXPECT_EQ(w->edMacAddress->text(), "00:00:00:00:00:00");
+  for (QWidget* c : std::initializer_list<QWidget*>{w->cbCtrKind, w->cbCtrIPAddress, w->cbCtrDevice, w->cbCtrWACL,
+                                                    w->edMacAddress, w->chkCtrForwarding, w->cbAntenna})
+    EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+}
+
+TEST_F(PartnersFormTest, ADraggedPartnerRaisesTheOpenGroupSettlement) {
+  TMainForm::ClearRegistrations();
+  RegisterCustomersWindows();
+  TMainForm::RegisterWindow("miCsoportosKiegyenlites", [](TMainForm&, bool) -> QWidget* { return new QWidget; });
+  {
+    TMainForm main;
+    main.FHandler = std::move(handler);
+    main.show();
+    auto* partners = qobject_cast<TPartnersForm*>(main.ShowWorkWindow("miPartnerek"));
+    ASSERT_NE(partners, nullptr);
+    ASSERT_TRUE(partners->FDropTarget);
+    EXPECT_EQ(partners->FDropTarget(), nullptr);  // no settlement open: nothing to raise
+    QWidget* settlement = main.ShowWorkWindow("miCsoportosKiegyenlites");
+    EXPECT_EQ(partners->FDropTarget(), settlement);
+  }
+  TMainForm::ClearRegistrations();
+}
+
+// Opens Anna's contract on the contracts page.
+void OpenContract(TPartnersForm& w) {
+  w.LoadList();
+  const QModelIndex annaNode = w.vsList->model()->index(0, 0);
+  w.vsList->setCurrentIndex(w.vsList->model()->index(0, 0, annaNode));
+  w.miEditItemClick();
+}
+
+TEST_F(PartnersFormTest, DiscountsAreCheckedAgainstThePackageAndSavedWithTheContract) {
+  db->Exec("INSERT INTO package_type (package_id, package_name, duration, price) VALUES (3, 'Net', 12, 5000)");
+  db->Exec(QStringLiteral("UPDATE locations SET package_id = 3, ctr_duration = 12 WHERE location_id = %1")
+               .arg(annaContract));
+  auto w = Window(true);
+  OpenContract(*w);
+  ASSERT_EQ(w->FCurrentLocationId, annaContract);
+  w->pgCtr->setCurrentWidget(w->TabSheet1);
+  EXPECT_EQ(w->PackageMonthlyFee(), 5000);
+  // Two lines of 60 %: the save is refused with the month's total.
+  for (int i = 0; i < 2; ++i) {
+    w->miNewDiscountClick();
+    w->cbDiscountKind->setCurrentIndex(1);
+    w->edDiscountValue->setText("60");
+  }
+  ASSERT_EQ(w->FDiscounts.size(), 2u);
+  EXPECT_TRUE(w->FDiscountsChanged);
+  EXPECT_EQ(w->FDiscounts[1].FUnit, 1);
+  EXPECT_EQ(w->FDiscounts[1].FValue, 60);
+  w->btnSaveCtr3->click();
+  EXPECT_TRUE(boxes.Texts().last().contains("meghaladja a díjcsomagét (6000 Ft)")) << boxes.Texts().last().toStdString();
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_location_discounts"), "0");
+  // A fixed-fee line is in forints only; with 40 % the lines pass and are stored.
+  w->cbDiscountLength->setCurrentIndex(2);
+  EXPECT_EQ(w->cbDiscountKind->count(), 1);
+  EXPECT_EQ(w->FDiscounts[1].FUnit, 0);
+  EXPECT_EQ(w->FDiscounts[1].FKind, "F");
+  w->btnSaveCtr3->click();
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(discount_flag, discount_type, discount_value) ORDER BY discount_id) "
+                   "FROM inv_location_discounts"),
+            "Tprecent60.00,Fft60.00");
+  EXPECT_FALSE(w->FDiscountsChanged);
+  ASSERT_EQ(w->lbDiscounts->count(), 2);
+
+  // Deleting a line acts at once.
+  w->lbDiscounts->setCurrentRow(1);
+  boxes.Script({true});
+  w->miDeleteDiscountClick();
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_location_discounts"), "1");
+  EXPECT_EQ(w->lbDiscounts->count(), 1);
+}
+
+TEST_F(PartnersFormTest, MailboxesOfTheContract) {
+  db->Exec("DELETE FROM domain");
+  db->Exec("INSERT INTO domain (domain_name) VALUES ('x.hu'), ('pelda.hu')");
+  const int other = Location(bela, "2024002");
+  db->Exec(QStringLiteral("INSERT INTO email (location_id, email_address, email_pass, active) VALUES "
+                          "(%1, 'axb@x.hu', 'titok', 1)").arg(other));
+  auto w = Window(true);
+  OpenContract(*w);
+  w->pgCtr->setCurrentWidget(w->TabSheet3);
+  ASSERT_EQ(w->cbDomain->count(), 2);
+  EXPECT_EQ(w->lbEmail->count(), 0);
+
+  // Another account's address is refused; "a_b" does not clash with "axb".
+  w->miAddEmailClick();
+  EXPECT_TRUE(w->edEmail->isEnabled());
+  w->edEmail->setText("axb");
+  w->cbDomain->setCurrentIndex(w->cbDomain->findText("x.hu"));
+  w->btnEmailPassGen->click();
+  const QString password = w->edEmailPassword->text();
+  EXPECT_EQ(password.size(), 8);
+  EXPECT_EQ(w->edEmailPassword->echoMode(), QLineEdit::Password);
+  w->btnSaveEmailClick();
+  EXPECT_EQ(boxes.Texts().last(), "Ez az email cím már létezik!");
+  w->edEmail->setText("a_b");
+  w->chkRedirection->setChecked(true);
+  w->edRedirection->setText("nincs-pont@hu");
+  w->btnSaveEmailClick();
+  EXPECT_EQ(boxes.Texts().last(), "Adjon meg címet, hova szeretne átirányítani!");
+  w->edRedirection->setText("Anna.Kiss@Pelda.HU");
+  w->btnSaveEmailClick();
+  const QString id = Scalar("SELECT email_id FROM email WHERE email_address = 'a_b@x.hu'");
+  ASSERT_FALSE(id.isEmpty());
+  EXPECT_EQ(Scalar("SELECT email_pass FROM email WHERE email_id = " + id), password);
+  EXPECT_EQ(Scalar("SELECT rcpt FROM aliases WHERE alias = 'a_b@x.hu'"), "Anna.Kiss@Pelda.HU");
+  EXPECT_TRUE(agent.Notices().contains("email " + id));
+  ASSERT_EQ(w->lbEmail->count(), 1);
+
+  // Saved again unchanged but for the forwarding switched off: its own address is fine, the alias goes.
+  w->lbEmail->setCurrentRow(0);
+  w->chkRedirection->setChecked(false);
+  w->btnSaveEmailClick();
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM aliases WHERE alias = 'a_b@x.hu'"), "0");
+}
+
 TEST_F(PartnersFormTest, CitiesWindowAndTheNewCityDialog) {
   TCityForm w(*handler, true);
   w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -340,7 +543,7 @@ TEST_F(PartnersFormTest, Screenshots) {
                           "(%1, 0, 1), (%2, 1, 3), (%3, 3, 1)").arg(anna).arg(bela).arg(company));
   auto w = Window(true);
   w->LoadList();
-  w->vsList->expandAll();
+  w->btnOpenAll->click();
   QApplication::processEvents();
   w->grab().save(dir + "/partners-list.png");
   w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0));

@@ -1,0 +1,265 @@
+// The contracts page's mailbox tab: the contract's e-mail accounts on the
+// mail system's tables. An account is written when it is saved, and its
+// change notice goes out only after a save that succeeded.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/MessageBoxes.h"
+#include "core/ProgramLogs.h"
+#include "core/TextUtils.h"
+#include "core/db/RowAccess.h"
+#include "customers/FormWidgets.h"
+#include "customers/PartnersForm.h"
+#include "data/MySQLHandler.h"
+
+namespace ledvik {
+
+namespace {
+
+using customers::Named;
+
+bool IsForwardingAddress(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("^[A-Z0-9._%+-]+@[A-Z0-9.-]+\\.[A-Z]{2,4}$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  return pattern.match(text).hasMatch();
+}
+
+void Warn(const QString& text, QWidget* focus) {
+  ShowWarningMessage(text);
+  if (focus && focus->isEnabled() && focus->isVisible()) focus->setFocus();
+}
+
+}  // namespace
+
+void TPartnersForm::BuildMailboxesTab() {
+  TabSheet3 = Named(new QWidget, "TabSheet3");
+  auto* layout = new QHBoxLayout(TabSheet3);
+  lbEmail = Named(new QListWidget(TabSheet3), "lbEmail");
+  miAddEmail =
+      customers::ListAction(lbEmail, QStringLiteral("Új e-mail cím felvétele..."), "miAddEmail", Qt::Key_Insert);
+  miDelEmail = customers::ListAction(lbEmail, QStringLiteral("E-mail cím törlése"), "miDelEmail", Qt::Key_Delete);
+  layout->addWidget(lbEmail, 1);
+
+  auto* right = new QVBoxLayout;
+  layout->addLayout(right, 1);
+  right->addWidget(new QLabel(QStringLiteral("E-mail cím adatai:"), TabSheet3));
+  auto* grid = new QGridLayout;
+  right->addLayout(grid);
+  auto* address = new QHBoxLayout;
+  edEmail = Named(new QLineEdit(TabSheet3), "edEmail");
+  cbDomain = Named(new QComboBox(TabSheet3), "cbDomain");
+  address->addWidget(edEmail, 1);
+  address->addWidget(new QLabel(QStringLiteral("@"), TabSheet3));
+  address->addWidget(cbDomain, 1);
+  grid->addLayout(address, 0, 0, 1, 2);
+  chkEmailActive = Named(new QCheckBox(QStringLiteral("Aktív"), TabSheet3), "chkEmailActive");
+  grid->addWidget(chkEmailActive, 1, 0, 1, 2);
+  chkRedirection = Named(new QCheckBox(QStringLiteral("Átirányítva ide:"), TabSheet3), "chkRedirection");
+  edRedirection = Named(new QLineEdit(TabSheet3), "edRedirection");
+  grid->addWidget(chkRedirection, 2, 0);
+  grid->addWidget(edRedirection, 2, 1);
+  lEmailPassword = new QLabel(QStringLiteral("Jelszó:"), TabSheet3);
+  edEmailPassword = Named(new QLineEdit(TabSheet3), "edEmailPassword");
+  edEmailPassword->setEchoMode(QLineEdit::Password);
+  chkShowEmailPassword = Named(new QCheckBox(QStringLiteral("Mutat"), TabSheet3), "chkShowEmailPassword");
+  btnEmailPassGen = Named(new QPushButton(QStringLiteral("Jelszó generálása"), TabSheet3), "btnEmailPassGen");
+  auto* password = new QHBoxLayout;
+  password->addWidget(edEmailPassword, 1);
+  password->addWidget(chkShowEmailPassword);
+  password->addWidget(btnEmailPassGen);
+  grid->addWidget(lEmailPassword, 3, 0);
+  grid->addLayout(password, 3, 1);
+  lEmail = new QLabel(QStringLiteral("Megjegyzés:"), TabSheet3);
+  meEmail = Named(new QPlainTextEdit(TabSheet3), "meEmail");
+  meEmail->setMaximumHeight(70);
+  grid->addWidget(lEmail, 4, 0);
+  grid->addWidget(meEmail, 4, 1);
+  right->addStretch();
+  customers::SaveCancelRow(right, TabSheet3, btnSaveEmail, "btnSaveEmail", btnCancelEmail, "btnCancelEmail");
+  pgCtr->addTab(TabSheet3, QStringLiteral("E-mail címek"));
+
+  const auto changed = [this] {
+    if (!FMailboxLoading) FMailboxChanged = true;
+  };
+  connect(edEmail, &QLineEdit::textChanged, this, changed);
+  connect(cbDomain, &QComboBox::currentIndexChanged, this, changed);
+  connect(chkEmailActive, &QCheckBox::toggled, this, changed);
+  connect(chkRedirection, &QCheckBox::toggled, this, changed);
+  connect(edRedirection, &QLineEdit::textChanged, this, changed);
+  connect(edEmailPassword, &QLineEdit::textChanged, this, changed);
+  connect(meEmail, &QPlainTextEdit::textChanged, this, changed);
+  connect(chkShowEmailPassword, &QCheckBox::toggled, this, [this](bool shown) {
+    edEmailPassword->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+  });
+  connect(btnEmailPassGen, &QPushButton::clicked, this, [this] { edEmailPassword->setText(RandomPassword(8)); });
+  connect(lbEmail, &QListWidget::currentRowChanged, this, [this] { lbEmailClick(); });
+  connect(miAddEmail, &QAction::triggered, this, &TPartnersForm::miAddEmailClick);
+  connect(miDelEmail, &QAction::triggered, this, &TPartnersForm::miDelEmailClick);
+  connect(btnSaveEmail, &QPushButton::clicked, this, &TPartnersForm::btnSaveEmailClick);
+  connect(btnCancelEmail, &QPushButton::clicked, this, &TPartnersForm::btnCancelEmailClick);
+  // Shown: the domains and the accounts read afresh; left: unsaved changes dropped.
+  connect(pgCtr, &QTabWidget::currentChanged, this, [this] {
+    if (pgCtr->currentWidget() == TabSheet3) {
+      QStringList domains;
+      {
+        const QSignalBlocker block(cbDomain);
+        cbDomain->clear();
+        if (FHandler.LoadMailDomains(domains)) cbDomain->addItems(domains);
+      }
+      LoadMailboxList();
+    } else if (FMailboxChanged) {
+      btnCancelEmailClick();
+    }
+  });
+  tEmailControls = Named(new QTimer(this), "tEmailControls");
+  tEmailControls->setInterval(100);
+  connect(tEmailControls, &QTimer::timeout, this, &TPartnersForm::tEmailControlsTimer);
+  tEmailControls->start();
+}
+
+void TPartnersForm::LoadMailboxList() {
+  {
+    const QSignalBlocker block(lbEmail);
+    lbEmail->clear();
+  }
+  FMailboxes.clear();
+  TRowList rows;
+  if (FCurrentLocationId > 0 && FHandler.LoadMailboxes(&rows, FCurrentLocationId))
+    for (const auto& row : rows) {
+      const TMySQLRow* r = row.get();
+      TEmailObj mailbox;
+      mailbox.FId = IntAt(r, 0);
+      mailbox.FAddress = TextAt(r, 1);
+      mailbox.FPassword = TextAt(r, 2);
+      mailbox.FComment = TextAt(r, 3);
+      mailbox.FActive = IntAt(r, 4) == 1;
+      mailbox.FForward = TextAt(r, 5);
+      FMailboxes.push_back(mailbox);
+      const QSignalBlocker block(lbEmail);
+      lbEmail->addItem(mailbox.FAddress);
+    }
+  lbEmailClick();
+}
+
+void TPartnersForm::lbEmailClick() {
+  FMailboxLoading = true;
+  const int index = lbEmail->currentRow();
+  if (index < 0 || index >= int(FMailboxes.size())) {
+    edEmail->clear();
+    edEmailPassword->clear();
+    edRedirection->clear();
+    cbDomain->setCurrentIndex(-1);
+    chkEmailActive->setChecked(false);
+    chkRedirection->setChecked(false);
+    meEmail->clear();
+  } else {
+    const TEmailObj& mailbox = FMailboxes[size_t(index)];
+    const int at = mailbox.FAddress.indexOf(u'@');
+    edEmail->setText(at < 0 ? mailbox.FAddress : mailbox.FAddress.left(at));
+    cbDomain->setCurrentIndex(at < 0 ? -1 : cbDomain->findText(mailbox.FAddress.mid(at + 1)));
+    edEmailPassword->setText(mailbox.FPassword);
+    chkEmailActive->setChecked(mailbox.FActive);
+    chkRedirection->setChecked(!mailbox.FForward.isEmpty());
+    edRedirection->setText(mailbox.FForward);
+    meEmail->setPlainText(mailbox.FComment);
+  }
+  FMailboxLoading = false;
+  FMailboxChanged = false;
+}
+
+void TPartnersForm::tEmailControlsTimer() {
+  const bool on = lbEmail->count() > 0 && lbEmail->currentRow() >= 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{chkEmailActive, chkRedirection, edEmail, cbDomain, lEmailPassword,
+                                                    edEmailPassword, chkShowEmailPassword, btnEmailPassGen, lEmail,
+                                                    meEmail})
+    if (w->isEnabled() != on) w->setEnabled(on);
+  const bool forward = on && chkRedirection->isChecked();
+  if (edRedirection->isEnabled() != forward) edRedirection->setEnabled(forward);
+  const bool save = FMailboxChanged && FEditable;
+  for (QPushButton* b : {btnSaveEmail, btnCancelEmail})
+    if (b->isEnabled() != save) b->setEnabled(save);
+}
+
+void TPartnersForm::miAddEmailClick() {
+  if (FCurrentLocationId < 0) {
+    ShowErrorMessage(QStringLiteral("Válasszon ki szerződést!"));
+    return;
+  }
+  TEmailObj mailbox;
+  mailbox.FId = -1;
+  mailbox.FAddress = QStringLiteral("új cím");
+  mailbox.FActive = true;
+  FMailboxes.push_back(mailbox);
+  {
+    const QSignalBlocker block(lbEmail);
+    lbEmail->addItem(mailbox.FAddress);
+    lbEmail->setCurrentRow(lbEmail->count() - 1);
+  }
+  lbEmailClick();
+  tEmailControlsTimer();
+  if (edEmail->isEnabled()) edEmail->setFocus();
+  FMailboxChanged = true;
+}
+
+void TPartnersForm::btnSaveEmailClick() {
+  if (FCurrentLocationId < 0) {
+    ShowErrorMessage(QStringLiteral("Válasszon ki szerződést!"));
+    return;
+  }
+  const int index = lbEmail->currentRow();
+  if (index < 0 || index >= int(FMailboxes.size())) return;
+  if (edEmail->text().isEmpty()) return Warn(QStringLiteral("Adjon meg e-mail címet!"), edEmail);
+  if (cbDomain->currentIndex() < 0) return Warn(QStringLiteral("Adjon meg domain-t az e-mail címhez!"), cbDomain);
+  if (chkRedirection->isChecked() && !IsForwardingAddress(edRedirection->text()))
+    return Warn(QStringLiteral("Adjon meg címet, hova szeretne átirányítani!"), edRedirection);
+  TEmailObj mailbox = FMailboxes[size_t(index)];
+  const QString address = edEmail->text() + u'@' + cbDomain->currentText();
+  if (FHandler.IsMailAddressTaken(address, mailbox.FId))
+    return Warn(QStringLiteral("Ez az email cím már létezik!"), edEmail);
+  mailbox.FAddress = address;
+  mailbox.FActive = chkEmailActive->isChecked();
+  mailbox.FForward = chkRedirection->isChecked() ? edRedirection->text() : QString();
+  mailbox.FPassword = edEmailPassword->text();
+  mailbox.FComment = meEmail->toPlainText();
+  const bool saved = mailbox.FId < 0 ? FHandler.AddMailbox(FCurrentLocationId, mailbox)
+                                     : FHandler.UpdateMailbox(FCurrentLocationId, mailbox);
+  if (!saved) {
+    ShowErrorMessage(QStringLiteral("Sikertelen volt az e-mail cím mentése!") + QStringLiteral("\r\n") +
+                     FHandler.Connection().LastError());
+    return;
+  }
+  FHandler.NotifyChange(QStringLiteral("email ") + QString::number(mailbox.FId));
+  AddAppLog(QStringLiteral("location email saved"), 2);
+  LoadMailboxList();
+  if (lbEmail->isEnabled()) lbEmail->setFocus();
+}
+
+void TPartnersForm::btnCancelEmailClick() {
+  {
+    const QSignalBlocker block(lbEmail);
+    lbEmail->setCurrentRow(-1);
+  }
+  LoadMailboxList();
+}
+
+void TPartnersForm::miDelEmailClick() {
+  const int index = lbEmail->currentRow();
+  if (lbEmail->count() == 0 || index < 0 || index >= int(FMailboxes.size())) return;
+  const TEmailObj& mailbox = FMailboxes[size_t(index)];
+  if (!AskYesNo(QStringLiteral("Biztosan törli ezt az e-mail címet: ") + mailbox.FAddress + u'?')) return;
+  if (mailbox.FId > 0 && !FHandler.DeleteMailbox(FCurrentLocationId, mailbox.FId))
+    ShowErrorMessage(QStringLiteral("Sikertelen volt az e-mail cím törlése!"));
+  LoadMailboxList();
+}
+
+}  // namespace ledvik
