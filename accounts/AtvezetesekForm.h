@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/db/MySQLConnection.h"
+#include "data/payments/TransferList.h"
 #include "ui/NormalForm.h"
 #include "ui/models/RowTableModel.h"
 #include "ui/models/RowTableProxy.h"
@@ -35,14 +36,6 @@ struct TAtvezetesDragObject {
   QMimeData* ToMimeData() const;
   static std::optional<TAtvezetesDragObject> FromMimeData(const QMimeData* data);
 };
-
-// Columns of the rows LoadList reads.
-namespace transfer_col {
-enum : int {
-  kClientName = 0, kSourceNumber = 1, kTransferId = 2, kAmount = 3, kDate = 4, kUser = 5, kUsedBy = 6,
-  kPaymentId = 7, kClientId = 8, kSourceInvoiceId = 9, kComment = 10, kUsedByNumber = 11,
-};
-}
 
 class TAtvezetesekForm : public TAncientNormalForm {
   Q_OBJECT

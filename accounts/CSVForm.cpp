@@ -37,6 +37,7 @@
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "data/MySQLHandler.h"
+#include "data/payments/PaymentFileImport.h"
 #include "ui/FileDialogs.h"
 #include "ui/FormPlacement.h"
 #include "ui/ListHeader.h"
@@ -70,21 +71,6 @@ QString RemarkText(const TCSVRecord& row) {
 }
 
 QColor Colour(const TRgb& c) { return QColor(c.r, c.g, c.b); }
-
-// The lines of a file in the single-byte code page of the files.
-QStringList FileLines(const QByteArray& bytes) {
-  QStringList lines;
-  for (const QByteArray& l : StatementLines(bytes)) lines << FromCp1250(l);
-  return lines;
-}
-
-QByteArray ReadWhole(const QString& path, bool& ok) {
-  QFile f(path);
-  ok = f.open(QIODevice::ReadOnly);
-  return ok ? f.readAll() : QByteArray();
-}
-
-QString DotDate(const QDate& date) { return date.isValid() ? date.toString(QStringLiteral("yyyy.MM.dd")) : QString(); }
 
 }  // namespace
 
@@ -608,16 +594,15 @@ void TCSVForm::btnOpenClick() {
   if (!FileGiven(edCSVFile)) return;
   vsList->setContextMenuPolicy(Qt::NoContextMenu);
   FPopup = nullptr;
-  bool ok = false;
-  const QStringList lines = FileLines(ReadWhole(edCSVFile->text().trimmed(), ok));
-  if (lines.size() < 2) {
+  TCSVRecordList rows;
+  if (!ImportPaymentCsv(FHandler, edCSVFile->text().trimmed(),
+                        {edBefizAzonPos->value(), edBefizNevPos->value(), edBefizCimPos->value(), edBefizSumPos->value()},
+                        rows)) {
     ShowErrorMessage(QStringLiteral("A megadott fájlban nincsenek befizetésre vonatkozó adatok!"));
     return;
   }
   ResetRows();
-  FRows = ReadPaymentCsv(lines, {edBefizAzonPos->value(), edBefizNevPos->value(), edBefizCimPos->value(),
-                                 edBefizSumPos->value()});
-  for (auto& row : FRows) FHandler.ResolvePaymentReference(*row);
+  FRows = std::move(rows);
   ShowRows();
 }
 
@@ -652,47 +637,8 @@ void TCSVForm::LoadPekFiles() {
 }
 
 void TCSVForm::ReadPekFile(const QString& path) {
-  bool ok = false;
-  QList<QByteArray> lines = StatementLines(ReadWhole(path, ok));
-  if (!ok) {
+  if (!ImportPekFile(FHandler, path, FRows, FMatchedCount, FReadCount, FMatchedTotal, FReadTotal))
     ShowErrorMessage(QStringLiteral("A fájl nem olvasható: ") + path);
-    return;
-  }
-  while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
-  const bool today = FHandler.Settings().GetSetting(QStringLiteral("SzolgCHQToday")).AsInteger() == 1;
-  auto add = [&](const TPekLine& pek, const QString& uniqueId) {
-    auto row = std::make_unique<TCSVRecord>(pek.reference, QString(), pek.amount);
-    row->FDate = today ? QDate::currentDate() : pek.date;
-    row->FUniqueId = uniqueId;
-    FHandler.ResolvePaymentReference(*row);
-    // An impossible date reads as date 0, as every unset date does; the row
-    // has no text as read (rejecting its match leaves no remark).
-    row->FRemark = QStringLiteral("Befizetve: ") + DotDate(row->FDate.isValid() ? row->FDate : DateZero());
-    if (row->FInvoiceId > 0) {
-      ++FMatchedCount;
-      FMatchedTotal += pek.amount;
-    }
-    FRows.push_back(std::move(row));
-  };
-  if (lines.size() == 1) {
-    const TPekLine pek = ReadPekLine(lines.front());
-    ++FReadCount;
-    FReadTotal += pek.amount;
-    add(pek, QString());
-    return;
-  }
-  for (int i = 1; i < lines.size(); ++i) {
-    const TPekLine pek = ReadPekLine(lines[i]);
-    const QString id = QStringLiteral("P") + pek.transactionId;
-    FReadTotal += pek.amount;
-    ++FReadCount;
-    bool recorded = false;
-    if (!FHandler.IsPaymentIdRecorded(id, recorded))
-      // The recording checks the id again inside its transaction: shown, never booked twice.
-      Log(QStringLiteral("PEK: earlier payments not readable: ") + FHandler.Connection().LastError());
-    if (recorded) continue;
-    add(pek, id);
-  }
 }
 
 void TCSVForm::ReportBadLines(const QList<TBadStatementLine>& lines) {

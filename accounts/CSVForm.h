@@ -3,9 +3,9 @@
 // rows, each matched to an invoice where possible, corrected by the operator
 // (popup menus, an invoice or a client dropped on a row) and recorded in one
 // run. Each tab is one source; changing the tab discards what was loaded.
-// The window reads the generic CSV and the postal notices itself and leaves
-// the bank statements and direct-debit answers to the data handler's
-// readers. A recording says what it booked and names every row it could not
+// The files are read and matched by the data side (the generic CSV and the
+// postal notices by data/payments/PaymentFileImport, the bank statements
+// and direct-debit answers by the data handler's imports). A recording says what it booked and names every row it could not
 // book with the reason, on screen and in the log; it never books a row twice
 // (the data handler checks each row's unique id inside its transaction).
 // The receivables, partners and notifications windows are reached through

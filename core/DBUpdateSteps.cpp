@@ -40,8 +40,8 @@ TSql DecodePaymodeFunction(bool secondForm) {
   return Sql("CREATE FUNCTION %1 DECODE_PAYMODE(kp INT, paymode INT) RETURNS VARCHAR(255) DETERMINISTIC "
              "RETURN CASE WHEN kp = 1 THEN 'készpénz' WHEN paymode = 0 THEN 'átutalás' WHEN paymode = 1 THEN 'csekk' "
              "WHEN paymode = 2 THEN 'készpénz' WHEN paymode = 3 THEN 'csop. besz' %2 ELSE NULL END",
-             {TSql(secondForm ? "" : "IF NOT EXISTS"),
-              TSql(secondForm ? "WHEN paymode = 6 THEN 'kompenzáció' WHEN paymode = 7 THEN 'összevezetés'"
+             {TSql::Trusted(secondForm ? "" : "IF NOT EXISTS"),
+              TSql::Trusted(secondForm ? "WHEN paymode = 6 THEN 'kompenzáció' WHEN paymode = 7 THEN 'összevezetés'"
                               : "WHEN paymode = 6 THEN 'összevezetés'")});
 }
 
@@ -77,7 +77,7 @@ constexpr const char* kTulfizTrigger =
 void TDBUpdates::AddColumns(const char* table, std::initializer_list<const char*> definitions) {
   QStringList adds;
   for (const char* d : definitions) adds << QStringLiteral("ADD COLUMN IF NOT EXISTS ") + QLatin1String(d);
-  Exec(Sql("ALTER TABLE %1 %2", {TSql(table), TSql(adds.join(QStringLiteral(", ")))}));
+  Exec(Sql("ALTER TABLE %1 %2", {TSql::Trusted(table), TSql::Trusted(adds.join(QStringLiteral(", ")))}));
 }
 
 // TMySQLConnection::EnsureIndex for several columns of one table: one look at
@@ -85,7 +85,7 @@ void TDBUpdates::AddColumns(const char* table, std::initializer_list<const char*
 // for some 150 indexes, and each ALTER costs a table-definition write).
 void TDBUpdates::Indexes(const char* table, std::initializer_list<const char*> columns) {
   const QString name = QLatin1String(table);
-  auto rows = FConnection.Select(Sql("SHOW INDEX FROM %1", {TSql(name)}));
+  auto rows = FConnection.Select(Sql("SHOW INDEX FROM %1", {TSql::Trusted(name)}));
   if (!rows) return;  // no such table: there is nothing to index
   QStringList indexed;
   for (int i = 0; i < rows->RowCount(); ++i)
@@ -98,7 +98,7 @@ void TDBUpdates::Indexes(const char* table, std::initializer_list<const char*> c
     indexed << column;
     adds << QStringLiteral("ADD INDEX (") + column + u')';
   }
-  if (!adds.isEmpty()) Exec(Sql("ALTER TABLE %1 %2", {TSql(name), TSql(adds.join(QStringLiteral(", ")))}));
+  if (!adds.isEmpty()) Exec(Sql("ALTER TABLE %1 %2", {TSql::Trusted(name), TSql::Trusted(adds.join(QStringLiteral(", ")))}));
 }
 
 void TDBUpdates::TextColumn(const char* table, const char* column, const char* definition) {
@@ -108,7 +108,7 @@ void TDBUpdates::TextColumn(const char* table, const char* column, const char* d
   if (!rows || rows->RowCount() == 0) return;  // no such table or column: nothing to change
   const QString type = rows->GetRow(0)->GetField(0)->AsString();
   if (type == u"text" || type == u"mediumtext" || type == u"longtext") return;
-  Exec(Sql("ALTER TABLE %1 MODIFY %2 %3", {TSql(table), TSql(column), TSql(definition)}));
+  Exec(Sql("ALTER TABLE %1 MODIFY %2 %3", {TSql::Trusted(table), TSql::Trusted(column), TSql::Trusted(definition)}));
 }
 
 void TDBUpdates::DefaultSetting(const QString& name, const QString& value) {
@@ -118,7 +118,7 @@ void TDBUpdates::DefaultSetting(const QString& name, const QString& value) {
 void TDBUpdates::FillInvoiceNumberTexts(const QString& onlyTypes) {
   const TSql prefix("IF(inv_type = 1, 'P', IF(inv_type = 2, 'K', ''))");
   const TSql where = onlyTypes.isEmpty() ? TSql("company_id = 0")
-                                         : Sql("company_id = 0 AND inv_type IN (%1)", {TSql(onlyTypes)});
+                                         : Sql("company_id = 0 AND inv_type IN (%1)", {TSql::Trusted(onlyTypes)});
   Exec(Sql("UPDATE inv_main_header SET szamlaszam = CONCAT(%1, YEAR(keltdatum), '/', LPAD(inv_nr, 6, '0')) "
            "WHERE %2 AND szamlaszam = ''",
            {prefix, where}));
@@ -141,7 +141,7 @@ void TDBUpdates::Update1() {
        "grp_id INT, status INT, befizdatum DATE, sorszam INT)");
   AddColumns("inv_csop_befiz_items", {"last_code VARCHAR(18) DEFAULT NULL"});
   Exec("CREATE TABLE IF NOT EXISTS cib_ignore (id INT NOT NULL PRIMARY KEY auto_increment, unique_id varchar(20))");
-  Exec(SqlResource(QStringLiteral("ledvik_logs.sql")));
+  Exec(TSql::Trusted(SqlResource(QStringLiteral("ledvik_logs.sql"))));
   Exec("CREATE TABLE IF NOT EXISTS inv_cache_extra_items (id int not null PRIMARY KEY AUTO_INCREMENT, "
        "name char(255) default '' not null, price FLOAT(9,2), afakulcs int default 0 not null, "
        "kod char(10) default '' not null, mertekegyseg char(20) default '' not null, flag int default 0 not null)");
@@ -324,7 +324,7 @@ void TDBUpdates::Update5() {
 
 void TDBUpdates::Update6() {
   for (const auto& [table, column] : kMoneyColumns)
-    Exec(Sql("ALTER TABLE %1 MODIFY %2 FLOAT(9,2)", {TSql(table), TSql(column)}));
+    Exec(Sql("ALTER TABLE %1 MODIFY %2 FLOAT(9,2)", {TSql::Trusted(table), TSql::Trusted(column)}));
   Exec("CREATE TABLE IF NOT EXISTS inv_user_settings (id INT NOT NULL PRIMARY KEY auto_increment, "
        "user_id INT NOT NULL DEFAULT 0, section VARCHAR(200) NOT NULL DEFAULT '', param VARCHAR(200) NOT NULL DEFAULT '', "
        "value TEXT NOT NULL DEFAULT '')");
@@ -486,7 +486,7 @@ void TDBUpdates::Update22() {
 
 void TDBUpdates::Update23() {
   Exec(DecodePaymodeFunction(false));
-  auto answer = FConnection.Select(QStringLiteral("SELECT DECODE_PAYMODE(0,0)"));
+  auto answer = FConnection.Select("SELECT DECODE_PAYMODE(0,0)");
   if (answer && answer->RowCount() > 0 && answer->GetRow(0)->GetField(0)->AsString() == QStringLiteral("átutalás")) {
     AddColumns("inv_main_befizetes", {"szamlaszam VARCHAR(100) NOT NULL DEFAULT ''"});
     return;
@@ -548,11 +548,11 @@ void TDBUpdates::Update27() {
       "tulfiz_id INT NOT NULL DEFAULT 0, value INT NOT NULL DEFAULT 0, "
       "status ENUM('marked', 'inprogress', 'done', 'delete') NOT NULL DEFAULT 'marked', "
       "last_mod_user INT NOT NULL DEFAULT 0, last_date DATETIME NOT NULL DEFAULT '0000-00-00 00:00:00'";
-  Exec(Sql("CREATE TABLE IF NOT EXISTS tulfiz_jovairas (id INT NOT NULL PRIMARY KEY auto_increment, %1)", {TSql(credit)}));
+  Exec(Sql("CREATE TABLE IF NOT EXISTS tulfiz_jovairas (id INT NOT NULL PRIMARY KEY auto_increment, %1)", {TSql::Trusted(credit)}));
   Indexes("tulfiz_jovairas", {"tulfiz_id", "last_mod_user", "last_date", "status"});
   Exec(Sql("CREATE TABLE IF NOT EXISTS tulfiz_jovairas2 (id2 INT NOT NULL PRIMARY KEY auto_increment, "
            "id INT NOT NULL DEFAULT 0, %1)",
-           {TSql(credit)}));
+           {TSql::Trusted(credit)}));
   Indexes("tulfiz_jovairas2", {"tulfiz_id", "last_mod_user", "last_date", "status", "id"});
   Exec("DROP TRIGGER IF EXISTS tulfiz_jovairas_BUPD");
   Exec(kTulfizTrigger);
@@ -578,7 +578,7 @@ void TDBUpdates::Update27() {
              {"menny_ertek VARCHAR(50) NOT NULL DEFAULT ''", "menny_mertek VARCHAR(50) NOT NULL DEFAULT ''"});
   AddColumns("inv_main_header", {"creation_time DATETIME NOT NULL DEFAULT '0000-00-00 00:00:00'"});
   for (const auto& [table, column] : kMoneyColumns)
-    Exec(Sql("ALTER TABLE %1 MODIFY %2 FLOAT(12,2)", {TSql(table), TSql(column)}));
+    Exec(Sql("ALTER TABLE %1 MODIFY %2 FLOAT(12,2)", {TSql::Trusted(table), TSql::Trusted(column)}));
   AddColumns("package_type", {"suspend_price FLOAT(12,2)"});
   AddColumns("inv_main_header", {"kerekites FLOAT(12,2)"});
   AddColumns("inv_cache_items", {"menny_str VARCHAR(50) NOT NULL DEFAULT ''", "egys_str VARCHAR(50) NOT NULL DEFAULT ''"});
@@ -629,7 +629,7 @@ void TDBUpdates::Update32() {
   Indexes("inv_main_trans", {"szla_id", "befiz_id", "trans_id_out", "trans_user_id", "trans_status"});
   for (const char* table : {"tulfiz_jovairas", "tulfiz_jovairas2"})
     Exec(Sql("ALTER TABLE %1 MODIFY kind ENUM('atutalas', 'bizonylat', 'atvezetes') NOT NULL DEFAULT 'atutalas'",
-             {TSql(table)}));
+             {TSql::Trusted(table)}));
   AddColumns("inv_cache", {"additional_comment TEXT NOT NULL DEFAULT ''"});
   AddColumns("inv_main_header", {"additional_comment TEXT NOT NULL DEFAULT ''"});
 }

@@ -24,7 +24,7 @@ constexpr const char* kInvoiceWithExtra =
 
 TSql SettingIntExpr(const char* name, const char* fallback = "0") {
   return Sql("COALESCE((SELECT MAX(CAST(param_value AS SIGNED)) FROM settings WHERE param_name = %1), %2)",
-             {SqlText(QString::fromLatin1(name)), TSql(fallback)});
+             {SqlText(QString::fromLatin1(name)), TSql::Trusted(fallback)});
 }
 
 // The columns shared by the overdue views, grouped per contract or per payer.
@@ -41,11 +41,11 @@ TSql OverdueColumns() {
 TSql OverdueFrom(bool contractRowRequired) {
   return Sql("%1 %2 JOIN locations l ON l.location_id = imh.location_id "
              "LEFT JOIN clients c ON c.id = imh.befiz_azon LEFT JOIN city_db cd ON cd.city_id = c.city_id",
-             {TSql(kInvoiceWithExtra), TSql(contractRowRequired ? "" : "LEFT")});
+             {TSql::Trusted(kInvoiceWithExtra), TSql::Trusted(contractRowRequired ? "" : "LEFT")});
 }
 
 TSql OpenNonCorrection() {
-  return Sql("%1 AND imh.korrekcios = 0 AND imh.sum - ime.payed_in > 0", {TSql(kLiveInvoices)});
+  return Sql("%1 AND imh.korrekcios = 0 AND imh.sum - ime.payed_in > 0", {TSql::Trusted(kLiveInvoices)});
 }
 
 TSql OverdueLimit() { return Sql("HAVING SUM(imh.sum - ime.payed_in) > %1", {SettingIntExpr("notice_outdate_limit")}); }
@@ -201,7 +201,7 @@ bool TDBUpdates::HasColumn(const QString& table, const QString& column) {
          count > 0;
 }
 
-int TDBUpdates::QueryRowCount(const QString& query) {
+int TDBUpdates::QueryRowCount(const TSql& query) {
   auto rows = FConnection.Select(query);
   return rows ? rows->RowCount() : 0;
 }
@@ -222,7 +222,7 @@ void TDBUpdates::CreateIspViews() {
 }
 
 void TDBUpdates::ApplyTavszamlaText() {
-  auto rows = FConnection.Select(QStringLiteral("SELECT param_value FROM settings WHERE param_name = 'tavszamla_text'"));
+  auto rows = FConnection.Select("SELECT param_value FROM settings WHERE param_name = 'tavszamla_text'");
   if (rows && rows->RowCount() > 0) {
     // An older copy wrote the text quoted.
     FTavszamlaText = DequotedText(rows->GetRow(0)->GetField(0)->AsString());
@@ -241,8 +241,8 @@ int TDBUpdates::NewExtraItemId(int afakulcs) {
 }
 
 void TDBUpdates::EnsureSpecialExtraItems() {
-  auto present = FConnection.Select(QStringLiteral(
-      "SELECT DISTINCT flag FROM inv_cache_extra_items WHERE flag IN (2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)"));
+  auto present = FConnection.Select(
+      "SELECT DISTINCT flag FROM inv_cache_extra_items WHERE flag IN (2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)");
   if (!present) return;  // no catalogue table: nothing to complete
   QList<int> have;
   for (int i = 0; i < present->RowCount(); ++i) have << present->GetRow(i)->GetField(0)->AsInteger();
@@ -263,7 +263,7 @@ void TDBUpdates::EnsureSpecialExtraItems() {
 
 int TDBUpdates::GetInvoiceYear() {
   int year = -1;
-  (void)FConnection.SelectInt(year, QStringLiteral("SELECT param_value FROM settings WHERE param_name = 'inv_year'"));  // -1 unread
+  (void)FConnection.SelectInt(year, "SELECT param_value FROM settings WHERE param_name = 'inv_year'");  // -1 unread
   return year;
 }
 
@@ -351,7 +351,7 @@ QString GetProgramVersion() { return VersionText() + QStringLiteral(".0"); }
 
 QString GetDatabaseVersion(TMySQLConnection& connection) {
   if (!connection.Connected()) return QStringLiteral("1.0.0");
-  auto rows = connection.Select(QStringLiteral("SELECT param_value FROM settings WHERE param_name = 'ledvik_version'"));
+  auto rows = connection.Select("SELECT param_value FROM settings WHERE param_name = 'ledvik_version'");
   if (!rows || rows->RowCount() == 0) return QStringLiteral("1.0.0");
   return rows->GetRow(0)->GetField(0)->AsString();
 }
@@ -380,7 +380,7 @@ void StoreProgramVersion(TMySQLConnection& connection, const QString& version) {
   if (!connection.Connected()) return;
   // The version is written again at every start; the two go together.
   TTransaction tx(connection);
-  if (tx.Ok() && connection.Execute(QStringLiteral("DELETE FROM settings WHERE param_name = 'ledvik_version'")) &&
+  if (tx.Ok() && connection.Execute("DELETE FROM settings WHERE param_name = 'ledvik_version'") &&
       connection.Execute(Sql("INSERT INTO settings (param_name, param_value) VALUES ('ledvik_version', %1)",
                              {SqlText(version)})))
     (void)tx.Commit();  // a refused commit has rolled back and is logged

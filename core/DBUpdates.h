@@ -49,7 +49,7 @@ class TDBUpdates {
   // Asked of the server's catalogue, so a missing column is no failed
   // statement in the log; false also when the catalogue cannot be read.
   bool HasColumn(const QString& table, const QString& column);
-  int QueryRowCount(const QString& query);
+  int QueryRowCount(const TSql& query);
 
   void CreateViews();
   void CreateIspViews();  // the two views that restrict lists to one provider

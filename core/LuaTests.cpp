@@ -94,7 +94,7 @@ int TLuaTestFuncs::select(lua_State* state) {
   FParams.Load(state);
   FResults.Reset(state);
   TRowList rows;
-  const bool ok = FConnection && FConnection->SelectRows(&rows, TSql(FParams.Arg(0).toString()));
+  const bool ok = FConnection && FConnection->SelectRows(&rows, TSql::Trusted(FParams.Arg(0).toString()));
   int fields = 0;
   for (const auto& row : rows) fields += row->FieldCount();
   // Rows of any size: the stack grows first, and one that cannot answers failure.
@@ -111,7 +111,7 @@ int TLuaTestFuncs::select(lua_State* state) {
 int TLuaTestFuncs::query_nores(lua_State* state) {
   FParams.Load(state);
   FResults.Reset(state);
-  const bool ok = FConnection && FConnection->ExecuteScript(TSql(FParams.Arg(0).toString()));
+  const bool ok = FConnection && FConnection->ExecuteScript(TSql::Trusted(FParams.Arg(0).toString()));
   FResults.PushInteger(state, ok ? 1 : 0);
   return FResults.FCount;
 }

@@ -77,14 +77,14 @@ void TMySQLHandlerCore::Disconnect() {
 TRowList TMySQLHandlerCore::LoginRows(const QString& userName, const QString& password, bool hashed) {
   // Days since a moment: whole days between its Unix time and now.
   auto days = [](const char* column) {
-    return Sql("FLOOR((UNIX_TIMESTAMP(NOW()) - UNIX_TIMESTAMP(%1)) / (3600 * 24))", {TSql(column)});
+    return Sql("FLOOR((UNIX_TIMESTAMP(NOW()) - UNIX_TIMESTAMP(%1)) / (3600 * 24))", {TSql::Trusted(column)});
   };
   TSql sql = Sql("SELECT u.username, %1, g.group_rights, u.user_id, u.fullname, u.login_reject_counter, "
                  "%2, IF(MAX(e.agree_date) IS NULL OR MAX(e.agree_date) = 0, 0, 1), %3 "
                  "FROM users u LEFT JOIN groups g ON g.group_id = u.group_id "
                  "LEFT JOIN users_eula_agreement e ON e.user_id = u.user_id "
                  "WHERE u.username = %4 AND u.status = 'active'",
-                 {TSql(hashed ? "u.encrypt_password" : "u.password"), days("u.last_logged_in"),
+                 {TSql::Trusted(hashed ? "u.encrypt_password" : "u.password"), days("u.last_logged_in"),
                   days("u.login_password_validation"), SqlText(userName)});
   if (!hashed) sql += Sql(" AND BINARY u.password = BINARY %1", {SqlSecret(password)});
   sql += " GROUP BY u.user_id ORDER BY u.user_id";

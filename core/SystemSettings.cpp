@@ -174,7 +174,7 @@ void TSystemSettings::Load() {
       if (FServerCharCode == QLatin1String("utf8")) conn->SwitchSessionToLatin2();
     }
     if (auto data = conn->Select(
-            Sql("SELECT param_name, param_value FROM settings WHERE param_name IN (%1) ORDER BY id", {TSql(KeyListSQL())}))) {
+            Sql("SELECT param_name, param_value FROM settings WHERE param_name IN (%1) ORDER BY id", {TSql::Trusted(KeyListSQL())}))) {
       for (const auto& row : data->Rows()) {
         TSettingElement* e = Find(FSettings, row->GetField(0)->AsString());
         if (!e || e->LoadedFromTable()) continue;  // the first row of a key counts

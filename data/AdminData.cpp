@@ -252,7 +252,7 @@ bool TAdminData::DeleteAllInvoices() {
       "TRUNCATE client_logs",
   };
   for (const char* statement : statements)
-    if (!Execute(QString::fromLatin1(statement))) return false;
+    if (!Execute(TSql(statement))) return false;
   return ResetLockedCounters(Connection(), {TCounter::Invoice, TCounter::PayIn, TCounter::PayOut});
 }
 

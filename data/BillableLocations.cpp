@@ -47,7 +47,7 @@ TSql GroupCondition(int group) {
 
 // A per-run table's name: a program constant and a number, nothing else.
 TSql TableName(const char* kind, int code) {
-  return TSql(QLatin1String("inv_gen_") + QLatin1String(kind) + u'_' + QString::number(code));
+  return TSql::Trusted(QLatin1String("inv_gen_") + QLatin1String(kind) + u'_' + QString::number(code));
 }
 
 // Lookups of the selection, built once per run.
@@ -151,7 +151,7 @@ bool TBillableLocations::LoadInvoicedContractPeriods(TRowList& rows, bool previo
   const auto touches = [&](const char* t) {
     return Sql("((%1.item_start BETWEEN %2 AND %3) OR (%1.item_end BETWEEN %2 AND %3) OR "
                "(%1.item_start < %2 AND %1.item_end > %3))",
-               {TSql(t), SqlDate(FirstOfMonth(month)), SqlDate(LastOfMonth(month))});
+               {TSql::Trusted(t), SqlDate(FirstOfMonth(month)), SqlDate(LastOfMonth(month))});
   };
   return BillingRead(
       *this,

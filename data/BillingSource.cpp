@@ -55,7 +55,7 @@ struct TRange {
 // join looks rows up by a key of the materialized rows instead of comparing
 // every contract with every row (locations_opts has no index of ours).
 TSql OptionsOf(const TSql& keys, const char* columns) {
-  return Sql("(SELECT DISTINCT id, location_id, %1 FROM locations_opts WHERE location_id %2)", {TSql(columns), keys});
+  return Sql("(SELECT DISTINCT id, location_id, %1 FROM locations_opts WHERE location_id %2)", {TSql::Trusted(columns), keys});
 }
 
 // Each read's one statement. keys is the condition on its key column ("= 5"
@@ -247,7 +247,7 @@ bool TLiveBillingSource::Read(TBillingRead read, int key, TRowRefs& rows) {
     if (FirstRowOnly(read) && rows.size() > 1) rows.resize(1);
     return true;
   }
-  const TSql statement = ReadSql(read, keys, FHandler.Settings()) + TSql(FirstRowOnly(read) ? " LIMIT 1" : "");
+  const TSql statement = ReadSql(read, keys, FHandler.Settings()) + TSql::Trusted(FirstRowOnly(read) ? " LIMIT 1" : "");
   return Keep(slot, FHandler.Connection().Select(statement), rows);
 }
 

@@ -161,7 +161,7 @@ int TClientData::NewClient() {
 }
 
 int TClientData::NextClientPid(int clientId) {
-  const QString next = QStringLiteral("SELECT GREATEST(IFNULL(MAX(pid), 0) + 1, 1) FROM clients");
+  const TSql next("SELECT GREATEST(IFNULL(MAX(pid), 0) + 1, 1) FROM clients");
   int pid = -1;
   if (clientId <= 0) return QueryInt(pid, next) ? pid : -1;
   // Drawn and stored under one lock: a second operator drawing meanwhile

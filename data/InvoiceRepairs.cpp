@@ -59,7 +59,7 @@ bool TInvoiceRepairs::LoadStornoCandidates(const QList<int>& ids, std::vector<TS
   if (!FInvoices.QueryList(&rows, Sql("SELECT inv_id, %1 AS szla FROM inv_main_header WHERE inv_id IN (%2) "
                                       "AND inv_type = 0 AND storno = 0 AND korrekcios = 0 AND korrekciozott = 0 "
                                       "AND stornozott = 0 ORDER BY 2",
-                                      {TSql(kNumberText), SqlIntList(ids)})))
+                                      {TSql::Trusted(kNumberText), SqlIntList(ids)})))
     return false;
   for (const auto& r : rows) list.push_back({IntAt(r.get(), 0), TextAt(r.get(), 1)});
   return true;
@@ -68,7 +68,7 @@ bool TInvoiceRepairs::LoadStornoCandidates(const QList<int>& ids, std::vector<TS
 QString TInvoiceRepairs::InvoiceNumberText(int invoiceId) {
   TRowList rows;
   if (!FInvoices.QueryList(&rows, Sql("SELECT %1 FROM inv_main_header WHERE inv_id = %2",
-                                      {TSql(kNumberText), invoiceId})) ||
+                                      {TSql::Trusted(kNumberText), invoiceId})) ||
       rows.empty())
     return QString();
   return TextAt(rows.front().get(), 0);

@@ -92,7 +92,7 @@ bool TNetworkData::LoadUsers(TRowList* list, bool all, bool invoicingOnly) {
   return Connection().SelectObjects(list, TSql("SELECT u.user_id, u.username, '' AS password, u.email, u.fullname, u.rights, "
                               "u.comment, '' AS vpass, u.status, u.ros FROM users u "
                               "LEFT JOIN groups g ON g.group_id = u.group_id") +
-                             (conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(" AND ")) +
+                             TSql::Trusted(conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(" AND ")) +
                              " ORDER BY u.username");
 }
 

@@ -15,7 +15,7 @@ TSql SupportTestPart(const char* serialCondition) {
              "AND ih.storno = 0 AND ih.stornozott = 0 AND ih.korrekcios = 0 AND ih.korrekciozott = 0 AND ih.einvoice = 0 "
              "    AND ih.inv_id NOT IN (SELECT inv_id FROM tp_print_invs) AND ih.pu_rendezendo > 0 AND ih.paymode = 1 "
              "AND %1   ORDER BY rand() LIMIT 5 )",
-             {TSql(serialCondition)});
+             {TSql::Trusted(serialCondition)});
 }
 
 }  // namespace
@@ -59,6 +59,28 @@ bool TNyomdaData::PairCompanies(int userId, int& groups) {
   if (!tx.Commit()) return false;
   groups = int(pairs.size());
   return true;
+}
+
+QString SummaryGroupSampleQuery() {
+  return QStringLiteral(
+      "SELECT tpp.tp_print_id\n"
+      "FROM tp_print tpp\n"
+      "LEFT JOIN tp_print_invs tpi ON tpi.tp_print_id = tpp.tp_print_id\n"
+      "INNER JOIN inv_main_header imh ON imh.inv_id = tpi.inv_id\n"
+      "  AND imh.keltdatum >= '2017-05-15 00:00:00'\n"
+      "WHERE imh.paymode < 0 AND tpp.paymode = 0\n"
+      "GROUP BY tpp.tp_print_id;");
+}
+
+bool TNyomdaData::ReadPreparation(const TNyomdaQueryOptions& options, TRowList& rows) {
+  return FConnection.SelectRows(&rows, PreparationQuery(options));
+}
+
+bool TNyomdaData::PrintHouseUserOf(int userId, int& printUserId) {
+  const bool read = FConnection.SelectInt(
+      printUserId, Sql("SELECT print_user_id FROM inv_nyomda_users WHERE flags = 1 AND user_id = %1 LIMIT 1", {userId}));
+  printUserId = qMax(printUserId, 0);
+  return read;
 }
 
 TSql TNyomdaData::PreparationQuery(const TNyomdaQueryOptions& o) {

@@ -11,11 +11,15 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 #include "core/db/Sql.h"
 
 namespace ledvik {
 
 class TMySQLConnection;
+class TMySQLRow;
 
 // Which invoices a preparation walks.
 enum class TNyomdaRunKind { Ordinary, TriplePlay, SupportTest };
@@ -46,6 +50,10 @@ struct TNyomdaGroupEntry {
 // The automatic invoicing user, whose new summary groups the printing house prints.
 inline constexpr int kAutomaticInvoicingUserId = 78;
 
+// The statement the regeneration's query box starts with: the cheque-paid
+// summary groups whose invoices are transfer-paid since the change of rule.
+QString SummaryGroupSampleQuery();
+
 class TNyomdaData {
  public:
   explicit TNyomdaData(TMySQLConnection& connection) : FConnection(connection) {}
@@ -61,6 +69,12 @@ class TNyomdaData {
 
   // The preparation's statement (the rows it walks).
   static TSql PreparationQuery(const TNyomdaQueryOptions& options);
+  // The rows it walks, in its order.
+  bool ReadPreparation(const TNyomdaQueryOptions& options, std::vector<std::unique_ptr<TMySQLRow>>& rows);
+
+  // The printing-house user an operator prints as (inv_nyomda_users with
+  // flag 1); 0 when the operator has none.
+  bool PrintHouseUserOf(int userId, int& printUserId);
 
   // The unprinted group's rows, the main company's invoice first; none when
   // the group is printed or unknown.

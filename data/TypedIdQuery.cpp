@@ -91,7 +91,7 @@ bool RunTypedIdQuery(TMySQLConnection& connection, const QString& text, QList<in
   while (statement.endsWith(u';')) statement = statement.chopped(1).trimmed();
 
   if (!connection.Execute(TSql("START TRANSACTION READ ONLY"))) return fail(connection.LastError());
-  std::unique_ptr<TMySQLDataSet> rows = connection.Select(TSql(statement));
+  std::unique_ptr<TMySQLDataSet> rows = connection.Select(TSql::Trusted(statement));
   const QString selectError = connection.LastError();
   // Whatever the statement did, the transaction ends undone.
   (void)connection.Execute(TSql("ROLLBACK"));

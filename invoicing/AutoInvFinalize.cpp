@@ -32,10 +32,10 @@
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
-#include "core/db/SqlBuilder.h"
 #include "data/BillingRun.h"
 #include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
+#include "data/invoices/LedgerCodes.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "invoicing/WidgetNames.h"
@@ -279,12 +279,12 @@ void TAutoInvForm::tsPrintShow() {
   FFinalisationAllowed = false;
 
   cbVOIPMonth->clear();
-  TRowList tables;
-  if (FHandler.QueryList(&tables, TSql("SHOW TABLES LIKE 'voip\\_cdr\\_%'")))
-    for (const auto& t : tables) {
+  QStringList tables;
+  if (ListCallRecordTables(FHandler.Connection(), tables))
+    for (const QString& table : tables) {
       int year = 0;
       int month = 0;
-      ParseYYMM(TextAt(t.get(), 0).mid(9), year, month);
+      ParseYYMM(table.mid(9), year, month);
       if (month < 1 || month > 12) continue;
       cbVOIPMonth->addItem(QString::number(2000 + year % 100) + u' ' + QLocale().monthName(month),
                            (year % 100) * 100 + month);

@@ -22,10 +22,9 @@
 #include "core/Numbers.h"
 #include "core/PrintStatus.h"
 #include "core/SystemSettings.h"
-#include "core/db/DbGuards.h"
-#include "core/db/SqlBuilder.h"
 #include "data/Finalize.h"
 #include "data/MySQLHandler.h"
+#include "data/invoices/PendingStorno.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "invoicing/WidgetNames.h"
@@ -181,12 +180,8 @@ TInvoice* TAutoInvForm::SelectedStorno() const {
 }
 
 bool TAutoInvForm::DeletePendingStorno(int webId) {
-  TMySQLConnection& c = FHandler.Connection();
-  TTransaction transaction(c);
-  const bool deleted = transaction.Ok() && c.Execute(Sql("DELETE FROM inv_cache_web WHERE inv_id = %1", {webId})) &&
-                       c.Execute(Sql("DELETE FROM inv_cache_items_web WHERE inv_id = %1", {webId})) &&
-                       transaction.Commit();
-  if (!deleted) Log(QStringLiteral("Pending storno document not deleted: ") + c.LastError());
+  const bool deleted = ledvik::DeletePendingStorno(FHandler.Connection(), webId);
+  if (!deleted) Log(QStringLiteral("Pending storno document not deleted: ") + FHandler.Connection().LastError());
   return deleted;
 }
 
@@ -276,10 +271,7 @@ void TAutoInvForm::miRecalcStornoHeadClick() {
   const TInvoice& pending = *fresh.front();
   const TStornoHead head =
       RecalcStornoHead(pending, FHandler.Settings().GetSetting(QStringLiteral("SzolgCsekkNoRound")).AsInteger() != 0);
-  if (!FHandler.Connection().Execute(Sql("UPDATE inv_cache_web SET sum = %1, pu_rendezendo = %2, sumtext = %3, "
-                                         "kerekites = %4 WHERE inv_id = %5",
-                                         {int(head.sum), int(head.sum), SqlText(head.sumText), SqlAmount(head.rounding),
-                                          pending.FInvoiceId})))
+  if (!StorePendingStornoHead(FHandler.Connection(), pending.FInvoiceId, head.sum, head.sumText, head.rounding))
     Log(QStringLiteral("Pending storno header not recalculated: ") + FHandler.Connection().LastError());
   LoadPreviewList();
 }

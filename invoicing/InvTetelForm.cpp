@@ -28,9 +28,9 @@
 #include "core/ProgramLogs.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
-#include "core/db/SqlBuilder.h"
 #include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
+#include "data/invoices/LedgerCodes.h"
 #include "invoicing/WidgetNames.h"
 #include "ui/FormPlacement.h"
 #include "ui/UserValues.h"
@@ -401,13 +401,9 @@ void TInvTetelForm::LoadCatalogue() {
   }
   cbFokonyviKod->clear();
   cbFokonyviKod->addItem(QStringLiteral("Nincs megadva"), 0);
-  std::unique_ptr<TMySQLDataSet> codes = FHandler.Connection().Select(
-      TSql("SELECT id, fokonyvi_kod, description FROM inv_fokonyvi_kodok ORDER BY fokonyvi_kod"));
-  for (int i = 0; codes && i < codes->RowCount(); ++i) {
-    const TMySQLRow* r = codes->GetRow(i);
-    cbFokonyviKod->addItem(r->GetField(1)->AsString() + u' ' + r->GetField(2)->AsString(),
-                           r->GetField(0)->AsInteger());
-  }
+  QList<TLedgerCode> codes;
+  (void)ListLedgerCodes(FHandler.Connection(), codes);  // unread: only "Nincs megadva"
+  for (const TLedgerCode& code : codes) cbFokonyviKod->addItem(code.code + u' ' + code.description, code.id);
   cbFokonyviKod->setCurrentIndex(0);
   FChanged = false;
   FLoading = false;

@@ -356,8 +356,7 @@ void TNyomdaForm::btnPrepareClick() {
   FRows.clear();
   ResetPrintLists();
   FPreparedKind = kind;
-  const TSql query = TNyomdaData::PreparationQuery({kind, cbKind->currentIndex(), cbOrder->currentIndex(), user});
-  if (!FHandler.Connection().SelectRows(&FRows, query)) {
+  if (!FData.ReadPreparation({kind, cbKind->currentIndex(), cbOrder->currentIndex(), user}, FRows)) {
     const QString error = FHandler.Connection().LastError();
     WriteNyomdaLog(QStringLiteral("ERROR: invoices could not be read for prepare: ") + error);
     ShowErrorLines({QStringLiteral("A nyomtatandó számlák listája nem olvasható!"), error});

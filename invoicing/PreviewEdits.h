@@ -1,13 +1,9 @@
 #pragma once
-// The edits of cached invoices made from the preview list: the header (pay
-// mode, invoice mode, dates, period, hidden balance, line discounts), the
-// catalogue and special lines, the two comments, deletes, moves between
-// administrators, one item on every shown invoice and the CSV export.
-// Each edit of one invoice is one unit: a statement that fails rolls the
-// whole edit back, answers false and leaves the connection's error for the
-// caller's message. The caller reloads what changed (the dialogs may have
-// changed the invoice object in memory, so it reloads after a cancel too).
-// Dialogs are run through a runner, so tests can answer them.
+// The edits of cached invoices made from the preview list: the dialogs, the
+// questions and the messages around what data/invoices/CachedInvoiceEdits
+// stores, and the CSV export. The caller reloads what changed (the dialogs
+// may have changed the invoice object in memory, so it reloads after a
+// cancel too). Dialogs are run through a runner, so tests can answer them.
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -17,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/InvoiceCache.h"
+#include "data/invoices/CachedInvoiceEdits.h"
 #include "invoicing/InvoicingDialogs.h"
 
 class QWidget;
@@ -30,39 +26,9 @@ class TMySQLHandler;
 class TInvEditForm;
 struct TPreviewRowContext;
 
-// What the header edit stores, as the edit dialog left it.
-struct TCachedHeaderEdit {
-  int payMode = 0;
-  int invoiceMode = 0;  // 0 normal, 1 remote, 2 e-invoice
-  TCachedInvoiceDates dates;
-  bool showPeriod = true;  // false: "Nincs feltüntetve", both period dates the zero date
-  QDate periodStart, periodEnd;
-  bool hideBalance = false;
-  // value and kind, one per line of the invoice in line order
-  std::vector<std::pair<int, int>> discounts;
-};
-
 // The edit dialog filled from the invoice, and read back after OK.
 void FillInvEditForm(TInvEditForm& form, const TCachedInvoice& invoice);
 TCachedHeaderEdit ReadInvEditForm(const TInvEditForm& form);
-
-bool StoreCachedHeaderEdit(TMySQLHandler& handler, const TCachedInvoice& invoice, const TCachedHeaderEdit& edit);
-// The catalogue lines of the invoice and the special lines given replace the
-// stored ones; the issuer follows the lines; EU partners' lines lose their VAT.
-bool StoreCachedItemEdit(TMySQLHandler& handler, const TCachedInvoice& invoice,
-                         const std::vector<TInvItem*>& specials);
-
-enum class TCachedComment { Accounting, OnInvoice };
-bool StoreCachedComment(TMySQLHandler& handler, int cacheId, TCachedComment kind, const QString& text);
-// Each id one unit, handing back the late fees and one-off items its lines
-// held; answers how many went.
-int DeleteCachedInvoices(TMySQLHandler& handler, const QList<int>& cacheIds, const QString& logLine);
-// All ids or none.
-bool MoveCachedInvoices(TMySQLHandler& handler, const QList<int>& cacheIds, int userId, bool toOwnList);
-// Copies of the lines on every invoice (in memory), the catalogue lines
-// stored; one unit per invoice. Answers the invoices stored whole.
-int AddItemsToCachedInvoices(TMySQLHandler& handler, const std::vector<TCachedInvoice*>& invoices,
-                             const TCachedInvoice& lines);
 
 // The CSV file of the shown rows: a caption line of columns 1 to 16 and one
 // line per row, every field quoted, line breaks in a cell as ",".

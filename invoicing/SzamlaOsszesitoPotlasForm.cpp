@@ -24,15 +24,6 @@ namespace ledvik {
 
 namespace {
 
-const char* const kSampleQuery =
-    "SELECT tpp.tp_print_id\n"
-    "FROM tp_print tpp\n"
-    "LEFT JOIN tp_print_invs tpi ON tpi.tp_print_id = tpp.tp_print_id\n"
-    "INNER JOIN inv_main_header imh ON imh.inv_id = tpi.inv_id\n"
-    "  AND imh.keltdatum >= '2017-05-15 00:00:00'\n"
-    "WHERE imh.paymode < 0 AND tpp.paymode = 0\n"
-    "GROUP BY tpp.tp_print_id;";
-
 QString CountText(int n) {
   return QStringLiteral("Megtalált számlaösszesítők: ") + QString::number(n) + QStringLiteral(" db");
 }
@@ -48,7 +39,7 @@ TSzamlaOsszesitoPotlasForm::TSzamlaOsszesitoPotlasForm(TMySQLHandler& handler, Q
   auto* ql = new QVBoxLayout(query);
   ql->addWidget(new QLabel(QStringLiteral("Megjegyzés: TP_PRINT_ID-ket kell lekérdezni! (TP_PRINTS táblából)"), query));
   meSQL = Named(new QPlainTextEdit(query), "meSQL");
-  meSQL->setPlainText(QString::fromUtf8(kSampleQuery));
+  meSQL->setPlainText(SummaryGroupSampleQuery());
   ql->addWidget(meSQL);
   btnQuery = Named(new QPushButton(QStringLiteral("Lekérdezés"), query), "btnQuery");
   ql->addWidget(btnQuery, 0, Qt::AlignRight);

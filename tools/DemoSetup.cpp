@@ -39,7 +39,7 @@ QString RunScript(TMySQLConnection& connection, const QString& script, const QSt
   const QStringList statements = SplitSqlScript(script);
   if (statements.isEmpty()) return what + QStringLiteral(": nincs utasítás");
   for (const QString& s : statements)
-    if (!connection.Execute(s)) return what + QStringLiteral(": ") + connection.LastError();
+    if (!connection.Execute(TSql::Trusted(s))) return what + QStringLiteral(": ") + connection.LastError();
   return QString();
 }
 

@@ -39,9 +39,9 @@
 #include "core/SqlResources.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
-#include "core/db/SqlBuilder.h"
 #include "data/MySQLHandler.h"
 #include "data/Tetelek.h"
+#include "data/admin/NoticeText.h"
 #include "ui/ReportPictures.h"
 #include "ui/ReportPrinting.h"
 #include "ui/VclCompat.h"
@@ -698,9 +698,8 @@ void TInvSettingsForm::LoadSettings() {
   for (const TSettingField& f : InvSettingsFields()) LoadField(f);
   cbSzolgSuspendKindChange();
   chkTc51CounterUpdate->setChecked(false);
-  auto rows = FHandler.Connection().Select(
-      TSql(QStringLiteral("SELECT param_value FROM settings WHERE param_name = 'tavszamla_text'")));
-  const QString stored = TextAt(FirstRow(rows), 0);
+  QString stored;
+  (void)ReadStoredNoticeText(FHandler.Connection(), stored);  // unread: the program's own text
   meTavszamla->setPlainText(stored.isEmpty() ? TextResource(QStringLiteral("TAVSZAMLAKIALL")) : stored);
   LoadReconnectionFee();
   LoadReminderFee();

@@ -31,10 +31,11 @@
 #include "core/Log.h"
 #include "core/MessageBoxes.h"
 #include "data/MySQLHandler.h"
+#include "data/NyomdaData.h"
+#include "data/invoices/InvoiceSearch.h"
 #include "core/ProgramLogs.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
-#include "core/db/SqlBuilder.h"
 #include "ui/AboutForm.h"
 #include "ui/FormPlacement.h"
 #include "core/LogWriter.h"
@@ -617,22 +618,16 @@ void TMainForm::btnSzamlszamSearchClick() {
   // A failed look-up (a typed text no invoice number can hold among them)
   // finds nothing; the log keeps why.
   const auto logFailure = [this] { Log(QStringLiteral("Invoice search failed: ") + FHandler->Connection().LastError()); };
-  TRowList rows;
-  if (!FHandler->QueryList(&rows, Sql("SELECT inv_nr, keltdatum FROM inv_main_header WHERE inv_type = %1 AND "
-                                      "(CONCAT(YEAR(keltdatum), inv_nr) = %2 OR szamlaszam = %3) LIMIT 1",
-                                      {type, SqlText(joined), SqlText(typed)})))
-    logFailure();
-  if (!rows.empty()) {
-    const QString number = rows[0]->GetField(0)->AsString(), date = rows[0]->GetField(1)->AsString();
-    Log(QStringLiteral("Invoice found: ") + number + QStringLiteral(" ") + date);
-    if (FLocateInvoice) FLocateInvoice(number, type, date);
+  TInvoiceSearchHit hit;
+  if (!FindIssuedInvoice(FHandler->Connection(), type, joined, typed, hit)) logFailure();
+  if (!hit.number.isEmpty()) {
+    Log(QStringLiteral("Invoice found: ") + hit.number + QStringLiteral(" ") + hit.date);
+    if (FLocateInvoice) FLocateInvoice(hit.number, type, hit.date);
     return;
   }
-  rows.clear();
-  if (!FHandler->QueryList(&rows, Sql("SELECT szamlaszam FROM inv_main_header_bejovo WHERE szamlaszam = %1 LIMIT 1",
-                                      {SqlText(joined)})))
-    logFailure();
-  if (!rows.empty()) {
+  bool incoming = false;
+  if (!FindIncomingInvoice(FHandler->Connection(), joined, incoming)) logFailure();
+  if (incoming) {
     Log(QStringLiteral("Incoming invoice found: ") + joined);
     if (FLocateIncoming) FLocateIncoming(joined);
     return;
@@ -807,10 +802,7 @@ void TMainForm::LoadPrintHouseUser() {
   TSystemSettings& s = FHandler->Settings();
   if (s.UserId() <= 0) return;
   int id = 0;
-  if (FHandler->QueryInt(id, Sql("SELECT print_user_id FROM inv_nyomda_users WHERE flags = 1 AND user_id = %1 LIMIT 1",
-                                 {s.UserId()})) &&
-      id > 0)
-    s.SetPrintHouseUser(id);
+  if (TNyomdaData(FHandler->Connection()).PrintHouseUserOf(s.UserId(), id) && id > 0) s.SetPrintHouseUser(id);
 }
 
 // ---------------------------------------------------------------- typed input and closing

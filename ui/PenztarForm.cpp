@@ -9,8 +9,7 @@
 
 #include "core/MessageBoxes.h"
 #include "core/SystemSettings.h"
-#include "core/db/MySQLConnection.h"
-#include "core/db/SqlBuilder.h"
+#include "data/admin/CashDesks.h"
 
 namespace ledvik {
 
@@ -48,21 +47,17 @@ TPenztarForm::TPenztarForm(TMySQLConnection* connection, TSystemSettings* settin
 
 QList<QPair<int, QString>> TPenztarForm::ReadCashDesks() {
   QList<QPair<int, QString>> desks;
-  if (!FConnection) return desks;
-  std::unique_ptr<TMySQLDataSet> rows = FConnection->Select("SELECT id, name FROM inv_penztarak ORDER BY name");
-  if (!rows) return desks;
-  for (int i = 0; i < rows->RowCount(); ++i)
-    desks.append({rows->GetRow(i)->GetField(0)->AsInteger(), rows->GetRow(i)->GetField(1)->AsString()});
+  QList<TCashDesk> read;
+  if (!FConnection || !TCashDesks(*FConnection).List(read)) return desks;
+  for (const TCashDesk& desk : read) desks.append({desk.id, desk.name});
   return desks;
 }
 
 bool TPenztarForm::ReadCashDesk(int id, QString& code, QString& name) {
-  if (!FConnection) return false;
-  std::unique_ptr<TMySQLDataSet> rows =
-      FConnection->Select(Sql("SELECT fkkod, name FROM inv_penztarak WHERE id = %1", {id}));
-  if (!rows || rows->RowCount() == 0) return false;
-  code = rows->GetRow(0)->GetField(0)->AsString();
-  name = rows->GetRow(0)->GetField(1)->AsString();
+  TCashDesk desk;
+  if (!FConnection || !TCashDesks(*FConnection).ById(id, desk)) return false;
+  code = desk.ledgerCode;
+  name = desk.name;
   return true;
 }
 

@@ -23,13 +23,14 @@
 #include "core/Log.h"
 #include "core/MessageBoxes.h"
 #include "data/MySQLHandler.h"
+#include "data/admin/CashDesks.h"
+#include "data/admin/ServerMaintenance.h"
 #include "core/ProgramLogs.h"
 #include "core/ReportTemplateStore.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
 #include "core/Vocabulary.h"
 #include "core/db/ClientLibrary.h"
-#include "core/db/SqlBuilder.h"
 #include "core/net/TAgentClient.h"
 #include "core/net/TPLinkConnection.h"
 #include "ui/AboutForm.h"
@@ -244,13 +245,10 @@ int TMainForm::FormCreate(const QStringList& arguments) {
   // Maintenance: the server's clock decides how long it still runs.
   if (settings.GetSetting(QStringLiteral("maintenance_active")).AsBoolean() &&
       !settings.GetSetting(QStringLiteral("maintenance_time")).IsEmpty()) {
-    TRowList rows;
     // Unread, no maintenance window is known and the gate stays open.
-    (void)FHandler->QueryList(&rows, "SELECT CAST(UNIX_TIMESTAMP(NOW()) AS SIGNED) - CAST(UNIX_TIMESTAMP(t.param_value) AS SIGNED) - 60 * "
-                               "(SELECT CAST(d.param_value AS SIGNED) FROM settings d WHERE d.param_name = "
-                               "'maintenance_duration') FROM settings t WHERE t.param_name = 'maintenance_time'");
-    bool ok = false;
-    const qint64 sinceEnd = rows.empty() ? -1 : rows[0]->GetField(0)->AsString().toLongLong(&ok);
+    const std::optional<long long> read = SecondsSinceMaintenanceEnd(FHandler->Connection());
+    const bool ok = read.has_value();
+    const qint64 sinceEnd = read.value_or(-1);
     if (!ok || sinceEnd < 0) {
       const qint64 left = ok ? -sinceEnd : 60;
       const qint64 minutes = qMax<qint64>(1, RoundHalfEven(static_cast<double>(left) / 60.0));
@@ -278,19 +276,15 @@ int TMainForm::FormCreate(const QStringList& arguments) {
     TPenztarForm desks(&FHandler->Connection(), &settings, this);
     if (desks.lbPenztar->count() > 0) {
       QString code = FCashDeskSwitch;
-      TRowList own;
       // Neither read books anything: whatever they cannot find, the operator picks.
-      (void)FHandler->QueryList(&own, Sql("SELECT p.code FROM inv_penztarak p JOIN users u ON u.penztar = p.id "
-                                          "WHERE u.user_id = %1 LIMIT 1",
-                                          {settings.UserId()}));
-      if (!own.empty()) code = own[0]->GetField(0)->AsString();
-      TRowList desk;
-      if (!code.isEmpty())
-        (void)FHandler->QueryList(&desk, Sql("SELECT name, fkkod FROM inv_penztarak WHERE code = %1 LIMIT 1",
-                                             {SqlText(code)}));
-      if (!desk.empty()) {
-        settings.FCashDeskCode = desk[0]->GetField(1)->AsString();
-        settings.FCashDeskName = desk[0]->GetField(0)->AsString();
+      TCashDesks cashDesks(FHandler->Connection());
+      QString own;
+      if (cashDesks.CodeOfUser(settings.UserId(), own)) code = own;
+      TCashDesk desk;
+      const bool found = !code.isEmpty() && cashDesks.ByCode(code, desk);
+      if (found) {
+        settings.FCashDeskCode = desk.ledgerCode;
+        settings.FCashDeskName = desk.name;
       } else if (ProgramEndRequested() || desks.exec() != QDialog::Accepted) {
         return ProgramEndRequested() ? RequestedExitCode() : 1;
       }

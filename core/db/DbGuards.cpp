@@ -88,7 +88,7 @@ TTableLock::TTableLock(TMySQLConnection& connection, TLockedTable table) : FConn
     FConnection.NoteError(QStringLiteral("ERROR: table lock refused: a transaction is open or autocommit is off"));
     return;
   }
-  FHeld = !FConnection.Locking() || FConnection.Execute(TSql(LockStatement(table)));
+  FHeld = !FConnection.Locking() || FConnection.Execute(TSql::Trusted(LockStatement(table)));
 }
 
 TTableLock::~TTableLock() {

@@ -871,7 +871,7 @@ int TMySQLConnection::InsertGetId(const TSql& insert, const TSql& idQuery) {
   }
   // Finished under a label: such an insert is not audited and leaves
   // LastInsertId alone.
-  FinishQuery(TSql(QStringLiteral("Get unique ID")), insert.Redact(error));
+  FinishQuery(TSql::Trusted(QStringLiteral("Get unique ID")), insert.Redact(error));
   if (!error.isEmpty()) return -1;
   if (generated != 0) return static_cast<int>(generated);
   // The caller's id query answers only for an insert that generated no id:
@@ -916,20 +916,20 @@ bool TMySQLConnection::TestConnection() {
 
 bool TMySQLConnection::EnsureIndex(const QString& table, const QString& column) {
   Log(QStringLiteral("Searching for index exists on field: %1.%2").arg(table, column));
-  std::unique_ptr<TMySQLDataSet> rows = Select(QStringLiteral("SHOW INDEX FROM ") + table);
+  std::unique_ptr<TMySQLDataSet> rows = Select(Sql("SHOW INDEX FROM %1", {TSql::Trusted(table)}));
   if (!rows) return false;
   for (int i = 0; i < rows->RowCount(); ++i) {
     TMySQLField* f = rows->GetRow(i)->GetField(4);
     if (f && f->AsString().compare(column, Qt::CaseInsensitive) == 0) return true;
   }
   // The names are the schema steps' own constants, never typed text.
-  return Execute(Sql("ALTER TABLE %1 ADD INDEX (%2)", {TSql(table), TSql(column)}));
+  return Execute(Sql("ALTER TABLE %1 ADD INDEX (%2)", {TSql::Trusted(table), TSql::Trusted(column)}));
 }
 
 void TMySQLConnection::SwitchSessionToLatin2() {
   for (const char* s : {"SET NAMES latin2", "SET CHARACTER_SET utf8", "SET character_set_client = latin2",
                         "SET character_set_results = latin2", "SET collation_connection = latin2_hungarian_ci"})
-    (void)Execute(TSql(s));  // a refused switch leaves the server's set, and the log says so
+    (void)Execute(TSql::Trusted(s));  // a refused switch leaves the server's set, and the log says so
 }
 
 }  // namespace ledvik

@@ -1,8 +1,10 @@
 #pragma once
 // A statement as the connection sends it: its text, a twin of the text with
 // every secret masked (the only form that reaches the log and the audit
-// table), and the error of a statement the builder refused to make. Program
-// constants convert from plain text; values go in through Sql() (SqlBuilder.h).
+// table), and the error of a statement the builder refused to make. A string
+// literal converts; a text the program builds itself (a column list, a
+// fragment of its own constants) is made a statement only by Trusted(), so a
+// search lists every one; values go in through Sql() (SqlBuilder.h).
 #include <QString>
 #include <QStringList>
 
@@ -11,9 +13,14 @@ namespace ledvik {
 class TSql {
  public:
   TSql() = default;
-  TSql(const QString& text) : text_(text), shown_(text) {}  // NOLINT: plain SQL converts
-  TSql(const char* text) : TSql(QString::fromUtf8(text)) {}  // NOLINT
+  // A statement or part written out in the source, or a constant of it.
+  TSql(const char* text) : TSql(QString::fromUtf8(text), 0) {}  // NOLINT: literals convert
   TSql(const QString& text, const QString& shown) : text_(text), shown_(shown) {}
+  // A text the program built from its own constants, never from a value.
+  static TSql Trusted(const QString& text) { return TSql(text, 0); }
+  // The older spelling of Trusted, never implicit; the units that still
+  // use it move to Trusted.
+  explicit TSql(const QString& text) : TSql(text, 0) {}
   // A secret literal: the statement carries it, the twin shows '***'.
   static TSql Secret(const QString& literal, const QStringList& forms) {
     TSql s(literal, QStringLiteral("'***'"));
@@ -49,12 +56,10 @@ class TSql {
     return *this;
   }
   friend TSql operator+(TSql a, const TSql& b) { return a += b; }
-  friend TSql operator+(TSql a, const QString& b) { return a += TSql(b); }
-  friend TSql operator+(TSql a, const char* b) { return a += TSql(b); }
-  friend TSql operator+(const QString& a, const TSql& b) { return TSql(a) += b; }
-  friend TSql operator+(const char* a, const TSql& b) { return TSql(a) += b; }
 
  private:
+  TSql(const QString& text, int) : text_(text), shown_(text) {}
+
   QString text_;
   QString shown_;
   QStringList secrets_;

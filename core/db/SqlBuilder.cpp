@@ -160,7 +160,7 @@ class TSqlBuilder {
         return TSql::Refused(QStringLiteral("SQL: a(z) %") + QString::number(number) +
                              QStringLiteral(" helyén nincs érték: ") + pattern.left(200));
       used[number - 1] = true;
-      out += TSql(plain);
+      out += TSql::Trusted(plain);
       plain.clear();
       const TSqlValue& v = *args[number - 1];
       const TSql part = Render(v, pattern, i);
@@ -168,7 +168,7 @@ class TSqlBuilder {
       out += part;
       i += length - 1;
     }
-    out += TSql(plain);
+    out += TSql::Trusted(plain);
     for (size_t k = 0; k < used.size(); ++k)
       if (!used[k])
         return TSql::Refused(QStringLiteral("SQL: a(z) ") + QString::number(k + 1) +
@@ -184,7 +184,7 @@ class TSqlBuilder {
           (column.isEmpty() ? QStringLiteral("A szöveg") : QStringLiteral("A(z) \"%1\" mező szövege").arg(column)) +
           QStringLiteral(" olyan karaktert tartalmaz, amelyet az adatbázis nem tud tárolni: ") + value.left(80));
     }
-    return TSql(Literal(EscapeSqlText(value)));
+    return TSql::Trusted(Literal(EscapeSqlText(value)));
   }
 
   static TSql Render(const TSqlValue& v, const QString& pattern, int at) {
@@ -198,15 +198,15 @@ class TSqlBuilder {
                                                          "adatbázis nem tud tárolni"));
         return TSql::Secret(t.text(), {v.FText, t.text().mid(1, t.text().size() - 2)});
       }
-      case TSqlValue::Kind::Integer: return TSql(QString::number(v.FInt));
-      case TSqlValue::Kind::Amount: return TSql(FloatToSQLText(v.FAmount));
-      case TSqlValue::Kind::Null: return TSql(QStringLiteral("NULL"));
-      case TSqlValue::Kind::Identifier: return TSql(v.FText);
+      case TSqlValue::Kind::Integer: return TSql::Trusted(QString::number(v.FInt));
+      case TSqlValue::Kind::Amount: return TSql::Trusted(FloatToSQLText(v.FAmount));
+      case TSqlValue::Kind::Null: return TSql::Trusted(QStringLiteral("NULL"));
+      case TSqlValue::Kind::Identifier: return TSql::Trusted(v.FText);
       case TSqlValue::Kind::IntList: {
-        if (v.FList.isEmpty()) return TSql(QStringLiteral("NULL"));
+        if (v.FList.isEmpty()) return TSql::Trusted(QStringLiteral("NULL"));
         QStringList parts;
         for (int id : v.FList) parts << QString::number(id);
-        return TSql(parts.join(QStringLiteral(", ")));
+        return TSql::Trusted(parts.join(QStringLiteral(", ")));
       }
       case TSqlValue::Kind::Bad: break;
     }

@@ -2,11 +2,13 @@
 // notice loads (a header-only CSV refused, the test cheque file read back as
 // the unpaid invoices, a re-read that drops every booked record but counts
 // it), the recording's report, a tab change that discards the rows, the
-// drops of an invoice and of a client, and the ignore command.
+// drops of an invoice and of a client, and the ignore command; Qt's model
+// tester watches the list's model through the loads.
 #include "accounts/CSVForm.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QScreen>
 #include <QTabBar>
@@ -119,6 +121,8 @@ class CSVFormTest : public test::PaymentTest {
 TEST_F(CSVFormTest, CsvLoadRefusesAHeaderAloneAndMatchesItsRows) {
   Open(1, 123, 12300);
   auto w = Window(kSourceCsv);
+  // Qt's model tester watches the list's model through every load and discard below.
+  QAbstractItemModelTester tester(w->vsList->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   // At its opening size the last tab's caption is whole too, where the screen
   // is wide enough; on a narrower one the tabs scroll, never cut.
   const QTabBar* tabs = w->PageControl1->tabBar();
@@ -156,6 +160,7 @@ TEST_F(CSVFormTest, TestChequeFileReadsBackAsTheUnpaidInvoicesAndBooksOnce) {
   Open(1, 11, 4000);
   Open(2, 12, 2500);
   auto w = Window(kSourcePek);
+  QAbstractItemModelTester tester(w->vsList->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   const QString path = dir.filePath("teszt.chq");
   w->edOC31->setText(path);
   w->btnTestCHQClick();

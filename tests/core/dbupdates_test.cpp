@@ -237,9 +237,9 @@ TEST_F(ProgramSchemaTest, HoldsEveryTableColumnViewRoutineAndTrigger) {
   auto columnsOf = [&](const char* table) {
     QStringList names;
     TRowList rows;
-    EXPECT_TRUE(conn.SelectRows(&rows, QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
-                                                      "table_schema = DATABASE() AND table_name = '%1'")
-                                           .arg(QLatin1String(table))));
+    EXPECT_TRUE(conn.SelectRows(&rows, TSql::Trusted(QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                                                    "WHERE table_schema = DATABASE() AND table_name = '%1'")
+                                                         .arg(QLatin1String(table)))));
     for (const auto& r : rows) names << r->GetField(0)->AsString();
     return names;
   };
@@ -329,7 +329,7 @@ TEST_F(ProgramSchemaTest, HoldsEveryTableColumnViewRoutineAndTrigger) {
 TEST_F(ProgramSchemaTest, EveryViewCanBeSelected) {
   for (const auto& [view, columns] : kViews) {
     TRowList rows;
-    EXPECT_TRUE(conn.SelectRows(&rows, QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(QLatin1String(view))))
+    EXPECT_TRUE(conn.SelectRows(&rows, TSql::Trusted(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(QLatin1String(view)))))
         << view << ": " << conn.LastError().toStdString();
   }
 }

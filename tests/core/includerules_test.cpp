@@ -3,14 +3,13 @@
 // source root and Qt's include root, so an upward include would still
 // compile; this test reads the program's sources and names every include a
 // folder may not use. Statements and transactions belong to data/: the
-// window folders and ui/ do not include the statement builder or the guards,
-// except the files still listed below, which only ever shrink.
+// window folders and ui/ include neither the statement builder nor the
+// guards, and hold no statement text of their own.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSet>
 
 namespace {
 
@@ -37,25 +36,6 @@ const QList<TFolderRule>& Rules() {
       {"tools", QStringList{"platform_ui/", "data/", "ui/", "invoicing/", "accounts/", "customers/", "app/"}},
   };
   return rules;
-}
-
-// Window code that still runs its own statements: file → the header it may
-// still include. An entry goes when its statements move into their data unit.
-const QSet<QString>& StatementAllowance() {
-  static const QSet<QString> allowed = {
-      "ui/PenztarForm.cpp:core/db/SqlBuilder.h",
-      "ui/MainForm.cpp:core/db/SqlBuilder.h",
-      "ui/InvSettingsForm.cpp:core/db/SqlBuilder.h",
-      "ui/StartUp.cpp:core/db/SqlBuilder.h",
-      "invoicing/PreviewEdits.cpp:core/db/DbGuards.h",
-      "invoicing/PreviewEdits.cpp:core/db/SqlBuilder.h",
-      "invoicing/InvTetelForm.cpp:core/db/SqlBuilder.h",
-      "invoicing/AutoInvFinalize.cpp:core/db/SqlBuilder.h",
-      "invoicing/AutoInvStorno.cpp:core/db/DbGuards.h",
-      "invoicing/AutoInvStorno.cpp:core/db/SqlBuilder.h",
-      "accounts/AtvezetesekForm.cpp:core/db/SqlBuilder.h",
-  };
-  return allowed;
 }
 
 struct TFinding {
@@ -86,7 +66,30 @@ QList<TFinding> ForbiddenIncludes(const QString& file, const QString& source) {
   return found;
 }
 
-QList<TFinding> ScanTree(int* files) {
+// Window folders and ui/, which ask data/ for what they show and store.
+bool IsWindowCode(const QString& file) {
+  static const QStringList folders = {"ui", "invoicing", "accounts", "customers", "app"};
+  return folders.contains(file.section(u'/', 0, 0));
+}
+
+// Statement text in window code: a string literal that opens with a
+// statement's verb, or a statement, fragment or guard of the builder made
+// there. Comments do not count.
+QList<TFinding> StatementTexts(const QString& file, const QString& source) {
+  static const QRegularExpression comment(QStringLiteral(R"(//[^\n]*)"));
+  static const QRegularExpression statement(
+      QStringLiteral(R"re("\s*(SELECT|INSERT|UPDATE|DELETE|REPLACE|SHOW|LOCK\s+TABLES|START\s+TRANSACTION|CALL)\s)re"
+                     R"re(|\b(TSql|Sql|SqlText|SqlIdent|TTransaction|TTableLock)\b)re"));
+  QList<TFinding> found;
+  const QStringList lines = source.split(u'\n');
+  for (int i = 0; i < lines.size(); ++i) {
+    const QString code = QString(lines[i]).remove(comment);
+    if (const auto m = statement.match(code); m.hasMatch()) found.push_back({file, i + 1, m.captured(0).trimmed()});
+  }
+  return found;
+}
+
+QList<TFinding> ScanTree(int* files, bool statements = false) {
   QList<TFinding> found;
   const QString root = QStringLiteral(LEDVIK_SOURCE_DIR "/");
   for (const TFolderRule& rule : Rules()) {
@@ -98,34 +101,48 @@ QList<TFinding> ScanTree(int* files) {
         found.push_back({path.mid(root.size()), 0, QStringLiteral("unreadable")});
         continue;
       }
-      found << ForbiddenIncludes(path.mid(root.size()), QString::fromUtf8(file.readAll()));
+      const QString relative = path.mid(root.size()), source = QString::fromUtf8(file.readAll());
+      if (!statements)
+        found << ForbiddenIncludes(relative, source);
+      else if (IsWindowCode(relative))
+        found << StatementTexts(relative, source);
       ++*files;
     }
   }
   return found;
 }
 
-bool Allowed(const TFinding& f) { return StatementAllowance().contains(f.file + u':' + f.include); }
-
 }  // namespace
 
 TEST(IncludeRules, EveryFolderIncludesOnlyWhatLiesBelowIt) {
   int files = 0;
   QStringList broken;
-  QSet<QString> stillUsed;
-  for (const TFinding& f : ScanTree(&files)) {
-    if (Allowed(f))
-      stillUsed.insert(f.file + u':' + f.include);
-    else
-      broken << f.Text();
-  }
+  for (const TFinding& f : ScanTree(&files)) broken << f.Text();
   EXPECT_GT(files, 300);
   EXPECT_TRUE(broken.isEmpty()) << "includes against the layers:\n" << broken.join(u'\n').toStdString();
-  // The allowance only shrinks: an entry whose include is gone is struck off.
-  QStringList stale;
-  for (const QString& entry : StatementAllowance())
-    if (!stillUsed.contains(entry)) stale << entry;
-  EXPECT_TRUE(stale.isEmpty()) << "no longer included, strike from the list:\n" << stale.join(u'\n').toStdString();
+}
+
+TEST(IncludeRules, WindowCodeHoldsNoStatementText) {
+  int files = 0;
+  QStringList found;
+  for (const TFinding& f : ScanTree(&files, true)) found << f.Text();
+  EXPECT_GT(files, 300);
+  EXPECT_TRUE(found.isEmpty()) << "statements outside data/:\n" << found.join(u'\n').toStdString();
+  // A control: what the scan is there to notice, and what it leaves alone.
+  struct Case {
+    const char* file;
+    const char* source;
+    int found;
+  } cases[] = {
+      {"ui/Planted.cpp", "  c.Select(\"SELECT id FROM users\");\n", 1},
+      {"invoicing/Planted.cpp", "  (void)c.Execute(Sql(\"DELETE FROM inv_cache WHERE id = %1\", {id}));\n", 1},
+      {"accounts/Planted.cpp", "  TTransaction transaction(c);\n  const TSql part(\" WHERE x = 1\");\n", 2},
+      {"customers/Planted.cpp", "  h.Execute(\n      \"  UPDATE clients SET name = 'x'\");\n", 1},
+      {"ui/Planted.cpp", "// Sql(\"SELECT in a comment\")\n  label->setText(\"Select a row\");\n", 0},
+      {"ui/Planted.cpp", "  ShowInfo(\"Updated the list\"); // UPDATE\n  TSqlite* none = nullptr;\n", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StatementTexts(QString::fromLatin1(c.file), QString::fromLatin1(c.source)).size(), c.found) << c.source;
 }
 
 TEST(IncludeRules, APlantedUpwardIncludeIsFound) {
@@ -147,9 +164,6 @@ TEST(IncludeRules, APlantedUpwardIncludeIsFound) {
   for (const Case& c : cases) {
     const QList<TFinding> found = ForbiddenIncludes(QString::fromLatin1(c.file), QString::fromLatin1(c.source));
     EXPECT_EQ(found.size(), c.found) << c.file;
-    for (const TFinding& f : found) EXPECT_FALSE(Allowed(f)) << f.Text().toStdString();
   }
-  // The allowance names files, not folders: the same include elsewhere counts.
   EXPECT_EQ(ForbiddenIncludes("invoicing/PreviewEdits.cpp", "#include \"core/db/SqlBuilder.h\"\n").size(), 1);
-  EXPECT_TRUE(Allowed({"invoicing/PreviewEdits.cpp", 1, "core/db/SqlBuilder.h"}));
 }

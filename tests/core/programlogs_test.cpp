@@ -34,7 +34,8 @@ class ProgramLogsTest : public test::SharedDatabaseTest<test::CreateProgramSchem
   void TearDown() override { SetSharedSettings(nullptr); }
   // One row's columns joined by "|", through the program's connection.
   QString Row(const QString& columns, const QString& table, const QString& where = "1") {
-    auto data = conn.Select("SELECT CONCAT_WS('|', " + columns + ") FROM " + table + " WHERE " + where + " ORDER BY id DESC LIMIT 1");
+    auto data = conn.Select(
+        TSql::Trusted("SELECT CONCAT_WS('|', " + columns + ") FROM " + table + " WHERE " + where + " ORDER BY id DESC LIMIT 1"));
     return data && data->RowCount() ? data->GetRow(0)->GetField(0)->AsString() : QStringLiteral("(none)");
   }
   TSystemSettings settings{&conn};

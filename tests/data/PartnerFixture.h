@@ -58,7 +58,7 @@ class PartnerTest : public SharedDatabaseTest<CreateProgramSchema> {
     return db->Scalar("SELECT MAX(location_id) FROM locations").toInt();
   }
   // Read through the program's connection, which decodes Latin-2.
-  QString Scalar(const QString& sql) { return TextAt(FirstRow(conn.Select(sql)), 0); }
+  QString Scalar(const QString& sql) { return TextAt(FirstRow(conn.Select(TSql::Trusted(sql))), 0); }
 
   AgentStandIn agent;
   std::unique_ptr<TSystemSettings> settings;

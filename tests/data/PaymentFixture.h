@@ -157,7 +157,7 @@ class PaymentTest : public SharedDatabaseTest<CreateProgramSchema> {
         .toInt();
   }
   // Read through the program's connection, which decodes Latin-2.
-  QString Text(const QString& sql) { return TextAt(FirstRow(conn.Select(TSql(sql))), 0); }
+  QString Text(const QString& sql) { return TextAt(FirstRow(conn.Select(TSql::Trusted(sql))), 0); }
   int Balance(int client) { return Folyoszamlak::GetBalance(conn, client); }
   int Count(const QString& sql) { return db->Scalar(sql).toInt(); }
   // Unused overpayment of the client.

@@ -142,7 +142,7 @@ QStringList Dump(const TestDatabase& db, const char* table, const QStringList& l
   QStringList kept;
   for (const auto& c : columns)
     if (!leftOut.contains(c->GetField(0)->AsString())) kept << c->GetField(0)->AsString();
-  EXPECT_TRUE(conn.SelectRows(&rows, TSql(QStringLiteral("SELECT ") + kept.join(u',') + QStringLiteral(" FROM ") +
+  EXPECT_TRUE(conn.SelectRows(&rows, TSql::Trusted(QStringLiteral("SELECT ") + kept.join(u',') + QStringLiteral(" FROM ") +
                                           QLatin1String(table) + QStringLiteral(" ORDER BY id"))));
   QStringList out;
   for (const auto& r : rows) {

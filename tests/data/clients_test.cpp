@@ -169,11 +169,12 @@ TEST_F(ClientsTest, TypedWildcardsAreSearchedForLiterally) {
 
 namespace {
 QString Row(TMySQLConnection& conn, const QString& table, const QString& columns, const QString& where) {
-  return TextAt(FirstRow(conn.Select(TSql("SELECT CONCAT_WS('|', ") + columns + " ) FROM " + table + " WHERE " + where)),
+  return TextAt(FirstRow(conn.Select(TSql::Trusted("SELECT CONCAT_WS('|', " + columns + " ) FROM " + table +
+                                                       " WHERE " + where))),
                 0);
 }
 QString One(TMySQLConnection& conn, const QString& table, const QString& column, const QString& where) {
-  return TextAt(FirstRow(conn.Select(TSql("SELECT ") + column + " FROM " + table + " WHERE " + where)), 0);
+  return TextAt(FirstRow(conn.Select(TSql::Trusted("SELECT " + column + " FROM " + table + " WHERE " + where))), 0);
 }
 }  // namespace
 

@@ -108,7 +108,7 @@ class IncomingInvoiceTest : public test::SharedDatabaseTest<test::CreateProgramS
   QString Scalar(const QString& sql) const { return db->Scalar(sql); }
   // Through the program's Latin-2 session, as the program reads it back.
   QString Read(const QString& sql) {
-    auto rows = conn.Select(TSql(sql));
+    auto rows = conn.Select(TSql::Trusted(sql));
     return TextAt(FirstRow(rows), 0);
   }
   void Setting(const char* key, const QString& value) { settings->GetSetting(key).SetValue(value); }

@@ -197,7 +197,7 @@ TEST_F(RestrictionTest, MailboxesKeepTheirForwardingAndTheirAddressesApart) {
 }
 
 namespace {
-QString One(TMySQLConnection& conn, const QString& sql) { return TextAt(FirstRow(conn.Select(TSql(sql))), 0); }
+QString One(TMySQLConnection& conn, const QString& sql) { return TextAt(FirstRow(conn.Select(TSql::Trusted(sql))), 0); }
 }  // namespace
 
 // A mailbox's password, comment and forwarding address, added and updated;
@@ -212,7 +212,7 @@ TEST_F(RestrictionTest, HostileTextsThroughTheMailboxes) {
   };
   const auto stored = [&](const char* column) {
     return [&, column] {
-      return One(conn, Sql("SELECT %1 FROM email WHERE email_id = %2", {TSql(column), box.FId}).text());
+      return One(conn, Sql("SELECT %1 FROM email WHERE email_id = %2", {TSql::Trusted(column), box.FId}).text());
     };
   };
   const auto forward = [&] { return One(conn, "SELECT rcpt FROM aliases WHERE alias = 'anna@pelda.hu'"); };
@@ -286,7 +286,7 @@ TEST_F(RestrictionTest, HostileTextsThroughTheContractOptions) {
     QString value;
     const QString name = QString::fromLatin1(column);
     const auto stored = [&] {
-      return One(conn, Sql("SELECT %1 FROM locations_opts WHERE location_id = %2", {TSql(name), location}).text());
+      return One(conn, Sql("SELECT %1 FROM locations_opts WHERE location_id = %2", {TSql::Trusted(name), location}).text());
     };
     const auto state = [&] { return stored() + u'#' + One(conn, "SELECT COUNT(*) FROM logs"); };
     test::ExpectHostileRoundTrip({[&] { value = "A1"; },
@@ -348,8 +348,8 @@ TEST_F(RestrictionTest, DiscountChangesAreLoggedForTheirContract) {
             QStringLiteral("chng_discounts|%1|5|Szerződéshez kedvezmény felvéve (1 500,00 Ft, ft, \"hűség\", "
                            "2026-01-01, 2026-06-30, i)")
                 .arg(location));
-  ASSERT_TRUE(conn.Execute(QStringLiteral("INSERT INTO inv_location_discounts (location_id, discount_value) "
-                                          "VALUES (%1, 0)").arg(location)));
+  ASSERT_TRUE(conn.Execute(Sql("INSERT INTO inv_location_discounts (location_id, discount_value) VALUES (%1, 0)",
+                               {location})));
   TRowList discounts;
   ASSERT_TRUE(handler->LoadLocationDiscounts(&discounts, location));
   ASSERT_EQ(discounts.size(), 1u);  // a zero value is no discount

@@ -47,7 +47,7 @@ class InvTetelFormTest : public test::SharedDatabaseTest<test::CreateProgramSche
   int Item(const QString& name, int company = 0, int flag = 0, const QString& price = "1000") {
     db->Exec(Sql("INSERT INTO inv_cache_extra_items (name, price, afakulcs, flag, tipus, company_id, mertekegyseg) "
                  "VALUES (%1, %2, 27, %3, 0, %4, 'db')",
-                 {SqlText(name), TSql(price), flag, company})
+                 {SqlText(name), TSql::Trusted(price), flag, company})
                  .text());
     return db->Scalar("SELECT MAX(id) FROM inv_cache_extra_items").toInt();
   }

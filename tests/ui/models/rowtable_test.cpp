@@ -1,10 +1,14 @@
 // The row-table model and its proxy without a window: what the column table
 // shows and how each sort kind orders, the window's hooks over the table,
-// search over the shown texts, and a visible count made once per change.
+// search over the shown texts, a visible count made once per change, and
+// Qt's model tester over the model and its proxy through every change.
 #include "ui/models/RowTableModel.h"
 #include "ui/models/RowTableProxy.h"
 
 #include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <map>
 
 #include "tests/support/QtPrinters.h"
 
@@ -167,4 +171,47 @@ TEST(RowTableProxy, RowsThatComeBackAreSortedAgain) {
     EXPECT_EQ(names(), sorted);
   }
   EXPECT_EQ(names(), QStringList({"Dinnye", "Cseresznye", "Birs", "Alma"}));
+}
+
+TEST(RowTableModel, QtsModelTesterPassesTheModelAndItsProxyThroughEveryChange) {
+  using Tester = QAbstractItemModelTester;
+  TRowTableModel model;
+  model.SetColumns(Columns());
+  // Sub-rows kept beside the rows, as a partner's contracts are.
+  std::vector<std::vector<std::unique_ptr<TMySQLRow>>> subRows;
+  std::map<TMySQLRow*, size_t> subRowsOf;
+  model.SetHooks({{}, {},
+                  [&](TMySQLRow* row) { return subRowsOf.count(row) ? int(subRows[subRowsOf[row]].size()) : 0; },
+                  [&](TMySQLRow* row, int i) { return subRows[subRowsOf[row]][size_t(i)].get(); }});
+  Tester modelTester(&model, Tester::FailureReportingMode::Fatal);
+  TRowTableProxy proxy(&model);
+  Tester proxyTester(&proxy, Tester::FailureReportingMode::Fatal);
+
+  const auto fill = [&](int count) {
+    subRows.clear();
+    subRowsOf.clear();
+    model.Rows().clear();
+    for (int i = 0; i < count; ++i) {
+      model.Rows().push_back(Row({QString::number(1000 + i), QStringLiteral("Név %1").arg(count - i), "1.5", "2"}));
+      if (i % 2 == 0) {
+        subRows.emplace_back();
+        for (int k = 0; k < i % 3 + 1; ++k) subRows.back().push_back(Row({"", QStringLiteral("Szerződés %1").arg(k)}));
+        subRowsOf[model.Rows().back().get()] = subRows.size() - 1;
+      }
+    }
+    model.Reset();
+  };
+  fill(6);
+  EXPECT_EQ(model.rowCount(model.index(0, 0)), 1);
+  EXPECT_EQ(model.rowCount(model.index(1, 0)), 0);
+  proxy.sort(1, Qt::AscendingOrder);
+  proxy.SetSearch("NÉV 3");
+  proxy.SetSearch("");
+  proxy.sort(3, Qt::DescendingOrder);
+  fill(0);
+  EXPECT_EQ(proxy.rowCount(), 0);
+  fill(3);
+  EXPECT_EQ(proxy.rowCount(), 3);
+  proxy.SetSearch("SZERZŐDÉS");
+  proxy.Refilter();
 }

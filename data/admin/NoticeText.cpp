@@ -1,0 +1,17 @@
+#include "data/admin/NoticeText.h"
+
+#include "core/db/MySQLConnection.h"
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+
+namespace ledvik {
+
+bool ReadStoredNoticeText(TMySQLConnection& connection, QString& text) {
+  TRowList rows;
+  const bool read =
+      connection.SelectRows(&rows, Sql("SELECT param_value FROM settings WHERE param_name = 'tavszamla_text'"));
+  text = read && !rows.empty() ? TextAt(rows.front().get(), 0) : QString();
+  return read;
+}
+
+}  // namespace ledvik

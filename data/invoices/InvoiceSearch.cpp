@@ -1,0 +1,28 @@
+#include "data/invoices/InvoiceSearch.h"
+
+#include "core/db/MySQLConnection.h"
+#include "core/db/SqlBuilder.h"
+
+namespace ledvik {
+
+bool FindIssuedInvoice(TMySQLConnection& connection, int type, const QString& joined, const QString& typed,
+                       TInvoiceSearchHit& hit) {
+  hit = {};
+  TRowList rows;
+  if (!connection.SelectRows(&rows, Sql("SELECT inv_nr, keltdatum FROM inv_main_header WHERE inv_type = %1 AND "
+                                        "(CONCAT(YEAR(keltdatum), inv_nr) = %2 OR szamlaszam = %3) LIMIT 1",
+                                        {type, SqlText(joined), SqlText(typed)})))
+    return false;
+  if (!rows.empty()) hit = {rows[0]->GetField(0)->AsString(), rows[0]->GetField(1)->AsString()};
+  return true;
+}
+
+bool FindIncomingInvoice(TMySQLConnection& connection, const QString& number, bool& found) {
+  TRowList rows;
+  const bool read = connection.SelectRows(
+      &rows, Sql("SELECT szamlaszam FROM inv_main_header_bejovo WHERE szamlaszam = %1 LIMIT 1", {SqlText(number)}));
+  found = read && !rows.empty();
+  return read;
+}
+
+}  // namespace ledvik

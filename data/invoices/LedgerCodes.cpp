@@ -1,0 +1,28 @@
+#include "data/invoices/LedgerCodes.h"
+
+#include "core/db/MySQLConnection.h"
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+
+namespace ledvik {
+
+bool ListLedgerCodes(TMySQLConnection& connection, QList<TLedgerCode>& codes) {
+  codes.clear();
+  TRowList rows;
+  if (!connection.SelectRows(&rows, Sql("SELECT id, fokonyvi_kod, description FROM inv_fokonyvi_kodok "
+                                        "ORDER BY fokonyvi_kod")))
+    return false;
+  for (const auto& r : rows)
+    codes.append({r->GetField(0)->AsInteger(), r->GetField(1)->AsString(), r->GetField(2)->AsString()});
+  return true;
+}
+
+bool ListCallRecordTables(TMySQLConnection& connection, QStringList& tables) {
+  tables.clear();
+  TRowList rows;
+  if (!connection.SelectRows(&rows, Sql("SHOW TABLES LIKE 'voip\\_cdr\\_%'"))) return false;
+  for (const auto& r : rows) tables << TextAt(r.get(), 0);
+  return true;
+}
+
+}  // namespace ledvik

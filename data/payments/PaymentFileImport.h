@@ -1,0 +1,28 @@
+#pragma once
+// The generic payment CSV and the postal cheque notice (PEK) files into the
+// group settlement's payment rows: read (data/import/PaymentFiles), each
+// row's reference resolved to an invoice or a multi-invoice cheque, and a
+// notice already booked under its postal transaction id left out.
+#include <QString>
+
+#include "data/import/PaymentFiles.h"
+
+namespace ledvik {
+
+class TGroupSettlement;
+
+// The rows of a CSV file (its first line a header). False, with the rows
+// untouched, when the file cannot be read or holds no line after the header.
+bool ImportPaymentCsv(TGroupSettlement& unit, const QString& fileName, const TCsvPositions& positions,
+                      TCSVRecordList& result);
+
+// The rows of one notice file appended to result, the counters raised by
+// its records (several files make one list). A file of one line is one
+// payment without an id; in a longer one the first line is the header.
+// False when the file cannot be read (nothing is added then). A notice whose
+// earlier booking cannot be read is listed (and logged): the recording
+// checks the id again inside its transaction, so it is never booked twice.
+bool ImportPekFile(TGroupSettlement& unit, const QString& fileName, TCSVRecordList& result, int& identifiedCount,
+                   int& recordCount, int& identifiedAmount, int& totalAmount);
+
+}  // namespace ledvik

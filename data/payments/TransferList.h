@@ -1,0 +1,25 @@
+#pragma once
+// The list of payment transfers (inv_main_trans) the transfers window shows:
+// each row with its client, its source invoice's number, the operator who
+// made it and the number of the invoice the transfer was used for.
+#include <memory>
+#include <vector>
+
+namespace ledvik {
+
+class TMySQLConnection;
+class TMySQLRow;
+
+// The columns of a row, in the statement's order.
+namespace transfer_col {
+enum : int {
+  kClientName = 0, kSourceNumber = 1, kTransferId = 2, kAmount = 3, kDate = 4, kUser = 5, kUsedBy = 6,
+  kPaymentId = 7, kClientId = 8, kSourceInvoiceId = 9, kComment = 10, kUsedByNumber = 11, kCount = 12,
+};
+}
+
+// Every transfer, or (waitingOnly) those still waiting to be used, by date.
+// False when the read failed.
+bool ListTransfers(TMySQLConnection& connection, bool waitingOnly, std::vector<std::unique_ptr<TMySQLRow>>& rows);
+
+}  // namespace ledvik
