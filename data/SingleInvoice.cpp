@@ -200,7 +200,12 @@ std::unique_ptr<TCachedInvoice> TSingleInvoices::Prepare(const TSingleInvoiceReq
     if (s.GetSetting(QStringLiteral("PackageOnSuspend")).AsBoolean())
       invoice->AddItem(PeriodLine(c.PackageId, days, 2, r, placeText));
     Tetelek tetelek(FHandler.Connection(), s);
-    double fee = tetelek.GetPackageSuspendPrice(c.PackageId);
+    const std::optional<double> suspendPrice = tetelek.GetPackageSuspendPrice(c.PackageId);
+    if (!suspendPrice) {
+      error = QStringLiteral("A csomag szüneteltetési díja nem olvasható: ") + FHandler.Connection().LastError();
+      return nullptr;
+    }
+    double fee = *suspendPrice;
     if (fee == 0) fee = SettingAmount(s, "SzolgSuspendValue");
     const TSuspensionLine line =
         SuspensionLine(s.GetSetting(QStringLiteral("SzolgSuspendKind")).AsInteger(), fee, c.Price, days);
@@ -297,10 +302,17 @@ bool TSingleInvoices::WriteSteps(const TSingleInvoiceRequest& r, TCachedInvoice&
   if (r.correction) {
     for (int i = 0; i < invoice->ItemCount(); ++i) {
       TInvItem* it = invoice->GetItem(i);
-      if (it->FPackageId > 0)
-        it->FExtraPrice = h.GetPackagePrice(it->FPackageId);
-      else if (it->FExtraPrice == 0 && it->FExtraItemId > 0)
-        it->FExtraPrice = h.GetExtraItemPrice(it->FExtraItemId);
+      if (it->FPackageId > 0) {
+        const std::optional<double> price = Tetelek(h.Connection(), h.Settings()).GetPackagePrice(it->FPackageId);
+        if (!price) return fail(QStringLiteral("A csomag ára nem olvasható"));
+        it->FExtraPrice = *price;
+      } else if (it->FExtraPrice == 0 && it->FExtraItemId > 0) {
+        auto set = h.Connection().Select(
+            Sql("SELECT price FROM inv_cache_extra_items WHERE id = %1", {it->FExtraItemId}));
+        if (!set) return fail(QStringLiteral("A tétel ára nem olvasható"));
+        const TMySQLRow* row = FirstRow(set);
+        it->FExtraPrice = row ? row->GetField(0)->AsMoney() : 0;
+      }
       it->FExtraPrice = -it->FExtraPrice;
     }
   }
