@@ -3,9 +3,8 @@
 // older months: three lines and up to two payments per invoice, a client and
 // a contract each. Prints the time and the rows of each query.
 //
-// Run (starts and stops its own throwaway server):
-//   scripts/build && bash -c '. scripts/testdb.sh && ledvik_testdb_start && \
-//     build/bench/receivables_bench 10000; s=$?; ledvik_testdb_stop; exit $s'
+// Run, with a throwaway server of scripts/testdb.sh started (ledvik_testdb_start):
+//   build/bench/receivables_bench 10000
 #include <QCoreApplication>
 #include <QElapsedTimer>
 

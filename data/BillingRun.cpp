@@ -252,7 +252,10 @@ bool TGenerationRun::StoreNext() {
                 QStringLiteral("[%1] a szerződés e-számla és EU-s adatai nem olvashatók").arg(location));
     if (FRun.SessionLost()) return false;
     if (FRun.FailureCount() != failures) continue;
-    TGeneratedInvoice entry{&invoice, facts.einvoice, facts.euPartner > 0};
+    TGeneratedInvoice entry;
+    entry.invoice = &invoice;
+    entry.einvoiceMode = facts.einvoice;
+    entry.euPartner = facts.euPartner > 0;
     if (FBeforeStore) FBeforeStore(invoice, entry);
     batch.push_back(entry);
   }

@@ -12,6 +12,15 @@
 
 namespace ledvik {
 
+namespace {
+
+// A value's column in whichever of the two row layouts the invoice was read with.
+int LayoutColumn(bool cachedLayout, int cachedColumn, int shortColumn) {
+  return cachedLayout ? cachedColumn : shortColumn;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- TInvItem
 
 // Every field, what the billing run set on the line and its once-only marks
@@ -93,7 +102,7 @@ void TCachedInvoice::SetTextAt(int column, const QString& value) {
 
 void TCachedInvoice::AddItem(std::unique_ptr<TInvItem> item, const InvoiceContext* ctx) {
   if (!item) return;
-  const int location = IntAt(IsCachedLayout() ? cached_col::kLocationId : short_col::kLocationId);
+  const int location = IntAt(LayoutColumn(IsCachedLayout(), cached_col::kLocationId, short_col::kLocationId));
   if (item->FLoginText.isEmpty() && location > 0 && ctx && ctx->lookups &&
       ctx->settings.jelszo_a_szamlan) {
     if (auto login = ctx->lookups->LocationLogin(location))
@@ -157,15 +166,15 @@ bool TCachedInvoice::IsCashOrCheque() const {
 }
 
 QDate TCachedInvoice::GetPeriodStart() const {
-  return DateAt(IsCachedLayout() ? cached_col::kPeriodStart : short_col::kPeriodStart);
+  return DateAt(LayoutColumn(IsCachedLayout(), cached_col::kPeriodStart, short_col::kPeriodStart));
 }
 
 QDate TCachedInvoice::GetPeriodEnd() const {
-  return DateAt(IsCachedLayout() ? cached_col::kPeriodEnd : short_col::kPeriodEnd);
+  return DateAt(LayoutColumn(IsCachedLayout(), cached_col::kPeriodEnd, short_col::kPeriodEnd));
 }
 
 QDate TCachedInvoice::GetFulfilmentDate() const {
-  return DateAt(IsCachedLayout() ? cached_col::kFulfilmentDate : short_col::kFulfilmentDate);
+  return DateAt(LayoutColumn(IsCachedLayout(), cached_col::kFulfilmentDate, short_col::kFulfilmentDate));
 }
 
 int TCachedInvoice::GetEuPartner() const {

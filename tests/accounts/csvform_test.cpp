@@ -124,8 +124,9 @@ TEST_F(CSVFormTest, CsvLoadRefusesAHeaderAloneAndMatchesItsRows) {
   const QTabBar* tabs = w->PageControl1->tabBar();
   EXPECT_EQ(tabs->elideMode(), Qt::ElideNone);
   EXPECT_TRUE(tabs->usesScrollButtons());
-  if (w->screen()->availableGeometry().width() >= tabs->sizeHint().width() + 40)
+  if (w->screen()->availableGeometry().width() >= tabs->sizeHint().width() + 40) {
     EXPECT_LE(tabs->tabRect(tabs->count() - 1).right(), tabs->width()) << w->width();
+  }
   w->edCSVFile->setText(Write("fejlec.csv", "azon,nev,irsz,varos,utca,osszeg\r\n"));
   w->btnOpenClick();
   EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{"A megadott fájlban nincsenek befizetésre vonatkozó adatok!"});

@@ -82,7 +82,7 @@ struct InvoiceSpec {
   int omit = 0;
   int company = 0;
   int location = 0;
-  QString numberText;  // szamlaszam
+  QString numberText{};  // szamlaszam
 };
 
 class PaymentTest : public SharedDatabaseTest<CreateProgramSchema> {

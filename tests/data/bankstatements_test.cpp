@@ -130,8 +130,11 @@ TEST(BankStatements, AmountTextsOfTheCibAndDatReaders) {
         return r.FUniqueId == u"TX0001" || r.FUniqueId == u"DAT0001";
       });
       EXPECT_EQ(booked, c.amount != -1);
-      for (const TCIBTXTRecord& r : read.records)
-        if (r.FUniqueId == u"TX0001" || r.FUniqueId == u"DAT0001") EXPECT_EQ(r.FAmount, c.amount);
+      for (const TCIBTXTRecord& r : read.records) {
+        if (r.FUniqueId == u"TX0001" || r.FUniqueId == u"DAT0001") {
+          EXPECT_EQ(r.FAmount, c.amount);
+        }
+      }
     }
   }
 }

@@ -23,7 +23,7 @@ namespace {
 struct Answer {
   const char* button;  // nullptr: Escape
   int shown = 0;
-  QStringList lines;
+  QStringList lines{};
   int operator()(QDialog& dialog) {
     ++shown;
     auto* list = dialog.findChild<QListWidget*>(QStringLiteral("lbList"));

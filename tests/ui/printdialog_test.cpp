@@ -186,13 +186,17 @@ TEST(CupsPrint, EveryKindOfDocumentReachesTheQueueWithItsPagesAndOptions) {
     EXPECT_EQ(CupsQueue::PageCount(job.pdf), expected) << job.pdf.toStdString();
     const QString text = Squeezed(test::PdfText(job.pdf));
     EXPECT_TRUE(text.contains(Squeezed(document->GetNumberText()))) << text.left(400).toStdString();
-    if (document->FKind == kInvoiceNormal && c.pages.isEmpty()) EXPECT_TRUE(text.contains(Squeezed(test::kFixturePayer)));
+    if (document->FKind == kInvoiceNormal && c.pages.isEmpty()) {
+      EXPECT_TRUE(text.contains(Squeezed(test::kFixturePayer)));
+    }
     EXPECT_EQ(CupsQueue::JobAttribute(job.jobId, "sides"), c.duplex ? "two-sided-long-edge" : "one-sided");
     // Without a tray table, tray n is the queue's n-th PPD input slot ("Auto", "Tray1", ...).
     if (c.tray >= 0) {
       EXPECT_EQ(CupsQueue::JobAttribute(job.jobId, "InputSlot"), QStringLiteral("Tray%1").arg(c.tray));
     }
-    if (c.copies > 1) EXPECT_EQ(CupsQueue::JobAttribute(job.jobId, "copies"), QString::number(c.copies));
+    if (c.copies > 1) {
+      EXPECT_EQ(CupsQueue::JobAttribute(job.jobId, "copies"), QString::number(c.copies));
+    }
   }
   EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
   SetPrintTarget(nullptr);

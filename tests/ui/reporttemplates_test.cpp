@@ -233,9 +233,11 @@ TEST_F(ReportTemplatesTest, InvoiceTemplatesAgainstEveryKind) {
         EXPECT_EQ(b.prepared.pageCount(), 1);
       }
       // The cheque part stands on the first page only.
-      if (name.startsWith("CSEKK"))
-        for (int p = 0; p < b.prepared.pageCount(); ++p)
+      if (name.startsWith("CSEKK")) {
+        for (int p = 0; p < b.prepared.pageCount(); ++p) {
           EXPECT_EQ(b.prepared.pages[p].find("Memo50") != nullptr, p == 0) << "page " << p + 1;
+        }
+      }
     }
 }
 
