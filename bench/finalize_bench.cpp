@@ -1,17 +1,22 @@
 // Issuing cached invoices, headless: seeds the generation benchmark's
 // contracts (transfer, cheque and cash payers), gives every fourth payer an
-// unused overpayment, generates the month's cached invoices (not timed), then
-// issues each with FinalizeInvoice, one transaction each, as the automatic
-// invoicing window does. Prints invoices per second and statements per
-// invoice, overall and per kind; the second mode goes through a loopback
-// proxy that adds 1 ms each way, as a tunnel would.
+// unused overpayment, generates the month's cached invoices (timed apart, as
+// the month-end's first half), then issues them. Prints invoices per second
+// and statements and round trips per invoice, and the whole month-end
+// (generation then finalisation) in invoices per second; the second mode goes
+// through a loopback proxy that adds 1 ms each way, as a tunnel would.
 //
 // Run (starts and stops its own throwaway server), as one line:
 //   scripts/build && bash -c '. scripts/testdb.sh && ledvik_testdb_start &&
 //     build/bench/finalize_bench 1000 10000; s=$?; ledvik_testdb_stop; exit $s'
 // Arguments: the contract counts (default 1000 10000); the proxied mode runs
-// for the counts up to LEDVIK_BENCH_PROXY_MAX (default 1000). LEDVIK_BENCH_UNPLANNED,
-// LEDVIK_BENCH_NO_WRITE_BEHIND, LEDVIK_BENCH_RUN and LEDVIK_BENCH_DIGEST: see Run().
+// for the counts up to LEDVIK_BENCH_PROXY_MAX (default 1000).
+// LEDVIK_BENCH_BATCH: the batch sizes to compare, each a round of its own on a
+// fresh database, interleaved (default "1 200": one by one, then in batches
+// of 200); LEDVIK_BENCH_ROUNDS: how many times the sizes are run in turn
+// (default 1). A size of 0 issues each invoice with FinalizeInvoice, one
+// transaction each, and prints the figures per kind. LEDVIK_BENCH_UNPLANNED,
+// LEDVIK_BENCH_NO_WRITE_BEHIND and LEDVIK_BENCH_DIGEST: see Run().
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -26,6 +31,7 @@
 #include "core/db/MySQLConnection.h"
 #include "core/db/SqlBuilder.h"
 #include "data/BillingRun.h"
+#include "data/FinalizeBatch.h"
 #include "data/MySQLHandler.h"
 #include "tests/support/BillingSeed.h"
 #include "tests/support/Schema.h"
@@ -64,9 +70,9 @@ TMySQLConnection& Connected(TMySQLConnection& conn, const test::TestDatabase& db
 
 // The month's cached invoices, and an unused overpayment of 1,000 (an
 // opening credit) for every fourth payer.
-QList<int> Prepare(const test::TestDatabase& db) {
+QList<int> Prepare(const test::TestDatabase& db, int port, double& seconds) {
   TMySQLConnection conn;
-  Connected(conn, db, test::TestServer().port);
+  Connected(conn, db, port);
   TSystemSettings settings(&conn);
   settings.SetSessionValue(QStringLiteral("UserID"), QStringLiteral("5"), true);
   settings.Load();
@@ -75,18 +81,24 @@ QList<int> Prepare(const test::TestDatabase& db) {
   run.FClock = [] { return DateTimeToDayNumber(test::SeedNow()); };
   run.FMonth = DateToDayNumber(test::SeedMonth());
   TGenerationRun generation(handler, run);
+  QElapsedTimer timer;
+  timer.start();
   if (!generation.RunAll(9999, true)) std::fprintf(stderr, "finalize_bench: %s\n", qPrintable(run.FailureReport()));
+  seconds = timer.nsecsElapsed() / 1e9;
   db.Exec("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, tulfiz_dec, datum) "
           "SELECT id, 0, '2026-01-01', 0, 1000, 0, '2026-02-20' FROM clients WHERE id % 4 = 1");
   return generation.StoredIds();
 }
 
-Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached) {
+// batch 0: FinalizeInvoice per invoice; else the operator's run
+// (FinalizePreparedInvoices) with that batch size, 1 for one by one.
+Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, int batch) {
   TMySQLConnection conn;
   Connected(conn, db, port);
   TSystemSettings settings(&conn);
   settings.SetSessionValue(QStringLiteral("UserID"), QStringLiteral("5"), true);
   settings.Load();
+  settings.RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QString::number(batch), true);
   TMySQLHandler handler(&conn, &settings);
 
   Figures out;
@@ -101,19 +113,19 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached) {
   // LEDVIK_BENCH_NO_WRITE_BEHIND: every statement is a round trip of its own.
   if (qEnvironmentVariableIsSet("LEDVIK_BENCH_NO_WRITE_BEHIND")) (void)conn.SetWriteBehind(false);
   const qint64 startTrips = conn.RoundTrips();
-  if (qEnvironmentVariableIsSet("LEDVIK_BENCH_RUN")) {
-    // LEDVIK_BENCH_RUN: the operator's run, each issued invoice then taken
-    // out of the cache; an invoice's figures are what was sent up to the next.
+  if (batch > 0) {
+    // The operator's run; an invoice's figures are what was sent up to the
+    // next (one by one only: a batch's are the batch's).
     qint64 before = conn.StatementCount(), tripsBefore = conn.RoundTrips();
     TFinalizeRunResult result;
     const auto next = [&](int index, int) {
-      if (index > 0) counts.push_back({conn.StatementCount() - before, conn.RoundTrips() - tripsBefore});
+      if (index > 0 && batch == 1) counts.push_back({conn.StatementCount() - before, conn.RoundTrips() - tripsBefore});
       before = conn.StatementCount();
       tripsBefore = conn.RoundTrips();
       return true;
     };
     (void)handler.FinalizePreparedInvoices(cached, result, next);  // the failures are counted below
-    if (!cached.isEmpty()) counts.push_back({conn.StatementCount() - before, conn.RoundTrips() - tripsBefore});
+    if (!cached.isEmpty() && batch == 1) counts.push_back({conn.StatementCount() - before, conn.RoundTrips() - tripsBefore});
     out.invoices = result.issued;
     out.failed = int(result.failures.size());
   } else {
@@ -163,11 +175,12 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached) {
   return out;
 }
 
-void Print(const char* mode, int contracts, const Figures& f) {
-  std::printf("%-8s %6d contracts  %6d invoices (%d failed)  %8.2f s  %8.1f invoices/s  %6.1f statements/invoice"
-              "  %5.1f round trips/invoice\n",
-              mode, contracts, f.invoices, f.failed, f.seconds, f.invoices / f.seconds,
-              f.invoices ? double(f.statements) / f.invoices : 0.0, f.invoices ? double(f.roundTrips) / f.invoices : 0.0);
+void Print(const char* mode, int contracts, int batch, double generationSeconds, const Figures& f) {
+  std::printf("%-8s %6d contracts  batch %3d  %6d invoices (%d failed)  %8.2f s  %8.1f invoices/s  %6.1f "
+              "statements/invoice  %5.2f round trips/invoice  month-end %6.2f s %7.1f invoices/s\n",
+              mode, contracts, batch, f.invoices, f.failed, f.seconds, f.invoices / f.seconds,
+              f.invoices ? double(f.statements) / f.invoices : 0.0, f.invoices ? double(f.roundTrips) / f.invoices : 0.0,
+              generationSeconds + f.seconds, f.invoices / (generationSeconds + f.seconds));
   for (const auto& [kind, k] : f.kinds)
     std::printf("           %-22s %6d invoices  %6.1f statements/invoice  %5.1f round trips/invoice\n",
                 qPrintable(kind), k.invoices, double(k.statements) / k.invoices, double(k.roundTrips) / k.invoices);
@@ -181,17 +194,27 @@ int main(int argc, char** argv) {
   bench::TBenchArguments args;
   if (!bench::ReadBenchArguments(argc, argv, "finalize_bench", 1000, args)) return 1;
   const int proxyMax = args.proxyMax;
+  QList<int> batches;
+  for (const QString& b : qEnvironmentVariable("LEDVIK_BENCH_BATCH", QStringLiteral("1 200")).split(u' ', Qt::SkipEmptyParts))
+    batches << b.toInt();
+  const int rounds = qMax(1, qEnvironmentVariableIntValue("LEDVIK_BENCH_ROUNDS"));
   for (int n : args.counts) {
     for (int proxied = 0; proxied < (n <= proxyMax ? 2 : 1); ++proxied) {
-      test::TestDatabase db("finbench");
-      test::CreateProgramSchema(db);
-      test::SeedBillingContracts(db, n);
-      const QList<int> cached = Prepare(db);
-      if (proxied) {
-        bench::DelayProxy proxy(test::TestServer().port);
-        Print("proxy1ms", n, Run(db, proxy.port(), cached));
-      } else {
-        Print("direct", n, Run(db, test::TestServer().port, cached));
+      for (int round = 0; round < rounds; ++round) {
+        for (int batch : batches) {
+          test::TestDatabase db("finbench");
+          test::CreateProgramSchema(db);
+          test::SeedBillingContracts(db, n);
+          double generation = 0;
+          if (proxied) {
+            bench::DelayProxy proxy(test::TestServer().port);
+            const QList<int> cached = Prepare(db, proxy.port(), generation);
+            Print("proxy1ms", n, batch, generation, Run(db, proxy.port(), cached, batch));
+          } else {
+            const QList<int> cached = Prepare(db, test::TestServer().port, generation);
+            Print("direct", n, batch, generation, Run(db, test::TestServer().port, cached, batch));
+          }
+        }
       }
     }
   }

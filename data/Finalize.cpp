@@ -372,6 +372,14 @@ TFinalizeRunScope::~TFinalizeRunScope() {
   }
 }
 
+void TFinalize::ForgetRunReads() {
+  FRun.loaded = false;
+  FRun.cached.clear();
+  FRun.balances.clear();
+  FRun.withOpenInvoice.clear();
+  FRun.openChecked.clear();
+}
+
 bool TFinalize::RunFactsOf(int payerId, bool& known) {
   known = false;
   if (FRun.depth == 0) return true;
@@ -514,7 +522,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   // 0. The cached invoice is this transaction's until its commit: a second
   // copy issuing it meanwhile passes it over, and so does a run after the
   // commit, which finds it gone.
-  switch (LockCachedInvoice(cacheId)) {
+  switch (FBatch && FBatch->locked.contains(cacheId) ? TCacheLock::Held : LockCachedInvoice(cacheId)) {
     case TCacheLock::Held:
       break;
     case TCacheLock::Locked:
@@ -662,7 +670,8 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   if (!distributed.isEmpty()) factsKnown = false;
 
   // 6. The serial, drawn under this invoice's transaction.
-  inv.FSerial = NextInvoiceNumber(inv.FCompanyId);
+  QList<int>* drawn = FBatch ? &FBatch->serials[inv.FCompanyId] : nullptr;
+  inv.FSerial = drawn && !drawn->isEmpty() ? drawn->takeFirst() : NextInvoiceNumber(inv.FCompanyId);
   if (inv.FSerial < 0) return false;
 
   // 7. The sum and what is still to settle. A cash invoice paid at once takes
@@ -884,6 +893,10 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   if (inv.FCorrected > 0 && !BookCorrectionPayment(inv.FCorrected, inv.FInvoiceId)) return false;
 
   // The issued invoice leaves the cache with this commit, or not at all.
+  if (FBatch) {
+    FBatch->issued << cacheId;
+    return true;
+  }
   return RemoveIssuedFromCache(cacheId);
 }
 

@@ -96,6 +96,22 @@ class TFinalize : public virtual TFinalisation,
   // Answers the part of the sum not covered, -1 when a statement failed.
   int UseOverpaymentsOnNewInvoice(int payerId, int sum, int companyId, std::vector<TTulfizBefizObj>& uses);
 
+  // What a batch of issues in one transaction settles for all its invoices
+  // at once (TFinalizeBatch): their cached rows locked, their serials drawn,
+  // their removal from the cache, which the batch does at its end for the
+  // invoices listed in issued. Without one each issue does all three itself.
+  struct TIssueBatch {
+    QSet<int> locked;
+    QHash<int, QList<int>> serials;  // company -> serials still to hand out, in order
+    QList<int> issued;
+  };
+  void SetIssueBatch(TIssueBatch* batch) { FBatch = batch; }
+  // After a rolled-back batch: what the run read once for many invoices is
+  // read again, as it may have been read inside the batch.
+  void ForgetRunReads();
+  // A batch's transaction: the notices of its payments wait for its commit.
+  using TIssueUnit = TPaymentUnit;
+
  private:
   friend class TFinalizeRunScope;
   // What a run of finalisations reads once for every payer instead of once
@@ -149,6 +165,7 @@ class TFinalize : public virtual TFinalisation,
   void PrefetchChunk(qsizetype from, int defaultPayMode);
   TRunFacts FRun;
   TIssueOutcome FLastIssue = TIssueOutcome::Failed;
+  TIssueBatch* FBatch = nullptr;
   QString FSkipReason;
 
   bool IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2,

@@ -8,6 +8,8 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/DataContext.h"
+#include "data/FinalizeBatch.h"
 
 namespace ledvik {
 
@@ -102,32 +104,18 @@ bool TFinalizeRun::FinalizePreparedInvoices(const QList<int>& cacheIds, TFinaliz
   const auto name = [&names](int id) { return names.value(id, QStringLiteral("%1. tárolt számla").arg(id)); };
   const int count = int(cacheIds.size());
   TFinalizeRunScope run(*this, cacheIds);
+  const int batchSize = FinalizeBatchSize(Settings());
+  if (batchSize > 1) {
+    TDataContext context(&Connection(), &Settings());
+    TFinalizeBatch(context, *this, batchSize).Run(cacheIds, name, result, next);
+    return result.failures.isEmpty();
+  }
   for (int i = 0; i < count; ++i) {
     if (next && !next(i, count)) {
       result.stopped = true;
       break;
     }
-    const int id = cacheIds[i];
-    bool remote = false;
-    bool einvoice = false;
-    if (!FinalizeInvoice(id, result.collection, remote, einvoice, false)) {
-      if (LastIssueOutcome() == TIssueOutcome::Unknown) {
-        // Its commit may have reached the server: nothing more is issued
-        // until someone looks. A committed invoice left the cache with it.
-        result.failures << name(id) + QStringLiteral(": a véglegesítés kimenetele ismeretlen (megszakadt a "
-                                                     "kapcsolat), a futás leállt");
-        result.outcomeUnknown = true;
-        break;
-      }
-      // The issue left nothing behind: the cached invoice keeps what it bills.
-      result.failures << name(id) + (LastIssueOutcome() == TIssueOutcome::Skipped
-                                         ? QStringLiteral(": ") + LastSkipReason()
-                                         : QStringLiteral(": nem lett véglegesítve"));
-      continue;
-    }
-    ++result.issued;
-    if (remote) ++result.remoteInvoices;
-    if (einvoice) ++result.eInvoices;
+    if (!IssueOneAndRecord(*this, cacheIds[i], name(cacheIds[i]), result)) break;
   }
   return result.failures.isEmpty();
 }

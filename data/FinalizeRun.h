@@ -44,7 +44,8 @@ class TFinalizeRun : public virtual TFinalize, public virtual TAdminData {
   // could not be cleared.
   bool ReleaseFinalizeSemaphore();
 
-  // Issues the cached invoices in order; before each one, next(index,
+  // Issues the cached invoices in order, in batches of the batch size
+  // setting (one by one below 2); before each batch (invoice), next(index,
   // count) may stop the run (false). Answers false when any invoice was not
   // issued or could not be taken out of the cache.
   bool FinalizePreparedInvoices(const QList<int>& cacheIds, TFinalizeRunResult& result,

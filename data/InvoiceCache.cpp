@@ -1051,6 +1051,18 @@ bool TInvoiceCache::RemoveIssuedFromCache(int cacheId) {
   return false;
 }
 
+bool TInvoiceCache::RemoveIssuedFromCache(const QList<int>& cacheIds) {
+  if (cacheIds.size() == 1) return RemoveIssuedFromCache(cacheIds.front());
+  TMySQLConnection& c = Connection();
+  const TSqlValue ids = SqlIntList(cacheIds);
+  if (!c.ExecuteLater(Sql("DELETE FROM inv_cache_items WHERE inv_cache_id IN (%1)", {ids}))) return false;
+  if (!c.Execute(Sql("DELETE FROM inv_cache WHERE id IN (%1)", {ids}))) return false;
+  if (c.AffectedRows() == cacheIds.size()) return true;
+  c.NoteError(QStringLiteral("A %1 tárolt számla törlése %2 sort érintett.")
+                  .arg(QString::number(cacheIds.size()), QString::number(c.AffectedRows())));
+  return false;
+}
+
 // All or nothing: marks released while the invoice's lines stay would let
 // another invoice bill the same fees and items a second time.
 bool TInvoiceCache::DeleteCachedInvoiceFull(int cacheId) {

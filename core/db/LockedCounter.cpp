@@ -63,21 +63,28 @@ TSql ResetOf(TCounter counter) {
 // (no row, a value of another form, the largest one, a transaction not the
 // guard's) matches no row and is left to the read, which says why. Answers
 // the number, 0 for "left to the read", -1 for a failed statement.
-int AdvanceInOne(TMySQLConnection& connection, const TCounterPlace& place, int companyId) {
+// count > 1 (a run of numbers) never wraps: a run the wrap would cut matches
+// no row either. Answers the last number of the run.
+int AdvanceInOne(TMySQLConnection& connection, const TCounterPlace& place, int companyId, int count = 1) {
   TSql update;
   if (place.key.isEmpty()) {
-    update = Sql("UPDATE inv_companies SET serv_inv_id_counter = LAST_INSERT_ID(serv_inv_id_counter + 1) "
-                 "WHERE id = %1 AND serv_inv_id_counter >= 0 AND serv_inv_id_counter < %2 AND @@in_transaction = 1",
-                 {companyId, std::numeric_limits<int>::max()});
+    update = Sql("UPDATE inv_companies SET serv_inv_id_counter = LAST_INSERT_ID(serv_inv_id_counter + %3) "
+                 "WHERE id = %1 AND serv_inv_id_counter >= 0 AND serv_inv_id_counter <= %2 - %3 AND @@in_transaction = 1",
+                 {companyId, std::numeric_limits<int>::max(), count});
   } else {
     // Six digits at most for a wrapping counter: 999999 is where it starts again.
     const TSql digits = place.wraps ? TSql("'^[0-9]{1,6}$'") : TSql("'^[0-9]{1,9}$'");
-    const TSql next = place.wraps ? Sql("IF(CAST(param_value AS UNSIGNED) >= %1, 1, CAST(param_value AS UNSIGNED) + 1)",
-                                        {kLastWrappingSerial})
-                                  : TSql("CAST(param_value AS UNSIGNED) + 1");
+    const TSql value = TSql("CAST(param_value AS UNSIGNED)");
+    const TSql next = count > 1   ? Sql("%1 + %2", {value, count})
+                      : place.wraps ? Sql("IF(%1 >= %2, 1, %1 + 1)", {value, kLastWrappingSerial})
+                                    : Sql("%1 + 1", {value});
+    const TSql fits = count > 1 ? Sql(" AND %1 + %2 <= %3", {value, count,
+                                                             place.wraps ? kLastWrappingSerial
+                                                                         : std::numeric_limits<int>::max()})
+                                : TSql();
     update = Sql("UPDATE settings SET param_value = LAST_INSERT_ID(%1) "
-                 "WHERE param_name = %2 AND param_value REGEXP %3 AND @@in_transaction = 1",
-                 {next, SqlText(place.key), digits});
+                 "WHERE param_name = %2 AND param_value REGEXP %3%4 AND @@in_transaction = 1",
+                 {next, SqlText(place.key), digits, fits});
   }
   const int drawn = connection.InsertGetId(update, TSql());
   if (drawn > 0) return drawn;
@@ -130,6 +137,14 @@ int DrawLockedCounter(TMySQLConnection& connection, TCounter counter, int compan
   TTableLock lock(connection, place.table);
   if (!lock.Held()) return -1;
   return Advance(connection, place, companyId, false);
+}
+
+int DrawLockedCounterRun(TMySQLConnection& connection, TCounter counter, int companyId, int count) {
+  if (count < 1 || (counter == TCounter::Company && companyId < 1) || connection.TransactionDepth() == 0 ||
+      !connection.Locking())
+    return 0;
+  const int last = AdvanceInOne(connection, PlaceOf(counter), companyId, count);
+  return last > 0 ? last - count + 1 : last;
 }
 
 bool ResetLockedCounters(TMySQLConnection& connection, std::initializer_list<TCounter> counters) {

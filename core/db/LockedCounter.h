@@ -31,6 +31,13 @@ constexpr int kLastWrappingSerial = 999999;
 // companyId: the inv_companies row for TCounter::Company, else unused.
 int DrawLockedCounter(TMySQLConnection& connection, TCounter counter, int companyId = 0);
 
+// Inside a guarded transaction: count numbers in a row drawn in one
+// statement under the counter's row lock, as count draws one after another
+// would give them. Answers the first, 0 when they are not to be had in one
+// go (the wrap falls among them, a value of another form, a session that
+// leaves out its locks: draw them one by one), -1 when the statement failed.
+int DrawLockedCounterRun(TMySQLConnection& connection, TCounter counter, int companyId, int count);
+
 // Sets counters back to their start, one statement each: a settings counter
 // to 0, TCounter::Company every issuing company's to its serv_inv_id_start.
 // Stops at the first statement that fails and answers false; a caller that

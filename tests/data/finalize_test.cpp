@@ -13,6 +13,8 @@
 #include "core/db/ClientLibrary.h"
 #include "core/Basics.h"
 #include "data/Finalize.h"
+#include "data/FinalizeBatch.h"
+#include "data/MySQLHandler.h"
 #include "tests/data/PaymentFixture.h"
 
 using namespace ledvik;
@@ -73,11 +75,18 @@ class FinalizeTest : public test::PaymentTest {
                  .text());
     return id;
   }
+  // Alone, or (batched) as the run issues it: in a batch of its own.
   bool Finalize(int cacheId) {
+    if (batched) {
+      settings->RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QStringLiteral("200"), true);
+      TFinalizeRunResult result;
+      return handler->FinalizePreparedInvoices({cacheId}, result) && result.issued == 1;
+    }
     QList<int> ids;
     bool e1 = false, e2 = false;
     return handler->FinalizeInvoice(cacheId, ids, e1, e2, false);
   }
+  bool batched = false;
   // No invoice, no serial used, no line, the cached invoice and its stock kept.
   void ExpectNothingIssued() {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_nr > 100"), 0);
@@ -110,6 +119,17 @@ class FinalizeTest : public test::PaymentTest {
   }
 };
 
+// The money tests hold for an invoice issued alone and in a run's batch.
+class FinalizeBothWays : public FinalizeTest, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    batched = GetParam();
+    FinalizeTest::SetUp();
+  }
+};
+INSTANTIATE_TEST_SUITE_P(AloneAndBatched, FinalizeBothWays, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "Batched" : "Alone"; });
+
 struct RoundingCase {
   int payMode;
   double gross;
@@ -119,7 +139,7 @@ struct RoundingCase {
   int cashTaken;  // paid in cash at once
 };
 
-TEST_F(FinalizeTest, MoneyBalancesAndTotalsRound) {
+TEST_P(FinalizeBothWays, MoneyBalancesAndTotalsRound) {
   const RoundingCase cases[] = {
       {kPayModeCash, 1232, false, 1230, -2, 1230},     {kPayModeCheque, 1232, false, 1230, -2, 0},
       {kPayModeCheque, 1232, true, 1232, 0, 0},        {kPayModeTransfer, 1232.40, false, 1232, -0.40, 0},
@@ -143,7 +163,7 @@ TEST_F(FinalizeTest, MoneyBalancesAndTotalsRound) {
   }
 }
 
-TEST_F(FinalizeTest, NegativeInvoiceIsACreditKeptInAnOverpayment) {
+TEST_P(FinalizeBothWays, NegativeInvoiceIsACreditKeptInAnOverpayment) {
   const int before = Balance(kPayer);
   ASSERT_TRUE(Finalize(Cached(kPayModeTransfer, -500))) << conn.LastError().toStdString();
   EXPECT_EQ(Header("sum").toInt(), -500);
@@ -157,7 +177,7 @@ TEST_F(FinalizeTest, NegativeInvoiceIsACreditKeptInAnOverpayment) {
   EXPECT_EQ(Balance(kPayer), before + 500);
 }
 
-TEST_F(FinalizeTest, OverpaymentIsUsedOnceOnATransferInvoice) {
+TEST_P(FinalizeBothWays, OverpaymentIsUsedOnceOnATransferInvoice) {
   const int overpayment = Credit500();
   const int before = Balance(kPayer);
   ASSERT_TRUE(Finalize(Cached(kPayModeTransfer, 1230))) << conn.LastError().toStdString();
@@ -169,7 +189,7 @@ TEST_F(FinalizeTest, OverpaymentIsUsedOnceOnATransferInvoice) {
   EXPECT_EQ(Balance(kPayer), before - 1230);
 }
 
-TEST_F(FinalizeTest, CashInvoicePaidAtOnceLeavesTheCreditForLater) {
+TEST_P(FinalizeBothWays, CashInvoicePaidAtOnceLeavesTheCreditForLater) {
   const int overpayment = Credit500();
   const int before = Balance(kPayer);
   ASSERT_TRUE(Finalize(Cached(kPayModeCash, 1230))) << conn.LastError().toStdString();
@@ -180,7 +200,7 @@ TEST_F(FinalizeTest, CashInvoicePaidAtOnceLeavesTheCreditForLater) {
   EXPECT_EQ(Balance(kPayer), before);
 }
 
-TEST_F(FinalizeTest, EInvoiceCountsAsPrintedAndChequeBecomesTransferForMode2) {
+TEST_P(FinalizeBothWays, EInvoiceCountsAsPrintedAndChequeBecomesTransferForMode2) {
   ASSERT_TRUE(Finalize(Cached(kPayModeCheque, 1000, 2))) << conn.LastError().toStdString();
   EXPECT_EQ(Header("paymode").toInt(), kPayModeTransfer);
   EXPECT_EQ(Header("einvoice_sync").toInt(), 1);
@@ -207,7 +227,7 @@ TEST_F(FinalizeTest, EInvoiceCountsAsPrintedAndChequeBecomesTransferForMode2) {
 // In a run the writes that need no answer are held and sent with the next
 // statement (at the latest the commit): the refused line then fails the
 // packet it went in, and the rest of the invoice with it.
-TEST_F(FinalizeTest, FailureHalfWayLeavesNothing) {
+TEST_P(FinalizeBothWays, FailureHalfWayLeavesNothing) {
   for (bool run : {false, true}) {
     SCOPED_TRACE(run ? "in a run" : "alone");
     Fresh();
@@ -449,7 +469,7 @@ struct CorrectionCase {
 
 // A correction invoice is booked onto the invoice it corrects; what was paid
 // beyond the corrected total becomes an overpayment.
-TEST_F(FinalizeTest, CorrectionInvoiceIsBookedOntoTheCorrectedOne) {
+TEST_P(FinalizeBothWays, CorrectionInvoiceIsBookedOntoTheCorrectedOne) {
   const CorrectionCase cases[] = {{0, 0}, {1000, 300}};
   for (const CorrectionCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "paid " << c.paid);

@@ -20,6 +20,7 @@
 #include <random>
 #include <thread>
 
+#include "data/FinalizeBatch.h"
 #include "data/FinalizeRun.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/ClientThreads.h"
@@ -236,8 +237,10 @@ TEST_F(FinalizeOnceTest, AKilledRunAndASecondRunIssueEachInvoiceOnce) {
     SCOPED_TRACE(attempt);
     Reset();
     const Seeded s = Seed(kInvoices);
-    // The first kill is where the issued invoice leaves the cache.
-    const bool inRemoval = attempt == 0;
+    // The first kills are where the issued invoice leaves the cache; every
+    // other run issues in batches of three.
+    const bool inRemoval = attempt < 2;
+    const int batch = attempt % 2 == 1 ? 3 : 1;
     if (inRemoval)
       db->Exec(QStringLiteral("CREATE TRIGGER once_slow_removal BEFORE DELETE ON inv_cache FOR EACH ROW "
                               "BEGIN IF OLD.id = %1 THEN SET @slept = SLEEP(30); END IF; END")
@@ -249,6 +252,7 @@ TEST_F(FinalizeOnceTest, AKilledRunAndASecondRunIssueEachInvoiceOnce) {
     if (child == 0) {
       close(ready[0]);
       auto copy = SecondCopy();
+      copy->settings->RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QString::number(batch), true);
       int session = 0;
       if (!copy->connection.SelectInt(session, TSql("SELECT CONNECTION_ID()"))) _exit(2);
       if (write(ready[1], &session, sizeof session) != sizeof session) _exit(3);
@@ -347,28 +351,35 @@ TEST_F(FinalizeOnceTest, TwoCopiesIssueOneCachedInvoiceOnce) {
 // (the read timeout ends the wait): the run reports the outcome as unknown
 // and stops; what committed is no longer cached, so the next run issues only
 // the rest.
+// In batches the batch's commit is the one whose answer is lost: all its
+// invoices are unknown (and all committed).
 TEST_F(FinalizeOnceTest, ALostCommitAnswerIsUnknownAndStopsTheRun) {
-  for (const bool stalled : {false, true}) {
-    SCOPED_TRACE(stalled ? "stalled" : "dropped");
+  for (const auto& [stalled, batch] : {std::pair{false, 1}, {true, 1}, {false, 200}, {true, 200}}) {
+    SCOPED_TRACE(testing::Message() << (stalled ? "stalled" : "dropped") << ", batch " << batch);
+    const int committed = batch == 1 ? 1 : 3;
     Reset();
     const Seeded s = Seed(3);
     CommitAnswerDropper proxy;
     proxy.stall = stalled;
     auto copy = SecondCopy(proxy.Port(), 2);
     ASSERT_TRUE(copy->connection.Connected());
+    copy->settings->RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QString::number(batch), true);
     proxy.armed = true;
     TFinalizeRunResult first;
     EXPECT_FALSE(Run(*copy->handler, s.cacheIds, first));
     EXPECT_EQ(proxy.dropped, 1);
     EXPECT_TRUE(first.outcomeUnknown);
     EXPECT_EQ(first.issued, 0);
-    ASSERT_EQ(first.failures.size(), 1);
-    EXPECT_TRUE(first.failures[0].contains(QStringLiteral("ismeretlen"))) << first.failures[0].toStdString();
-    EXPECT_EQ(copy->handler->LastIssueOutcome(), TIssueOutcome::Unknown);
+    ASSERT_EQ(first.failures.size(), committed);
+    for (const QString& failure : first.failures)
+      EXPECT_TRUE(failure.contains(QStringLiteral("ismeretlen"))) << failure.toStdString();
+    if (batch == 1) {
+      EXPECT_EQ(copy->handler->LastIssueOutcome(), TIssueOutcome::Unknown);
+    }
     // It did commit, and only it: the others were not tried.
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0"), committed);
     EXPECT_EQ(Balance(1), s.before[1] - 1000);
-    EXPECT_EQ(StillCached(), (QList<int>{s.cacheIds[1], s.cacheIds[2]}));
+    EXPECT_EQ(StillCached(), s.cacheIds.mid(committed));
     EXPECT_TRUE(copy->connection.ConnectionLost());
     copy.reset();
     proxy.WaitIdle();

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "core/Constants.h"
+#include "data/FinalizeBatch.h"
 #include "data/FinalizeRun.h"
 #include "tests/data/PaymentFixture.h"
 
@@ -54,6 +55,18 @@ class FinalizeRunTest : public test::PaymentTest {
                  {id, SqlAmount(gross)})
                  .text());
     return id;
+  }
+  // What a run stored, by serial: headers, payments and overpayments.
+  QString StoredMoney() {
+    return Text("SELECT GROUP_CONCAT(CONCAT_WS('/', inv_nr, befiz_azon, sum, balance, lejart, pu_rendezendo, "
+                "jovairas, kerekites, omit) ORDER BY inv_nr) FROM inv_main_header WHERE inv_type = 0") +
+           u'|' +
+           Text("SELECT GROUP_CONCAT(CONCAT_WS('/', h.inv_nr, b.payed_in, b.paymode, "
+                "IF(b.tulfiz_id = 0, 0, 1 + b.tulfiz_id - (SELECT MIN(id) FROM inv_main_tulfizetes))) ORDER BY b.id) "
+                "FROM inv_main_befizetes b JOIN inv_main_header h ON h.inv_id = b.inv_id_primary_key") +
+           u'|' +
+           Text("SELECT GROUP_CONCAT(CONCAT_WS('/', client_id, inv_nr, tulfiz_value, tulfiz_dec) ORDER BY id) "
+                "FROM inv_main_tulfizetes");
   }
   QString Semaphore() { return db->Scalar("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeIsActive'"); }
 
@@ -120,39 +133,139 @@ TEST_F(FinalizeRunTest, ADeadHoldersSemaphoreIsTakenOverANamelessOneNever) {
   EXPECT_EQ(Semaphore(), "1");
 }
 
+// One by one and in batches (a failed batch goes again invoice by invoice).
 TEST_F(FinalizeRunTest, AFailedInvoiceStaysCachedAndNamedTheOthersBalance) {
   Client(1, "Kiss Anna");
   Client(2, "Nagy Béla");
   Client(3, "Tóth Csaba");
-  const QList<int> ids{Cached(1, 1000), Cached(2, 2000), Cached(3, 3000)};
   // The second payer's invoice header is refused by the server.
   db->Exec("CREATE TRIGGER finalize_run_fail BEFORE INSERT ON inv_main_header FOR EACH ROW "
            "BEGIN IF NEW.befiz_azon = 2 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; END");
-  const int before[] = {Balance(1), Balance(2), Balance(3)};
-  TFinalizeRunResult result;
-  EXPECT_FALSE(handler->FinalizePreparedInvoices(ids, result));
-  EXPECT_EQ(result.issued, 2);
-  ASSERT_EQ(result.failures.size(), 1);
-  EXPECT_TRUE(result.failures[0].startsWith(QStringLiteral("Nagy Béla"))) << result.failures[0].toStdString();
-  EXPECT_EQ(Balance(1), before[0] - 1000);
-  EXPECT_EQ(Balance(2), before[1]);
-  EXPECT_EQ(Balance(3), before[2] - 3000);
-  // Only the failed one is still cached, with its line.
-  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(id) FROM inv_cache"), QString::number(ids[1]));
-  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1").arg(ids[1])), 1);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_nr IN (101, 102)"), 2);  // no gap
+  for (int batch : {1, 200}) {
+    SCOPED_TRACE(batch);
+    db->Exec("DELETE FROM inv_cache");
+    db->Exec("DELETE FROM inv_cache_items");
+    db->Exec("UPDATE settings SET param_value = '100' WHERE param_name = 'invoice_id_gen'");
+    const QList<int> ids{Cached(1, 1000), Cached(2, 2000), Cached(3, 3000)};
+    settings->RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QString::number(batch), true);
+    const int before[] = {Balance(1), Balance(2), Balance(3)};
+    TFinalizeRunResult result;
+    EXPECT_FALSE(handler->FinalizePreparedInvoices(ids, result));
+    EXPECT_EQ(result.issued, 2);
+    ASSERT_EQ(result.failures.size(), 1);
+    EXPECT_TRUE(result.failures[0].startsWith(QStringLiteral("Nagy Béla"))) << result.failures[0].toStdString();
+    EXPECT_EQ(Balance(1), before[0] - 1000);
+    EXPECT_EQ(Balance(2), before[1]);
+    EXPECT_EQ(Balance(3), before[2] - 3000);
+    // Only the failed one is still cached, with its line.
+    EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(id) FROM inv_cache"), QString::number(ids[1]));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1").arg(ids[1])), 1);
+    // No gap, in the run's order.
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(befiz_azon, ':', inv_nr ORDER BY inv_nr) FROM inv_main_header"),
+              "1:101,3:102");
+    db->Exec("DELETE FROM inv_main_header");
+  }
 }
 
+// The stop is asked before each invoice, or each batch.
 TEST_F(FinalizeRunTest, StoppedBetweenInvoicesLeavesTheRestCached) {
   Client(1);
-  const QList<int> ids{Cached(1, 1000), Cached(1, 1000), Cached(1, 1000)};
-  const int before = Balance(1);
-  TFinalizeRunResult result;
-  EXPECT_TRUE(handler->FinalizePreparedInvoices(ids, result, [](int index, int) { return index < 1; }));
-  EXPECT_TRUE(result.stopped);
-  EXPECT_EQ(result.issued, 1);
-  EXPECT_EQ(Balance(1), before - 1000);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 2);
+  for (const auto& [batch, issued] : {std::pair{1, 1}, {2, 2}}) {
+    SCOPED_TRACE(batch);
+    db->Exec("DELETE FROM inv_cache");
+    const QList<int> ids{Cached(1, 1000), Cached(1, 1000), Cached(1, 1000)};
+    settings->RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QString::number(batch), true);
+    const int before = Balance(1);
+    QList<int> asked;
+    TFinalizeRunResult result;
+    EXPECT_TRUE(handler->FinalizePreparedInvoices(ids, result, [&asked](int index, int) {
+      asked << index;
+      return index < 1;
+    }));
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.issued, issued);
+    EXPECT_EQ(asked, (QList<int>{0, batch}));
+    EXPECT_EQ(Balance(1), before - 1000 * issued);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 3 - issued);
+  }
+}
+
+// Several invoices of one payer in one batch: each books on what the earlier
+// ones left (a credit, then its use), exactly as one by one.
+TEST_F(FinalizeRunTest, ABatchBooksEachInvoiceOnWhatTheEarlierOnesLeft) {
+  QStringList stored;
+  for (int batch : {1, 200, 2}) {
+    SCOPED_TRACE(batch);
+    ClearTables();
+    db->Exec("DELETE FROM inv_cache");
+    db->Exec("DELETE FROM inv_cache_items");
+    db->Exec("UPDATE settings SET param_value = '100' WHERE param_name = 'invoice_id_gen'");
+    Client(1);
+    Client(2);
+    db->Exec("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, tulfiz_dec, "
+             "datum) VALUES (1, 0, '2024-01-01', 0, 1500, 0, '2024-02-20')");
+    const QList<int> ids{Cached(1, 1000), Cached(2, -400), Cached(1, 1000), Cached(2, 1000), Cached(1, 1000)};
+    settings->RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QString::number(batch), true);
+    const int before[] = {Balance(1), Balance(2)};
+    TFinalizeRunResult result;
+    EXPECT_TRUE(handler->FinalizePreparedInvoices(ids, result)) << result.failures.join(u'\n').toStdString();
+    EXPECT_EQ(result.issued, 5);
+    EXPECT_EQ(Balance(1), before[0] - 3000);
+    EXPECT_EQ(Balance(2), before[1] - 600);
+    EXPECT_EQ(Unused(1), 0);
+    EXPECT_EQ(Unused(2), 0);
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(befiz_azon ORDER BY inv_nr) FROM inv_main_header WHERE inv_type = 0"),
+              "1,2,1,2,1");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 0);
+    stored << StoredMoney();
+  }
+  EXPECT_EQ(stored[1].toStdString(), stored[0].toStdString());
+  EXPECT_EQ(stored[2].toStdString(), stored[0].toStdString());
+}
+
+// The k-th invoice of a batch fails: the batch goes again one by one, the
+// others are issued with contiguous serials in the run's order, the failing
+// one stays cached and is named.
+TEST_F(FinalizeRunTest, AFailureInTheKthInvoiceOfABatchKeepsOnlyThatOneCached) {
+  for (int k = 1; k <= 4; ++k) {
+    SCOPED_TRACE(k);
+    ClearTables();
+    db->Exec("DELETE FROM inv_cache");
+    db->Exec("DELETE FROM inv_cache_items");
+    db->Exec("DROP TRIGGER IF EXISTS finalize_run_fail");
+    db->Exec("UPDATE settings SET param_value = '100' WHERE param_name = 'invoice_id_gen'");
+    QList<int> ids;
+    for (int payer = 1; payer <= 4; ++payer) {
+      Client(payer, QStringLiteral("Ügyfél %1").arg(payer));
+      ids << Cached(payer, 1000 * payer);
+    }
+    // The k-th invoice's lines are refused when they are written.
+    db->Exec(QStringLiteral("CREATE TRIGGER finalize_run_fail BEFORE INSERT ON inv_header_items FOR EACH ROW "
+                            "BEGIN IF NEW.brutto = %1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; "
+                            "END IF; END")
+                 .arg(1000 * k));
+    settings->RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QStringLiteral("4"), true);
+    std::vector<int> before{0};
+    for (int payer = 1; payer <= 4; ++payer) before.push_back(Balance(payer));
+    TFinalizeRunResult result;
+    QList<int> asked;
+    EXPECT_FALSE(handler->FinalizePreparedInvoices(ids, result, [&asked](int index, int) {
+      asked << index;
+      return true;
+    }));
+    EXPECT_EQ(asked, QList<int>{0});  // the progress moves per batch
+    EXPECT_EQ(result.issued, 3);
+    EXPECT_EQ(result.failures, QStringList{QStringLiteral("Ügyfél %1: nem lett véglegesítve").arg(k)});
+    EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(id) FROM inv_cache"), QString::number(ids[k - 1]));
+    QStringList order;
+    for (int payer = 1, serial = 101; payer <= 4; ++payer)
+      if (payer != k) order << QStringLiteral("%1:%2").arg(payer).arg(serial++);
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(befiz_azon, ':', inv_nr ORDER BY inv_nr) FROM inv_main_header"),
+              order.join(u','));
+    EXPECT_EQ(Count("SELECT param_value FROM settings WHERE param_name = 'invoice_id_gen'"), 103);
+    for (int payer = 1; payer <= 4; ++payer)
+      EXPECT_EQ(Balance(payer), before[payer] - (payer == k ? 0 : 1000 * payer)) << payer;
+  }
 }
 
 // Without an agent the point is not made, and that is an answer, not a throw.

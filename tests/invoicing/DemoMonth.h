@@ -1,13 +1,19 @@
 #pragma once
 // A month's generation run of the automatic-invoicing window for every
 // client group, driven tick by tick as its timer would (at most 500 ticks),
-// and the finalisation of every cached invoice through the window.
+// and the finalisation of every cached invoice through the window, and
+// the print steps after it.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <functional>
 
 #include "invoicing/AutoInvForm.h"
 
@@ -36,6 +42,22 @@ inline void FinaliseMonth(TAutoInvForm& form, const QString& boxesSoFar) {
   form.btnStartPrintPreprareClick();
   EXPECT_TRUE(form.LastFinalisation().failures.isEmpty()) << form.LastFinalisation().failures.join('|').toStdString();
   EXPECT_EQ(form.LastFinalisation().issued, cached);
+}
+
+// The month generated, finalised and printed as the window's steps run:
+// the plain step, then the cheque step, which opens once the plain one has
+// ended. Collection files go to folder; boxes tells what was asked so far.
+inline void IssueAndPrintMonth(TAutoInvForm& form, const QString& folder, const std::function<QString()>& boxes) {
+  form.FCollectionChooser = [folder](const QString& suggested, const QString&) {
+    return QDir(folder).filePath(QFileInfo(suggested).fileName());
+  };
+  GenerateMonth(form, QDate::currentDate());
+  ASSERT_GT(form.InvoiceCount(), 0);
+  FinaliseMonth(form, boxes());
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_TRUE(form.gbNormal->isEnabled());
+  form.btnPrintNormalClick();
+  if (form.gbCsekk->isEnabled()) form.btnPrintCsekkClick();
 }
 
 }  // namespace ledvik::test

@@ -28,6 +28,7 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "invoicing/AutoInvForm.h"
+#include "tests/invoicing/CupsDemoRun.h"
 #include "tests/invoicing/DemoMonth.h"
 #include "tests/support/CupsQueue.h"
 #include "tests/support/DemoSession.h"
@@ -51,50 +52,25 @@ TEST(MonthEndPrint, EveryIssuedInvoicePrintsThroughTheDialogAndCupsIntoThePdfQue
   const QString failed = session.Open(QStringLiteral("XY"));
   ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
   TMySQLHandler& handler = *session.handler;
-  SetSharedSettings(session.settings.get());
-  SetSharedHandler(&handler);
-  SetDataFolder(session.dir.filePath("data"));
-  Program().localMode = true;  // no agent: the restore points are the program's own
-  ReportTemplates().LoadAll();
-  QTemporaryDir jobs;
-  test::CupsQueue queue(jobs.path());
-  SetPrintTarget(&queue);
-  InstallQtPrintDialog();
-  int dialogs = 0;
-  ProgramPrintDialog().onShow = [&](QPrintDialog& d) {
-    ++dialogs;
-    QTimer::singleShot(0, &d, [&d] { d.accept(); });
-  };
+  test::CupsDemoRun run(session);  // local mode: the restore points are the program's own
+  const test::CupsQueue& queue = run.queue;
   test::MemoryUserValues values;
   test::MessageBoxRecorder boxes({}, true);
 
   {
     TAutoInvForm form(handler);
-    form.FCollectionChooser = [&](const QString& suggested, const QString&) {
-      return session.dir.filePath(QFileInfo(suggested).fileName());
-    };
-    test::GenerateMonth(form, QDate::currentDate());
-    ASSERT_GT(form.InvoiceCount(), 0);
-    test::FinaliseMonth(form, boxes.Texts().join('|'));
+    test::IssueAndPrintMonth(form, session.dir.path(), [&boxes] { return boxes.Texts().join('|'); });
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(form.gbNormal->isEnabled());
-    form.btnPrintNormalClick();
-    // The cheque step opens once the plain step has ended.
-    if (form.gbCsekk->isEnabled()) form.btnPrintCsekkClick();
   }
-  EXPECT_GT(dialogs, 0);
+  EXPECT_GT(run.dialogs, 0);
   EXPECT_EQ(session.db.Scalar("SELECT COUNT(*) FROM inv_restore_points WHERE work_flag = 'noop'").toInt() > 0, true);
   EXPECT_TRUE(boxes.Texts(BoxKind::Error).isEmpty()) << boxes.Texts(BoxKind::Error).join('|').toStdString();
 
   // Every job reached the queue's device as PDF pages.
   ASSERT_FALSE(queue.jobs.isEmpty());
   QString printed;
-  QHash<QString, QString> firstOfKind;
-  for (const auto& job : queue.jobs) {
-    EXPECT_GT(test::CupsQueue::PageCount(job.pdf), 0) << job.templateName.toStdString();
-    printed += Squeezed(test::PdfText(job.pdf));
-    if (!firstOfKind.contains(job.templateName)) firstOfKind.insert(job.templateName, job.pdf);
-  }
+  for (const auto& job : queue.jobs) printed += Squeezed(test::PdfText(job.pdf));
+  const QHash<QString, QString> firstOfKind = run.CheckedKinds();
   TRowList issued;
   ASSERT_TRUE(handler.QueryList(&issued, TSql("SELECT inv_nr, YEAR(keltdatum), einvoice FROM inv_main_header "
                                               "WHERE inv_type = 0")));
@@ -107,25 +83,6 @@ TEST(MonthEndPrint, EveryIssuedInvoicePrintsThroughTheDialogAndCupsIntoThePdfQue
   }
   EXPECT_GT(printable, 0);
   EXPECT_TRUE(firstOfKind.contains(QStringLiteral("NORMALSZAMLA"))) << firstOfKind.keys().join(',').toStdString();
-
-  const QString shots = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
-  if (!shots.isEmpty())
-    for (auto it = firstOfKind.cbegin(); it != firstOfKind.cend(); ++it) {
-      const QString stem = QDir(shots).filePath(QStringLiteral("printed-") + it.key().toLower());
-      QProcess::execute(QStringLiteral("pdftoppm"),
-                        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"), QStringLiteral("-f"),
-                         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
-                         it.value(), stem});
-    }
-
-  ProgramPrintDialog().onShow = {};
-  SetPrintDialog(nullptr);
-  SetPrintTarget(nullptr);
-  SetSharedHandler(nullptr);
-  SetSharedSettings(nullptr);
-  SetDataFolder(QString());
-  Program().localMode = false;
-  cupsSetServer(nullptr);
 }
 
 }  // namespace

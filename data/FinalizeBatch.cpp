@@ -1,0 +1,165 @@
+#include "data/FinalizeBatch.h"
+
+#include <map>
+
+#include "core/Basics.h"
+#include "core/SystemSettings.h"
+#include "core/db/LockedCounter.h"
+#include "core/db/MySQLConnection.h"
+#include "core/db/RowAccess.h"
+#include "core/db/SqlBuilder.h"
+#include "data/DataContext.h"
+
+namespace ledvik {
+
+namespace {
+
+QString UnknownOutcomeText() {
+  return QStringLiteral(": a véglegesítés kimenetele ismeretlen (megszakadt a kapcsolat), a futás leállt");
+}
+
+}  // namespace
+
+int FinalizeBatchSize(TSystemSettings& settings) {
+  bool ok = false;
+  const int size = Trim(settings.GetSetting(QLatin1String(kFinalizeBatchSetting)).AsString()).toInt(&ok);
+  return ok ? size : kDefaultFinalizeBatch;
+}
+
+bool IssueOneAndRecord(TFinalize& issuer, int cacheId, const QString& name, TFinalizeRunResult& result) {
+  bool remote = false;
+  bool einvoice = false;
+  if (issuer.FinalizeInvoice(cacheId, result.collection, remote, einvoice, false)) {
+    ++result.issued;
+    if (remote) ++result.remoteInvoices;
+    if (einvoice) ++result.eInvoices;
+    return true;
+  }
+  if (issuer.LastIssueOutcome() == TIssueOutcome::Unknown) {
+    // Its commit may have reached the server: nothing more is issued until
+    // someone looks. A committed invoice left the cache with it.
+    result.failures << name + UnknownOutcomeText();
+    result.outcomeUnknown = true;
+    return false;
+  }
+  // The issue left nothing behind: the cached invoice keeps what it bills.
+  result.failures << name + (issuer.LastIssueOutcome() == TIssueOutcome::Skipped
+                                 ? QStringLiteral(": ") + issuer.LastSkipReason()
+                                 : QStringLiteral(": nem lett véglegesítve"));
+  return true;
+}
+
+TFinalizeBatch::TFinalizeBatch(TDataContext& context, TFinalize& issuer, int batchSize)
+    : FContext(context), FIssuer(issuer), FBatchSize(batchSize < 1 ? 1 : batchSize) {}
+
+void TFinalizeBatch::Run(const QList<int>& cacheIds, const std::function<QString(int)>& name,
+                         TFinalizeRunResult& result, const std::function<bool(int, int)>& next) {
+  const int count = int(cacheIds.size());
+  for (int from = 0; from < count; from += FBatchSize) {
+    if (next && !next(from, count)) {
+      result.stopped = true;
+      return;
+    }
+    const QList<int> part = cacheIds.mid(from, FBatchSize);
+    QList<int> locked;
+    QList<TIssued> issued;
+    QList<int> collection;
+    const TBatchEnd end = IssueBatch(part, locked, issued, collection);
+    if (end == TBatchEnd::Unknown) {
+      // The batch's commit may have reached the server: all of it or none.
+      for (int id : locked) result.failures << name(id) + UnknownOutcomeText();
+      result.outcomeUnknown = true;
+      return;
+    }
+    if (end == TBatchEnd::Committed) {
+      result.issued += int(issued.size());
+      for (const TIssued& one : issued) {
+        if (one.remote) ++result.remoteInvoices;
+        if (one.einvoice) ++result.eInvoices;
+      }
+      result.collection << collection;
+    }
+    // A rolled-back batch goes again invoice by invoice; after a commit, the
+    // invoices the batch could not hold are tried alone, which names them.
+    for (int id : part)
+      if ((end == TBatchEnd::RolledBack || !locked.contains(id)) && !IssueOneAndRecord(FIssuer, id, name(id), result))
+        return;
+  }
+}
+
+TFinalizeBatch::TBatchEnd TFinalizeBatch::IssueBatch(const QList<int>& cacheIds, QList<int>& locked,
+                                                     QList<TIssued>& issued, QList<int>& collection) {
+  TMySQLConnection& c = FContext.Connection();
+  const bool lostBefore = c.ConnectionLost();
+  bool committing = false;
+  bool ok = false;
+  int failedId = 0;
+  {
+    TFinalize::TIssueUnit unit(FIssuer);
+    TFinalize::TIssueBatch batch;
+    ok = unit.Ok() && LockAndDraw(cacheIds, batch, locked);
+    if (ok && !locked.isEmpty()) {
+      FIssuer.SetIssueBatch(&batch);
+      for (int id : locked) {
+        TIssued one;
+        one.cacheId = id;
+        if (!FIssuer.FinalizeInvoice(id, collection, one.remote, one.einvoice, false)) {
+          ok = false;
+          failedId = id;
+          break;
+        }
+        issued << one;
+      }
+      FIssuer.SetIssueBatch(nullptr);
+      // Every number drawn went to an invoice of the batch, or none is kept.
+      for (auto left = batch.serials.cbegin(); ok && left != batch.serials.cend(); ++left)
+        if (!left.value().isEmpty()) {
+          c.NoteError(QStringLiteral("A köteg %1 előre húzott sorszáma kimaradt.").arg(left.value().size()));
+          ok = false;
+        }
+      ok = ok && FIssuer.RemoveIssuedFromCache(batch.issued);
+    }
+    committing = ok;
+    ok = ok && unit.Commit();
+  }
+  if (ok) return TBatchEnd::Committed;
+  const QString reason = c.LastError();
+  issued.clear();
+  collection.clear();
+  // What the run read for many invoices may have been read inside the batch.
+  FIssuer.ForgetRunReads();
+  if (committing && !lostBefore && c.ConnectionLost()) return TBatchEnd::Unknown;
+  FContext.Log(QStringLiteral("A %1 számlás köteg nem véglegesíthető%2, egyenként folytatva: %3")
+                   .arg(QString::number(cacheIds.size()),
+                        failedId > 0 ? QStringLiteral(" (%1. tárolt számla)").arg(failedId) : QString(), reason));
+  return TBatchEnd::RolledBack;
+}
+
+// The cached rows of the batch locked at once (those another copy holds are
+// passed over), and each issuing company's serials for them drawn in one step.
+bool TFinalizeBatch::LockAndDraw(const QList<int>& cacheIds, TFinalize::TIssueBatch& batch, QList<int>& locked) {
+  TMySQLConnection& c = FContext.Connection();
+  const auto rows =
+      c.Select(Sql("SELECT id, company_id FROM inv_cache WHERE id IN (%1) FOR UPDATE SKIP LOCKED", {SqlIntList(cacheIds)}));
+  if (!rows) return false;
+  QHash<int, int> companyOf;
+  for (int i = 0; i < rows->RowCount(); ++i) companyOf.insert(IntAt(rows->GetRow(i), 0), IntAt(rows->GetRow(i), 1));
+  std::map<int, int> perCompany;
+  for (int id : cacheIds) {
+    const auto company = companyOf.constFind(id);
+    if (company == companyOf.cend() || batch.locked.contains(id)) continue;
+    locked << id;
+    batch.locked.insert(id);
+    ++perCompany[company.value()];
+  }
+  for (const auto& [company, count] : perCompany) {
+    const int first = company > 0 ? DrawLockedCounterRun(c, TCounter::Company, company, count)
+                                  : DrawLockedCounterRun(c, TCounter::Invoice, 0, count);
+    if (first < 0) return false;
+    // 0: not to be had in one go; each invoice draws its own.
+    for (int k = 0; first > 0 && k < count; ++k) batch.serials[company] << first + k;
+  }
+  return true;
+}
+
+}  // namespace ledvik
