@@ -211,6 +211,7 @@ void TPartnersForm::BuildContractsPage() {
   edCtrPPPUser->setEnabled(false);
   pgCtr->addTab(tech, QStringLiteral("Műszaki adatok"));
   BuildDiscountsTab();
+  BuildItemsTabs();
   BuildMailboxesTab();
 
   using K = D::Kind;
@@ -431,6 +432,9 @@ void TPartnersForm::LoadContractPage(TMySQLRow* contract) {
   lCtrPPPPass->setText(dhcp ? QStringLiteral("Jelszó (Ügyfélkapu):") : QStringLiteral("Jelszó (PPPOE, PPTP):"));
   LoadNetworkControls(contract);
   LoadDiscounts(contract ? FCurrentLocationId : -1);
+  if (contract) LoadExtraItemCatalogue();
+  LoadContractExtraServices();
+  LoadPendingOneOffItems();
   LoadMailboxList();
   EnableDescriptors(true);
   for (QLineEdit* e : {edCTRNR, edNick, edCtrAddress, edCsopBeszKod, edCsopBeszNev, edCsopBeszMegjegyzes, edCtrPPPPass})

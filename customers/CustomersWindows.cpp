@@ -5,6 +5,7 @@
 
 #include "customers/CityForm.h"
 #include "customers/PartnersForm.h"
+#include "customers/ServicePackageForm.h"
 #include "data/MySQLHandler.h"
 #include "ui/MainForm.h"
 
@@ -41,6 +42,9 @@ void RegisterCustomersWindows() {
   // The main window refuses "Települések..." itself while Nodrel owns the cities.
   TMainForm::RegisterWindow(QStringLiteral("miTelepulesek"), [](TMainForm& main, bool editable) -> QWidget* {
     return main.FHandler ? new TCityForm(*main.FHandler, editable) : nullptr;
+  });
+  TMainForm::RegisterWindow(QStringLiteral("miCsomagok"), [](TMainForm& main, bool editable) -> QWidget* {
+    return main.FHandler ? new TSzolgaltatasCsomagForm(*main.FHandler, editable) : nullptr;
   });
 }
 

@@ -27,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QSpinBox;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
@@ -35,6 +36,7 @@ class QTreeWidgetItem;
 namespace ledvik {
 
 class TMySQLHandler;
+class TAddItemOnceForm;
 class TPartnerDataObject;
 
 class TPartnersForm : public TAncientListForm {
@@ -207,6 +209,39 @@ class TPartnersForm : public TAncientListForm {
   std::vector<TEmailObj> FMailboxes;  // in the order of lbEmail
   bool FMailboxChanged = false;
 
+  // Extra services ("Többletszolgáltatások") and one-off items ("Egyszeri tételek").
+  QWidget* TabSheet2;
+  QListWidget* lbItems;
+  QAction* pmNewTetel;
+  QAction* pmDelTetel;
+  QLineEdit* edName; QLabel* lName;
+  QLineEdit* edPrice; QLabel* lPrice;
+  QSpinBox* edAFA; QLabel* lAFA;
+  QLineEdit* edKod; QLabel* lKod;
+  QLineEdit* edMertekegyseg; QLabel* lMertekegyseg;
+  QComboBox* cbFokonyviKod;
+  QPlainTextEdit* meTetelComment;
+  QPushButton* btnSave;
+  QPushButton* btnItemCancel;
+  QPushButton* btnAddToList;
+  QListWidget* lbInvItems;
+  QPushButton* btnInc;
+  QPushButton* btnDec;
+  QPushButton* btnRemove;
+  QTimer* tItemsControlHandler;
+  QWidget* TabSheet4;
+  QListWidget* lbItemsOnce;
+  QLabel* lEgyszeriName;
+  QLabel* lEgyszeriKod;
+  QLabel* lEgyszeriPrice;
+  QLabel* lEgyszeriAFA;
+  QLabel* lEgyszeriComment;
+  QPushButton* btnDeleteItemOnce;
+  QPushButton* btnAddItemOnce;
+  QTimer* tEgyszeriTetelek;
+  // Answers the one-off dialog (tests replace it); null: not confirmed.
+  std::function<bool(TAddItemOnceForm& dialog)> FRunItemOnceDialog;
+
   QPushButton* btnSaveCtr1;
   QPushButton* btnCancelCtr1;
   QPushButton* btnSaveCtr2;
@@ -253,6 +288,21 @@ class TPartnersForm : public TAncientListForm {
   bool SaveDiscounts(int locationId);
   // The monthly fee of the chosen package, read from its package row.
   double PackageMonthlyFee() const;
+  void LoadExtraItemCatalogue();
+  void LoadContractExtraServices();
+  void LoadPendingOneOffItems();
+  void lbItemsClick();
+  void btnSaveClick();
+  void pmNewTetelClick();
+  void pmDelTetelClick();
+  void AddExtraServiceToContract(int itemId);
+  void btnIncClick();
+  void btnDecClick();
+  void btnRemoveClick();
+  void btnDeleteItemOnceClick();
+  void btnAddItemOnceClick();
+  void tItemsControlHandlerTimer();
+  void tEgyszeriTetelekTimer();
   void LoadMailboxList();
   void lbEmailClick();
   void miAddEmailClick();
@@ -278,6 +328,12 @@ class TPartnersForm : public TAncientListForm {
   void DiscountEdited(QObject* sender);
   void SaveDiscountsOnly();
   void BuildMailboxesTab();
+  void BuildItemsTabs();
+  int SelectedItemId(const QListWidget* list) const;
+  void SelectItem(QListWidget* list, int itemId);
+  // +1, -1 or off for the selected service of the contract, the lists read again.
+  using TServiceChange = bool (Tetelek::*)(int locationId, int itemId);
+  void ChangeContractService(TServiceChange change, bool keepSelection);
   void Track(QLabel* label, QWidget* control, int kind, bool marksChanged = true);
   void TrackContract(QLabel* label, QWidget* control, int kind);
   void FillCities();
@@ -311,6 +367,11 @@ class TPartnersForm : public TAncientListForm {
   std::map<int, double> FPackagePrices;  // package id: monthly fee, of the packages listed
   bool FDiscountLoading = false;
   bool FMailboxLoading = false;
+  std::unique_ptr<TMySQLDataSet> FCatalogue;
+  std::unique_ptr<TMySQLDataSet> FOneOffCatalogue;
+  TRowList FLedgerCodes;
+  bool FItemEdited = false;
+  bool FItemLoading = false;
   bool FLoadingPage = false;
   int FSavedPartnerId = 0;  // a new partner just saved, focused when the list shows again
   bool FSuppressLoad = false;

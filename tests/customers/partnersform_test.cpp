@@ -16,10 +16,12 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include "customers/AddItemOnceForm.h"
 #include "customers/CityForm.h"
 #include "customers/CustomersWindows.h"
 #include "customers/PartnerRules.h"
@@ -444,6 +446,63 @@ TEST_F(PartnersFormTest, DiscountsAreCheckedAgainstThePackageAndSavedWithTheCont
   EXPECT_EQ(w->lbDiscounts->count(), 1);
 }
 
+TEST_F(PartnersFormTest, ExtraServicesAndOneOffItemsOfTheContract) {
+  for (const char* t : {"inv_cache_extra_items", "inv_services", "inv_services_once"})
+    db->Exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
+  db->Exec("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, mertekegyseg, flag, tipus, company_id) "
+           "VALUES (1, 'Fix IP', 1000, 27, 'db', 0, 1, 0)");
+  auto w = Window(true);
+  OpenContract(*w);
+  w->pgCtr->setCurrentWidget(w->TabSheet2);
+  ASSERT_EQ(w->lbItems->count(), 1);
+  EXPECT_EQ(w->lbItems->item(0)->text(), "Fix IP (" + TMySQLField("1000").AsMoneyText() + " Ft)");
+  // The same service twice: one line of count 2; -1 twice takes it off.
+  w->lbItems->setCurrentRow(0);
+  w->tItemsControlHandlerTimer();
+  w->btnAddToList->click();
+  w->btnAddToList->click();
+  ASSERT_EQ(w->lbInvItems->count(), 1);
+  EXPECT_EQ(w->lbInvItems->item(0)->text(), "Fix IP [2x]");
+  w->lbInvItems->setCurrentRow(0);
+  w->btnDecClick();
+  EXPECT_EQ(w->lbInvItems->item(0)->text(), "Fix IP [1x]");
+  w->btnDecClick();
+  EXPECT_EQ(w->lbInvItems->count(), 0);
+
+  // A new catalogue item is "-" and cannot be saved so; a negative VAT goes back to 0.
+  w->pmNewTetelClick();
+  ASSERT_EQ(w->lbItems->count(), 2);
+  EXPECT_EQ(w->edName->text(), "-");
+  w->edAFA->setValue(-5);
+  EXPECT_EQ(w->edAFA->value(), 0);
+  w->btnSaveClick();
+  EXPECT_EQ(boxes.Texts().last(), "Adjon meg nevet a tételnek!");
+  w->edName->setText("Router bérlet");
+  w->edMertekegyseg->setText("hó");
+  w->edPrice->setText("990");
+  w->btnSaveClick();
+  EXPECT_EQ(Scalar("SELECT CONCAT(name, '|', price, '|', afakulcs) FROM inv_cache_extra_items WHERE name <> 'Fix IP'"),
+            "Router bérlet|990.00|0");
+
+  // A one-off item of count 3: listed with its count, never in the catalogue.
+  w->FRunItemOnceDialog = [](TAddItemOnceForm& d) {
+    EXPECT_EQ(d.dtpIdopont->date(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).addMonths(1));
+    d.edName->setText("Kiszállás");
+    d.edPrice->setText("5000");
+    d.edPiece->setText("0");
+    d.btnOkClick();
+    EXPECT_NE(d.result(), int(QDialog::Accepted));
+    d.edPiece->setText("3");
+    d.btnOkClick();
+    return d.result() == QDialog::Accepted;
+  };
+  w->btnAddItemOnceClick();
+  ASSERT_EQ(w->lbItemsOnce->count(), 1);
+  EXPECT_EQ(w->lbItemsOnce->item(0)->text(), "3x Kiszállás [" + TMySQLField("5000").AsMoneyText() + "]");
+  EXPECT_EQ(w->lbItems->count(), 2);
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT cnt FROM inv_services_once WHERE location_id = %1").arg(annaContract)), "3");
+}
+
 TEST_F(PartnersFormTest, MailboxesOfTheContract) {
   db->Exec("DELETE FROM domain");
   db->Exec("INSERT INTO domain (domain_name) VALUES ('x.hu'), ('pelda.hu')");
@@ -464,6 +523,8 @@ TEST_F(PartnersFormTest, MailboxesOfTheContract) {
   w->btnEmailPassGen->click();
   const QString password = w->edEmailPassword->text();
   EXPECT_EQ(password.size(), 8);
+  for (QChar c : password)
+    EXPECT_TRUE(QStringLiteral("abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789").contains(c)) << password.toStdString();
   EXPECT_EQ(w->edEmailPassword->echoMode(), QLineEdit::Password);
   w->btnSaveEmailClick();
   EXPECT_EQ(boxes.Texts().last(), "Ez az email cím már létezik!");
@@ -558,6 +619,26 @@ TEST_F(PartnersFormTest, Screenshots) {
   w->ControlHandlerTimerTimer();
   QApplication::processEvents();
   w->grab().save(dir + "/partners-contract-page.png");
+  w->pgCtr->setCurrentIndex(1);
+  QApplication::processEvents();
+  w->grab().save(dir + "/partners-technical-tab.png");
+  w->pgCtr->setCurrentWidget(w->TabSheet1);
+  w->miNewDiscountClick();
+  w->edDiscountValue->setText("10");
+  w->cbDiscountKind->setCurrentIndex(1);
+  w->meDiscountComment->setPlainText("Hűségkedvezmény");
+  w->tDiscountControlsTimer();
+  QApplication::processEvents();
+  w->grab().save(dir + "/partners-discounts-tab.png");
+  w->btnCancelCtr1Click();
+  db->Exec("INSERT INTO domain (domain_name) VALUES ('pelda.hu')");
+  db->Exec(QStringLiteral("INSERT INTO email (location_id, email_address, email_pass, active) VALUES "
+                          "(%1, 'kiss.anna@pelda.hu', 'Xk4pR7mz', 1)").arg(annaContract));
+  w->pgCtr->setCurrentWidget(w->TabSheet3);
+  w->lbEmail->setCurrentRow(0);
+  w->tEmailControlsTimer();
+  QApplication::processEvents();
+  w->grab().save(dir + "/partners-mailboxes-tab.png");
 }
 
 }  // namespace

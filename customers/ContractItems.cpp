@@ -1,0 +1,399 @@
+// The contracts page's item tabs: the catalogue of extra services with its
+// editor, the contract's recurring services with their counts, and the
+// contract's one-off items. Every action writes at once; the lists are read
+// again afterwards, so they show what was stored.
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/Basics.h"
+#include "core/MessageBoxes.h"
+#include "core/Numbers.h"
+#include "core/ProgramLogs.h"
+#include "core/db/RowAccess.h"
+#include "customers/AddItemOnceForm.h"
+#include "customers/FormWidgets.h"
+#include "customers/PartnersForm.h"
+#include "data/MySQLHandler.h"
+#include "data/Tetelek.h"
+#include "data/clients/LedgerCodes.h"
+
+namespace ledvik {
+
+namespace {
+
+using customers::Named;
+namespace ic = item_col;
+
+const TMySQLRow* RowOfItem(const std::unique_ptr<TMySQLDataSet>& set, int itemId) {
+  if (set)
+    for (const auto& row : set->Rows())
+      if (IntAt(row.get(), ic::kListId) == itemId) return row.get();
+  return nullptr;
+}
+
+QString MoneyText(const TMySQLRow* row, int column) {
+  const TMySQLField* f = FieldAt(row, column);
+  return f ? f->AsMoneyText() : QString();
+}
+
+void AddLine(QListWidget* list, const QString& text, int itemId) {
+  auto* line = new QListWidgetItem(text, list);
+  line->setData(Qt::UserRole, itemId);
+}
+
+}  // namespace
+
+void TPartnersForm::BuildItemsTabs() {
+  // "Többletszolgáltatások": the catalogue on the left, the contract's services on the right.
+  TabSheet2 = Named(new QWidget, "TabSheet2");
+  auto* layout = new QHBoxLayout(TabSheet2);
+  auto* left = new QVBoxLayout;
+  layout->addLayout(left, 1);
+  left->addWidget(new QLabel(QStringLiteral("Felvehető szolgáltatások listája"), TabSheet2));
+  lbItems = Named(new QListWidget(TabSheet2), "lbItems");
+  lbItems->setSortingEnabled(true);
+  pmNewTetel = customers::ListAction(lbItems, QStringLiteral("Új tétel hozzáadása"), "pmNewTetel", Qt::Key_Insert);
+  pmDelTetel = customers::ListAction(lbItems, QStringLiteral("Tétel törlése"), "pmDelTetel", Qt::Key_Delete);
+  left->addWidget(lbItems, 1);
+  auto* editor = new QGridLayout;
+  left->addLayout(editor);
+  const auto label = [this](const QString& text) { return new QLabel(text, TabSheet2); };
+  lName = label(QStringLiteral("Megnevezés:"));
+  edName = Named(new QLineEdit(TabSheet2), "edName");
+  lPrice = label(QStringLiteral("Egységár:"));
+  edPrice = Named(new QLineEdit(QStringLiteral("0,0"), TabSheet2), "edPrice");
+  lAFA = label(QStringLiteral("ÁFA kulcs:"));
+  edAFA = Named(new QSpinBox(TabSheet2), "edAFA");
+  edAFA->setRange(-100, 100);
+  lKod = label(QStringLiteral("SZJ/VTSZ:"));
+  edKod = Named(new QLineEdit(TabSheet2), "edKod");
+  lMertekegyseg = label(QStringLiteral("Mértékegys.:"));
+  edMertekegyseg = Named(new QLineEdit(TabSheet2), "edMertekegyseg");
+  cbFokonyviKod = Named(new QComboBox(TabSheet2), "cbFokonyviKod");
+  meTetelComment = Named(new QPlainTextEdit(TabSheet2), "meTetelComment");
+  meTetelComment->setMaximumHeight(50);
+  int r = 0;
+  for (auto [l, w] : {std::pair<QLabel*, QWidget*>{lName, edName}, {lPrice, edPrice}, {lAFA, edAFA}, {lKod, edKod},
+                      {lMertekegyseg, edMertekegyseg}, {label(QStringLiteral("Főkönyvi kód:")), cbFokonyviKod},
+                      {label(QStringLiteral("Megjegyzés:")), meTetelComment}}) {
+    editor->addWidget(l, r, 0);
+    editor->addWidget(w, r++, 1);
+  }
+  auto* note = label(QStringLiteral("A mező tartalma megjelenik a számlán!"));
+  note->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+  editor->addWidget(note, r++, 1);
+  auto* editButtons = new QHBoxLayout;
+  btnSave = Named(new QPushButton(QStringLiteral("Rögzít"), TabSheet2), "btnSave");
+  btnItemCancel = Named(new QPushButton(QStringLiteral("Mégsem"), TabSheet2), "btnItemCancel");
+  btnAddToList = Named(new QPushButton(QStringLiteral("Hozzáadás a számlához! >>>"), TabSheet2), "btnAddToList");
+  editButtons->addWidget(btnSave);
+  editButtons->addWidget(btnItemCancel);
+  editButtons->addStretch();
+  editButtons->addWidget(btnAddToList);
+  left->addLayout(editButtons);
+  auto* rightPanel = new QVBoxLayout;
+  layout->addLayout(rightPanel, 1);
+  rightPanel->addWidget(new QLabel(QStringLiteral("Többletszolgáltatások listája"), TabSheet2));
+  lbInvItems = Named(new QListWidget(TabSheet2), "lbInvItems");
+  lbInvItems->setSortingEnabled(true);
+  rightPanel->addWidget(lbInvItems, 1);
+  btnInc = Named(new QPushButton(QStringLiteral("+1 egységnyi a tételből"), TabSheet2), "btnInc");
+  btnDec = Named(new QPushButton(QStringLiteral("-1 egységnyi a tételből"), TabSheet2), "btnDec");
+  btnRemove = Named(new QPushButton(QStringLiteral("Kivesz a számlából! "), TabSheet2), "btnRemove");
+  for (QPushButton* b : {btnInc, btnDec, btnRemove}) rightPanel->addWidget(b);
+  pgCtr->addTab(TabSheet2, QStringLiteral("Többletszolgáltatások"));
+
+  // "Egyszeri tételek".
+  TabSheet4 = Named(new QWidget, "TabSheet4");
+  auto* once = new QHBoxLayout(TabSheet4);
+  auto* onceLeft = new QVBoxLayout;
+  once->addLayout(onceLeft, 1);
+  onceLeft->addWidget(new QLabel(QStringLiteral("Egyszeri tételek listája"), TabSheet4));
+  lbItemsOnce = Named(new QListWidget(TabSheet4), "lbItemsOnce");
+  lbItemsOnce->setSortingEnabled(true);
+  onceLeft->addWidget(lbItemsOnce, 1);
+  auto* details = new QGridLayout;
+  once->addLayout(details, 1);
+  r = 0;
+  for (auto [text, field, name] : {std::tuple<const char*, QLabel**, const char*>{"Megnevezés:", &lEgyszeriName, "lEgyszeriName"},
+                                   {"SZJ/VTSZ:", &lEgyszeriKod, "lEgyszeriKod"},
+                                   {"Egységár (nettó):", &lEgyszeriPrice, "lEgyszeriPrice"},
+                                   {"ÁFA:", &lEgyszeriAFA, "lEgyszeriAFA"},
+                                   {"Megjegyzés:", &lEgyszeriComment, "lEgyszeriComment"}}) {
+    details->addWidget(new QLabel(QString::fromUtf8(text), TabSheet4), r, 0);
+    *field = Named(new QLabel(QStringLiteral("-"), TabSheet4), name);
+    details->addWidget(*field, r++, 1);
+  }
+  btnDeleteItemOnce = Named(new QPushButton(QStringLiteral("Kivesz a számlából! "), TabSheet4), "btnDeleteItemOnce");
+  btnAddItemOnce = Named(new QPushButton(QStringLiteral("Új egyszeri tétel felvétele"), TabSheet4), "btnAddItemOnce");
+  details->addWidget(btnDeleteItemOnce, r++, 1);
+  details->addWidget(btnAddItemOnce, r++, 1);
+  details->setRowStretch(r, 1);
+  pgCtr->addTab(TabSheet4, QStringLiteral("Egyszeri tételek"));
+
+  const auto edited = [this] {
+    if (FItemLoading) return;
+    FItemEdited = true;
+    if (edAFA->value() < 0) edAFA->setValue(0);
+  };
+  for (QLineEdit* e : {edName, edKod, edMertekegyseg, edPrice}) connect(e, &QLineEdit::textChanged, this, edited);
+  connect(edAFA, &QSpinBox::valueChanged, this, edited);
+  connect(cbFokonyviKod, &QComboBox::currentIndexChanged, this, edited);
+  connect(lbItems, &QListWidget::currentRowChanged, this, [this] { lbItemsClick(); });
+  connect(lbItems, &QListWidget::itemDoubleClicked, this, [this] {
+    if (btnAddToList->isEnabled()) AddExtraServiceToContract(SelectedItemId(lbItems));
+  });
+  connect(pmNewTetel, &QAction::triggered, this, &TPartnersForm::pmNewTetelClick);
+  connect(pmDelTetel, &QAction::triggered, this, &TPartnersForm::pmDelTetelClick);
+  connect(btnSave, &QPushButton::clicked, this, &TPartnersForm::btnSaveClick);
+  connect(btnItemCancel, &QPushButton::clicked, this, [this] {
+    FItemEdited = false;
+    lbItemsClick();
+  });
+  connect(btnAddToList, &QPushButton::clicked, this, [this] {
+    if (const int id = SelectedItemId(lbItems); id > 0) AddExtraServiceToContract(id);
+  });
+  connect(btnInc, &QPushButton::clicked, this, &TPartnersForm::btnIncClick);
+  connect(btnDec, &QPushButton::clicked, this, &TPartnersForm::btnDecClick);
+  connect(btnRemove, &QPushButton::clicked, this, &TPartnersForm::btnRemoveClick);
+  connect(btnDeleteItemOnce, &QPushButton::clicked, this, &TPartnersForm::btnDeleteItemOnceClick);
+  connect(btnAddItemOnce, &QPushButton::clicked, this, &TPartnersForm::btnAddItemOnceClick);
+  tItemsControlHandler = Named(new QTimer(this), "tItemsControlHandler");
+  tItemsControlHandler->setInterval(100);
+  connect(tItemsControlHandler, &QTimer::timeout, this, &TPartnersForm::tItemsControlHandlerTimer);
+  tItemsControlHandler->start();
+  tEgyszeriTetelek = Named(new QTimer(this), "tEgyszeriTetelek");
+  tEgyszeriTetelek->setInterval(100);
+  connect(tEgyszeriTetelek, &QTimer::timeout, this, &TPartnersForm::tEgyszeriTetelekTimer);
+  tEgyszeriTetelek->start();
+}
+
+int TPartnersForm::SelectedItemId(const QListWidget* list) const {
+  const QListWidgetItem* line = list->currentItem();
+  return line && list->currentRow() >= 0 ? line->data(Qt::UserRole).toInt() : 0;
+}
+
+void TPartnersForm::SelectItem(QListWidget* list, int itemId) {
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->data(Qt::UserRole).toInt() == itemId) return list->setCurrentRow(i);
+  list->setCurrentRow(-1);
+}
+
+void TPartnersForm::LoadExtraItemCatalogue() {
+  {
+    const QSignalBlocker block(lbItems);
+    lbItems->clear();
+  }
+  FCatalogue = Tetelek(FHandler.Connection(), FHandler.Settings()).ListExtraItems(true, false);
+  if (FCatalogue)
+    for (const auto& row : FCatalogue->Rows())
+      AddLine(lbItems,
+              TextAt(row.get(), ic::kListName) + QStringLiteral(" (") + MoneyText(row.get(), ic::kListPrice) +
+                  QStringLiteral(" Ft)"),
+              IntAt(row.get(), ic::kListId));
+  {
+    const QSignalBlocker block(cbFokonyviKod);
+    cbFokonyviKod->clear();
+    cbFokonyviKod->addItem(QStringLiteral("Nincs megadva"), 0);
+    FLedgerCodes.clear();
+    if (LoadLedgerCodes(FHandler.Connection(), &FLedgerCodes))
+      for (const auto& code : FLedgerCodes)
+        cbFokonyviKod->addItem(TextAt(code.get(), 1) + u' ' + TextAt(code.get(), 2), IntAt(code.get(), 0));
+    cbFokonyviKod->setCurrentIndex(0);
+  }
+  FOneOffCatalogue = Tetelek(FHandler.Connection(), FHandler.Settings()).ListFlag4Items();
+}
+
+void TPartnersForm::LoadContractExtraServices() {
+  const QSignalBlocker block(lbInvItems);
+  lbInvItems->clear();
+  if (FCurrentLocationId <= 0) return;
+  const auto services = Tetelek(FHandler.Connection(), FHandler.Settings()).ListContractExtraServices(FCurrentLocationId);
+  if (!services) return;
+  for (const auto& row : services->Rows()) {
+    const int id = IntAt(row.get(), ic::kServiceItemId);
+    const TMySQLRow* item = RowOfItem(FCatalogue, id);
+    AddLine(lbInvItems,
+            item ? TextAt(item, ic::kListName) + QStringLiteral(" [%1x]").arg(IntAt(row.get(), ic::kServiceCount))
+                 : QString(),
+            id);
+  }
+}
+
+void TPartnersForm::LoadPendingOneOffItems() {
+  const QSignalBlocker block(lbItemsOnce);
+  lbItemsOnce->clear();
+  if (!FOneOffCatalogue) FOneOffCatalogue = Tetelek(FHandler.Connection(), FHandler.Settings()).ListFlag4Items();
+  if (FCurrentLocationId <= 0) return;
+  const auto pending = Tetelek(FHandler.Connection(), FHandler.Settings()).ListPendingOneOffItems(FCurrentLocationId);
+  if (!pending) return;
+  for (const auto& row : pending->Rows()) {
+    const int id = IntAt(row.get(), ic::kPendingItemId);
+    const TMySQLRow* item = RowOfItem(FOneOffCatalogue, id);
+    AddLine(lbItemsOnce,
+            item ? QStringLiteral("%1x %2 [%3]")
+                       .arg(QString::number(IntAt(row.get(), ic::kPendingCount)), TextAt(item, ic::kListName),
+                            MoneyText(item, ic::kListPrice))
+                 : QString(),
+            id);
+  }
+}
+
+void TPartnersForm::lbItemsClick() {
+  const TMySQLRow* item = RowOfItem(FCatalogue, SelectedItemId(lbItems));
+  if (!item) return;
+  FItemEdited = false;
+  FItemLoading = true;
+  edName->setText(TextAt(item, ic::kListName));
+  edKod->setText(TextAt(item, ic::kListCode));
+  edPrice->setText(FieldAt(item, ic::kListPrice)->AsFloatText());
+  edMertekegyseg->setText(TextAt(item, ic::kListUnit));
+  edAFA->setValue(IntAt(item, ic::kListVat));
+  meTetelComment->setPlainText(TextAt(item, ic::kListComment));
+  cbFokonyviKod->setCurrentIndex(qMax(0, cbFokonyviKod->findData(IntAt(item, ic::kListLedgerCodeId))));
+  edName->setReadOnly(IntAt(item, ic::kListFlag) != 0);
+  FItemLoading = false;
+}
+
+void TPartnersForm::btnSaveClick() {
+  if (!FItemEdited) return;
+  const int id = SelectedItemId(lbItems);
+  if (id <= 0) return;
+  const QString name = edName->text();
+  if (name.isEmpty() || name == u"-") return ShowWarningMessage(QStringLiteral("Adjon meg nevet a tételnek!"));
+  if (!IsValidAmountText(edPrice->text()))
+    return ShowWarningMessage(QStringLiteral("Adjon meg érvényes árat a tételhez!"));
+  if (edAFA->value() < 0) return ShowWarningMessage(QStringLiteral("Adjon meg érvényes ÁFA-t a tételhez!"));
+  if (edMertekegyseg->text().isEmpty())
+    return ShowWarningMessage(QStringLiteral("Adjon meg mértékegységet a tételhez!"));
+  if (!Tetelek(FHandler.Connection(), FHandler.Settings())
+           .UpdateExtraItem(id, name, AmountTextToFloat(edPrice->text()), edAFA->value(), edKod->text(),
+                            edMertekegyseg->text(), meTetelComment->toPlainText(), 1, 0,
+                            cbFokonyviKod->currentData().toInt()))
+    ShowErrorMessage(QStringLiteral("Sikertelen volt a tétel mentése!"));
+  AddAppLog(QStringLiteral("location tetel saved"), 2);
+  LoadExtraItemCatalogue();
+  SelectItem(lbItems, id);
+  LoadContractExtraServices();
+  LoadPendingOneOffItems();
+  FItemEdited = false;
+  lbItemsClick();
+}
+
+void TPartnersForm::pmNewTetelClick() {
+  if (Tetelek(FHandler.Connection(), FHandler.Settings()).NewExtraItem() <= 0) return;
+  LoadExtraItemCatalogue();
+  for (int i = 0; i < lbItems->count(); ++i)
+    if (const TMySQLRow* item = RowOfItem(FCatalogue, lbItems->item(i)->data(Qt::UserRole).toInt());
+        item && TextAt(item, ic::kListName) == u"-")
+      return lbItems->setCurrentRow(i);
+}
+
+void TPartnersForm::pmDelTetelClick() {
+  const int id = SelectedItemId(lbItems);
+  if (id <= 0) return;
+  const int used = FHandler.CountServicesUsingItem(id);
+  const QString question =
+      used > 0 ? QStringLiteral("A többletszolgáltatás %1 db szerződésen szerepel! Ennek ellenére törölni szeretné?")
+                     .arg(used)
+               : QStringLiteral("Biztosan törli a(z) ") + lbItems->currentItem()->text() + QStringLiteral(" tételt?");
+  if (!AskYesNo(question)) return;
+  Tetelek(FHandler.Connection(), FHandler.Settings()).DeleteExtraItem(id);
+  LoadExtraItemCatalogue();
+  LoadContractExtraServices();
+}
+
+void TPartnersForm::AddExtraServiceToContract(int itemId) {
+  if (FCurrentLocationId <= 0) return ShowWarningMessage(QStringLiteral("Nincs szerződés kiválasztva!"));
+  Tetelek(FHandler.Connection(), FHandler.Settings()).AddContractExtraService(FCurrentLocationId, itemId);
+  LoadContractExtraServices();
+  LoadPendingOneOffItems();
+}
+
+void TPartnersForm::ChangeContractService(TServiceChange change, bool keepSelection) {
+  const int id = SelectedItemId(lbInvItems);
+  if (id <= 0 || FCurrentLocationId < 1) return;
+  (Tetelek(FHandler.Connection(), FHandler.Settings()).*change)(FCurrentLocationId, id);
+  LoadContractExtraServices();
+  LoadPendingOneOffItems();
+  if (keepSelection) SelectItem(lbInvItems, id);
+}
+
+void TPartnersForm::btnIncClick() {
+  if (FCurrentLocationId < 1) return ShowWarningMessage(QStringLiteral("Nincs szerződés kiválasztva!"));
+  ChangeContractService(&Tetelek::AddContractExtraService, true);
+}
+
+void TPartnersForm::btnDecClick() { ChangeContractService(&Tetelek::RemoveContractExtraService, true); }
+
+void TPartnersForm::btnRemoveClick() { ChangeContractService(&Tetelek::DeleteContractExtraService, false); }
+
+void TPartnersForm::btnDeleteItemOnceClick() {
+  const int id = SelectedItemId(lbItemsOnce);
+  if (id <= 0 || FCurrentLocationId < 1) return;
+  Tetelek(FHandler.Connection(), FHandler.Settings()).DeleteOneOffItem(FCurrentLocationId, id);
+  AddAppLog(QStringLiteral("item_once deleted"), 2);
+  LoadContractExtraServices();
+  LoadPendingOneOffItems();
+}
+
+void TPartnersForm::btnAddItemOnceClick() {
+  if (FCurrentLocationId < 0) return ShowErrorMessage(QStringLiteral("Válasszon ki szerződést!"));
+  TAddItemOnceForm dialog(window());
+  const bool confirmed = FRunItemOnceDialog ? FRunItemOnceDialog(dialog) : dialog.exec() == QDialog::Accepted;
+  if (!confirmed) return;
+  Tetelek items(FHandler.Connection(), FHandler.Settings());
+  const int id = items.NewExtraItem();
+  int count = 1;
+  if (!TryStrToInt(dialog.edPiece->text(), count)) count = 1;
+  if (id <= 0 ||
+      !items.UpdateExtraItem(id, dialog.edName->text(), AmountTextToFloat(dialog.edPrice->text()),
+                             dialog.edAFA->value(), dialog.edKod->text(), dialog.edMertekegyseg->text(),
+                             dialog.meTetelComment->toPlainText(), 0, 0, 0) ||
+      !items.SetExtraItemFlag4(id) || !items.AddOneOffItem(FCurrentLocationId, id, count, dialog.dtpIdopont->date()))
+    ShowErrorMessage(QStringLiteral("Sikertelen volt az egyszeri tétel felvétele!"));
+  else
+    AddAppLog(QStringLiteral("item_once added"), 2);
+  LoadExtraItemCatalogue();
+  LoadContractExtraServices();
+  LoadPendingOneOffItems();
+}
+
+void TPartnersForm::tItemsControlHandlerTimer() {
+  const bool editor = lbItems->count() > 0 && lbItems->currentRow() >= 0 && !edName->isReadOnly();
+  for (QWidget* w : std::initializer_list<QWidget*>{lName, lKod, lPrice, lMertekegyseg, lAFA, edName, edKod,
+                                                    cbFokonyviKod, edMertekegyseg, edPrice, edAFA, meTetelComment})
+    if (w->isEnabled() != editor) w->setEnabled(editor);
+  const bool save = FItemEdited && FEditable;
+  for (QPushButton* b : {btnSave, btnItemCancel})
+    if (b->isEnabled() != save) b->setEnabled(save);
+  if (btnAddToList->isEnabled() != FEditable) btnAddToList->setEnabled(FEditable);
+  const bool line = lbInvItems->count() > 0 && lbInvItems->currentRow() >= 0 && FEditable;
+  for (QPushButton* b : {btnRemove, btnInc, btnDec})
+    if (b->isEnabled() != line) b->setEnabled(line);
+}
+
+void TPartnersForm::tEgyszeriTetelekTimer() {
+  const int id = SelectedItemId(lbItemsOnce);
+  const bool on = id > 0 && FEditable;
+  if (btnDeleteItemOnce->isEnabled() != on) btnDeleteItemOnce->setEnabled(on);
+  const TMySQLRow* item = id > 0 ? RowOfItem(FOneOffCatalogue, id) : nullptr;
+  lEgyszeriName->setText(item ? TextAt(item, ic::kListName) : QStringLiteral("-"));
+  lEgyszeriKod->setText(item ? TextAt(item, ic::kListCode) : QStringLiteral("-"));
+  lEgyszeriPrice->setText(item ? MoneyText(item, ic::kListPrice) + QStringLiteral(" Ft/") + TextAt(item, ic::kListUnit)
+                               : QStringLiteral("-"));
+  lEgyszeriAFA->setText(item ? TextAt(item, ic::kListVat) + QStringLiteral("% ÁFA") : QStringLiteral("-"));
+  lEgyszeriComment->setText(item ? TextAt(item, ic::kListComment) : QStringLiteral("-"));
+}
+
+}  // namespace ledvik
