@@ -429,15 +429,6 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
 
 // ------------------------------------------------------------- late fee
 
-bool TPayments::AddLateFee(int serial, int year, const QDate& paymentDate, int openBefore, int paymentId) {
-  int invoiceId = 0;
-  if (!QueryInt(invoiceId, Sql("SELECT IFNULL((SELECT inv_id FROM inv_main_header WHERE inv_type = 0 AND inv_nr = %1 "
-                               "AND YEAR(keltdatum) = %2 ORDER BY inv_id LIMIT 1), 0)",
-                               {serial, year})))
-    return false;
-  return invoiceId <= 0 || LateFeeFor(invoiceId, paymentDate, openBefore, paymentId);
-}
-
 bool TPayments::LateFeeFor(int invoiceId, const QDate& paymentDate, int openBefore, int paymentId) {
   TRowList rows;
   if (!QueryList(&rows, Sql("SELECT h.sum - IFNULL(x.payed_in, 0), h.befiz_azon, h.fizhatdatum, h.sum, h.keltdatum, "

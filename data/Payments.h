@@ -94,9 +94,6 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   // the first of them.
   bool LoadInvoicePayIn(int serial, int year, std::unique_ptr<TInvoicePayIn>& invoice);
 
-  // A late fee when this payment settled the invoice after its due date. false
-  // only when a statement failed (inside a payment: the payment is not kept).
-  bool AddLateFee(int serial, int year, const QDate& paymentDate, int openBefore, int paymentId);
   // Queued after the payment's commit; SendMailMode other than 0-2 sends nothing.
   void SendPaymentNotice(int payerId, int serial, int year, int amount, int overpayment, int remainingDebt,
                          const QString& clientName, const QDate& date);
@@ -238,6 +235,8 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   // The statements of one payment, inside its unit.
   bool BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& entry, TBooking& booking);
   bool RollBackOne(int paymentId);
+  // A late fee when this payment settled the invoice after its due date. false
+  // only when a statement failed (inside a payment: the payment is not kept).
   bool LateFeeFor(int invoiceId, const QDate& paymentDate, int openBefore, int paymentId);
   bool LateFeeFrom(const TLateFeeFacts& invoice, const QDate& paymentDate, int openBefore, int paymentId);
   // Queues the notice, or holds it for the commit of the payment's unit.
