@@ -274,6 +274,7 @@ void TBejovoListaForm::showEvent(QShowEvent* event) {
     FormShowHandler();
   }
   TAncientListForm::showEvent(event);
+  if (first) pnShowDeleted->setVisible(true);
 }
 
 void TBejovoListaForm::FormShowHandler() {
@@ -449,7 +450,7 @@ QString TBejovoListaForm::CellText(const TMySQLRow* row, int column) const {
     case cIssued: return Day(row, ic::kIssueDate);
     case cFulfilled: return Day(row, ic::kPerformanceDate);
     case cDue: return Day(row, ic::kDueDate);
-    case cPayMode: return PaymentModeName(IntAt(row, ic::kPayMode));
+    case cPayMode: return IncomingPayModeName(IntAt(row, ic::kPayMode));
     case cSum: return QString::number(Forints(row, ic::kSum)) + kFt;
     case cDebt: return QString::number(OpenDebt(row)) + kFt;
     case cDocuments: return TextAt(row, ic::kDocuments);

@@ -28,6 +28,7 @@
 #include <QTreeView>
 
 #include "core/Codec.h"
+#include "core/Vocabulary.h"
 #include "core/ReportTemplateStore.h"
 #include "core/db/RowAccess.h"
 #include "incoming/ChooseBejovoSzamla.h"
@@ -55,6 +56,11 @@ TEST(IncomingCsv, QuotesOnlyWhatWouldBreakTheLine) {
   EXPECT_EQ(IncomingCsvValue("Kiss; Társa"), "\"Kiss; Társa\"");
   EXPECT_EQ(IncomingCsvValue("12\" kijelző"), "\"12\"\" kijelző\"");
   EXPECT_EQ(IncomingCsvValue("két\r\nsor"), "\"két\r\nsor\"");
+}
+
+TEST(IncomingPayModes, NamesOfASuppliersInvoice) {
+  const char* names[] = {"Átutalás", "Csekk", "Készpénz", "Csop. beszedés", "Utánvét"};
+  for (int mode = 0; mode < 5; ++mode) EXPECT_EQ(IncomingPayModeName(mode), QString::fromUtf8(names[mode])) << mode;
 }
 
 class BejovoListaTest : public test::IncomingTest {
@@ -456,9 +462,10 @@ TEST_F(BejovoListaTest, DISABLED_Screenshot) {
   w.resize(1400, 560);
   w.chkShowDeleted->setChecked(true);
   w.chkKorositas->click();
-  const std::pair<int, int> widths[] = {{1, 110}, {2, 190}, {5, 110}, {7, 90}, {8, 90}, {10, 120}, {12, 150}, {14, 130}};
+  const std::pair<int, int> widths[] = {{1, 110}, {2, 180}, {5, 110}, {6, 110}, {7, 90}, {8, 90}, {10, 150}, {11, 100}, {12, 130}, {14, 150}};
   for (const auto& [column, width] : widths) w.vsList->header()->resizeSection(column, width);
   for (int c : {4, 9, 13, 15, 16}) w.vsList->setColumnHidden(c, true);
+  EXPECT_TRUE(w.pnShowDeleted->isVisible());
   Focus("TK/26/00981");
   QTest::qWait(150);
   EXPECT_TRUE(w.grab().save(QDir(folder).filePath("incoming-list.png")));
