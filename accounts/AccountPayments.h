@@ -98,7 +98,12 @@ class TAccountPayments : public QObject {
 
   TFolyoSzamlakForm& FForm;
   TMySQLHandler& FHandler;
-  std::unique_ptr<TInvoice> FDocument;  // the cash-desk document being printed
 };
+
+// A cash-desk document (receipt or voucher) printed at once on the normal
+// printer, from the named template or (empty) the one of its kind; the print
+// dialog only chooses the printer. false when it could not be loaded or
+// printed, after the error box that says why.
+bool PrintCashDeskDocument(TMySQLHandler& handler, int documentId, const QString& templateName);
 
 }  // namespace ledvik
