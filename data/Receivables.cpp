@@ -359,6 +359,26 @@ int TReceivables::GetInvoiceOpenAmount(int serial, int year) {
   return open;
 }
 
+bool TReceivables::GetInvoiceOpenAmountOf(int invoiceId, int& open) {
+  return QueryInt(open, Sql("SELECT h.sum - %1 FROM inv_main_header h LEFT JOIN inv_main_extra x "
+                            "ON x.inv_main_id = h.inv_id WHERE h.inv_id = %2",
+                            {kPaid, invoiceId}));
+}
+
+bool TReceivables::LoadBarcodeInvoiceList(TRowList* list, const QList<int>& invoiceIds) {
+  if (invoiceIds.isEmpty()) {
+    list->clear();
+    return true;
+  }
+  return QueryList(list, Sql("SELECT h.client_name, h.client_addr1, h.client_addr2, c.phone, c.com_phone, "
+                             "h.szamlaszam, h.szolg_start, h.szolg_finish FROM inv_main_header h "
+                             "LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
+                             "LEFT JOIN clients c ON c.id = h.befiz_azon WHERE h.inv_type = 0 AND h.storno = 0 "
+                             "AND h.stornozott = 0 AND h.sum > 0 AND h.sum - %1 > 0 AND h.inv_id IN (%2) "
+                             "ORDER BY h.befiz_azon, h.szamlaszam",
+                             {kPaid, SqlIntList(invoiceIds)}));
+}
+
 int TReceivables::FindPayerByInvoice(int year, int serial, int invoiceType) {
   int payer = -1;
   if (!QueryInt(payer, Sql("SELECT befiz_azon FROM inv_main_header WHERE YEAR(keltdatum) = %1 AND inv_nr = %2 "
