@@ -1253,6 +1253,11 @@ bool TInvForm::eventFilter(QObject* watched, QEvent* event) {
         pnlClientSelectClick();
         return true;
       }
+      if (watched == lbPic->viewport() && !lbPic->currentItem()) {
+        // Any button chooses the entry under the mouse, so the menu acts on it.
+        if (QListWidgetItem* item = lbPic->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
+          lbPic->setCurrentItem(item);
+      }
       if (watched == vstTetelek->viewport()) {
         FDragPressed = true;
         FDragStart = static_cast<QMouseEvent*>(event)->position().toPoint();

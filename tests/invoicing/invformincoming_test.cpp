@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -25,9 +27,12 @@
 
 #include "core/Constants.h"
 #include "data/CachedInvoice.h"
+#include "invoicing/InvoicingWindows.h"
 #include "invoicing/PicViewForm.h"
 #include "platform/JpegFile.h"
 #include "tests/invoicing/AutoInvFinalizeFixture.h"
+#include "tests/support/TestConnection.h"
+#include "ui/MainForm.h"
 
 using namespace ledvik;
 using namespace ledvik::test;
@@ -491,15 +496,76 @@ TEST_F(InvFormIncomingTest, ANewInvoiceFromARecordedOne) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header_bejovo"), 2);
 }
 
+// The main menu's entry brings the one incoming window; the incoming list's
+// entry points show a recorded invoice in a window of its own and prefill
+// the incoming window from it.
+TEST_F(InvFormIncomingTest, TheMenuEntryAndTheEntryPointsOfTheList) {
+  FillInvoice("2024/0012", 0);
+  form->btnPrintClick();
+  const int id = form->LastRecordedId();
+  ASSERT_GT(id, 0);
+  auto row = ListRow(id);
+  ASSERT_NE(row, nullptr);
+  RegisterInvoicingWindows();
+  TMySQLConnection own;
+  ASSERT_TRUE(test::ConnectTestDatabase(own, *db));
+  TSystemSettings ownSettings(&own);
+  ownSettings.SetSessionValue("UserID", "5", true);
+  ownSettings.SetSessionValue("userrights", "XYC", true);
+  ownSettings.Load();
+  {
+    TMainForm main;
+    main.FHandler = std::make_unique<TMySQLHandler>(&own, &ownSettings);
+    main.show();
+    main.tShowNews->stop();
+    main.tAutoTestShower->stop();
+    main.ApplyMenuRights();
+    QAction* entry = main.Entry(QStringLiteral("miBejovoFelrogzites"));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->isEnabled());
+    entry->trigger();
+    auto* incoming = qobject_cast<TInvForm*>(main.WorkWindow(QStringLiteral("miBejovoFelrogzites")));
+    ASSERT_NE(incoming, nullptr);
+    EXPECT_TRUE(incoming->IsIncoming());
+    EXPECT_EQ(incoming->windowTitle(), "Felrögzítés (bejövő számlák)");
+    entry->trigger();
+    EXPECT_EQ(main.WorkWindow(QStringLiteral("miBejovoFelrogzites")), incoming);
+    EXPECT_EQ(main.mdiArea->subWindowList().size(), 1);
+
+    int reloads = 0;
+    auto* shown = qobject_cast<TInvForm*>(ShowIncomingInvoice(main, *row, [&reloads] { ++reloads; }));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown, incoming);
+    EXPECT_TRUE(shown->IsReadOnly());
+    EXPECT_EQ(shown->IncomingId(), id);
+    EXPECT_EQ(shown->edSzamlaSzam->text(), "2024/0012");
+    EXPECT_EQ(main.mdiArea->subWindowList().size(), 2);
+    shown->close();
+    EXPECT_EQ(reloads, 1);
+
+    EXPECT_EQ(NewIncomingFromTemplate(main, *row), incoming);
+    EXPECT_FALSE(incoming->IsReadOnly());
+    EXPECT_EQ(incoming->Client()->ClientId, kSupplier);
+    EXPECT_EQ(incoming->WorkingInvoice()->ItemCount(), 1);
+    EXPECT_EQ(ShowNewIncomingInvoice(main), incoming);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  TMainForm::ClearRegistrations();
+}
+
 // The window in its incoming mode with a supplier, a line, a cash pay mode
 // and three documents (`scripts/screenshot --tests docs/screenshots invoicing_invformincoming`).
 TEST_F(InvFormIncomingTest, DISABLED_ScreenshotIncomingWindow) {
-  db->Exec("UPDATE clients SET name = 'Kábel és Társa Kft.', address = 'Fő utca 12.' WHERE id = 1");
+  ASSERT_TRUE(conn.Execute(TSql::Trusted("REPLACE INTO city_db (city_id, city_zip, city_name) VALUES (77, '9700', "
+                                         "'Szombathely')")));
+  ASSERT_TRUE(conn.Execute(TSql::Trusted("UPDATE clients SET name = 'Kábel és Társa Kft.', address = 'Fő utca 12.', "
+                                         "client_type = 'company', tax_nr = '12345678-2-18', city_id = 77 WHERE id = 1")));
   db->Exec("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, kod, mertekegyseg, flag, tipus, nettobesz, "
            "company_id, darab) VALUES (901, 'UTP kábel (305 m)', 38000, 27, '8544', 'doboz', 0, 0, 36000, 0, 2), "
            "(902, 'Szerelési díj', 5000, 27, '', 'óra', 0, 1, 0, 0, 0)");
   FillInvoice("KT-2026/00412", 2);
   ASSERT_TRUE(form->AddCatalogueItem(901));
+  form->dtpFizHat->setDate(kToday.addDays(8));
   Scan("számla 1. oldal");
   Scan("számla 2. oldal");
   Attach(File("szallitolevel.pdf", "%PDF-1.4"));
