@@ -427,8 +427,12 @@ void TAccountPayments::btnKorrekciozasJavitasClick() {
                                "túlfizetések felkönyvelése)")))
     return;
   const int correctionId = v->FInvoiceId;
-  int corrected = 0;
-  if (!FHandler.FindCorrectedInvoiceId(v->FStornoCode, v->FStornoDate.year(), corrected) || corrected <= 0) {
+  // The correction names the invoice it corrects; an older one only its
+  // number, read in the correction's own company.
+  int corrected = v->FOriginalStornoedId;
+  if (corrected <= 0 &&
+      (!FHandler.FindCorrectedInvoiceId(v->FStornoCode, v->FStornoDate.year(), v->FCompanyId, corrected) ||
+       corrected <= 0)) {
     ShowErrorMessage(kFailed);
     return;
   }

@@ -81,7 +81,7 @@ class TMySQLHandler : public virtual TAccountPage,
 
   // TAccountRepairs
   bool SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode);
-  bool FindCorrectedInvoiceId(int serial, int year, int& invoiceId);
+  bool FindCorrectedInvoiceId(int serial, int year, int companyId, int& invoiceId);
   bool LoadCrossCheckPaymentSums(int payerId, QHash<int, int>& sums);
   // TChequeCodes
   bool MakeInvoiceQrCode(TInvoice& invoice);
