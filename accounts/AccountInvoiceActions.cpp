@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "accounts/AccountDialogs.h"
 #include "accounts/AccountPayments.h"
@@ -43,7 +43,7 @@ enum : int { kLogInvoice = 0, kLogPrinted = 2 };
 // Accepts the transfer drags over the invoice tree and hands their drops on.
 class TTransferDropFilter : public QObject {
  public:
-  TTransferDropFilter(TAccountInvoiceActions& actions, QTreeWidget& tree)
+  TTransferDropFilter(TAccountInvoiceActions& actions, QTreeView& tree)
       : QObject(&actions), FActions(actions), FTree(tree) {}
 
  protected:
@@ -54,7 +54,7 @@ class TTransferDropFilter : public QObject {
       case QEvent::DragMove: {
         auto* e = static_cast<QDropEvent*>(event);
         const auto payload = TAtvezetesDragObject::FromMimeData(e->mimeData());
-        const QTreeWidgetItem* node = FTree.itemAt(e->position().toPoint());
+        const QModelIndex node = FTree.indexAt(e->position().toPoint());
         if (payload && (event->type() == QEvent::DragEnter || TAccountInvoiceActions::AcceptsDrop(&*payload, node)))
           e->acceptProposedAction();
         else
@@ -64,7 +64,7 @@ class TTransferDropFilter : public QObject {
       case QEvent::Drop: {
         auto* e = static_cast<QDropEvent*>(event);
         const auto payload = TAtvezetesDragObject::FromMimeData(e->mimeData());
-        QTreeWidgetItem* node = FTree.itemAt(e->position().toPoint());
+        const QModelIndex node = FTree.indexAt(e->position().toPoint());
         e->acceptProposedAction();
         FActions.tvInvoicesDragDrop(payload ? &*payload : nullptr, node);
         return true;
@@ -76,7 +76,7 @@ class TTransferDropFilter : public QObject {
 
  private:
   TAccountInvoiceActions& FActions;
-  QTreeWidget& FTree;
+  QTreeView& FTree;
 };
 
 // The running flag of the storno and credit actions and the disabled tree,
@@ -175,16 +175,16 @@ void TAccountInvoiceActions::miAtvezetesClick() {
 
 // --- a transfer dropped onto an invoice ------------------------------------------------------
 
-bool TAccountInvoiceActions::AcceptsDrop(const TAtvezetesDragObject* payload, const QTreeWidgetItem* node) {
-  return payload && node;
+bool TAccountInvoiceActions::AcceptsDrop(const TAtvezetesDragObject* payload, const QModelIndex& node) {
+  return payload && node.isValid();
 }
 
-bool TAccountInvoiceActions::tvInvoicesDragDrop(const TAtvezetesDragObject* payload, QTreeWidgetItem* node) {
-  if (node) {
-    FForm.tvInvoices->setCurrentItem(node);
+bool TAccountInvoiceActions::tvInvoicesDragDrop(const TAtvezetesDragObject* payload, const QModelIndex& node) {
+  if (node.isValid()) {
+    FForm.tvInvoices->setCurrentIndex(node);
     FForm.RefreshInvoiceDetails();
   }
-  const TInvoice* v = node ? FForm.SelectedInvoice() : nullptr;
+  const TInvoice* v = node.isValid() ? FForm.SelectedInvoice() : nullptr;
   if (!v || !payload || v->FCorrection || v->FStorno != 0 || v->FKind != kInvoiceNormal) {
     ShowErrorMessage(QStringLiteral("Nem adott meg számlát, vagy a megadott számlára nem lehet elkönyvelni a "
                                     "befizetést!"));

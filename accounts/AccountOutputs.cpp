@@ -6,12 +6,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QComboBox>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -204,7 +203,7 @@ void TAccountOutputs::BuildMenus() {
     }
   connect(f.miFedlap, &QAction::triggered, this, &TAccountOutputs::miPrintFedlapClick);
   connect(f.miTavszamlaErtesites, &QAction::triggered, this, &TAccountOutputs::miTavszamlaErtesitoClick);
-  connect(f.tvInvoices, &QTreeWidget::itemDoubleClicked, this, &TAccountOutputs::tvInvoicesDblClick);
+  connect(f.tvInvoices, &QTreeView::doubleClicked, this, &TAccountOutputs::tvInvoicesDblClick);
 
   pmFolyoszamla = new QMenu(f.btnFSzamla);
   pmFolyoszamla->setObjectName(QStringLiteral("pmFolyoszamla"));
@@ -239,7 +238,7 @@ void TAccountOutputs::BuildMenus() {
   add(pmTriplePlay, QStringLiteral("Összesítő nyomtatása (TC51)..."), "miPrintTPOsszesitoTC51",
       [this] { miPrintTPOsszesitoClick(); });
   f.lbTriplePlay->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(f.lbTriplePlay, &QListWidget::customContextMenuRequested, this,
+  connect(f.lbTriplePlay, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { pmTriplePlay->popup(FForm.lbTriplePlay->mapToGlobal(at)); });
 
   connect(f.miKintlevosegKivonatok, &QAction::triggered, this, &TAccountOutputs::miPrintKintlevosegClick);
@@ -394,7 +393,7 @@ void TAccountOutputs::miTavszamlaErtesitoClick() {
 }
 
 void TAccountOutputs::miPrintTPOsszesitoClick() {
-  if (!FForm.lbTriplePlay->currentItem()) {
+  if (!FForm.lbTriplePlay->currentIndex().isValid()) {
     ShowWarningMessage(QStringLiteral("Válasszon ki egy számla-párost!"));
     return;
   }

@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "accounts/AccountDialogs.h"
 #include "accounts/FolyoSzamlakForm.h"
@@ -162,9 +162,9 @@ void TAccountPayments::Booked() {
 }
 
 const TMySQLRow* TAccountPayments::FocusedOverpayment() const {
-  const QTreeWidgetItem* item = FForm.vsTulfiz->currentItem();
-  if (!item) return nullptr;
-  const int id = item->data(0, Qt::UserRole).toInt();
+  const QModelIndex node = FForm.vsTulfiz->currentIndex();
+  if (!node.isValid()) return nullptr;
+  const int id = node.siblingAtColumn(0).data(Qt::UserRole).toInt();
   for (const auto& r : FForm.FOverpayments)
     if (IntAt(r.get(), oc::kId) == id) return r.get();
   return nullptr;

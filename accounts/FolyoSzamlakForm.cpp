@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -145,6 +146,13 @@ TFolyoSzamlakForm::TFolyoSzamlakForm(TMySQLHandler& handler, QWidget* parent)
 
 TFolyoSzamlakForm::~TFolyoSzamlakForm() {
   if (g_accounts == this) g_accounts = nullptr;
+  // The side lists read models that are members and go before the children.
+  delete tvInvoices;
+  delete vstBefizetes;
+  delete vsTulfiz;
+  delete vsContracts;
+  delete lbTriplePlay;
+  delete lbClientLogs;
 }
 
 void TFolyoSzamlakForm::BuildListPage() {

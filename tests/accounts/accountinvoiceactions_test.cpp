@@ -72,12 +72,12 @@ class AccountInvoiceActionsTest : public test::AccountPageTest {
     return {db->Scalar("SELECT MAX(trans_id) FROM inv_main_trans").toInt(), amount, payment, 1, source};
   }
   // The node whose invoice matches, selected; null when there is none.
-  QTreeWidgetItem* Node(const std::function<bool(const TInvoice&)>& match) {
-    for (QTreeWidgetItemIterator it(form->tvInvoices); *it; ++it) {
-      form->tvInvoices->setCurrentItem(*it);
-      if (const TInvoice* v = form->SelectedInvoice(); v && match(*v)) return *it;
+  QModelIndex Node(const std::function<bool(const TInvoice&)>& match) {
+    for (const QModelIndex& node : test::AllNodes(form->tvInvoices)) {
+      form->tvInvoices->setCurrentIndex(node);
+      if (const TInvoice* v = form->SelectedInvoice(); v && match(*v)) return node;
     }
-    return nullptr;
+    return {};
   }
   QString WaitingState(int transferId) {
     return db->Scalar(QStringLiteral("SELECT trans_id_out FROM inv_main_trans WHERE trans_id = %1").arg(transferId));
@@ -124,7 +124,7 @@ TEST_F(AccountInvoiceActionsTest, APaymentMovedByATransferOntoAnotherClientsInvo
   boxes.Clear();
   boxes.Script({true});
   const TAtvezetesDragObject payload{transfer, 5000, payment, 1, wrong};
-  ASSERT_TRUE(Actions().tvInvoicesDragDrop(&payload, form->tvInvoices->currentItem())) << conn.LastError().toStdString();
+  ASSERT_TRUE(Actions().tvInvoicesDragDrop(&payload, form->tvInvoices->currentIndex())) << conn.LastError().toStdString();
   EXPECT_EQ(boxes.Texts(BoxKind::Question),
             QStringList{"Biztosan ide szeretné befizetni a(z) 5 000 Ft összeget a 2023/000200 számú számlára "
                         "átvezetésként?"});
@@ -148,7 +148,7 @@ TEST_F(AccountInvoiceActionsTest, APaymentMovedByATransferOntoAnotherClientsInvo
   // The same payload again: refused after the question, nothing booked.
   boxes.Clear();
   boxes.Script({true});
-  EXPECT_FALSE(Actions().tvInvoicesDragDrop(&payload, form->tvInvoices->currentItem()));
+  EXPECT_FALSE(Actions().tvInvoicesDragDrop(&payload, form->tvInvoices->currentIndex()));
   EXPECT_EQ(boxes.Texts(BoxKind::Error),
             QStringList{"Ezt az átvezetést időközben már felhasználták, a befizetés nem lett rögzítve!"});
   EXPECT_EQ(Paid(right), 5000);
@@ -203,9 +203,9 @@ TEST_F(AccountInvoiceActionsTest, RefusedMovesAndDropsWriteNothing) {
   };
   for (const Drop& d : drops) {
     SCOPED_TRACE(d.name);
-    QTreeWidgetItem* node = d.node ? Node(d.node) : nullptr;
+    const QModelIndex node = d.node ? Node(d.node) : QModelIndex();
     if (d.node) {
-      ASSERT_NE(node, nullptr);
+      ASSERT_TRUE(node.isValid());
     }
     boxes.Clear();
     boxes.Script({true});
@@ -247,7 +247,7 @@ TEST_F(AccountInvoiceActionsTest, ADropFailingHalfWayLeavesNothing) {
     boxes.Clear();
     boxes.Script({true});
     Select(200);
-    EXPECT_FALSE(Actions().tvInvoicesDragDrop(&payload, form->tvInvoices->currentItem()));
+    EXPECT_FALSE(Actions().tvInvoicesDragDrop(&payload, form->tvInvoices->currentIndex()));
     db->Exec("DROP TRIGGER trans_fail");
     EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{kFailed});
     EXPECT_EQ(Balance(2), before);
