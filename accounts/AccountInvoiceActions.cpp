@@ -190,7 +190,6 @@ bool TAccountInvoiceActions::tvInvoicesDragDrop(const TAtvezetesDragObject* payl
                                     "befizetést!"));
     return false;
   }
-  const int serial = v->FSerial, year = v->FIssueDate.year();
   // The source payment must be there: its facts go onto the new payment.
   if (!FHandler.PaymentExists(payload->FPaymentId)) {
     ShowErrorMessage(QStringLiteral("Adatbázis hiba (1)!"));
@@ -200,7 +199,7 @@ bool TAccountInvoiceActions::tvInvoicesDragDrop(const TAtvezetesDragObject* payl
                 QStringLiteral(" Ft összeget a ") + v->GetNumberText() + QStringLiteral(" számú számlára átvezetésként?")))
     return false;
   int paymentId = 0;
-  const bool booked = FHandler.BookWaitingTransfer(payload->FTransferId, serial, year, paymentId);
+  const bool booked = FHandler.BookWaitingTransfer(payload->FTransferId, v->FInvoiceId, paymentId);
   if (!booked) {
     // Nothing of it was kept; say whether someone else was first.
     int usedBy = 0;
@@ -261,10 +260,16 @@ int TAccountInvoiceActions::IssueStorno(const TInvoice& v, bool credit) {
       return 0;
     }
   } else {
-    const int days = FHandler.GetDaysSinceServiceDate(serial, year);
+    // By the invoice's id: its serial and year may also be another company's.
+    const std::optional<int> daysRead = FHandler.GetDaysSinceServiceDate(v.FInvoiceId);
+    if (!daysRead) {
+      ShowErrorMessage(kFailed);
+      return 0;
+    }
+    const int days = *daysRead;
     const int limit = settings.GetSetting(QStringLiteral("storno_days")).AsInteger();
     const QString limitText = QString::number(limit);
-    if (!FHandler.CanStorno(serial, year)) {
+    if (!FHandler.CanStorno(v.FInvoiceId)) {
       ShowWarningMessage(QStringLiteral("Stornó számla, pénztárbizonylat, vagy könyvelésbe már átadott számla nem "
                                         "stornózható!"));
       return 0;

@@ -360,14 +360,22 @@ void TAccountOutputs::OutputInvoice(int action, bool copy) {
 
 void TAccountOutputs::miPrintFedlapClick() {
   TInvoice* v = FForm.SelectedInvoice();
-  if (!v || !ExecutePrintDialog()) return;
+  if (!v) return;
   FForm.FCurrentInvoice = v;
   FChequeProfileIndex = -1;
   FChequeShiftMode = false;
-  auto cover = IssuedDocumentReport(*v, QStringLiteral("ELOLAP"), FHandler, {FChequeProfileIndex, FChequeShiftMode});
-  const int code = cover ? PrintReportWithRetry(*cover, NormalPrinter(), false, QString()) : print::status::Error;
-  if (IsPrintError(code)) ShowPrintFailure(code, QStringLiteral("cover sheet of ") + v->GetNumberText());
+  (void)PrintCoverSheet(*v, FHandler, {FChequeProfileIndex, FChequeShiftMode});
   FForm.FCurrentInvoice = nullptr;
+}
+
+bool PrintCoverSheet(TInvoice& invoice, TMySQLHandler& handler, TChequePositions positions) {
+  if (!ExecutePrintDialog()) return false;
+  auto cover = IssuedDocumentReport(invoice, QStringLiteral("ELOLAP"), handler, positions);
+  const int printer = handler.Settings().GetSetting(QStringLiteral("SzolgNormal")).AsInteger();
+  const int code = cover ? PrintReportWithRetry(*cover, printer, false, QString()) : print::status::Error;
+  if (!IsPrintError(code)) return true;
+  ShowPrintFailure(code, QStringLiteral("cover sheet of ") + invoice.GetNumberText());
+  return false;
 }
 
 void TAccountOutputs::miTavszamlaErtesitoClick() {

@@ -674,7 +674,9 @@ void TFolyoSzamlakForm::BuildInvoiceTree() {
       }
       if (x->FKind <= kInvoiceNormal) continue;
       const QString ref = x->FReceiptInvoiceCode;
-      const bool byNumber = StrToIntDef(ref.left(4), -1) == t->FIssueDate.year() && StrToIntDef(ref.mid(5), -1) == t->FSerial;
+      int refYear = 0, refSerial = 0;
+      const bool byNumber =
+          ParseYearSerial(ref, refYear, refSerial) && refYear == t->FIssueDate.year() && refSerial == t->FSerial;
       if (!byNumber && !(!t->FNumberText.isEmpty() && t->FNumberText == ref)) continue;
       QString text = x->FNumberText;
       if (text.isEmpty())
