@@ -16,6 +16,7 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/MoneyRules.h"
 #include "data/BillingSource.h"
 #include "data/DbInvoiceLookups.h"
 #include "data/Folyoszamla.h"
@@ -989,7 +990,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   if (sum - toSettle > 0 && inv.FPayMode != kPayModeCash)
     for (const TTulfizBefizObj& use : uses) {
       int paymentId = 0;
-      if (!pay(use.FAmount, false, QStringLiteral("Túlfizetésből levonás"), QDate::currentDate(),
+      if (!pay(use.FAmount, false, QString::fromUtf8(kOverpaymentDeduction.text), QDate::currentDate(),
                use.FDocumentNumber, use.FOverpaymentId, use.FPayMode, paymentId))
         return false;
     }

@@ -11,6 +11,7 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/MoneyRules.h"
 #include "data/ErrorReport.h"
 #include "data/Folyoszamla.h"
 #include "data/Invoice.h"
@@ -174,9 +175,8 @@ bool TMailQueue::LoadInvoiceEmails(int payerId, int serial, int year, QStringLis
   // The payer too: the serial alone may also number another company's invoice.
   return CollectAddresses(*this,
                           Sql("SELECT e.email_address FROM email e WHERE e.location_id IN (SELECT h.location_id "
-                              "FROM inv_main_header h WHERE h.inv_type = 0 AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 "
-                              "AND h.befiz_azon = %3 AND h.location_id > 0) UNION %4",
-                              {serial, year, payerId, ComEmailOf(payerId)}),
+                              "FROM inv_main_header h WHERE %1 AND h.befiz_azon = %2 AND h.location_id > 0) UNION %3",
+                              {InvoiceOfNumber("h", serial, year), payerId, ComEmailOf(payerId)}),
                           true, list);
 }
 
@@ -260,10 +260,9 @@ bool TMailQueue::GetPortalLogin(int year, int serial, int payerId, QString& logi
   TRowList rows;
   // The payer too: the serial alone may also number another company's invoice.
   if (!QueryList(&rows, Sql("SELECT l.username, l.password FROM inv_main_header h "
-                            "JOIN locations l ON l.location_id = h.location_id WHERE h.inv_type = 0 "
-                            "AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 AND h.befiz_azon = %3 AND h.storno = 0 "
-                            "AND h.stornozott = 0 AND h.korrekcios = 0 ORDER BY h.inv_id LIMIT 1",
-                            {serial, year, payerId})))
+                            "JOIN locations l ON l.location_id = h.location_id WHERE %1 AND h.befiz_azon = %2 "
+                            "AND h.storno = 0 AND h.stornozott = 0 AND h.korrekcios = 0 ORDER BY h.inv_id LIMIT 1",
+                            {InvoiceOfNumber("h", serial, year), payerId})))
     return false;
   if (!rows.empty()) {
     login = TextAt(rows.front().get(), 0);

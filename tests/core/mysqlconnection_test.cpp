@@ -98,7 +98,7 @@ TEST_F(ConnectionTest, SelectEachReadsColumnsAsTheRowModelDoes) {
   QStringList selects;
   for (const char* v : values) selects << Sql("SELECT %1", {SqlText(QString::fromUtf8(v))}).text().mid(7);
   selects << "NULL" << "SUM(2)" << "CAST(-3 AS DECIMAL(10, 0))";
-  const TSql statement(QStringLiteral("SELECT ") + selects.join(u','));
+  const TSql statement = TSql::Trusted(QStringLiteral("SELECT ") + selects.join(u','));
   auto set = conn.Select(statement);
   ASSERT_TRUE(set && set->RowCount() == 1);
   int visits = 0;
