@@ -146,8 +146,7 @@ bool TPayments::TPaymentUnit::Commit() {
   if (!FDeferring) return kept;
   EndDeferral();
   std::vector<TNotice> notices = std::exchange(FPayments.FWaitingNotices, {});
-  if (kept)
-    for (const TNotice& n : notices) FPayments.QueuePaymentNotice(n);
+  if (kept) FPayments.QueuePaymentNotices(notices);
   return kept;
 }
 
@@ -356,14 +355,18 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
   const int total = facts.total;
   const bool correction = invoice.IsCorrection();
   const int newPaid = paid + e.amount;
-  booking.id = InsertGetId(
-      Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, comment, kp, unique_id, user_id, "
+  // Inside a batch of finalisations the row's id was drawn ahead: it needs no answer.
+  const int drawn = FDraws ? FDraws->paymentIds.Take() : 0;
+  const TSql insert =
+      Sql("INSERT INTO inv_main_befizetes (id, inv_id, datum, payed_in, payed_date, comment, kp, unique_id, user_id, "
           "beerkezett, bizonylatszam, konyvelve, tulfiz_id, paymode, fkkod, inv_id_primary_key, client_id, "
-          "location_id) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, NOW(), %11, %12, %13, %14, %15, %16)",
+          "location_id) VALUES (%17, %1, %2, %3, %4, %5, %6, %7, %8, %9, %10, NOW(), %11, %12, %13, %14, %15, %16)",
           {serial, SqlDate(YearStart(year)), e.amount, SqlDate(e.date), SqlText(e.comment), BoolToInt(e.kp),
            SqlText(e.uniqueId), settings.UserId(), DateOrZero(e.arrivalDate), SqlText(e.documentNumber),
-           e.overpaymentId, e.payMode, SqlText(e.cashDesk), invoiceId, invoice.ClientId(), invoice.LocationId()}),
-      TSql("SELECT MAX(id) FROM inv_main_befizetes"));
+           e.overpaymentId, e.payMode, SqlText(e.cashDesk), invoiceId, invoice.ClientId(), invoice.LocationId(),
+           drawn > 0 ? TSqlValue(drawn) : SqlNull()});
+  booking.id = drawn > 0 ? (ExecuteLater(insert) ? drawn : -1)
+                         : InsertGetId(insert, TSql("SELECT MAX(id) FROM inv_main_befizetes"));
   if (booking.id <= 0) return false;
   // Logged once the row is in: a text the row cannot hold is refused by the row, naming its column.
   WriteAppLog(QStringLiteral("invoice payed in (szamla: ") + Number(year) + u'/' + Number(serial) +
@@ -501,15 +504,35 @@ void TPayments::KeepAdminRecipients(bool on) {
   FAdminRecipients.reset();
 }
 
+void TPayments::QueuePaymentNotices(const std::vector<TNotice>& notices) {
+  // Several notices of one unit (a batch of finalisations): the recipients of
+  // those on invoices known by their row are read in one statement.
+  const int mode = Settings().GetSetting(QStringLiteral("SendMailMode")).AsInteger();
+  QList<QPair<int, int>> known;
+  if (mode == 0 || mode == 1)
+    for (const TNotice& n : notices)
+      if (n.locationId >= 0) known.append({n.payerId, n.locationId});
+  QHash<QPair<int, int>, QStringList> lists;
+  // Not read: each notice reads its own.
+  FNoticeRecipients = known.size() > 1 && LoadInvoiceEmailsOfMany(known, lists) ? &lists : nullptr;
+  for (const TNotice& n : notices) QueuePaymentNotice(n);
+  FNoticeRecipients = nullptr;
+}
+
 void TPayments::QueuePaymentNotice(const TNotice& n) {
   const int mode = Settings().GetSetting(QStringLiteral("SendMailMode")).AsInteger();
   // A list that cannot be read leaves its addresses out: the notice is a courtesy, not a booking.
   QStringList recipients, addresses;
   const bool knownInvoice = n.locationId >= 0;
-  if ((mode == 0 || mode == 1) &&
-      (knownInvoice ? LoadInvoiceEmailsOf(n.payerId, n.locationId, addresses)
-                    : LoadInvoiceEmails(n.payerId, n.serial, n.year, addresses)))
-    recipients << addresses;
+  const auto read = knownInvoice && FNoticeRecipients ? FNoticeRecipients->constFind({n.payerId, n.locationId})
+                                                      : QHash<QPair<int, int>, QStringList>::const_iterator();
+  if (mode == 0 || mode == 1) {
+    if (knownInvoice && FNoticeRecipients && read != FNoticeRecipients->cend())
+      recipients << read.value();
+    else if (knownInvoice ? LoadInvoiceEmailsOf(n.payerId, n.locationId, addresses)
+                          : LoadInvoiceEmails(n.payerId, n.serial, n.year, addresses))
+      recipients << addresses;
+  }
   if (mode == 0 || mode == 2) {
     if (FAdminRecipients) {
       recipients << *FAdminRecipients;

@@ -246,6 +246,8 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   // Queues the notice, or holds it for the commit of the payment's unit.
   void Notify(const TNotice& notice);
   void QueuePaymentNotice(const TNotice& notice);
+  // The notices a unit held back, after its commit.
+  void QueuePaymentNotices(const std::vector<TNotice>& notices);
   void AfterPayment(int locationId, bool automatic, bool outermost);
 
   int FNoticeDeferral = 0;
@@ -254,6 +256,9 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   int FOverpaymentDepth = 0;  // overpayments being credited inside one another
   bool FKeepAdminRecipients = false;
   std::optional<QStringList> FAdminRecipients;
+  // While QueuePaymentNotices runs: the recipients of its notices on
+  // invoices known by their row, by (payer, contract).
+  const QHash<QPair<int, int>, QStringList>* FNoticeRecipients = nullptr;
 };
 
 }  // namespace ledvik
