@@ -215,28 +215,7 @@ void TAccountPayments::PayIn(bool cash) {
 }
 
 bool TAccountPayments::PrintCashDocument(int documentId, const QString& templateName) {
-  return PrintCashDeskDocument(FHandler, documentId, templateName);
-}
-
-bool PrintCashDeskDocument(TMySQLHandler& handler, int documentId, const QString& templateName) {
-  // The report reads the document: it outlives the report.
-  auto document = std::make_unique<TInvoice>();
-  if (!handler.LoadInvoice(*document, documentId)) {
-    ShowPrintFailure(print::status::Error, QStringLiteral("the cash-desk document cannot be loaded: ") +
-                                               QString::number(documentId));
-    return false;
-  }
-  ExecutePrintDialogForPrinterChoice();  // the operator's answer does not stop a receipt
-  int profile = -1;
-  bool shifts = false;
-  auto report = IssuedDocumentReport(*document, templateName, handler, {profile, shifts});
-  const int printer = handler.Settings().GetSetting(QStringLiteral("SzolgNormal")).AsInteger();
-  const int code = report ? PrintReportWithRetry(*report, printer, false, QString()) : print::status::Error;
-  report.reset();
-  if (!IsPrintError(code)) return true;
-  AddAppLog(QStringLiteral("invoice print error (") + QString::number(code) + u')', 2);
-  ShowPrintFailure(code, QStringLiteral("cash-desk document ") + QString::number(documentId));
-  return false;
+  return ledvik::PrintCashDocument(FHandler, documentId, templateName);
 }
 
 // --- the focused payment ----------------------------------------------------------------

@@ -100,10 +100,4 @@ class TAccountPayments : public QObject {
   TMySQLHandler& FHandler;
 };
 
-// A cash-desk document (receipt or voucher) printed at once on the normal
-// printer, from the named template or (empty) the one of its kind; the print
-// dialog only chooses the printer. false when it could not be loaded or
-// printed, after the error box that says why.
-bool PrintCashDeskDocument(TMySQLHandler& handler, int documentId, const QString& templateName);
-
 }  // namespace ledvik

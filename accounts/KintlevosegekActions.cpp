@@ -18,7 +18,6 @@
 #include <memory>
 
 #include "accounts/AccountOutputs.h"
-#include "accounts/AccountPayments.h"
 #include "accounts/AccountsWindows.h"
 #include "accounts/KintlevosegekColumns.h"
 #include "accounts/KintlevosegekForm.h"
@@ -219,7 +218,7 @@ void TKintlevosegekForm::miPayInClick(bool cash) {
                                            QString(), 0, 0, false);
   // A payment that was not kept answers false: no receipt of it exists.
   if (ok && result == 0 && FHandler.FLastCashReceiptId > 0)
-    (void)PrintCashDeskDocument(FHandler, FHandler.FLastCashReceiptId, QString());
+    (void)PrintCashDocument(FHandler, FHandler.FLastCashReceiptId);
   FHandler.FLastCashReceiptId = 0;
   if (!ok || result == -1)
     ShowWaitMsgBox(QStringLiteral("HIBA: ") + kBreak + QStringLiteral("Sikertelen a számla kifizetése! (") + number +

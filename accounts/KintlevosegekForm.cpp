@@ -1,6 +1,8 @@
 #include "accounts/KintlevosegekForm.h"
 #include "accounts/KintlevosegekColumns.h"
 
+#include "accounts/AgeingPanel.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -393,49 +395,10 @@ void TKintlevosegekForm::BuildFilterPanel() {
 }
 
 void TKintlevosegekForm::BuildAgeingPanel() {
-  // The list and the ageing panel at its right edge share the list's place.
-  auto* listLayout = static_cast<QVBoxLayout*>(tsList->layout());
-  const int at = listLayout->indexOf(vsList);
-  listLayout->removeWidget(vsList);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(0);
-  row->addWidget(vsList, 1);
-  pnlKorositas = new QFrame(tsList);
-  pnlKorositas->setObjectName(QStringLiteral("pnlKorositas"));
-  pnlKorositas->setAutoFillBackground(true);
-  QPalette dark = pnlKorositas->palette();
-  dark.setColor(QPalette::Window, QColor(68, 68, 68));
-  dark.setColor(QPalette::WindowText, Qt::white);
-  pnlKorositas->setPalette(dark);
-  pnlKorositas->setFixedWidth(250);
-  auto* grid = new QGridLayout(pnlKorositas);
-  grid->setContentsMargins(10, 10, 10, 10);
-  auto* title = new QLabel(QStringLiteral("Korosítás - összesítések"), pnlKorositas);
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
-  grid->addWidget(title, 0, 0, 1, 2);
-  static const char* captions[] = {"Nem lejárt", "Lejárt (<30 nap)", "30-60 nap", "60-90 nap",
-                                   "90-180 nap", "180-360 nap", ">360 nap"};
-  for (int k = 0; k < 7; ++k) {
-    grid->addWidget(new QLabel(QString::fromUtf8(captions[k]), pnlKorositas), k + 1, 0);
-    lKorositas[k] = new QLabel(QStringLiteral("------"), pnlKorositas);
-    lKorositas[k]->setObjectName(QStringLiteral("lKorositas") + QString::number(k + 1));
-    lKorositas[k]->setFont(bold);
-    lKorositas[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    SetTextColor(lKorositas[k], AgeingColour(k + 1));
-    grid->addWidget(lKorositas[k], k + 1, 1);
-  }
-  grid->addWidget(new QLabel(QStringLiteral("Összesen"), pnlKorositas), 8, 0);
-  lKorositasOsszes = new QLabel(QStringLiteral("------"), pnlKorositas);
-  lKorositasOsszes->setObjectName(QStringLiteral("lKorositasOsszes"));
-  lKorositasOsszes->setFont(bold);
-  lKorositasOsszes->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  grid->addWidget(lKorositasOsszes, 8, 1);
-  grid->setRowStretch(9, 1);
-  row->addWidget(pnlKorositas);
-  pnlKorositas->hide();
-  listLayout->insertLayout(at, row, 1);
+  const TAgeingPanel ageing = AddAgeingPanel(vsList, QStringLiteral("------"));
+  pnlKorositas = ageing.panel;
+  for (int k = 0; k < 7; ++k) lKorositas[k] = ageing.sums[k];
+  lKorositasOsszes = ageing.total;
 }
 
 void TKintlevosegekForm::BuildMenu() {
@@ -783,15 +746,8 @@ QString TKintlevosegekForm::CellText(const TMySQLRow* row, int column) const {
 QString TKintlevosegekForm::GetCellText(TMySQLRow* row, int column) { return CellText(row, column); }
 
 QColor TKintlevosegekForm::RowBackground(const TMySQLRow* row, bool selected) const {
-  const QColor sky = VclColor(clSkyBlue);
-  if (AgeingShown()) {
-    const QColor ageing = AgeingColour(RowAgeingCategory(row));
-    const QColor base = ageing.isValid() ? ageing : palette().color(QPalette::Base);
-    if (!selected) return base;
-    // A selected row keeps a shade of its category.
-    return QColor(base.red() & sky.red(), base.green() & sky.green(), base.blue() & sky.blue());
-  }
-  return selected ? sky : palette().color(QPalette::Base);
+  if (AgeingShown()) return AgeingRowBackground(RowAgeingCategory(row), selected, palette().color(QPalette::Base));
+  return selected ? VclColor(clSkyBlue) : palette().color(QPalette::Base);
 }
 
 QColor TKintlevosegekForm::RowTextColour(const TMySQLRow* row) const {

@@ -49,7 +49,7 @@ bool TMySQLHandler::LoadMailDomains(QStringList& list) { return NetworkData().Lo
 bool TMySQLHandler::LoadMailboxes(TRowList* list, int locationId) {
   return NetworkData().LoadMailboxes(list, locationId);
 }
-bool TMySQLHandler::IsMailAddressTaken(const QString& address, int ownId) {
+std::optional<bool> TMySQLHandler::IsMailAddressTaken(const QString& address, int ownId) {
   return NetworkData().IsMailAddressTaken(address, ownId);
 }
 bool TMySQLHandler::AddMailbox(int locationId, TEmailObj& mailbox) {
