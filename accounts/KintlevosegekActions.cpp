@@ -18,7 +18,6 @@
 #include <memory>
 
 #include "accounts/AccountOutputs.h"
-#include "accounts/AccountPayments.h"
 #include "accounts/AccountsWindows.h"
 #include "accounts/KintlevosegekColumns.h"
 #include "accounts/KintlevosegekForm.h"
