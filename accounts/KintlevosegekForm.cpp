@@ -1,7 +1,5 @@
 #include "accounts/KintlevosegekForm.h"
 
-#include "accounts/AgeingPanel.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +28,7 @@
 
 #include <cmath>
 
+#include "accounts/AgeingPanel.h"
 #include "core/Basics.h"
 #include "core/Numbers.h"
 #include "core/ProgramLogs.h"

@@ -11,7 +11,7 @@ const QString kRecordEntry = QStringLiteral("miBejovoFelrogzites");
 
 void ShowRecordingWindow(TMainForm& main, const std::function<void()>& closed) {
   QWidget* window = main.ShowWorkWindow(kRecordEntry);
-  if (window && closed) QObject::connect(window, &QObject::destroyed, window, [closed] { closed(); });
+  if (window && closed) QObject::connect(window, &QObject::destroyed, [closed] { closed(); });
 }
 }  // namespace
 
