@@ -12,8 +12,8 @@ TNetworkData& TMySQLHandler::NetworkData() const { return FUnits->networkData; }
 bool TMySQLHandler::SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode) {
   return AccountRepairs().SaveInvoiceRawFields(invoiceId, paidIn, toSettle, printCount, payMode);
 }
-bool TMySQLHandler::FindCorrectedInvoiceId(int serial, int year, int& invoiceId) {
-  return AccountRepairs().FindCorrectedInvoiceId(serial, year, invoiceId);
+bool TMySQLHandler::FindCorrectedInvoiceId(int serial, int year, int companyId, int& invoiceId) {
+  return AccountRepairs().FindCorrectedInvoiceId(serial, year, companyId, invoiceId);
 }
 bool TMySQLHandler::LoadCrossCheckPaymentSums(int payerId, QHash<int, int>& sums) {
   return AccountRepairs().LoadCrossCheckPaymentSums(payerId, sums);
@@ -49,7 +49,7 @@ bool TMySQLHandler::LoadMailDomains(QStringList& list) { return NetworkData().Lo
 bool TMySQLHandler::LoadMailboxes(TRowList* list, int locationId) {
   return NetworkData().LoadMailboxes(list, locationId);
 }
-bool TMySQLHandler::IsMailAddressTaken(const QString& address, int ownId) {
+std::optional<bool> TMySQLHandler::IsMailAddressTaken(const QString& address, int ownId) {
   return NetworkData().IsMailAddressTaken(address, ownId);
 }
 bool TMySQLHandler::AddMailbox(int locationId, TEmailObj& mailbox) {

@@ -12,6 +12,7 @@
 // handler's one-line forwards that keep the names the windows call.
 #include <QHash>
 #include <memory>
+#include <optional>
 
 #include "core/MySQLHandlerCore.h"
 #include "data/AccountPage.h"
@@ -80,7 +81,7 @@ class TMySQLHandler : public virtual TAccountPage,
 
   // TAccountRepairs
   bool SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode);
-  bool FindCorrectedInvoiceId(int serial, int year, int& invoiceId);
+  bool FindCorrectedInvoiceId(int serial, int year, int companyId, int& invoiceId);
   bool LoadCrossCheckPaymentSums(int payerId, QHash<int, int>& sums);
   // TChequeCodes
   bool MakeInvoiceQrCode(TInvoice& invoice);
@@ -100,7 +101,7 @@ class TMySQLHandler : public virtual TAccountPage,
   bool LoadUsers(TRowList* list, bool all, bool invoicingOnly);
   bool LoadMailDomains(QStringList& list);
   bool LoadMailboxes(TRowList* list, int locationId);
-  bool IsMailAddressTaken(const QString& address, int ownId);
+  std::optional<bool> IsMailAddressTaken(const QString& address, int ownId);
   bool AddMailbox(int locationId, TEmailObj& mailbox);
   bool UpdateMailbox(int locationId, TEmailObj& mailbox);
   bool SetMailAlias(const QString& address, const QString& forward);

@@ -649,7 +649,7 @@ std::function<void()> ReloadWhenClosed(TBejovoListaForm* list) {
 }  // namespace
 
 void TBejovoListaForm::OpenInvoiceWindow(TMySQLRow* row) {
-  if (row && FInvoiceWindow.show) FInvoiceWindow.show(IntAt(row, ic::kId), ReloadWhenClosed(this));
+  if (row && FInvoiceWindow.show) FInvoiceWindow.show(*row, ReloadWhenClosed(this));
 }
 
 void TBejovoListaForm::miNewInvoiceClick() {

@@ -35,8 +35,8 @@ class TMySQLHandler;
 // The invoice window's incoming mode as this list uses it. closed is called
 // when that window closes; an empty hook does nothing.
 struct TIncomingInvoiceWindowHooks {
-  // The recorded invoice read-only in a window of its own.
-  std::function<void(int invoiceId, std::function<void()> closed)> show;
+  // The recorded invoice (a row of this list) read-only in a window of its own.
+  std::function<void(const TMySQLRow& row, std::function<void()> closed)> show;
   // A new incoming invoice; templateRow (a row of this list, may be null) is
   // the earlier invoice it starts from.
   std::function<void(const TMySQLRow* templateRow, std::function<void()> closed)> record;

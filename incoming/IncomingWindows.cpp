@@ -1,24 +1,24 @@
 #include "incoming/IncomingWindows.h"
 
 #include "data/MySQLHandler.h"
+#include "invoicing/InvoicingWindows.h"
 #include "ui/MainForm.h"
 
 namespace ledvik {
 
 namespace {
 const QString kListEntry = QStringLiteral("miBejovoLista");
-const QString kRecordEntry = QStringLiteral("miBejovoFelrogzites");
-
-void ShowRecordingWindow(TMainForm& main, const std::function<void()>& closed) {
-  QWidget* window = main.ShowWorkWindow(kRecordEntry);
-  if (window && closed) QObject::connect(window, &QObject::destroyed, [closed] { closed(); });
-}
 }  // namespace
 
 TIncomingInvoiceWindowHooks IncomingInvoiceWindowHooks(TMainForm& main) {
   TIncomingInvoiceWindowHooks hooks;
-  hooks.show = [&main](int, std::function<void()> closed) { ShowRecordingWindow(main, closed); };
-  hooks.record = [&main](const TMySQLRow*, std::function<void()> closed) { ShowRecordingWindow(main, closed); };
+  hooks.show = [&main](const TMySQLRow& row, std::function<void()> closed) {
+    ShowIncomingInvoice(main, row, std::move(closed));
+  };
+  hooks.record = [&main](const TMySQLRow* row, std::function<void()> closed) {
+    if (row) NewIncomingFromTemplate(main, *row, std::move(closed));
+    else ShowNewIncomingInvoice(main, std::move(closed));
+  };
   return hooks;
 }
 

@@ -16,8 +16,9 @@ class TMainForm;
 void RegisterIncomingWindows();
 
 // How the list opens the invoice window's incoming mode in the running
-// program. Until the invoice window offers that mode itself, both hooks show
-// the recording entry ("miBejovoFelrogzites") and report its closing.
+// program: a recorded invoice read-only in a window of its own, a new one in
+// the recording window ("miBejovoFelrogzites"), prefilled from a row when
+// one is given; each reports its window's closing.
 TIncomingInvoiceWindowHooks IncomingInvoiceWindowHooks(TMainForm& main);
 
 // The incoming-invoice list, made when missing, shown and brought forward;

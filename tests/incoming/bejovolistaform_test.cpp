@@ -411,8 +411,8 @@ TEST_F(BejovoListaTest, InvoiceWindowHooksAndTheMainWindowsSearch) {
     TBejovoListaForm& w = Window();
     std::vector<int> shown;
     std::function<void()> closed;
-    w.FInvoiceWindow.show = [&](int invoiceId, std::function<void()> onClosed) {
-      shown.push_back(invoiceId);
+    w.FInvoiceWindow.show = [&](const TMySQLRow& row, std::function<void()> onClosed) {
+      shown.push_back(IntAt(&row, incoming_col::kId));
       closed = std::move(onClosed);
     };
     const TMySQLRow* templateRow = nullptr;
