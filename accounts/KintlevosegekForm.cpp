@@ -1,8 +1,6 @@
 #include "accounts/KintlevosegekForm.h"
 #include "accounts/KintlevosegekColumns.h"
 
-#include "accounts/AgeingPanel.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +29,7 @@
 
 #include <cmath>
 
+#include "accounts/AgeingPanel.h"
 #include "core/Basics.h"
 #include "core/Numbers.h"
 #include "core/ProgramLogs.h"

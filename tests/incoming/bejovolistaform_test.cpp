@@ -286,6 +286,32 @@ TEST_F(BejovoListaTest, ApprovalDeleteAndTheDialogsPaymentList) {
   EXPECT_EQ(boxes.Texts(BoxKind::Information), QStringList{"A számla törlésre került."});
 }
 
+TEST_F(BejovoListaTest, FailedApprovalAndDeleteSaySoAndKeepTheInvoice) {
+  const int id = Incoming(Spec("SZ-1", 1000, 0, 0));
+  TBejovoListaForm& w = Window();
+  db->Exec("CREATE TRIGGER incoming_fail BEFORE UPDATE ON inv_main_header_bejovo FOR EACH ROW "
+           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no'");
+  Focus("SZ-1");
+  w.miInvEnableClick();
+  db->Exec("DROP TRIGGER incoming_fail");
+  EXPECT_EQ(boxes.Texts(BoxKind::Information), QStringList{"A számla engedélyezése sikertelen!"});
+  EXPECT_EQ(Int(QStringLiteral("SELECT engedelyezve FROM inv_main_header_bejovo WHERE inv_id = %1").arg(id)), 0);
+
+  // The payments go half-way through the delete: nothing of the invoice goes.
+  db->Exec("CREATE TRIGGER incoming_fail BEFORE DELETE ON inv_main_befizetes_bejovo FOR EACH ROW "
+           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no'");
+  ASSERT_TRUE(conn.Execute(Sql("INSERT INTO inv_main_befizetes_bejovo (inv_id, payed_in, payed_date, comment) "
+                               "VALUES (%1, 100, '2024-05-05', '')", {id})));
+  boxes.Clear();
+  Focus("SZ-1");
+  boxes.Script({true});
+  w.miDeleteItemClick();
+  db->Exec("DROP TRIGGER incoming_fail");
+  EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{"Hiba történt a számla törlése közben!"});
+  EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM inv_main_header_bejovo WHERE inv_id = %1").arg(id)), 1);
+  EXPECT_EQ(Listed(), QStringList{"SZ-1"});
+}
+
 TEST_F(BejovoListaTest, CsvQuotesOnlyWhereAValueWouldBreakTheLine) {
   Incoming({.number = "SZ-1", .name = "Kiss; Társa Bt.", .gross = 1000, .issued = today.toString(Qt::ISODate),
             .due = today.toString(Qt::ISODate), .approved = 1});
