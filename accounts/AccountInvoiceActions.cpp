@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "accounts/AccountDialogs.h"
 #include "accounts/AccountPayments.h"
@@ -43,7 +43,7 @@ enum : int { kLogInvoice = 0, kLogPrinted = 2 };
 // Accepts the transfer drags over the invoice tree and hands their drops on.
 class TTransferDropFilter : public QObject {
  public:
-  TTransferDropFilter(TAccountInvoiceActions& actions, QTreeWidget& tree)
+  TTransferDropFilter(TAccountInvoiceActions& actions, QTreeView& tree)
       : QObject(&actions), FActions(actions), FTree(tree) {}
 
  protected:
@@ -54,7 +54,7 @@ class TTransferDropFilter : public QObject {
       case QEvent::DragMove: {
         auto* e = static_cast<QDropEvent*>(event);
         const auto payload = TAtvezetesDragObject::FromMimeData(e->mimeData());
-        const QTreeWidgetItem* node = FTree.itemAt(e->position().toPoint());
+        const QModelIndex node = FTree.indexAt(e->position().toPoint());
         if (payload && (event->type() == QEvent::DragEnter || TAccountInvoiceActions::AcceptsDrop(&*payload, node)))
           e->acceptProposedAction();
         else
@@ -64,7 +64,7 @@ class TTransferDropFilter : public QObject {
       case QEvent::Drop: {
         auto* e = static_cast<QDropEvent*>(event);
         const auto payload = TAtvezetesDragObject::FromMimeData(e->mimeData());
-        QTreeWidgetItem* node = FTree.itemAt(e->position().toPoint());
+        const QModelIndex node = FTree.indexAt(e->position().toPoint());
         e->acceptProposedAction();
         FActions.tvInvoicesDragDrop(payload ? &*payload : nullptr, node);
         return true;
@@ -76,7 +76,7 @@ class TTransferDropFilter : public QObject {
 
  private:
   TAccountInvoiceActions& FActions;
-  QTreeWidget& FTree;
+  QTreeView& FTree;
 };
 
 // The running flag of the storno and credit actions and the disabled tree,
@@ -175,22 +175,21 @@ void TAccountInvoiceActions::miAtvezetesClick() {
 
 // --- a transfer dropped onto an invoice ------------------------------------------------------
 
-bool TAccountInvoiceActions::AcceptsDrop(const TAtvezetesDragObject* payload, const QTreeWidgetItem* node) {
-  return payload && node;
+bool TAccountInvoiceActions::AcceptsDrop(const TAtvezetesDragObject* payload, const QModelIndex& node) {
+  return payload && node.isValid();
 }
 
-bool TAccountInvoiceActions::tvInvoicesDragDrop(const TAtvezetesDragObject* payload, QTreeWidgetItem* node) {
-  if (node) {
-    FForm.tvInvoices->setCurrentItem(node);
+bool TAccountInvoiceActions::tvInvoicesDragDrop(const TAtvezetesDragObject* payload, const QModelIndex& node) {
+  if (node.isValid()) {
+    FForm.tvInvoices->setCurrentIndex(node);
     FForm.RefreshInvoiceDetails();
   }
-  const TInvoice* v = node ? FForm.SelectedInvoice() : nullptr;
+  const TInvoice* v = node.isValid() ? FForm.SelectedInvoice() : nullptr;
   if (!v || !payload || v->FCorrection || v->FStorno != 0 || v->FKind != kInvoiceNormal) {
     ShowErrorMessage(QStringLiteral("Nem adott meg számlát, vagy a megadott számlára nem lehet elkönyvelni a "
                                     "befizetést!"));
     return false;
   }
-  const int serial = v->FSerial, year = v->FIssueDate.year();
   // The source payment must be there: its facts go onto the new payment.
   if (!FHandler.PaymentExists(payload->FPaymentId)) {
     ShowErrorMessage(QStringLiteral("Adatbázis hiba (1)!"));
@@ -200,7 +199,7 @@ bool TAccountInvoiceActions::tvInvoicesDragDrop(const TAtvezetesDragObject* payl
                 QStringLiteral(" Ft összeget a ") + v->GetNumberText() + QStringLiteral(" számú számlára átvezetésként?")))
     return false;
   int paymentId = 0;
-  const bool booked = FHandler.BookWaitingTransfer(payload->FTransferId, serial, year, paymentId);
+  const bool booked = FHandler.BookWaitingTransfer(payload->FTransferId, v->FInvoiceId, paymentId);
   if (!booked) {
     // Nothing of it was kept; say whether someone else was first.
     int usedBy = 0;
@@ -261,10 +260,16 @@ int TAccountInvoiceActions::IssueStorno(const TInvoice& v, bool credit) {
       return 0;
     }
   } else {
-    const int days = FHandler.GetDaysSinceServiceDate(serial, year);
+    // By the invoice's id: its serial and year may also be another company's.
+    const std::optional<int> daysRead = FHandler.GetDaysSinceServiceDate(v.FInvoiceId);
+    if (!daysRead) {
+      ShowErrorMessage(kFailed);
+      return 0;
+    }
+    const int days = *daysRead;
     const int limit = settings.GetSetting(QStringLiteral("storno_days")).AsInteger();
     const QString limitText = QString::number(limit);
-    if (!FHandler.CanStorno(serial, year)) {
+    if (!FHandler.CanStorno(v.FInvoiceId)) {
       ShowWarningMessage(QStringLiteral("Stornó számla, pénztárbizonylat, vagy könyvelésbe már átadott számla nem "
                                         "stornózható!"));
       return 0;

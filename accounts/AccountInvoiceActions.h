@@ -16,7 +16,7 @@
 #include <memory>
 
 class QDialog;
-class QTreeWidgetItem;
+class QModelIndex;
 
 namespace ledvik {
 
@@ -34,9 +34,9 @@ class TAccountInvoiceActions : public QObject {
   // "LedVIK átvezetés..." on the focused payment.
   void miAtvezetesClick();
   // Whether a drag may end on the tree here.
-  static bool AcceptsDrop(const TAtvezetesDragObject* payload, const QTreeWidgetItem* node);
+  static bool AcceptsDrop(const TAtvezetesDragObject* payload, const QModelIndex& node);
   // The drop of a waiting transfer on node (selected first): true when it was booked.
-  bool tvInvoicesDragDrop(const TAtvezetesDragObject* payload, QTreeWidgetItem* node);
+  bool tvInvoicesDragDrop(const TAtvezetesDragObject* payload, const QModelIndex& node);
   void miStornoClick();
   void miJovairoClick();
   void miCloneClick();

@@ -6,12 +6,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QComboBox>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -204,7 +203,7 @@ void TAccountOutputs::BuildMenus() {
     }
   connect(f.miFedlap, &QAction::triggered, this, &TAccountOutputs::miPrintFedlapClick);
   connect(f.miTavszamlaErtesites, &QAction::triggered, this, &TAccountOutputs::miTavszamlaErtesitoClick);
-  connect(f.tvInvoices, &QTreeWidget::itemDoubleClicked, this, &TAccountOutputs::tvInvoicesDblClick);
+  connect(f.tvInvoices, &QTreeView::doubleClicked, this, &TAccountOutputs::tvInvoicesDblClick);
 
   pmFolyoszamla = new QMenu(f.btnFSzamla);
   pmFolyoszamla->setObjectName(QStringLiteral("pmFolyoszamla"));
@@ -239,7 +238,7 @@ void TAccountOutputs::BuildMenus() {
   add(pmTriplePlay, QStringLiteral("Összesítő nyomtatása (TC51)..."), "miPrintTPOsszesitoTC51",
       [this] { miPrintTPOsszesitoClick(); });
   f.lbTriplePlay->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(f.lbTriplePlay, &QListWidget::customContextMenuRequested, this,
+  connect(f.lbTriplePlay, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { pmTriplePlay->popup(FForm.lbTriplePlay->mapToGlobal(at)); });
 
   connect(f.miKintlevosegKivonatok, &QAction::triggered, this, &TAccountOutputs::miPrintKintlevosegClick);
@@ -361,14 +360,22 @@ void TAccountOutputs::OutputInvoice(int action, bool copy) {
 
 void TAccountOutputs::miPrintFedlapClick() {
   TInvoice* v = FForm.SelectedInvoice();
-  if (!v || !ExecutePrintDialog()) return;
+  if (!v) return;
   FForm.FCurrentInvoice = v;
   FChequeProfileIndex = -1;
   FChequeShiftMode = false;
-  auto cover = IssuedDocumentReport(*v, QStringLiteral("ELOLAP"), FHandler, {FChequeProfileIndex, FChequeShiftMode});
-  const int code = cover ? PrintReportWithRetry(*cover, NormalPrinter(), false, QString()) : print::status::Error;
-  if (IsPrintError(code)) ShowPrintFailure(code, QStringLiteral("cover sheet of ") + v->GetNumberText());
+  (void)PrintCoverSheet(*v, FHandler, {FChequeProfileIndex, FChequeShiftMode});
   FForm.FCurrentInvoice = nullptr;
+}
+
+bool PrintCoverSheet(TInvoice& invoice, TMySQLHandler& handler, TChequePositions positions) {
+  if (!ExecutePrintDialog()) return false;
+  auto cover = IssuedDocumentReport(invoice, QStringLiteral("ELOLAP"), handler, positions);
+  const int printer = handler.Settings().GetSetting(QStringLiteral("SzolgNormal")).AsInteger();
+  const int code = cover ? PrintReportWithRetry(*cover, printer, false, QString()) : print::status::Error;
+  if (!IsPrintError(code)) return true;
+  ShowPrintFailure(code, QStringLiteral("cover sheet of ") + invoice.GetNumberText());
+  return false;
 }
 
 void TAccountOutputs::miTavszamlaErtesitoClick() {
@@ -386,7 +393,7 @@ void TAccountOutputs::miTavszamlaErtesitoClick() {
 }
 
 void TAccountOutputs::miPrintTPOsszesitoClick() {
-  if (!FForm.lbTriplePlay->currentItem()) {
+  if (!FForm.lbTriplePlay->currentIndex().isValid()) {
     ShowWarningMessage(QStringLiteral("Válasszon ki egy számla-párost!"));
     return;
   }

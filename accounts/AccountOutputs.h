@@ -20,6 +20,7 @@
 
 #include "data/Folyoszamla.h"
 #include "platform/report/ReportEngine.h"
+#include "ui/IssuedDocumentReport.h"
 
 class QAction;
 class QMenu;
@@ -63,6 +64,11 @@ QString InvoiceDocumentText(const TInvoice& document, bool copy);
 QString InvoiceSheetsText(const TInvoice& document, int pages);
 // One line of the balance list: the values quoted, ";" between them.
 QString BalanceExportLine(const QStringList& values);
+
+// The invoice's cover sheet ("ELOLAP") on the normal printer once the print
+// dialog is confirmed; false when it was not printed (a failure has shown
+// its box).
+bool PrintCoverSheet(TInvoice& invoice, TMySQLHandler& handler, TChequePositions positions);
 
 class TAccountOutputs : public QObject {
   Q_OBJECT

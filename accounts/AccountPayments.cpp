@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "accounts/AccountDialogs.h"
 #include "accounts/FolyoSzamlakForm.h"
@@ -162,9 +162,9 @@ void TAccountPayments::Booked() {
 }
 
 const TMySQLRow* TAccountPayments::FocusedOverpayment() const {
-  const QTreeWidgetItem* item = FForm.vsTulfiz->currentItem();
-  if (!item) return nullptr;
-  const int id = item->data(0, Qt::UserRole).toInt();
+  const QModelIndex node = FForm.vsTulfiz->currentIndex();
+  if (!node.isValid()) return nullptr;
+  const int id = node.siblingAtColumn(0).data(Qt::UserRole).toInt();
   for (const auto& r : FForm.FOverpayments)
     if (IntAt(r.get(), oc::kId) == id) return r.get();
   return nullptr;
@@ -215,25 +215,7 @@ void TAccountPayments::PayIn(bool cash) {
 }
 
 bool TAccountPayments::PrintCashDocument(int documentId, const QString& templateName) {
-  FDocument = std::make_unique<TInvoice>();
-  if (!FHandler.LoadInvoice(*FDocument, documentId)) {
-    FDocument.reset();
-    ShowPrintFailure(print::status::Error, QStringLiteral("the cash-desk document cannot be loaded: ") +
-                                               QString::number(documentId));
-    return false;
-  }
-  ExecutePrintDialogForPrinterChoice();  // the operator's answer does not stop a receipt
-  int profile = -1;
-  bool shifts = false;
-  auto report = IssuedDocumentReport(*FDocument, templateName, FHandler, {profile, shifts});
-  const int printer = FHandler.Settings().GetSetting(QStringLiteral("SzolgNormal")).AsInteger();
-  const int code = report ? PrintReportWithRetry(*report, printer, false, QString()) : print::status::Error;
-  report.reset();
-  FDocument.reset();
-  if (!IsPrintError(code)) return true;
-  AddAppLog(QStringLiteral("invoice print error (") + QString::number(code) + u')', 2);
-  ShowPrintFailure(code, QStringLiteral("cash-desk document ") + QString::number(documentId));
-  return false;
+  return ledvik::PrintCashDocument(FHandler, documentId, templateName);
 }
 
 // --- the focused payment ----------------------------------------------------------------
@@ -445,8 +427,12 @@ void TAccountPayments::btnKorrekciozasJavitasClick() {
                                "túlfizetések felkönyvelése)")))
     return;
   const int correctionId = v->FInvoiceId;
-  int corrected = 0;
-  if (!FHandler.FindCorrectedInvoiceId(v->FStornoCode, v->FStornoDate.year(), corrected) || corrected <= 0) {
+  // The correction names the invoice it corrects; an older one only its
+  // number, read in the correction's own company.
+  int corrected = v->FOriginalStornoedId;
+  if (corrected <= 0 &&
+      (!FHandler.FindCorrectedInvoiceId(v->FStornoCode, v->FStornoDate.year(), v->FCompanyId, corrected) ||
+       corrected <= 0)) {
     ShowErrorMessage(kFailed);
     return;
   }

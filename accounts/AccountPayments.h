@@ -98,7 +98,6 @@ class TAccountPayments : public QObject {
 
   TFolyoSzamlakForm& FForm;
   TMySQLHandler& FHandler;
-  std::unique_ptr<TInvoice> FDocument;  // the cash-desk document being printed
 };
 
 }  // namespace ledvik

@@ -10,9 +10,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,6 +27,7 @@
 #include "data/BalanceCrossCheck.h"
 #include "data/MySQLHandler.h"
 #include "ui/MainForm.h"
+#include "ui/RowList.h"
 
 namespace ledvik {
 
@@ -58,6 +59,13 @@ QDateTime PaymentTime(const QString& text) {
 }
 
 QString Quoted(const QString& text) { return u'"' + text + u'"'; }
+
+const TObjectRow& Shown(const TMySQLRow& row) { return static_cast<const TObjectRow&>(row); }
+
+// A view whose columns take the widths of its model's column table.
+void ApplyWidths(QTreeView* view, const TRowTableModel& model) {
+  for (int i = 0; i < model.ColumnCount(); ++i) view->setColumnWidth(i, model.Columns()[size_t(i)].width);
+}
 
 }  // namespace
 
@@ -123,22 +131,58 @@ TPayedInAdminForm::TPayedInAdminForm(TMySQLHandler& handler, QWidget* parent)
   top->addWidget(btnExport);
   top->addStretch(1);
   layout->addLayout(top);
-  vstList = new QTreeWidget(this);
+  // A top row is an administrator (its index), a sub-row one of its payments.
+  const auto payment = [this](const TMySQLRow& r) -> const TBefizetettSzla& {
+    return FAdmins[size_t(Shown(r).Index())].payments[size_t(Shown(r).SubIndex())];
+  };
+  FModel.SetColumns({{QStringLiteral("Adminisztrátor neve"), -1,
+                      [this, payment](const TMySQLRow& r) {
+                        if (Shown(r).SubIndex() < 0) return FAdmins[size_t(Shown(r).Index())].DisplayName();
+                        const TBefizetettSzla& p = payment(r);
+                        return p.text + QStringLiteral(", ") + QString::number(p.amount) + QStringLiteral(" Ft, ") +
+                               DateTimeToDisplay(p.time);
+                      },
+                      TSortKind::Text, 500},
+                     {QStringLiteral("Összes bevétel"), -1,
+                      [this](const TMySQLRow& r) {
+                        if (Shown(r).SubIndex() >= 0) return QStringLiteral(" ");
+                        return QString::number(FAdmins[size_t(Shown(r).Index())].total) + QStringLiteral(" Ft");
+                      },
+                      TSortKind::Amount, 100}});
+  TRowTableModel::THooks hooks;
+  hooks.compare = [this](TMySQLRow* x, TMySQLRow* y, int column) {
+    // Payments keep the order read; names compare by character code, as typed.
+    if (Shown(*x).SubIndex() >= 0) return 0;
+    const TPayedInAdmin& a = FAdmins[size_t(Shown(*x).Index())];
+    const TPayedInAdmin& b = FAdmins[size_t(Shown(*y).Index())];
+    return column == 1 ? (a.total < b.total ? -1 : (a.total > b.total ? 1 : 0))
+                       : QString::compare(a.DisplayName(), b.DisplayName(), Qt::CaseSensitive);
+  };
+  hooks.cellData = [payment](TMySQLRow* r, int, int role) -> QVariant {
+    if (role != Qt::ForegroundRole || Shown(*r).SubIndex() < 0 || payment(*r).amount >= 0) return {};
+    return QBrush(kPayOutRowColour);
+  };
+  FModel.SetHooks(hooks);
+  vstList = new QTreeView(this);
   vstList->setObjectName(QStringLiteral("vstList"));
-  vstList->setHeaderLabels({QStringLiteral("Adminisztrátor neve"), QStringLiteral("Összes bevétel")});
+  vstList->setModel(&FProxy);
+  vstList->setUniformRowHeights(true);
+  vstList->setEditTriggers(QAbstractItemView::NoEditTriggers);
   vstList->header()->setSectionsClickable(true);
   vstList->header()->setSortIndicatorShown(true);
-  vstList->setColumnWidth(0, 500);
+  ApplyWidths(vstList, FModel);
   layout->addWidget(vstList, 1);
   CloseOnEscape(this);
   connect(btnRefresh, &QPushButton::clicked, this, &TPayedInAdminForm::btnRefreshClick);
   connect(btnExport, &QPushButton::clicked, this, &TPayedInAdminForm::btnExportClick);
   connect(vstList->header(), &QHeaderView::sectionClicked, this, &TPayedInAdminForm::vstListHeaderClick);
-  connect(vstList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { vstListDblClick(item); });
+  connect(vstList, &QTreeView::doubleClicked, this, &TPayedInAdminForm::vstListDblClick);
 }
 
 TPayedInAdminForm::~TPayedInAdminForm() {
   if (g_payedIn == this) g_payedIn = nullptr;
+  // The view reads the models, which are members and go before the children.
+  delete vstList;
 }
 
 void TPayedInAdminForm::FormShow() {
@@ -155,7 +199,8 @@ void TPayedInAdminForm::FormShow() {
 
 void TPayedInAdminForm::LoadList() {
   FAdmins.clear();
-  vstList->clear();
+  FModel.Rows().clear();
+  FModel.Reset();
   TRowList users, details;
   if (!FHandler.LoadCashPaymentsByUser(&users, dtpFrom->date(), dtpTo->date()) ||
       !FHandler.LoadCashPaymentDetails(&details, dtpFrom->date(), dtpTo->date())) {
@@ -183,45 +228,39 @@ void TPayedInAdminForm::LoadList() {
     }
     FAdmins.push_back(std::move(a));
   }
-  SortAndShow();
+  for (size_t i = 0; i < FAdmins.size(); ++i) {
+    auto row = std::make_unique<TObjectRow>(int(i));
+    for (size_t j = 0; j < FAdmins[i].payments.size(); ++j)
+      row->SubRows.push_back(std::make_unique<TObjectRow>(int(i), int(j)));
+    FModel.Rows().push_back(std::move(row));
+  }
+  FModel.Reset();
+  Sort();
 }
 
-void TPayedInAdminForm::SortAndShow() {
-  std::stable_sort(FAdmins.begin(), FAdmins.end(), [this](const TPayedInAdmin& a, const TPayedInAdmin& b) {
-    // Names compare by character code, as typed.
-    const int c = FSortColumn == 1 ? (a.total < b.total ? -1 : (a.total > b.total ? 1 : 0))
-                                   : QString::compare(a.DisplayName(), b.DisplayName(), Qt::CaseSensitive);
-    return FAscending ? c < 0 : c > 0;
-  });
-  vstList->clear();
-  vstList->header()->setSortIndicator(FSortColumn, FAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
-  const QColor text = palette().color(QPalette::WindowText);
-  for (size_t i = 0; i < FAdmins.size(); ++i) {
-    const TPayedInAdmin& a = FAdmins[i];
-    auto* top = new QTreeWidgetItem(vstList, {a.DisplayName(), QString::number(a.total) + QStringLiteral(" Ft")});
-    top->setData(0, Qt::UserRole, int(i));
-    for (size_t j = 0; j < a.payments.size(); ++j) {
-      const TBefizetettSzla& p = a.payments[j];
-      auto* child = new QTreeWidgetItem(top, {p.text + QStringLiteral(", ") + QString::number(p.amount) +
-                                                  QStringLiteral(" Ft, ") + DateTimeToDisplay(p.time),
-                                              QStringLiteral(" ")});
-      child->setData(0, Qt::UserRole, int(j));
-      for (int c = 0; c < 2; ++c) child->setForeground(c, p.amount < 0 ? kPayOutRowColour : text);
-    }
-    for (int c = 0; c < 2; ++c) top->setForeground(c, text);
-  }
+void TPayedInAdminForm::Sort() {
+  const Qt::SortOrder order = FAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
+  FProxy.sort(FSortColumn, order);
+  vstList->header()->setSortIndicator(FSortColumn, order);
 }
 
 void TPayedInAdminForm::vstListHeaderClick(int column) {
   FAscending = column == FSortColumn ? !FAscending : true;
   FSortColumn = column;
-  SortAndShow();
+  Sort();
 }
 
-void TPayedInAdminForm::vstListDblClick(QTreeWidgetItem* item) {
-  if (!item || !item->parent() || !FLocateInvoice) return;
-  const TPayedInAdmin& a = FAdmins[size_t(item->parent()->data(0, Qt::UserRole).toInt())];
-  const TBefizetettSzla& p = a.payments[size_t(item->data(0, Qt::UserRole).toInt())];
+std::vector<TPayedInAdmin> TPayedInAdminForm::ShownAdmins() const {
+  std::vector<TPayedInAdmin> shown;
+  for (int i = 0; i < FProxy.rowCount(); ++i)
+    if (const TMySQLRow* row = FProxy.RowOf(FProxy.index(i, 0))) shown.push_back(FAdmins[size_t(Shown(*row).Index())]);
+  return shown;
+}
+
+void TPayedInAdminForm::vstListDblClick(const QModelIndex& node) {
+  const TMySQLRow* row = FProxy.RowOf(node);
+  if (!row || Shown(*row).SubIndex() < 0 || !FLocateInvoice) return;
+  const TBefizetettSzla& p = FAdmins[size_t(Shown(*row).Index())].payments[size_t(Shown(*row).SubIndex())];
   FLocateInvoice(p.serial, 0, p.issueDate);
 }
 
@@ -229,7 +268,7 @@ void TPayedInAdminForm::btnExportClick() {
   const QString path = FChooseFile ? FChooseFile() : QString();
   if (path.isEmpty()) return;
   if (QFile::exists(path) && !AskYesNo(QStringLiteral("Már létezik ilyen fájl. Felül szeretné írni?"))) return;
-  const QString text = PayedInExportLines(FAdmins).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+  const QString text = PayedInExportLines(ShownAdmins()).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
   if (!SaveTextFile(path, ToCp1250(text))) {
     ShowErrorMessage(QStringLiteral("A fájl nem írható: ") + path);
     return;
@@ -262,8 +301,13 @@ TAFAKigyujtesForm::TAFAKigyujtesForm(TMySQLHandler& handler, QWidget* parent)
   row->addWidget(btnStart);
   row->addStretch(1);
   layout->addWidget(group);
-  sgResults = new QTableWidget(1, 5, this);
+  // Rows of five texts; the first holds the captions, as a grid's fixed row.
+  TColumnTable columns;
+  for (int c = 0; c < 5; ++c) columns.push_back({QString(), c, {}, TSortKind::Text, 100});
+  FModel.SetColumns(columns);
+  sgResults = new QTableView(this);
   sgResults->setObjectName(QStringLiteral("sgResults"));
+  sgResults->setModel(&FModel);
   sgResults->horizontalHeader()->hide();
   sgResults->verticalHeader()->hide();
   sgResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -274,6 +318,7 @@ TAFAKigyujtesForm::TAFAKigyujtesForm(TMySQLHandler& handler, QWidget* parent)
 
 TAFAKigyujtesForm::~TAFAKigyujtesForm() {
   if (g_vat == this) g_vat = nullptr;
+  delete sgResults;
 }
 
 void TAFAKigyujtesForm::FormShow() {
@@ -282,8 +327,9 @@ void TAFAKigyujtesForm::FormShow() {
   if (!first) return;
   const QStringList header{QStringLiteral("Cég"), QStringLiteral("Áfa kulcs"), QStringLiteral("Nettó"),
                            QStringLiteral("Áfa érték"), QStringLiteral("Bruttó")};
-  sgResults->setRowCount(1);
-  for (int c = 0; c < header.size(); ++c) sgResults->setItem(0, c, new QTableWidgetItem(header[c]));
+  FModel.Rows().clear();
+  FModel.Rows().push_back(MakeTextRow(header));
+  FModel.Reset();
   const QDate today = QDate::currentDate();
   dtpFrom->setDateTime(QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)));
   dtpTo->setDateTime(QDateTime(QDate(today.year(), today.month(), today.daysInMonth()), QTime(23, 59, 59)));
@@ -299,15 +345,15 @@ void TAFAKigyujtesForm::btnStartClick() {
     ShowErrorMessage(QStringLiteral("Az ÁFA összesítés nem olvasható be!"));
     return;
   }
-  sgResults->setRowCount(1 + int(rows.size()));
-  for (int i = 0; i < int(rows.size()); ++i) {
-    const TMySQLRow* r = rows[size_t(i)].get();
-    const QStringList cells{TextAt(r, 0), QString::number(IntAt(r, 1)) + u'%',
-                            FieldAt(r, 2)->AsMoneyText() + QStringLiteral("Ft"),
-                            FieldAt(r, 3)->AsMoneyText() + QStringLiteral("Ft"),
-                            FieldAt(r, 4)->AsMoneyText() + QStringLiteral("Ft")};
-    for (int c = 0; c < cells.size(); ++c) sgResults->setItem(i + 1, c, new QTableWidgetItem(cells[c]));
+  FModel.Rows().resize(1);  // the captions stay
+  for (const auto& row : rows) {
+    const TMySQLRow* r = row.get();
+    FModel.Rows().push_back(MakeTextRow({TextAt(r, 0), QString::number(IntAt(r, 1)) + u'%',
+                                     FieldAt(r, 2)->AsMoneyText() + QStringLiteral("Ft"),
+                                     FieldAt(r, 3)->AsMoneyText() + QStringLiteral("Ft"),
+                                     FieldAt(r, 4)->AsMoneyText() + QStringLiteral("Ft")}));
   }
+  FModel.Reset();
   if (rows.empty()) ShowInfoMessage(QStringLiteral("Az adott időszakra nincs találat!"));
 }
 
@@ -335,27 +381,29 @@ TDebugEgyenlegForm::TDebugEgyenlegForm(TMySQLHandler& handler, QWidget* parent)
   top->addWidget(btnRefresh);
   top->addWidget(sbRepaint);
   layout->addLayout(top);
-  lvDiffs = new QTreeWidget(this);
+  // Fields in the columns' order; the last, not shown, is the invoice's id.
+  TColumnTable columns{{QStringLiteral("Név"), 0, {}, TSortKind::Text, 220}};
+  int field = 1;
+  for (const char* caption : {"LedVIK", "SZLA-BEF", "SZLA", "PAYED_IN", "BEF", "TÚLF"})
+    columns.push_back({QString::fromUtf8(caption), field++, {}, TSortKind::Number, 85});
+  FModel.SetColumns(columns);
+  lvDiffs = new QTreeView(this);
   lvDiffs->setObjectName(QStringLiteral("lvDiffs"));
-  lvDiffs->setRootIsDecorated(false);
-  lvDiffs->setAllColumnsShowFocus(true);
-  lvDiffs->setSelectionBehavior(QAbstractItemView::SelectRows);
-  lvDiffs->setHeaderLabels({QStringLiteral("Név"), QStringLiteral("LedVIK"), QStringLiteral("SZLA-BEF"),
-                            QStringLiteral("SZLA"), QStringLiteral("PAYED_IN"), QStringLiteral("BEF"),
-                            QStringLiteral("TÚLF")});
-  lvDiffs->setColumnWidth(0, 220);
-  for (int c = 1; c < 7; ++c) lvDiffs->setColumnWidth(c, 85);
+  lvDiffs->setModel(&FProxy);
+  MakeRowList(lvDiffs);
+  ApplyWidths(lvDiffs, FModel);
   lvDiffs->setSortingEnabled(true);
   lvDiffs->sortByColumn(0, Qt::AscendingOrder);
   layout->addWidget(lvDiffs, 1);
   CloseOnEscape(this);
   connect(btnRefresh, &QPushButton::clicked, this, &TDebugEgyenlegForm::btnRefreshClick);
   connect(sbRepaint, &QToolButton::clicked, this, &TDebugEgyenlegForm::sbRepaintClick);
-  connect(lvDiffs, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { lvDiffsDblClick(item); });
+  connect(lvDiffs, &QTreeView::doubleClicked, this, &TDebugEgyenlegForm::lvDiffsDblClick);
 }
 
 TDebugEgyenlegForm::~TDebugEgyenlegForm() {
   if (g_crossCheck == this) g_crossCheck = nullptr;
+  delete lvDiffs;
 }
 
 void TDebugEgyenlegForm::SetInfo(const QString& text) {
@@ -366,7 +414,8 @@ void TDebugEgyenlegForm::SetInfo(const QString& text) {
 void TDebugEgyenlegForm::sbRepaintClick() { lvDiffs->viewport()->update(); }
 
 void TDebugEgyenlegForm::btnRefreshClick() {
-  lvDiffs->clear();
+  FModel.Rows().clear();
+  FModel.Reset();
   TBalanceCrossCheck check(FHandler.Connection(), FHandler.Settings());
   check.FStep = [this](const QString& text) { SetInfo(text); };
   std::vector<TBalanceDifference> differences;
@@ -375,23 +424,23 @@ void TDebugEgyenlegForm::btnRefreshClick() {
     ShowErrorMessage(QStringLiteral("Az egyenlegek nem olvashatók be, az eltérések listája nem készült el!"));
     return;
   }
-  lvDiffs->setSortingEnabled(false);
-  for (const TBalanceDifference& d : differences) {
-    auto* item = new QTreeWidgetItem(lvDiffs, {d.name, QString::number(d.statement), QString::number(d.recomputed),
-                                               QString::number(d.invoices), QString::number(d.invoicesPaid),
-                                               QString::number(d.payments), QString::number(d.openOverpayments)});
-    item->setData(0, Qt::UserRole, d.invoiceId);
-  }
-  lvDiffs->setSortingEnabled(true);
+  for (const TBalanceDifference& d : differences)
+    FModel.Rows().push_back(MakeTextRow({d.name, QString::number(d.statement), QString::number(d.recomputed),
+                                     QString::number(d.invoices), QString::number(d.invoicesPaid),
+                                     QString::number(d.payments), QString::number(d.openOverpayments),
+                                     QString::number(d.invoiceId)}));
+  FModel.Reset();
+  FProxy.Refilter();
   SetInfo(QString::number(differences.size()) + QStringLiteral(" db találat"));
 }
 
-void TDebugEgyenlegForm::lvDiffsDblClick(QTreeWidgetItem* item) {
-  if (!item || !FLocateInvoice) return;
+void TDebugEgyenlegForm::lvDiffsDblClick(const QModelIndex& node) {
+  const TMySQLRow* row = FProxy.RowOf(node);
+  if (!row || !FLocateInvoice) return;
   TBalanceCrossCheck check(FHandler.Connection(), FHandler.Settings());
   int serial = 0;
   QDate issued;
-  if (check.InvoiceNumberOf(item->data(0, Qt::UserRole).toInt(), serial, issued)) FLocateInvoice(serial, 0, issued);
+  if (check.InvoiceNumberOf(IntAt(row, 7), serial, issued)) FLocateInvoice(serial, 0, issued);
 }
 
 }  // namespace ledvik

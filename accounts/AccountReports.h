@@ -16,15 +16,17 @@
 #include <vector>
 
 #include "ui/NormalForm.h"
+#include "ui/models/RowTableModel.h"
+#include "ui/models/RowTableProxy.h"
 
 class QDateEdit;
 class QDateTimeEdit;
 class QLabel;
+class QModelIndex;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace ledvik {
 
@@ -65,9 +67,12 @@ class TPayedInAdminForm : public TAncientNormalForm {
   void btnRefreshClick() { LoadList(); }
   void btnExportClick();
   void vstListHeaderClick(int column);
-  void vstListDblClick(QTreeWidgetItem* item);
+  // A payment's node of the list opens its invoice's account.
+  void vstListDblClick(const QModelIndex& node);
 
-  std::vector<TPayedInAdmin> FAdmins;  // in the shown order
+  std::vector<TPayedInAdmin> FAdmins;  // in the order read
+  // The administrators in the list's order (the export's order).
+  std::vector<TPayedInAdmin> ShownAdmins() const;
   int FSortColumn = 0;
   bool FAscending = true;
 
@@ -80,14 +85,16 @@ class TPayedInAdminForm : public TAncientNormalForm {
   QDateEdit* dtpTo;
   QPushButton* btnRefresh;
   QPushButton* btnExport;
-  QTreeWidget* vstList;
+  QTreeView* vstList;
 
  protected:
   void FormShow() override;
 
  private:
-  void SortAndShow();
+  void Sort();
   TMySQLHandler& FHandler;
+  TRowTableModel FModel;
+  TRowTableProxy FProxy{&FModel};
 };
 
 class TAFAKigyujtesForm : public TAncientNormalForm {
@@ -101,13 +108,14 @@ class TAFAKigyujtesForm : public TAncientNormalForm {
   QDateTimeEdit* dtpFrom;
   QDateTimeEdit* dtpTo;
   QPushButton* btnStart;
-  QTableWidget* sgResults;  // row 0 holds the header cells
+  QTableView* sgResults;  // row 0 holds the header cells
 
  protected:
   void FormShow() override;
 
  private:
   TMySQLHandler& FHandler;
+  TRowTableModel FModel;
 };
 
 class TDebugEgyenlegForm : public TAncientNormalForm {
@@ -117,7 +125,8 @@ class TDebugEgyenlegForm : public TAncientNormalForm {
   ~TDebugEgyenlegForm() override;
 
   void btnRefreshClick();
-  void lvDiffsDblClick(QTreeWidgetItem* item);
+  // A difference's node opens the account at the client's last invoice.
+  void lvDiffsDblClick(const QModelIndex& node);
   void sbRepaintClick();
   void SetInfo(const QString& text);
 
@@ -126,10 +135,12 @@ class TDebugEgyenlegForm : public TAncientNormalForm {
   QLabel* lInfo;
   QPushButton* btnRefresh;
   QToolButton* sbRepaint;
-  QTreeWidget* lvDiffs;
+  QTreeView* lvDiffs;
 
  private:
   TMySQLHandler& FHandler;
+  TRowTableModel FModel;
+  TRowTableProxy FProxy{&FModel};
 };
 
 // The open instances, null when none is.

@@ -99,7 +99,7 @@ TAtvezetesekForm::TAtvezetesekForm(TMySQLConnection& connection, QWidget* parent
   layout->addWidget(top);
 
   FModel.SetColumns(TransferColumns());
-  FModel.SetHooks({{}, [this](TMySQLRow* a, TMySQLRow* b, int column) { return Compare(a, b, column); }, {}, {}});
+  FModel.SetHooks({{}, [this](TMySQLRow* a, TMySQLRow* b, int column) { return Compare(a, b, column); }, {}, {}, {}, {}, {}});
   vstList = new QTreeView(this);
   vstList->setObjectName(QStringLiteral("vstList"));
   vstList->setModel(&FProxy);

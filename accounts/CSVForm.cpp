@@ -78,11 +78,33 @@ TCSVForm* CSVForm() { return g_csvForm; }
 
 // ------------------------------------------------------------- the list model
 
-TCSVListModel::TCSVListModel(TCSVRecordList& rows, QObject* parent) : QAbstractTableModel(parent), FRows(rows) {}
+TCSVListModel::TCSVListModel(TCSVRecordList& rows) : FRows(rows) {
+  TColumnTable columns;
+  for (int c = 0; c < int(Captions().size()); ++c)
+    columns.push_back({Captions()[c], -1,
+                       [this, c](const TMySQLRow& r) {
+                         const TCSVRecord* record = RecordOf(&r);
+                         return record ? CellText(*record, c) : QString();
+                       },
+                       TSortKind::Text, 80});
+  FTable.SetColumns(std::move(columns));
+  TRowTableModel::THooks hooks;
+  hooks.compare = [this](TMySQLRow* a, TMySQLRow* b, int column) {
+    const TCSVRecord* x = RecordOf(a);
+    const TCSVRecord* y = RecordOf(b);
+    return x && y ? Compare(*x, *y, column) : 0;
+  };
+  hooks.cellData = [this](TMySQLRow* row, int, int role) -> QVariant {
+    const TCSVRecord* record = role == Qt::ForegroundRole ? RecordOf(row) : nullptr;
+    return record ? QVariant(Colour(record->GetRowColor())) : QVariant();
+  };
+  FTable.SetHooks(hooks);
+}
 
-int TCSVListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(FOrder.size()); }
-
-int TCSVListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(Captions().size()); }
+TCSVRecord* TCSVListModel::RecordOf(const TMySQLRow* row) const {
+  const int i = row ? static_cast<const TObjectRow*>(row)->Index() : -1;
+  return i >= 0 && i < int(FRows.size()) ? FRows[size_t(i)].get() : nullptr;
+}
 
 QString TCSVListModel::CellText(const TCSVRecord& row, int column) {
   switch (column) {
@@ -111,58 +133,28 @@ int TCSVListModel::Compare(const TCSVRecord& a, const TCSVRecord& b, int column)
   }
 }
 
-QVariant TCSVListModel::data(const QModelIndex& index, int role) const {
-  const TCSVRecord* row = RowAt(index.row());
-  if (!row) return {};
-  if (role == Qt::DisplayRole) return CellText(*row, index.column());
-  if (role == Qt::ForegroundRole) return Colour(row->GetRowColor());
-  return {};
-}
-
-QVariant TCSVListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < Captions().size())
-    return Captions()[section];
-  return {};
-}
-
 void TCSVListModel::ShowRows(int column, bool ascending) {
-  beginResetModel();
-  FOrder.resize(FRows.size());
-  for (size_t i = 0; i < FOrder.size(); ++i) FOrder[i] = int(i);
-  std::stable_sort(FOrder.begin(), FOrder.end(), [&](int x, int y) {
-    const int c = Compare(*FRows[size_t(x)], *FRows[size_t(y)], column);
-    return ascending ? c < 0 : c > 0;
-  });
-  endResetModel();
+  FTable.Rows().clear();
+  for (size_t i = 0; i < FRows.size(); ++i) FTable.Rows().push_back(std::make_unique<TObjectRow>(int(i)));
+  FTable.Reset();
+  FProxy.sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void TCSVListModel::Clear() {
-  beginResetModel();
-  FOrder.clear();
-  endResetModel();
+  FTable.Rows().clear();
+  FTable.Reset();
 }
 
 void TCSVListModel::Repaint() {
-  if (!FOrder.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+  for (int i = 0; i < int(FTable.Rows().size()); ++i) FTable.RowChanged(i);
 }
 
-TCSVRecord* TCSVListModel::RowAt(int viewRow) const {
-  if (viewRow < 0 || viewRow >= int(FOrder.size())) return nullptr;
-  const int i = FOrder[size_t(viewRow)];
-  return i < int(FRows.size()) ? FRows[size_t(i)].get() : nullptr;
-}
+TCSVRecord* TCSVListModel::RowAt(int viewRow) const { return RecordOf(FProxy.RowOf(FProxy.index(viewRow, 0))); }
 
 int TCSVListModel::ViewRowOf(const TCSVRecord* row) const {
-  for (int v = 0; v < rowCount(); ++v)
+  for (int v = 0; v < FProxy.rowCount(); ++v)
     if (RowAt(v) == row) return v;
   return -1;
-}
-
-void TCSVListModel::RemoveViewRow(int viewRow) {
-  if (viewRow < 0 || viewRow >= rowCount()) return;
-  beginRemoveRows({}, viewRow, viewRow);
-  FOrder.erase(FOrder.begin() + viewRow);
-  endRemoveRows();
 }
 
 void TCSVCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -205,7 +197,7 @@ TCSVForm::TCSVForm(TMySQLHandler& handler, QWidget* parent) : TAncientNormalForm
 
   vsList = new QTreeView(this);
   vsList->setObjectName(QStringLiteral("vsList"));
-  vsList->setModel(&FModel);
+  vsList->setModel(FModel.View());
   vsList->setItemDelegate(new TCSVCellDelegate(vsList));
   MakeRowList(vsList);
   vsList->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -501,7 +493,7 @@ void TCSVForm::RestoreListHeader(const QString& text) {
     Log(QStringLiteral("EXCEPTION: ") + QString::fromUtf8(e.what()));
   }
   FSortColumn = std::max(0, vsList->header()->sortIndicatorSection());
-  if (FSortColumn >= FModel.columnCount()) FSortColumn = 0;
+  if (FSortColumn >= FModel.View()->columnCount()) FSortColumn = 0;
   FSortAscending = vsList->header()->sortIndicatorOrder() == Qt::AscendingOrder;
 }
 
@@ -511,7 +503,7 @@ QString TCSVForm::CellText(int viewRow, int column) const {
 }
 
 void TCSVForm::FocusRow(int viewRow) {
-  vsList->selectionModel()->setCurrentIndex(FModel.index(viewRow, 0),
+  vsList->selectionModel()->setCurrentIndex(FModel.View()->index(viewRow, 0),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
@@ -530,7 +522,7 @@ void TCSVForm::vsListHeaderClick(int column) {
     FSortAscending = true;
   }
   vsList->header()->setSortIndicator(FSortColumn, FSortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
-  if (FModel.rowCount() > 0) FModel.ShowRows(FSortColumn, FSortAscending);
+  if (FModel.View()->rowCount() > 0) FModel.ShowRows(FSortColumn, FSortAscending);
 }
 
 void TCSVForm::ResetRows() {

@@ -10,7 +10,6 @@
 // (the data handler checks each row's unique id inside its transaction).
 // The receivables, partners and notifications windows are reached through
 // hooks the program sets at registration.
-#include <QAbstractTableModel>
 #include <QDate>
 #include <QDateTime>
 #include <QPointer>
@@ -22,6 +21,8 @@
 #include "data/GroupSettlement.h"
 #include "ui/DragObjects.h"
 #include "ui/NormalForm.h"
+#include "ui/models/RowTableModel.h"
+#include "ui/models/RowTableProxy.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -54,30 +55,33 @@ QString DetstaPrintValue(const QString& name, const TCSVRecord* row, const TDets
 // The tabs, in order.
 enum TCSVSource { kSourceCsv = 0, kSourcePek = 1, kSourceCib = 2, kSourceCollection = 3, kSourceStatement = 4 };
 
-// The list's rows in display order (row i of the list is FOrder[i] of the rows).
-class TCSVListModel : public QAbstractTableModel {
-  Q_OBJECT
+// The list's rows over the shared row table: a row per record (its index in
+// the records, which stay the window's), sorted through the proxy the view
+// shows; Clear shows none (the records stay).
+class TCSVListModel {
  public:
-  explicit TCSVListModel(TCSVRecordList& rows, QObject* parent = nullptr);
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  explicit TCSVListModel(TCSVRecordList& rows);
+  // What the view shows: the rows in the list's order.
+  QAbstractItemModel* View() { return &FProxy; }
+  const QAbstractItemModel* View() const { return &FProxy; }
 
-  // Shows every row, sorted; Clear shows none (the rows stay).
+  // Shows every record, sorted.
   void ShowRows(int column, bool ascending);
   void Clear();
+  // After records changed in place (their state, their colour).
   void Repaint();
   TCSVRecord* RowAt(int viewRow) const;
   int ViewRowOf(const TCSVRecord* row) const;
-  void RemoveViewRow(int viewRow);
 
   static QString CellText(const TCSVRecord& row, int column);
   static int Compare(const TCSVRecord& a, const TCSVRecord& b, int column);
 
  private:
+  TCSVRecord* RecordOf(const TMySQLRow* row) const;
+
   TCSVRecordList& FRows;
-  std::vector<int> FOrder;
+  TRowTableModel FTable;
+  TRowTableProxy FProxy{&FTable};
 };
 
 // Draws a cell in the row's colour, line by line.
@@ -136,7 +140,7 @@ class TCSVForm : public TAncientNormalForm {
   void RestoreListHeader(const QString& text);
 
   // What the list shows (tests and the screenshot).
-  int ShownRowCount() const { return FModel.rowCount(); }
+  int ShownRowCount() const { return FModel.View()->rowCount(); }
   QString CellText(int viewRow, int column) const;
   TCSVRecord* ShownRow(int viewRow) const { return FModel.RowAt(viewRow); }
   const TCSVRecordList& LoadedRows() const { return FRows; }

@@ -290,7 +290,7 @@ QString TCSVForm::SaveFile(const QString& title, const QString& proposed, const 
 
 void TCSVForm::miElektraUjrafeladasClick() {
   std::vector<TCSVRecord*> failed;
-  for (int v = 0; v < FModel.rowCount(); ++v)
+  for (int v = 0; v < FModel.View()->rowCount(); ++v)
     if (TCSVRecord* r = FModel.RowAt(v); r->GetRowColor() == TRgb{255, 0, 0}) failed.push_back(r);
   if (failed.empty()) {
     ShowWarningMessage(QStringLiteral("Nincs sikertelen befizetés betöltve a listába!"));
@@ -323,9 +323,9 @@ void TCSVForm::miElektraUjrafeladasClick() {
 
 void TCSVForm::pmOC31ExportClick() {
   QStringList captions;
-  for (int c = 0; c < FModel.columnCount(); ++c) captions << ListField(FModel.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+  for (int c = 0; c < FModel.View()->columnCount(); ++c) captions << ListField(FModel.View()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
   QString text = captions.join(u';') + QStringLiteral("\r\n");
-  for (int v = 0; v < FModel.rowCount(); ++v) {
+  for (int v = 0; v < FModel.View()->rowCount(); ++v) {
     const TCSVRecord* r = FModel.RowAt(v);
     QStringList f{r->FReference, r->FPayerText, r->FClientText, QString::number(r->FInvoiceTotal) + QStringLiteral(" Ft"),
                   QString::number(r->FPaidIn) + QStringLiteral(" Ft"), QString::number(r->FAmount) + QStringLiteral(" Ft"),
@@ -458,7 +458,7 @@ void TCSVForm::btnExportDETSTAClick() {
   context.fileName = edElektra->text();
   context.now = QDateTime::currentDateTime();
   context.groupId = FGroupId;
-  for (int v = 0; v < FModel.rowCount(); ++v) {
+  for (int v = 0; v < FModel.View()->rowCount(); ++v) {
     rows.push_back(FModel.RowAt(v));
     if (rows.back()->FAnswerCode == u"00") {
       ++context.collectedCount;

@@ -10,7 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,7 +36,6 @@ TCsopBeszForm* g_batches = nullptr;
 
 enum : int { kWindowText = 0, kGreen = 1, kRed = 2, kGrey = 3 };
 enum : int { kWaiting = 0, kPaid = 1, kReSubmitted = 2 };
-constexpr int kBatchRole = Qt::UserRole, kItemRole = Qt::UserRole + 1;
 
 const QString kFilter = QStringLiteral(".DAT fájlok (*.dat);;.TXT fájlok (*.txt);;.CSB fájlok (*.csb);;Minden fájl (*.*)");
 
@@ -127,9 +126,36 @@ TCsopBeszForm::TCsopBeszForm(TMySQLHandler& handler, QWidget* parent)
   chkShowKiegyenlitett = new QCheckBox(QStringLiteral("Mutassa a kiegyenlített csoportokat is"), this);
   chkShowKiegyenlitett->setObjectName(QStringLiteral("chkShowKiegyenlitett"));
   layout->addWidget(chkShowKiegyenlitett);
-  vstList = new QTreeWidget(this);
+  // A top row is a batch (its index), a sub-row one of its items.
+  FModel.SetColumns({{QStringLiteral("Megnevezés"), -1,
+                      [this](const TMySQLRow& r) {
+                        const auto& row = static_cast<const TObjectRow&>(r);
+                        const TCsoportosBefizGRP& batch = *FBatches[size_t(row.Index())];
+                        return row.SubIndex() < 0 ? BatchRowText(batch)
+                                                  : BatchItemText(*batch.GetItem(row.SubIndex()));
+                      },
+                      TSortKind::Text, 780}});
+  TRowTableModel::THooks hooks;
+  hooks.compare = [this](TMySQLRow* a, TMySQLRow* b, int) {
+    const auto& x = static_cast<const TObjectRow&>(*a);
+    const auto& y = static_cast<const TObjectRow&>(*b);
+    const TCsoportosBefizGRP& p = *FBatches[size_t(x.Index())];
+    const TCsoportosBefizGRP& q = *FBatches[size_t(y.Index())];
+    if (x.SubIndex() >= 0) {
+      const QString i = ItemReference(*p.GetItem(x.SubIndex())), j = ItemReference(*q.GetItem(y.SubIndex()));
+      return i < j ? -1 : (j < i ? 1 : 0);
+    }
+    if (p.FDate != q.FDate) return p.FDate < q.FDate ? -1 : 1;
+    return p.FNumber < q.FNumber ? -1 : (q.FNumber < p.FNumber ? 1 : 0);
+  };
+  hooks.cellData = [this](TMySQLRow* row, int, int role) { return RowLook(static_cast<const TObjectRow&>(*row), role); };
+  FModel.SetHooks(hooks);
+  vstList = new QTreeView(this);
   vstList->setObjectName(QStringLiteral("vstList"));
-  vstList->setHeaderLabels({QStringLiteral("Megnevezés")});
+  vstList->setModel(&FProxy);
+  vstList->setUniformRowHeights(true);
+  vstList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  vstList->setColumnWidth(0, FModel.Columns()[0].width);
   vstList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   vstList->header()->setSectionsClickable(true);
   vstList->header()->setSortIndicatorShown(true);
@@ -169,11 +195,13 @@ TCsopBeszForm::TCsopBeszForm(TMySQLHandler& handler, QWidget* parent)
   connect(btnExportBuggedOnly, &QPushButton::clicked, this, [this] { btnExportAllClick(true); });
   connect(btnExportAll, &QPushButton::clicked, this, [this] { btnExportAllClick(false); });
   connect(vstList->header(), &QHeaderView::sectionClicked, this, &TCsopBeszForm::vstListHeaderClick);
-  connect(vstList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { vstListDblClick(item); });
+  connect(vstList, &QTreeView::doubleClicked, this, &TCsopBeszForm::vstListDblClick);
 }
 
 TCsopBeszForm::~TCsopBeszForm() {
   if (g_batches == this) g_batches = nullptr;
+  // The view reads the models, which are members and go before the children.
+  delete vstList;
 }
 
 void TCsopBeszForm::FormShow() {
@@ -191,7 +219,8 @@ void TCsopBeszForm::FormShow() {
 }
 
 void TCsopBeszForm::LoadBatches() {
-  vstList->clear();
+  FModel.Rows().clear();
+  FModel.Reset();
   FBatches.clear();
   if (!FHandler.LoadAllCollectionBatches(FBatches)) {
     ShowErrorMessage(QStringLiteral("A csoportos beszedési megbízások nem olvashatók be!"));
@@ -200,51 +229,36 @@ void TCsopBeszForm::LoadBatches() {
   if (!chkShowKiegyenlitett->isChecked())
     FBatches.erase(std::remove_if(FBatches.begin(), FBatches.end(), [](const auto& b) { return b->IsFullyPaid(); }),
                    FBatches.end());
+  for (size_t b = 0; b < FBatches.size(); ++b) {
+    auto row = std::make_unique<TObjectRow>(int(b));
+    for (int i = 0; i < FBatches[b]->Count(); ++i) row->SubRows.push_back(std::make_unique<TObjectRow>(int(b), i));
+    FModel.Rows().push_back(std::move(row));
+  }
+  FModel.Reset();
   Sort();
 }
 
-void TCsopBeszForm::Paint(QTreeWidgetItem* row, TRowStyle style) {
-  QFont f = vstList->font();
-  f.setBold(style.bold);
-  row->setFont(0, f);
+QVariant TCsopBeszForm::RowLook(const TObjectRow& row, int role) const {
+  const TCsoportosBefizGRP& batch = *FBatches[size_t(row.Index())];
+  const TRowStyle style = row.SubIndex() < 0 ? BatchRowStyle(batch) : BatchItemStyle(*batch.GetItem(row.SubIndex()));
+  if (role == Qt::FontRole) {
+    QFont f = vstList->font();
+    f.setBold(style.bold);
+    return f;
+  }
+  if (role != Qt::ForegroundRole) return {};
   switch (style.colour) {
-    case kGreen: row->setForeground(0, QColor(0, 128, 0)); break;
-    case kRed: row->setForeground(0, VclColor(clRed)); break;
-    case kGrey: row->setForeground(0, QColor(128, 128, 128)); break;
-    default: row->setForeground(0, palette().color(QPalette::WindowText)); break;
+    case kGreen: return QBrush(QColor(0, 128, 0));
+    case kRed: return QBrush(VclColor(clRed));
+    case kGrey: return QBrush(QColor(128, 128, 128));
+    default: return {};
   }
 }
 
 void TCsopBeszForm::Sort() {
-  const auto before = [this](bool less) { return FDescending ? !less : less; };
-  std::vector<int> order(FBatches.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    const TCsoportosBefizGRP& x = *FBatches[size_t(a)];
-    const TCsoportosBefizGRP& y = *FBatches[size_t(b)];
-    if (x.FDate == y.FDate && x.FNumber == y.FNumber) return false;
-    return before(x.FDate != y.FDate ? x.FDate < y.FDate : x.FNumber < y.FNumber);
-  });
-  vstList->clear();
-  vstList->header()->setSortIndicator(0, FDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
-  for (const int b : order) {
-    const TCsoportosBefizGRP& batch = *FBatches[size_t(b)];
-    auto* top = new QTreeWidgetItem(vstList, {BatchRowText(batch)});
-    top->setData(0, kBatchRole, b);
-    Paint(top, BatchRowStyle(batch));
-    std::vector<int> items(size_t(batch.Count()));
-    std::iota(items.begin(), items.end(), 0);
-    std::stable_sort(items.begin(), items.end(), [&](int i, int j) {
-      const QString a = ItemReference(*batch.GetItem(i)), c = ItemReference(*batch.GetItem(j));
-      return a != c && before(a < c);
-    });
-    for (const int i : items) {
-      auto* child = new QTreeWidgetItem(top, {BatchItemText(*batch.GetItem(i))});
-      child->setData(0, kBatchRole, b);
-      child->setData(0, kItemRole, i);
-      Paint(child, BatchItemStyle(*batch.GetItem(i)));
-    }
-  }
+  const Qt::SortOrder order = FDescending ? Qt::DescendingOrder : Qt::AscendingOrder;
+  FProxy.sort(0, order);
+  vstList->header()->setSortIndicator(0, order);
 }
 
 void TCsopBeszForm::vstListHeaderClick(int) {
@@ -252,29 +266,26 @@ void TCsopBeszForm::vstListHeaderClick(int) {
   Sort();
 }
 
-TCsoportosBefizGRP* TCsopBeszForm::BatchOf(const QTreeWidgetItem* row) const {
-  if (!row || row->parent()) return nullptr;
-  const int b = row->data(0, kBatchRole).toInt();
-  return b >= 0 && b < int(FBatches.size()) ? FBatches[size_t(b)].get() : nullptr;
+TCsoportosBefizGRP* TCsopBeszForm::BatchOf(const QModelIndex& node) const {
+  const auto* row = static_cast<const TObjectRow*>(FProxy.RowOf(node));
+  return row && row->SubIndex() < 0 ? FBatches[size_t(row->Index())].get() : nullptr;
 }
 
-TCsoportosBefizItem* TCsopBeszForm::ItemOf(const QTreeWidgetItem* row) const {
-  if (!row || !row->parent()) return nullptr;
-  const int b = row->data(0, kBatchRole).toInt();
-  if (b < 0 || b >= int(FBatches.size())) return nullptr;
-  return FBatches[size_t(b)]->GetItem(row->data(0, kItemRole).toInt());
+TCsoportosBefizItem* TCsopBeszForm::ItemOf(const QModelIndex& node) const {
+  const auto* row = static_cast<const TObjectRow*>(FProxy.RowOf(node));
+  return row && row->SubIndex() >= 0 ? FBatches[size_t(row->Index())]->GetItem(row->SubIndex()) : nullptr;
 }
 
-void TCsopBeszForm::vstListDblClick(QTreeWidgetItem* row) {
-  const TCsoportosBefizItem* item = ItemOf(row);
+void TCsopBeszForm::vstListDblClick(const QModelIndex& node) {
+  const TCsoportosBefizItem* item = ItemOf(node);
   if (item && FLocateInvoice) FLocateInvoice(item->FInvoiceNumber, 0, item->FIssueDate);
 }
 
 void TCsopBeszForm::btnExportAllClick(bool reSubmittedOnly) {
-  // The selected batch rows in tree order; selected item rows do not count.
+  // The selected batch rows in the list's order; selected item rows do not count.
   std::vector<TCsoportosBefizGRP*> selected;
-  for (int i = 0; i < vstList->topLevelItemCount(); ++i)
-    if (QTreeWidgetItem* row = vstList->topLevelItem(i); row->isSelected()) selected.push_back(BatchOf(row));
+  for (int i = 0; i < FProxy.rowCount(); ++i)
+    if (vstList->selectionModel()->isRowSelected(i, {})) selected.push_back(BatchOf(FProxy.index(i, 0)));
   if (selected.empty()) {
     ShowErrorMessage(QStringLiteral("Jelöljön ki egy vagy több feladási csoportot, amelyeket exportálni szeretne!"));
     return;

@@ -17,11 +17,13 @@
 
 #include "data/CollectionBatches.h"
 #include "ui/NormalForm.h"
+#include "ui/models/RowTableModel.h"
+#include "ui/models/RowTableProxy.h"
 
 class QCheckBox;
+class QModelIndex;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace ledvik {
 
@@ -50,11 +52,11 @@ class TCsopBeszForm : public TAncientNormalForm {
   // reSubmittedOnly: "Exportálás: Újrafeladottak" (mode 2), else mode 0.
   void btnExportAllClick(bool reSubmittedOnly);
   void vstListHeaderClick(int column);
-  void vstListDblClick(QTreeWidgetItem* item);
+  void vstListDblClick(const QModelIndex& node);
 
-  // The batch of a top-level row, the item of a child row (null otherwise).
-  TCsoportosBefizGRP* BatchOf(const QTreeWidgetItem* row) const;
-  TCsoportosBefizItem* ItemOf(const QTreeWidgetItem* row) const;
+  // The batch of a top-level node of the list, the item of a child node (null otherwise).
+  TCsoportosBefizGRP* BatchOf(const QModelIndex& node) const;
+  TCsoportosBefizItem* ItemOf(const QModelIndex& node) const;
 
   TCollectionBatchList FBatches;
   bool FDescending = true;
@@ -65,7 +67,7 @@ class TCsopBeszForm : public TAncientNormalForm {
   std::function<void(int, int, const QDate&)> FLocateInvoice;
 
   QCheckBox* chkShowKiegyenlitett;
-  QTreeWidget* vstList;
+  QTreeView* vstList;
   QPushButton* btnExportBuggedOnly;
   QPushButton* btnExportAll;
 
@@ -74,8 +76,10 @@ class TCsopBeszForm : public TAncientNormalForm {
 
  private:
   void Sort();
-  void Paint(QTreeWidgetItem* row, TRowStyle style);
+  QVariant RowLook(const TObjectRow& row, int role) const;
   TMySQLHandler& FHandler;
+  TRowTableModel FModel;
+  TRowTableProxy FProxy{&FModel};
   QString FInitialDir;
 };
 

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -86,10 +87,8 @@ bool& PayInRollBackEnabled() {
 
 void ParsePayInNumber(const QString& text, int& year, int& serial) {
   year = serial = 0;
-  const int slash = text.indexOf(u'/');
-  if (slash >= 0) {
-    year = StrToIntDef(text.left(slash).trimmed(), 0);
-    serial = StrToIntDef(text.mid(slash + 1).trimmed(), 0);
+  if (text.contains(u'/')) {
+    ParseYearSerial(text, year, serial);
   } else if (text.size() >= 5) {
     year = StrToIntDef(text.left(4), 0);
     serial = StrToIntDef(text.mid(4), 0);
@@ -147,6 +146,13 @@ TFolyoSzamlakForm::TFolyoSzamlakForm(TMySQLHandler& handler, QWidget* parent)
 
 TFolyoSzamlakForm::~TFolyoSzamlakForm() {
   if (g_accounts == this) g_accounts = nullptr;
+  // The side lists read models that are members and go before the children.
+  delete tvInvoices;
+  delete vstBefizetes;
+  delete vsTulfiz;
+  delete vsContracts;
+  delete lbTriplePlay;
+  delete lbClientLogs;
 }
 
 void TFolyoSzamlakForm::BuildListPage() {

@@ -27,15 +27,15 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QModelIndex;
+class QTreeView;
 
 namespace ledvik {
 
@@ -119,6 +119,8 @@ class TFolyoSzamlakForm : public TAncientListForm {
   void RefreshInvoiceDetails();
   void InvoiceDrawTimer();
   TInvoice* SelectedInvoice() const;
+  // The invoice a node of the invoice tree stands for; null for none.
+  TInvoice* InvoiceOf(const QModelIndex& node) const;
   int SelectedPaymentId() const;
   bool IsStornoedOrCorrected(int serial, const QDate& date) const;
   bool IsStornoed(int serial, const QDate& date) const;
@@ -192,7 +194,7 @@ class TFolyoSzamlakForm : public TAncientListForm {
   QLabel* lTulfizAlarm;
   QPushButton* btnEgyediSzlaKiallitas;
   QComboBox* cbFilter;
-  QTreeWidget* tvInvoices;
+  QTreeView* tvInvoices;
   QComboBox* cbOrder;
   QToolButton* btnReload;
   QToolButton* btnBack;
@@ -217,7 +219,7 @@ class TFolyoSzamlakForm : public TAncientListForm {
   QLineEdit* edINVID;
   QLineEdit* edPrintCount;
   QLineEdit* edPayMode;
-  QTreeWidget* vstBefizetes;
+  QTreeView* vstBefizetes;
   QPushButton* btnEditComment;
   QPushButton* btnKPSzamla;
   QPushButton* btnSaveOmit;
@@ -225,21 +227,21 @@ class TFolyoSzamlakForm : public TAncientListForm {
   QPushButton* btnVOIP;
   QPushButton* btnTV;
   QPushButton* btnKorrekcioJavitas;
-  QListWidget* lbTriplePlay;
+  QListView* lbTriplePlay;
   QTabWidget* pcClient;
   QLabel* lEgyenleg;
   QLabel* lLejart;
   QSpinBox* edBrought;
   QPushButton* btnSaveBrought;
-  QTreeWidget* vsContracts = nullptr;
+  QTreeView* vsContracts = nullptr;
   QComboBox* cbFolyoszamlaIdoszak;
   QPushButton* btnFSzamla;
   QPushButton* btnKintlevosegKivonat;
   QPushButton* Button1;
   QPushButton* btnVOIPDetails;
   QMenu* pmVOIPDetails;
-  QTreeWidget* vsTulfiz;
-  QListWidget* lbClientLogs;
+  QTreeView* vsTulfiz;
+  QListView* lbClientLogs;
   QPlainTextEdit* meBefizInfo;
   QPushButton* btnSzamla;
   QAction* miStorno;
@@ -287,17 +289,34 @@ class TFolyoSzamlakForm : public TAncientListForm {
   bool OpenFocusedIf(int clientId);
   void ClearInvoiceDetails();
   void BuildInvoiceTree();
-  void AddChild(QTreeWidgetItem* top, TInvoice& invoice, const QString& text);
+  void AddChild(TObjectRow& top, int invoice, const QString& text);
+  void ClearInvoiceTree();
   void SortInvoiceTree();
   void FillPayments(const TInvoice& invoice);
   void FillOverpayments();
   void FillContracts();
+  // The three side lists over their models, sorted where a header click sorts.
+  void BuildSideLists();
   void ApplyActionState();
   int DefaultPayMode() const;
 
   TMySQLHandler& FHandler;
   bool FPageShown = false;
-  QHash<QTreeWidgetItem*, TInvoice*> FNodeInvoices;
+  // The invoice tree: a top row is a normal invoice (its index in FInvoices),
+  // its sub-rows the stornos, corrections and cash documents under it; a
+  // row's one field is its text.
+  TRowTableModel FInvoiceModel;
+  TRowTableProxy FInvoiceProxy{&FInvoiceModel};
+  // The payments, overpayments and contracts lists: each row holds the cell
+  // texts the page makes, then the row's id and what it sorts and paints by.
+  TRowTableModel FPaymentModel;
+  TRowTableModel FOverpaymentModel;
+  TRowTableProxy FOverpaymentProxy{&FOverpaymentModel};
+  TRowTableModel FContractModel;
+  TRowTableProxy FContractProxy{&FContractModel};
+  // The triple-play pairs of the invoice and the client's log lines, a text a row.
+  TRowTableModel FTripleModel;
+  TRowTableModel FLogModel;
   QString FSearchBuffer;  // reused by MakeSearchTexts
 };
 

@@ -11,7 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,7 +25,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -50,6 +49,7 @@
 #include "invoicing/InvoicingWindows.h"
 #include "ui/KeyEvents.h"
 #include "ui/MainForm.h"
+#include "ui/RowList.h"
 #include "ui/UserValues.h"
 #include "ui/VclCompat.h"
 #include "ui/DialogButtons.h"
@@ -87,15 +87,17 @@ QLineEdit* RawField(QWidget* parent, const char* name, bool readOnly) {
   return e;
 }
 
-QTreeWidget* List(QWidget* parent, const char* name, const QStringList& headers) {
-  auto* t = new QTreeWidget(parent);
+// A side list over its model: the columns show the row's fields in order, a
+// width of 0 leaves the view's own.
+QTreeView* List(QWidget* parent, const char* name, TRowTableModel& model, QAbstractItemModel* shown,
+                const QStringList& headers) {
+  TColumnTable columns;
+  for (int i = 0; i < headers.size(); ++i) columns.push_back({headers[i], i, {}, TSortKind::Text, 0});
+  model.SetColumns(std::move(columns));
+  auto* t = new QTreeView(parent);
   t->setObjectName(QString::fromLatin1(name));
-  t->setHeaderLabels(headers);
-  t->setRootIsDecorated(false);
-  t->setUniformRowHeights(true);
-  t->setAllColumnsShowFocus(true);
-  t->setSelectionMode(QAbstractItemView::SingleSelection);
-  t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  t->setModel(shown);
+  MakeRowList(t);
   return t;
 }
 
@@ -139,36 +141,37 @@ QIcon ContractSymbol(int kind) {
   return QIcon(pixmap);
 }
 
-// A row of the overpayments or contracts list. It orders by its sort key in
-// the sorted column when it has one (a number), else by the column's text in
-// the locale's order.
-constexpr int kSortKeyRole = Qt::UserRole + 1;
-class TKeyedItem : public QTreeWidgetItem {
- public:
-  using QTreeWidgetItem::QTreeWidgetItem;
-  bool operator<(const QTreeWidgetItem& other) const override {
-    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-    const QVariant a = data(column, kSortKeyRole), b = other.data(column, kSortKeyRole);
-    if (a.isValid() && b.isValid()) return a.toInt() < b.toInt();
-    return QString::localeAwareCompare(text(column), other.text(column)) < 0;
+// The fields of the side lists' rows after their cell texts.
+enum PaymentRowField : int { kPaymentRowId = 10, kPaymentRowCash };
+enum OverpaymentRowField : int { kOverpaymentRowId = 10, kOverpaymentRowValue, kOverpaymentRowSettled };
+enum ContractRowField : int { kContractRowIndex = 4, kContractRowOmitted, kContractRowSymbol };
+
+// The order of an overpayments or contracts row: by the number in keyField
+// when the column has one (-1: none), else by the column's text in the
+// locale's order.
+int KeyedCompare(const TMySQLRow* a, const TMySQLRow* b, int column, int keyField) {
+  if (keyField >= 0) {
+    const int x = IntAt(a, keyField), y = IntAt(b, keyField);
+    return x < y ? -1 : (y < x ? 1 : 0);
   }
-};
+  return QString::localeAwareCompare(TextAt(a, column), TextAt(b, column));
+}
 
 // The order a list was last sorted in is kept on the list itself: the
 // header has moved its indicator by the time it reports the click.
 const char* const kSortColumnProperty = "ledvikSortColumn";
 const char* const kSortOrderProperty = "ledvikSortOrder";
 
-void SortList(QTreeWidget* list, int column, Qt::SortOrder order) {
+void SortList(QTreeView* list, int column, Qt::SortOrder order) {
   list->setProperty(kSortColumnProperty, column);
   list->setProperty(kSortOrderProperty, int(order));
-  list->sortItems(column, order);
+  list->model()->sort(column, order);
   list->header()->setSortIndicator(column, order);
 }
 
 // A header click on one of the sorting columns: the sorted column flips its
 // direction, another one sorts ascending; the other columns keep the order.
-void HeaderClick(QTreeWidget* list, int column, std::initializer_list<int> sorting) {
+void HeaderClick(QTreeView* list, int column, std::initializer_list<int> sorting) {
   const int sorted = list->property(kSortColumnProperty).toInt();
   const auto order = Qt::SortOrder(list->property(kSortOrderProperty).toInt());
   if (std::find(sorting.begin(), sorting.end(), column) == sorting.end()) {
@@ -180,7 +183,7 @@ void HeaderClick(QTreeWidget* list, int column, std::initializer_list<int> sorti
 }
 
 // The list sorted by its first column ascending, as a fill leaves it.
-void SortByFirstColumn(QTreeWidget* list) {
+void SortByFirstColumn(QTreeView* list) {
   list->header()->setSortIndicatorShown(true);
   SortList(list, 0, Qt::AscendingOrder);
 }
@@ -223,8 +226,39 @@ void TFolyoSzamlakForm::BuildDataPage() {
                       QStringLiteral("12 hónap")});
   filterRow->addWidget(cbFilter, 1);
   leftLayout->addLayout(filterRow);
-  tvInvoices = new QTreeWidget(left);
+  FInvoiceModel.SetColumns({{QString(), 0, {}, TSortKind::Text, 0}});
+  TRowTableModel::THooks invoiceHooks;
+  invoiceHooks.compare = [this](TMySQLRow* a, TMySQLRow* b, int) {
+    const auto& x = static_cast<const TObjectRow&>(*a);
+    const auto& y = static_cast<const TObjectRow&>(*b);
+    if (x.SubIndex() >= 0) return 0;
+    const TInvoice& p = *FInvoices[size_t(x.Index())];
+    const TInvoice& q = *FInvoices[size_t(y.Index())];
+    if (cbOrder->currentIndex() == 1) return p.FIssueDate < q.FIssueDate ? -1 : (q.FIssueDate < p.FIssueDate ? 1 : 0);
+    return QString::localeAwareCompare(InvoiceNodeText(p), InvoiceNodeText(q));
+  };
+  invoiceHooks.cellData = [this](TMySQLRow* row, int, int role) -> QVariant {
+    static const QIcon symbols[] = {ContractSymbol(0), ContractSymbol(1), ContractSymbol(2)};
+    const auto& node = static_cast<const TObjectRow&>(*row);
+    const TInvoice& v = *FInvoices[size_t(node.Index())];
+    switch (role) {
+      case Qt::ForegroundRole: return QBrush(InvoiceColour(v));
+      case Qt::FontRole: {
+        QFont f = tvInvoices->font();
+        f.setStrikeOut(v.FOmit == 1);
+        return f;
+      }
+      case Qt::ToolTipRole: return v.FComment;
+      case Qt::DecorationRole:
+        if (node.SubIndex() >= 0) return {};
+        return symbols[v.FLocationId == 0 ? 2 : (v.FLocationStatus.isEmpty() ? 1 : 0)];
+      default: return {};
+    }
+  };
+  FInvoiceModel.SetHooks(invoiceHooks);
+  tvInvoices = new QTreeView(left);
   tvInvoices->setObjectName(QStringLiteral("tvInvoices"));
+  tvInvoices->setModel(&FInvoiceProxy);
   tvInvoices->setHeaderHidden(true);
   tvInvoices->setSelectionBehavior(QAbstractItemView::SelectRows);
   tvInvoices->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -324,7 +358,7 @@ void TFolyoSzamlakForm::BuildDataPage() {
   }
   pnlHack->hide();
   szamla->addWidget(pnlHack);
-  vstBefizetes = List(tsSzamla, "vstBefizetes",
+  vstBefizetes = List(tsSzamla, "vstBefizetes", FPaymentModel, &FPaymentModel,
                       {QStringLiteral("#"), QStringLiteral("Beérkezett"), QStringLiteral("Összeg"),
                        QStringLiteral("Megjegyzés"), QStringLiteral("Admin"), QStringLiteral("Banki azon."),
                        QStringLiteral("Könyvelve"), QStringLiteral("Bizonylatszám"), QStringLiteral("Fizetési mód"),
@@ -352,8 +386,11 @@ void TFolyoSzamlakForm::BuildDataPage() {
   pcInvoice->addTab(tsEgyeb, QStringLiteral("Egyéb"));
   auto* tsTriple = new QWidget(pcInvoice);
   auto* triple = new QVBoxLayout(tsTriple);
-  lbTriplePlay = new QListWidget(tsTriple);
+  FTripleModel.SetColumns({{QString(), 0, {}, TSortKind::Text, 0}});
+  lbTriplePlay = new QListView(tsTriple);
   lbTriplePlay->setObjectName(QStringLiteral("lbTriplePlay"));
+  lbTriplePlay->setModel(&FTripleModel);
+  lbTriplePlay->setEditTriggers(QAbstractItemView::NoEditTriggers);
   triple->addWidget(lbTriplePlay);
   pcInvoice->addTab(tsTriple, QStringLiteral("Tripleplay"));
 
@@ -382,7 +419,7 @@ void TFolyoSzamlakForm::BuildDataPage() {
   broughtRow->addStretch(1);
   client->addWidget(broughtCaption, 2, 0);
   client->addLayout(broughtRow, 2, 1);
-  vsContracts = List(tsClient, "vsContracts",
+  vsContracts = List(tsClient, "vsContracts", FContractModel, &FContractProxy,
                      {QStringLiteral("Szerződésszám"), QStringLiteral("Státusz"), QStringLiteral("Számlázás"),
                       QStringLiteral("Ügyfélkapu")});
   client->addWidget(new QLabel(QStringLiteral("Szerződések"), tsClient), 3, 0, Qt::AlignTop);
@@ -411,7 +448,7 @@ void TFolyoSzamlakForm::BuildDataPage() {
   pcClient->addTab(tsClient, QStringLiteral("Előfizető adatai"));
   auto* tsTulfiz = new QWidget(pcClient);
   auto* tulfiz = new QVBoxLayout(tsTulfiz);
-  vsTulfiz = List(tsTulfiz, "vsTulfiz",
+  vsTulfiz = List(tsTulfiz, "vsTulfiz", FOverpaymentModel, &FOverpaymentProxy,
                   {QStringLiteral("Számla"), QStringLiteral("Összeg"), QStringLiteral("Jóváírható"),
                    QStringLiteral("Kifizetés módja"), QStringLiteral("Kif. összeg"), QStringLiteral("Kif. bizonylat"),
                    QStringLiteral("Kif. napja"), QStringLiteral("Forrás befizetés"), QStringLiteral("Forrás számla"),
@@ -421,8 +458,11 @@ void TFolyoSzamlakForm::BuildDataPage() {
   pcClient->addTab(tsTulfiz, QStringLiteral("Előfizető túlfizetései"));
   auto* tsLogs = new QWidget(pcClient);
   auto* logs = new QVBoxLayout(tsLogs);
-  lbClientLogs = new QListWidget(tsLogs);
+  FLogModel.SetColumns({{QString(), 0, {}, TSortKind::Text, 0}});
+  lbClientLogs = new QListView(tsLogs);
   lbClientLogs->setObjectName(QStringLiteral("lbClientLogs"));
+  lbClientLogs->setModel(&FLogModel);
+  lbClientLogs->setEditTriggers(QAbstractItemView::NoEditTriggers);
   logs->addWidget(lbClientLogs);
   pcClient->addTab(tsLogs, QStringLiteral("Naplók"));
   auto* tsInfo = new QWidget(pcClient);
@@ -477,12 +517,14 @@ void TFolyoSzamlakForm::BuildDataPage() {
 
   tvInvoices->viewport()->installEventFilter(this);
   vsContracts->viewport()->installEventFilter(this);
-  for (QTreeWidget* list : {vsTulfiz, vsContracts}) list->header()->setSectionsClickable(true);
+  BuildSideLists();
+  for (QTreeView* list : {vsTulfiz, vsContracts}) list->header()->setSectionsClickable(true);
   connect(vsTulfiz->header(), &QHeaderView::sectionClicked, this, &TFolyoSzamlakForm::vsTulfizHeaderClick);
   connect(vsContracts->header(), &QHeaderView::sectionClicked, this, &TFolyoSzamlakForm::vsContractsHeaderClick);
   connect(InvoiceDraw, &QTimer::timeout, this, &TFolyoSzamlakForm::InvoiceDrawTimer);
-  connect(tvInvoices, &QTreeWidget::currentItemChanged, this, [this] { FDetailsDirty = true; });
-  connect(vstBefizetes, &QTreeWidget::currentItemChanged, this, &TFolyoSzamlakForm::vstBefizetesChange);
+  connect(tvInvoices->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FDetailsDirty = true; });
+  connect(vstBefizetes->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &TFolyoSzamlakForm::vstBefizetesChange);
   connect(cbFilter, &QComboBox::activated, this, &TFolyoSzamlakForm::cbFilterChange);
   connect(cbOrder, &QComboBox::activated, this, &TFolyoSzamlakForm::cbOrderChange);
   connect(cbFolyoszamlaIdoszak, &QComboBox::activated, this, &TFolyoSzamlakForm::cbFolyoszamlaIdoszakChange);
@@ -516,9 +558,11 @@ void TFolyoSzamlakForm::ClearInvoiceDetails() {
   edPayMode->clear();
   btnSaveOmit->setEnabled(true);
   btnSaveOmitBack->setEnabled(false);
-  vstBefizetes->clear();
+  FPaymentModel.Rows().clear();
+  FPaymentModel.Reset();
   FPayments.clear();
-  lbTriplePlay->clear();
+  FTripleModel.Rows().clear();
+  FTripleModel.Reset();
   miTavszamlaErtesites->setEnabled(false);
 }
 
@@ -530,8 +574,7 @@ void TFolyoSzamlakForm::tsDataShow() {
       qBound(0, StrToIntDef(ReadUserValue(kForm + QStringLiteral("_InvoiceIdoszak")), 0), 3));
   meBefizInfo->clear();
   ClearInvoiceDetails();
-  tvInvoices->clear();
-  FNodeInvoices.clear();
+  ClearInvoiceTree();
   FCurrentInvoice = nullptr;
   FInvoices.clear();
   if (!FHandler.LoadClientInvoices(FInvoices, client, cbFilter->currentIndex())) {
@@ -556,8 +599,8 @@ void TFolyoSzamlakForm::tsDataShow() {
   if (voip) BuildVoipMenu();
   FillOverpayments();
   FillContracts();
-  if (!tvInvoices->currentItem() && tvInvoices->topLevelItemCount() > 0)
-    tvInvoices->setCurrentItem(tvInvoices->topLevelItem(0));
+  if (!tvInvoices->currentIndex().isValid() && FInvoiceProxy.rowCount() > 0)
+    tvInvoices->setCurrentIndex(FInvoiceProxy.index(0, 0));
   {
     const QSignalBlocker block(edBrought);
     edBrought->setValue(FOpening);
@@ -577,8 +620,7 @@ void TFolyoSzamlakForm::tsDataShow() {
 }
 
 void TFolyoSzamlakForm::tsDataHide() {
-  tvInvoices->clear();
-  FNodeInvoices.clear();
+  ClearInvoiceTree();
   FCurrentInvoice = nullptr;
   FInvoices.clear();
   LoadList();
@@ -588,74 +630,69 @@ QString TFolyoSzamlakForm::InvoiceNodeText(const TInvoice& v) const {
   return v.FNumberText.isEmpty() ? QString::number(v.FIssueDate.year()) + u'/' + Pad(v.FSerial, 6) : v.FNumberText;
 }
 
-void TFolyoSzamlakForm::AddChild(QTreeWidgetItem* top, TInvoice& invoice, const QString& text) {
-  auto* child = new QTreeWidgetItem(top);
-  child->setText(0, text);
-  FNodeInvoices.insert(child, &invoice);
+void TFolyoSzamlakForm::AddChild(TObjectRow& top, int invoice, const QString& text) {
+  auto child = std::make_unique<TObjectRow>(invoice, int(top.SubRows.size()));
+  child->AddField(QString(), text);
+  top.SubRows.push_back(std::move(child));
+}
+
+void TFolyoSzamlakForm::ClearInvoiceTree() {
+  FInvoiceModel.Rows().clear();
+  FInvoiceModel.Reset();
 }
 
 void TFolyoSzamlakForm::BuildInvoiceTree() {
-  static const QIcon symbols[] = {ContractSymbol(0), ContractSymbol(1), ContractSymbol(2)};
-  for (const auto& t : FInvoices) {
+  const int count = int(FInvoices.size());
+  for (int ti = 0; ti < count; ++ti) {
+    const TInvoice* t = FInvoices[size_t(ti)].get();
     if (t->FStorno != 0 || t->FKind != kInvoiceNormal || t->FStornoCode != 0) continue;
-    auto* top = new QTreeWidgetItem(tvInvoices);
-    const int symbol = t->FLocationId == 0 ? 2 : (t->FLocationStatus.isEmpty() ? 1 : 0);
-    top->setIcon(0, symbols[symbol]);
-    top->setText(0, InvoiceNodeText(*t));
-    FNodeInvoices.insert(top, t.get());
+    auto top = std::make_unique<TObjectRow>(ti);
+    top->AddField(QString(), InvoiceNodeText(*t));
     // One walk in list order: T's stornos and corrections (each followed by
     // its own, all under T) and T's cash documents.
     QSet<const TInvoice*> added;  // a cycle in bad data ends here
+    const auto cancellationText = [this](const TInvoice& x) {
+      return InvoiceNodeText(x) + (x.FCorrection ? QStringLiteral("[korrekció]") : QStringLiteral(" [stornó]"));
+    };
     std::function<void(const TInvoice*)> addCancellations = [&](const TInvoice* of) {
-      for (const auto& x : FInvoices) {
-        if (!(x->FStorno > 0 || x->FCorrection) || x.get() == of || added.contains(x.get())) continue;
-        added.insert(x.get());
+      for (int xi = 0; xi < count; ++xi) {
+        const TInvoice* x = FInvoices[size_t(xi)].get();
+        if (!(x->FStorno > 0 || x->FCorrection) || x == of || added.contains(x)) continue;
+        added.insert(x);
         if (x->FStornoCode != of->FSerial || x->FStornoDate.year() != of->FIssueDate.year()) continue;
-        AddChild(top, *x, InvoiceNodeText(*x) + (x->FCorrection ? QStringLiteral("[korrekció]") : QStringLiteral(" [stornó]")));
-        if (x->FSerial != of->FSerial || x->FIssueDate.year() != of->FIssueDate.year()) addCancellations(x.get());
+        AddChild(*top, xi, cancellationText(*x));
+        if (x->FSerial != of->FSerial || x->FIssueDate.year() != of->FIssueDate.year()) addCancellations(x);
       }
     };
-    for (const auto& x : FInvoices) {
+    for (int xi = 0; xi < count; ++xi) {
+      const TInvoice* x = FInvoices[size_t(xi)].get();
       if ((x->FStorno > 0 || x->FCorrection) && x->FStornoCode == t->FSerial &&
           x->FStornoDate.year() == t->FIssueDate.year()) {
-        AddChild(top, *x, InvoiceNodeText(*x) + (x->FCorrection ? QStringLiteral("[korrekció]") : QStringLiteral(" [stornó]")));
-        if (x->FSerial != t->FSerial || x->FIssueDate.year() != t->FIssueDate.year()) addCancellations(x.get());
+        AddChild(*top, xi, cancellationText(*x));
+        if (x->FSerial != t->FSerial || x->FIssueDate.year() != t->FIssueDate.year()) addCancellations(x);
         continue;
       }
       if (x->FKind <= kInvoiceNormal) continue;
       const QString ref = x->FReceiptInvoiceCode;
-      const bool byNumber = StrToIntDef(ref.left(4), -1) == t->FIssueDate.year() && StrToIntDef(ref.mid(5), -1) == t->FSerial;
+      int refYear = 0, refSerial = 0;
+      const bool byNumber =
+          ParseYearSerial(ref, refYear, refSerial) && refYear == t->FIssueDate.year() && refSerial == t->FSerial;
       if (!byNumber && !(!t->FNumberText.isEmpty() && t->FNumberText == ref)) continue;
       QString text = x->FNumberText;
       if (text.isEmpty())
         text = (x->FKind == kInvoicePayIn ? QStringLiteral("P") : QStringLiteral("K")) + QString::number(x->FIssueDate.year()) +
                u'/' + Pad(x->FSerial, 6) + (x->FKind == kInvoicePayIn ? QStringLiteral(" [nyugta]") : QStringLiteral(" [kiadási]"));
-      AddChild(top, *x, text);
+      AddChild(*top, xi, text);
     }
+    FInvoiceModel.Rows().push_back(std::move(top));
   }
-  // Colours and strike-out per node.
-  for (auto it = FNodeInvoices.cbegin(); it != FNodeInvoices.cend(); ++it) {
-    it.key()->setForeground(0, InvoiceColour(*it.value()));
-    QFont f = tvInvoices->font();
-    f.setStrikeOut(it.value()->FOmit == 1);
-    it.key()->setFont(0, f);
-    it.key()->setToolTip(0, it.value()->FComment);
-    it.key()->setExpanded(true);
-  }
+  FInvoiceModel.Reset();
 }
 
 void TFolyoSzamlakForm::SortInvoiceTree() {
-  QList<QTreeWidgetItem*> tops;
-  while (tvInvoices->topLevelItemCount() > 0) tops << tvInvoices->takeTopLevelItem(0);
-  const bool byDate = cbOrder->currentIndex() == 1;
-  std::stable_sort(tops.begin(), tops.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-    const TInvoice* x = FNodeInvoices.value(a);
-    const TInvoice* y = FNodeInvoices.value(b);
-    if (byDate) return x->FIssueDate > y->FIssueDate;
-    return QString::localeAwareCompare(InvoiceNodeText(*x), InvoiceNodeText(*y)) > 0;
-  });
-  tvInvoices->addTopLevelItems(tops);
-  for (QTreeWidgetItem* t : tops) t->setExpanded(true);
+  // Newest first, by number or by issue date; the rows under an invoice keep their order.
+  FInvoiceProxy.sort(0, Qt::DescendingOrder);
+  tvInvoices->expandAll();
 }
 
 bool TFolyoSzamlakForm::IsStornoedOrCorrected(int serial, const QDate& date) const {
@@ -681,17 +718,25 @@ QColor TFolyoSzamlakForm::InvoiceColour(const TInvoice& v) const {
   return palette().color(QPalette::Text);
 }
 
-TInvoice* TFolyoSzamlakForm::SelectedInvoice() const { return FNodeInvoices.value(tvInvoices->currentItem(), nullptr); }
+TInvoice* TFolyoSzamlakForm::InvoiceOf(const QModelIndex& node) const {
+  const auto* row = static_cast<const TObjectRow*>(FInvoiceProxy.RowOf(node));
+  return row && row->Index() < int(FInvoices.size()) ? FInvoices[size_t(row->Index())].get() : nullptr;
+}
+
+TInvoice* TFolyoSzamlakForm::SelectedInvoice() const { return InvoiceOf(tvInvoices->currentIndex()); }
 
 void TFolyoSzamlakForm::SelectInvoice(int serial, int kind, const QDate& issueDate) {
-  QTreeWidgetItemIterator it(tvInvoices);
-  for (; *it; ++it) {
-    const TInvoice* v = FNodeInvoices.value(*it);
-    if (v && v->FSerial == serial && v->FKind == kind && v->FIssueDate.year() == issueDate.year()) {
-      tvInvoices->setCurrentItem(*it);
-      tvInvoices->setFocus();
-      FDetailsDirty = true;
-      return;
+  for (int i = 0; i < FInvoiceProxy.rowCount(); ++i) {
+    const QModelIndex top = FInvoiceProxy.index(i, 0);
+    for (int j = -1; j < FInvoiceProxy.rowCount(top); ++j) {
+      const QModelIndex node = j < 0 ? top : FInvoiceProxy.index(j, 0, top);
+      const TInvoice* v = InvoiceOf(node);
+      if (v && v->FSerial == serial && v->FKind == kind && v->FIssueDate.year() == issueDate.year()) {
+        tvInvoices->setCurrentIndex(node);
+        tvInvoices->setFocus();
+        FDetailsDirty = true;
+        return;
+      }
     }
   }
 }
@@ -771,63 +816,93 @@ void TFolyoSzamlakForm::RefreshInvoiceDetails() {
   FillPayments(*v);
   miTavszamlaErtesites->setEnabled(v->FEInvoice == 1);
   TRowList pairs;
-  if (FHandler.LoadTriplePlayPairs(&pairs, v->FInvoiceId))
-    for (const auto& p : pairs) {
-      auto* line = new QListWidgetItem(TextAt(p.get(), 2) + QStringLiteral(" és ") + TextAt(p.get(), 3), lbTriplePlay);
-      line->setData(Qt::UserRole, IntAt(p.get(), 4));
-    }
+  if (FHandler.LoadTriplePlayPairs(&pairs, v->FInvoiceId)) {
+    for (const auto& p : pairs)
+      FTripleModel.Rows().push_back(MakeTextRow({TextAt(p.get(), 2) + QStringLiteral(" és ") + TextAt(p.get(), 3)}));
+    FTripleModel.Reset();
+  }
+}
+
+void TFolyoSzamlakForm::BuildSideLists() {
+  TRowTableModel::THooks payments;
+  payments.cellData = [](TMySQLRow* row, int column, int role) -> QVariant {
+    if (role == Qt::UserRole && column == 0) return IntAt(row, kPaymentRowId);
+    if (role == Qt::ForegroundRole && IntAt(row, kPaymentRowCash) == 1) return QBrush(kGreen);
+    return {};
+  };
+  FPaymentModel.SetHooks(payments);
+  TRowTableModel::THooks overpayments;
+  overpayments.compare = [](TMySQLRow* a, TMySQLRow* b, int column) {
+    return KeyedCompare(a, b, column, column == 1 ? kOverpaymentRowValue : -1);
+  };
+  overpayments.cellData = [](TMySQLRow* row, int column, int role) -> QVariant {
+    if (role == Qt::UserRole && column == 0) return IntAt(row, kOverpaymentRowId);
+    if (role == Qt::UserRole && column == 1) return IntAt(row, kOverpaymentRowValue);
+    if (role == Qt::ForegroundRole) return QBrush(IntAt(row, kOverpaymentRowSettled) == 1 ? kGreen : kRed);
+    return {};
+  };
+  FOverpaymentModel.SetHooks(overpayments);
+  TRowTableModel::THooks contracts;
+  contracts.compare = [](TMySQLRow* a, TMySQLRow* b, int column) {
+    return KeyedCompare(a, b, column, column == 2 ? kContractRowOmitted : -1);
+  };
+  contracts.cellData = [](TMySQLRow* row, int column, int role) -> QVariant {
+    static const QIcon symbols[] = {ContractSymbol(0), ContractSymbol(1), ContractSymbol(2)};
+    if (role == Qt::UserRole && column == 0) return IntAt(row, kContractRowIndex);
+    if (role == Qt::ForegroundRole && column == 3) return QBrush(kBlue);
+    if (role != Qt::DecorationRole) return {};
+    if (column == 1) return symbols[qBound(0, IntAt(row, kContractRowSymbol), 2)];
+    if (column == 2) return symbols[IntAt(row, kContractRowOmitted) == 1 ? 2 : 0];
+    return {};
+  };
+  FContractModel.SetHooks(contracts);
 }
 
 void TFolyoSzamlakForm::FillPayments(const TInvoice& v) {
   namespace pc = invoice_payment_col;
   FPayments.clear();
   if (!FHandler.LoadInvoicePayments(&FPayments, v.FInvoiceId)) FPayments.clear();
+  FPaymentModel.Rows().clear();
   for (const auto& p : FPayments) {
     const TMySQLRow* r = p.get();
-    auto* item = new QTreeWidgetItem(vstBefizetes);
     const QDate arrival = DateAt(r, pc::kArrival);
-    item->setText(0, Pad(IntAt(r, pc::kId), 8));
-    item->setText(1, Day(arrival.isValid() && arrival.year() > 2000 ? arrival : DateAt(r, pc::kPaymentDate)));
-    item->setText(2, FormatMoney(MoneyAt(r, pc::kAmount)) + QStringLiteral(" Ft"));
     QString comment = TextAt(r, pc::kComment);
     if (IntAt(r, pc::kSourcePaymentId) > 0) comment += QStringLiteral(" #") + Pad(IntAt(r, pc::kSourcePaymentId), 8);
     if (!TextAt(r, pc::kTransferSourceNumber).isEmpty())
       comment = QStringLiteral("Átvezetés a(z) ") + TextAt(r, pc::kTransferSourceNumber) + QStringLiteral(" számláról");
-    item->setText(3, comment);
     const QString user = TextAt(r, pc::kUserName);
-    item->setText(4, user.isEmpty() && TextAt(r, pc::kUserFullName).isEmpty()
-                         ? QString()
-                         : TextAt(r, pc::kUserFullName) + QStringLiteral(" (") + user + u')');
-    item->setText(5, TextAt(r, pc::kBankReference));
     const TMySQLField* booked = FieldAt(r, pc::kBooked);
-    item->setText(6, DayNumberToDateTime(booked ? booked->AsDateTime() : 0).toString(QStringLiteral("yyyy.MM.dd. HH:mm:ss")));
-    item->setText(7, TextAt(r, pc::kDocumentNumber));
     const bool cash = IntAt(r, pc::kCash) == 1;
-    item->setText(8, cash ? QStringLiteral("készpénz") : PaymentModeName(IntAt(r, pc::kPayMode)));
-    item->setText(9, TextAt(r, pc::kCashDesk));
-    item->setData(0, Qt::UserRole, IntAt(r, pc::kId));
-    if (cash)
-      for (int c = 0; c < 10; ++c) item->setForeground(c, kGreen);
+    FPaymentModel.Rows().push_back(MakeTextRow(
+        {Pad(IntAt(r, pc::kId), 8), Day(arrival.isValid() && arrival.year() > 2000 ? arrival : DateAt(r, pc::kPaymentDate)),
+         FormatMoney(MoneyAt(r, pc::kAmount)) + QStringLiteral(" Ft"), comment,
+         user.isEmpty() && TextAt(r, pc::kUserFullName).isEmpty()
+             ? QString()
+             : TextAt(r, pc::kUserFullName) + QStringLiteral(" (") + user + u')',
+         TextAt(r, pc::kBankReference),
+         DayNumberToDateTime(booked ? booked->AsDateTime() : 0).toString(QStringLiteral("yyyy.MM.dd. HH:mm:ss")),
+         TextAt(r, pc::kDocumentNumber), cash ? QStringLiteral("készpénz") : PaymentModeName(IntAt(r, pc::kPayMode)),
+         TextAt(r, pc::kCashDesk), QString::number(IntAt(r, pc::kId)), cash ? QStringLiteral("1") : QStringLiteral("0")}));
   }
-  for (int c = 0; c < vstBefizetes->columnCount(); ++c) {
-    int widest = ColumnTextWidth(vstBefizetes->headerItem()->text(c), vstBefizetes);
-    for (int i = 0; i < vstBefizetes->topLevelItemCount(); ++i)
-      widest = qMax(widest, ColumnTextWidth(vstBefizetes->topLevelItem(i)->text(c), vstBefizetes));
+  FPaymentModel.Reset();
+  for (int c = 0; c < FPaymentModel.ColumnCount(); ++c) {
+    int widest = ColumnTextWidth(FPaymentModel.Columns()[size_t(c)].caption, vstBefizetes);
+    for (const auto& row : FPaymentModel.Rows()) widest = qMax(widest, ColumnTextWidth(TextAt(row.get(), c), vstBefizetes));
     if (vstBefizetes->columnWidth(c) < widest) vstBefizetes->setColumnWidth(c, widest);
   }
 }
 
 int TFolyoSzamlakForm::SelectedPaymentId() const {
-  const QTreeWidgetItem* item = vstBefizetes->currentItem();
-  return item ? item->data(0, Qt::UserRole).toInt() : -1;
+  const TMySQLRow* row = FPaymentModel.RowOf(vstBefizetes->currentIndex());
+  return row ? IntAt(row, kPaymentRowId) : -1;
 }
 
 void TFolyoSzamlakForm::vstBefizetesChange() {
   meBefizInfo->clear();
-  const QTreeWidgetItem* item = vstBefizetes->currentItem();
-  if (!item) return;
-  const int id = item->data(0, Qt::UserRole).toInt();
-  QStringList lines{QStringLiteral("[B] ") + Pad(id, 8) + QStringLiteral("    ") + item->text(2), QString()};
+  const TMySQLRow* row = FPaymentModel.RowOf(vstBefizetes->currentIndex());
+  if (!row) return;
+  const int id = IntAt(row, kPaymentRowId);
+  QStringList lines{QStringLiteral("[B] ") + Pad(id, 8) + QStringLiteral("    ") + TextAt(row, 2), QString()};
   TRowList overpayments;
   if (FHandler.LoadPaymentOverpayments(&overpayments, id))
     for (const auto& t : overpayments) {
@@ -844,7 +919,7 @@ void TFolyoSzamlakForm::vstBefizetesChange() {
 
 void TFolyoSzamlakForm::FillOverpayments() {
   namespace oc = overpayment_col;
-  vsTulfiz->clear();
+  FOverpaymentModel.Rows().clear();
   FOverpayments.clear();
   FHasCreditable = false;
   if (!FHandler.LoadOverpayments(&FOverpayments, FSelectedId)) FOverpayments.clear();
@@ -864,24 +939,19 @@ void TFolyoSzamlakForm::FillOverpayments() {
              Pad(IntAt(r, oc::kSourceNumber), 6) + u')';
     else
       name = QStringLiteral("Számla: ") + TextAt(r, oc::kSourceNumberText);
-    auto* item = new TKeyedItem(vsTulfiz);
-    item->setText(0, name);
-    item->setText(1, FormatThousands(IntAt(r, oc::kValue)) + QStringLiteral(" Ft"));
-    item->setText(2, FormatThousands(creditable) + QStringLiteral(" Ft"));
-    item->setText(3, kinds.value(TextAt(r, oc::kPayoutKind), QStringLiteral(" ")));
     const int payout = IntAt(r, oc::kPayoutValue);
-    item->setText(4, payout != 0 ? FormatThousands(payout) + QStringLiteral(" Ft") : QStringLiteral(" "));
-    item->setText(5, TextAt(r, oc::kPayoutDocument));
     const QDate paidOut = DateAt(r, oc::kPayoutDate);
-    item->setText(6, paidOut.isValid() && paidOut > QDate(2000, 1, 1) ? Day(paidOut) : QStringLiteral(" "));
-    item->setText(7, source > 0 ? QStringLiteral("#") + Pad(source, 8) : QString());
-    item->setText(8, TextAt(r, oc::kSourceNumberText));
-    item->setText(9, TextAt(r, oc::kPayoutComment));
-    item->setData(0, Qt::UserRole, IntAt(r, oc::kId));
-    item->setData(1, Qt::UserRole, IntAt(r, oc::kValue));
-    item->setData(1, kSortKeyRole, IntAt(r, oc::kValue));
-    for (int c = 0; c < 10; ++c) item->setForeground(c, creditable <= 0 ? kGreen : kRed);
+    FOverpaymentModel.Rows().push_back(MakeTextRow(
+        {name, FormatThousands(IntAt(r, oc::kValue)) + QStringLiteral(" Ft"),
+         FormatThousands(creditable) + QStringLiteral(" Ft"), kinds.value(TextAt(r, oc::kPayoutKind), QStringLiteral(" ")),
+         payout != 0 ? FormatThousands(payout) + QStringLiteral(" Ft") : QStringLiteral(" "),
+         TextAt(r, oc::kPayoutDocument),
+         paidOut.isValid() && paidOut > QDate(2000, 1, 1) ? Day(paidOut) : QStringLiteral(" "),
+         source > 0 ? QStringLiteral("#") + Pad(source, 8) : QString(), TextAt(r, oc::kSourceNumberText),
+         TextAt(r, oc::kPayoutComment), QString::number(IntAt(r, oc::kId)), QString::number(IntAt(r, oc::kValue)),
+         creditable <= 0 ? QStringLiteral("1") : QStringLiteral("0")}));
   }
+  FOverpaymentModel.Reset();
   SortByFirstColumn(vsTulfiz);
 }
 
@@ -890,36 +960,33 @@ void TFolyoSzamlakForm::vsTulfizHeaderClick(int column) { HeaderClick(vsTulfiz, 
 void TFolyoSzamlakForm::vsContractsHeaderClick(int column) { HeaderClick(vsContracts, column, {0, 1, 2}); }
 
 void TFolyoSzamlakForm::FillContracts() {
-  vsContracts->clear();
+  FContractModel.Rows().clear();
   FContracts.clear();
   if (!FHandler.LoadClientLocations(&FContracts, FSelectedId)) FContracts.clear();
-  static const QIcon symbols[] = {ContractSymbol(0), ContractSymbol(1), ContractSymbol(2)};
-  for (const auto& c : FContracts) {
-    const QString status = TextAt(c.get(), 1);
-    const bool omitted = IntAt(c.get(), 2) == 1;
-    auto* item = new TKeyedItem(vsContracts);
-    item->setText(0, TextAt(c.get(), 0));
-    item->setText(1, LocationStatusName(status));
-    item->setText(2, omitted ? QStringLiteral("nem") : QStringLiteral("igen"));
-    item->setText(3, QStringLiteral("MEGNYITÁS"));
-    item->setForeground(3, kBlue);
-    item->setData(0, Qt::UserRole, int(vsContracts->topLevelItemCount() - 1));
-    item->setData(2, kSortKeyRole, omitted ? 1 : 0);
+  for (size_t i = 0; i < FContracts.size(); ++i) {
+    const TMySQLRow* c = FContracts[i].get();
+    const QString status = TextAt(c, 1);
+    const bool omitted = IntAt(c, 2) == 1;
     const int statusSymbol = status == u"installed" ? 0
                              : status.contains(u"notice") || status == u"suspend" ? 1
                                                                                     : 2;
-    item->setIcon(1, symbols[statusSymbol]);
-    item->setIcon(2, symbols[omitted ? 2 : 0]);
+    FContractModel.Rows().push_back(MakeTextRow({TextAt(c, 0), LocationStatusName(status),
+                                                 omitted ? QStringLiteral("nem") : QStringLiteral("igen"),
+                                                 QStringLiteral("MEGNYITÁS"), QString::number(i),
+                                                 omitted ? QStringLiteral("1") : QStringLiteral("0"),
+                                                 QString::number(statusSymbol)}));
   }
+  FContractModel.Reset();
   SortByFirstColumn(vsContracts);
 }
 
 void TFolyoSzamlakForm::LoadClientLogList() {
-  lbClientLogs->clear();
+  FLogModel.Rows().clear();
   const bool noRules = MainForm() && MainForm()->FNoRules;
   const auto logs = LoadClientLogs(FSelectedId, noRules, &FHandler.Connection());
-  if (!logs) return;
-  for (int i = 0; i < logs->RowCount(); ++i) lbClientLogs->addItem(FormatClientLogLine(*logs->GetRow(i)));
+  if (logs)
+    for (int i = 0; i < logs->RowCount(); ++i) FLogModel.Rows().push_back(MakeTextRow({FormatClientLogLine(*logs->GetRow(i))}));
+  FLogModel.Reset();
 }
 
 void TFolyoSzamlakForm::BuildVoipMenu() {
@@ -1054,8 +1121,7 @@ void TFolyoSzamlakForm::btnEditCommentClick() {
     ShowErrorMessage(QStringLiteral("Sikertelen volt a művelet."));
     return;
   }
-  v->FComment = text;
-  if (QTreeWidgetItem* node = tvInvoices->currentItem()) node->setToolTip(0, text);
+  v->FComment = text;  // the node's tooltip
 }
 
 void TFolyoSzamlakForm::btnSaveOmitClick(bool omit) {
@@ -1106,7 +1172,7 @@ bool TFolyoSzamlakForm::eventFilter(QObject* watched, QEvent* event) {
     const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
     const QModelIndex node = vsContracts->indexAt(at);
     if (node.isValid() && node.column() == 3)
-      vsContractsPortal(vsContracts->itemFromIndex(node)->data(0, Qt::UserRole).toInt());
+      vsContractsPortal(node.siblingAtColumn(0).data(Qt::UserRole).toInt());
   }
   return TAncientListForm::eventFilter(watched, event);
 }

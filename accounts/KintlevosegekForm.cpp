@@ -1,4 +1,7 @@
 #include "accounts/KintlevosegekForm.h"
+#include "accounts/KintlevosegekColumns.h"
+
+#include "accounts/AgeingPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,6 +47,8 @@
 
 namespace ledvik {
 
+using namespace kintlevoseg;
+
 namespace {
 
 TKintlevosegekForm* g_receivables = nullptr;
@@ -52,36 +57,6 @@ const QString kEntry = QStringLiteral("miKintlevosegek");
 const QString kBreak = QStringLiteral("\r\n");
 const QString kFt = QStringLiteral(" Ft");
 const int kAllGroups = 9999;
-
-// Where each field sits in the rows of the two views.
-struct TViewColumns {
-  int id, open, name, addr1, addr2, due, serial, payer, storno, payMode, net, issued, service, total, kind, related,
-      lastPayment, contract, stornoed, vat, clientType, correction, incoming, comment, pid, einvoice, cash, payments,
-      printCount, omit, omitDate, documents, corrected, numberText, issuedBy, vat27, net27, vat18, net18, vat0, net0,
-      vat5, net5;
-};
-
-constexpr int kNone = -1;
-
-const TViewColumns& ColumnsOf(bool issued) {
-  namespace r = receivable_col;
-  namespace f = filtered_col;
-  static const TViewColumns receivables{
-      r::InvoiceId, r::OpenAmount, r::ClientName, r::ClientAddr1, r::ClientAddr2, r::DueDate, r::Serial, r::PayerId,
-      kNone, r::PayMode, r::Net, r::IssueDate, r::ServiceDate, r::Total, kNone, r::ReceiptInvoiceCode, kNone,
-      r::ContractNumber, r::Stornoed, r::Vat, r::ClientType, r::Correction, r::IncomingReceipt, r::Comment,
-      r::ClientPid, r::EInvoice, r::CashPayments, r::PaymentLines, r::PrintCount, kNone, kNone, r::DocumentNumbers,
-      r::Corrected, r::NumberText, r::IssuedBy, r::Vat27, r::Net27, r::Vat18, r::Net18, r::Vat0, r::Net0, r::Vat5,
-      r::Net5};
-  static const TViewColumns issuedView{
-      f::InvoiceId, f::OpenAmount, f::ClientName, f::ClientAddr1, f::ClientAddr2, f::DueDate, f::Serial, f::PayerId,
-      f::Storno, f::PayMode, f::Net, f::IssueDate, f::ServiceDate, f::Total, f::InvoiceType, f::ReceiptInvoiceCode,
-      f::LastPaymentDate, f::ContractNumber, f::Stornoed, f::Vat, f::ClientType, f::Correction, f::IncomingReceipt,
-      f::Comment, f::ClientPid, f::EInvoice, f::CashPayments, f::PaymentLines, f::PrintCount, f::Omit, f::OmitDate,
-      f::DocumentNumbers, f::Corrected, f::NumberText, f::IssuedBy, f::Vat27, f::Net27, f::Vat18, f::Net18, f::Vat0,
-      f::Net0, f::Vat5, f::Net5};
-  return issued ? issuedView : receivables;
-}
 
 QString Money(const TMySQLRow* row, int column) {
   const TMySQLField* f = FieldAt(row, column);
@@ -99,13 +74,6 @@ QString NamedField(const TMySQLRow* row, const char* name) {
   return index >= 0 ? row->GetField(index)->AsString() : QString();
 }
 
-// The list's columns in order.
-enum ListColumn : int {
-  cId = 0, cDue, cNumber, cPayer, cOpen, cIssued, cPayMode, cTotal, cService, cSettled, cClient, cVat, cAgeing,
-  cClientType, cRelated, cItems, cSzj, cComment, cPid, cSettleMode, cInvMode, cPayments, cPaymentSum, cDocuments,
-  cPrinted, cOmitted, cIssuedBy, cNet27, cVat27, cNet18, cVat18, cNet0, cVat0, cNet5, cVat5, cColumnCount
-};
-
 const QColor kCorrectionText(102, 102, 255);
 
 QCheckBox* Check(QWidget* parent, const char* name, const QString& text, const QString& hint = {}) {
@@ -121,20 +89,23 @@ QRadioButton* Radio(QWidget* parent, const char* name, const QString& text) {
   return button;
 }
 
-QAction* DisabledAction(QMenu* menu, const char* name, const QString& text) {
+QAction* Action(QMenu* menu, const char* name, const QString& text) {
   QAction* action = menu->addAction(text);
   action->setObjectName(QString::fromLatin1(name));
-  action->setEnabled(false);
   return action;
 }
 
-// A copy menu with its three outputs, none of which is in this window yet.
+// A copy menu with its three outputs, tagged 1 print, 2 PDF, 3 mail.
 QMenu* OutputMenu(QMenu* parent, const char* name, const QString& text) {
   QMenu* menu = parent->addMenu(text);
   menu->setObjectName(QString::fromLatin1(name));
+  int tag = 0;
   for (const QString& output : {QStringLiteral("Nyomtatás..."), QStringLiteral("PDF export..."),
-                                QStringLiteral("Email küldés...")})
-    menu->addAction(output)->setEnabled(false);
+                                QStringLiteral("Email küldés...")}) {
+    QAction* action = menu->addAction(output);
+    action->setObjectName(QString::fromLatin1(name) + QString::number(++tag));
+    action->setData(tag);
+  }
   return menu;
 }
 
@@ -381,10 +352,8 @@ void TKintlevosegekForm::BuildFilterPanel() {
   rest->addWidget(chkLoadInvItems);
   btnExport = new QPushButton(QStringLiteral("Lista exportálása (CSV)"), p);
   btnExport->setObjectName(QStringLiteral("btnExport"));
-  btnExport->setEnabled(false);  // the export is not in this window yet
   btnPrintVonalKodosSzamlaLista = new QPushButton(QStringLiteral("Vonalkódos számla lista"), p);
   btnPrintVonalKodosSzamlaLista->setObjectName(QStringLiteral("btnPrintVonalKodosSzamlaLista"));
-  btnPrintVonalKodosSzamlaLista->setEnabled(false);
   rest->addWidget(btnExport);
   rest->addWidget(btnPrintVonalKodosSzamlaLista);
   rest->addStretch(1);
@@ -427,49 +396,10 @@ void TKintlevosegekForm::BuildFilterPanel() {
 }
 
 void TKintlevosegekForm::BuildAgeingPanel() {
-  // The list and the ageing panel at its right edge share the list's place.
-  auto* listLayout = static_cast<QVBoxLayout*>(tsList->layout());
-  const int at = listLayout->indexOf(vsList);
-  listLayout->removeWidget(vsList);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(0);
-  row->addWidget(vsList, 1);
-  pnlKorositas = new QFrame(tsList);
-  pnlKorositas->setObjectName(QStringLiteral("pnlKorositas"));
-  pnlKorositas->setAutoFillBackground(true);
-  QPalette dark = pnlKorositas->palette();
-  dark.setColor(QPalette::Window, QColor(68, 68, 68));
-  dark.setColor(QPalette::WindowText, Qt::white);
-  pnlKorositas->setPalette(dark);
-  pnlKorositas->setFixedWidth(250);
-  auto* grid = new QGridLayout(pnlKorositas);
-  grid->setContentsMargins(10, 10, 10, 10);
-  auto* title = new QLabel(QStringLiteral("Korosítás - összesítések"), pnlKorositas);
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
-  grid->addWidget(title, 0, 0, 1, 2);
-  static const char* captions[] = {"Nem lejárt", "Lejárt (<30 nap)", "30-60 nap", "60-90 nap",
-                                   "90-180 nap", "180-360 nap", ">360 nap"};
-  for (int k = 0; k < 7; ++k) {
-    grid->addWidget(new QLabel(QString::fromUtf8(captions[k]), pnlKorositas), k + 1, 0);
-    lKorositas[k] = new QLabel(QStringLiteral("------"), pnlKorositas);
-    lKorositas[k]->setObjectName(QStringLiteral("lKorositas") + QString::number(k + 1));
-    lKorositas[k]->setFont(bold);
-    lKorositas[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    SetTextColor(lKorositas[k], AgeingColour(k + 1));
-    grid->addWidget(lKorositas[k], k + 1, 1);
-  }
-  grid->addWidget(new QLabel(QStringLiteral("Összesen"), pnlKorositas), 8, 0);
-  lKorositasOsszes = new QLabel(QStringLiteral("------"), pnlKorositas);
-  lKorositasOsszes->setObjectName(QStringLiteral("lKorositasOsszes"));
-  lKorositasOsszes->setFont(bold);
-  lKorositasOsszes->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  grid->addWidget(lKorositasOsszes, 8, 1);
-  grid->setRowStretch(9, 1);
-  row->addWidget(pnlKorositas);
-  pnlKorositas->hide();
-  listLayout->insertLayout(at, row, 1);
+  const TAgeingPanel ageing = AddAgeingPanel(vsList, QStringLiteral("------"));
+  pnlKorositas = ageing.panel;
+  for (int k = 0; k < 7; ++k) lKorositas[k] = ageing.sums[k];
+  lKorositasOsszes = ageing.total;
 }
 
 void TKintlevosegekForm::BuildMenu() {
@@ -478,28 +408,28 @@ void TKintlevosegekForm::BuildMenu() {
   miDeleteItem->setVisible(false);
   miDeleteItem->setEnabled(false);
   miEditItem->setText(QStringLiteral("Megtekint..."));
-  miEditItem->setEnabled(false);  // the preview arrives with the row actions
   pmList->setDefaultAction(miEditItem);
-  miMuveletek = DisabledAction(pmList, "miMuveletek", QStringLiteral("Műveletek..."));
-  miPayIn = DisabledAction(pmList, "miPayIn", QStringLiteral("Befizetés..."));
-  miPayInKP = DisabledAction(pmList, "miPayInKP", QStringLiteral("Befizetés pénztárbizonylattal..."));
-  miMegjegyzes = DisabledAction(pmList, "miMegjegyzes", QStringLiteral("Megjegyzés..."));
-  miCreateInvCopy = DisabledAction(pmList, "miCreateInvCopy", QStringLiteral("Hasonló számla kiállítása..."));
-  // A similar invoice of a focused ordinary invoice, in the single-invoice window.
-  miCreateInvCopy->setEnabled(true);
-  connect(miCreateInvCopy, &QAction::triggered, this, [this] {
-    const TMySQLRow* row = FocusedRow();
-    if (!row || Kind(row) != 0 || IsStorno(row)) return;
-    if (TMainForm* main = MainForm()) ShowSimilarInvoice(*main, IntAt(row, ColumnsOf(Issued(row)).id));
-  });
-  miPrintFedlap = DisabledAction(pmList, "miPrintFedlap", QStringLiteral("Fedlap nyomtatása..."));
+  miMuveletek = Action(pmList, "miMuveletek", QStringLiteral("Műveletek..."));
+  miMuveletek->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+  miMuveletek->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(miMuveletek);
+  miPayIn = Action(pmList, "miPayIn", QStringLiteral("Befizetés..."));
+  miPayInKP = Action(pmList, "miPayInKP", QStringLiteral("Befizetés pénztárbizonylattal..."));
+  miMegjegyzes = Action(pmList, "miMegjegyzes", QStringLiteral("Megjegyzés..."));
+  miCreateInvCopy = Action(pmList, "miCreateInvCopy", QStringLiteral("Hasonló számla kiállítása..."));
+  miPrintFedlap = Action(pmList, "miPrintFedlap", QStringLiteral("Fedlap nyomtatása..."));
   miMasolat = OutputMenu(pmList, "miMasolat", QStringLiteral("Másolat"));
   miPrint1 = OutputMenu(pmList, "miPrint1", QStringLiteral("Valódi (1/n)"));
   miPrint2 = OutputMenu(pmList, "miPrint2", QStringLiteral("Valódi (2/n)"));
   miPrint3 = OutputMenu(pmList, "miPrint3", QStringLiteral("Valódi (3/n)"));
   for (QMenu* menu : {miPrint1, miPrint2, miPrint3}) menu->menuAction()->setVisible(false);
-  miSpecExport = DisabledAction(pmList, "miSpecExport", QStringLiteral("Kijelöltek exportálása PDF-be havi bontásban..."));
+  miSpecExport = Action(pmList, "miSpecExport", QStringLiteral("Kijelöltek exportálása PDF-be havi bontásban..."));
   miSpecExport->setVisible(false);
+  pmCSVExport = new QMenu(this);
+  pmCSVExport->setObjectName(QStringLiteral("pmCSVExport"));
+  miExportAll = Action(pmCSVExport, "miExportAll", QStringLiteral("Lista exportálása..."));
+  miExportTextFiltered = Action(pmCSVExport, "miExportTextFiltered", QStringLiteral("Előgépeléssel szűrt lista exportjra..."));
+  ConnectActions();
 }
 
 // --- window life ---------------------------------------------------------------------------
@@ -549,13 +479,16 @@ void TKintlevosegekForm::FormShowHandler() {
   }
   cbClientGroup->setCurrentIndex(0);
   cbClientGroup->blockSignals(false);
+  ReadExportFolders();
   ReadFilters();
   btnFilter->setEnabled(false);
 }
 
 void TKintlevosegekForm::closeEvent(QCloseEvent* event) {
   TAncientListForm::closeEvent(event);
-  if (event->isAccepted() && g_receivables == this) g_receivables = nullptr;
+  if (!event->isAccepted()) return;
+  StoreExportFolders();
+  if (g_receivables == this) g_receivables = nullptr;
 }
 
 // --- filters ----------------------------------------------------------------------------------
@@ -814,15 +747,8 @@ QString TKintlevosegekForm::CellText(const TMySQLRow* row, int column) const {
 QString TKintlevosegekForm::GetCellText(TMySQLRow* row, int column) { return CellText(row, column); }
 
 QColor TKintlevosegekForm::RowBackground(const TMySQLRow* row, bool selected) const {
-  const QColor sky = VclColor(clSkyBlue);
-  if (AgeingShown()) {
-    const QColor ageing = AgeingColour(RowAgeingCategory(row));
-    const QColor base = ageing.isValid() ? ageing : palette().color(QPalette::Base);
-    if (!selected) return base;
-    // A selected row keeps a shade of its category.
-    return QColor(base.red() & sky.red(), base.green() & sky.green(), base.blue() & sky.blue());
-  }
-  return selected ? sky : palette().color(QPalette::Base);
+  if (AgeingShown()) return AgeingRowBackground(RowAgeingCategory(row), selected, palette().color(QPalette::Base));
+  return selected ? VclColor(clSkyBlue) : palette().color(QPalette::Base);
 }
 
 QColor TKintlevosegekForm::RowTextColour(const TMySQLRow* row) const {
@@ -872,10 +798,6 @@ void TKintlevosegekForm::NewItem() {
 bool TKintlevosegekForm::DeleteItem(TMySQLRow*) {
   vsList->setFocus();
   return false;
-}
-
-void TKintlevosegekForm::PreviewInvoice(TMySQLRow*) {
-  // The preview comes with the row actions; until then "Megtekint..." is disabled.
 }
 
 void TKintlevosegekForm::ObserverCallBack(TFormUpdateMessage* message) {

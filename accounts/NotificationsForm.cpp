@@ -12,7 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTextBrowser>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "accounts/AccountsWindows.h"
@@ -37,7 +37,6 @@ TNotificationsForm* g_notifications = nullptr;
 
 const QString kBreak = QStringLiteral("\r\n");
 constexpr int kOperationLog = 2;
-constexpr int kRowIndex = Qt::UserRole + 1;
 
 // Settled list: the columns of LoadRestrictedLocationsWithoutDebt.
 enum SettledField : int {
@@ -102,12 +101,42 @@ QFrame* Block(QWidget* parent, const char* name, const QColor& colour) {
   return block;
 }
 
-QTreeWidgetItem* AddRow(QTreeWidget* list, int index, const QStringList& cells) {
-  auto* item = new QTreeWidgetItem(list, cells);
-  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-  item->setCheckState(0, Qt::Unchecked);
-  item->setData(0, kRowIndex, index);
-  return item;
+// A column that shows one field of the row as it stands.
+TListColumn Field(const QString& caption, int field, int width) {
+  return {caption, -1, [field](const TMySQLRow& r) { return TextAt(&r, field); }, TSortKind::Text, width};
+}
+
+// Name, city and address on three lines.
+QString Lines(const TMySQLRow& r, int name, int city, int address) {
+  return TextAt(&r, name) + kBreak + TextAt(&r, city) + kBreak + TextAt(&r, address);
+}
+
+int SettledClient(const TMySQLRow* r) { return IntAt(r, sPayer) != 0 ? IntAt(r, sPayerId) : IntAt(r, sClientId); }
+
+TColumnTable SettledColumns() {
+  return {{QStringLiteral("Ügyfél neve, címe"), -1,
+           [](const TMySQLRow& r) {
+             return IntAt(&r, sPayer) != 0 ? Lines(r, sPayerName, sPayerCity, sPayerAddress)
+                                           : Lines(r, sClientName, sClientCity, sClientAddress);
+           },
+           TSortKind::Text, 220},
+          Field(QStringLiteral("Szerződés száma"), sContract, 220),
+          Field(QStringLiteral("Telepítés címe"), sAddress, 130),
+          {QStringLiteral("Státusz"), -1, [](const TMySQLRow& r) { return LocationStatusName(TextAt(&r, sStatus)); },
+           TSortKind::Text, 130}};
+}
+
+TColumnTable LimitingColumns() {
+  return {Field(QStringLiteral("Szerződés száma"), lContract, 220),
+          {QStringLiteral("Ügyfél adatai"), -1, [](const TMySQLRow& r) { return Lines(r, lName, lCity, lAddress); },
+           TSortKind::Text, 220},
+          Field(QStringLiteral("Felhasználónév"), lUserName, 130),
+          {QStringLiteral("Tartozás"), -1, [](const TMySQLRow& r) { return TextAt(&r, lDebt) + QStringLiteral(" Ft"); },
+           TSortKind::Amount, 130},
+          {QStringLiteral("Fizetési határidő"), -1, [](const TMySQLRow& r) { return DateToDisplay(DateAt(&r, lDue)); },
+           TSortKind::Text, 130},
+          {QStringLiteral("Érintett számlák"), -1,
+           [](const TMySQLRow& r) { return SplitIntoThreeLines(TextAt(&r, lInvoices)); }, TSortKind::Text, 130}};
 }
 
 void ReportAction(bool allDone, const QString& logText, const QStringList& failed, const QString& success,
@@ -165,9 +194,7 @@ TNotificationsForm::TNotificationsForm(TMySQLHandler& handler, QWidget* parent)
   tsNoticed = new QWidget(PageControl1);
   tsNoticed->setObjectName(QStringLiteral("tsNoticed"));
   auto* noticed = new QVBoxLayout(tsNoticed);
-  vstNoticed = MakeList(tsNoticed, "vstNoticed",
-                        {QStringLiteral("Ügyfél neve, címe"), QStringLiteral("Szerződés száma"),
-                         QStringLiteral("Telepítés címe"), QStringLiteral("Státusz")});
+  vstNoticed = MakeList(tsNoticed, "vstNoticed", FSettled, SettledColumns());
   noticed->addWidget(vstNoticed, 1);
   btnReActivate = Button(tsNoticed, "btnReActivate",
                          QStringLiteral("Kijelölt szerződések \"Bekapcsolt\" állapotba, számlázás felfüggesztés "
@@ -184,10 +211,7 @@ TNotificationsForm::TNotificationsForm(TMySQLHandler& handler, QWidget* parent)
   bold.setBold(true);
   Label2->setFont(bold);
   limiting->addWidget(Label2);
-  vstLimiting = MakeList(tsLimiting, "vstLimiting",
-                         {QStringLiteral("Szerződés száma"), QStringLiteral("Ügyfél adatai"),
-                          QStringLiteral("Felhasználónév"), QStringLiteral("Tartozás"),
-                          QStringLiteral("Fizetési határidő"), QStringLiteral("Érintett számlák")});
+  vstLimiting = MakeList(tsLimiting, "vstLimiting", FLimiting, LimitingColumns());
   limiting->addWidget(vstLimiting, 1);
   // The bottom panel: the operation, then the lime block (patience) and,
   // 20 pixels to its right, the maroon block (restriction) 10 from the edge.
@@ -253,13 +277,29 @@ TNotificationsForm::TNotificationsForm(TMySQLHandler& handler, QWidget* parent)
 
 TNotificationsForm::~TNotificationsForm() {
   if (g_notifications == this) g_notifications = nullptr;
+  // The views read the models, which are members and go before the children.
+  delete PageControl1;
 }
 
-QTreeWidget* TNotificationsForm::MakeList(QWidget* page, const char* name, const QStringList& captions) {
-  auto* list = new QTreeWidget(page);
+QTreeView* TNotificationsForm::MakeList(QWidget* page, const char* name, TTickList& rows, TColumnTable columns) {
+  rows.model.SetColumns(std::move(columns));
+  // The first column carries a check mark the operator ticks.
+  TRowTableModel::THooks hooks;
+  hooks.cellData = [&rows](TMySQLRow* row, int column, int role) -> QVariant {
+    if (column != 0 || role != Qt::CheckStateRole) return {};
+    return rows.ticked.contains(row) ? Qt::Checked : Qt::Unchecked;
+  };
+  hooks.flags = [](TMySQLRow*, int column) { return column == 0 ? Qt::ItemIsUserCheckable : Qt::NoItemFlags; };
+  hooks.setCellData = [&rows](TMySQLRow* row, int column, const QVariant& value, int role) {
+    if (column != 0 || role != Qt::CheckStateRole) return false;
+    if (value.toInt() == Qt::Checked) rows.ticked.insert(row);
+    else rows.ticked.remove(row);
+    return true;
+  };
+  rows.model.SetHooks(hooks);
+  auto* list = new QTreeView(page);
   list->setObjectName(QString::fromLatin1(name));
-  list->setColumnCount(int(captions.size()));
-  list->setHeaderLabels(captions);
+  list->setModel(&rows.proxy);
   list->setRootIsDecorated(false);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setItemDelegate(new TNoticeCellDelegate(list));
@@ -267,7 +307,7 @@ QTreeWidget* TNotificationsForm::MakeList(QWidget* page, const char* name, const
   list->header()->setSectionsClickable(true);
   list->header()->setSortIndicatorShown(true);
   list->header()->setSortIndicator(0, Qt::AscendingOrder);
-  for (int i = 0; i < captions.size(); ++i) list->setColumnWidth(i, i == 0 || i == 1 ? 220 : 130);
+  for (int i = 0; i < rows.model.ColumnCount(); ++i) list->setColumnWidth(i, rows.model.Columns()[size_t(i)].width);
   list->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* menu = new QMenu(list);
   QAction* all = menu->addAction(QStringLiteral("Mind kijelölése"));
@@ -278,17 +318,34 @@ QTreeWidget* TNotificationsForm::MakeList(QWidget* page, const char* name, const
           [list, menu](const QPoint& at) { menu->popup(list->viewport()->mapToGlobal(at)); });
   connect(list->header(), &QHeaderView::sectionClicked, this,
           [this, list](int column) { HeaderClicked(list, column); });
-  connect(list, &QTreeWidget::itemDoubleClicked, this, [this, list] { OpenClientOf(list); });
+  connect(list, &QTreeView::doubleClicked, this, [this, list] { OpenClientOf(list); });
   return list;
 }
 
-void TNotificationsForm::HeaderClicked(QTreeWidget* list, int column) {
+TNotificationsForm::TTickList& TNotificationsForm::ListOf(QTreeView* view) {
+  return view == vstNoticed ? FSettled : FLimiting;
+}
+
+void TNotificationsForm::Clear(QTreeView* view) {
+  TTickList& list = ListOf(view);
+  list.ticked.clear();
+  list.model.Rows().clear();
+  list.model.Reset();
+}
+
+void TNotificationsForm::Show(QTreeView* view) {
+  TTickList& list = ListOf(view);
+  list.model.Reset();
+  list.proxy.sort(view->header()->sortIndicatorSection(), view->header()->sortIndicatorOrder());
+}
+
+void TNotificationsForm::HeaderClicked(QTreeView* list, int column) {
   QHeaderView* header = list->header();
   const Qt::SortOrder order = header->sortIndicatorSection() == column && header->sortIndicatorOrder() == Qt::AscendingOrder
                                   ? Qt::DescendingOrder
                                   : Qt::AscendingOrder;
   header->setSortIndicator(column, order);
-  list->sortItems(column, order);
+  ListOf(list).proxy.sort(column, order);
 }
 
 int TNotificationsForm::IntSetting(const char* key) const {
@@ -307,35 +364,24 @@ void TNotificationsForm::FormShow() {
 
 void TNotificationsForm::FormClose() {
   TAncientNormalForm::FormClose();
-  vstNoticed->clear();
-  vstLimiting->clear();
-  FSettledRows.clear();
-  FLimitingRows.clear();
+  Clear(vstNoticed);
+  Clear(vstLimiting);
   if (g_notifications == this) g_notifications = nullptr;
 }
 
 void TNotificationsForm::tsNoticedShow() {
   LoadSettledList();
-  vstNoticed->sortItems(vstNoticed->header()->sortIndicatorSection(), vstNoticed->header()->sortIndicatorOrder());
   btnReActivate->setEnabled(IntSetting("isp_name_id") == 0);
 }
 
 void TNotificationsForm::LoadSettledList() {
-  vstNoticed->clear();
-  FSettledRows.clear();
+  Clear(vstNoticed);
   if (FHandler.Settings().GetSetting(QStringLiteral("disable_ledvik_notice")).AsBoolean()) return;
-  if (!FHandler.LoadRestrictedLocationsWithoutDebt(&FSettledRows)) {
+  if (!FHandler.LoadRestrictedLocationsWithoutDebt(&FSettled.model.Rows())) {
     Log(QStringLiteral("Loading the settled restrictions failed: ") + FHandler.Connection().LastError());
-    FSettledRows.clear();
+    FSettled.model.Rows().clear();
   }
-  for (int i = 0; i < int(FSettledRows.size()); ++i) {
-    const TMySQLRow* r = FSettledRows[size_t(i)].get();
-    const bool payer = IntAt(r, sPayer) != 0;
-    const QString who = payer ? TextAt(r, sPayerName) + kBreak + TextAt(r, sPayerCity) + kBreak + TextAt(r, sPayerAddress)
-                              : TextAt(r, sClientName) + kBreak + TextAt(r, sClientCity) + kBreak +
-                                    TextAt(r, sClientAddress);
-    AddRow(vstNoticed, i, {who, TextAt(r, sContract), TextAt(r, sAddress), LocationStatusName(TextAt(r, sStatus))});
-  }
+  Show(vstNoticed);
 }
 
 void TNotificationsForm::tsLimitingShow() {
@@ -344,28 +390,20 @@ void TNotificationsForm::tsLimitingShow() {
   Label2->setVisible(!(workMode != 0 && todo != 0));
   lOperation->setText(RestrictionOperationText(workMode, todo, IntSetting("notice_outdate_inv")));
   LoadLimitingList();
-  vstLimiting->sortItems(vstLimiting->header()->sortIndicatorSection(), vstLimiting->header()->sortIndicatorOrder());
   const bool allowed = InvoicingRightLevel() == 2 && workMode == 1 && todo >= 1 && IntSetting("isp_name_id") == 0;
   for (QWidget* w : std::initializer_list<QWidget*>{btnLimiting, btnWaiting, dtpWaiting}) w->setEnabled(allowed);
   dtpWaiting->setDate(QDate::currentDate().addDays(7));
 }
 
 void TNotificationsForm::LoadLimitingList() {
-  vstLimiting->clear();
-  FLimitingRows.clear();
+  Clear(vstLimiting);
   if (FHandler.Settings().GetSetting(QStringLiteral("disable_ledvik_notice")).AsBoolean() || !Label2->isHidden())
     return;
-  if (!FHandler.LoadOverdueLocations(&FLimitingRows)) {
+  if (!FHandler.LoadOverdueLocations(&FLimiting.model.Rows())) {
     Log(QStringLiteral("Loading the overdue contracts failed: ") + FHandler.Connection().LastError());
-    FLimitingRows.clear();
+    FLimiting.model.Rows().clear();
   }
-  for (int i = 0; i < int(FLimitingRows.size()); ++i) {
-    const TMySQLRow* r = FLimitingRows[size_t(i)].get();
-    AddRow(vstLimiting, i,
-           {TextAt(r, lContract), TextAt(r, lName) + kBreak + TextAt(r, lCity) + kBreak + TextAt(r, lAddress),
-            TextAt(r, lUserName), TextAt(r, lDebt) + QStringLiteral(" Ft"), DateToDisplay(DateAt(r, lDue)),
-            SplitIntoThreeLines(TextAt(r, lInvoices))});
-  }
+  Show(vstLimiting);
 }
 
 void TNotificationsForm::tsNewsShow() {
@@ -384,41 +422,37 @@ void TNotificationsForm::ShowHtml(const QString& html) {
 
 // --- the lists --------------------------------------------------------------------------------
 
-QList<int> TNotificationsForm::TickedRows(QTreeWidget* list) const {
-  QList<int> rows;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* item = list->topLevelItem(i);
-    if (item->checkState(0) == Qt::Checked) rows << item->data(0, kRowIndex).toInt();
-  }
-  return rows;
+QList<int> TNotificationsForm::TickedRows(QTreeView* list) {
+  const TTickList& rows = ListOf(list);
+  QList<int> ticked;
+  for (int i = 0; i < int(rows.model.Rows().size()); ++i)
+    if (rows.ticked.contains(rows.model.Rows()[size_t(i)].get())) ticked << i;
+  return ticked;
 }
 
-void TNotificationsForm::SetAllChecked(QTreeWidget* list, bool checked) {
-  for (int i = 0; i < list->topLevelItemCount(); ++i)
-    list->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+void TNotificationsForm::SetAllChecked(QTreeView* list, bool checked) {
+  TTickList& rows = ListOf(list);
+  rows.ticked.clear();
+  if (checked)
+    for (const auto& row : rows.model.Rows()) rows.ticked.insert(row.get());
   list->viewport()->update();
 }
 
 int TNotificationsForm::SettledRowClient(int index) const {
-  const TMySQLRow* r = FSettledRows[size_t(index)].get();
-  return IntAt(r, sPayer) != 0 ? IntAt(r, sPayerId) : IntAt(r, sClientId);
+  return SettledClient(FSettled.model.Rows()[size_t(index)].get());
 }
 
-void TNotificationsForm::OpenClientOf(QTreeWidget* list) {
-  const QTreeWidgetItem* item = list->currentItem();
-  if (!item || !FOpenClient) return;
-  const int index = item->data(0, kRowIndex).toInt();
-  if (list == vstNoticed && index < int(FSettledRows.size()))
-    FOpenClient(SettledRowClient(index));
-  else if (list == vstLimiting && index < int(FLimitingRows.size()))
-    FOpenClient(IntAt(FLimitingRows[size_t(index)].get(), lClientId));
+void TNotificationsForm::OpenClientOf(QTreeView* list) {
+  const TMySQLRow* row = ListOf(list).proxy.RowOf(list->currentIndex());
+  if (!row || !FOpenClient) return;
+  FOpenClient(list == vstNoticed ? SettledClient(row) : IntAt(row, lClientId));
 }
 
 // --- actions ------------------------------------------------------------------------------------
 
 void TNotificationsForm::btnReActivateClick() {
   QStringList numbers;
-  for (int index : TickedRows(vstNoticed)) numbers << TextAt(FSettledRows[size_t(index)].get(), sContract);
+  for (int index : TickedRows(vstNoticed)) numbers << TextAt(FSettled.model.Rows()[size_t(index)].get(), sContract);
   if (numbers.isEmpty() ||
       !AskYesNo(QStringLiteral("Biztos benne, hogy visszakapcsolja a kijelölt szerződéseket?")))
     return;
@@ -435,7 +469,7 @@ void TNotificationsForm::btnReActivateClick() {
 QStringList TNotificationsForm::ChangeEach(const QList<int>& rows, const std::function<bool(int locationId)>& change) {
   QStringList failed;
   for (int index : rows) {
-    const TMySQLRow* r = FLimitingRows[size_t(index)].get();
+    const TMySQLRow* r = FLimiting.model.Rows()[size_t(index)].get();
     if (!change(IntAt(r, lLocationId))) failed << TextAt(r, lContract);
   }
   return failed;

@@ -10,10 +10,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <QSet>
+
 #include <functional>
 
 #include "core/db/MySQLConnection.h"
 #include "ui/NormalForm.h"
+#include "ui/models/RowTableModel.h"
+#include "ui/models/RowTableProxy.h"
 
 class QDateEdit;
 class QLabel;
@@ -21,7 +25,7 @@ class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTextBrowser;
-class QTreeWidget;
+class QTreeView;
 
 namespace ledvik {
 
@@ -47,15 +51,13 @@ class TNotificationsForm : public TAncientNormalForm {
   void btnWaitingClick();
   void LoadSettledList();
   void LoadLimitingList();
-  void SetAllChecked(QTreeWidget* list, bool checked);
+  void SetAllChecked(QTreeView* list, bool checked);
   void ShowHtml(const QString& html);
   // The client whose account a double click opens: the payer when the
   // contract has one.
   int SettledRowClient(int index) const;
-  void OpenClientOf(QTreeWidget* list);
+  void OpenClientOf(QTreeView* list);
 
-  TRowList FSettledRows;
-  TRowList FLimitingRows;
   // Opens a client's current account (tests stand in).
   std::function<void(int clientId)> FOpenClient;
 
@@ -63,8 +65,8 @@ class TNotificationsForm : public TAncientNormalForm {
   QWidget* tsNoticed;
   QWidget* tsLimiting;
   QWidget* tsNews;
-  QTreeWidget* vstNoticed;
-  QTreeWidget* vstLimiting;
+  QTreeView* vstNoticed;
+  QTreeView* vstLimiting;
   QPushButton* btnReActivate;
   QLabel* Label2;
   QLabel* lOperation;
@@ -78,16 +80,29 @@ class TNotificationsForm : public TAncientNormalForm {
   void FormClose() override;
 
  private:
-  QTreeWidget* MakeList(QWidget* page, const char* name, const QStringList& captions);
-  // The ticked rows' indices into their row list.
-  QList<int> TickedRows(QTreeWidget* list) const;
+  // A list with its model, its proxy and the rows ticked in it.
+  struct TTickList {
+    TRowTableModel model;
+    TRowTableProxy proxy{&model};
+    QSet<const TMySQLRow*> ticked;
+  };
+  QTreeView* MakeList(QWidget* page, const char* name, TTickList& list, TColumnTable columns);
+  TTickList& ListOf(QTreeView* view);
+  // Empties a list before it is read again.
+  void Clear(QTreeView* view);
+  // Shows a list's rows just read, in the list's order.
+  void Show(QTreeView* view);
+  // The ticked rows' indices into their row list, in the order read.
+  QList<int> TickedRows(QTreeView* list);
   int IntSetting(const char* key) const;
   // Runs change on the contract of each of the limiting list's rows; answers
   // the contract numbers it failed for.
   QStringList ChangeEach(const QList<int>& rows, const std::function<bool(int locationId)>& change);
-  void HeaderClicked(QTreeWidget* list, int column);
+  void HeaderClicked(QTreeView* list, int column);
 
   TMySQLHandler& FHandler;
+  TTickList FSettled;
+  TTickList FLimiting;
 };
 
 // The open notifications window, null when none is.

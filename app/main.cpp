@@ -12,6 +12,7 @@
 #include "core/TerminationSignals.h"
 #include "core/db/ClientLibrary.h"
 #include "customers/CustomersWindows.h"
+#include "incoming/IncomingWindows.h"
 #include "invoicing/InvoicingWindows.h"
 #include "ui/CoreWindows.h"
 #include "ui/PrintDialog.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   RegisterInvoicingWindows();
   RegisterAccountsWindows();
   RegisterCustomersWindows();
+  RegisterIncomingWindows();
 
   const int exitCode = ProgramMain(arguments);
 

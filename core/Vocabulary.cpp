@@ -24,6 +24,14 @@ QString PaymentModeName(int payMode, const QString& otherwise) {
   }
 }
 
+QString IncomingPayModeName(int payMode) {
+  switch (payMode) {
+    case 3: return QStringLiteral("Csop. beszedés");
+    case 4: return QStringLiteral("Utánvét");
+    default: return PaymentModeName(payMode);
+  }
+}
+
 namespace {
 
 struct StatusEntry {

@@ -9,6 +9,10 @@ namespace ledvik {
 // Pay mode -1 (system default) to 12; another code gives `otherwise`.
 QString PaymentModeName(int payMode, const QString& otherwise = QString());
 // Positions of a list whose first entry is the system default (-1).
+// The pay modes of a supplier's invoice: 0 "Átutalás", 1 "Csekk", 2 "Készpénz",
+// 3 "Csop. beszedés", 4 "Utánvét" (2 and 4 are paid in cash); another code
+// gives PaymentModeName's word.
+QString IncomingPayModeName(int payMode);
 inline int PayModeToItemIndex(int payMode) { return payMode + 1; }
 inline int ItemIndexToPayMode(int itemIndex) { return itemIndex - 1; }
 

@@ -1,14 +1,20 @@
 // The contracts page's item tabs: the catalogue of extra services with its
 // editor, the contract's recurring services with their counts, and the
-// contract's one-off items. Every action writes at once; the lists are read
-// again afterwards, so they show what was stored.
+// contract's one-off items. Every action writes at once; a write that fails
+// is shown with its reason, and the lists are read again either way, so they
+// show what was stored.
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -62,6 +68,7 @@ void TPartnersForm::BuildItemsTabs() {
   left->addWidget(new QLabel(QStringLiteral("Felvehető szolgáltatások listája"), TabSheet2));
   lbItems = Named(new QListWidget(TabSheet2), "lbItems");
   lbItems->setSortingEnabled(true);
+  lbItems->viewport()->installEventFilter(this);
   pmNewTetel = customers::ListAction(lbItems, QStringLiteral("Új tétel hozzáadása"), "pmNewTetel", Qt::Key_Insert);
   pmDelTetel = customers::ListAction(lbItems, QStringLiteral("Tétel törlése"), "pmDelTetel", Qt::Key_Delete);
   left->addWidget(lbItems, 1);
@@ -106,6 +113,9 @@ void TPartnersForm::BuildItemsTabs() {
   rightPanel->addWidget(new QLabel(QStringLiteral("Többletszolgáltatások listája"), TabSheet2));
   lbInvItems = Named(new QListWidget(TabSheet2), "lbInvItems");
   lbInvItems->setSortingEnabled(true);
+  lbInvItems->viewport()->setAcceptDrops(true);
+  lbInvItems->viewport()->installEventFilter(this);
+  lbInvItems->installEventFilter(this);
   rightPanel->addWidget(lbInvItems, 1);
   btnInc = Named(new QPushButton(QStringLiteral("+1 egységnyi a tételből"), TabSheet2), "btnInc");
   btnDec = Named(new QPushButton(QStringLiteral("-1 egységnyi a tételből"), TabSheet2), "btnDec");
@@ -176,6 +186,77 @@ void TPartnersForm::BuildItemsTabs() {
   tEgyszeriTetelek->setInterval(100);
   connect(tEgyszeriTetelek, &QTimer::timeout, this, &TPartnersForm::tEgyszeriTetelekTimer);
   tEgyszeriTetelek->start();
+}
+
+std::optional<TMyDragObject> TPartnersForm::lbItemsStartDrag() const {
+  const int id = SelectedItemId(lbItems);
+  if (id <= 0) return std::nullopt;
+  return TMyDragObject{id};
+}
+
+bool TPartnersForm::ItemsEventFilter(QObject* watched, QEvent* event) {
+  if (!lbItems || !lbInvItems) return false;
+  if (watched == lbItems->viewport()) {
+    // The catalogue starts drags and takes no drop.
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      FItemDragTracking = mouse->button() == Qt::LeftButton && lbItems->itemAt(mouse->position().toPoint());
+      FItemDragStart = mouse->position().toPoint();
+    } else if (event->type() == QEvent::MouseMove && FItemDragTracking) {
+      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+      if (qAbs(at.x() - FItemDragStart.x()) > 5 || qAbs(at.y() - FItemDragStart.y()) > 5) {
+        FItemDragTracking = false;
+        if (const auto payload = lbItemsStartDrag()) {
+          auto* drag = new QDrag(lbItems);
+          drag->setMimeData(payload->ToMimeData());
+          drag->exec(Qt::CopyAction);
+        }
+        return true;
+      }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      FItemDragTracking = false;
+    }
+    return false;
+  }
+  if (watched == lbInvItems->viewport()) {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (FEditable && TMyDragObject::FromMimeData(drag->mimeData())) {
+          drag->setDropAction(Qt::CopyAction);
+          drag->accept();
+        } else {
+          drag->ignore();
+        }
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const auto payload = FEditable ? TMyDragObject::FromMimeData(drop->mimeData()) : std::nullopt;
+        if (!payload) {
+          drop->ignore();
+          return true;
+        }
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        AddExtraServiceToContract(payload->FItemId);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+  if (watched == lbInvItems && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && btnRemove->isEnabled()) {
+    btnRemoveClick();
+    return true;
+  }
+  return false;
+}
+
+void TPartnersForm::ShowFailedItemWrite(const QString& what) {
+  ShowErrorMessage(what + QStringLiteral("\r\n") + FHandler.Connection().LastError());
 }
 
 int TPartnersForm::SelectedItemId(const QListWidget* list) const {
@@ -276,12 +357,13 @@ void TPartnersForm::btnSaveClick() {
   if (edAFA->value() < 0) return ShowWarningMessage(QStringLiteral("Adjon meg érvényes ÁFA-t a tételhez!"));
   if (edMertekegyseg->text().isEmpty())
     return ShowWarningMessage(QStringLiteral("Adjon meg mértékegységet a tételhez!"));
-  if (!Tetelek(FHandler.Connection(), FHandler.Settings())
-           .UpdateExtraItem(id, name, AmountTextToFloat(edPrice->text()), edAFA->value(), edKod->text(),
-                            edMertekegyseg->text(), meTetelComment->toPlainText(), 1, 0,
-                            cbFokonyviKod->currentData().toInt()))
-    ShowErrorMessage(QStringLiteral("Sikertelen volt a tétel mentése!"));
-  AddAppLog(QStringLiteral("location tetel saved"), 2);
+  if (Tetelek(FHandler.Connection(), FHandler.Settings())
+          .UpdateExtraItem(id, name, AmountTextToFloat(edPrice->text()), edAFA->value(), edKod->text(),
+                           edMertekegyseg->text(), meTetelComment->toPlainText(), 1, 0,
+                           cbFokonyviKod->currentData().toInt()))
+    AddAppLog(QStringLiteral("location tetel saved"), 2);
+  else
+    ShowFailedItemWrite(QStringLiteral("Sikertelen volt a tétel mentése!"));
   LoadExtraItemCatalogue();
   SelectItem(lbItems, id);
   LoadContractExtraServices();
@@ -291,8 +373,10 @@ void TPartnersForm::btnSaveClick() {
 }
 
 void TPartnersForm::pmNewTetelClick() {
-  if (Tetelek(FHandler.Connection(), FHandler.Settings()).NewExtraItem() <= 0) return;
+  const bool added = Tetelek(FHandler.Connection(), FHandler.Settings()).NewExtraItem() > 0;
+  if (!added) ShowFailedItemWrite(QStringLiteral("Sikertelen volt az új tétel felvétele!"));
   LoadExtraItemCatalogue();
+  if (!added) return;
   for (int i = 0; i < lbItems->count(); ++i)
     if (const TMySQLRow* item = RowOfItem(FCatalogue, lbItems->item(i)->data(Qt::UserRole).toInt());
         item && TextAt(item, ic::kListName) == u"-")
@@ -308,14 +392,16 @@ void TPartnersForm::pmDelTetelClick() {
                      .arg(used)
                : QStringLiteral("Biztosan törli a(z) ") + lbItems->currentItem()->text() + QStringLiteral(" tételt?");
   if (!AskYesNo(question)) return;
-  Tetelek(FHandler.Connection(), FHandler.Settings()).DeleteExtraItem(id);
+  if (!Tetelek(FHandler.Connection(), FHandler.Settings()).DeleteExtraItem(id))
+    ShowFailedItemWrite(QStringLiteral("Sikertelen volt a tétel törlése!"));
   LoadExtraItemCatalogue();
   LoadContractExtraServices();
 }
 
 void TPartnersForm::AddExtraServiceToContract(int itemId) {
   if (FCurrentLocationId <= 0) return ShowWarningMessage(QStringLiteral("Nincs szerződés kiválasztva!"));
-  Tetelek(FHandler.Connection(), FHandler.Settings()).AddContractExtraService(FCurrentLocationId, itemId);
+  if (!Tetelek(FHandler.Connection(), FHandler.Settings()).AddContractExtraService(FCurrentLocationId, itemId))
+    ShowFailedItemWrite(QStringLiteral("Sikertelen volt a többletszolgáltatás felvétele!"));
   LoadContractExtraServices();
   LoadPendingOneOffItems();
 }
@@ -323,7 +409,8 @@ void TPartnersForm::AddExtraServiceToContract(int itemId) {
 void TPartnersForm::ChangeContractService(TServiceChange change, bool keepSelection) {
   const int id = SelectedItemId(lbInvItems);
   if (id <= 0 || FCurrentLocationId < 1) return;
-  (Tetelek(FHandler.Connection(), FHandler.Settings()).*change)(FCurrentLocationId, id);
+  if (!(Tetelek(FHandler.Connection(), FHandler.Settings()).*change)(FCurrentLocationId, id))
+    ShowFailedItemWrite(QStringLiteral("Sikertelen volt a többletszolgáltatás módosítása!"));
   LoadContractExtraServices();
   LoadPendingOneOffItems();
   if (keepSelection) SelectItem(lbInvItems, id);
@@ -341,8 +428,10 @@ void TPartnersForm::btnRemoveClick() { ChangeContractService(&Tetelek::DeleteCon
 void TPartnersForm::btnDeleteItemOnceClick() {
   const int id = SelectedItemId(lbItemsOnce);
   if (id <= 0 || FCurrentLocationId < 1) return;
-  Tetelek(FHandler.Connection(), FHandler.Settings()).DeleteOneOffItem(FCurrentLocationId, id);
-  AddAppLog(QStringLiteral("item_once deleted"), 2);
+  if (Tetelek(FHandler.Connection(), FHandler.Settings()).DeleteOneOffItem(FCurrentLocationId, id))
+    AddAppLog(QStringLiteral("item_once deleted"), 2);
+  else
+    ShowFailedItemWrite(QStringLiteral("Sikertelen volt az egyszeri tétel törlése!"));
   LoadContractExtraServices();
   LoadPendingOneOffItems();
 }
@@ -352,18 +441,20 @@ void TPartnersForm::btnAddItemOnceClick() {
   TAddItemOnceForm dialog(window());
   const bool confirmed = FRunItemOnceDialog ? FRunItemOnceDialog(dialog) : dialog.exec() == QDialog::Accepted;
   if (!confirmed) return;
-  Tetelek items(FHandler.Connection(), FHandler.Settings());
-  const int id = items.NewExtraItem();
   int count = 1;
   if (!TryStrToInt(dialog.edPiece->text(), count)) count = 1;
-  if (id <= 0 ||
-      !items.UpdateExtraItem(id, dialog.edName->text(), AmountTextToFloat(dialog.edPrice->text()),
-                             dialog.edAFA->value(), dialog.edKod->text(), dialog.edMertekegyseg->text(),
-                             dialog.meTetelComment->toPlainText(), 0, 0, 0) ||
-      !items.SetExtraItemFlag4(id) || !items.AddOneOffItem(FCurrentLocationId, id, count, dialog.dtpIdopont->date()))
-    ShowErrorMessage(QStringLiteral("Sikertelen volt az egyszeri tétel felvétele!"));
-  else
+  TItemFields item;
+  item.name = dialog.edName->text();
+  item.code = dialog.edKod->text();
+  item.unit = dialog.edMertekegyseg->text();
+  item.comment = dialog.meTetelComment->toPlainText();
+  item.price = AmountTextToFloat(dialog.edPrice->text());
+  item.vat = dialog.edAFA->value();
+  if (Tetelek(FHandler.Connection(), FHandler.Settings())
+          .AddNewOneOffItem(FCurrentLocationId, item, count, dialog.dtpIdopont->date()) > 0)
     AddAppLog(QStringLiteral("item_once added"), 2);
+  else
+    ShowFailedItemWrite(QStringLiteral("Sikertelen volt az egyszeri tétel felvétele!"));
   LoadExtraItemCatalogue();
   LoadContractExtraServices();
   LoadPendingOneOffItems();

@@ -224,8 +224,14 @@ void TPartnersForm::btnSaveEmailClick() {
     return Warn(QStringLiteral("Adjon meg címet, hova szeretne átirányítani!"), edRedirection);
   TEmailObj mailbox = FMailboxes[size_t(index)];
   const QString address = edEmail->text() + u'@' + cbDomain->currentText();
-  if (FHandler.IsMailAddressTaken(address, mailbox.FId))
-    return Warn(QStringLiteral("Ez az email cím már létezik!"), edEmail);
+  const std::optional<bool> taken = FHandler.IsMailAddressTaken(address, mailbox.FId);
+  if (!taken) {
+    // Unknown is not free: a clash would give two accounts one address.
+    ShowErrorMessage(QStringLiteral("Nem sikerült ellenőrizni, hogy az e-mail cím szabad-e!") +
+                     QStringLiteral("\r\n") + FHandler.Connection().LastError());
+    return;
+  }
+  if (*taken) return Warn(QStringLiteral("Ez az email cím már létezik!"), edEmail);
   mailbox.FAddress = address;
   mailbox.FActive = chkEmailActive->isChecked();
   mailbox.FForward = chkRedirection->isChecked() ? edRedirection->text() : QString();

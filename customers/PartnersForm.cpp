@@ -377,6 +377,7 @@ bool TPartnersForm::eventFilter(QObject* watched, QEvent* event) {
     // A clickable label toggles its box, under the editable rule ("Forwarding" aside).
     if (auto* box = qobject_cast<QCheckBox*>(label->buddy()); box && box->isEnabled() && FieldsEditable()) box->click();
   }
+  if (ItemsEventFilter(watched, event)) return true;
   if (watched == vsList->viewport()) {
     if (event->type() == QEvent::MouseButtonPress) {
       auto* mouse = static_cast<QMouseEvent*>(event);

@@ -11,10 +11,12 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "data/NetworkData.h"
 #include "data/Tetelek.h"
+#include "ui/DragObjects.h"
 #include "ui/ListForm.h"
 
 class QAction;
@@ -211,7 +213,7 @@ class TPartnersForm : public TAncientListForm {
 
   // Extra services ("Többletszolgáltatások") and one-off items ("Egyszeri tételek").
   QWidget* TabSheet2;
-  QListWidget* lbItems;
+  QListWidget* lbItems = nullptr;
   QAction* pmNewTetel;
   QAction* pmDelTetel;
   QLineEdit* edName; QLabel* lName;
@@ -224,7 +226,7 @@ class TPartnersForm : public TAncientListForm {
   QPushButton* btnSave;
   QPushButton* btnItemCancel;
   QPushButton* btnAddToList;
-  QListWidget* lbInvItems;
+  QListWidget* lbInvItems = nullptr;
   QPushButton* btnInc;
   QPushButton* btnDec;
   QPushButton* btnRemove;
@@ -239,6 +241,8 @@ class TPartnersForm : public TAncientListForm {
   QPushButton* btnDeleteItemOnce;
   QPushButton* btnAddItemOnce;
   QTimer* tEgyszeriTetelek;
+  // The payload of a drag from the catalogue: its selected item; none without a selection.
+  std::optional<TMyDragObject> lbItemsStartDrag() const;
   // Answers the one-off dialog (tests replace it); null: not confirmed.
   std::function<bool(TAddItemOnceForm& dialog)> FRunItemOnceDialog;
 
@@ -329,6 +333,10 @@ class TPartnersForm : public TAncientListForm {
   void SaveDiscountsOnly();
   void BuildMailboxesTab();
   void BuildItemsTabs();
+  // The catalogue drag and the drop on the contract's services, the Delete key there.
+  bool ItemsEventFilter(QObject* watched, QEvent* event);
+  // A write of the item tabs that failed: what and the connection's reason.
+  void ShowFailedItemWrite(const QString& what);
   int SelectedItemId(const QListWidget* list) const;
   void SelectItem(QListWidget* list, int itemId);
   // +1, -1 or off for the selected service of the contract, the lists read again.
@@ -377,6 +385,8 @@ class TPartnersForm : public TAncientListForm {
   bool FSuppressLoad = false;
   bool FDragTracking = false;
   QPoint FDragStart;
+  bool FItemDragTracking = false;
+  QPoint FItemDragStart;
   bool FDoubleClicked = false;
   int FLastPage = 0;
   std::unordered_map<const TMySQLRow*, TPartnerDataObject*> FOwners;

@@ -3,6 +3,7 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/MoneyRules.h"
 #include "data/DataContext.h"
 
 namespace ledvik {
@@ -17,11 +18,11 @@ bool TAccountRepairs::SaveInvoiceRawFields(int invoiceId, int paidIn, int toSett
          transaction.Commit();
 }
 
-bool TAccountRepairs::FindCorrectedInvoiceId(int serial, int year, int& invoiceId) {
+bool TAccountRepairs::FindCorrectedInvoiceId(int serial, int year, int companyId, int& invoiceId) {
   invoiceId = 0;
-  return Connection().SelectInt(invoiceId, Sql("SELECT IFNULL((SELECT inv_id FROM inv_main_header WHERE inv_type = 0 AND "
-                                 "inv_nr = %1 AND YEAR(keltdatum) = %2 ORDER BY inv_id LIMIT 1), 0)",
-                                 {serial, year}));
+  return Connection().SelectInt(invoiceId, Sql("SELECT IFNULL((SELECT inv_id FROM inv_main_header WHERE %1 "
+                                 "AND company_id = %2 ORDER BY inv_id LIMIT 1), 0)",
+                                 {InvoiceOfNumber(nullptr, serial, year), companyId}));
 }
 
 bool TAccountRepairs::LoadCrossCheckPaymentSums(int payerId, QHash<int, int>& sums) {
@@ -32,9 +33,9 @@ bool TAccountRepairs::LoadCrossCheckPaymentSums(int payerId, QHash<int, int>& su
                             "INNER JOIN inv_main_header imh "
                             "ON imh.inv_id = imb.inv_id_primary_key AND imh.inv_type = 0 "
                             "WHERE imh.befiz_azon = %1 AND imb.tulfiz_id = 0 "
-                            "AND imb.comment NOT LIKE 'T_lfizet_sb_l levon_s' AND imb.comment NOT LIKE 'Korrekció' "
+                            "AND imb.comment NOT LIKE %2 AND imb.comment NOT LIKE 'Korrekció' "
                             "GROUP BY imh.inv_id",
-                            {payerId})))
+                            {payerId, SqlText(QString::fromUtf8(kOverpaymentDeduction.like))})))
     return false;
   for (const auto& r : rows) sums.insert(IntAt(r.get(), 0), IntAt(r.get(), 1));
   return true;

@@ -17,9 +17,10 @@ class TAccountRepairs : public TDataUnit {
 
   // The four fields in one transaction: all of them or none.
   bool SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode);
-  // The normal invoice serial/year that a correction names; invoiceId is 0
-  // (and the answer true) when there is none.
-  bool FindCorrectedInvoiceId(int serial, int year, int& invoiceId);
+  // The normal invoice serial/year of companyId that a correction names (its
+  // own company's: another company's counter may give the same number);
+  // invoiceId is 0 (and the answer true) when there is none.
+  bool FindCorrectedInvoiceId(int serial, int year, int companyId, int& invoiceId);
   // Per invoice id of the payer: the sum of its payments that came as money,
   // leaving out those made from an overpayment, the overpayment deductions
   // and the correction bookings. An invoice without such payments is absent.

@@ -3,20 +3,10 @@
 #include "core/db/MySQLConnection.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/MoneyRules.h"
 #include "data/Folyoszamla.h"
 
 namespace ledvik {
-
-namespace {
-
-// The invoice a payment row belongs to: its own link, else the normal
-// invoice its number and year name.
-const char* const kPaymentInvoiceJoin =
-    "JOIN inv_main_header h ON h.inv_id = IF(b.inv_id_primary_key > 0, b.inv_id_primary_key, "
-    "(SELECT h2.inv_id FROM inv_main_header h2 WHERE h2.inv_type = 0 AND h2.inv_nr = b.inv_id "
-    "AND YEAR(h2.keltdatum) = YEAR(b.datum) ORDER BY h2.inv_id LIMIT 1)) ";
-
-}  // namespace
 
 bool TBalanceCrossCheck::Recompute(std::vector<TEgyenleg>& balances) {
   balances.clear();
@@ -53,11 +43,10 @@ bool TBalanceCrossCheck::Recompute(std::vector<TEgyenleg>& balances) {
     return failed();
 
   Step(QStringLiteral("Összes valós befizetés ügyfelenként..."));
-  if (!add(TSql(QStringLiteral("SELECT h.befiz_azon, SUM(b.payed_in) FROM inv_main_befizetes b ") +
-                QLatin1String(kPaymentInvoiceJoin) +
-                QStringLiteral("WHERE b.comment NOT LIKE '%Korrekci_%' AND b.comment NOT LIKE '%T_lfizet_sb_l "
-                               "levon_s%' AND (b.tulfiz_id = 0 OR b.comment LIKE 'T_lfizet_s kifizet_se "
-                               "p_nzt_rb_l%') GROUP BY h.befiz_azon")),
+  if (!add(Sql("SELECT h.befiz_azon, SUM(b.payed_in) FROM inv_main_befizetes b %1"
+               "WHERE b.comment NOT LIKE '%Korrekci_%' AND b.comment NOT LIKE %2 AND (b.tulfiz_id = 0 OR "
+               "b.comment LIKE 'T_lfizet_s kifizet_se p_nzt_rb_l%') GROUP BY h.befiz_azon",
+               {PaymentInvoiceJoin(), SqlText(QString::fromUtf8(kOverpaymentDeduction.likeAnywhere))}),
            [](TEgyenleg& e, int sum) {
              e.Balance -= sum;
              e.PaymentsTotal += sum;
@@ -71,18 +60,18 @@ bool TBalanceCrossCheck::Recompute(std::vector<TEgyenleg>& balances) {
     return failed();
 
   Step(QStringLiteral("Összes szét nem osztott túlfizetés..."));
-  if (!add(TSql(QStringLiteral("SELECT h.befiz_azon, SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t "
-                               "JOIN inv_main_befizetes b ON b.id = t.befiz_id ") +
-                QLatin1String(kPaymentInvoiceJoin) +
-                QStringLiteral("WHERE t.tulfiz_value - t.tulfiz_dec > 0 AND h.inv_type = 0 GROUP BY h.befiz_azon")),
+  if (!add(Sql("SELECT h.befiz_azon, SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t "
+               "JOIN inv_main_befizetes b ON b.id = t.befiz_id %1"
+               "WHERE t.tulfiz_value - t.tulfiz_dec > 0 AND h.inv_type = 0 GROUP BY h.befiz_azon",
+               {PaymentInvoiceJoin()}),
            [](TEgyenleg& e, int sum) { e.OpenOverpayments += sum; }))
     return failed();
 
   Step(QStringLiteral("Túlfizetésből jóváírások ügyfelenként..."));
-  if (!add(TSql(QStringLiteral("SELECT h.befiz_azon, SUM(j.value) FROM tulfiz_jovairas j "
-                               "JOIN inv_main_tulfizetes t ON t.id = j.tulfiz_id "
-                               "JOIN inv_main_befizetes b ON b.id = t.befiz_id ") +
-                QLatin1String(kPaymentInvoiceJoin) + QStringLiteral("GROUP BY h.befiz_azon")),
+  if (!add(Sql("SELECT h.befiz_azon, SUM(j.value) FROM tulfiz_jovairas j "
+               "JOIN inv_main_tulfizetes t ON t.id = j.tulfiz_id "
+               "JOIN inv_main_befizetes b ON b.id = t.befiz_id %1GROUP BY h.befiz_azon",
+               {PaymentInvoiceJoin()}),
            [](TEgyenleg& e, int sum) {
              e.Balance += sum;
              e.PaymentsTotal -= sum;

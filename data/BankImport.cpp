@@ -5,6 +5,8 @@
 
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/Invoice.h"
+#include "data/MoneyRules.h"
 
 namespace ledvik {
 
@@ -194,12 +196,14 @@ bool TBankImport::LoadOpenTransferInvoices(std::vector<TOpenTransferInvoice>& li
 }
 
 void TBankImport::ResolvePaymentReference(TCSVRecord& row) {
+  int refYear = 0, refSerial = 0;
+  ParseYearSerial(row.FReference, refYear, refSerial);
   TRowList rows;
   if (QueryList(&rows, Sql("SELECT h.inv_id, h.client_name, h.client_addr1, h.client_addr2, h.sum, "
                            "IFNULL(x.payed_in, 0) FROM inv_main_header h "
                            "LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
-                           "WHERE h.inv_type = 0 AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 ORDER BY h.inv_id LIMIT 2",
-                           {ReferenceNumberPart(row.FReference), ReferenceYearPart(row.FReference)})) &&
+                           "WHERE %1 ORDER BY h.inv_id LIMIT 2",
+                           {InvoiceOfNumber("h", refSerial, refYear)})) &&
       !rows.empty()) {
     // Two companies' invoices of the number: the row names neither (booked
     // by number it could pay the other customer's invoice).
@@ -212,7 +216,7 @@ void TBankImport::ResolvePaymentReference(TCSVRecord& row) {
     }
     const TMySQLRow* r = rows.front().get();
     row.SetInvoiceData(ClientAddressText(TextAt(r, 1), TextAt(r, 2), TextAt(r, 3)), IntAt(r, 0),
-                       ReferenceNumberPart(row.FReference), ReferenceYearPart(row.FReference));
+                       refSerial, refYear);
     row.FInvoiceTotal = IntAt(r, 4);
     row.FPaidIn = IntAt(r, 5);
     return;

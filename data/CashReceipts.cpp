@@ -43,7 +43,9 @@ bool TCashReceipts::CreateCashReceipt(int serial, int year, const QDate& receipt
   // written gives its serial back.
   TTransaction transaction(Connection());
   if (!transaction.Ok()) return false;
-  const int number = kind == kInvoicePayOut ? NextCashOutReceiptNumber() : NextCashReceiptNumber();
+  const int number = kind == kInvoicePayOut ? NextCashOutReceiptNumber()
+                     : FDraws                 ? FDraws->payIns.Next(Connection())
+                                              : NextCashReceiptNumber();
   if (number < 0) return false;
   TInvoice receipt;
   receipt.FKind = kind;
@@ -53,16 +55,20 @@ bool TCashReceipts::CreateCashReceipt(int serial, int year, const QDate& receipt
   auto setting = [&settings](const char* key) {
     return SqlText(settings.GetSetting(QString::fromLatin1(key)).AsString());
   };
-  const int id = InsertGetId(
-      Sql("INSERT INTO inv_main_header (client_name, keltdatum, szolgdatum, fizhatdatum, inv_nr, serv_name, "
+  // An id drawn ahead needs no answer: the row goes with the next statement.
+  const int drawn = FDraws ? FDraws->headerIds.Take() : 0;
+  const TSql insert =
+      Sql("INSERT INTO inv_main_header (inv_id, client_name, keltdatum, szolgdatum, fizhatdatum, inv_nr, serv_name, "
           "serv_addr1, serv_addr2, serv_taxnr, sum, sumtext, befiz_azon, inv_type, nyugta_szla_kod, user_id, "
           "befiz_id, creation_time, szamlaszam, szamlaszam_rovid) "
-          "VALUES (%1, %2, %2, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, NOW(), %15, %16)",
+          "VALUES (%17, %1, %2, %2, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, NOW(), %15, %16)",
           {SqlText(source.clientName), SqlDate(receiptDate), number, SqlText(company ? company->AsString() : QString()),
            setting("SzolgCim1"), setting("SzolgCim2"), setting("SzolgAdoszam"), amount, SqlText(SzamToText(amount)),
            source.payerId, kind, SqlText(source.numberText), settings.UserId(), paymentId,
-           SqlText(receipt.GetFullNumber(false)), SqlText(receipt.GetFullNumber(true))}),
-      TSql("SELECT MAX(inv_id) FROM inv_main_header"));
+           SqlText(receipt.GetFullNumber(false)), SqlText(receipt.GetFullNumber(true)),
+           drawn > 0 ? TSqlValue(drawn) : SqlNull()});
+  const int id = drawn > 0 ? (ExecuteLater(insert) ? drawn : -1)
+                           : InsertGetId(insert, TSql("SELECT MAX(inv_id) FROM inv_main_header"));
   if (id <= 0) return false;
   if (!ExecuteLater(Sql("INSERT INTO inv_main_extra (inv_main_id, print_count, print_max, print_copy_count, "
                         "payed_in, user_id) VALUES (%1, 0, %2, 0, %3, %4)",

@@ -9,9 +9,21 @@
 // false with the reason in LastError(), and nothing is left behind.
 #include <QDate>
 
+#include "core/db/LockedCounter.h"
 #include "data/IssuedInvoices.h"
 
 namespace ledvik {
+
+// What a batch of finalisations (one transaction) draws ahead for every
+// document it writes: the ids of its headers (invoices and receipts alike, in
+// the order written) and of its payment rows, and the pay-in receipts'
+// serials under one lock of their counter. A document finding no drawn id
+// left inserts its row as it would alone.
+struct TBatchDraws {
+  TDrawnIds headerIds{TIdTable::InvoiceHeaders};
+  TDrawnIds paymentIds{TIdTable::Payments};
+  TCounterRun payIns{TCounter::PayIn};
+};
 
 class TCashReceipts : public virtual TIssuedInvoices {
  public:
@@ -36,6 +48,12 @@ class TCashReceipts : public virtual TIssuedInvoices {
   // or a statement failed; then nothing is written.
   bool CreateCashReceipt(int serial, int year, const QDate& receiptDate, int& receiptId, int amount, bool payOut,
                          int paymentId, const TReceiptSource* paid = nullptr);
+
+  // Inside a batch's transaction: the draws its documents take; null after it.
+  void SetBatchDraws(TBatchDraws* draws) { FDraws = draws; }
+
+ protected:
+  TBatchDraws* FDraws = nullptr;
 };
 
 }  // namespace ledvik

@@ -103,7 +103,7 @@ bool UpsertBillingRow(TClientData& h, const char* table, const char* keyColumn, 
   if (count > 0) return h.Execute(Sql("UPDATE %1 SET %2", {TSql(table), assigned}) + where);
   if (h.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() != 0) return false;
   return h.Execute(Sql("INSERT INTO %1 (%2, %3) VALUES (%4, %5)",
-                       {TSql(table), TSql(keyColumn), TSql(columns.join(QStringLiteral(", "))), key,
+                       {TSql(table), TSql(keyColumn), TSql::Trusted(columns.join(QStringLiteral(", "))), key,
                         Joined(literals)}));
 }
 

@@ -37,7 +37,7 @@ QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLi
 TSql CollectionColumnsSQL() {
   QStringList names;
   for (const char* c : kCollectionColumns) names << QString::fromLatin1(c);
-  return TSql(names.join(QStringLiteral(", ")));
+  return TSql::Trusted(names.join(QStringLiteral(", ")));
 }
 
 QString CollectionPartnerCode(bool byClientId, int clientId, const QString& pid, const QString& contractCode) {

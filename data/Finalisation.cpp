@@ -66,7 +66,7 @@ bool TFinalisation::LoadPreRunList(TRowList* list, const QString& condition) {
   return QueryList(list, Sql("SELECT c.name, l.ctr_nr, l.username FROM locations l "
                              "JOIN clients c ON c.id = l.client_id "
                              "JOIN inv_view_location_isp v ON v.location_id = l.location_id WHERE %1 ORDER BY c.name",
-                             {TSql(condition)}));
+                             {TSql::Trusted(condition)}));
 }
 
 bool TFinalisation::LoadBillingOmitLocations(TRowList* list) {

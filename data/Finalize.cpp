@@ -16,6 +16,7 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/MoneyRules.h"
 #include "data/BillingSource.h"
 #include "data/DbInvoiceLookups.h"
 #include "data/Folyoszamla.h"
@@ -321,6 +322,22 @@ int TFinalize::UseOverpaymentsOnNewInvoice(int payerId, int sum, int companyId,
                                            std::vector<TTulfizBefizObj>& uses) {
   uses.clear();
   const bool anyCompany = Settings().GetSetting(QStringLiteral("tulfiz_mas_vallalat")).AsString() == u"1";
+  // The batch holds this payer's overpayments locked, as read at its start
+  // and used since: the same rows in the same order as the read below.
+  if (FBatch && FBatch->credit.contains(payerId)) {
+    int rest = sum;
+    for (TBatchCredit& c : FBatch->credit[payerId]) {
+      if (rest <= 0) break;
+      if (c.unused <= 0 || !(anyCompany || c.anyCompany || c.companyId == companyId)) continue;
+      const int take = std::min(rest, c.unused);
+      if (!SetOverpaymentUsed(c.id, c.used + take)) return -1;
+      uses.emplace_back(c.id, take, c.date, c.document, c.payMode);
+      c.used += take;
+      c.unused -= take;
+      rest -= take;
+    }
+    return rest;
+  }
   TSql sql = Sql("SELECT t.id, t.tulfiz_value - t.tulfiz_dec, t.tulfiz_dec, b.payed_date, b.bizonylatszam, "
                  "b.paymode FROM inv_main_tulfizetes t "
                  "LEFT JOIN inv_main_befizetes b ON b.id = t.befiz_id "
@@ -330,8 +347,9 @@ int TFinalize::UseOverpaymentsOnNewInvoice(int payerId, int sum, int companyId,
   if (!anyCompany)
     sql += Sql(" AND (b.id IS NULL OR h.inv_id IS NULL OR h.company_id = %1)", {companyId});
   // Locked until the invoice's commit: the used part is written back as read,
-  // so a payment drawing on the same overpayment meanwhile must wait.
-  sql += TSql(" FOR UPDATE");
+  // so a payment drawing on the same overpayment meanwhile must wait. The
+  // oldest is used first.
+  sql += TSql(" ORDER BY t.id FOR UPDATE");
   TRowList rows;
   if (!QueryList(&rows, sql)) return -1;
   int rest = sum;
@@ -354,6 +372,9 @@ TFinalizeRunScope::TFinalizeRunScope(TFinalize& handler, const QList<int>& cache
     // invoice then costs a few round trips instead of one a statement.
     TMySQLConnection& conn = FHandler.Connection();
     run.switchedWriteBehind = !conn.WriteBehind() && conn.SetWriteBehind(true);
+    // A batch's rows of a table then go in a few statements.
+    run.switchedJoin = !conn.JoinHeldInserts();
+    if (run.switchedJoin) conn.SetJoinHeldInserts(true);
   }
   if (cacheIds.isEmpty()) return;
   run.plan = cacheIds;
@@ -367,6 +388,7 @@ TFinalizeRunScope::~TFinalizeRunScope() {
   if (--FHandler.FRun.depth == 0) {
     // A refusal is logged; nothing is held after it either way.
     if (FHandler.FRun.switchedWriteBehind) (void)FHandler.Connection().SetWriteBehind(false);
+    if (FHandler.FRun.switchedJoin) FHandler.Connection().SetJoinHeldInserts(false);
     FHandler.FRun = TFinalize::TRunFacts();
     FHandler.KeepAdminRecipients(false);
   }
@@ -482,6 +504,77 @@ void TFinalize::PrefetchChunk(qsizetype from, int defaultPayMode) {
   }
   for (const auto& row : open) FRun.withOpenInvoice.insert(IntAt(row.get(), 0));
   FRun.openChecked = QSet<int>(withCredit.cbegin(), withCredit.cend());
+}
+
+bool TFinalize::PrepareIssueBatch(const QList<int>& locked, TIssueBatch& batch) {
+  if (locked.isEmpty()) return true;
+  TSystemSettings& settings = Settings();
+  const InvoiceSettings s = InvoiceSettingsFrom(settings);
+  // The batch's cached rows, read with their chunk when not read yet.
+  if (FRun.depth > 0 && !FRun.cached.count(locked.front())) {
+    const int index = FRun.planIndex.value(locked.front(), -1);
+    if (index >= FRun.fetchedUpTo) PrefetchChunk(index, s.SzolgFizMod);
+  }
+  bool known = false;
+  if (!RunFactsOf(0, known)) return false;
+  const bool autoPayIn = settings.GetSetting(QStringLiteral("SzolgAutoPayIn")).AsInteger() != 0;
+  const bool receipts = settings.GetSetting(QStringLiteral("SzolgNoPB")).AsInteger() != 1;
+  // What each invoice is expected to write, from its cached header: its own
+  // header, and a cash invoice its payment and receipt, an invoice of a payer
+  // with credit the payment of the credit it uses. An id drawn and not taken
+  // stays unused; a row finding none left inserts as it would alone.
+  int headers = int(locked.size()), payments = 0;
+  QList<int> withCredit;
+  for (int id : locked) {
+    const auto pre = FRun.cached.find(id);
+    if (pre == FRun.cached.end() || pre->second.header.empty()) continue;
+    const TMySQLRow* h = pre->second.header.front().get();
+    const int defrayer = IntAt(h, hcol::kPayerId);
+    const int payer = defrayer >= 1 ? defrayer : IntAt(h, cached_col::kClientId);
+    const int own = IntAt(h, hcol::kOwnPayMode);
+    int payMode = own >= 0 ? own : IntAt(h, hcol::kContractPayMode);
+    if (IntAt(h, hcol::kEInvoice) == 2 && (payMode == kPayModeCheque || payMode == kPayModeCash))
+      payMode = kPayModeTransfer;
+    if (IntAt(h, cached_col::kCorrection) == 1) continue;
+    if (payMode == kPayModeCash && !autoPayIn) {
+      ++payments;
+      if (receipts) ++headers;
+    } else if (FRun.loaded && FRun.withCredit.contains(payer)) {
+      ++payments;
+      if (!withCredit.contains(payer)) withCredit << payer;
+    }
+  }
+  TMySQLConnection& conn = Connection();
+  // Not drawn (a server that numbers otherwise): each row inserts alone; a
+  // failed statement fails the batch's commit.
+  (void)batch.draws.headerIds.Draw(conn, headers);
+  if (payments > 0) (void)batch.draws.paymentIds.Draw(conn, payments);
+  if (withCredit.isEmpty()) return true;
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT t.client_id, t.id, t.tulfiz_value - t.tulfiz_dec, t.tulfiz_dec, b.payed_date, "
+                            "b.bizonylatszam, b.paymode, b.id IS NULL OR h.inv_id IS NULL, IFNULL(h.company_id, 0) "
+                            "FROM inv_main_tulfizetes t "
+                            "LEFT JOIN inv_main_befizetes b ON b.id = t.befiz_id "
+                            "LEFT JOIN inv_main_header h ON h.inv_id = b.inv_id_primary_key "
+                            "WHERE t.client_id IN (%1) AND t.tulfiz_value - t.tulfiz_dec > 0 "
+                            "ORDER BY t.client_id, t.id FOR UPDATE",
+                            {SqlIntList(withCredit)})))
+    return false;
+  for (int payer : withCredit) batch.credit[payer];
+  for (const auto& row : rows) {
+    const TMySQLRow* r = row.get();
+    TBatchCredit c;
+    c.id = IntAt(r, 1);
+    c.unused = IntAt(r, 2);
+    c.used = IntAt(r, 3);
+    c.date = DateAt(r, 4);
+    c.document = TextAt(r, 5);
+    c.payMode = IntAt(r, 6);
+    c.anyCompany = IntAt(r, 7) == 1;
+    c.companyId = IntAt(r, 8);
+    batch.credit[IntAt(r, 0)].push_back(c);
+  }
+  return true;
 }
 
 bool TFinalize::FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2,
@@ -611,7 +704,23 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   inv.FProviderBank = settings.GetSetting(QStringLiteral("SzolgBank")).AsString();
   inv.FProviderAccount = settings.GetSetting(QStringLiteral("SzolgBankszamla")).AsString();
   inv.FCompanyId = IntAt(x, 0);
-  if (!LoadIssuerCompany(inv)) return false;
+  // A batch reads each issuing company once.
+  if (!FBatch || !FBatch->issuers.contains(inv.FCompanyId)) {
+    if (!LoadIssuerCompany(inv)) return false;
+    if (FBatch)
+      FBatch->issuers.insert(inv.FCompanyId, {inv.FProviderName, inv.FProviderAddress1, inv.FProviderAddress2,
+                                              inv.FProviderPhone, inv.FProviderBank, inv.FProviderAccount,
+                                              inv.FProviderTaxNumber});
+  } else {
+    const QStringList& p = FBatch->issuers[inv.FCompanyId];
+    inv.FProviderName = p[0];
+    inv.FProviderAddress1 = p[1];
+    inv.FProviderAddress2 = p[2];
+    inv.FProviderPhone = p[3];
+    inv.FProviderBank = p[4];
+    inv.FProviderAccount = p[5];
+    inv.FProviderTaxNumber = p[6];
+  }
   inv.FLocationId = IntAt(h, cached_col::kLocationId);
   if (inv.FLocationId >= 1) {
     inv.FPeriodStart = periodStart;
@@ -666,7 +775,11 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   const bool nothingOpen = FRun.depth > 0 && FRun.balances.contains(inv.FPayerId) &&
                            FRun.openChecked.contains(inv.FPayerId) && !FRun.withOpenInvoice.contains(inv.FPayerId);
   QStringList distributed;
-  if (!noCredit && !nothingOpen && !DistributeClientOverpayments(inv.FPayerId, distributed)) return false;
+  if (!noCredit && !nothingOpen) {
+    if (!DistributeClientOverpayments(inv.FPayerId, distributed)) return false;
+    // The payer's overpayments are read again, with what this moved.
+    if (FBatch) FBatch->credit.remove(inv.FPayerId);
+  }
   if (!distributed.isEmpty()) factsKnown = false;
 
   // 6. The serial, drawn under this invoice's transaction.
@@ -735,18 +848,18 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
     }
   }
   const QString numberText = inv.GetFullNumber(false, prefixOf);
+  // Its own id first: drawn ahead in a batch, else the server's (NULL).
+  const int drawnId = FBatch ? FBatch->draws.headerIds.Take() : 0;
   const TSql header = Sql(
-      "INSERT INTO inv_main_header SET inv_nr = %1, inv_year_nr = %2, szamlaszam = %3, szamlaszam_rovid = %4, "
-      "keltdatum = %5, fizhatdatum = %6, szolgdatum = %7, szolg_start = %8, szolg_finish = %9, client_name = %10, "
-      "client_addr1 = %11, client_addr2 = %12, client_postname = %13, client_postaddr1 = %14, "
-      "client_postaddr2 = %15, adoszam = %16, paymode = %17, serv_name = %18, serv_addr1 = %19, "
-      "serv_addr2 = %20, serv_phone = %21, serv_taxnr = %22, serv_bank = %23, serv_bankszamla = %24, "
-      "sum = %25, sumtext = %26, balance = %27, lejart = %28, befiz_azon = %29, location_id = %30, "
-      "company_id = %31, hide_egyenleg = %32, hide_szolgido = %33, hide_location_info = %34, "
-      "fedlap_flag = %35, comment = %36, additional_comment = %37, extra_comment = %38, korrekcios = %39, "
-      "storno_code = %40, storno_datum = %41, einvoice = %42, einvoice_sync = %43, kerekites = %44, "
-      "jovairas = %45, pu_rendezendo = %46, user_id = %47, creation_time = NOW(), specialtext = '', "
-      "inv_type = 0, storno = 0",
+      "INSERT INTO inv_main_header (inv_id, inv_nr, inv_year_nr, szamlaszam, szamlaszam_rovid, keltdatum, fizhatdatum, "
+      "szolgdatum, szolg_start, szolg_finish, client_name, client_addr1, client_addr2, client_postname, "
+      "client_postaddr1, client_postaddr2, adoszam, paymode, serv_name, serv_addr1, serv_addr2, serv_phone, "
+      "serv_taxnr, serv_bank, serv_bankszamla, sum, sumtext, balance, lejart, befiz_azon, location_id, company_id, "
+      "hide_egyenleg, hide_szolgido, hide_location_info, fedlap_flag, comment, additional_comment, extra_comment, "
+      "korrekcios, storno_code, storno_datum, einvoice, einvoice_sync, kerekites, jovairas, pu_rendezendo, user_id, "
+      "creation_time, specialtext, inv_type, storno) VALUES (%48, %1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, "
+      "%12, %13, %14, %15, %16, %17, %18, %19, %20, %21, %22, %23, %24, %25, %26, %27, %28, %29, %30, %31, %32, %33, "
+      "%34, %35, %36, %37, %38, %39, %40, %41, %42, %43, %44, %45, %46, %47, NOW(), '', 0, 0)",
       {inv.FSerial, inv.FYear, SqlText(numberText), SqlText(inv.GetFullNumber(true, prefixOf)),
        SqlDate(inv.FIssueDate), SqlDate(inv.FDueDate), SqlDate(inv.FFulfilmentDate), SqlDate(OrZeroDate(inv.FPeriodStart)),
        SqlDate(OrZeroDate(inv.FPeriodEnd)), SqlText(inv.FClientName), SqlText(inv.FClientAddress1),
@@ -758,8 +871,10 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
        inv.FHideBalance, inv.FHidePeriod, inv.FHideLocationInfo, inv.FCoverSheetFlag, SqlText(inv.FComment),
        SqlText(inv.FAdditionalComment), SqlText(inv.FExtraComment), inv.FCorrection ? 1 : 0, inv.FStornoCode,
        SqlDate(inv.FStornoDate.isValid() ? inv.FStornoDate : DateZero()), inv.FEInvoice, inv.FEInvoiceSync,
-       SqlAmount(inv.FRounding), credit, toSettle, settings.UserId()});
-  inv.FInvoiceId = conn.InsertGetId(header, TSql());
+       SqlAmount(inv.FRounding), credit, toSettle, settings.UserId(),
+       drawnId > 0 ? TSqlValue(drawnId) : SqlNull()});
+  // A drawn id needs no answer: the header goes with the next statement.
+  inv.FInvoiceId = drawnId > 0 ? (conn.ExecuteLater(header) ? drawnId : -1) : conn.InsertGetId(header, TSql());
   if (inv.FInvoiceId <= 0) return false;
   WriteOperatorLog(conn, settings,
                    QStringLiteral("Számla kiállításra került (") + QString::number(inv.FYear) + QStringLiteral(" / ") +
@@ -837,6 +952,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
 
   // 14. The credit of a negative invoice lives on in an overpayment.
   if (credit > 0) {
+    if (FBatch) FBatch->credit.remove(inv.FPayerId);
     int paymentId = 0;
     if (!pay(credit, false, QStringLiteral("Jóváírás negatív összegű számlához"), QDate(), QString(), 0, 0,
              paymentId) ||
@@ -874,7 +990,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   if (sum - toSettle > 0 && inv.FPayMode != kPayModeCash)
     for (const TTulfizBefizObj& use : uses) {
       int paymentId = 0;
-      if (!pay(use.FAmount, false, QStringLiteral("Túlfizetésből levonás"), QDate::currentDate(),
+      if (!pay(use.FAmount, false, QString::fromUtf8(kOverpaymentDeduction.text), QDate::currentDate(),
                use.FDocumentNumber, use.FOverpaymentId, use.FPayMode, paymentId))
         return false;
     }
@@ -890,7 +1006,11 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
     return false;
 
   // 21 (22 is in the header).
-  if (inv.FCorrected > 0 && !BookCorrectionPayment(inv.FCorrected, inv.FInvoiceId)) return false;
+  if (inv.FCorrected > 0) {
+    // It may move any payer's money: the batch reads overpayments again.
+    if (FBatch) FBatch->credit.clear();
+    if (!BookCorrectionPayment(inv.FCorrected, inv.FInvoiceId)) return false;
+  }
 
   // The issued invoice leaves the cache with this commit, or not at all.
   if (FBatch) {

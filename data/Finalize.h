@@ -100,12 +100,34 @@ class TFinalize : public virtual TFinalisation,
   // at once (TFinalizeBatch): their cached rows locked, their serials drawn,
   // their removal from the cache, which the batch does at its end for the
   // invoices listed in issued. Without one each issue does all three itself.
+  // An unused overpayment of a payer as the batch read it under its lock, with
+  // what the batch's invoices have used of it since.
+  struct TBatchCredit {
+    int id = 0, unused = 0, used = 0;
+    QDate date;
+    QString document;
+    int payMode = 0;
+    bool anyCompany = false;  // no source invoice: it pays any company's invoice
+    int companyId = 0;        // the source invoice's issuing company
+  };
   struct TIssueBatch {
     QSet<int> locked;
     QHash<int, QList<int>> serials;  // company -> serials still to hand out, in order
     QList<int> issued;
+    TBatchDraws draws;
+    QHash<int, QStringList> issuers;  // company -> its provider texts, as LoadIssuerCompany sets them
+    // Payers whose unused overpayments the batch locked and read at its start,
+    // until an invoice of the batch books one for them otherwise.
+    QHash<int, std::vector<TBatchCredit>> credit;
   };
-  void SetIssueBatch(TIssueBatch* batch) { FBatch = batch; }
+  void SetIssueBatch(TIssueBatch* batch) {
+    FBatch = batch;
+    SetBatchDraws(batch ? &batch->draws : nullptr);
+  }
+  // At a batch's start, its invoices in order (locked): the ids its headers
+  // and payments are expected to take drawn ahead, and its payers' unused
+  // overpayments locked and read in one statement. false when a statement failed.
+  bool PrepareIssueBatch(const QList<int>& locked, TIssueBatch& batch);
   // After a rolled-back batch: what the run read once for many invoices is
   // read again, as it may have been read inside the batch.
   void ForgetRunReads();
@@ -139,6 +161,7 @@ class TFinalize : public virtual TFinalisation,
   struct TRunFacts {
     int depth = 0;
     bool switchedWriteBehind = false;  // the run turned it on and turns it off
+    bool switchedJoin = false;         // the same for joining held inserts
     bool loaded = false;
     QHash<int, int> overdue;
     QSet<int> withCredit;

@@ -97,7 +97,7 @@ TFinalizeBatch::TBatchEnd TFinalizeBatch::IssueBatch(const QList<int>& cacheIds,
   {
     TFinalize::TIssueUnit unit(FIssuer);
     TFinalize::TIssueBatch batch;
-    ok = unit.Ok() && LockAndDraw(cacheIds, batch, locked);
+    ok = unit.Ok() && LockAndDraw(cacheIds, batch, locked) && FIssuer.PrepareIssueBatch(locked, batch);
     if (ok && !locked.isEmpty()) {
       FIssuer.SetIssueBatch(&batch);
       for (int id : locked) {

@@ -9,6 +9,7 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/BillingSource.h"
+#include "data/MoneyRules.h"
 
 namespace ledvik {
 
@@ -355,8 +356,9 @@ bool Folyoszamlak::LoadStatement(TMySQLConnection& conn, int clientId,
     }
   }
 
-  // 4. Payment lines, each under its invoice (serial and year of its
-  // invoice date); an overpayment paid out follows its payment.
+  // 4. Payment lines, each under its own invoice (its link, else its serial
+  // and year: another company's invoice, even another payer's, may carry the
+  // same number); an overpayment paid out follows its payment.
   std::multimap<int, TFolyoSzamlaKivonat_Befiz> paidOut;  // by producing payment
   if (auto set = conn.Select(Sql("SELECT t.befiz_id, j.value, j.last_date, j.kind, j.bizonylatszam "
                                  "FROM tulfiz_jovairas j JOIN inv_main_tulfizetes t ON t.id = j.tulfiz_id "
@@ -377,14 +379,12 @@ bool Folyoszamlak::LoadStatement(TMySQLConnection& conn, int clientId,
           Sql("SELECT b.id, b.inv_id, YEAR(b.datum), b.payed_in, b.payed_date, b.comment, "
               "b.paymode, IFNULL((SELECT SUM(t.tulfiz_value) FROM inv_main_tulfizetes t "
               "WHERE t.befiz_id = b.id), 0) AS tulfiz, "
-              "IFNULL((SELECT t2.befiz_id FROM inv_main_tulfizetes t2 WHERE t2.id = b.tulfiz_id), 0) "
-              "FROM inv_main_befizetes b WHERE EXISTS (SELECT 1 FROM inv_main_header h "
-              "WHERE h.inv_nr = b.inv_id AND YEAR(h.keltdatum) = YEAR(b.datum) AND h.inv_type = 0 "
-              "AND h.befiz_azon = %1) ORDER BY b.payed_date, b.payed_in, tulfiz, b.id",
-              {clientId}))) {
+              "IFNULL((SELECT t2.befiz_id FROM inv_main_tulfizetes t2 WHERE t2.id = b.tulfiz_id), 0), h.inv_id "
+              "FROM inv_main_befizetes b %2WHERE h.inv_type = 0 AND h.befiz_azon = %1 "
+              "ORDER BY b.payed_date, b.payed_in, tulfiz, b.id",
+              {clientId, PaymentInvoiceJoin()}))) {
     for (const auto& r : set->Rows()) {
-      TFolyoszamlaKivonat_Szamla* invoice =
-          st.FindInvoiceLine(IntAt(r.get(), 1), IntAt(r.get(), 2));
+      TFolyoszamlaKivonat_Szamla* invoice = st.FindInvoiceLineOf(IntAt(r.get(), 9));
       if (!invoice) continue;
       TFolyoSzamlaKivonat_Befiz line;
       line.FPaymentId = IntAt(r.get(), 0);
@@ -393,7 +393,7 @@ bool Folyoszamlak::LoadStatement(TMySQLConnection& conn, int clientId,
       line.FComment = TextAt(r.get(), 5);
       line.FPayMode = IntAt(r.get(), 6);
       line.FOverpayment = IntAt(r.get(), 7);
-      const bool deduction = line.FComment.contains(u"Túlfizetésből levonás");
+      const bool deduction = line.FComment.contains(QString::fromUtf8(kOverpaymentDeduction.text));
       if (deduction) {
         line.FOverpayment = -line.FAmount;
         line.FPaymentId = IntAt(r.get(), 8);
@@ -411,13 +411,13 @@ bool Folyoszamlak::LoadStatement(TMySQLConnection& conn, int clientId,
     }
   }
 
-  // 5. Overpayments paid onto a stornoed invoice.
+  // 5. Overpayments paid onto a stornoed invoice (of the payer's invoices of
+  // that number, the stornoed one).
   if (auto set = conn.Select(Sql("SELECT inv_nr, YEAR(keltdatum), datum, tulfiz_value, id "
                                  "FROM inv_main_tulfizetes WHERE client_id = %1 AND befiz_id = -2 ORDER BY datum, id",
                                  {clientId}))) {
     for (const auto& r : set->Rows()) {
-      TFolyoszamlaKivonat_Szamla* invoice =
-          st.FindInvoiceLine(IntAt(r.get(), 0), IntAt(r.get(), 1));
+      TFolyoszamlaKivonat_Szamla* invoice = st.FindInvoiceLine(IntAt(r.get(), 0), IntAt(r.get(), 1), true);
       if (!invoice) continue;
       TFolyoSzamlaKivonat_Befiz line;
       line.FDate = DateAt(r.get(), 2);
@@ -509,9 +509,19 @@ int TFolyoszamlaKivonat::GetOpenAmount(int invoice) const {
   return std::max(open, 0);
 }
 
-TFolyoszamlaKivonat_Szamla* TFolyoszamlaKivonat::FindInvoiceLine(int serial, int year) {
+TFolyoszamlaKivonat_Szamla* TFolyoszamlaKivonat::FindInvoiceLine(int serial, int year, bool stornoedFirst) {
+  TFolyoszamlaKivonat_Szamla* first = nullptr;
+  for (auto& line : FInvoices) {
+    if (line.FSerial != serial || line.FIssueDate.year() != year) continue;
+    if (!stornoedFirst || line.FStornoed) return &line;
+    if (!first) first = &line;
+  }
+  return first;
+}
+
+TFolyoszamlaKivonat_Szamla* TFolyoszamlaKivonat::FindInvoiceLineOf(int invoiceId) {
   for (auto& line : FInvoices)
-    if (line.FSerial == serial && line.FIssueDate.year() == year) return &line;
+    if (line.FInvoiceId == invoiceId) return &line;
   return nullptr;
 }
 

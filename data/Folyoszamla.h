@@ -140,7 +140,10 @@ class TFolyoszamlaKivonat {
   int GetInvoiceAmount(int invoice) const;
   int GetPaymentAmount(int invoice, int payment) const;
   int GetOpenAmount(int invoice) const;
-  TFolyoszamlaKivonat_Szamla* FindInvoiceLine(int serial, int year);
+  // The first line of that serial and year; with stornoedFirst a stornoed one
+  // before the others (one payer can hold two companies' invoices of a number).
+  TFolyoszamlaKivonat_Szamla* FindInvoiceLine(int serial, int year, bool stornoedFirst = false);
+  TFolyoszamlaKivonat_Szamla* FindInvoiceLineOf(int invoiceId);
   TFolyoszamlaKivonat_Szamla* FindInvoiceLineByDate(int serial, const QDate& date);
   QString GetLineText(int invoice, int payment, const FolyoszamlaSettings& settings) const;
   QDate GetFirstDate() const;

@@ -16,8 +16,8 @@ TReceivables& TMySQLHandler::Receivables() const { return FUnits->receivables; }
 bool TMySQLHandler::SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode) {
   return AccountRepairs().SaveInvoiceRawFields(invoiceId, paidIn, toSettle, printCount, payMode);
 }
-bool TMySQLHandler::FindCorrectedInvoiceId(int serial, int year, int& invoiceId) {
-  return AccountRepairs().FindCorrectedInvoiceId(serial, year, invoiceId);
+bool TMySQLHandler::FindCorrectedInvoiceId(int serial, int year, int companyId, int& invoiceId) {
+  return AccountRepairs().FindCorrectedInvoiceId(serial, year, companyId, invoiceId);
 }
 bool TMySQLHandler::LoadCrossCheckPaymentSums(int payerId, QHash<int, int>& sums) {
   return AccountRepairs().LoadCrossCheckPaymentSums(payerId, sums);
@@ -53,7 +53,7 @@ bool TMySQLHandler::LoadMailDomains(QStringList& list) { return NetworkData().Lo
 bool TMySQLHandler::LoadMailboxes(TRowList* list, int locationId) {
   return NetworkData().LoadMailboxes(list, locationId);
 }
-bool TMySQLHandler::IsMailAddressTaken(const QString& address, int ownId) {
+std::optional<bool> TMySQLHandler::IsMailAddressTaken(const QString& address, int ownId) {
   return NetworkData().IsMailAddressTaken(address, ownId);
 }
 bool TMySQLHandler::AddMailbox(int locationId, TEmailObj& mailbox) {
@@ -154,6 +154,12 @@ QDate TMySQLHandler::GetOldestUnpaidInvoiceDate() { return Receivables().GetOlde
 QDate TMySQLHandler::GetNewestUnpaidInvoiceDate() { return Receivables().GetNewestUnpaidInvoiceDate(); }
 int TMySQLHandler::GetInvoiceOpenAmount(int serial, int year) {
   return Receivables().GetInvoiceOpenAmount(serial, year);
+}
+bool TMySQLHandler::GetInvoiceOpenAmountOf(int invoiceId, int& open) {
+  return Receivables().GetInvoiceOpenAmountOf(invoiceId, open);
+}
+bool TMySQLHandler::LoadBarcodeInvoiceList(TRowList* list, const QList<int>& invoiceIds) {
+  return Receivables().LoadBarcodeInvoiceList(list, invoiceIds);
 }
 int TMySQLHandler::FindPayerByInvoice(int year, int serial, int invoiceType) {
   return Receivables().FindPayerByInvoice(year, serial, invoiceType);

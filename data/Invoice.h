@@ -89,6 +89,10 @@ int CompareContractAndPackage(const QString& contractA, int packageA, const QStr
 // "year/serial" with the serial padded to six digits: the number text of a
 // normal invoice, as statements, exports and reminders show it.
 QString YearSerialText(int year, int serial);
+// The year and serial of such a text ("2024/000123", blanks around either
+// part allowed): true when both parts are numbers. A part that is no number
+// reads as 0, and a text without "/" as 0 and 0.
+bool ParseYearSerial(const QString& text, int& year, int& serial);
 
 class TInvoice {
  public:

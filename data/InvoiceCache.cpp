@@ -84,8 +84,8 @@ TSql CachedInvoiceHeaderSQL(const TSql& where, int defaultPayMode) {
              " LEFT JOIN inv_main_header imh ON imh.inv_id = ic.korrekciozott_inv_id AND ic.korrekciozott_inv_id > 0"
              " LEFT JOIN inv_companies icomp ON icomp.id = ic.company_id AND ic.company_id > 0"
              " WHERE %4 ORDER BY ic.id",
-             {TSql(before.join(QStringLiteral(", "))), ContractPayModeSQL(defaultPayMode),
-              TSql(after.join(QStringLiteral(", "))), where});
+             {TSql::Trusted(before.join(QStringLiteral(", "))), ContractPayModeSQL(defaultPayMode),
+              TSql::Trusted(after.join(QStringLiteral(", "))), where});
 }
 
 TSql CachedInvoiceItemsSQL(const TSql& where) {
@@ -884,7 +884,8 @@ bool TInvoiceCache::StoreGeneratedInvoices(std::vector<TGeneratedInvoice>& batch
       columns << QLatin1String(v.column);
       row += Sql(", %1", {v.value});
     }
-    head = TSql(QStringLiteral("INSERT INTO inv_cache (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES "));
+    head = TSql::Trusted(QStringLiteral("INSERT INTO inv_cache (") + columns.join(QStringLiteral(", ")) +
+                         QStringLiteral(") VALUES "));
     headers.push_back(row + TSql(")"));
     stored.push_back(k);
   }

@@ -7,6 +7,7 @@
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/MoneyRules.h"
 
 namespace ledvik {
 
@@ -254,11 +255,11 @@ bool TIssuedInvoices::IncrementInvoicePrintCount(TInvoice& invoice) {
   return true;
 }
 
-bool TIssuedInvoices::IsInvoiceCorrected(int serial, int year) {
+bool TIssuedInvoices::IsInvoiceCorrected(int invoiceId) {
   int n = 0;
-  return QueryInt(n, Sql("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0 AND inv_nr = %1 "
-                         "AND YEAR(keltdatum) = %2 AND korrekciozott = 1",
-                         {serial, year})) &&
+  return QueryInt(n, Sql("SELECT COUNT(*) FROM inv_main_header WHERE inv_id = %1 AND inv_type = 0 "
+                         "AND korrekciozott = 1",
+                         {invoiceId})) &&
          n == 1;
 }
 
@@ -268,8 +269,7 @@ bool TIssuedInvoices::SetCoverSheetPrinted(const TInvoice& invoice) {
 
 TIssuedInvoices::TInvoiceFind TIssuedInvoices::FindInvoiceId(int serial, int year, int companyId, int& id) {
   id = -1;
-  TSql sql = Sql("SELECT inv_id FROM inv_main_header WHERE inv_type = 0 AND inv_nr = %1 AND YEAR(keltdatum) = %2",
-                 {serial, year});
+  TSql sql = Sql("SELECT inv_id FROM inv_main_header WHERE %1", {InvoiceOfNumber(nullptr, serial, year)});
   if (companyId >= 0) sql += Sql(" AND company_id = %1", {companyId});
   const auto set = Connection().Select(sql + TSql(" ORDER BY inv_id LIMIT 2"));
   if (!set) return TInvoiceFind::Unread;
@@ -286,26 +286,34 @@ TIssuedInvoices::TInvoiceFind TIssuedInvoices::FindInvoiceId(int serial, int yea
 bool TIssuedInvoices::GetReceiptContractNumber(int documentId, QString& text) {
   text = QStringLiteral("-");
   const auto doc = Connection().Select(
-      Sql("SELECT inv_type, nyugta_szla_kod, location_id FROM inv_main_header WHERE inv_id = %1", {documentId}));
+      Sql("SELECT d.inv_type, d.nyugta_szla_kod, d.location_id, d.befiz_azon, IFNULL((SELECT b.inv_id_primary_key "
+          "FROM inv_main_befizetes b WHERE b.id = d.befiz_id AND d.befiz_id > 0), 0) "
+          "FROM inv_main_header d WHERE d.inv_id = %1",
+          {documentId}));
   const TMySQLRow* d = FirstRow(doc);
   if (!d) return false;
   if (IntAt(d, 0) != kInvoicePayIn && IntAt(d, 2) > 0) return true;
-  const QString code = TextAt(d, 1);
-  const int year = StrToIntDef(code.left(4), 0);
-  const int serial = StrToIntDef(code.mid(5), 0);
+  // The receipt's payment names its invoice; an older receipt only the
+  // number, which another company's invoice may also carry: the payer's.
+  TSql invoice = Sql("h.inv_id = %1", {IntAt(d, 4)});
+  if (IntAt(d, 4) <= 0) {
+    int year = 0, serial = 0;
+    ParseYearSerial(TextAt(d, 1), year, serial);
+    invoice = Sql("%1 AND h.befiz_azon = %2", {InvoiceOfNumber("h", serial, year), IntAt(d, 3)});
+  }
   const auto found = Connection().Select(Sql("SELECT IFNULL(lo.ctr_nr, '') FROM inv_main_header h "
                                             "LEFT JOIN locations lo ON lo.location_id = h.location_id "
-                                            "WHERE h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 LIMIT 1",
-                                            {serial, year}));
+                                            "WHERE %1 ORDER BY h.inv_id LIMIT 1",
+                                            {invoice}));
   if (const TMySQLRow* r = FirstRow(found)) text = TextAt(r, 0);
   return true;
 }
 
-int TIssuedInvoices::GetDaysSinceServiceDate(int serial, int year) {
+std::optional<int> TIssuedInvoices::GetDaysSinceServiceDate(int invoiceId) {
   const auto set = Connection().Select(Sql("SELECT DATEDIFF(CURDATE(), szolgdatum) FROM inv_main_header "
-                                          "WHERE inv_type = 0 AND inv_nr = %1 AND YEAR(keltdatum) = %2 "
-                                          "ORDER BY inv_id LIMIT 1",
-                                          {serial, year}));
+                                          "WHERE inv_id = %1 AND inv_type = 0",
+                                          {invoiceId}));
+  if (!set) return std::nullopt;
   const TMySQLRow* r = FirstRow(set);
   if (!r) return 0;
   const int days = IntAt(r, 0);

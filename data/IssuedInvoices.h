@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // Reading issued invoices (inv_main_header with its inv_main_extra row and its
 // inv_header_items lines) into TInvoice objects: the statements, read by
 // index, for one invoice or for a list of ids. The handler's loaders and the
@@ -40,7 +41,9 @@ class TIssuedInvoices : public virtual TMySQLHandlerCore {
   bool LoadClientInvoices(std::vector<std::unique_ptr<TInvoice>>& list, int payerId, int kind);
   bool IncrementInvoicePrintCount(TInvoice& invoice);
   bool CheckPrintCount(const TInvoice& invoice, int expected);
-  bool IsInvoiceCorrected(int serial, int year);
+  // Whether the normal invoice of this id was corrected: false also when it
+  // cannot be read (no caller books by it).
+  bool IsInvoiceCorrected(int invoiceId);
   bool SetCoverSheetPrinted(const TInvoice& invoice);
   // The normal invoice of serial and year issued by companyId (0: the own
   // company; -1: any company, and then two companies' invoices of the same
@@ -48,7 +51,10 @@ class TIssuedInvoices : public virtual TMySQLHandlerCore {
   enum class TInvoiceFind { Found, None, Ambiguous, Unread };
   TInvoiceFind FindInvoiceId(int serial, int year, int companyId, int& id);
   bool GetReceiptContractNumber(int documentId, QString& text);
-  int GetDaysSinceServiceDate(int serial, int year);
+  // Whole days from the performance date of the normal invoice of this id to
+  // today, plus one (negative when it lies ahead); 0 when there is no such
+  // invoice, nullopt when it cannot be read.
+  std::optional<int> GetDaysSinceServiceDate(int invoiceId);
 };
 
 }  // namespace ledvik

@@ -11,6 +11,7 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/MoneyRules.h"
 #include "data/ErrorReport.h"
 #include "data/Folyoszamla.h"
 #include "data/Invoice.h"
@@ -33,12 +34,9 @@ QString Forints(qint64 amount) { return QString::number(amount) + QStringLiteral
 // pieces between "," as addresses of their own. distinct: a value equal to an
 // earlier row's as the server's UNION compares them (case and trailing
 // blanks aside) is left out, as a UNION would leave it out.
-bool CollectAddresses(TMySQLHandlerCore& h, const TSql& sql, bool split, QStringList& list, bool distinct = false) {
-  TRowList rows;
-  if (!h.QueryList(&rows, sql)) return false;
+void CollectValues(const QStringList& values, bool split, QStringList& list, bool distinct) {
   QSet<QString> seen;
-  for (const auto& row : rows) {
-    const QString value = TextAt(row.get(), 0);
+  for (const QString& value : values) {
     if (distinct) {
       QString key = value;
       while (key.endsWith(u' ')) key.chop(1);
@@ -49,6 +47,14 @@ bool CollectAddresses(TMySQLHandlerCore& h, const TSql& sql, bool split, QString
     for (const QString& piece : split ? value.split(u',') : QStringList{value})
       if (!Trim(piece).isEmpty()) list << Trim(piece);
   }
+}
+
+bool CollectAddresses(TMySQLHandlerCore& h, const TSql& sql, bool split, QStringList& list, bool distinct = false) {
+  TRowList rows;
+  if (!h.QueryList(&rows, sql)) return false;
+  QStringList values;
+  for (const auto& row : rows) values << TextAt(row.get(), 0);
+  CollectValues(values, split, list, distinct);
   return true;
 }
 
@@ -169,9 +175,8 @@ bool TMailQueue::LoadInvoiceEmails(int payerId, int serial, int year, QStringLis
   // The payer too: the serial alone may also number another company's invoice.
   return CollectAddresses(*this,
                           Sql("SELECT e.email_address FROM email e WHERE e.location_id IN (SELECT h.location_id "
-                              "FROM inv_main_header h WHERE h.inv_type = 0 AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 "
-                              "AND h.befiz_azon = %3 AND h.location_id > 0) UNION %4",
-                              {serial, year, payerId, ComEmailOf(payerId)}),
+                              "FROM inv_main_header h WHERE %1 AND h.befiz_azon = %2 AND h.location_id > 0) UNION %3",
+                              {InvoiceOfNumber("h", serial, year), payerId, ComEmailOf(payerId)}),
                           true, list);
 }
 
@@ -185,6 +190,38 @@ bool TMailQueue::LoadInvoiceEmailsOf(int payerId, int locationId, QStringList& l
                           Sql("SELECT email_address FROM email WHERE location_id = %1 UNION ALL %2",
                               {locationId, ComEmailOf(payerId)}),
                           true, list, true);
+}
+
+bool TMailQueue::LoadInvoiceEmailsOfMany(const QList<QPair<int, int>>& payerLocations,
+                                         QHash<QPair<int, int>, QStringList>& lists) {
+  lists.clear();
+  if (payerLocations.isEmpty()) return true;
+  const bool onlyCom = Settings().GetSetting(QStringLiteral("EmailOnlyComEmail")).AsBoolean();
+  QList<int> payers, locations;
+  for (const auto& [payer, location] : payerLocations) {
+    payers << payer;
+    if (location > 0 && !onlyCom) locations << location;
+  }
+  // Each contract's rows in the order its own read gives them, then the payer's.
+  const TSql com = Sql("SELECT 1, id, com_email FROM clients WHERE id IN (%1)", {SqlIntList(payers)});
+  TRowList rows;
+  if (!QueryList(&rows, locations.isEmpty()
+                            ? com
+                            : Sql("SELECT 0, location_id, email_address FROM email WHERE location_id IN (%1) "
+                                  "UNION ALL %2",
+                                  {SqlIntList(locations), com})))
+    return false;
+  QHash<int, QStringList> ofLocation, ofPayer;
+  for (const auto& row : rows)
+    (IntAt(row.get(), 0) == 0 ? ofLocation : ofPayer)[IntAt(row.get(), 1)] << TextAt(row.get(), 2);
+  for (const auto& pair : payerLocations) {
+    const bool own = pair.second <= 0 || onlyCom;
+    QStringList& list = lists[pair];
+    list.clear();
+    CollectValues((own ? QStringList() : ofLocation.value(pair.second)) + ofPayer.value(pair.first), true, list,
+                  !own);
+  }
+  return true;
 }
 
 bool TMailQueue::LoadLocationEmails(int clientId, int locationId, QStringList& list) {
@@ -223,10 +260,9 @@ bool TMailQueue::GetPortalLogin(int year, int serial, int payerId, QString& logi
   TRowList rows;
   // The payer too: the serial alone may also number another company's invoice.
   if (!QueryList(&rows, Sql("SELECT l.username, l.password FROM inv_main_header h "
-                            "JOIN locations l ON l.location_id = h.location_id WHERE h.inv_type = 0 "
-                            "AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 AND h.befiz_azon = %3 AND h.storno = 0 "
-                            "AND h.stornozott = 0 AND h.korrekcios = 0 ORDER BY h.inv_id LIMIT 1",
-                            {serial, year, payerId})))
+                            "JOIN locations l ON l.location_id = h.location_id WHERE %1 AND h.befiz_azon = %2 "
+                            "AND h.storno = 0 AND h.stornozott = 0 AND h.korrekcios = 0 ORDER BY h.inv_id LIMIT 1",
+                            {InvoiceOfNumber("h", serial, year), payerId})))
     return false;
   if (!rows.empty()) {
     login = TextAt(rows.front().get(), 0);

@@ -7,6 +7,7 @@
 // answers false. The portal login and password of a contract only ever enter
 // the token's digest; they reach no log, no audit row and no operator log.
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -38,6 +39,10 @@ class TMailQueue : public virtual TMySQLHandlerCore {
   // The same list for an invoice whose contract (locationId, 0 for none) is
   // known: the addresses of that contract and the payer's own.
   bool LoadInvoiceEmailsOf(int payerId, int locationId, QStringList& list);
+  // LoadInvoiceEmailsOf for many (payer, contract) pairs in one statement:
+  // lists receives each pair's list as the single read gives it.
+  bool LoadInvoiceEmailsOfMany(const QList<QPair<int, int>>& payerLocations,
+                               QHash<QPair<int, int>, QStringList>& lists);
   bool LoadLocationEmails(int clientId, int locationId, QStringList& list);
   bool LoadClientEmails(int clientId, QStringList& list);
   // Active users whose group rights hold the invoicing letter "x" or "X".

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/MySQLHandlerCore.h"
@@ -88,7 +89,7 @@ class TMySQLHandler : public virtual TAdminData,
 
   // TAccountRepairs
   bool SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode);
-  bool FindCorrectedInvoiceId(int serial, int year, int& invoiceId);
+  bool FindCorrectedInvoiceId(int serial, int year, int companyId, int& invoiceId);
   bool LoadCrossCheckPaymentSums(int payerId, QHash<int, int>& sums);
   // TChequeCodes
   bool MakeInvoiceQrCode(TInvoice& invoice);
@@ -108,7 +109,7 @@ class TMySQLHandler : public virtual TAdminData,
   bool LoadUsers(TRowList* list, bool all, bool invoicingOnly);
   bool LoadMailDomains(QStringList& list);
   bool LoadMailboxes(TRowList* list, int locationId);
-  bool IsMailAddressTaken(const QString& address, int ownId);
+  std::optional<bool> IsMailAddressTaken(const QString& address, int ownId);
   bool AddMailbox(int locationId, TEmailObj& mailbox);
   bool UpdateMailbox(int locationId, TEmailObj& mailbox);
   bool SetMailAlias(const QString& address, const QString& forward);
@@ -154,6 +155,8 @@ class TMySQLHandler : public virtual TAdminData,
   QDate GetOldestUnpaidInvoiceDate();
   QDate GetNewestUnpaidInvoiceDate();
   int GetInvoiceOpenAmount(int serial, int year);
+  bool GetInvoiceOpenAmountOf(int invoiceId, int& open);
+  bool LoadBarcodeInvoiceList(TRowList* list, const QList<int>& invoiceIds);
   int FindPayerByInvoice(int year, int serial, int invoiceType);
   bool SetInvoiceComment(int invoiceId, const QString& comment);
   bool LoadCashPaymentsByUser(TRowList* list, const QDate& from, const QDate& to);

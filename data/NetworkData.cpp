@@ -109,11 +109,14 @@ bool TNetworkData::LoadMailboxes(TRowList* list, int locationId) {
                              {locationId}));
 }
 
-bool TNetworkData::IsMailAddressTaken(const QString& address, int ownId) {
+std::optional<bool> TNetworkData::IsMailAddressTaken(const QString& address, int ownId) {
   int count = 0;
-  return Connection().SelectInt(count, Sql("SELECT COUNT(*) FROM email WHERE email_address = %1 AND email_id > 0 AND email_id <> %2",
-                             {SqlText(address), ownId})) &&
-         count > 0;
+  if (!Connection().SelectInt(count, Sql("SELECT COUNT(*) FROM email WHERE email_address = %1 AND email_id > 0 "
+                                         "AND email_id <> %2",
+                                         {SqlText(address), ownId})) ||
+      count < 0)
+    return std::nullopt;
+  return count > 0;
 }
 
 bool TNetworkData::GetMailboxDir(const TEmailObj& mailbox, QString& dir) {
@@ -141,8 +144,17 @@ bool TNetworkData::UpdateMailbox(int locationId, TEmailObj& mailbox) {
   QString dir;
   if (!GetMailboxDir(mailbox, dir)) return false;
   TTransaction transaction(Connection());
-  return transaction.Ok() &&
-         Connection().Execute(Sql("UPDATE email SET email_address = %1, email_pass = %2, comment = %3, dir = %4, active = %5 "
+  if (!transaction.Ok()) return false;
+  // A renamed account takes its forwarding with it: its old address forwards no more.
+  const auto stored = Connection().Select(
+      Sql("SELECT email_address FROM email WHERE email_id = %1 AND location_id = %2 FOR UPDATE",
+          {mailbox.FId, locationId}));
+  if (!stored) return false;
+  const TMySQLRow* old = FirstRow(stored);
+  if (old && TextAt(old, 0) != mailbox.FAddress &&
+      !Connection().Execute(Sql("DELETE FROM aliases WHERE alias = %1", {SqlText(TextAt(old, 0))})))
+    return false;
+  return Connection().Execute(Sql("UPDATE email SET email_address = %1, email_pass = %2, comment = %3, dir = %4, active = %5 "
                      "WHERE email_id = %6 AND location_id = %7",
                      {SqlText(mailbox.FAddress), SqlSecret(mailbox.FPassword), SqlText(mailbox.FComment), SqlText(dir),
                       mailbox.FActive ? 1 : 0, mailbox.FId, locationId})) &&

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "data/DataContext.h"
 
@@ -48,7 +49,8 @@ class TNetworkData : public TDataUnit {
   // Mailboxes of a contract and their forwarding; the password stays out of the logs.
   bool LoadMailDomains(QStringList& list);
   bool LoadMailboxes(TRowList* list, int locationId);
-  bool IsMailAddressTaken(const QString& address, int ownId);
+  // Another account (not ownId) has exactly this address; nullopt when that could not be read.
+  std::optional<bool> IsMailAddressTaken(const QString& address, int ownId);
   bool AddMailbox(int locationId, TEmailObj& mailbox);
   bool UpdateMailbox(int locationId, TEmailObj& mailbox);
   bool SetMailAlias(const QString& address, const QString& forward);

@@ -9,6 +9,7 @@
 #include "core/WaitWindows.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/MoneyRules.h"
 #include "data/Invoice.h"
 
 namespace ledvik {
@@ -83,11 +84,8 @@ bool TOverpayments::CreditPaymentToInvoices(int paymentId, int amount) {
   if (amount <= 0) return true;
   TRowList rows;
   if (!QueryList(&rows, Sql("SELECT b.inv_id, YEAR(b.datum), b.payed_in, h.befiz_azon, b.paymode, h.inv_id "
-                            "FROM inv_main_befizetes b JOIN inv_main_header h ON h.inv_type = 0 AND "
-                            "IF(b.inv_id_primary_key > 0, h.inv_id = b.inv_id_primary_key, "
-                            "h.inv_nr = b.inv_id AND YEAR(h.keltdatum) = YEAR(b.datum)) "
-                            "WHERE b.id = %1 ORDER BY h.inv_id LIMIT 1",
-                            {paymentId})))
+                            "FROM inv_main_befizetes b %2AND h.inv_type = 0 WHERE b.id = %1",
+                            {paymentId, PaymentInvoiceJoin()})))
     return false;
   if (rows.empty()) return Refuse(QStringLiteral("no payment ") + QString::number(paymentId));
   const TMySQLRow* row = rows.front().get();
@@ -129,9 +127,7 @@ bool TOverpayments::PayOutOverpaymentCash(int overpaymentId, int& receiptId, int
   const int sourceId = IntAt(source.front().get(), 0);
   std::unique_ptr<TInvoicePayIn> found;
   if (sourceId > 0) {
-    std::vector<std::unique_ptr<TInvoicePayIn>> rows;
-    if (!Connection().SelectObjectsOf(&rows, InvoicePayInSQL(sourceId))) return false;
-    if (!rows.empty()) found = std::move(rows.front());
+    if (!LoadInvoicePayInOf(sourceId, found)) return false;
   } else if (!LoadInvoicePayIn(IntAt(source.front().get(), 1), IntAt(source.front().get(), 2), found)) {
     return false;
   }

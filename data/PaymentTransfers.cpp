@@ -7,18 +7,12 @@
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/MoneyRules.h"
 #include "data/Invoice.h"
 
 namespace ledvik {
 
 namespace {
-
-// The invoice id a payment row belongs to: its own link, else the invoice
-// its number and year name.
-const char* const kPaymentInvoice =
-    "IF(b.inv_id_primary_key > 0, b.inv_id_primary_key, IFNULL((SELECT h.inv_id FROM inv_main_header h "
-    "WHERE h.inv_type = 0 AND h.inv_nr = b.inv_id AND YEAR(h.keltdatum) = YEAR(b.datum) ORDER BY h.inv_id LIMIT 1), "
-    "0))";
 
 // One payment made from the withdrawn payment's overpayment, as the
 // withdrawal walks them.
@@ -34,12 +28,12 @@ bool TPaymentTransfers::IsPaymentTransferable(int paymentId) {
   // Nor one whose overpayment was paid out (by voucher, transfer or from
   // the cash desk): moved again, that money would be paid twice.
   return QueryInt(n, Sql("SELECT COUNT(*) FROM inv_main_befizetes b WHERE b.id = %1 AND b.paymode NOT IN (8, 9) "
-                         "AND b.tulfiz_id = 0 AND b.comment NOT LIKE '%T_lfizet_sb_l levon_s%' "
+                         "AND b.tulfiz_id = 0 AND b.comment NOT LIKE %2 "
                          "AND NOT EXISTS (SELECT 1 FROM inv_main_tulfizetes t WHERE t.befiz_id = b.id AND "
                          "(EXISTS (SELECT 1 FROM tulfiz_jovairas j WHERE j.tulfiz_id = t.id AND j.status = 'done') "
                          "OR EXISTS (SELECT 1 FROM inv_main_befizetes k WHERE k.tulfiz_id = t.id AND k.kp = 1 "
                          "AND k.payed_in < 0)))",
-                         {paymentId})) &&
+                         {paymentId, SqlText(QString::fromUtf8(kOverpaymentDeduction.likeAnywhere))})) &&
          n == 1;
 }
 
@@ -66,7 +60,7 @@ int TPaymentTransfers::WithdrawPayment(int paymentId, int amount, const QString&
                      "LEFT JOIN inv_main_befizetes c ON c.tulfiz_id = t.id AND c.kp = 0 "
                      "LEFT JOIN inv_main_header ch ON ch.inv_id = c.inv_id_primary_key "
                      "WHERE b.id = %1 ORDER BY c.id",
-                     {paymentId, TSql(kPaymentInvoice)})) ||
+                     {paymentId, PaymentInvoiceId()})) ||
       rows.empty())
     return kTransferUnreadable;
   std::vector<TCreditRow> credits;
@@ -106,7 +100,7 @@ bool TPaymentTransfers::AddWithdrawalPayment(int paymentId, int amount) {
   TRowList rows;
   if (!QueryList(&rows, Sql("SELECT b.inv_id, b.datum, b.comment, b.unique_id, b.bizonylatszam, b.fkkod, b.szamlaszam, "
                             "b.client_id, b.location_id, %2 FROM inv_main_befizetes b WHERE b.id = %1",
-                            {paymentId, TSql(kPaymentInvoice)})) ||
+                            {paymentId, PaymentInvoiceId()})) ||
       rows.empty())
     return false;
   const TMySQLRow* p = rows.front().get();
@@ -129,7 +123,7 @@ bool TPaymentTransfers::AddWithdrawalPayment(int paymentId, int amount) {
 bool TPaymentTransfers::RecordTransferOut(int paymentId, int amount, const QString& comment) {
   TRowList rows;
   if (!QueryList(&rows, Sql("SELECT %2, b.client_id FROM inv_main_befizetes b WHERE b.id = %1",
-                            {paymentId, TSql(kPaymentInvoice)})))
+                            {paymentId, PaymentInvoiceId()})))
     return false;
   if (rows.empty()) return Refuse(QStringLiteral("no payment to transfer: ") + QString::number(paymentId));
   return Execute(Sql("INSERT INTO inv_main_trans (client_id, szla_id, befiz_id, trans_sum, trans_date, trans_id_out, "
@@ -138,11 +132,11 @@ bool TPaymentTransfers::RecordTransferOut(int paymentId, int amount, const QStri
                       SqlDateTime(QDateTime::currentDateTime()), Settings().UserId(), SqlText(comment)}));
 }
 
-bool TPaymentTransfers::BookWaitingTransfer(int transferId, int serial, int year, int& paymentId) {
+bool TPaymentTransfers::BookWaitingTransfer(int transferId, int invoiceId, int& paymentId) {
   paymentId = 0;
   std::unique_ptr<TInvoicePayIn> found;
-  if (!LoadInvoicePayIn(serial, year, found)) return false;
-  if (!found) return Refuse(QStringLiteral("no invoice ") + YearSerialText(year, serial));
+  if (!LoadInvoicePayInOf(invoiceId, found)) return false;
+  if (!found) return Refuse(QStringLiteral("no invoice ") + QString::number(invoiceId));
   const TInvoicePayIn& target = *found;
   int storno = 0;
   if (!QueryInt(storno, Sql("SELECT storno FROM inv_main_header WHERE inv_id = %1", {target.InvoiceId()})))

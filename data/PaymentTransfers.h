@@ -29,10 +29,10 @@ class TPaymentTransfers : public virtual TOverpayments {
   int WithdrawPayment(int paymentId, int amount, const QString& comment);
   bool AddWithdrawalPayment(int paymentId, int amount);
   bool RecordTransferOut(int paymentId, int amount, const QString& comment);
-  // Books the waiting transfer onto the normal invoice serial/year; paymentId
+  // Books the waiting transfer onto the normal invoice of this id; paymentId
   // gets the new payment's id. false (nothing written) for a transfer booked
   // already, a correction or storno invoice, or a source payment that is gone.
-  bool BookWaitingTransfer(int transferId, int serial, int year, int& paymentId);
+  bool BookWaitingTransfer(int transferId, int invoiceId, int& paymentId);
   // true when the payment row is there; false when it is gone or unread.
   bool PaymentExists(int paymentId);
   // The payment a transfer was used for (0 while it waits); false when unread.

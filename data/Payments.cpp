@@ -16,6 +16,7 @@
 #include "core/WaitWindows.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/MoneyRules.h"
 #include "data/BillingSource.h"
 #include "data/ErrorReport.h"
 #include "data/Folyoszamla.h"
@@ -25,7 +26,7 @@ namespace ledvik {
 
 namespace {
 
-const QString kFromOverpayment = QStringLiteral("Túlfizetésből levonás");
+const QString kFromOverpayment = QString::fromUtf8(kOverpaymentDeduction.text);
 const QString kNotKept = QStringLiteral("A befizetés nem került rögzítésre, semmi nem változott!");
 
 TSql InvoicePayInSelect() {
@@ -57,9 +58,7 @@ QString Number(int value) { return QString::number(value); }
 }  // namespace
 
 TSql InvoicePayInSQL(int serial, int year) {
-  return InvoicePayInSelect() + Sql("WHERE h.inv_type = 0 AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 "
-                                    "ORDER BY h.inv_id LIMIT 2",
-                                    {serial, year});
+  return InvoicePayInSelect() + Sql("WHERE %1 ORDER BY h.inv_id LIMIT 2", {InvoiceOfNumber("h", serial, year)});
 }
 
 TSql InvoicePayInSQL(int invoiceId) {
@@ -147,8 +146,7 @@ bool TPayments::TPaymentUnit::Commit() {
   if (!FDeferring) return kept;
   EndDeferral();
   std::vector<TNotice> notices = std::exchange(FPayments.FWaitingNotices, {});
-  if (kept)
-    for (const TNotice& n : notices) FPayments.QueuePaymentNotice(n);
+  if (kept) FPayments.QueuePaymentNotices(notices);
   return kept;
 }
 
@@ -236,17 +234,17 @@ bool TPayments::RecordPaymentOf(int invoiceId, int& paymentId, int amount, bool 
                                 const QDate& arrivalDate, const QString& documentNumber, int overpaymentId,
                                 int payMode, bool returnId) {
   paymentId = -1;
-  std::vector<std::unique_ptr<TInvoicePayIn>> rows;
-  if (!Connection().SelectObjectsOf(&rows, InvoicePayInSQL(invoiceId))) {
+  std::unique_ptr<TInvoicePayIn> invoice;
+  if (!LoadInvoicePayInOf(invoiceId, invoice)) {
     if (returnId) paymentId = 0;
     return false;
   }
-  if (rows.empty()) {
+  if (!invoice) {
     AfterPayment(0, automatic, Connection().TransactionDepth() == 0);
     if (returnId) paymentId = 0;
     return true;
   }
-  return RecordPaymentOn(*rows.front(), paymentId, amount, cash, automatic, comment, uniqueId, paymentDate,
+  return RecordPaymentOn(*invoice, paymentId, amount, cash, automatic, comment, uniqueId, paymentDate,
                          arrivalDate, documentNumber, overpaymentId, payMode, returnId);
 }
 
@@ -257,6 +255,14 @@ bool TPayments::LoadInvoicePayIn(int serial, int year, std::unique_ptr<TInvoiceP
   if (rows.size() > 1)
     return Refuse(QStringLiteral("Több számla is ezzel a számmal: ") + YearSerialText(year, serial) +
                   QStringLiteral(" (a számla azonosítójával rögzíthető)"));
+  if (!rows.empty()) invoice = std::move(rows.front());
+  return true;
+}
+
+bool TPayments::LoadInvoicePayInOf(int invoiceId, std::unique_ptr<TInvoicePayIn>& invoice) {
+  invoice.reset();
+  std::vector<std::unique_ptr<TInvoicePayIn>> rows;
+  if (!Connection().SelectObjectsOf(&rows, InvoicePayInSQL(invoiceId))) return false;
   if (!rows.empty()) invoice = std::move(rows.front());
   return true;
 }
@@ -349,14 +355,18 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
   const int total = facts.total;
   const bool correction = invoice.IsCorrection();
   const int newPaid = paid + e.amount;
-  booking.id = InsertGetId(
-      Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, comment, kp, unique_id, user_id, "
+  // Inside a batch of finalisations the row's id was drawn ahead: it needs no answer.
+  const int drawn = FDraws ? FDraws->paymentIds.Take() : 0;
+  const TSql insert =
+      Sql("INSERT INTO inv_main_befizetes (id, inv_id, datum, payed_in, payed_date, comment, kp, unique_id, user_id, "
           "beerkezett, bizonylatszam, konyvelve, tulfiz_id, paymode, fkkod, inv_id_primary_key, client_id, "
-          "location_id) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, NOW(), %11, %12, %13, %14, %15, %16)",
+          "location_id) VALUES (%17, %1, %2, %3, %4, %5, %6, %7, %8, %9, %10, NOW(), %11, %12, %13, %14, %15, %16)",
           {serial, SqlDate(YearStart(year)), e.amount, SqlDate(e.date), SqlText(e.comment), BoolToInt(e.kp),
            SqlText(e.uniqueId), settings.UserId(), DateOrZero(e.arrivalDate), SqlText(e.documentNumber),
-           e.overpaymentId, e.payMode, SqlText(e.cashDesk), invoiceId, invoice.ClientId(), invoice.LocationId()}),
-      TSql("SELECT MAX(id) FROM inv_main_befizetes"));
+           e.overpaymentId, e.payMode, SqlText(e.cashDesk), invoiceId, invoice.ClientId(), invoice.LocationId(),
+           drawn > 0 ? TSqlValue(drawn) : SqlNull()});
+  booking.id = drawn > 0 ? (ExecuteLater(insert) ? drawn : -1)
+                         : InsertGetId(insert, TSql("SELECT MAX(id) FROM inv_main_befizetes"));
   if (booking.id <= 0) return false;
   // Logged once the row is in: a text the row cannot hold is refused by the row, naming its column.
   WriteAppLog(QStringLiteral("invoice payed in (szamla: ") + Number(year) + u'/' + Number(serial) +
@@ -494,15 +504,35 @@ void TPayments::KeepAdminRecipients(bool on) {
   FAdminRecipients.reset();
 }
 
+void TPayments::QueuePaymentNotices(const std::vector<TNotice>& notices) {
+  // Several notices of one unit (a batch of finalisations): the recipients of
+  // those on invoices known by their row are read in one statement.
+  const int mode = Settings().GetSetting(QStringLiteral("SendMailMode")).AsInteger();
+  QList<QPair<int, int>> known;
+  if (mode == 0 || mode == 1)
+    for (const TNotice& n : notices)
+      if (n.locationId >= 0) known.append({n.payerId, n.locationId});
+  QHash<QPair<int, int>, QStringList> lists;
+  // Not read: each notice reads its own.
+  FNoticeRecipients = known.size() > 1 && LoadInvoiceEmailsOfMany(known, lists) ? &lists : nullptr;
+  for (const TNotice& n : notices) QueuePaymentNotice(n);
+  FNoticeRecipients = nullptr;
+}
+
 void TPayments::QueuePaymentNotice(const TNotice& n) {
   const int mode = Settings().GetSetting(QStringLiteral("SendMailMode")).AsInteger();
   // A list that cannot be read leaves its addresses out: the notice is a courtesy, not a booking.
   QStringList recipients, addresses;
   const bool knownInvoice = n.locationId >= 0;
-  if ((mode == 0 || mode == 1) &&
-      (knownInvoice ? LoadInvoiceEmailsOf(n.payerId, n.locationId, addresses)
-                    : LoadInvoiceEmails(n.payerId, n.serial, n.year, addresses)))
-    recipients << addresses;
+  const auto read = knownInvoice && FNoticeRecipients ? FNoticeRecipients->constFind({n.payerId, n.locationId})
+                                                      : QHash<QPair<int, int>, QStringList>::const_iterator();
+  if (mode == 0 || mode == 1) {
+    if (knownInvoice && FNoticeRecipients && read != FNoticeRecipients->cend())
+      recipients << read.value();
+    else if (knownInvoice ? LoadInvoiceEmailsOf(n.payerId, n.locationId, addresses)
+                          : LoadInvoiceEmails(n.payerId, n.serial, n.year, addresses))
+      recipients << addresses;
+  }
   if (mode == 0 || mode == 2) {
     if (FAdminRecipients) {
       recipients << *FAdminRecipients;
@@ -529,9 +559,8 @@ void TPayments::QueuePaymentNotice(const TNotice& n) {
                                      : Sql("SELECT IFNULL(l.username, 'n/a'), IFNULL(l.location_id, 0), "
                                            "IFNULL(l.ctr_nr, 'n/a'), h.szamlaszam FROM inv_main_header h "
                                            "LEFT JOIN locations l ON l.location_id = h.location_id "
-                                           "WHERE h.inv_type = 0 AND h.inv_nr = %1 AND YEAR(h.keltdatum) = %2 "
-                                           "ORDER BY h.inv_id LIMIT 1",
-                                           {n.serial, n.year})))
+                                           "WHERE %1 AND h.befiz_azon = %2 ORDER BY h.inv_id LIMIT 1",
+                                           {InvoiceOfNumber("h", n.serial, n.year), n.payerId})))
     return;
   const TMySQLRow* row = rows.empty() ? nullptr : rows.front().get();
   const QString login = row ? TextAt(row, 0) : QStringLiteral("n/a");
@@ -593,10 +622,7 @@ bool TPayments::RepairPaymentLinks() {
   // Every payment runs this: a plain read finds whether any row needs it, so
   // the locking update (whose scan would hold other copies' payments up) runs
   // only then.
-  const TSql tables(
-      "inv_main_befizetes b JOIN inv_main_header h ON h.inv_type = 0 AND "
-      "IF(b.inv_id_primary_key > 0, h.inv_id = b.inv_id_primary_key, "
-      "h.inv_nr = b.inv_id AND YEAR(h.keltdatum) = YEAR(b.datum)) ");
+  const TSql tables = TSql("inv_main_befizetes b ") + PaymentInvoiceJoin() + TSql("AND h.inv_type = 0 ");
   const TSql broken(
       "WHERE (b.client_id = 0 OR b.inv_id_primary_key = 0 OR b.location_id = 0) AND "
       "(b.client_id <> h.befiz_azon OR b.inv_id_primary_key <> h.inv_id OR b.location_id <> h.location_id)");
@@ -663,11 +689,14 @@ bool TPayments::OverpaymentMayPay(int overpaymentId, int targetInvoiceId, bool& 
   mayPay = true;
   if (Settings().GetSetting(QStringLiteral("tulfiz_mas_vallalat")).AsBoolean()) return true;
   TRowList rows;
+  // The source is the overpaying payer's invoice of that number: another
+  // payer's invoice of another company may carry the same one.
   if (!QueryList(&rows, Sql("SELECT (SELECT h.company_id FROM inv_main_tulfizetes t JOIN inv_main_header h "
-                            "ON h.inv_type = 0 AND h.inv_nr = t.inv_nr AND YEAR(h.keltdatum) = YEAR(t.keltdatum) "
+                            "ON %3 AND h.befiz_azon = t.client_id "
                             "WHERE t.id = %1 ORDER BY h.inv_id LIMIT 1), "
                             "(SELECT company_id FROM inv_main_header WHERE inv_id = %2)",
-                            {overpaymentId, targetInvoiceId})) ||
+                            {overpaymentId, targetInvoiceId,
+                             InvoiceOfNumber("h", TSql("t.inv_nr"), TSql("YEAR(t.keltdatum)"))})) ||
       rows.empty())
     return false;
   const QString source = TextAt(rows.front().get(), 0);
@@ -726,11 +755,10 @@ bool TPayments::LoadOpenInvoicesOfPayer(int payerId, TBefizetniValoSzamlaList& l
   return true;
 }
 
-bool TPayments::IsInvoiceStornoed(int serial, int year) {
+bool TPayments::IsInvoiceStornoed(int invoiceId) {
   int n = 0;
-  return QueryInt(n, Sql("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0 AND inv_nr = %1 "
-                         "AND YEAR(keltdatum) = %2 AND stornozott = 1",
-                         {serial, year})) &&
+  return QueryInt(n, Sql("SELECT COUNT(*) FROM inv_main_header WHERE inv_id = %1 AND inv_type = 0 AND stornozott = 1",
+                         {invoiceId})) &&
          n == 1;
 }
 
@@ -831,12 +859,10 @@ bool TPayments::RollBackPayment(int paymentId) {
 bool TPayments::RollBackOne(int paymentId) {
   TRowList rows;
   if (!QueryList(&rows,
-                 Sql("SELECT b.payed_in, IF(b.inv_id_primary_key > 0, b.inv_id_primary_key, "
-                     "IFNULL((SELECT h.inv_id FROM inv_main_header h WHERE h.inv_type = 0 AND h.inv_nr = b.inv_id "
-                     "AND YEAR(h.keltdatum) = YEAR(b.datum) ORDER BY h.inv_id LIMIT 1), 0)), "
+                 Sql("SELECT b.payed_in, %2, "
                      "IFNULL((SELECT SUM(t.tulfiz_value) FROM inv_main_tulfizetes t WHERE t.befiz_id = b.id), 0), "
                      "b.tulfiz_id, b.kp FROM inv_main_befizetes b WHERE b.id = %1",
-                     {paymentId})))
+                     {paymentId, PaymentInvoiceId()})))
     return false;
   const TMySQLRow* row = rows.empty() ? nullptr : rows.front().get();
   if (!row || IntAt(row, 1) <= 0)

@@ -93,6 +93,8 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   // companies share the number: refused (LastError says so), never read as
   // the first of them.
   bool LoadInvoicePayIn(int serial, int year, std::unique_ptr<TInvoicePayIn>& invoice);
+  // The same of the invoice of this id (none when there is no such invoice).
+  bool LoadInvoicePayInOf(int invoiceId, std::unique_ptr<TInvoicePayIn>& invoice);
 
   // Queued after the payment's commit; SendMailMode other than 0-2 sends nothing.
   void SendPaymentNotice(int payerId, int serial, int year, int amount, int overpayment, int remainingDebt,
@@ -115,7 +117,9 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   // transaction's end (a copy paying one of them meanwhile is waited for,
   // never read from an older snapshot); false only when the read failed.
   bool LoadOpenInvoicesOfPayer(int payerId, TBefizetniValoSzamlaList& list, int exceptInvoiceId = 0);
-  bool IsInvoiceStornoed(int serial, int year);
+  // Whether the normal invoice of this id is stornoed: false also when it
+  // cannot be read (no caller books by it).
+  bool IsInvoiceStornoed(int invoiceId);
 
   // The paid amount again from the invoice's payments, less the overpayments
   // they produced. false (nothing changed) for an invoice without its paid
@@ -242,6 +246,8 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   // Queues the notice, or holds it for the commit of the payment's unit.
   void Notify(const TNotice& notice);
   void QueuePaymentNotice(const TNotice& notice);
+  // The notices a unit held back, after its commit.
+  void QueuePaymentNotices(const std::vector<TNotice>& notices);
   void AfterPayment(int locationId, bool automatic, bool outermost);
 
   int FNoticeDeferral = 0;
@@ -250,6 +256,9 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   int FOverpaymentDepth = 0;  // overpayments being credited inside one another
   bool FKeepAdminRecipients = false;
   std::optional<QStringList> FAdminRecipients;
+  // While QueuePaymentNotices runs: the recipients of its notices on
+  // invoices known by their row, by (payer, contract).
+  const QHash<QPair<int, int>, QStringList>* FNoticeRecipients = nullptr;
 };
 
 }  // namespace ledvik

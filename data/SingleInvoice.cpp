@@ -8,6 +8,7 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/CachedInvoice.h"
+#include "data/IncomingInvoice.h"
 #include "data/Invoice.h"
 #include "data/LineAmount.h"
 #include "data/InvoiceRepairs.h"
@@ -224,6 +225,43 @@ std::unique_ptr<TCachedInvoice> TSingleInvoices::Prepare(const TSingleInvoiceReq
     invoice->AddComment(QStringLiteral("Statikus IP cím tételt tartalmaz"));
   }
   return invoice;
+}
+
+bool TSingleInvoices::RecordIncoming(TCachedInvoice& prepared, const TCachedInvoice& working, int payMode,
+                                     const QString& number, const std::vector<TIncomingDocument*>& documents,
+                                     int& invoiceId, int& voucherId, QString& error) {
+  TMySQLHandler& h = FHandler;
+  invoiceId = voucherId = 0;
+  prepared.IncomingPayMode = payMode;
+  prepared.IncomingNumber = number;
+  prepared.ClearItems();
+  int id = 0, voucher = 0;
+  bool ok = false;
+  {
+    TTransaction transaction(h.Connection());
+    ok = transaction.Ok();
+    for (int i = 0; ok && i < working.ItemCount(); ++i) {
+      const TInvItem* item = working.GetItem(i);
+      if (item->FExtraItemId > 0) ok = h.SetExtraItemPurchasePrice(item->FExtraItemId, int(item->FUnitPrice));
+      prepared.AddItem(item->Clone());
+    }
+    ok = ok && h.SaveIncomingInvoice(prepared, id, voucher) && id > 0;
+    for (TIncomingDocument* d : documents) {
+      if (!ok) break;
+      TIncomingDocument linked = *d;
+      linked.FInvoiceId = id;
+      ok = h.LinkFileToIncomingInvoice(linked);
+    }
+    ok = ok && transaction.Commit();
+  }
+  if (!ok) {
+    error = h.Connection().LastError();
+    return false;
+  }
+  for (TIncomingDocument* d : documents) d->FInvoiceId = id;
+  invoiceId = id;
+  voucherId = voucher;
+  return true;
 }
 
 int TSingleInvoices::Issue(const TSingleInvoiceRequest& request, TCachedInvoice& prepared,

@@ -21,6 +21,7 @@
 namespace ledvik {
 
 class TCachedInvoice;
+class TIncomingDocument;
 class TInvItem;
 class TMySQLDataSet;
 class TMySQLHandler;
@@ -113,6 +114,17 @@ class TSingleInvoices {
   // null); the new cache id, or 0 when nothing was written (error says why).
   int Issue(const TSingleInvoiceRequest& request, TCachedInvoice& prepared, const TCachedInvoice* working,
             QString& error);
+
+  // A supplier's invoice recorded from the prepared invoice (the supplier,
+  // the dates) with the working invoice's lines, in one transaction: each
+  // line's purchase price, the invoice with its stock and, when cash, its
+  // payment and pay-out voucher, and the links of the window's documents.
+  // true with the new ids (voucherId 0 when none was made) and the
+  // documents' invoice id set; false with the reason, nothing written and no
+  // document touched.
+  bool RecordIncoming(TCachedInvoice& prepared, const TCachedInvoice& working, int payMode, const QString& number,
+                      const std::vector<TIncomingDocument*>& documents, int& invoiceId, int& voucherId,
+                      QString& error);
 
   // The grid's contracts with the months their issued invoices cover.
   bool LoadSupplementRows(std::vector<TSupplementRow>& rows, const QDate& today);

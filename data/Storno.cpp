@@ -66,10 +66,10 @@ QString NegatedPriceText(const QString& text) {
   return text.startsWith(u'-') ? text.mid(1) : QStringLiteral("-") + text;
 }
 
-bool TStorno::CanStorno(int serial, int year) {
-  TSql sql = Sql("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0 AND inv_nr = %1 AND YEAR(keltdatum) = %2 "
-                 "AND storno = 0 AND stornozott = 0",
-                 {serial, year});
+bool TStorno::CanStorno(int invoiceId) {
+  TSql sql = Sql("SELECT COUNT(*) FROM inv_main_header WHERE inv_id = %1 AND inv_type = 0 AND storno = 0 "
+                 "AND stornozott = 0",
+                 {invoiceId});
   if (!Settings().GetSetting(QStringLiteral("storno_invoice_exported")).AsBoolean())
     sql += TSql(" AND konyvelesbe_feladva = '0000-00-00 00:00:00' AND regram_export = 0");
   TRowList rows;
@@ -313,10 +313,11 @@ bool TStorno::FinishStornoInvoice(int kind, int serial, const QDate& issueDate, 
   if (!unit.Ok()) return false;
   if (kind == kInvoiceNormal &&
       // The columns hold no NULL: 0 and the zero date, which every reader of
-      // open fees takes for "not invoiced" alike.
+      // open fees takes for "not invoiced" alike. Another company's invoice
+      // of the same number and day billed another payer's fees.
       !Execute(Sql("UPDATE inv_kesedelmi_dijak SET inv_nr = 0, keltdatum = '0000-00-00', flag = 0 "
-                   "WHERE inv_nr = %1 AND keltdatum = %2",
-                   {serial, SqlDate(issueDate)})))
+                   "WHERE inv_nr = %1 AND keltdatum = %2 AND client_id = %3",
+                   {serial, SqlDate(issueDate), payerId})))
     return false;
   if (!Execute(Sql("UPDATE inv_services_once SET inv_cache_id = 0, inv_id = 0 WHERE inv_id = %1", {cancelledId})))
     return false;

@@ -51,10 +51,10 @@ QString NegatedPriceText(const QString& text);
 
 class TStorno : public virtual TFinalisation, public virtual TIssuedInvoices, public virtual TPaymentTransfers {
  public:
-  // A kind-0 invoice of that serial and year, neither storno nor stornoed
+  // The invoice of this id is a kind-0 invoice, neither storno nor stornoed
   // and, unless storno_invoice_exported, neither handed to accounting nor
   // exported. false too when it cannot be read.
-  bool CanStorno(int serial, int year);
+  bool CanStorno(int invoiceId);
   // Loads the invoice and makes its storno (or credit): newId is an
   // inv_cache_web id with storno_cache on, else the issued document's id.
   // By number only when one invoice has that serial and year (two

@@ -334,6 +334,18 @@ bool Tetelek::AddOneOffItem(int locationId, int itemId, int count, const QDate& 
   return ok;
 }
 
+int Tetelek::AddNewOneOffItem(int locationId, const TItemFields& item, int count, const QDate& date) {
+  if (!Connected()) return -1;
+  TTransaction tx(*FConnection);
+  if (!tx.Ok()) return -1;
+  const int id = NewExtraItem();
+  if (id <= 0 ||
+      !UpdateExtraItem(id, item.name, item.price, item.vat, item.code, item.unit, item.comment, 0, 0, 0) ||
+      !SetExtraItemFlag4(id) || !AddOneOffItem(locationId, id, count, date) || !tx.Commit())
+    return -1;
+  return id;
+}
+
 bool Tetelek::DeleteOneOffItem(int locationId, int itemId) {
   if (!Connected()) return false;
   const bool ok =

@@ -128,6 +128,9 @@ class Tetelek {
   // Adds to the contract's pending row of the item (count summed, date
   // replaced), or inserts one; rows already billed are never touched.
   bool AddOneOffItem(int locationId, int itemId, int count, const QDate& date);
+  // A new one-off item of the contract: its catalogue row (flag 4, not a
+  // service) and its pending row, both or neither; the new id, or -1.
+  int AddNewOneOffItem(int locationId, const TItemFields& item, int count, const QDate& date);
   // Deletes the pending rows only.
   bool DeleteOneOffItem(int locationId, int itemId);
   // Pending: on no cached and no issued invoice yet.

@@ -165,6 +165,10 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   void TabSheet3Show();
   void TabSheet4Show();
   void vstStornoHeaderClick(int column);
+  // The pending document a row of the storno pane stands for.
+  const TInvoice& StornoOf(const TMySQLRow& row) const {
+    return *FStornoInvoices[size_t(static_cast<const TObjectRow&>(row).Index())];
+  }
   void miStornoViewClick();
   void miStornoFinalizeClick();
   void miStornoDeleteClick();
@@ -248,7 +252,7 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   QPushButton* btnClose2;
   QWidget* TabSheet3;
   QWidget* TabSheet4;
-  QTreeWidget* vstStorno;
+  QTreeView* vstStorno;
   QMenu* pmStorno;
   QAction* miRecalcStornoHead;
   // Print page.
@@ -348,6 +352,9 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   TItemFilterContext FFilterContext;
   TFinalizeRunResult FLastRun;
   std::vector<std::unique_ptr<TInvoice>> FStornoInvoices;
+  // The storno pane's rows: one per pending document, by its index in FStornoInvoices.
+  TRowTableModel FStornoModel;
+  TRowTableProxy FStornoProxy{&FStornoModel};
   int FStornoSortColumn = -1;
   bool FStornoAscending = true;
   bool FShown = false;

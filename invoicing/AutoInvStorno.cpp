@@ -11,7 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -41,21 +41,6 @@ QString OrDash(const QString& text) { return text.isEmpty() ? QStringLiteral("-"
 
 int CompareTexts(const QString& a, const QString& b) { return a.toUpper().localeAwareCompare(b.toUpper()); }
 
-// A row of the pane; it orders by the column the list is sorted by.
-class TStornoNode : public QTreeWidgetItem {
- public:
-  explicit TStornoNode(TInvoice* invoice) : FInvoice(invoice) {
-    for (int c = 0; c < kStornoColumnCount; ++c) {
-      setText(c, StornoCellText(*invoice, c));
-      setForeground(c, Qt::black);
-    }
-  }
-  bool operator<(const QTreeWidgetItem& other) const override {
-    const int column = treeWidget() ? treeWidget()->sortColumn() : kStornoClient;
-    return CompareStornoRows(*FInvoice, *static_cast<const TStornoNode&>(other).FInvoice, column) < 0;
-  }
-  TInvoice* FInvoice;
-};
 
 QString AboutText(const TInvoice& pending) {
   return pending.FClientName + QStringLiteral(" nevű ügyfél ") + StornoCellText(pending, kStornoRelated) +
@@ -110,14 +95,32 @@ void TAutoInvForm::BuildStornoPane(QTabWidget* lists, QWidget* normal) {
   TabSheet4 = Named(new QWidget, "TabSheet4");
   auto* layout = new QVBoxLayout(TabSheet4);
   layout->setContentsMargins(0, 0, 0, 0);
-  vstStorno = Named(new QTreeWidget(TabSheet4), "vstStorno");
+  // The related number and the period get the room to show whole.
+  const QString captions[kStornoColumnCount] = {QStringLiteral("Ügyfél neve"), QStringLiteral("Kapcsolódó számla"),
+                                                QStringLiteral("Összeg"),      QStringLiteral("Típus"),
+                                                QStringLiteral("Időszak"),     QStringLiteral("Megjegyzés")};
+  const int widths[kStornoColumnCount] = {200, 120, 100, 100, 170, 200};
+  TColumnTable columns;
+  for (int c = 0; c < kStornoColumnCount; ++c)
+    columns.push_back({captions[c], -1,
+                       [this, c](const TMySQLRow& r) { return StornoCellText(StornoOf(r), c); }, TSortKind::Text,
+                       widths[c]});
+  FStornoModel.SetColumns(std::move(columns));
+  TRowTableModel::THooks hooks;
+  hooks.compare = [this](TMySQLRow* a, TMySQLRow* b, int column) {
+    return CompareStornoRows(StornoOf(*a), StornoOf(*b), column);
+  };
+  hooks.cellData = [](TMySQLRow*, int, int role) {
+    return role == Qt::ForegroundRole ? QVariant(QBrush(Qt::black)) : QVariant();
+  };
+  FStornoModel.SetHooks(hooks);
+  vstStorno = Named(new QTreeView(TabSheet4), "vstStorno");
+  vstStorno->setModel(&FStornoProxy);
   vstStorno->setRootIsDecorated(false);
+  vstStorno->setUniformRowHeights(true);
+  vstStorno->setEditTriggers(QAbstractItemView::NoEditTriggers);
   vstStorno->setSelectionMode(QAbstractItemView::SingleSelection);
   vstStorno->setAllColumnsShowFocus(true);
-  vstStorno->setHeaderLabels({QStringLiteral("Ügyfél neve"), QStringLiteral("Kapcsolódó számla"), QStringLiteral("Összeg"),
-                              QStringLiteral("Típus"), QStringLiteral("Időszak"), QStringLiteral("Megjegyzés")});
-  // The related number and the period get the room to show whole.
-  const int widths[kStornoColumnCount] = {200, 120, 100, 100, 170, 200};
   for (int c = 0; c < kStornoColumnCount; ++c) vstStorno->header()->resizeSection(c, widths[c]);
   vstStorno->header()->setSectionsClickable(true);
   vstStorno->header()->setSortIndicatorShown(true);
@@ -138,7 +141,7 @@ void TAutoInvForm::BuildStornoPane(QTabWidget* lists, QWidget* normal) {
     miRecalcStornoHead->setVisible(IsSupportUser());
     pmStorno->popup(vstStorno->viewport()->mapToGlobal(at));
   });
-  connect(vstStorno, &QTreeWidget::itemDoubleClicked, this, [this] { miStornoViewClick(); });
+  connect(vstStorno, &QTreeView::doubleClicked, this, [this] { miStornoViewClick(); });
   connect(vstStorno->header(), &QHeaderView::sectionClicked, this, &TAutoInvForm::vstStornoHeaderClick);
   connect(lists, &QTabWidget::currentChanged, this, [this, lists](int) {
     if (lists->currentWidget() == TabSheet3) TabSheet3Show();
@@ -155,13 +158,15 @@ void TAutoInvForm::TabSheet3Show() { btnNext2->setEnabled(true); }
 void TAutoInvForm::TabSheet4Show() { btnNext2->setEnabled(false); }
 
 void TAutoInvForm::LoadStornoList() {
-  vstStorno->clear();
+  FStornoModel.Rows().clear();
+  FStornoModel.Reset();
   FStornoInvoices.clear();
   if (!FHandler.LoadPendingStornoInvoices(FStornoInvoices, 0)) {
     Log(QStringLiteral("Pending storno documents not loaded: ") + FHandler.Connection().LastError());
     FStornoInvoices.clear();
   }
-  for (const auto& inv : FStornoInvoices) vstStorno->addTopLevelItem(new TStornoNode(inv.get()));
+  for (size_t i = 0; i < FStornoInvoices.size(); ++i) FStornoModel.Rows().push_back(std::make_unique<TObjectRow>(int(i)));
+  FStornoModel.Reset();
   FStornoSortColumn = -1;
   vstStornoHeaderClick(kStornoClient);
 }
@@ -171,12 +176,13 @@ void TAutoInvForm::vstStornoHeaderClick(int column) {
   FStornoSortColumn = column;
   const Qt::SortOrder order = FStornoAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
   vstStorno->header()->setSortIndicator(column, order);
-  vstStorno->sortItems(column, order);
+  FStornoProxy.sort(column, order);
 }
 
 TInvoice* TAutoInvForm::SelectedStorno() const {
-  auto* node = static_cast<TStornoNode*>(vstStorno->currentItem());
-  return node && node->isSelected() ? node->FInvoice : nullptr;
+  const QModelIndex node = vstStorno->currentIndex();
+  const TMySQLRow* row = node.isValid() && vstStorno->selectionModel()->isSelected(node) ? FStornoProxy.RowOf(node) : nullptr;
+  return row ? FStornoInvoices[size_t(static_cast<const TObjectRow*>(row)->Index())].get() : nullptr;
 }
 
 bool TAutoInvForm::DeletePendingStorno(int webId) {

@@ -4,6 +4,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -15,34 +18,41 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "core/Constants.h"
 #include "core/MessageBoxes.h"
 #include "core/Numbers.h"
 #include "core/ProgramLogs.h"
 #include "core/SystemSettings.h"
+#include "core/UserSettings.h"
 #include "core/db/RowAccess.h"
 #include "data/CachedInvoice.h"
+#include "data/DocumentFiles.h"
 #include "data/Invoice.h"
 #include "data/MySQLHandler.h"
 #include "data/PartnerDataObject.h"
 #include "data/Tetelek.h"
 #include "invoicing/InvTetelForm.h"
 #include "invoicing/InvoicingDialogs.h"
+#include "invoicing/PicViewForm.h"
 #include "invoicing/TetelEditForm.h"
 #include "invoicing/WidgetNames.h"
 #include "platform_ui/report/ReportPreview.h"
@@ -50,9 +60,11 @@
 #include "customers/PartnersForm.h"
 #include "ui/DialogButtons.h"
 #include "ui/DragObjects.h"
+#include "ui/FileDialogs.h"
 #include "ui/IssuedDocumentReport.h"
 #include "ui/MainForm.h"
 #include "ui/ReportPrinting.h"
+#include "ui/SendEmailDialog.h"
 
 namespace ledvik {
 
@@ -197,12 +209,18 @@ void TInvForm::BuildLayout() {
   info->addWidget(lArrow, 2, 2, Qt::AlignCenter);
   info->addWidget(dtpFinish, 2, 3);
   info->addWidget(btnMultiMonth, 2, 4, Qt::AlignLeft);
-  edSzamlaSzam = Named(new QLineEdit(gbInfo), "edSzamlaSzam");
-  edSzamlaSzam->hide();
   cbInvMode = Named(new QComboBox(gbInfo), "cbInvMode");
   cbInvMode->addItems({QStringLiteral("Normál számla"), QStringLiteral("Távszámla"), QStringLiteral("E-számla")});
-  info->addWidget(new QLabel(QStringLiteral("Számlázás módja:"), gbInfo), 3, 0);
+  lInvMode = Named(new QLabel(QStringLiteral("Számlázás módja:"), gbInfo), "lInvMode");
+  info->addWidget(lInvMode, 3, 0);
   info->addWidget(cbInvMode, 3, 1);
+  lSzamlaSzam = Named(new QLabel(QStringLiteral("Számla száma:"), gbInfo), "lSzamlaSzam");
+  lSzamlaSzam->setAutoFillBackground(true);
+  edSzamlaSzam = Named(new QLineEdit(gbInfo), "edSzamlaSzam");
+  info->addWidget(lSzamlaSzam, 4, 0);
+  info->addWidget(edSzamlaSzam, 4, 1, 1, 2);
+  lSzamlaSzam->hide();
+  edSzamlaSzam->hide();
   chkFreeDates = Named(new QCheckBox(QStringLiteral("Szabad dátumok"), gbInfo), "chkFreeDates");
   info->addWidget(chkFreeDates, 3, 3);
   leftLayout->addWidget(gbInfo);
@@ -255,6 +273,8 @@ void TInvForm::BuildLayout() {
   legend->addWidget(new QLabel(QStringLiteral("<span style='color:green'>&#9632;</span> Szolgáltatás"), right));
   legend->addStretch();
   rightLayout->addLayout(legend);
+  BuildDocumentPanel(right);
+  rightLayout->addWidget(pnlPic, 1);
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 0);
   splitter->setSizes({700, 330});
@@ -299,6 +319,7 @@ void TInvForm::BuildLayout() {
   connect(cbInvMode, &QComboBox::currentIndexChanged, this, [this] { RecalcDates(); });
   connect(btnMultiMonth, &QPushButton::clicked, this, [this] { pmMultiMonth->popup(QCursor::pos()); });
   connect(btnKorrekciosSzamlaView, &QPushButton::clicked, this, [this] { btnKorrekciosSzamlaViewClick(); });
+  connect(edSzamlaSzam, &QLineEdit::textChanged, this, [this] { edSzamlaSzamChange(); });
   connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
   connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
   connect(btnTetelek, &QPushButton::clicked, this, [this] { btnTetelekClick(); });
@@ -338,6 +359,409 @@ void TInvForm::LoadFromInvoice(int invoiceId) {
   for (int id : issued->catalogueIds) AddCatalogueItem(id);
 }
 
+// ------------------------------------------------------------------ incoming mode
+
+void TInvForm::BuildDocumentPanel(QWidget* parent) {
+  pnlPic = Named(new QFrame(parent), "pnlPic");
+  auto* layout = new QVBoxLayout(pnlPic);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new QLabel(QStringLiteral("Csatolt képek"), pnlPic));
+  lbPic = Named(new QListWidget(pnlPic), "lbPic");
+  lbPic->setContextMenuPolicy(Qt::CustomContextMenu);
+  lbPic->viewport()->installEventFilter(this);
+  layout->addWidget(lbPic, 1);
+  pbPic = Named(new QProgressBar(pnlPic), "pbPic");
+  pbPic->setRange(0, 100);
+  pbPic->setValue(0);
+  pbPic->setTextVisible(false);
+  pbPic->setMaximumHeight(12);
+  layout->addWidget(pbPic);
+  pnlPic->hide();
+
+  pmOps = Named(new QMenu(this), "pmOps");
+  // The shortcuts work while the list has the focus, so Insert and Delete
+  // keep their meaning in the item lists.
+  auto entry = [this](const char* name, const QString& text, const QKeySequence& key, std::function<void()> run) {
+    QAction* a = pmOps->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    lbPic->addAction(a);
+    connect(a, &QAction::triggered, this, std::move(run));
+    return a;
+  };
+  miScan = entry("miScan", QStringLiteral("Új kép szkennelése..."), QKeySequence(Qt::Key_Insert),
+                 [this] { ShowPicture(true); });
+  miAttach = entry("miAttach", QStringLiteral("Új dokumentum csatolása"), QKeySequence(Qt::CTRL | Qt::Key_Insert),
+                   [this] { AttachDocument(); });
+  miView = entry("miView", QStringLiteral("Megtekintés/szerkeszés..."), QKeySequence(Qt::Key_Return),
+                 [this] { ShowPicture(false); });
+  miDownload = entry("miDownload", QStringLiteral("Letöltés..."), QKeySequence(Qt::CTRL | Qt::Key_L),
+                     [this] { DownloadDocument(); });
+  miPrintDoc = entry("miPrintDoc", QStringLiteral("Nyomtatás"), QKeySequence(Qt::CTRL | Qt::Key_P),
+                     [this] { PrintDocument(); });
+  miMail = entry("miMail", QStringLiteral("Küldés e-mail-ben..."), QKeySequence(Qt::CTRL | Qt::Key_E),
+                 [this] { MailDocument(); });
+  miDelete = entry("miDelete", QStringLiteral("Törlés"), QKeySequence(Qt::Key_Delete), [this] { DeleteDocument(); });
+  connect(lbPic, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { pmOps->popup(lbPic->viewport()->mapToGlobal(at)); });
+  connect(lbPic, &QListWidget::itemDoubleClicked, this, [this] { lbPicDblClick(); });
+}
+
+void TInvForm::SetIncomingMode() {
+  const QSignalBlocker block(cbFizMod);
+  cbFizMod->clear();
+  cbFizMod->addItems({QStringLiteral("Átutalás"), QStringLiteral("Csekk"), QStringLiteral("Készpénz"),
+                      QStringLiteral("Csop. beszedés"), QStringLiteral("Utánvét")});
+  const int payMode = FHandler.Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
+  cbFizMod->setCurrentIndex(payMode >= 0 && payMode < cbFizMod->count() ? payMode : 0);
+  FIncoming = 1;
+  setWindowTitle(QStringLiteral("Felrögzítés (bejövő számlák)"));
+  btnPrint->setText(QStringLiteral("Felrögzítés"));
+  for (QWidget* w : {static_cast<QWidget*>(lSzamlaSzam), static_cast<QWidget*>(edSzamlaSzam),
+                     static_cast<QWidget*>(pnlPic)})
+    w->show();
+  for (QWidget* w : {static_cast<QWidget*>(chkKorrekcio), static_cast<QWidget*>(cbKorrekciosSzamla),
+                     static_cast<QWidget*>(btnKorrekciosSzamlaView), static_cast<QWidget*>(lInvMode),
+                     static_cast<QWidget*>(cbInvMode), static_cast<QWidget*>(chkFreeDates)})
+    w->hide();
+  ApplyIncomingLayout();
+  edSzamlaSzamChange();
+}
+
+void TInvForm::ApplyIncomingLayout() {
+  if (!chkNoContract->isChecked()) {
+    chkNoContract->setChecked(true);
+    chkNoContractClick();
+  }
+  chkNoContract->setEnabled(false);
+  chkFreeDates->setChecked(true);
+  chkFreeDatesClick();
+  UpdateTotals();
+}
+
+void TInvForm::edSzamlaSzamChange() {
+  QPalette p = lSzamlaSzam->palette();
+  p.setColor(QPalette::Window, IsValidNumberText(edSzamlaSzam->text()) ? palette().color(QPalette::Button) : Qt::red);
+  lSzamlaSzam->setPalette(p);
+}
+
+void TInvForm::ChooseIncomingRow(const TMySQLRow& row) {
+  using namespace incoming_col;
+  ChoosePartner(IntAt(&row, kSupplierId), true);
+  const int payMode = IntAt(&row, kPayMode);
+  if (payMode >= 0 && payMode < cbFizMod->count()) cbFizMod->setCurrentIndex(payMode);
+}
+
+void TInvForm::ShowIncomingInvoice(const TMySQLRow& row) {
+  using namespace incoming_col;
+  if (FIncoming != 1) SetIncomingMode();
+  show();  // showing resets the fields: before they are filled
+  ChooseIncomingRow(row);
+  SetPickerDate(dtpKeltDatum, DateAt(&row, kIssueDate));
+  SetPickerDate(dtpFizHat, DateAt(&row, kDueDate));
+  SetPickerDate(dtpTeljesites, DateAt(&row, kPerformanceDate));
+  edSzamlaSzam->setText(TextAt(&row, kNumber));
+  const int id = IntAt(&row, kId);
+  LoadIncomingItems(id);
+  ListDocuments(id);
+  FReadOnly = 1;
+  FIncomingId = id;
+  for (QWidget* w : {static_cast<QWidget*>(pnlClientSelect), static_cast<QWidget*>(cbContract),
+                     static_cast<QWidget*>(cbFizMod), static_cast<QWidget*>(dtpKeltDatum),
+                     static_cast<QWidget*>(dtpFizHat), static_cast<QWidget*>(dtpTeljesites),
+                     static_cast<QWidget*>(edSzamlaSzam), static_cast<QWidget*>(btnPrint)})
+    w->setEnabled(false);
+  chkKorrekcio->hide();
+}
+
+void TInvForm::NewIncomingFromTemplate(const TMySQLRow& row) {
+  using namespace incoming_col;
+  if (FIncoming != 1) SetIncomingMode();
+  show();  // showing resets the fields: before they are filled
+  ChooseIncomingRow(row);
+  const QDate today = Today();
+  dtpKeltDatum->setDate(today);
+  dtpTeljesites->setDate(today);
+  dtpFizHat->setDate(today.addDays(FHandler.Settings().GetSetting(QStringLiteral("SzolgFizHat")).AsInteger()));
+  edSzamlaSzam->clear();
+  LoadIncomingItems(IntAt(&row, kId));
+}
+
+void TInvForm::LoadIncomingItems(int invoiceId) {
+  vstInvTetelek->clear();
+  NewWorkingInvoice();
+  if (!FHandler.LoadIncomingInvoiceItems(*FWorkingInvoice, invoiceId)) {
+    FWorkingInvoice->ClearItems();
+    ShowErrorMessage(QStringLiteral("A bejövő számla tételei nem olvashatók!"));
+  }
+  UpdateTotals();
+}
+
+// ------------------------------------------------------------------ documents
+
+const TIncomingDocument* TInvForm::Document(int index) const {
+  return index >= 0 && index < DocumentCount() ? FDocuments[size_t(index)].get() : nullptr;
+}
+
+int TInvForm::ChosenDocument() const {
+  const int row = lbPic->currentRow();
+  return row >= 0 && row < DocumentCount() ? row : -1;
+}
+
+void TInvForm::AddDocument(std::unique_ptr<TIncomingDocument> document) {
+  lbPic->addItem(document->FCaption);
+  FDocuments.push_back(std::move(document));
+}
+
+bool TInvForm::ListDocuments(int invoiceId) {
+  lbPic->clear();
+  FDocuments.clear();
+  TRowList rows;
+  if (!FHandler.LoadIncomingInvoiceFiles(&rows, invoiceId)) {
+    ShowErrorMessage(QStringLiteral("A számla dokumentumai nem olvashatók!"));
+    return false;
+  }
+  for (const auto& row : rows) {
+    auto picture = std::make_unique<TPicObj>();
+    picture->FLinkId = IntAt(row.get(), 0);
+    picture->FInvoiceId = invoiceId;
+    picture->FFileId = IntAt(row.get(), 1);
+    picture->FCaption = TextAt(row.get(), 2);
+    picture->FInvoiceNumber = TextAt(row.get(), 3);
+    AddDocument(std::move(picture));
+  }
+  return true;
+}
+
+TTransferProgress TInvForm::Progress() {
+  QPointer<QProgressBar> bar = pbPic;
+  return [bar](qint64 total, qint64 done) {
+    if (bar && total > 0) bar->setValue(int(qRound(100.0 * double(done) / double(total))));
+  };
+}
+
+void TInvForm::lbPicDblClick() { ShowPicture(lbPic->count() == 0); }
+
+void TInvForm::ShowPicture(bool scan) {
+  const int chosen = ChosenDocument();
+  if (!scan && chosen < 0) return ShowWarningMessage(QStringLiteral("Válasszon ki előbb egy képet!"));
+  TIncomingDocument* existing = scan ? nullptr : FDocuments[size_t(chosen)].get();
+  if (existing) {
+    QString path;
+    if (!FHandler.GetStoredFilePath(existing->FFileId, path)) {
+      ShowErrorMessage(QStringLiteral("A dokumentum adatai nem olvashatók!"));
+      return;
+    }
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (!extension.contains(QStringLiteral("jpg")) && !extension.contains(QStringLiteral("jpeg"))) {
+      // Any other document opens in the desktop's program for its type.
+      QByteArray content;
+      QString fileName;
+      if (!FetchDocument(*existing, content, fileName)) return;
+      if (IsLauncherType(fileName)) {
+        // A program is never started from here: the operator saves it instead.
+        DownloadDocument();
+        return;
+      }
+      const QString folder = EnsureDataFolder();
+      const QString target = QDir(folder).filePath(QStringLiteral("tmp"));
+      if (folder.isEmpty() || !QDir().mkpath(target) ||
+          !WriteDocumentFile(QDir(target).filePath(fileName), content)) {
+        ShowErrorMessage(QStringLiteral("A dokumentum nem írható ki: ") + QDir(target).filePath(fileName));
+        return;
+      }
+      const QString local = QDir(target).filePath(fileName);
+      if (FOpenDocument) FOpenDocument(local);
+      else QDesktopServices::openUrl(QUrl::fromLocalFile(local));
+      return;
+    }
+  }
+  TPicViewForm view(this);
+  view.FScanMode = scan ? 1 : 0;
+  if (scan) {
+    view.edPic->setText(QStringLiteral("dokumentum") + QString::number(DocumentCount() + 1));
+  } else {
+    QImage picture;
+    const bool read = FHandler.DownloadStoredScanToPicture(existing->FFileId, this, Progress(), picture);
+    pbPic->setValue(0);
+    if (!read) {
+      ShowErrorMessage(QStringLiteral("A kép nem tölthető le a szerverről!"));
+      return;
+    }
+    view.SetPicture(picture);
+    view.edPic->setText(existing->FCaption);
+  }
+  const int answer = FPicViewRunner ? FPicViewRunner(view) : view.exec();
+  if (answer == QDialog::Accepted) {
+    std::unique_ptr<TPicObj> added;
+    TIncomingDocument* stored = existing;
+    if (!stored) {
+      added = std::make_unique<TPicObj>();
+      added->FInvoiceId = NewDocumentInvoiceId();
+      added->FInvoiceNumber = edSzamlaSzam->text();
+      stored = added.get();
+    }
+    TPicObj upload;
+    static_cast<TIncomingDocument&>(upload) = *stored;
+    upload.FCaption = view.edPic->text();
+    if (FHandler.UploadIncomingInvoiceScan(upload, view.Bitmap(), Progress(), this)) {
+      *stored = upload;
+      if (added) AddDocument(std::move(added));
+      else lbPic->item(chosen)->setText(stored->FCaption);
+      ShowInfoMessage(QStringLiteral("A dokumentum mentve lett!"));
+    } else {
+      ShowErrorMessage(QStringLiteral("A dokumentum mentése nem sikerült!\r\n") + FHandler.Connection().LastError());
+    }
+  }
+  pbPic->setValue(0);
+}
+
+void TInvForm::AttachDocument() {
+  if (FIncoming != 1) return;
+  const QString key = objectName() + QStringLiteral("_AppendDocFolder");
+  const QString folder = ReadUserSettingStr(QStringLiteral("Application"), key, DocumentsFolder());
+  const QString path =
+      FChooseAttachment ? FChooseAttachment(folder)
+                        : ChooseOpenFileName(this, QStringLiteral("Dokumentum csatolása"), folder + u'/',
+                                             QStringLiteral("Minden fájl (*.*)"));
+  if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+  WriteUserSettingStr(QStringLiteral("Application"), key, QFileInfo(path).absolutePath());
+  const QString name = QStringLiteral("dokumentum") + QString::number(DocumentCount() + 1);
+  TPicViewForm view(this);
+  view.edPic->setText(name);
+  const TPicViewForm::TLoad loaded = view.LoadFile(path);
+  if (loaded == TPicViewForm::TLoad::Unreadable) return;  // the view said why
+  bool stored = false;
+  if (loaded == TPicViewForm::TLoad::Loaded) {
+    if ((FPicViewRunner ? FPicViewRunner(view) : view.exec()) != QDialog::Accepted) return;
+    auto picture = std::make_unique<TPicObj>();
+    picture->FCaption = view.edPic->text();
+    picture->FInvoiceId = NewDocumentInvoiceId();
+    picture->FInvoiceNumber = edSzamlaSzam->text();
+    stored = FHandler.UploadIncomingInvoiceScan(*picture, view.Bitmap(), Progress(), this);
+    if (stored) AddDocument(std::move(picture));
+  } else {
+    auto file = std::make_unique<TFileObj>();
+    file->FCaption = name;
+    file->FInvoiceId = NewDocumentInvoiceId();
+    file->FInvoiceNumber = edSzamlaSzam->text();
+    stored = FHandler.UploadIncomingInvoiceFile(*file, path, Progress(), this);
+    if (stored) AddDocument(std::move(file));
+  }
+  pbPic->setValue(0);
+  if (stored) ShowInfoMessage(QStringLiteral("A dokumentum mentve lett!"));
+  else ShowErrorMessage(QStringLiteral("A dokumentum mentése nem sikerült!\r\n") + FHandler.Connection().LastError());
+}
+
+bool TInvForm::FetchDocument(const TIncomingDocument& document, QByteArray& content, QString& fileName) {
+  QString path;
+  if (!FHandler.GetStoredFilePath(document.FFileId, path)) {
+    ShowErrorMessage(QStringLiteral("A dokumentum adatai nem olvashatók!"));
+    return false;
+  }
+  const QString suffix = QFileInfo(path).suffix();
+  const QString input = document.FInvoiceNumber + u'_' + document.FCaption + (suffix.isEmpty() ? QString() : u'.' + suffix);
+  const std::optional<QString> safe = MakeSafeFileName(input);
+  if (!safe) {
+    ShowErrorMessage(EmptySafeFileNameText(input));
+    return false;
+  }
+  const bool fetched = FHandler.DownloadStoredFile(document.FFileId, this, Progress(), content);
+  pbPic->setValue(0);
+  if (!fetched) {
+    ShowErrorMessage(QStringLiteral("A dokumentum nem tölthető le a szerverről!"));
+    return false;
+  }
+  fileName = *safe;
+  return true;
+}
+
+void TInvForm::DownloadDocument() {
+  const int chosen = ChosenDocument();
+  if (chosen < 0) return;
+  QByteArray content;
+  QString fileName;
+  if (!FetchDocument(*FDocuments[size_t(chosen)], content, fileName)) return;
+  const QString start = QDir(FDownloadFolder.isEmpty() ? DocumentsFolder() : FDownloadFolder).filePath(fileName);
+  const QString target = FChooseDownloadTarget ? FChooseDownloadTarget(start)
+                                               : ChooseSaveFileName(this, QStringLiteral("Letöltés"), start,
+                                                                    QStringLiteral("Minden fájl (*.*)"));
+  if (target.isEmpty()) return;
+  FDownloadFolder = QFileInfo(target).absolutePath();
+  if (!WriteDocumentFile(target, content)) {
+    ShowErrorMessage(QStringLiteral("A dokumentum nem írható ki: ") + target);
+    return;
+  }
+  ShowInfoMessage(QStringLiteral("Az letöltés befejeződött."));
+}
+
+void TInvForm::PrintDocument() { ShowInfoMessage(QStringLiteral("MÉG NEM MŰKÖDIK :(")); }
+
+void TInvForm::MailDocument() {
+  const int chosen = ChosenDocument();
+  if (chosen < 0) return;
+  const TIncomingDocument& document = *FDocuments[size_t(chosen)];
+  QString path;
+  if (!FHandler.GetStoredFilePath(document.FFileId, path)) {
+    ShowErrorMessage(QStringLiteral("A dokumentum adatai nem olvashatók!"));
+    return;
+  }
+  const QString type = MimeTypeOf(path);
+  if (type.isEmpty()) {
+    ShowWarningMessage(QStringLiteral("Nem lehet megállapítani a feltöltött dokumentum típusát, ezért nem lehet "
+                                      "továbbítani e-mailben!"));
+    return;
+  }
+  QByteArray content;
+  QString fileName;
+  if (!FetchDocument(document, content, fileName)) return;
+  const QString folder = EnsureDataFolder();
+  const QString local = QDir(folder).filePath(fileName);
+  if (folder.isEmpty() || !WriteDocumentFile(local, content)) {
+    ShowErrorMessage(QStringLiteral("A dokumentum nem írható ki: ") + local);
+    return;
+  }
+  if (FMailDocument) FMailDocument(local, type);
+  else SendEmailDialog(QString(), QString(), QString(), 0, type, local, &FHandler);
+}
+
+void TInvForm::DeleteDocument() {
+  const int chosen = ChosenDocument();
+  if (chosen < 0) return ShowWarningMessage(QStringLiteral("Válasszon ki előbb egy képet!"));
+  if (!AskYesNo(QStringLiteral("Biztosan törli a csatolt képet?"))) return;
+  if (!FHandler.DeleteIncomingInvoiceFile(*FDocuments[size_t(chosen)])) {
+    ShowErrorMessage(QStringLiteral("A dokumentum nem törölhető!\r\n") + FHandler.Connection().LastError());
+    return;
+  }
+  // Only this entry goes: the list keeps the window's own documents.
+  delete lbPic->takeItem(chosen);
+  FDocuments.erase(FDocuments.begin() + chosen);
+}
+
+void TInvForm::RecordIncoming() {
+  QString error;
+  std::unique_ptr<TCachedInvoice> prepared = FData.Prepare(Request(), error);
+  std::vector<TIncomingDocument*> documents;
+  for (const auto& d : FDocuments) documents.push_back(d.get());
+  int id = 0, voucher = 0;
+  if (!prepared || !FWorkingInvoice ||
+      !FData.RecordIncoming(*prepared, *FWorkingInvoice, cbFizMod->currentIndex(), edSzamlaSzam->text(), documents,
+                            id, voucher, error)) {
+    ShowErrorMessage(QStringLiteral("A bejövő számla felrögzítése nem sikerült: semmi sem került rögzítésre, "
+                                    "a dokumentumok nincsenek számlához kapcsolva.\r\n") +
+                     error);
+    return;
+  }
+  FLastRecordedId = id;
+  AddAppLog(QStringLiteral("bejovo szamla felrogzitve (") + QString::number(id) + u')', 2);
+  if (voucher > 0) PrintCashDocument(FHandler, voucher, QStringLiteral("NYUGTA_KI"));
+  ShowInfoMessage(QStringLiteral("A bejövő számla felrögzítésre került!"));
+  lbPic->clear();
+  FDocuments.clear();
+  btnClearClick();
+}
+
 // ------------------------------------------------------------------ partner
 
 void TInvForm::pnlClientSelectClick() {
@@ -368,7 +792,7 @@ bool TInvForm::DropClient(const QMimeData* data) {
     if (auto* frame = qobject_cast<QMdiSubWindow*>(FPartners->parentWidget())) frame->close();
     FPartners->close();
   }
-  ChoosePartner(client->FClientId, false);
+  ChoosePartner(client->FClientId, FIncoming == 1);
   return true;
 }
 
@@ -599,7 +1023,7 @@ void TInvForm::NewWorkingInvoice() {
 }
 
 bool TInvForm::AddCatalogueItem(int catalogueId) {
-  if (!FWorkingInvoice || !FCatalogue) return false;
+  if (!FWorkingInvoice || !FCatalogue || FReadOnly == 1) return false;
   const TMySQLRow* row = CatalogueRow(catalogueId);
   if (!row) return false;
   FWorkingInvoice->AddItem(TSingleInvoices::LineFromCatalogue(*row, FEuPartner));
@@ -623,7 +1047,7 @@ void TInvForm::FillItemList() {
 int TInvForm::DialogResult(QDialog& dialog) { return FDialogRunner ? FDialogRunner(dialog) : dialog.exec(); }
 
 void TInvForm::EditItem(int index) {
-  if (!FWorkingInvoice) return;
+  if (!FWorkingInvoice || FReadOnly == 1) return;
   TInvItem* item = FWorkingInvoice->GetItem(index);
   if (!item) return;
   TTetelEditForm form(
@@ -646,13 +1070,14 @@ void TInvForm::EditItem(int index) {
 }
 
 void TInvForm::DeleteItem(int index) {
-  if (!FWorkingInvoice || !FWorkingInvoice->GetItem(index)) return;
+  if (!FWorkingInvoice || !FWorkingInvoice->GetItem(index) || FReadOnly == 1) return;
   if (!AskYesNo(QStringLiteral("Biztosan eltávolítja a tételt a számláról?"))) return;
   FWorkingInvoice->DeleteItem(index);
   UpdateTotals();
 }
 
 void TInvForm::btnTetelekClick() {
+  if (FReadOnly == 1) return;
   if (!FWorkingInvoice) NewWorkingInvoice();
   std::vector<std::unique_ptr<TInvItem>> kept;
   for (int i = 0; i < FWorkingInvoice->ItemCount(); ++i) kept.push_back(FWorkingInvoice->GetItem(i)->Clone());
@@ -676,7 +1101,7 @@ void TInvForm::btnTetelekClick() {
 }
 
 void TInvForm::ControlHandlerTimer() {
-  const bool editable = FWorkingInvoice != nullptr;
+  const bool editable = FWorkingInvoice != nullptr && FReadOnly != 1;
   QPalette p = vstInvTetelek->palette();
   const QColor base = palette().color(editable ? QPalette::Base : QPalette::Button);
   if (p.color(QPalette::Base) != base) {
@@ -691,6 +1116,7 @@ void TInvForm::ControlHandlerTimer() {
 }
 
 void TInvForm::EnablerTimer() {
+  if (FReadOnly == 1) return SetPicker(dtpKeltDatum, false);
   const bool enabled = FIncoming == 1 || (FKeyState && (FKeyState() & Qt::ControlModifier));
   SetPicker(dtpKeltDatum, enabled);
 }
@@ -731,12 +1157,15 @@ void TInvForm::btnPrintClick() {
   in.payMode = cbFizMod->currentIndex();
   in.itemCount = FWorkingInvoice ? FWorkingInvoice->ItemCount() : 0;
   in.invoiceNumber = edSzamlaSzam->text();
+  if (in.incoming && in.clientId != 0 && !in.invoiceNumber.isEmpty())
+    in.incomingExists = FHandler.IncomingInvoiceExists(in.invoiceNumber, in.clientId);
   in.correction = chkKorrekcio->isChecked();
   in.correctionBaseChosen = cbKorrekciosSzamla->currentIndex() >= 0;
   for (const TIssueCheck& check : IssueChecks(in)) {
     if (!check.question) return ShowWarningMessage(check.text);
     if (!AskYesNo(check.text)) return;
   }
+  if (FIncoming == 1) return RecordIncoming();
 
   TSingleInvoiceRequest request = Request();
   if (request.correction) {
@@ -779,6 +1208,7 @@ void TInvForm::btnClearClick() {
   chkKorrekcio->setChecked(false);
   cbKorrekciosSzamla->clear();
   FCorrectable.clear();
+  if (FIncoming == 1) ApplyIncomingLayout();
   UpdateTotals();
 }
 
@@ -808,7 +1238,10 @@ void TInvForm::FormShow() {
   Reset();
 }
 
-void TInvForm::FormClose() { TAncientNormalForm::FormClose(); }
+void TInvForm::FormClose() {
+  TAncientNormalForm::FormClose();
+  if (OnClosed) OnClosed();
+}
 
 // ------------------------------------------------------------------ events
 
@@ -819,6 +1252,11 @@ bool TInvForm::eventFilter(QObject* watched, QEvent* event) {
       if (onPanel) {
         pnlClientSelectClick();
         return true;
+      }
+      if (watched == lbPic->viewport() && !lbPic->currentItem()) {
+        // Any button chooses the entry under the mouse, so the menu acts on it.
+        if (QListWidgetItem* item = lbPic->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
+          lbPic->setCurrentItem(item);
       }
       if (watched == vstTetelek->viewport()) {
         FDragPressed = true;

@@ -9,6 +9,14 @@
 // invoice in one unit (TSingleInvoices::Issue): a failure shows its reason,
 // writes nothing and keeps every entry; only a written invoice shows the
 // done dialog, whose "view" opens it in the automatic-invoicing window.
+//
+// In its incoming mode ("Felrögzítés (bejövő számlák)") the same window
+// records a supplier's invoice with its documents. A document is stored on
+// the server as it is added (unlinked until the invoice is recorded, or at
+// once on a recorded invoice shown read-only); the recording writes the
+// purchase prices, the invoice with its cash voucher and the documents'
+// links in one transaction, and then prints the voucher. The window lists
+// only the documents it added or that belong to the invoice it shows.
 #include <QDate>
 #include <QPointer>
 
@@ -17,16 +25,20 @@
 #include <optional>
 #include <vector>
 
+#include "data/IncomingInvoice.h"
 #include "data/SingleInvoice.h"
 #include "ui/NormalForm.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMenu;
+class QProgressBar;
 class QMimeData;
 class QPushButton;
 class QTimer;
@@ -42,6 +54,7 @@ class TMySQLDataSet;
 class TMySQLHandler;
 class TMySQLRow;
 class TPartnersForm;
+class TPicViewForm;
 
 namespace report {
 struct PreparedReport;
@@ -57,6 +70,31 @@ class TInvForm : public TAncientNormalForm {
   void SetIncomingFlag(int incoming);
   void ShowForClient(int clientId);
   void LoadFromInvoice(int invoiceId);
+
+  // The incoming mode: switched on, a recorded invoice shown read-only (a
+  // row of the incoming list, in incoming_col order), or a new invoice
+  // prefilled from a recorded one.
+  void SetIncomingMode();
+  void ShowIncomingInvoice(const TMySQLRow& row);
+  void NewIncomingFromTemplate(const TMySQLRow& row);
+  bool IsIncoming() const { return FIncoming == 1; }
+  bool IsReadOnly() const { return FReadOnly == 1; }
+  int IncomingId() const { return FIncomingId; }
+  int LastRecordedId() const { return FLastRecordedId; }
+  void LoadIncomingItems(int invoiceId);
+  void edSzamlaSzamChange();
+
+  // The documents of lbPic.
+  bool ListDocuments(int invoiceId);
+  int DocumentCount() const { return int(FDocuments.size()); }
+  const TIncomingDocument* Document(int index) const;
+  void ShowPicture(bool scan);
+  void AttachDocument();
+  void DownloadDocument();
+  void PrintDocument();
+  void MailDocument();
+  void DeleteDocument();
+  void lbPicDblClick();
 
   // The partner: the pick handler of the partners window, a dropped client,
   // and the choice itself (false when the partner did not load).
@@ -110,6 +148,17 @@ class TInvForm : public TAncientNormalForm {
   // the automatic-invoicing window (set by the registration).
   std::function<void(int cacheId)> FViewCachedInvoice;
   std::function<QDate()> FToday;
+  // Run when the window closes (the incoming list reloads).
+  std::function<void()> OnClosed;
+  // How the picture view runs (tests: fill it and answer Accepted or not).
+  std::function<int(TPicViewForm& view)> FPicViewRunner;
+  // The file to attach and where a download goes (empty: cancelled).
+  std::function<QString(const QString& startFolder)> FChooseAttachment;
+  std::function<QString(const QString& suggested)> FChooseDownloadTarget;
+  // A document handed to the desktop's program for its type, and the mail
+  // window for a written document file.
+  std::function<void(const QString& path)> FOpenDocument;
+  std::function<void(const QString& path, const QString& mimeType)> FMailDocument;
 
   // Widgets, by their layout names.
   QTreeWidget* vstTetelek;
@@ -143,6 +192,19 @@ class TInvForm : public TAncientNormalForm {
   QMenu* pmMultiMonth;
   QTimer* tControlHandler;
   QTimer* tEnabler;
+  QLabel* lSzamlaSzam;
+  QLabel* lInvMode;
+  QFrame* pnlPic;
+  QListWidget* lbPic;
+  QProgressBar* pbPic;
+  QMenu* pmOps;
+  QAction* miScan;
+  QAction* miAttach;
+  QAction* miView;
+  QAction* miDownload;
+  QAction* miPrintDoc;
+  QAction* miMail;
+  QAction* miDelete;
 
   std::unique_ptr<TMySQLDataSet> FCatalogue;
   bool FOpenedByInsertKey = false;
@@ -162,10 +224,26 @@ class TInvForm : public TAncientNormalForm {
   QDate Today() const;
   TSingleInvoiceRequest Request() const;
   void SetPicker(QDateEdit* picker, bool enabled);
+  void BuildDocumentPanel(QWidget* parent);
+  void ApplyIncomingLayout();
+  void ChooseIncomingRow(const TMySQLRow& row);
+  void RecordIncoming();
+  void AddDocument(std::unique_ptr<TIncomingDocument> document);
+  int ChosenDocument() const;
+  // The document's bytes and its local name (number_name + the stored
+  // extension, made safe); false after telling the operator why not.
+  bool FetchDocument(const TIncomingDocument& document, QByteArray& content, QString& fileName);
+  TTransferProgress Progress();
+  int NewDocumentInvoiceId() const { return FReadOnly == 1 ? FIncomingId : 0; }
 
   TMySQLHandler& FHandler;
   TSingleInvoices FData;
   int FIncoming = 0;
+  int FReadOnly = 0;
+  int FIncomingId = 0;
+  int FLastRecordedId = 0;
+  std::vector<std::unique_ptr<TIncomingDocument>> FDocuments;  // in lbPic's order
+  QString FDownloadFolder;
   std::optional<TClientObj> FClient;
   std::unique_ptr<TCachedInvoice> FWorkingInvoice;
   std::vector<TPackageObj> FContracts;  // in the contract list's order

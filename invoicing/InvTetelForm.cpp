@@ -10,7 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -28,6 +28,7 @@
 #include "core/ProgramLogs.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
+#include "core/db/RowAccess.h"
 #include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
 #include "data/invoices/LedgerCodes.h"
@@ -78,6 +79,12 @@ bool ParseWhole(const QString& text, int& value) {
   return ok;
 }
 
+// The special list's text of a line: its kind and amount.
+QString SpecialText(const TInvItem& item) {
+  return TInvTetelForm::SpecialKindName(item.FPackageId) + QStringLiteral(" [") + FloatToAmountText(item.FUnitPrice) +
+         QStringLiteral(" Ft]");
+}
+
 }  // namespace
 
 TInvTetelForm::TInvTetelForm(TMySQLHandler& handler, QWidget* parent)
@@ -89,8 +96,7 @@ TInvTetelForm::TInvTetelForm(TMySQLHandler& handler, QWidget* parent)
   // Catalogue.
   Panel1 = Named(new QGroupBox(QStringLiteral("Felvehető tételek listája"), this), "Panel1");
   auto* top = new QHBoxLayout(Panel1);
-  lbItems = Named(new QListWidget(Panel1), "lbItems");
-  lbItems->setSortingEnabled(true);
+  lbItems = MakeList(Panel1, "lbItems", FCatalogueList, true);
   lbItems->setContextMenuPolicy(Qt::CustomContextMenu);
   lbItems->setDragEnabled(true);
   lbItems->setMinimumWidth(260);
@@ -167,7 +173,7 @@ TInvTetelForm::TInvTetelForm(TMySQLHandler& handler, QWidget* parent)
   // Lines of the invoice.
   GroupBox2 = Named(new QGroupBox(QStringLiteral("Számlán szereplő tételek listája"), this), "GroupBox2");
   auto* middle = new QHBoxLayout(GroupBox2);
-  lbInvItems = Named(new QListWidget(GroupBox2), "lbInvItems");
+  lbInvItems = MakeList(GroupBox2, "lbInvItems", FInvoiceList, false);
   lbInvItems->setAcceptDrops(true);
   lbInvItems->setMinimumWidth(470);
   lbInvItems->setFont(QFont(QStringLiteral("Monospace")));
@@ -218,8 +224,7 @@ TInvTetelForm::TInvTetelForm(TMySQLHandler& handler, QWidget* parent)
   // Special lines.
   Panel3 = Named(new QGroupBox(QStringLiteral("Speciális tételek"), this), "Panel3");
   auto* bottom = new QHBoxLayout(Panel3);
-  lbSpecial = Named(new QListWidget(Panel3), "lbSpecial");
-  lbSpecial->setSortingEnabled(true);
+  lbSpecial = MakeList(Panel3, "lbSpecial", FSpecialList, true);
   lbSpecial->setMinimumWidth(470);
   bottom->addWidget(lbSpecial, 3);
   auto* special = new QGridLayout;
@@ -269,15 +274,15 @@ TInvTetelForm::TInvTetelForm(TMySQLHandler& handler, QWidget* parent)
   tControlHandler->setInterval(100);
   connect(tControlHandler, &QTimer::timeout, this, &TInvTetelForm::ApplyControlRules);
 
-  connect(lbItems, &QListWidget::customContextMenuRequested, this,
+  connect(lbItems, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { pmItems->popup(lbItems->viewport()->mapToGlobal(at)); });
   connect(pmNewTetel, &QAction::triggered, this, &TInvTetelForm::NewTetelClick);
   connect(pmDelTetel, &QAction::triggered, this, &TInvTetelForm::DelTetelClick);
-  connect(lbItems, &QListWidget::currentItemChanged, this, [this] {
+  connect(lbItems->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
     FillCatalogueFields();
     ApplyControlRules();
   });
-  connect(lbItems, &QListWidget::itemDoubleClicked, this, [this] {
+  connect(lbItems, &QListView::doubleClicked, this, [this] {
     if (btnAddToList->isEnabled() && GroupBox2->isVisible()) btnAddToListClick();
   });
   for (QLineEdit* e : {edName, edPrice, edAFA, edKod, edMertekegyseg, edDarab})
@@ -289,7 +294,7 @@ TInvTetelForm::TInvTetelForm(TMySQLHandler& handler, QWidget* parent)
   connect(btnSave, &QPushButton::clicked, this, &TInvTetelForm::btnSaveClick);
   connect(btnCancel, &QPushButton::clicked, this, &TInvTetelForm::btnCancelClick);
   connect(btnAddToList, &QPushButton::clicked, this, &TInvTetelForm::btnAddToListClick);
-  connect(lbInvItems, &QListWidget::currentItemChanged, this, &TInvTetelForm::ApplyControlRules);
+  connect(lbInvItems->selectionModel(), &QItemSelectionModel::currentChanged, this, &TInvTetelForm::ApplyControlRules);
   for (QLineEdit* e : {edPriceOnTheFly, edAFAOnTheFly, edMEOnTheFly, edMennyStr, edEgysStr})
     connect(e, &QLineEdit::textEdited, this, &TInvTetelForm::InvoiceItemEdited);
   connect(meCommentOnTheFly, &QPlainTextEdit::textChanged, this, [this] {
@@ -298,7 +303,7 @@ TInvTetelForm::TInvTetelForm(TMySQLHandler& handler, QWidget* parent)
   connect(edCountOnTheFly, &QSpinBox::valueChanged, this, [this](int count) {
     if (!FLoading) InvoiceCountChanged(count);
   });
-  connect(lbSpecial, &QListWidget::currentItemChanged, this, [this] {
+  connect(lbSpecial->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
     ShowSpecial();
     ApplyControlRules();
   });
@@ -313,7 +318,51 @@ TInvTetelForm::TInvTetelForm(TMySQLHandler& handler, QWidget* parent)
   ApplyControlRules();
 }
 
-TInvTetelForm::~TInvTetelForm() = default;
+TInvTetelForm::~TInvTetelForm() {
+  // The views read the models, which are members and go before the children.
+  delete lbItems;
+  delete lbInvItems;
+  delete lbSpecial;
+}
+
+QListView* TInvTetelForm::MakeList(QWidget* parent, const char* name, TTextList& list, bool sorted) {
+  list.model.SetColumns({{QString(), 0, {}, TSortKind::Text, 0}});
+  TRowTableModel::THooks hooks;
+  // As the lists always sorted: by the text's character codes.
+  hooks.compare = [](TMySQLRow* a, TMySQLRow* b, int) { return QString::compare(TextAt(a, 0), TextAt(b, 0)); };
+  hooks.cellData = [](TMySQLRow* row, int, int role) -> QVariant {
+    if (role == Qt::UserRole) return IntAt(row, 1);
+    if (role != Qt::FontRole || IntAt(row, 2) == 0) return {};
+    QFont bold;
+    bold.setBold(true);
+    return bold;
+  };
+  // Catalogue rows are dragged onto the invoice's lines.
+  hooks.flags = [](TMySQLRow*, int) { return Qt::ItemIsDragEnabled; };
+  list.model.SetHooks(hooks);
+  auto* view = Named(new QListView(parent), name);
+  view->setModel(sorted ? static_cast<QAbstractItemModel*>(&list.proxy) : &list.model);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  return view;
+}
+
+int TInvTetelForm::NumberOf(const QListView* list, const QModelIndex& node) {
+  return node.isValid() && node.model() == list->model() ? node.data(Qt::UserRole).toInt() : 0;
+}
+
+void TInvTetelForm::SetCurrentRow(QListView* list, int row) { list->setCurrentIndex(list->model()->index(row, 0)); }
+
+void TInvTetelForm::SetCurrentText(QListView* list, TTextList& rows, const QString& text) {
+  const QModelIndex node = list->currentIndex();
+  if (!node.isValid()) return;
+  const QModelIndex source = list->model() == &rows.proxy ? rows.proxy.mapToSource(node) : node;
+  TMySQLRow* row = rows.model.RowOf(source);
+  if (!row) return;
+  row->GetField(0)->SetValue(text);
+  rows.model.RowChanged(source.row());
+  // A sorted list keeps its order, as it did before the change.
+  if (list->model() == &rows.proxy) rows.proxy.Refilter();
+}
 
 QString TInvTetelForm::SpecialKindName(int kind) {
   switch (kind) {
@@ -384,21 +433,19 @@ void TInvTetelForm::closeEvent(QCloseEvent* event) {
 
 void TInvTetelForm::LoadCatalogue() {
   FLoading = true;
-  lbItems->clear();
+  TRowList& rows = FCatalogueList.model.Rows();
+  rows.clear();
   FCatalogue = FTetelek.ListExtraItems(false, FAllCompanies);
   for (int i = 0; FCatalogue && i < FCatalogue->RowCount(); ++i) {
     const TMySQLRow* r = FCatalogue->GetRow(i);
-    auto* entry = new QListWidgetItem(r->GetField(item_col::kListName)->AsString() + QStringLiteral(" (") +
-                                      FormatMoney(r->GetField(item_col::kListPrice)->AsFloat()) +
-                                      QStringLiteral(" Ft)"));
-    entry->setData(Qt::UserRole, r->GetField(item_col::kListId)->AsInteger());
-    if (r->GetField(item_col::kListFlag)->AsInteger() > kItemDeleted) {
-      QFont bold = entry->font();
-      bold.setBold(true);
-      entry->setFont(bold);
-    }
-    lbItems->addItem(entry);
+    rows.push_back(MakeTextRow({r->GetField(item_col::kListName)->AsString() + QStringLiteral(" (") +
+                                    FormatMoney(r->GetField(item_col::kListPrice)->AsFloat()) + QStringLiteral(" Ft)"),
+                                r->GetField(item_col::kListId)->AsString(),
+                                r->GetField(item_col::kListFlag)->AsInteger() > kItemDeleted ? QStringLiteral("1")
+                                                                                              : QStringLiteral("0")}));
   }
+  FCatalogueList.model.Reset();
+  FCatalogueList.proxy.sort(0, Qt::AscendingOrder);
   cbFokonyviKod->clear();
   cbFokonyviKod->addItem(QStringLiteral("Nincs megadva"), 0);
   QList<TLedgerCode> codes;
@@ -416,8 +463,7 @@ const TMySQLRow* TInvTetelForm::CatalogueRow(int itemId) const {
 }
 
 int TInvTetelForm::SelectedCatalogueId() const {
-  const QListWidgetItem* entry = lbItems->currentItem();
-  return entry ? entry->data(Qt::UserRole).toInt() : 0;
+  return NumberOf(lbItems, lbItems->currentIndex());
 }
 
 void TInvTetelForm::FillCatalogueFields() {
@@ -540,9 +586,9 @@ bool TInvTetelForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TInvTetelForm::SelectCatalogueItem(int itemId) {
-  for (int i = 0; i < lbItems->count(); ++i)
-    if (lbItems->item(i)->data(Qt::UserRole).toInt() == itemId) {
-      lbItems->setCurrentRow(i);
+  for (int i = 0; i < lbItems->model()->rowCount(); ++i)
+    if (NumberOf(lbItems, lbItems->model()->index(i, 0)) == itemId) {
+      SetCurrentRow(lbItems, i);
       return;
     }
 }
@@ -550,10 +596,10 @@ void TInvTetelForm::SelectCatalogueItem(int itemId) {
 void TInvTetelForm::NewTetelClick() {
   FTetelek.NewExtraItem();
   LoadCatalogue();
-  for (int i = 0; i < lbItems->count(); ++i) {
-    const TMySQLRow* r = CatalogueRow(lbItems->item(i)->data(Qt::UserRole).toInt());
+  for (int i = 0; i < lbItems->model()->rowCount(); ++i) {
+    const TMySQLRow* r = CatalogueRow(NumberOf(lbItems, lbItems->model()->index(i, 0)));
     if (r && r->GetField(item_col::kListName)->AsString() == u"-") {
-      lbItems->setCurrentRow(i);
+      SetCurrentRow(lbItems, i);
       break;
     }
   }
@@ -563,13 +609,13 @@ void TInvTetelForm::NewTetelClick() {
 }
 
 void TInvTetelForm::DelTetelClick() {
-  const int row = lbItems->currentRow();
-  const QListWidgetItem* entry = lbItems->currentItem();
-  if (!entry || !pmDelTetel->isEnabled()) return;
-  if (!AskYesNo(QStringLiteral("Biztosan törli a(z) ") + entry->text() + QStringLiteral(" tételt?"))) return;
-  FTetelek.DeleteExtraItem(entry->data(Qt::UserRole).toInt());
+  const QModelIndex entry = lbItems->currentIndex();
+  if (!entry.isValid() || !pmDelTetel->isEnabled()) return;
+  const int row = entry.row();
+  if (!AskYesNo(QStringLiteral("Biztosan törli a(z) ") + entry.data().toString() + QStringLiteral(" tételt?"))) return;
+  FTetelek.DeleteExtraItem(NumberOf(lbItems, entry));
   LoadCatalogue();
-  lbItems->setCurrentRow(std::min(row, lbItems->count() - 1));
+  SetCurrentRow(lbItems, std::min(row, lbItems->model()->rowCount() - 1));
   lbItems->setFocus();
 }
 
@@ -632,21 +678,21 @@ TInvItem* TInvTetelForm::ItemByLink(int linkId) const {
 }
 
 TInvItem* TInvTetelForm::SelectedInvoiceItem() const {
-  const QListWidgetItem* entry = lbInvItems->currentItem();
-  return entry ? ItemByLink(entry->data(Qt::UserRole).toInt()) : nullptr;
+  const QModelIndex entry = lbInvItems->currentIndex();
+  return entry.isValid() ? ItemByLink(NumberOf(lbInvItems, entry)) : nullptr;
 }
 
 TInvItem* TInvTetelForm::SelectedSpecialItem() const {
-  const QListWidgetItem* entry = lbSpecial->currentItem();
-  if (!entry) return nullptr;
-  const int index = entry->data(Qt::UserRole).toInt();
+  const QModelIndex entry = lbSpecial->currentIndex();
+  if (!entry.isValid()) return nullptr;
+  const int index = NumberOf(lbSpecial, entry);
   return index >= 0 && index < static_cast<int>(FSpecials.size()) ? FSpecials[index].get() : nullptr;
 }
 
 std::vector<TInvItem*> TInvTetelForm::SpecialItems() const {
   std::vector<TInvItem*> out;
-  for (int i = 0; i < lbSpecial->count(); ++i) {
-    const int index = lbSpecial->item(i)->data(Qt::UserRole).toInt();
+  for (int i = 0; i < lbSpecial->model()->rowCount(); ++i) {
+    const int index = NumberOf(lbSpecial, lbSpecial->model()->index(i, 0));
     out.push_back(FSpecials[index].get());
   }
   return out;
@@ -656,8 +702,8 @@ void TInvTetelForm::FillInvoiceLists(bool totalsOnly) {
   FNetTotal = 0;
   FGrossTotal = 0;
   if (!totalsOnly) {
-    lbInvItems->clear();
-    lbSpecial->clear();
+    FInvoiceList.model.Rows().clear();
+    FSpecialList.model.Rows().clear();
     FSpecials.clear();
     FShownItem = nullptr;
   }
@@ -671,18 +717,19 @@ void TInvTetelForm::FillInvoiceLists(bool totalsOnly) {
       if (totalsOnly) continue;
       if (item->FLinkId == 0)
         item->FLinkId = item->FExtraItemId + QRandomGenerator::global()->bounded(1000000, 2000000);
-      auto* entry = new QListWidgetItem(InvoiceEntryText(*item), lbInvItems);
-      entry->setData(Qt::UserRole, item->FLinkId);
+      FInvoiceList.model.Rows().push_back(MakeTextRow({InvoiceEntryText(*item), QString::number(item->FLinkId)}));
     } else if (item->FPackageId < 0) {
       // Special lines count in the totals by their own rule on the invoice;
       // the window lists their copies.
       if (totalsOnly) continue;
       FSpecials.push_back(item->Clone());
-      auto* entry = new QListWidgetItem(SpecialKindName(item->FPackageId) + QStringLiteral(" [") +
-                                        FloatToAmountText(item->FUnitPrice) + QStringLiteral(" Ft]"));
-      entry->setData(Qt::UserRole, static_cast<int>(FSpecials.size()) - 1);
-      lbSpecial->addItem(entry);
+      FSpecialList.model.Rows().push_back(MakeTextRow({SpecialText(*item), QString::number(FSpecials.size() - 1)}));
     }
+  }
+  if (!totalsOnly) {
+    FInvoiceList.model.Reset();
+    FSpecialList.model.Reset();
+    FSpecialList.proxy.sort(0, Qt::AscendingOrder);
   }
   if (!totalsOnly) {
     FLoading = true;
@@ -695,9 +742,9 @@ void TInvTetelForm::FillInvoiceLists(bool totalsOnly) {
 }
 
 void TInvTetelForm::SelectInvoiceEntry(int linkId) {
-  for (int i = 0; i < lbInvItems->count(); ++i)
-    if (lbInvItems->item(i)->data(Qt::UserRole).toInt() == linkId) {
-      lbInvItems->setCurrentRow(i);
+  for (int i = 0; i < lbInvItems->model()->rowCount(); ++i)
+    if (NumberOf(lbInvItems, lbInvItems->model()->index(i, 0)) == linkId) {
+      SetCurrentRow(lbInvItems, i);
       return;
     }
 }
@@ -714,7 +761,7 @@ void TInvTetelForm::InvoiceItemEdited() {
   item->FUnit = edMEOnTheFly->text();
   item->FQuantityText = edMennyStr->text();
   item->FUnitPriceText = edEgysStr->text();
-  lbInvItems->currentItem()->setText(InvoiceEntryText(*item));
+  SetCurrentText(lbInvItems, FInvoiceList, InvoiceEntryText(*item));
   FillInvoiceLists(true);
 }
 
@@ -731,11 +778,12 @@ void TInvTetelForm::InvoiceCountChanged(int count) {
 void TInvTetelForm::DeleteSelectedInvoiceItem() {
   TInvItem* item = SelectedInvoiceItem();
   if (!item) return;
-  const int row = lbInvItems->currentRow();
+  const int row = lbInvItems->currentIndex().row();
   if (!AskYesNo(QStringLiteral("Biztosan kitörli a tételt a számláról?"))) return;
   item->FRemoved = true;
   FillInvoiceLists();
-  if (lbInvItems->count() > 0) lbInvItems->setCurrentRow(std::min(row, lbInvItems->count() - 1));
+  const int count = lbInvItems->model()->rowCount();
+  if (count > 0) SetCurrentRow(lbInvItems, std::min(row, count - 1));
 }
 
 void TInvTetelForm::AddSpecial(int kind) {
@@ -762,10 +810,9 @@ void TInvTetelForm::AddSpecial(int kind) {
   item->FEndDate = end >= 0 ? FInvoice->DateAt(end) : today;
   FSpecials.push_back(std::move(item));
   const TInvItem& added = *FSpecials.back();
-  auto* entry = new QListWidgetItem(SpecialKindName(kind) + QStringLiteral(" [") +
-                                    FloatToAmountText(added.FUnitPrice) + QStringLiteral(" Ft]"));
-  entry->setData(Qt::UserRole, static_cast<int>(FSpecials.size()) - 1);
-  lbSpecial->addItem(entry);
+  FSpecialList.model.Rows().push_back(MakeTextRow({SpecialText(added), QString::number(FSpecials.size() - 1)}));
+  FSpecialList.model.Reset();
+  FSpecialList.proxy.sort(0, Qt::AscendingOrder);
 }
 
 void TInvTetelForm::ShowSpecial() {
@@ -782,9 +829,8 @@ void TInvTetelForm::SpecialEdited() {
   if (FLoading || !item) return;
   if (IsValidAmountText(edSpecialErtek->text())) item->FUnitPrice = AmountTextToFloat(edSpecialErtek->text());
   item->FComment = meComment->toPlainText();
-  const QSignalBlocker block(lbSpecial);
-  lbSpecial->currentItem()->setText(SpecialKindName(item->FPackageId) + QStringLiteral(" [") +
-                                    FloatToAmountText(item->FUnitPrice) + QStringLiteral(" Ft]"));
+  const QSignalBlocker block(lbSpecial->selectionModel());
+  SetCurrentText(lbSpecial, FSpecialList, SpecialText(*item));
 }
 
 void TInvTetelForm::Close(bool ok) {

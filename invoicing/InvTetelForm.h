@@ -13,14 +13,15 @@
 #include <vector>
 
 #include "data/Tetelek.h"
+#include "ui/models/RowTableModel.h"
+#include "ui/models/RowTableProxy.h"
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -76,7 +77,7 @@ class TInvTetelForm : public QDialog {
   static QString InvoiceEntryText(const TInvItem& item);
 
   QGroupBox* Panel1;
-  QListWidget* lbItems;
+  QListView* lbItems;
   QMenu* pmItems;
   QAction* pmNewTetel;
   QAction* pmDelTetel;
@@ -95,7 +96,7 @@ class TInvTetelForm : public QDialog {
   QPushButton* btnAddToList;
 
   QGroupBox* GroupBox2;
-  QListWidget* lbInvItems;
+  QListView* lbInvItems;
   QLineEdit* edPriceOnTheFly;
   QLineEdit* edAFAOnTheFly;
   QLineEdit* edMEOnTheFly;
@@ -107,7 +108,7 @@ class TInvTetelForm : public QDialog {
   QLabel* lSumBrutto;
 
   QGroupBox* Panel3;
-  QListWidget* lbSpecial;
+  QListView* lbSpecial;
   QLineEdit* edSpecialErtek;
   QPlainTextEdit* meComment;
   QToolButton* btnAddSpecial;
@@ -135,9 +136,25 @@ class TInvTetelForm : public QDialog {
   void SelectInvoiceEntry(int linkId);
   void StoreBounds();
   TInvItem* ItemByLink(int linkId) const;
+  // The three lists: a row's first field is its text, its second the number
+  // the window finds it by (catalogue id, line link, index into FSpecials),
+  // a catalogue row's third whether it is shown bold.
+  struct TTextList {
+    TRowTableModel model;
+    TRowTableProxy proxy{&model};
+  };
+  QListView* MakeList(QWidget* parent, const char* name, TTextList& list, bool sorted);
+  // The number of a shown row (its second field), 0 for none.
+  static int NumberOf(const QListView* list, const QModelIndex& node);
+  void SetCurrentRow(QListView* list, int row);
+  // Changes the focused row's text in place.
+  void SetCurrentText(QListView* list, TTextList& rows, const QString& text);
   void Close(bool ok);
 
   TMySQLHandler& FHandler;
+  TTextList FCatalogueList;
+  TTextList FInvoiceList;
+  TTextList FSpecialList;
   Tetelek FTetelek;
   TCachedInvoice* FInvoice = nullptr;
   std::unique_ptr<TMySQLDataSet> FCatalogue;

@@ -1,5 +1,8 @@
 #include "invoicing/InvoicingWindows.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 #include "data/MySQLHandler.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/InvForm.h"
@@ -27,6 +30,14 @@ const QString kSingleInvoiceEntry = QStringLiteral("miEgyediSzamla");
 TInvForm* ShowSingleInvoice(TMainForm& main) {
   return qobject_cast<TInvForm*>(main.ShowWorkWindow(kSingleInvoiceEntry));
 }
+
+const QString kIncomingEntry = QStringLiteral("miBejovoFelrogzites");
+
+TInvForm* ShowIncoming(TMainForm& main) {
+  TInvForm* w = qobject_cast<TInvForm*>(main.ShowWorkWindow(kIncomingEntry));
+  if (w) w->SetIncomingMode();
+  return w;
+}
 }  // namespace
 
 void ViewCachedInvoice(TMainForm& main, int cacheId) {
@@ -46,6 +57,33 @@ void ShowInvoiceWindowForClient(TMainForm& main, int clientId) {
 
 void ShowSimilarInvoice(TMainForm& main, int invoiceId) {
   if (TInvForm* w = ShowSingleInvoice(main)) w->LoadFromInvoice(invoiceId);
+}
+
+QWidget* ShowNewIncomingInvoice(TMainForm& main, std::function<void()> onClosed) {
+  TInvForm* w = ShowIncoming(main);
+  if (w && onClosed) w->OnClosed = std::move(onClosed);
+  return w;
+}
+
+QWidget* NewIncomingFromTemplate(TMainForm& main, const TMySQLRow& row, std::function<void()> onClosed) {
+  TInvForm* w = ShowIncoming(main);
+  if (!w) return nullptr;
+  if (onClosed) w->OnClosed = std::move(onClosed);
+  w->NewIncomingFromTemplate(row);
+  return w;
+}
+
+QWidget* ShowIncomingInvoice(TMainForm& main, const TMySQLRow& row, std::function<void()> onClosed) {
+  if (!main.FHandler) return nullptr;
+  auto* w = new TInvForm(*main.FHandler);
+  w->SetIncomingMode();
+  w->OnClosed = std::move(onClosed);
+  QMdiSubWindow* frame = main.mdiArea->addSubWindow(w);
+  frame->resize(w->size());
+  w->ShowIncomingInvoice(row);
+  frame->show();
+  main.mdiArea->setActiveSubWindow(frame);
+  return w;
 }
 
 void RegisterInvoicingWindows() {
@@ -101,6 +139,13 @@ void RegisterInvoicingWindows() {
     w->FViewCachedInvoice = [&main](int cacheId) { ViewCachedInvoice(main, cacheId); };
     return w;
   });
+  TMainForm::RegisterWindow(kIncomingEntry, [](TMainForm& main, bool) -> QWidget* {
+    if (!main.FHandler) return nullptr;
+    auto* w = new TInvForm(*main.FHandler);
+    w->SetIncomingMode();
+    return w;
+  });
+  TMainForm::RegisterCommand(kIncomingEntry, [](TMainForm& main) { ShowIncoming(main); });
   TMainForm::RegisterWindow(QStringLiteral("miKimaradtSzamlak"), [](TMainForm& main, bool) -> QWidget* {
     if (!main.FHandler) return nullptr;
     auto* w = new TfrmInvoiceSupplements(*main.FHandler);

@@ -32,10 +32,13 @@ ledvik_db_install() {
 # until it answers on the socket. LEDVIK_DB_PID is its process id; false when
 # it ended instead.
 ledvik_db_launch() {
-  local datadir=$1 socket=$2 port=$3 errlog=$4 user_opt=() launcher=()
+  local datadir=$1 socket=$2 port=$3 errlog=$4 user_opt=() launcher=() tmp_opt=()
   [ "$(id -u)" -eq 0 ] && user_opt=(--user=root)
   [ -n "${LEDVIK_DB_LAUNCHER:-}" ] && launcher=($LEDVIK_DB_LAUNCHER)
-  "${launcher[@]}" mariadbd --no-defaults "${user_opt[@]}" --datadir="$datadir" \
+  # The server's own temporary files in a folder of its own (LEDVIK_DB_TMPDIR),
+  # out of reach of whatever else tidies the machine's /tmp.
+  [ -n "${LEDVIK_DB_TMPDIR:-}" ] && tmp_opt=(--tmpdir="$LEDVIK_DB_TMPDIR")
+  "${launcher[@]}" mariadbd --no-defaults "${user_opt[@]}" --datadir="$datadir" "${tmp_opt[@]}" \
     --socket="$socket" --pid-file="$datadir/mysqld.pid" \
     --bind-address=127.0.0.1 --port="$port" --skip-log-bin --skip-name-resolve \
     --sql-mode=NO_ENGINE_SUBSTITUTION --max-connections=500 \
@@ -56,12 +59,13 @@ ledvik_db_launch() {
 ledvik_testdb_start() {
   LEDVIK_TESTDB_DIR=$(mktemp -d /tmp/ledvik-testdb.XXXXXX)
   ledvik_db_install "$LEDVIK_TESTDB_DIR/data" "$LEDVIK_TESTDB_DIR/install.log" || return 1
+  mkdir -p "$LEDVIK_TESTDB_DIR/tmp"
   local port attempt
   LEDVIK_TESTDB_PID=
   for attempt in 1 2 3 4 5; do
     port=$(ledvik_testdb_free_port)
-    if ledvik_db_launch "$LEDVIK_TESTDB_DIR/data" "$LEDVIK_TESTDB_DIR/mysql.sock" "$port" \
-        "$LEDVIK_TESTDB_DIR/error.log"; then
+    if LEDVIK_DB_TMPDIR="$LEDVIK_TESTDB_DIR/tmp" ledvik_db_launch "$LEDVIK_TESTDB_DIR/data" \
+        "$LEDVIK_TESTDB_DIR/mysql.sock" "$port" "$LEDVIK_TESTDB_DIR/error.log"; then
       LEDVIK_TESTDB_PID=$LEDVIK_DB_PID
       break
     fi

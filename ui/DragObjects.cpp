@@ -11,6 +11,7 @@ namespace {
 
 const QString kInvoiceMime = QStringLiteral("application/x-ledvik-szamla");
 const QString kClientMime = QStringLiteral("application/x-ledvik-ugyfel");
+const QString kItemMime = QStringLiteral("application/x-ledvik-tetel-id");
 
 template <typename Write>
 QMimeData* Pack(const QString& format, Write write) {
@@ -52,6 +53,19 @@ std::optional<TClientDragObject> TClientDragObject::FromMimeData(const QMimeData
   in >> id >> name;
   if (in.status() != QDataStream::Ok) return std::nullopt;
   return TClientDragObject{id, name};
+}
+
+QMimeData* TMyDragObject::ToMimeData() const {
+  return Pack(kItemMime, [this](QDataStream& out) { out << qint32(FItemId); });
+}
+
+std::optional<TMyDragObject> TMyDragObject::FromMimeData(const QMimeData* data) {
+  if (!data || !data->hasFormat(kItemMime)) return std::nullopt;
+  QDataStream in(data->data(kItemMime));
+  qint32 id = 0;
+  in >> id;
+  if (in.status() != QDataStream::Ok) return std::nullopt;
+  return TMyDragObject{id};
 }
 
 }  // namespace ledvik

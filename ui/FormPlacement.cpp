@@ -21,12 +21,12 @@ QString BoundsText(QWidget* form) {
                         QString::number(r.height())});
 }
 
-void ApplyBoundsText(QWidget* form, const QString& text) {
+void ApplyBoundsText(QWidget* form, const QString& text, int defaultExtent) {
   const QStringList items = SplitCommaText(text);
   if (items.size() != 4) return;
   QWidget* placed = PlacementWidget(form);
-  placed->setGeometry(StrToIntDef(items[0], 0), StrToIntDef(items[1], 0), StrToIntDef(items[2], 100),
-                      StrToIntDef(items[3], 100));
+  placed->setGeometry(StrToIntDef(items[0], 0), StrToIntDef(items[1], 0), StrToIntDef(items[2], defaultExtent),
+                      StrToIntDef(items[3], defaultExtent));
   ClampToWorkArea(placed);
 }
 

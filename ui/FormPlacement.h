@@ -2,7 +2,7 @@
 // The per-user placement of a work window: the comma text "Left,Top,Width,Height"
 // kept under the window name + "_FormDescriptor". A text of any other item
 // count leaves the window where it is; an item that is not a number reads as
-// 0 for Left and Top and 100 for Width and Height. A placement is kept
+// 0 for Left and Top and 100 (or the caller's extent) for Width and Height. A placement is kept
 // inside the visible work area: the multiple-document area for a work
 // window, the screen's available area for a window of its own.
 #include <QRect>
@@ -17,7 +17,7 @@ namespace ledvik {
 QWidget* PlacementWidget(QWidget* form);
 
 QString BoundsText(QWidget* form);
-void ApplyBoundsText(QWidget* form, const QString& text);
+void ApplyBoundsText(QWidget* form, const QString& text, int defaultExtent = 100);
 
 // The rectangle moved (and shrunk where it is larger) to lie inside area; an
 // empty area leaves it as it is.

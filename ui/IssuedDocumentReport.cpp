@@ -1,6 +1,9 @@
 #include "ui/IssuedDocumentReport.h"
 
 #include "core/Log.h"
+#include "core/PrintStatus.h"
+#include "core/ProgramLogs.h"
+#include "core/SystemSettings.h"
 #include "core/Numbers.h"
 #include "core/ReportTemplateStore.h"
 #include "data/Invoice.h"
@@ -8,8 +11,10 @@
 #include "data/MySQLHandler.h"
 #include "data/invoices/VoipItemisation.h"
 #include "platform/report/MasterDetail.h"
+#include "ui/PrintFailures.h"
 #include "ui/PrintProfileForm.h"
 #include "ui/ReportPictures.h"
+#include "ui/ReportPrinting.h"
 
 namespace ledvik {
 
@@ -79,6 +84,25 @@ std::unique_ptr<report::Report> IssuedDocumentReport(TInvoice& document, const Q
     });
   });
   return r;
+}
+
+bool PrintCashDocument(TMySQLHandler& handler, int documentId, const QString& templateName) {
+  TInvoice document;
+  if (!handler.LoadInvoice(document, documentId)) {
+    ShowPrintFailure(print::status::Error,
+                     QStringLiteral("the cash-desk document cannot be loaded: ") + QString::number(documentId));
+    return false;
+  }
+  ExecutePrintDialogForPrinterChoice();  // the operator's answer does not stop a receipt
+  int profile = -1;
+  bool shifts = false;
+  auto report = IssuedDocumentReport(document, templateName, handler, {profile, shifts});
+  const int printer = handler.Settings().GetSetting(QStringLiteral("SzolgNormal")).AsInteger();
+  const int code = report ? PrintReportWithRetry(*report, printer, false, QString()) : print::status::Error;
+  if (!IsPrintError(code)) return true;
+  AddAppLog(QStringLiteral("invoice print error (") + QString::number(code) + u')', 2);
+  ShowPrintFailure(code, QStringLiteral("cash-desk document ") + QString::number(documentId));
+  return false;
 }
 
 std::unique_ptr<report::Report> VoipItemisationReport(const TVOIPReszletezo& itemisation, TSystemSettings* settings) {

@@ -41,6 +41,13 @@ struct TChequePositions {
 std::unique_ptr<report::Report> IssuedDocumentReport(TInvoice& document, const QString& templateName,
                                                      TMySQLHandler& handler, TChequePositions positions);
 
+// A cash-desk document (pay-in receipt or pay-out voucher) printed as it is
+// handed over: the print dialog first (its answer does not stop the print),
+// then its three copies on the printer of setting SzolgNormal. A document
+// that cannot be read or a print that fails tells the operator, writes the
+// application log line and answers false. templateName empty: by its kind.
+bool PrintCashDocument(TMySQLHandler& handler, int documentId, const QString& templateName = QString());
+
 // A client's VoIP itemisation of a month: call by call when the client's
 // detail level asks for it, else summed by tariff and calling number. The
 // itemisation and the settings outlive the report.

@@ -76,7 +76,10 @@ TAncientListForm::TAncientListForm(const QString& name, QWidget* parent) : QWidg
   FModel.SetHooks({[this](TMySQLRow* row, int column) { return GetCellText(row, column); },
                    [this](TMySQLRow* a, TMySQLRow* b, int column) { return CompareRows(a, b, column); },
                    [this](TMySQLRow* row) { return SubRowCount(row); },
-                   [this](TMySQLRow* row, int index) { return SubRow(row, index); }});
+                   [this](TMySQLRow* row, int index) { return SubRow(row, index); },
+                   {},
+                   {},
+                   {}});
   FProxy.SetHooks({[this](TMySQLRow* row, const QString& search) { return MatchesSearch(row, search); },
                    [this](const QModelIndex& node) { return IsRowVisible(node); }});
   Log(QStringLiteral("FormCreate (") + QString::fromLatin1(metaObject()->className()) + QStringLiteral(")"));

@@ -17,7 +17,7 @@
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "core/Basics.h"
@@ -27,6 +27,7 @@
 #include "core/Log.h"
 #include "core/MessageBoxes.h"
 #include "ui/KeyEvents.h"
+#include "ui/RowList.h"
 
 namespace ledvik {
 
@@ -34,37 +35,12 @@ namespace {
 
 const QString kSection = QStringLiteral("Application");
 constexpr int kDefaultSshPort = 5012;
-constexpr int kProfileIndexRole = Qt::UserRole;
 
 QString ServerText(const TUserObject& profile) {
   return profile.server + QLatin1Char(':') + QString::number(profile.port);
 }
 
-// One row of the profile list; sorts as the dialog's sort column says: the
-// server address as text with equal addresses by port, the others as text.
-class TProfileItem : public QTreeWidgetItem {
- public:
-  TProfileItem(const TUserObject& profile, int index) : FServer(profile.server), FPort(profile.port) {
-    setText(0, ServerText(profile));
-    setText(1, profile.userName);
-    setText(2, profile.comment);
-    setData(0, kProfileIndexRole, index);
-  }
-
-  bool operator<(const QTreeWidgetItem& other) const override {
-    const auto& that = static_cast<const TProfileItem&>(other);
-    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-    if (column == 0) {
-      const int byServer = QString::compare(FServer, that.FServer, Qt::CaseInsensitive);
-      return byServer != 0 ? byServer < 0 : FPort < that.FPort;
-    }
-    return QString::compare(text(column), that.text(column), Qt::CaseInsensitive) < 0;
-  }
-
- private:
-  QString FServer;
-  int FPort;
-};
+const TObjectRow& Shown(const TMySQLRow& row) { return static_cast<const TObjectRow&>(row); }
 
 QLabel* FieldLabel(const QString& text, QWidget* buddy, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -81,15 +57,33 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent) {
   // The focused entry field turns sky blue.
   setStyleSheet(QStringLiteral("QLineEdit:focus, QSpinBox:focus { background-color: #A6CAF0; }"));
 
-  vsList = new QTreeWidget(this);
+  // A row stands for a profile, by its index in the owned list.
+  const auto profile = [this](const TMySQLRow& r) -> const TUserObject& { return FProfiles[size_t(Shown(r).Index())]; };
+  FModel.SetColumns({{QStringLiteral("Szerver címe"), -1, [profile](const TMySQLRow& r) { return ServerText(profile(r)); },
+                      TSortKind::Text, 150},
+                     {QStringLiteral("Felhasználó"), -1, [profile](const TMySQLRow& r) { return profile(r).userName; },
+                      TSortKind::Text, 120},
+                     {QStringLiteral("Megjegyzés"), -1, [profile](const TMySQLRow& r) { return profile(r).comment; },
+                      TSortKind::Text, 192}});
+  TRowTableModel::THooks hooks;
+  // The server address as text with equal addresses by port, the others as text.
+  hooks.compare = [this, profile](TMySQLRow* a, TMySQLRow* b, int column) {
+    if (column != 0) return QString::compare(FModel.ColumnText(a, column), FModel.ColumnText(b, column), Qt::CaseInsensitive);
+    const TUserObject& x = profile(*a);
+    const TUserObject& y = profile(*b);
+    const int byServer = QString::compare(x.server, y.server, Qt::CaseInsensitive);
+    return byServer != 0 ? byServer : (x.port < y.port ? -1 : (y.port < x.port ? 1 : 0));
+  };
+  FModel.SetHooks(hooks);
+  FProxy.SetHooks({[this, profile](TMySQLRow* row, const QString& upper) {
+                     return ProfileMatchesSearch(profile(*row), upper);
+                   },
+                   {}});
+  vsList = new QTreeView(this);
   vsList->setObjectName(QStringLiteral("vsList"));
-  vsList->setColumnCount(3);
-  vsList->setHeaderLabels({QStringLiteral("Szerver címe"), QStringLiteral("Felhasználó"), QStringLiteral("Megjegyzés")});
-  vsList->setColumnWidth(0, 150);
-  vsList->setColumnWidth(1, 120);
-  vsList->setColumnWidth(2, 192);
-  vsList->setRootIsDecorated(false);
-  vsList->setSelectionMode(QAbstractItemView::SingleSelection);
+  vsList->setModel(&FProxy);
+  MakeRowList(vsList);
+  for (int i = 0; i < FModel.ColumnCount(); ++i) vsList->setColumnWidth(i, FModel.Columns()[size_t(i)].width);
   vsList->setSortingEnabled(false);  // the dialog sorts on header clicks itself
   vsList->header()->setSectionsClickable(true);
   vsList->header()->setSortIndicatorShown(true);
@@ -185,10 +179,10 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent) {
   connect(btnSave, &QPushButton::clicked, this, &TLoginForm::btnSaveClick);
   connect(miDelete, &QAction::triggered, this, &TLoginForm::miDeleteClick);
   connect(miDeleteAll, &QAction::triggered, this, &TLoginForm::miDeleteAllClick);
-  connect(vsList, &QTreeWidget::customContextMenuRequested, this,
+  connect(vsList, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { pmList->popup(vsList->viewport()->mapToGlobal(at)); });
-  connect(vsList, &QTreeWidget::currentItemChanged, this, &TLoginForm::vsListFocusChanged);
-  connect(vsList, &QTreeWidget::itemDoubleClicked, this, &TLoginForm::vsListDblClick);
+  connect(vsList->selectionModel(), &QItemSelectionModel::currentChanged, this, &TLoginForm::vsListFocusChanged);
+  connect(vsList, &QTreeView::doubleClicked, this, &TLoginForm::vsListDblClick);
   connect(vsList->header(), &QHeaderView::sectionClicked, this, &TLoginForm::vsListHeaderClick);
   connect(tSearch, &QTimer::timeout, this, &TLoginForm::tSearchTimer);
 
@@ -197,7 +191,11 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent) {
   Log(QStringLiteral("Form created"));
 }
 
-TLoginForm::~TLoginForm() { Log(QStringLiteral("Form destroyed")); }
+TLoginForm::~TLoginForm() {
+  Log(QStringLiteral("Form destroyed"));
+  // The view reads the models, which are members and go before the children.
+  delete vsList;
+}
 
 bool TLoginForm::Execute(TLoginChoice& choice, QWidget* parent) {
   TLoginForm form(parent);
@@ -234,7 +232,8 @@ void TLoginForm::showEvent(QShowEvent* event) {
 void TLoginForm::FormShow() {
   FShiftHeld = false;
   FProfiles.clear();
-  vsList->clear();
+  FModel.Rows().clear();
+  FModel.Reset();
   ApplyLoginFormDescriptor(ReadIniString(kSection, QStringLiteral("LoginForm_FormDescriptor"), QString()));
   edServerAddress->setText(ReadIniString(kSection, QStringLiteral("LastServerAddress"), DemoServerAddress()));
   edUserName->setText(ReadIniString(kSection, QStringLiteral("LastUserName"), QString()));
@@ -284,7 +283,7 @@ void TLoginForm::ApplyLoginFormDescriptor(const QString& text) {
   const QStringList items = SplitCommaText(text);
   if (items.size() != 8) return;
   const int sortColumn = StrToIntDef(items[6], 0);
-  if (sortColumn < 0 || sortColumn >= vsList->columnCount()) {
+  if (sortColumn < 0 || sortColumn >= FModel.ColumnCount()) {
     Log(QStringLiteral("EXCEPTION: sort column out of range: ") + items[6]);
     return;
   }
@@ -346,42 +345,42 @@ void TLoginForm::miDeleteAllClick() {
 // --- the profile list ------------------------------------------------------------
 
 void TLoginForm::FillList(int focusIndex) {
-  const QSignalBlocker quiet(vsList);
-  vsList->clear();
-  for (int i = 0; i < static_cast<int>(FProfiles.size()); ++i) vsList->addTopLevelItem(new TProfileItem(FProfiles[i], i));
+  const QSignalBlocker quiet(vsList->selectionModel());
+  FModel.Rows().clear();
+  for (int i = 0; i < static_cast<int>(FProfiles.size()); ++i) FModel.Rows().push_back(std::make_unique<TObjectRow>(i));
+  FModel.Reset();
   SortList();
-  if (QTreeWidgetItem* item = ItemOfProfile(focusIndex)) vsList->setCurrentItem(item);
-  else vsList->setCurrentItem(nullptr);
+  vsList->setCurrentIndex(NodeOfProfile(focusIndex));
 }
 
 void TLoginForm::SortList() {
   const Qt::SortOrder order = FSortAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
-  vsList->sortItems(FSortColumn, order);
+  FProxy.sort(FSortColumn, order);
   vsList->header()->setSortIndicator(FSortColumn, order);
 }
 
-QTreeWidgetItem* TLoginForm::ItemOfProfile(int index) const {
-  for (int row = 0; row < vsList->topLevelItemCount(); ++row) {
-    QTreeWidgetItem* item = vsList->topLevelItem(row);
-    if (item->data(0, kProfileIndexRole).toInt() == index) return item;
+QModelIndex TLoginForm::NodeOfProfile(int index) const {
+  for (int row = 0; row < FProxy.rowCount(); ++row) {
+    const QModelIndex node = FProxy.index(row, 0);
+    const TMySQLRow* shown = FProxy.RowOf(node);
+    if (shown && Shown(*shown).Index() == index) return node;
   }
-  return nullptr;
+  return {};
 }
 
 int TLoginForm::SelectedProfileIndex() const {
-  QTreeWidgetItem* item = vsList->currentItem();
-  return item ? item->data(0, kProfileIndexRole).toInt() : -1;
+  const TMySQLRow* row = FProxy.RowOf(vsList->currentIndex());
+  return row ? Shown(*row).Index() : -1;
 }
 
 void TLoginForm::SelectProfileByIndex(int index) {
-  QTreeWidgetItem* item = ItemOfProfile(index);
-  if (!item) return;
+  const QModelIndex node = NodeOfProfile(index);
+  if (!node.isValid()) return;
   {
-    const QSignalBlocker quiet(vsList);
-    vsList->setCurrentItem(item);
-    item->setSelected(true);
+    const QSignalBlocker quiet(vsList->selectionModel());
+    vsList->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
-  vsList->scrollToItem(item);
+  vsList->scrollTo(node);
   vsListFocusChanged();
 }
 
@@ -461,20 +460,21 @@ bool TLoginForm::ProfileMatchesSearch(const TUserObject& profile, const QString&
 void TLoginForm::ApplySearchFilter() {
   const QString search = edSearch->text();
   vsList->clearSelection();
-  QTreeWidgetItem* firstVisible = nullptr;
-  for (int row = 0; row < vsList->topLevelItemCount(); ++row) {
-    QTreeWidgetItem* item = vsList->topLevelItem(row);
-    const int index = item->data(0, kProfileIndexRole).toInt();
-    const bool shown = search.size() < 3 || ProfileMatchesSearch(FProfiles[index], search);
-    item->setHidden(!shown);
-    if (shown && !firstVisible) firstVisible = item;
+  const int focused = SelectedProfileIndex();
+  QModelIndex node;
+  {
+    const QSignalBlocker quiet(vsList->selectionModel());
+    FProxy.SetSearch(search.size() < 3 ? QString() : search);
+    node = NodeOfProfile(focused);
   }
-  QTreeWidgetItem* focused = vsList->currentItem();
-  if ((!focused || focused->isHidden()) && firstVisible) {
-    vsList->setCurrentItem(firstVisible);
-    focused = firstVisible;
+  // A focused row the search hides passes the focus to the first one shown.
+  const bool moved = !node.isValid() && FProxy.rowCount() > 0;
+  if (moved) node = FProxy.index(0, 0);
+  if (node.isValid()) {
+    const QSignalBlocker quiet(vsList->selectionModel());
+    vsList->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
-  if (focused && !focused->isHidden()) focused->setSelected(true);
+  if (moved) vsListFocusChanged();
   vsList->setFocus();
 }
 

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/LoginProfiles.h"
+#include "ui/models/RowTableModel.h"
+#include "ui/models/RowTableProxy.h"
 
 class QCheckBox;
 class QLabel;
@@ -25,8 +27,8 @@ class QAction;
 class QPushButton;
 class QSpinBox;
 class QTimer;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QModelIndex;
+class QTreeView;
 class QKeyEvent;
 class QWidget;
 
@@ -80,7 +82,7 @@ class TLoginForm : public QDialog {
   int SortColumn() const { return FSortColumn; }
   bool SortAscending() const { return FSortAscending; }
 
-  QTreeWidget* vsList;
+  QTreeView* vsList;
   QMenu* pmList;
   QAction* miDelete;
   QAction* miDeleteAll;
@@ -116,10 +118,13 @@ class TLoginForm : public QDialog {
   // Rebuilds the rows from the owned list, sorted, the given profile focused.
   void FillList(int focusIndex);
   void SortList();
-  QTreeWidgetItem* ItemOfProfile(int index) const;
+  // The list's node of a profile; none when it is not shown.
+  QModelIndex NodeOfProfile(int index) const;
   void ShowProfile(const TUserObject& profile);
 
   std::vector<TUserObject> FProfiles;
+  TRowTableModel FModel;
+  TRowTableProxy FProxy{&FModel};
   bool FSavePasswordEnabled = true;
   int FSortColumn = 0;
   bool FSortAscending = true;

@@ -1,5 +1,6 @@
 #include "core/db/LockedCounter.h"
 
+#include <QList>
 #include <QString>
 
 #include <limits>
@@ -91,9 +92,9 @@ int AdvanceInOne(TMySQLConnection& connection, const TCounterPlace& place, int c
   return connection.LastError().isEmpty() ? 0 : -1;
 }
 
-// Read, advance and write back the locked counter; inTransaction: what the
-// session must be in for the lock to hold until the write is kept.
-int Advance(TMySQLConnection& connection, const TCounterPlace& place, int companyId, bool inTransaction) {
+// The locked counter's value as read; inTransaction: what the session must
+// be in for the lock to hold until the write is kept. -1 when unreadable.
+int ReadLocked(TMySQLConnection& connection, const TCounterPlace& place, int companyId, bool inTransaction) {
   const TSql select = SelectOf(place, companyId, inTransaction && connection.Locking());
   const auto rows = connection.Select(select);
   if (!rows) return -1;
@@ -109,13 +110,24 @@ int Advance(TMySQLConnection& connection, const TCounterPlace& place, int compan
     connection.NoteError(QStringLiteral("ERROR: counter not drawn: the session's transaction is not the guard's"));
     return -1;
   }
+  return current;
+}
+
+// The number after current, wrapping where the counter does; -1 at the end.
+int Following(TMySQLConnection& connection, const TCounterPlace& place, int current) {
   if (!place.wraps && current == std::numeric_limits<int>::max()) {
-    connection.NoteError(QStringLiteral("ERROR: counter at its largest value: ") + select.shown());
+    connection.NoteError(QStringLiteral("ERROR: counter at its largest value"));
     return -1;
   }
-  int next = current + 1;
-  if (place.wraps && current >= kLastWrappingSerial) next = 1;
-  if (!connection.Execute(UpdateOf(place, companyId, next))) return -1;
+  return place.wraps && current >= kLastWrappingSerial ? 1 : current + 1;
+}
+
+// Read, advance and write back the locked counter.
+int Advance(TMySQLConnection& connection, const TCounterPlace& place, int companyId, bool inTransaction) {
+  const int current = ReadLocked(connection, place, companyId, inTransaction);
+  if (current < 0) return -1;
+  const int next = Following(connection, place, current);
+  if (next < 0 || !connection.Execute(UpdateOf(place, companyId, next))) return -1;
   return next;
 }
 
@@ -145,6 +157,49 @@ int DrawLockedCounterRun(TMySQLConnection& connection, TCounter counter, int com
     return 0;
   const int last = AdvanceInOne(connection, PlaceOf(counter), companyId, count);
   return last > 0 ? last - count + 1 : last;
+}
+
+int TCounterRun::Next(TMySQLConnection& connection) {
+  const TCounterPlace place = PlaceOf(FCounter);
+  if ((FCounter == TCounter::Company && FCompanyId < 1) || connection.TransactionDepth() == 0) {
+    connection.NoteError(QStringLiteral("ERROR: a counter run outside a transaction"));
+    return -1;
+  }
+  if (FLast < 0) FLast = ReadLocked(connection, place, FCompanyId, true);
+  if (FLast < 0) return -1;
+  const int next = Following(connection, place, FLast);
+  if (next < 0 || !connection.ExecuteLater(UpdateOf(place, FCompanyId, next))) return -1;
+  FLast = next;
+  return next;
+}
+
+bool TDrawnIds::Draw(TMySQLConnection& connection, int count) {
+  if (count < 1 || connection.TransactionDepth() == 0) return false;
+  if (FConsecutive < 0) {
+    const auto rows = connection.Select(TSql("SELECT @@innodb_autoinc_lock_mode, @@auto_increment_increment"));
+    if (!rows || rows->RowCount() != 1) return false;
+    FConsecutive = rows->GetRow(0)->GetField(0)->AsInteger() <= 1 && rows->GetRow(0)->GetField(1)->AsInteger() == 1;
+  }
+  if (FConsecutive != 1) return false;
+  const bool headers = FTable == TIdTable::InvoiceHeaders;
+  TSql rows = TSql(headers ? "INSERT INTO inv_main_header (inv_id) VALUES (NULL)"
+                           : "INSERT INTO inv_main_befizetes (id) VALUES (NULL)");
+  for (int i = 1; i < count; ++i) rows += TSql(", (NULL)");
+  // The answer is the first row's id; the others follow it.
+  const int first = connection.InsertGetId(rows, TSql());
+  if (first <= 0) return false;
+  const int last = first + count - 1;
+  // By their keys, not a range: a range would lock the gap above it too, and
+  // wait for (or block) another copy's insert there.
+  QList<int> ids;
+  for (int id = first; id <= last; ++id) ids << id;
+  if (!connection.ExecuteLater(headers ? Sql("DELETE FROM inv_main_header WHERE inv_id IN (%1)", {SqlIntList(ids)})
+                                       : Sql("DELETE FROM inv_main_befizetes WHERE id IN (%1)", {SqlIntList(ids)})))
+    return false;
+  // What was left of an earlier draw is passed over: ids stay in order.
+  FNext = first;
+  FLast = last;
+  return true;
 }
 
 bool ResetLockedCounters(TMySQLConnection& connection, std::initializer_list<TCounter> counters) {

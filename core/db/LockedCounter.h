@@ -38,6 +38,55 @@ int DrawLockedCounter(TMySQLConnection& connection, TCounter counter, int compan
 // leaves out its locks: draw them one by one), -1 when the statement failed.
 int DrawLockedCounterRun(TMySQLConnection& connection, TCounter counter, int companyId, int count);
 
+// A counter's numbers drawn one at a time inside one guarded transaction
+// (a batch of finalisations), as DrawLockedCounter would draw them there,
+// but with one round trip for the whole run: the first Next locks the row
+// and reads it, each Next hands out the following number (wrapping where the
+// counter wraps) and writes it back with the transaction's next statement.
+// The row stays locked until the commit; a rollback gives every number back.
+// Only this object draws from the counter while it lives in the
+// transaction. -1 with the reason in LastError() as for DrawLockedCounter.
+class TCounterRun {
+ public:
+  explicit TCounterRun(TCounter counter, int companyId = 0) : FCounter(counter), FCompanyId(companyId) {}
+  int Next(TMySQLConnection& connection);
+
+ private:
+  TCounter FCounter;
+  int FCompanyId;
+  int FLast = -1;  // the last number handed out; -1 before the row is read
+};
+
+// The tables whose AUTO_INCREMENT ids a batch may draw ahead.
+enum class TIdTable { InvoiceHeaders, Payments };
+
+// Ids of a table's AUTO_INCREMENT drawn ahead inside a guarded transaction,
+// so that the rows written with them need no answer from the server. Draw
+// takes count ids in one statement: it inserts count empty rows, which the
+// server numbers in a row under its auto-increment lock (consecutive only
+// with innodb_autoinc_lock_mode 0 or 1 and an increment of 1: with any other
+// setting nothing is drawn), and deletes them again with the transaction's
+// next statement. The ids are this transaction's alone: the counter has
+// passed them, so no other copy's insert can take one, committed or not, and
+// the rows later written with them keep the order they are taken in. Ids a
+// transaction draws and does not use stay unused, as a rolled-back insert's
+// would.
+class TDrawnIds {
+ public:
+  explicit TDrawnIds(TIdTable table) : FTable(table) {}
+  // false when nothing could be drawn (a failed statement is the
+  // transaction's; a server numbering otherwise leaves it to single inserts).
+  bool Draw(TMySQLConnection& connection, int count);
+  // The next drawn id, 0 when none is left.
+  int Take() { return FNext <= FLast ? FNext++ : 0; }
+  int Left() const { return FLast - FNext + 1; }
+
+ private:
+  TIdTable FTable;
+  int FNext = 1, FLast = 0;
+  int FConsecutive = -1;  // -1 not asked yet, 0 no, 1 yes
+};
+
 // Sets counters back to their start, one statement each: a settings counter
 // to 0, TCounter::Company every issuing company's to its serv_inv_id_start.
 // Stops at the first statement that fails and answers false; a caller that

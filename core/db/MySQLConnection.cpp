@@ -481,6 +481,56 @@ bool TMySQLConnection::SendRaw(const QByteArray& bytes) {
 
 // --- Write-behind ------------------------------------------------------------
 
+namespace {
+
+// Whether text names the table: the name not part of a longer identifier.
+bool NamesTable(const QString& text, const QString& table) {
+  const auto identifier = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+  for (qsizetype at = text.indexOf(table); at >= 0; at = text.indexOf(table, at + 1)) {
+    const qsizetype end = at + table.size();
+    if ((at == 0 || !identifier(text[at - 1])) && (end >= text.size() || !identifier(text[end]))) return true;
+  }
+  return false;
+}
+
+// A held insert of rows into the columns an earlier held insert names alike
+// (the same "INSERT INTO table (columns) VALUES " before its rows) gives its
+// rows to that one when no statement held after it names the table: the
+// server writes a batch's rows of a table in one statement, in the order
+// held, numbering them as it would one by one. A statement with a secret or
+// more than rows after VALUES stays as it is.
+bool JoinHeldInsert(std::vector<TSql>& heldStatements, const TSql& statement) {
+  static const QLatin1String kInsert("INSERT INTO "), kValues(" VALUES (");
+  const QString& text = statement.text();
+  if (heldStatements.empty() || !text.startsWith(kInsert) || text != statement.shown()) return false;
+  const qsizetype values = text.indexOf(kValues);
+  const qsizetype tableEnd = text.indexOf(u' ', kInsert.size());
+  if (values < 0 || tableEnd < 0 || !text.endsWith(u')')) return false;
+  // The head is "INSERT INTO table (columns) VALUES" and nothing else.
+  const QStringView head = QStringView(text).left(values + kValues.size() - 1);
+  const QStringView columns = QStringView(text).mid(tableEnd, values - tableEnd);
+  if (!columns.startsWith(QLatin1String(" (")) || !columns.endsWith(u')') ||
+      columns.mid(2, columns.size() - 3).contains(u'(') || columns.mid(2, columns.size() - 3).contains(u')') ||
+      head.contains(u'\'') || head.contains(u'"') || head.contains(u'`') ||
+      text.contains(QLatin1String(" ON DUPLICATE "), Qt::CaseInsensitive))
+    return false;
+  const QString table = text.mid(kInsert.size(), tableEnd - kInsert.size());
+  for (auto held = heldStatements.rbegin(); held != heldStatements.rend(); ++held) {
+    const QString& earlier = held->text();
+    if (earlier.startsWith(head) && earlier.size() > head.size() && earlier[head.size()] == u'(' &&
+        earlier == held->shown() && earlier.endsWith(u')') &&
+        !earlier.contains(QLatin1String(" ON DUPLICATE "), Qt::CaseInsensitive)) {
+      const QString joined = earlier + QStringLiteral(", ") + text.mid(head.size());
+      *held = TSql(joined, joined);
+      return true;
+    }
+    if (NamesTable(earlier, table)) return false;  // not moved past a statement on its table
+  }
+  return false;
+}
+
+}  // namespace
+
 bool TMySQLConnection::ExecuteLater(const TSql& statement) {
   // Only a plain write is held: a lock or transaction statement changes
   // what the held ones run under.
@@ -506,10 +556,11 @@ bool TMySQLConnection::Keep(const TSql& statement) {
   // failure of what went ahead is the transaction's, and this one is not held.
   constexpr qsizetype kHeldBytes = 512 * 1024;
   if (FHeldBytes + statement.text().size() > kHeldBytes && !SendHeld()) return false;
-  FHeld.push_back(statement);
+  if (!FJoinHeldInserts || !JoinHeldInsert(FHeld, statement)) FHeld.push_back(statement);
   FHeldBytes += statement.text().size();
   return true;
 }
+
 
 bool TMySQLConnection::SendWithHeld(const QByteArray& bytes) {
   const std::vector<TSql> held = std::exchange(FHeld, {});

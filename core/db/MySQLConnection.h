@@ -210,6 +210,12 @@ class TMySQLConnection {
   // on only around runs of statements the program built itself.
   bool SetWriteBehind(bool on);
   bool WriteBehind() const { return FWriteBehind; }
+  // While on, a held insert of rows joins an earlier held insert of the same
+  // table and columns when nothing held between names that table: a run of
+  // finalisations then sends each table's rows of a batch in a few
+  // statements. The joined statement's LastInsertId is its first row's.
+  void SetJoinHeldInserts(bool on) { FJoinHeldInserts = on; }
+  bool JoinHeldInserts() const { return FJoinHeldInserts; }
   [[nodiscard]] bool SelectObjects(TRowList* list, const TSql& statement,
                      const TRowClass& rowClass = RowClass<TAncientDataObject>());
   [[nodiscard]] bool SelectRows(TRowList* list, const TSql& statement) {
@@ -358,6 +364,7 @@ class TMySQLConnection {
   bool FAuditTableLocked = false;  // the lock holds ledvik_logs too: audit rows go at once
   QList<QPair<QString, QString>> FDeferredAudit;  // statement twin, moment
   bool FWriteBehind = false;
+  bool FJoinHeldInserts = false;
   std::vector<TSql> FHeld;
   qsizetype FHeldBytes = 0;
   QString FHeldError;

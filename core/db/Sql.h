@@ -18,9 +18,8 @@ class TSql {
   TSql(const QString& text, const QString& shown) : text_(text), shown_(shown) {}
   // A text the program built from its own constants, never from a value.
   static TSql Trusted(const QString& text) { return TSql(text, 0); }
-  // The older spelling of Trusted, never implicit; the units that still
-  // use it move to Trusted.
-  explicit TSql(const QString& text) : TSql(text, 0) {}
+  // Never from a QString by itself: a text is a statement only as Trusted().
+  TSql(const QString&) = delete;
   // A secret literal: the statement carries it, the twin shows '***'.
   static TSql Secret(const QString& literal, const QStringList& forms) {
     TSql s(literal, QStringLiteral("'***'"));

@@ -7,6 +7,7 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/MoneyRules.h"
 #include "data/Invoice.h"
 #include "data/accounts/Receivables.h"
 
@@ -69,20 +70,20 @@ bool TAccountingExport::LoadVatSummary(TRowList* list, const QDate& start, const
 }
 
 bool TAccountingExport::LoadPaymentsForLedgerExport(TRegramBefizList& list, const QDate& start, const QDate& end) {
-  // One invoice per payment, the first issued where two companies share the
-  // serial: a join on serial and year alone would export the payment twice.
+  // One invoice per payment, its own (by its link, else the first issued of
+  // its serial and year): a join on serial and year alone would export the
+  // payment twice, or with another company's invoice.
   TSql sql = Sql(
       "SELECT b.id, b.inv_id, YEAR(b.datum), b.payed_date, c.name, b.payed_in, h.befiz_azon, b.unique_id, b.kp, "
       "b.regram_export, b.beerkezett, IF(b.tulfiz_id > 0, src.bizonylatszam, b.bizonylatszam) AS receipt, c.name, "
       "h.sum, h.paymode, b.paymode FROM inv_main_befizetes b "
-      "JOIN inv_main_header h ON h.inv_id = (SELECT h2.inv_id FROM inv_main_header h2 WHERE h2.inv_nr = b.inv_id "
-      "AND YEAR(h2.keltdatum) = YEAR(b.datum) AND h2.inv_type = 0 AND h2.storno = 0 AND h2.stornozott = 0 "
-      "ORDER BY h2.inv_id LIMIT 1) "
+      "%3AND h.inv_type = 0 AND h.storno = 0 AND h.stornozott = 0 "
       "LEFT JOIN clients c ON c.id = h.befiz_azon "
       "LEFT JOIN inv_main_tulfizetes t ON b.tulfiz_id > 0 AND t.id = b.tulfiz_id "
       "LEFT JOIN inv_main_befizetes src ON src.id = t.befiz_id "
-      "WHERE (%1 OR (%2 AND b.tulfiz_id = 0 AND b.comment NOT LIKE '%T_lfizet_sb_l levon_s%'))",
-      {DaysBetween("b.payed_date", start, end), DaysBetween("b.beerkezett", start, end)});
+      "WHERE (%1 OR (%2 AND b.tulfiz_id = 0 AND b.comment NOT LIKE %4))",
+      {DaysBetween("b.payed_date", start, end), DaysBetween("b.beerkezett", start, end), PaymentInvoiceJoin(),
+       SqlText(QString::fromUtf8(kOverpaymentDeduction.likeAnywhere))});
   if (!Settings().GetSetting(QStringLiteral("regram_export_kp")).AsBoolean())
     sql += " AND b.kp = 0 AND h.paymode <> 2";
   sql += " ORDER BY receipt, b.id";

@@ -11,19 +11,18 @@
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/MoneyRules.h"
 
 namespace ledvik {
 
 namespace {
 
-const QString kFromOverpayment = QStringLiteral("Túlfizetésből levonás");
-// The same comment with one-character wildcards in place of the accented
-// letters, as older copies stored it in other code pages.
-const QString kFromOverpaymentPattern = QStringLiteral("T_lfizet_sb_l levon_s");
+const QString kFromOverpayment = QString::fromUtf8(kOverpaymentDeduction.text);
+const QString kFromOverpaymentPattern = QString::fromUtf8(kOverpaymentDeduction.like);
 const QString kAllGroups = QStringLiteral("9999");
 
 // A payment belongs to the normal invoice whose serial it names in the year of its datum.
-const TSql kPaymentOfH(" b.inv_id = h.inv_nr AND YEAR(b.datum) = YEAR(h.keltdatum) AND h.inv_type = 0 ");
+TSql PaymentOfH() { return Sql(" %1 ", {InvoiceOfNumber("h", TSql("b.inv_id"), TSql("YEAR(b.datum)"))}); }
 const TSql kPaid("IFNULL(x.payed_in, 0)");
 const TSql kUnpaid(" IFNULL(x.payed_in, 0) < h.sum ");
 
@@ -36,7 +35,7 @@ TSql DateKindCondition(int kind, const QDate& from, const QDate& to, bool oldInv
       return DaysBetween("h.szolgdatum", from, to);
     case kByPayment:
       return Sql("IFNULL((SELECT SUM(b.payed_in) FROM inv_main_befizetes b WHERE%1AND %2), 0) > 0%3",
-                 {kPaymentOfH, DaysBetween("b.payed_date", from, to),
+                 {PaymentOfH(), DaysBetween("b.payed_date", from, to),
                   TSql(oldInvoices ? "" : " AND h.szolgdatum >= '2013-01-01'")});
     default:
       return TSql::Refused(QStringLiteral("Ismeretlen dátum szűrő: ") + QString::number(kind));
@@ -64,7 +63,7 @@ TSql PaymentLines(const TSql& period) {
   return Sql("(SELECT GROUP_CONCAT(CONCAT(DATE_FORMAT(b.payed_date, '%Y.%m.%d'), ' (', b.payed_in, ' Ft), ', "
              "IFNULL(DECODE_PAYMODE(b.kp, b.paymode), '')) ORDER BY b.payed_date, b.id SEPARATOR '\\n') "
              "FROM inv_main_befizetes b WHERE%1%2)",
-             {kPaymentOfH, period});
+             {PaymentOfH(), period});
 }
 
 // The columns both lists share from column 24 (VAT) to column 34 (VAT again).
@@ -72,7 +71,7 @@ TSql MiddleColumns(const TSql& paymentLines) {
   return Sql("IFNULL(it.vat, 0), c.client_type, h.korrekcios, h.nyugta_bejovo, h.comment, c.pid, h.einvoice, "
              "IFNULL((SELECT SUM(b.kp) FROM inv_main_befizetes b WHERE%1), 0), %2, "
              "CONCAT(IFNULL(x.print_count, 0), ' / ', IFNULL(x.print_max, 0)), IFNULL(it.vat, 0), ",
-             {kPaymentOfH, paymentLines});
+             {PaymentOfH(), paymentLines});
 }
 
 // From the document numbers to the last VAT column.
@@ -82,7 +81,7 @@ TSql TailColumns() {
              "CONCAT(u.fullname, ' (', u.username, ')'), "
              "IFNULL(it.vat27, 0), IFNULL(it.net27, 0), IFNULL(it.vat18, 0), IFNULL(it.net18, 0), "
              "IFNULL(it.vat0, 0), IFNULL(it.net0, 0), IFNULL(it.vat5, 0), IFNULL(it.net5, 0)",
-             {kPaymentOfH});
+             {PaymentOfH()});
 }
 
 // The pay-mode and group filters as conditions; false with the reason for a
@@ -204,7 +203,7 @@ bool TReceivables::LoadReceivablesFiltered(TRowList* list, bool storno, const QD
                  "FROM inv_main_befizetes b WHERE%3), NULL), IFNULL(l.ctr_nr, (SELECT l2.ctr_nr FROM locations2 l2 "
                  "WHERE l2.location_no = h.location_id ORDER BY l2.id DESC LIMIT 1)), h.stornozott, h.storno_code, "
                  "h.storno_datum, ",
-                 {kPaid, systemPayMode, kPaymentOfH});
+                 {kPaid, systemPayMode, PaymentOfH()});
   sql += MiddleColumns(PaymentLines(TSql())) + "h.omit, h.omit_date, " + TailColumns() + kListFrom + kItemSums;
   sql += Sql("WHERE %1", {DateKindCondition(dateKind, from, to, oldInvoices)});
   if (!(storno && receipts && normal && correction)) {
@@ -351,12 +350,31 @@ QDate TReceivables::GetNewestUnpaidInvoiceDate() { return UnpaidIssueDay(TSql("M
 int TReceivables::GetInvoiceOpenAmount(int serial, int year) {
   int open = -1;
   if (!QueryInt(open, Sql("SELECT h.sum - %1 FROM inv_main_header h LEFT JOIN inv_main_extra x "
-                          "ON x.inv_main_id = h.inv_id WHERE h.inv_nr = %2 AND YEAR(h.keltdatum) = %3 "
-                          "AND h.inv_type = 0 AND h.storno = 0 AND h.stornozott = 0 AND h.korrekcios = 0 "
-                          "ORDER BY h.inv_id LIMIT 1",
-                          {kPaid, serial, year})))
+                          "ON x.inv_main_id = h.inv_id WHERE %2 "
+                          "AND h.storno = 0 AND h.stornozott = 0 AND h.korrekcios = 0 ORDER BY h.inv_id LIMIT 1",
+                          {kPaid, InvoiceOfNumber("h", serial, year)})))
     return -1;
   return open;
+}
+
+bool TReceivables::GetInvoiceOpenAmountOf(int invoiceId, int& open) {
+  return QueryInt(open, Sql("SELECT h.sum - %1 FROM inv_main_header h LEFT JOIN inv_main_extra x "
+                            "ON x.inv_main_id = h.inv_id WHERE h.inv_id = %2",
+                            {kPaid, invoiceId}));
+}
+
+bool TReceivables::LoadBarcodeInvoiceList(TRowList* list, const QList<int>& invoiceIds) {
+  if (invoiceIds.isEmpty()) {
+    list->clear();
+    return true;
+  }
+  return QueryList(list, Sql("SELECT h.client_name, h.client_addr1, h.client_addr2, c.phone, c.com_phone, "
+                             "h.szamlaszam, h.szolg_start, h.szolg_finish FROM inv_main_header h "
+                             "LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
+                             "LEFT JOIN clients c ON c.id = h.befiz_azon WHERE h.inv_type = 0 AND h.storno = 0 "
+                             "AND h.stornozott = 0 AND h.sum > 0 AND h.sum - %1 > 0 AND h.inv_id IN (%2) "
+                             "ORDER BY h.befiz_azon, h.szamlaszam",
+                             {kPaid, SqlIntList(invoiceIds)}));
 }
 
 int TReceivables::FindPayerByInvoice(int year, int serial, int invoiceType) {
@@ -380,7 +398,7 @@ namespace {
 TSql CashDeskPayments(const QDate& from, const QDate& to) {
   return Sql("b.kp = 1 AND b.tulfiz_id = 0 AND b.comment NOT LIKE %1 AND %2 AND EXISTS (SELECT 1 "
              "FROM inv_main_header h WHERE%3)",
-             {SqlText(kFromOverpaymentPattern), DaysBetween("b.payed_date", from, to), kPaymentOfH});
+             {SqlText(kFromOverpaymentPattern), DaysBetween("b.payed_date", from, to), PaymentOfH()});
 }
 
 }  // namespace

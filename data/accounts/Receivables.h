@@ -37,6 +37,12 @@ enum : int {
 };
 }  // namespace filtered_col
 
+// The columns of the barcode invoice list (LoadBarcodeInvoiceList).
+namespace barcode_list_col {
+enum : int { ClientName = 0, ClientAddr1, ClientAddr2, Phone, CompanyPhone, NumberText, ServiceStart, ServiceEnd,
+             ColumnCount };
+}  // namespace barcode_list_col
+
 // Date kinds of the lists: the issue date, the service date, or a payment in
 // the period (then, unless payin_filter_old_invoices, service from 2013 on).
 enum TReceivableDateKind : int { kByIssueDate = 0, kByServiceDate = 1, kByPayment = 2 };
@@ -83,6 +89,12 @@ class TReceivables : public TDataUnit {
   QDate GetNewestUnpaidInvoiceDate();
   // The open amount of the normal live invoice serial/year; -1 when none.
   int GetInvoiceOpenAmount(int serial, int year);
+  // The open amount of the invoice of that id: false when it could not be
+  // read (or there is no such invoice), never an amount made up.
+  bool GetInvoiceOpenAmountOf(int invoiceId, int& open);
+  // Of the invoices of those ids, the still unpaid normal ones (neither
+  // storno nor stornoed), by payer and number. No ids: an empty list.
+  bool LoadBarcodeInvoiceList(TRowList* list, const QList<int>& invoiceIds);
   // The payer of the invoice of that issue year, serial and type; -1 when none.
   int FindPayerByInvoice(int year, int serial, int invoiceType);
   bool SetInvoiceComment(int invoiceId, const QString& comment);

@@ -5,6 +5,7 @@
 #include "core/Basics.h"
 #include "core/Codec.h"
 #include "core/Regex.h"
+#include "data/Invoice.h"
 
 namespace ledvik {
 
@@ -263,8 +264,8 @@ TStatementMatch MatchStatementRecord(TStatementKind kind, const TCIBTXTRecord& r
   auto openOf = [](const TOpenTransferInvoice& inv) { return inv.total - inv.paid; };
   // The reference equals an invoice's "YYYY/NNNNNN" only when it reads back
   // to itself; then numbers compare instead of texts (one walk per record).
-  int refYear = ReferenceYearPart(record.FReference), refNumber = ReferenceNumberPart(record.FReference);
-  if (QString::number(refYear) + '/' + QString::number(refNumber).rightJustified(6, '0') != record.FReference)
+  int refYear = 0, refNumber = 0;
+  if (!ParseYearSerial(record.FReference, refYear, refNumber) || YearSerialText(refYear, refNumber) != record.FReference)
     refYear = refNumber = 0;
   if (kind == TStatementKind::Cib) {
     if (refYear != 0)
@@ -302,15 +303,6 @@ TStatementMatch MatchStatementRecord(TStatementKind kind, const TCIBTXTRecord& r
     for (const TOpenTransferInvoice& inv : open)
       if (AccountMatchesClient(inv, record.FAccount)) m.knownPayer = true;
   return m;
-}
-
-int ReferenceNumberPart(const QString& reference) {
-  const int slash = reference.indexOf('/');
-  return slash < 0 ? 0 : StrToIntDef(reference.mid(slash + 1), 0);
-}
-int ReferenceYearPart(const QString& reference) {
-  const int slash = reference.indexOf('/');
-  return slash < 0 ? 0 : StrToIntDef(reference.left(slash), 0);
 }
 
 }  // namespace ledvik

@@ -107,8 +107,4 @@ struct TStatementMatch {
 TStatementMatch MatchStatementRecord(TStatementKind kind, const TCIBTXTRecord& record,
                                      std::vector<TOpenTransferInvoice>& open);
 
-// The whole number after, or before, the first "/"; 0 when none or not a number.
-int ReferenceNumberPart(const QString& reference);
-int ReferenceYearPart(const QString& reference);
-
 }  // namespace ledvik

@@ -10,7 +10,7 @@ bool FindIssuedInvoice(TMySQLConnection& connection, int type, const QString& jo
   hit = {};
   TRowList rows;
   if (!connection.SelectRows(&rows, Sql("SELECT inv_nr, keltdatum FROM inv_main_header WHERE inv_type = %1 AND "
-                                        "(CONCAT(YEAR(keltdatum), inv_nr) = %2 OR szamlaszam = %3) LIMIT 1",
+                                        "(CONCAT(YEAR(keltdatum), inv_nr) = %2 OR szamlaszam = %3) ORDER BY inv_id LIMIT 1",
                                         {type, SqlText(joined), SqlText(typed)})))
     return false;
   if (!rows.empty()) hit = {rows[0]->GetField(0)->AsString(), rows[0]->GetField(1)->AsString()};

@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QStackedWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <memory>
 
@@ -18,6 +18,7 @@
 #include "tests/data/PaymentFixture.h"
 #include "tests/invoicing/PrintStubs.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ModelCells.h"
 #include "tests/ui/MemoryUserValues.h"
 #include "ui/FormObserver.h"
 
@@ -73,25 +74,27 @@ class AccountPageTest : public PaymentTest {
     return *form;
   }
   void Select(int serial) {
-    for (QTreeWidgetItemIterator it(form->tvInvoices); *it; ++it)
-      if ((*it)->text(0).endsWith(QStringLiteral("/%1").arg(serial, 6, 10, QChar(u'0')))) {
-        form->tvInvoices->setCurrentItem(*it);
+    for (const QModelIndex& node : test::AllNodes(form->tvInvoices))
+      if (node.data().toString().endsWith(QStringLiteral("/%1").arg(serial, 6, 10, QChar(u'0')))) {
+        form->tvInvoices->setCurrentIndex(node);
         form->InvoiceDrawTimer();
         return;
       }
     ADD_FAILURE() << "no invoice " << serial;
   }
   void FocusPayment(int id) {
-    for (int i = 0; i < form->vstBefizetes->topLevelItemCount(); ++i)
-      if (form->vstBefizetes->topLevelItem(i)->data(0, Qt::UserRole).toInt() == id)
-        form->vstBefizetes->setCurrentItem(form->vstBefizetes->topLevelItem(i));
+    const QAbstractItemModel* payments = form->vstBefizetes->model();
+    for (int i = 0; i < payments->rowCount(); ++i)
+      if (payments->index(i, 0).data(Qt::UserRole).toInt() == id)
+        form->vstBefizetes->setCurrentIndex(payments->index(i, 0));
     ASSERT_EQ(form->SelectedPaymentId(), id);
   }
   void FocusOverpayment(int id) {
-    for (int i = 0; i < form->vsTulfiz->topLevelItemCount(); ++i)
-      if (form->vsTulfiz->topLevelItem(i)->data(0, Qt::UserRole).toInt() == id)
-        form->vsTulfiz->setCurrentItem(form->vsTulfiz->topLevelItem(i));
-    ASSERT_NE(form->vsTulfiz->currentItem(), nullptr);
+    const QAbstractItemModel* overpayments = form->vsTulfiz->model();
+    for (int i = 0; i < overpayments->rowCount(); ++i)
+      if (overpayments->index(i, 0).data(Qt::UserRole).toInt() == id)
+        form->vsTulfiz->setCurrentIndex(overpayments->index(i, 0));
+    ASSERT_TRUE(form->vsTulfiz->currentIndex().isValid());
   }
   int Overpayment(int client, int value, int used = 0, int serial = 0, int payment = 0) {
     db->Exec(Sql("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, "

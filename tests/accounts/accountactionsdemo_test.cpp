@@ -11,7 +11,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QStackedWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "accounts/AccountDialogs.h"
 #include "accounts/AccountInvoiceActions.h"
@@ -27,6 +27,7 @@
 #include "tests/accounts/DemoPrintRun.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ModelCells.h"
 #include "tests/ui/MemoryUserValues.h"
 
 using namespace ledvik;
@@ -84,9 +85,10 @@ TEST(AccountActionsDemo, AWrongPaymentIsMovedByATransferAndAnInvoiceIsCancelled)
   ASSERT_EQ(w.PageControl1->currentWidget(), w.tsData);
   w.SelectInvoice(wrong.serial, 0, QDate(wrong.year, 1, 1));
   w.InvoiceDrawTimer();
-  for (int i = 0; i < w.vstBefizetes->topLevelItemCount(); ++i)
-    if (w.vstBefizetes->topLevelItem(i)->data(0, Qt::UserRole).toInt() == payment)
-      w.vstBefizetes->setCurrentItem(w.vstBefizetes->topLevelItem(i));
+  const QAbstractItemModel* payments = w.vstBefizetes->model();
+  for (int i = 0; i < payments->rowCount(); ++i)
+    if (payments->index(i, 0).data(Qt::UserRole).toInt() == payment)
+      w.vstBefizetes->setCurrentIndex(payments->index(i, 0));
   ASSERT_EQ(w.SelectedPaymentId(), payment);
   w.FInvoiceActions->FExecDialog = [](QDialog&) { return true; };  // the whole payment
   w.FInvoiceActions->miAtvezetesClick();
@@ -105,7 +107,7 @@ TEST(AccountActionsDemo, AWrongPaymentIsMovedByATransferAndAnInvoiceIsCancelled)
 
   w.OpenClient(right.client);
   w.SelectInvoice(right.serial, 0, QDate(right.year, 1, 1));
-  ASSERT_TRUE(w.FInvoiceActions->tvInvoicesDragDrop(payload.get(), w.tvInvoices->currentItem()))
+  ASSERT_TRUE(w.FInvoiceActions->tvInvoicesDragDrop(payload.get(), w.tvInvoices->currentIndex()))
       << boxes.Texts().join('|').toStdString();
   EXPECT_EQ(Folyoszamlak::GetBalance(conn, right.client) - rightBefore, amount);
   EXPECT_EQ(Folyoszamlak::GetBalance(conn, wrong.client), wrongBefore);

@@ -72,12 +72,12 @@ class AccountInvoiceActionsTest : public test::AccountPageTest {
     return {db->Scalar("SELECT MAX(trans_id) FROM inv_main_trans").toInt(), amount, payment, 1, source};
   }
   // The node whose invoice matches, selected; null when there is none.
-  QTreeWidgetItem* Node(const std::function<bool(const TInvoice&)>& match) {
-    for (QTreeWidgetItemIterator it(form->tvInvoices); *it; ++it) {
-      form->tvInvoices->setCurrentItem(*it);
-      if (const TInvoice* v = form->SelectedInvoice(); v && match(*v)) return *it;
+  QModelIndex Node(const std::function<bool(const TInvoice&)>& match) {
+    for (const QModelIndex& node : test::AllNodes(form->tvInvoices)) {
+      form->tvInvoices->setCurrentIndex(node);
+      if (const TInvoice* v = form->SelectedInvoice(); v && match(*v)) return node;
     }
-    return nullptr;
+    return {};
   }
   QString WaitingState(int transferId) {
     return db->Scalar(QStringLiteral("SELECT trans_id_out FROM inv_main_trans WHERE trans_id = %1").arg(transferId));
@@ -88,9 +88,11 @@ class AccountInvoiceActionsTest : public test::AccountPageTest {
 // into the transfers list and dropped on the right one. Client 1 loses what
 // client 2 gains, the booking carries the source payment's facts at pay mode
 // 9, the -5000 row closes the waiting one, and the transfers window no longer
-// offers it; dropped again, nothing more is booked.
+// offers it; dropped again, nothing more is booked. Another company's
+// invoice of the same number, issued first, is not the one paid.
 TEST_F(AccountInvoiceActionsTest, APaymentMovedByATransferOntoAnotherClientsInvoice) {
   const int wrong = Invoice({.payer = 1, .serial = 123, .total = 10000, .issued = "2023-03-01"});
+  const int shared = Invoice({.payer = 1, .serial = 200, .total = 3000, .issued = "2023-04-01", .company = 3});
   const int right = Invoice({.payer = 2, .serial = 200, .total = 8000, .issued = "2023-05-01"});
   const int payment = Pay(123, 2023, 5000);
   ASSERT_GT(payment, 0);
@@ -122,7 +124,7 @@ TEST_F(AccountInvoiceActionsTest, APaymentMovedByATransferOntoAnotherClientsInvo
   boxes.Clear();
   boxes.Script({true});
   const TAtvezetesDragObject payload{transfer, 5000, payment, 1, wrong};
-  ASSERT_TRUE(Actions().tvInvoicesDragDrop(&payload, form->tvInvoices->currentItem())) << conn.LastError().toStdString();
+  ASSERT_TRUE(Actions().tvInvoicesDragDrop(&payload, form->tvInvoices->currentIndex())) << conn.LastError().toStdString();
   EXPECT_EQ(boxes.Texts(BoxKind::Question),
             QStringList{"Biztosan ide szeretné befizetni a(z) 5 000 Ft összeget a 2023/000200 számú számlára "
                         "átvezetésként?"});
@@ -130,6 +132,7 @@ TEST_F(AccountInvoiceActionsTest, APaymentMovedByATransferOntoAnotherClientsInvo
   EXPECT_EQ(Balance(2) - before2, 5000);
   EXPECT_EQ(Balance(1) - before1, -5000);
   EXPECT_EQ(Paid(right), 5000);
+  EXPECT_EQ(Paid(shared), 0);
   const int booked = db->Scalar("SELECT MAX(id) FROM inv_main_befizetes").toInt();
   EXPECT_EQ(Text(QStringLiteral("SELECT CONCAT_WS(':', payed_in, paymode, kp, inv_id_primary_key) FROM "
                                 "inv_main_befizetes WHERE id = %1").arg(booked)),
@@ -145,7 +148,7 @@ TEST_F(AccountInvoiceActionsTest, APaymentMovedByATransferOntoAnotherClientsInvo
   // The same payload again: refused after the question, nothing booked.
   boxes.Clear();
   boxes.Script({true});
-  EXPECT_FALSE(Actions().tvInvoicesDragDrop(&payload, form->tvInvoices->currentItem()));
+  EXPECT_FALSE(Actions().tvInvoicesDragDrop(&payload, form->tvInvoices->currentIndex()));
   EXPECT_EQ(boxes.Texts(BoxKind::Error),
             QStringList{"Ezt az átvezetést időközben már felhasználták, a befizetés nem lett rögzítve!"});
   EXPECT_EQ(Paid(right), 5000);
@@ -200,9 +203,9 @@ TEST_F(AccountInvoiceActionsTest, RefusedMovesAndDropsWriteNothing) {
   };
   for (const Drop& d : drops) {
     SCOPED_TRACE(d.name);
-    QTreeWidgetItem* node = d.node ? Node(d.node) : nullptr;
+    const QModelIndex node = d.node ? Node(d.node) : QModelIndex();
     if (d.node) {
-      ASSERT_NE(node, nullptr);
+      ASSERT_TRUE(node.isValid());
     }
     boxes.Clear();
     boxes.Script({true});
@@ -244,7 +247,7 @@ TEST_F(AccountInvoiceActionsTest, ADropFailingHalfWayLeavesNothing) {
     boxes.Clear();
     boxes.Script({true});
     Select(200);
-    EXPECT_FALSE(Actions().tvInvoicesDragDrop(&payload, form->tvInvoices->currentItem()));
+    EXPECT_FALSE(Actions().tvInvoicesDragDrop(&payload, form->tvInvoices->currentIndex()));
     db->Exec("DROP TRIGGER trans_fail");
     EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{kFailed});
     EXPECT_EQ(Balance(2), before);
@@ -288,7 +291,7 @@ TEST_F(AccountInvoiceActionsTest, TwoCopiesDroppingOneTransferBookItOnce) {
         test::ClientThreadCall("mysql_thread_init");
         start.arrive_and_wait();
         int payment = 0;
-        if (copies[size_t(i)]->handler.BookWaitingTransfer(i == 0 ? transferA : transferB, 200, 2023, payment) && payment > 0)
+        if (copies[size_t(i)]->handler.BookWaitingTransfer(i == 0 ? transferA : transferB, target, payment) && payment > 0)
           ++booked;
         test::ClientThreadCall("mysql_thread_end");
       });
@@ -393,6 +396,30 @@ TEST_F(AccountStornoTest, TheDayLimitTheRightsAndTheCacheDecideTheStorno) {
     EXPECT_EQ(form->miStorno->data().toInt(), 0);
     EXPECT_TRUE(form->tvInvoices->isEnabled());
   }
+}
+
+// Another company's counter gave another payer's invoice the same number,
+// issued first, served long ago and handed to accounting: the checks read the
+// selected invoice, which is cancelled; the other payer's balance stays.
+TEST_F(AccountStornoTest, TheChecksReadTheSelectedInvoiceNotAnotherCompanysOfItsNumber) {
+  const int other = Invoice({.payer = 2, .serial = 40, .total = 5000, .issued = "2024-03-01", .company = 3});
+  db->Exec(Sql("UPDATE inv_main_header SET szolgdatum = CURDATE() - INTERVAL 90 DAY, "
+               "konyvelesbe_feladva = '2024-03-10 10:00:00' WHERE inv_id = %1",
+               {other})
+               .text());
+  const int own = Issued(5);
+  Rights("XY");
+  Account(40, 1);
+  AnswerDialogs();
+  const int before = Balance(1), otherBefore = Balance(2);
+  boxes.Script({true});
+  Actions().miStornoClick();
+  EXPECT_TRUE(boxes.Texts(BoxKind::Warning).isEmpty()) << boxes.Texts().join('|').toStdString();
+  EXPECT_EQ(boxes.Texts(BoxKind::Question), QStringList{"Biztos, hogy stornózni kívánja ezt a számlát?"});
+  EXPECT_EQ(Balance(1) - before, 10000);
+  EXPECT_EQ(Balance(2), otherBefore);
+  EXPECT_EQ(Count(QStringLiteral("SELECT stornozott FROM inv_main_header WHERE inv_id = %1").arg(own)), 1);
+  EXPECT_EQ(Count(QStringLiteral("SELECT stornozott FROM inv_main_header WHERE inv_id = %1").arg(other)), 0);
 }
 
 // Issued at once with the full right: the payer's balance rises by the

@@ -22,7 +22,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "core/Codec.h"
 #include "core/Constants.h"
@@ -35,6 +35,7 @@
 #include "tests/data/PaymentFixture.h"
 #include "tests/invoicing/PrintStubs.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ModelCells.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/ui/MemoryUserValues.h"
@@ -175,9 +176,9 @@ class AccountOutputsTest : public test::PaymentTest {
     return w;
   }
   void Select(TFolyoSzamlakForm& w, const QString& text) {
-    const auto found = w.tvInvoices->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    ASSERT_FALSE(found.isEmpty()) << text.toStdString();
-    w.tvInvoices->setCurrentItem(found.first());
+    const QModelIndex found = test::FindNode(w.tvInvoices, text);
+    ASSERT_TRUE(found.isValid()) << text.toStdString();
+    w.tvInvoices->setCurrentIndex(found);
     w.InvoiceDrawTimer();
   }
   QStringList Logs() {

@@ -19,7 +19,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "accounts/AccountDialogs.h"
 #include "accounts/FolyoSzamlakForm.h"
@@ -32,6 +32,7 @@
 #include "tests/data/PaymentFixture.h"
 #include "tests/invoicing/PrintStubs.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ModelCells.h"
 #include "tests/ui/MemoryUserValues.h"
 #include "ui/FormObserver.h"
 
@@ -159,14 +160,14 @@ TEST_F(AccountPaymentsTest, CancelledDialogKeepsThePageAndStillBroadcasts) {
   Invoice({.payer = 1, .serial = 5, .total = 4000, .issued = "2024-01-05", .due = "2099-01-20"});
   Invoice({.payer = 1, .serial = 6, .total = 6000, .issued = "2024-02-05", .due = "2099-02-20"});
   TFolyoSzamlakForm& w = Account(5);
-  QTreeWidgetItem* selected = w.tvInvoices->currentItem();
-  ASSERT_NE(selected, w.tvInvoices->topLevelItem(0));  // a refill would select the first
+  const QPersistentModelIndex selected = w.tvInvoices->currentIndex();
+  ASSERT_NE(QModelIndex(selected), w.tvInvoices->model()->index(0, 0));  // a refill would select the first
   UpdateCounter updates;
   const int before = Balance(1);
   test::ScriptedPrompt cancel([](TPaymentDialogModel&) { return false; });
   w.FPaymentActions->btnPayInClick();
   EXPECT_EQ(cancel.asked, 1);
-  EXPECT_EQ(w.tvInvoices->currentItem(), selected);
+  EXPECT_EQ(w.tvInvoices->currentIndex(), QModelIndex(selected));
   EXPECT_EQ(updates.count, 1);
   EXPECT_EQ(Balance(1), before);
   EXPECT_TRUE(waitBoxes.texts.isEmpty());
@@ -178,7 +179,7 @@ TEST_F(AccountPaymentsTest, CancelledDialogKeepsThePageAndStillBroadcasts) {
   });
   w.FPaymentActions->btnPayInClick();
   EXPECT_EQ(Balance(1) - before, 4000);
-  EXPECT_EQ(w.tvInvoices->currentItem(), w.tvInvoices->topLevelItem(0));
+  EXPECT_EQ(w.tvInvoices->currentIndex(), w.tvInvoices->model()->index(0, 0));
   EXPECT_EQ(updates.count, 2);
   EXPECT_TRUE(printer.entries.isEmpty());  // no cash-desk document without the cash flag
 }
@@ -472,9 +473,11 @@ TEST_F(AccountPaymentsTest, SupportToolsDeleteMoveRecomputeAndCorrect) {
   EXPECT_EQ(Paid(moved), 7000);
   EXPECT_EQ(Balance(1), before);
 
-  const auto found = w.tvInvoices->findItems("2024/000074[korrekció]", Qt::MatchExactly | Qt::MatchRecursive);
+  const QAbstractItemModel* tree = w.tvInvoices->model();
+  const auto found = tree->match(tree->index(0, 0), Qt::DisplayRole, QStringLiteral("2024/000074[korrekció]"), -1,
+                                 Qt::MatchExactly | Qt::MatchRecursive);
   ASSERT_EQ(found.size(), 1);
-  w.tvInvoices->setCurrentItem(found.first());
+  w.tvInvoices->setCurrentIndex(found.first());
   before = Balance(1);
   boxes.Clear();
   boxes.Script({true});

@@ -13,16 +13,18 @@
 #include <QDir>
 #include <QFont>
 #include <QFile>
+#include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "accounts/CsopBeszForm.h"
 #include "core/Codec.h"
 #include "data/BalanceCrossCheck.h"
 #include "tests/data/PaymentFixture.h"
+#include "tests/support/ModelCells.h"
 #include "tests/support/QtPrinters.h"
 
 using namespace ledvik;
@@ -63,11 +65,12 @@ void Shot(QWidget& window, const char* name) {
   window.grab().save(QDir(dir).filePath(QString::fromLatin1(name)));
 }
 
-QStringList TopTexts(QTreeWidget* list, int column = 0) {
-  QStringList texts;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) texts << list->topLevelItem(i)->text(column);
-  return texts;
-}
+using test::CellColour;
+using test::CellText;
+using test::Node;
+using test::RowCount;
+using test::TopTexts;
+using Tester = QAbstractItemModelTester;
 
 // --- cash-desk payments
 
@@ -86,26 +89,26 @@ TEST_F(AccountReportsTest, CashDeskPaymentsPerAdministratorAndTheirExport) {
   w.setAttribute(Qt::WA_DeleteOnClose, false);
   QList<int> located;
   w.FLocateInvoice = [&](int serial, int kind, const QDate& date) { located << serial << kind << date.year(); };
+  Tester tester(w.vstList->model(), Tester::FailureReportingMode::Fatal);
   w.show();
   const QDate today = QDate::currentDate();
   EXPECT_EQ(w.dtpFrom->date(), QDate(today.year(), today.month(), 1));
   EXPECT_EQ(w.dtpTo->date(), QDate(today.year(), today.month(), today.daysInMonth()));
   ASSERT_EQ(TopTexts(w.vstList), (QStringList{"Kovács \"Kovi\" Éva (kovacs)", "ismeretlen"}));
   EXPECT_EQ(TopTexts(w.vstList, 1), (QStringList{"2500 Ft", "2000 Ft"}));
-  QTreeWidgetItem* kovacs = w.vstList->topLevelItem(0);
-  ASSERT_EQ(kovacs->childCount(), 2);
+  ASSERT_EQ(RowCount(w.vstList, {0}), 2);
   const QString day = today.toString("yyyy.MM.dd");
-  EXPECT_EQ(kovacs->child(0)->text(0), "2024/000123 (bizonylat: P2024/000001), 4000 Ft, " + day + " 00:00:00");
-  EXPECT_EQ(kovacs->child(1)->text(0), "2024/000123 (bizonylat: n/a), -1500 Ft, " + day + " 00:00:00");
-  EXPECT_EQ(kovacs->child(1)->text(1), " ");
-  EXPECT_EQ(kovacs->child(1)->foreground(0).color(), QColor(102, 102, 255));
-  EXPECT_NE(kovacs->child(0)->foreground(0).color(), QColor(102, 102, 255));
+  EXPECT_EQ(CellText(w.vstList, {0, 0}), "2024/000123 (bizonylat: P2024/000001), 4000 Ft, " + day + " 00:00:00");
+  EXPECT_EQ(CellText(w.vstList, {0, 1}), "2024/000123 (bizonylat: n/a), -1500 Ft, " + day + " 00:00:00");
+  EXPECT_EQ(CellText(w.vstList, {0, 1}, 1), " ");
+  EXPECT_EQ(CellColour(w.vstList, {0, 1}), QColor(102, 102, 255));
+  EXPECT_NE(CellColour(w.vstList, {0, 0}), QColor(102, 102, 255));
 
   w.vstListHeaderClick(1);  // by total, ascending
   EXPECT_EQ(TopTexts(w.vstList), (QStringList{"ismeretlen", "Kovács \"Kovi\" Éva (kovacs)"}));
   w.vstListHeaderClick(1);
   EXPECT_EQ(TopTexts(w.vstList, 1), (QStringList{"2500 Ft", "2000 Ft"}));
-  w.vstListDblClick(w.vstList->topLevelItem(0)->child(0));
+  w.vstListDblClick(Node(w.vstList, {0, 0}));
   EXPECT_EQ(located, (QList<int>{123, 0, 2024}));
   w.vstList->expandAll();
   Shot(w, "accounts-cash-desk-report.png");
@@ -149,32 +152,33 @@ TEST_F(AccountReportsTest, VatTotalsPerCompanyAndRate) {
                .text());
   TAFAKigyujtesForm w(*handler);
   w.setAttribute(Qt::WA_DeleteOnClose, false);
+  Tester tester(w.sgResults->model(), Tester::FailureReportingMode::Fatal);
   w.show();
-  ASSERT_EQ(w.sgResults->rowCount(), 1);
-  EXPECT_EQ(w.sgResults->item(0, 4)->text(), "Bruttó");
+  ASSERT_EQ(RowCount(w.sgResults), 1);
+  EXPECT_EQ(CellText(w.sgResults, {0}, 4), "Bruttó");
   // A reversed range is refused and the grid stays.
   w.dtpFrom->setDateTime(QDateTime(QDate(2024, 4, 1), QTime(0, 0)));
   w.dtpTo->setDateTime(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
   w.btnStartClick();
   EXPECT_EQ(boxes.Count(BoxKind::Error), 1);
-  EXPECT_EQ(w.sgResults->rowCount(), 1);
+  EXPECT_EQ(RowCount(w.sgResults), 1);
   // A period without invoices.
   boxes.Clear();
   w.dtpFrom->setDateTime(QDateTime(QDate(2023, 1, 1), QTime(0, 0)));
   w.dtpTo->setDateTime(QDateTime(QDate(2023, 1, 31), QTime(23, 59, 59)));
   w.btnStartClick();
   EXPECT_EQ(boxes.Texts(BoxKind::Information), QStringList{"Az adott időszakra nincs találat!"});
-  EXPECT_EQ(w.sgResults->rowCount(), 1);
+  EXPECT_EQ(RowCount(w.sgResults), 1);
   // March.
   w.dtpFrom->setDateTime(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
   w.dtpTo->setDateTime(QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59)));
   w.btnStartClick();
-  ASSERT_EQ(w.sgResults->rowCount(), 2);
-  EXPECT_EQ(w.sgResults->item(1, 0)->text(), "Saját");
-  EXPECT_EQ(w.sgResults->item(1, 1)->text(), "27%");
-  EXPECT_TRUE(w.sgResults->item(1, 2)->text().endsWith("Ft"));
-  EXPECT_FALSE(w.sgResults->item(1, 2)->text().endsWith(" Ft"));
-  EXPECT_TRUE(w.sgResults->item(1, 4)->text().startsWith("12"));
+  ASSERT_EQ(RowCount(w.sgResults), 2);
+  EXPECT_EQ(CellText(w.sgResults, {1}, 0), "Saját");
+  EXPECT_EQ(CellText(w.sgResults, {1}, 1), "27%");
+  EXPECT_TRUE(CellText(w.sgResults, {1}, 2).endsWith("Ft"));
+  EXPECT_FALSE(CellText(w.sgResults, {1}, 2).endsWith(" Ft"));
+  EXPECT_TRUE(CellText(w.sgResults, {1}, 4).startsWith("12"));
 }
 
 // --- balance cross-check
@@ -218,14 +222,15 @@ TEST_F(AccountReportsTest, TheCrossCheckListsOnlyRealDifferences) {
   w.setAttribute(Qt::WA_DeleteOnClose, false);
   QList<int> located;
   w.FLocateInvoice = [&](int serial, int kind, const QDate& date) { located << serial << kind << date.year(); };
+  Tester tester(w.lvDiffs->model(), Tester::FailureReportingMode::Fatal);
   w.show();
   w.btnRefreshClick();
-  ASSERT_EQ(w.lvDiffs->topLevelItemCount(), 1);
+  ASSERT_EQ(RowCount(w.lvDiffs), 1);
   QStringList cells;
-  for (int c = 0; c < 7; ++c) cells << w.lvDiffs->topLevelItem(0)->text(c);
+  for (int c = 0; c < 7; ++c) cells << CellText(w.lvDiffs, {0}, c);
   EXPECT_EQ(cells, (QStringList{"Kiss Anna", "1500", "1000", "10000", "10000", "11000", "0"}));
   EXPECT_EQ(w.lInfo->text(), "1 db találat");
-  w.lvDiffsDblClick(w.lvDiffs->topLevelItem(0));
+  w.lvDiffsDblClick(Node(w.lvDiffs, {0}));
   EXPECT_EQ(located, (QList<int>{2, 0, 2024}));
   Shot(w, "accounts-balance-cross-check.png");
 
@@ -234,14 +239,14 @@ TEST_F(AccountReportsTest, TheCrossCheckListsOnlyRealDifferences) {
   db->Exec("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, tulfiz_dec) "
            "VALUES (2, 2, '2024-03-01', 0, 1000, 0)");
   w.btnRefreshClick();
-  EXPECT_EQ(w.lvDiffs->topLevelItemCount(), 0);
+  EXPECT_EQ(RowCount(w.lvDiffs), 0);
   EXPECT_EQ(w.lInfo->text(), "0 db találat");
 
   // A sum that cannot be read is a failure, not an empty list.
   db->Exec("RENAME TABLE tulfiz_jovairas TO tulfiz_jovairas_away");
   w.btnRefreshClick();
   db->Exec("RENAME TABLE tulfiz_jovairas_away TO tulfiz_jovairas");
-  EXPECT_EQ(w.lvDiffs->topLevelItemCount(), 0);
+  EXPECT_EQ(RowCount(w.lvDiffs), 0);
   EXPECT_EQ(boxes.Texts(BoxKind::Error),
             QStringList{"Az egyenlegek nem olvashatók be, az eltérések listája nem készült el!"});
   EXPECT_NE(w.lInfo->text(), "0 db találat");
@@ -326,23 +331,23 @@ TEST_F(AccountReportsTest, TheBatchWindowHidesPaidBatchesAndAsksPerBatch) {
   };
   QList<int> located;
   w.FLocateInvoice = [&](int serial, int kind, const QDate&) { located << serial << kind; };
+  Tester tester(w.vstList->model(), Tester::FailureReportingMode::Fatal);
   w.show();
-  ASSERT_EQ(w.vstList->topLevelItemCount(), 1);
+  ASSERT_EQ(RowCount(w.vstList), 1);
   EXPECT_TRUE(w.btnExportAll->isEnabled());
   w.chkShowKiegyenlitett->setChecked(true);
   w.chkShowKiegyenlitettClick();
-  ASSERT_EQ(w.vstList->topLevelItemCount(), 2);
-  QTreeWidgetItem* openRow = w.BatchOf(w.vstList->topLevelItem(0))->FId == open ? w.vstList->topLevelItem(0)
-                                                                                 : w.vstList->topLevelItem(1);
-  EXPECT_EQ(openRow->foreground(0).color(), QColor(0, 128, 0));
+  ASSERT_EQ(RowCount(w.vstList), 2);
+  const int openRow = w.BatchOf(Node(w.vstList, {0}))->FId == open ? 0 : 1;
+  EXPECT_EQ(CellColour(w.vstList, {openRow}), QColor(0, 128, 0));
 
   // No selection; then nothing re-submitted.
   w.btnExportAllClick(true);
   EXPECT_EQ(boxes.Texts(BoxKind::Error),
             QStringList{"Jelöljön ki egy vagy több feladási csoportot, amelyeket exportálni szeretne!"});
   boxes.Clear();
-  openRow->setSelected(true);
-  openRow->child(0)->setSelected(true);  // an item row does not count
+  test::SelectRow(w.vstList, Node(w.vstList, {openRow}));
+  test::SelectRow(w.vstList, Node(w.vstList, {openRow, 0}));  // an item row does not count
   w.btnExportAllClick(true);
   EXPECT_EQ(boxes.Texts(BoxKind::Warning),
             QStringList{QStringLiteral("A(z) %1 számú csoportból nincs mit exportálni!").arg(open)});
@@ -351,11 +356,11 @@ TEST_F(AccountReportsTest, TheBatchWindowHidesPaidBatchesAndAsksPerBatch) {
   // Every unpaid item of both selected batches: asked first, then one file name per batch.
   boxes.Clear();
   boxes.Script({true});
-  for (int i = 0; i < 2; ++i) w.vstList->topLevelItem(i)->setSelected(true);
+  for (int i = 0; i < 2; ++i) test::SelectRow(w.vstList, Node(w.vstList, {i}));
   db->Exec(QStringLiteral("UPDATE inv_main_extra SET payed_in = 0 WHERE inv_main_id = %1").arg(b));
   db->Exec(QStringLiteral("UPDATE inv_csop_befiz_items SET status = 0 WHERE grp_id = %1").arg(paid));
   w.LoadBatches();
-  for (int i = 0; i < 2; ++i) w.vstList->topLevelItem(i)->setSelected(true);
+  for (int i = 0; i < 2; ++i) test::SelectRow(w.vstList, Node(w.vstList, {i}));
   w.btnExportAllClick(false);
   EXPECT_EQ(boxes.Count(BoxKind::Question), 1);
   EXPECT_EQ(proposed.size(), 2);
@@ -365,7 +370,7 @@ TEST_F(AccountReportsTest, TheBatchWindowHidesPaidBatchesAndAsksPerBatch) {
   Shot(w, "accounts-direct-debit-batches.png");
 
   // An item row opens its invoice's account.
-  w.vstListDblClick(w.vstList->topLevelItem(0)->child(0));
+  w.vstListDblClick(Node(w.vstList, {0, 0}));
   EXPECT_EQ(located.size(), 2);
   EXPECT_EQ(located.value(1), 0);
 }

@@ -17,7 +17,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "accounts/AccountOutputs.h"
 #include "accounts/FolyoSzamlakForm.h"
@@ -37,6 +37,7 @@
 #include "tests/invoicing/PrintStubs.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ModelCells.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/TestConnection.h"
 #include "tests/ui/MemoryUserValues.h"
@@ -107,11 +108,11 @@ TEST(AccountsDemo, PaymentsPayoutAndStatementAgreeWithTheBalance) {
   booked += totalA;
   w.tsDataShow();
   const QString receiptNode = QStringLiteral("P") + QString::number(today.year());
-  QTreeWidgetItem* receipt = nullptr;
-  for (QTreeWidgetItemIterator it(w.tvInvoices); *it; ++it)
-    if ((*it)->parent() && (*it)->text(0).startsWith(receiptNode)) receipt = *it;  // under its invoice
-  ASSERT_NE(receipt, nullptr);
-  w.tvInvoices->setCurrentItem(receipt);
+  QModelIndex receipt;
+  for (const QModelIndex& node : test::AllNodes(w.tvInvoices))
+    if (node.parent().isValid() && node.data().toString().startsWith(receiptNode)) receipt = node;  // under its invoice
+  ASSERT_TRUE(receipt.isValid());
+  w.tvInvoices->setCurrentIndex(receipt);
   w.InvoiceDrawTimer();
   w.FOutputs->miSzamlaMasolatEmailClick(kOutputPrint, false);
   ASSERT_EQ(test::Jobs(printer), QStringList{"NYUGTA:"});

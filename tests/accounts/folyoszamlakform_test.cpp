@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,7 +32,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
@@ -38,6 +39,7 @@
 #include "tests/ui/MemoryUserValues.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ModelCells.h"
 
 using namespace ledvik;
 
@@ -438,51 +440,52 @@ class AccountPageTest : public FolyoSzamlakTest {
     EXPECT_EQ(w->PageControl1->currentWidget(), w->tsData);
     return w;
   }
-  QTreeWidgetItem* Node(TFolyoSzamlakForm& w, const QString& text) {
-    const auto found = w.tvInvoices->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.first();
-  }
+  // Kept valid by the tree through its sorts.
+  QPersistentModelIndex Node(TFolyoSzamlakForm& w, const QString& text) { return test::FindNode(w.tvInvoices, text); }
   int invoice = 0, storno = 0, receipt = 0, paid = 0;
 };
 
 TEST_F(AccountPageTest, TreeHoldsStornosAndReceiptsUnderTheirInvoice) {
   auto w = Account();
-  QTreeWidgetItem* top = Node(*w, "2023/000010");
-  ASSERT_NE(top, nullptr);
-  EXPECT_EQ(top->parent(), nullptr);
-  ASSERT_EQ(top->childCount(), 2);
-  QTreeWidgetItem* stornoNode = Node(*w, "2023/000011 [stornó]");
-  QTreeWidgetItem* receiptNode = Node(*w, "P2023/000010 [nyugta]");
-  ASSERT_NE(stornoNode, nullptr);
-  ASSERT_NE(receiptNode, nullptr);
-  EXPECT_EQ(stornoNode->parent(), top);
-  EXPECT_EQ(receiptNode->parent(), top);
-  EXPECT_EQ(top->foreground(0).color(), QColor(0x80, 0x80, 0x80));          // stornoed
-  EXPECT_EQ(stornoNode->foreground(0).color(), QColor(0x80, 0x80, 0x80));   // storno
-  EXPECT_EQ(receiptNode->foreground(0).color(), QColor(0, 0, 0xFF));        // cash document
-  EXPECT_EQ(Node(*w, "2023/000012")->foreground(0).color(), QColor(0, 0x80, 0));  // paid
+  QAbstractItemModel* tree = w->tvInvoices->model();
+  QAbstractItemModelTester tester(tree, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  const auto colour = [](const QModelIndex& node) { return node.data(Qt::ForegroundRole).value<QBrush>().color(); };
+  const QPersistentModelIndex top = Node(*w, "2023/000010");
+  ASSERT_TRUE(top.isValid());
+  EXPECT_FALSE(top.parent().isValid());
+  ASSERT_EQ(tree->rowCount(top), 2);
+  const QPersistentModelIndex stornoNode = Node(*w, "2023/000011 [stornó]");
+  const QPersistentModelIndex receiptNode = Node(*w, "P2023/000010 [nyugta]");
+  ASSERT_TRUE(stornoNode.isValid());
+  ASSERT_TRUE(receiptNode.isValid());
+  EXPECT_TRUE(stornoNode.parent() == top);
+  EXPECT_TRUE(receiptNode.parent() == top);
+  EXPECT_EQ(colour(top), QColor(0x80, 0x80, 0x80));          // stornoed
+  EXPECT_EQ(colour(stornoNode), QColor(0x80, 0x80, 0x80));   // storno
+  EXPECT_EQ(colour(receiptNode), QColor(0, 0, 0xFF));        // cash document
+  EXPECT_EQ(colour(Node(*w, "2023/000012")), QColor(0, 0x80, 0));  // paid
   // Top level by number, newest first; children keep list order.
-  ASSERT_EQ(w->tvInvoices->topLevelItemCount(), 3);
-  EXPECT_EQ(w->tvInvoices->topLevelItem(0)->text(0), "2024/000001");
-  EXPECT_EQ(w->tvInvoices->topLevelItem(1)->text(0), "2023/000012");
-  EXPECT_EQ(w->tvInvoices->topLevelItem(2)->text(0), "2023/000010");
+  ASSERT_EQ(tree->rowCount(), 3);
+  EXPECT_EQ(test::CellText(w->tvInvoices, {0}), "2024/000001");
+  EXPECT_EQ(test::CellText(w->tvInvoices, {1}), "2023/000012");
+  EXPECT_EQ(test::CellText(w->tvInvoices, {2}), "2023/000010");
   w->cbOrder->setCurrentIndex(1);
   w->cbOrderChange();
-  EXPECT_EQ(w->tvInvoices->topLevelItem(0)->text(0), "2024/000001");
-  EXPECT_EQ(w->tvInvoices->topLevelItem(2)->text(0), "2023/000010");
-  EXPECT_EQ(top->childCount(), 2);  // children stay with their invoice
+  EXPECT_EQ(test::CellText(w->tvInvoices, {0}), "2024/000001");
+  EXPECT_EQ(test::CellText(w->tvInvoices, {2}), "2023/000010");
+  EXPECT_EQ(tree->rowCount(top), 2);  // children stay with their invoice
   EXPECT_TRUE(w->lTulfizAlarm->isVisibleTo(w.get()));
-  ASSERT_EQ(w->vsTulfiz->topLevelItemCount(), 1);
-  EXPECT_EQ(w->vsTulfiz->topLevelItem(0)->text(0), "Előző rendszerből áthozott túlfizetés");
-  EXPECT_EQ(w->vsTulfiz->topLevelItem(0)->text(2), "700 Ft");
+  ASSERT_EQ(test::RowCount(w->vsTulfiz), 1);
+  EXPECT_EQ(test::CellText(w->vsTulfiz, {0}, 0), "Előző rendszerből áthozott túlfizetés");
+  EXPECT_EQ(test::CellText(w->vsTulfiz, {0}, 2), "700 Ft");
 
   // The storno invoice: its remark, and its buttons decided for it.
-  w->tvInvoices->setCurrentItem(Node(*w, "2023/000012"));
+  w->tvInvoices->setCurrentIndex(Node(*w, "2023/000012"));
   w->InvoiceDrawTimer();
   EXPECT_TRUE(w->FActionState.storno);
-  EXPECT_EQ(w->vstBefizetes->topLevelItemCount(), 1);
+  EXPECT_EQ(test::RowCount(w->vstBefizetes), 1);
   EXPECT_EQ(w->lblPayed->text(), "IGEN");
-  w->tvInvoices->setCurrentItem(stornoNode);
+  w->tvInvoices->setCurrentIndex(stornoNode);
   w->InvoiceDrawTimer();
   EXPECT_EQ(w->lblSumRemark->text(), " (stornó számla!)");
   EXPECT_EQ(w->lblSumRemark->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
@@ -490,7 +493,7 @@ TEST_F(AccountPageTest, TreeHoldsStornosAndReceiptsUnderTheirInvoice) {
   EXPECT_FALSE(w->FActionState.credit);
   EXPECT_TRUE(w->FActionState.payIn);
   // The stornoed invoice.
-  w->tvInvoices->setCurrentItem(top);
+  w->tvInvoices->setCurrentIndex(top);
   w->InvoiceDrawTimer();
   EXPECT_EQ(w->lblSumRemark->text(), " (stornózott vagy korrekciózott)");
   EXPECT_EQ(w->lblPayed->text(), "Stornózott");
@@ -538,7 +541,7 @@ TEST_F(AccountPageTest, OmitTakesTheInvoiceOutOfTheAccount) {
     text = "kivezetve";
     return true;
   };
-  w->tvInvoices->setCurrentItem(Node(*w, "2024/000001"));
+  w->tvInvoices->setCurrentIndex(Node(*w, "2024/000001"));
   w->InvoiceDrawTimer();
   const int before = Balance(1);
   boxes.Script({true});
@@ -558,8 +561,8 @@ TEST_F(AccountPageTest, PortalLinkIsRecordedAndOpened) {
   w->FOpenUrl = [&](const QString& url) { opened << url; };
   const QDateTime at(QDate(2024, 3, 1), QTime(10, 5, 7));
   w->FNow = [&] { return at; };
-  ASSERT_EQ(w->vsContracts->topLevelItemCount(), 1);
-  EXPECT_EQ(w->vsContracts->topLevelItem(0)->text(3), "MEGNYITÁS");
+  ASSERT_EQ(test::RowCount(w->vsContracts), 1);
+  EXPECT_EQ(test::CellText(w->vsContracts, {0}, 3), "MEGNYITÁS");
   boxes.Script({true, true});
   w->vsContractsPortal(0);
   w->vsContractsPortal(0);
@@ -599,17 +602,13 @@ namespace {
 // page (invoices with a storno and a receipt, a payment, an overpayment).
 // A click on a list's header as the operator makes it: the header moves its
 // own indicator before it reports the click.
-void ClickHeader(QTreeWidget* list, int column) {
+void ClickHeader(QTreeView* list, int column) {
   QHeaderView* header = list->header();
   const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
   QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at, 300);
 }
 
-QStringList Column(QTreeWidget* list, int column) {
-  QStringList texts;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) texts << list->topLevelItem(i)->text(column);
-  return texts;
-}
+QStringList Column(QTreeView* list, int column) { return test::TopTexts(list, column); }
 
 TEST_F(AccountPageTest, OverpaymentAndContractListsSortByHeaderClicks) {
   db->Exec("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, tulfiz_dec, "
@@ -617,6 +616,8 @@ TEST_F(AccountPageTest, OverpaymentAndContractListsSortByHeaderClicks) {
   db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, status, billing_omit) VALUES "
            "(41, 1, 'SZ-3', 'installed', 0), (42, 1, 'SZ-1', 'suspend', 1), (43, 1, 'SZ-2', 'disabled', 0)");
   auto w = Account();
+  for (QTreeView* list : {w->vsTulfiz, w->vsContracts})
+    new QAbstractItemModelTester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal, w.get());
   w->pcClient->setCurrentIndex(1);
   QApplication::processEvents();
   // By name first.
@@ -635,7 +636,7 @@ TEST_F(AccountPageTest, OverpaymentAndContractListsSortByHeaderClicks) {
 
   w->pcClient->setCurrentIndex(0);
   QApplication::processEvents();
-  QTreeWidget* contracts = w->vsContracts;
+  QTreeView* contracts = w->vsContracts;
   EXPECT_EQ(Column(contracts, 0), (QStringList{"SZ-1", "SZ-2", "SZ-3"}));
   ClickHeader(contracts, 0);
   EXPECT_EQ(Column(contracts, 0), (QStringList{"SZ-3", "SZ-2", "SZ-1"}));
@@ -649,8 +650,11 @@ TEST_F(AccountPageTest, OverpaymentAndContractListsSortByHeaderClicks) {
   // The images: installed and billed share the first, suspended has the
   // second, disabled and an omitted billing the third.
   const auto image = [&](const char* number, int column) {
-    const auto found = contracts->findItems(number, Qt::MatchExactly, 0);
-    return found.isEmpty() ? QImage() : found.first()->icon(column).pixmap(12, 12).toImage();
+    const QAbstractItemModel* shown = contracts->model();
+    const auto found = shown->match(shown->index(0, 0), Qt::DisplayRole, QString(number), 1, Qt::MatchExactly);
+    return found.isEmpty() ? QImage()
+                           : found.first().siblingAtColumn(column).data(Qt::DecorationRole).value<QIcon>()
+                                 .pixmap(12, 12).toImage();
   };
   EXPECT_FALSE(image("SZ-3", 1).isNull());
   EXPECT_EQ(image("SZ-3", 1), image("SZ-3", 2));
@@ -686,9 +690,9 @@ TEST_F(AccountPageTest, DISABLED_Screenshots) {
   QApplication::processEvents();
   EXPECT_TRUE(w->grab().save(QDir(dir).filePath("accounts-client-list.png")));
   w->OpenClient(1);
-  w->tvInvoices->setCurrentItem(Node(*w, "2023/000012"));
+  w->tvInvoices->setCurrentIndex(Node(*w, "2023/000012"));
   w->InvoiceDrawTimer();
-  w->vstBefizetes->setCurrentItem(w->vstBefizetes->topLevelItem(0));
+  w->vstBefizetes->setCurrentIndex(test::Node(w->vstBefizetes, {0}));
   QApplication::processEvents();
   EXPECT_TRUE(w->grab().save(QDir(dir).filePath("accounts-account-page.png")));
   w->pcClient->setCurrentIndex(1);

@@ -38,10 +38,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <QMdiArea>
 #include <QTest>
+#include <QTreeView>
 
 #include "accounts/AccountOutputs.h"
 #include "accounts/AccountsWindows.h"
@@ -64,6 +64,7 @@
 #include "tests/support/CupsQueue.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ModelCells.h"
 #include "tests/support/PdfText.h"
 #include "tests/ui/MemoryUserValues.h"
 #include "ui/CoreWindows.h"
@@ -158,9 +159,9 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
     w.OpenClient(client);
     ASSERT_EQ(w.PageControl1->currentWidget(), w.tsData);
     const auto select = [&w](int number) {
-      for (QTreeWidgetItemIterator it(w.tvInvoices); *it; ++it)
-        if ((*it)->text(0).endsWith(QStringLiteral("/%1").arg(number, 6, 10, QChar(u'0')))) {
-          w.tvInvoices->setCurrentItem(*it);
+      for (const QModelIndex& node : test::AllNodes(w.tvInvoices))
+        if (node.data().toString().endsWith(QStringLiteral("/%1").arg(number, 6, 10, QChar(u'0')))) {
+          w.tvInvoices->setCurrentIndex(node);
           w.InvoiceDrawTimer();
           return true;
         }

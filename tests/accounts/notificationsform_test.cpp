@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
@@ -18,10 +19,11 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "tests/data/PartnerFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ModelCells.h"
 #include "tests/ui/MemoryUserValues.h"
 
 using namespace ledvik;
@@ -93,6 +95,8 @@ class NotificationsTest : public test::PartnerTest {
     auto w = std::make_unique<TNotificationsForm>(*handler);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->FOpenClient = [this](int id) { opened << id; };
+    for (QTreeView* list : {w->vstNoticed, w->vstLimiting})
+      new QAbstractItemModelTester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal, w.get());
     w->show();
     QApplication::processEvents();
     return w;
@@ -102,8 +106,9 @@ class NotificationsTest : public test::PartnerTest {
     Set("notice_outdate_todo", todo);
     Set("notice_outdate_inv", inv);
   }
-  void TickAll(QTreeWidget* list) {
-    for (int i = 0; i < list->topLevelItemCount(); ++i) list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+  void TickAll(QTreeView* list) {
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+      list->model()->setData(test::Node(list, {i}), Qt::Checked, Qt::CheckStateRole);
   }
   int client = 0, owing = 0, settled = 0;
   QList<int> opened;
@@ -131,7 +136,7 @@ TEST_F(NotificationsTest, LimitingPageGates) {
     auto w = Window();
     w->PageControl1->setCurrentWidget(w->tsLimiting);
     EXPECT_EQ(!w->Label2->isHidden(), c.label2);
-    EXPECT_EQ(w->vstLimiting->topLevelItemCount(), c.listed ? 1 : 0);
+    EXPECT_EQ(w->vstLimiting->model()->rowCount(), c.listed ? 1 : 0);
     EXPECT_EQ(w->btnLimiting->isEnabled(), c.enabled);
     EXPECT_EQ(w->btnWaiting->isEnabled(), c.enabled);
     EXPECT_EQ(w->dtpWaiting->isEnabled(), c.enabled);
@@ -142,27 +147,27 @@ TEST_F(NotificationsTest, LimitingPageGates) {
   auto w = Window();
   w->PageControl1->setCurrentWidget(w->tsLimiting);
   EXPECT_EQ(w->lOperation->text(), "Kikapcsolás, számlázás felfüggesztése");
-  const QTreeWidgetItem* row = w->vstLimiting->topLevelItem(0);
-  EXPECT_EQ(row->text(0), "3001");
-  EXPECT_EQ(row->text(3), "5000 Ft");
-  EXPECT_EQ(row->text(5), "2024/000001,2024/000002\r\n2024/000003,2024/000004\r\n2024/000005\r\n");
-  w->vstLimiting->setCurrentItem(w->vstLimiting->topLevelItem(0));
+  EXPECT_EQ(test::CellText(w->vstLimiting, {0}, 0), "3001");
+  EXPECT_EQ(test::CellText(w->vstLimiting, {0}, 3), "5000 Ft");
+  EXPECT_EQ(test::CellText(w->vstLimiting, {0}, 5),
+            "2024/000001,2024/000002\r\n2024/000003,2024/000004\r\n2024/000005\r\n");
+  w->vstLimiting->setCurrentIndex(test::Node(w->vstLimiting, {0}));
   w->OpenClientOf(w->vstLimiting);
   EXPECT_EQ(opened, QList<int>{client});
 
   // Switched off: both lists empty whatever the data.
   Set("disable_ledvik_notice", "1");
   auto off = Window();
-  EXPECT_EQ(off->vstNoticed->topLevelItemCount(), 0);
+  EXPECT_EQ(off->vstNoticed->model()->rowCount(), 0);
   off->PageControl1->setCurrentWidget(off->tsLimiting);
-  EXPECT_EQ(off->vstLimiting->topLevelItemCount(), 0);
+  EXPECT_EQ(off->vstLimiting->model()->rowCount(), 0);
 }
 
 TEST_F(NotificationsTest, RestrictionAndPatienceReportWhatTheyDid) {
   Restriction("1", "2");
   auto w = Window();
   w->PageControl1->setCurrentWidget(w->tsLimiting);
-  ASSERT_EQ(w->vstLimiting->topLevelItemCount(), 1);
+  ASSERT_EQ(w->vstLimiting->model()->rowCount(), 1);
   w->btnLimitingClick();  // nothing ticked: no question
   EXPECT_TRUE(boxes.Texts().isEmpty());
 
@@ -191,12 +196,12 @@ TEST_F(NotificationsTest, RestrictionAndPatienceReportWhatTheyDid) {
                         "alkalmazni? (2027.02.03-ig)"});
   EXPECT_EQ(boxes.Texts(BoxKind::Information), QStringList{"A kijelölt szerződések további türelmi időt kaptak."});
   EXPECT_EQ(Scalar("SELECT DATE(time_ext) FROM locations_outdate_helper"), "2027-02-03");
-  EXPECT_EQ(w->vstLimiting->topLevelItemCount(), 0);  // not overdue any more
+  EXPECT_EQ(w->vstLimiting->model()->rowCount(), 0);  // not overdue any more
 
   // Restriction: "notice" with one archive row, one log row and one change notice.
   db->Exec("DELETE FROM locations_outdate_helper");
   w->LoadLimitingList();
-  ASSERT_EQ(w->vstLimiting->topLevelItemCount(), 1);
+  ASSERT_EQ(w->vstLimiting->model()->rowCount(), 1);
   boxes.Clear();
   db->Exec("DELETE FROM logs");
   const int notices = agent.Notices().size();
@@ -208,18 +213,17 @@ TEST_F(NotificationsTest, RestrictionAndPatienceReportWhatTheyDid) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM locations2"), "1");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM logs"), "1");
   EXPECT_EQ(agent.Notices().size(), notices + 1);
-  EXPECT_EQ(w->vstLimiting->topLevelItemCount(), 0);  // installed ones only
+  EXPECT_EQ(w->vstLimiting->model()->rowCount(), 0);  // installed ones only
 }
 
 TEST_F(NotificationsTest, ReactivationOfSettledContracts) {
   const int payer = Client("Kovács Csaba");
   db->Exec(Sql("INSERT INTO inv_clients (location_id, defrayer_id) VALUES (%1, %2)", {settled, payer}).text());
   auto w = Window();
-  ASSERT_EQ(w->vstNoticed->topLevelItemCount(), 1);
-  const QTreeWidgetItem* row = w->vstNoticed->topLevelItem(0);
-  EXPECT_TRUE(row->text(0).startsWith("Kovács Csaba\r\n"));  // the payer's name and address
-  EXPECT_EQ(row->text(1), "3002");
-  w->vstNoticed->setCurrentItem(w->vstNoticed->topLevelItem(0));
+  ASSERT_EQ(w->vstNoticed->model()->rowCount(), 1);
+  EXPECT_TRUE(test::CellText(w->vstNoticed, {0}, 0).startsWith("Kovács Csaba\r\n"));  // the payer's name and address
+  EXPECT_EQ(test::CellText(w->vstNoticed, {0}, 1), "3002");
+  w->vstNoticed->setCurrentIndex(test::Node(w->vstNoticed, {0}));
   w->OpenClientOf(w->vstNoticed);
   EXPECT_EQ(opened, QList<int>{payer});
 
@@ -242,7 +246,7 @@ TEST_F(NotificationsTest, ReactivationOfSettledContracts) {
             QStringList{"A kijelölt szerződések újra be lettek kapcsolva, a számlázó rendszerben aktiválva lettek."});
   EXPECT_EQ(Scalar(Sql("SELECT status FROM locations WHERE location_id = %1", {settled}).text()), "installed");
   EXPECT_EQ(agent.Notices().size(), notices + 1);
-  EXPECT_EQ(w->vstNoticed->topLevelItemCount(), 0);
+  EXPECT_EQ(w->vstNoticed->model()->rowCount(), 0);
 }
 
 TEST_F(NotificationsTest, NewsLoadsNothingFromElsewhere) {
@@ -288,7 +292,7 @@ TEST_F(NotificationsTest, DISABLED_Screenshot) {
   Restriction("1", "3", "1");
   auto w = Window();
   w->PageControl1->setCurrentWidget(w->tsLimiting);
-  w->vstLimiting->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  w->vstLimiting->model()->setData(test::Node(w->vstLimiting, {0}), Qt::Checked, Qt::CheckStateRole);
   w->vstLimiting->setColumnWidth(1, 200);
   w->vstLimiting->setColumnWidth(5, 260);
   QTest::qWait(100);

@@ -20,7 +20,7 @@ struct TFolderRule {
 
 // Folder → the include prefixes it may not use.
 const QList<TFolderRule>& Rules() {
-  static const QStringList windows = {"invoicing/", "accounts/", "customers/", "app/", "tools/"};
+  static const QStringList windows = {"invoicing/", "accounts/", "customers/", "incoming/", "app/", "tools/"};
   static const QStringList widgets = {"QtWidgets/", "QtPrintSupport/"};
   static const QStringList statements = {"core/db/SqlBuilder.h", "core/db/DbGuards.h"};
   static const QStringList top = {"app/", "tools/"};
@@ -33,7 +33,8 @@ const QList<TFolderRule>& Rules() {
       {"invoicing", top + statements},
       {"accounts", top + statements},
       {"customers", top + statements},
-      {"tools", QStringList{"platform_ui/", "data/", "ui/", "invoicing/", "accounts/", "customers/", "app/"}},
+      {"incoming", top + statements},
+      {"tools", QStringList{"platform_ui/", "data/", "ui/", "invoicing/", "accounts/", "customers/", "incoming/", "app/"}},
   };
   return rules;
 }
@@ -68,7 +69,7 @@ QList<TFinding> ForbiddenIncludes(const QString& file, const QString& source) {
 
 // Window folders and ui/, which ask data/ for what they show and store.
 bool IsWindowCode(const QString& file) {
-  static const QStringList folders = {"ui", "invoicing", "accounts", "customers", "app"};
+  static const QStringList folders = {"ui", "invoicing", "accounts", "customers", "incoming", "app"};
   return folders.contains(file.section(u'/', 0, 0));
 }
 

@@ -98,7 +98,7 @@ TEST_F(ConnectionTest, SelectEachReadsColumnsAsTheRowModelDoes) {
   QStringList selects;
   for (const char* v : values) selects << Sql("SELECT %1", {SqlText(QString::fromUtf8(v))}).text().mid(7);
   selects << "NULL" << "SUM(2)" << "CAST(-3 AS DECIMAL(10, 0))";
-  const TSql statement(QStringLiteral("SELECT ") + selects.join(u','));
+  const TSql statement = TSql::Trusted(QStringLiteral("SELECT ") + selects.join(u','));
   auto set = conn.Select(statement);
   ASSERT_TRUE(set && set->RowCount() == 1);
   int visits = 0;
@@ -597,6 +597,51 @@ TEST_F(AuditTest, RowsOfATransactionGoWithItsCommit) {
   EXPECT_EQ(db->Scalar("SELECT v FROM t"), "b");
   ASSERT_TRUE(conn.Execute("DELETE FROM t"));  // outside a transaction: at once
   EXPECT_EQ(AuditRows(), before + 3);
+}
+
+// Joined held inserts: a table's rows go in one statement, in the order held,
+// but never past a statement held after them that names their table; each
+// statement keeps its own audit row. A failing row fails the transaction.
+TEST_F(AuditTest, JoinedHeldInsertsKeepTheirOrderAndStopAtTheirTable) {
+  ASSERT_TRUE(conn.SetWriteBehind(true));
+  const auto run = [&](bool join, bool fail) {
+    db->Exec("TRUNCATE t; TRUNCATE logs");
+    conn.SetJoinHeldInserts(join);
+    const int audited = AuditRows();
+    const qint64 sent = conn.StatementCount();
+    bool kept = false;
+    {
+      TTransaction transaction(conn);
+      EXPECT_TRUE(conn.ExecuteLater("INSERT INTO t (v) VALUES ('a')"));
+      EXPECT_TRUE(conn.ExecuteLater("INSERT INTO logs (msg) VALUES ('x')"));
+      EXPECT_TRUE(conn.ExecuteLater("INSERT INTO t (v) VALUES ('b VALUES (1)')"));
+      EXPECT_TRUE(conn.ExecuteLater("UPDATE t SET v = 'c' WHERE v = 'a'"));
+      EXPECT_TRUE(conn.ExecuteLater("INSERT INTO t (v) VALUES ('d')"));
+      EXPECT_TRUE(conn.ExecuteLater("INSERT INTO logs (msg) VALUES ('y')"));
+      EXPECT_TRUE(conn.ExecuteLater(fail ? "INSERT INTO t (v) VALUES (REPEAT('e', 99))"
+                                         : "INSERT INTO t (v) VALUES ('e'), ('f')"));
+      kept = transaction.Commit();
+    }
+    if (kept) {
+      EXPECT_EQ(AuditRows(), audited + 5);  // the log rows are not audited
+    }
+    conn.SetJoinHeldInserts(false);
+    return std::pair{kept, conn.StatementCount() - sent};
+  };
+  const auto [alone, separate] = run(false, false);
+  ASSERT_TRUE(alone);
+  const QString rows = db->Scalar("SELECT GROUP_CONCAT(id, v ORDER BY id) FROM t");
+  EXPECT_EQ(rows, "1c,2b VALUES (1),3d,4e,5f");
+  const auto [joinedKept, joined] = run(true, false);
+  ASSERT_TRUE(joinedKept);
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(id, v ORDER BY id) FROM t"), rows);
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(msg ORDER BY id) FROM logs"), "x,y");
+  EXPECT_EQ(separate - joined, 3);  // b joins a, the second log row the first, e and f join d
+  ASSERT_TRUE(conn.Execute("SET SESSION sql_mode = 'STRICT_ALL_TABLES'"));
+  EXPECT_FALSE(run(true, true).first);
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM t"), "0");
+  ASSERT_TRUE(conn.Execute("SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION'"));
+  ASSERT_TRUE(conn.SetWriteBehind(false));
 }
 
 // Under write-behind a transaction's writes that need no answer travel with

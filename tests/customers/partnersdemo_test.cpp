@@ -1,21 +1,30 @@
 // End to end on the demo database, offscreen: a new partner is entered in the
 // partners window, given a contract on its contracts page, found again by the
-// contract's number, and the next month's generation bills the contract.
+// contract's number, and the next month's generation bills the contract; and
+// a demo contract given a discount, an extra service and a one-off item
+// through the window is billed for them by the next month's generation.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeView>
 
 #include "core/SystemSettings.h"
 #include "core/net/TAgentClient.h"
+#include "customers/AddItemOnceForm.h"
 #include "customers/PartnersForm.h"
+#include "data/DbInvoiceLookups.h"
+#include "data/InvoiceSettings.h"
 #include "data/clients/PartnerList.h"
 #include "invoicing/AutoInvForm.h"
+#include "core/Constants.h"
 #include "tests/invoicing/DemoMonth.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -115,6 +124,129 @@ TEST(PartnersDemo, ANewPartnersContractIsFoundByItsNumberAndBilledNextMonth) {
   EXPECT_EQ(shown, (QStringList{QStringLiteral("3/%1/0 ").arg(next.daysInMonth()) + period,
                                 QStringLiteral("3/%1/0 ").arg(today.daysInMonth() - today.day() + 1) + period}))
       << boxes.Texts().join('|').toStdString();
+  TAgentClient::SetIgnoreSocketError(false);
+  SetSharedSettings(nullptr);
+}
+
+TEST(PartnersDemo, ADiscountAnExtraServiceAndAOneOffItemAreBilledNextMonth) {
+  LEDVIK_REQUIRE_TEST_SERVER();
+  test::DemoSession session(QStringLiteral("k2demo"));
+  const QString failed = session.Open(QStringLiteral("EQXY"));
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+  test::TestDatabase& db = session.db;
+  SetSharedSettings(session.settings.get());
+  TAgentClient::SetIgnoreSocketError(true);
+  test::MemoryUserValues values;
+  test::MessageBoxRecorder boxes({}, true);
+  // Horváth László's TV contract: "Alap TV csomag", 3490 Ft a month at 27 %, paid in cash.
+  const int location = 6;
+  ASSERT_EQ(db.Scalar("SELECT CONCAT(l.ctr_nr, '|', p.price, '|', p.afa, '|', c.paymode) FROM locations l "
+                      "JOIN package_type p ON p.package_id = l.package_id "
+                      "JOIN inv_clients c ON c.location_id = l.location_id WHERE l.location_id = 6"),
+            "SZ-2021/0518|3490.00|27|2");
+
+  {
+    TPartnersForm w(*session.handler, true);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.resize(1100, 700);
+    w.show();
+    QApplication::processEvents();
+    w.LoadList();
+    w.edSearch->setText(QStringLiteral("SZ-2021/0518"));
+    w.pSearch->show();
+    w.ApplyFilter();
+    ASSERT_EQ(w.vsList->model()->rowCount(), 1);
+    const QModelIndex partner = w.vsList->model()->index(0, 0);
+    for (int i = 0; i < w.vsList->model()->rowCount(partner); ++i) {
+      const QModelIndex contract = w.vsList->model()->index(i, 0, partner);
+      if (IntAt(w.RowOfNode(contract), contract_col::kLocationId) == location) w.vsList->setCurrentIndex(contract);
+    }
+    w.miEditItemClick();
+    ASSERT_EQ(w.FCurrentLocationId, location);
+
+    // A continuous 10 % discount, saved with the contract.
+    w.pgCtr->setCurrentWidget(w.TabSheet1);
+    w.miNewDiscountClick();
+    w.cbDiscountLength->setCurrentIndex(0);
+    w.cbDiscountKind->setCurrentIndex(1);
+    w.edDiscountValue->setText(QStringLiteral("10"));
+    w.meDiscountComment->setPlainText(QStringLiteral("Hűség"));
+    w.tDiscountControlsTimer();
+    w.btnSaveCtr3->click();
+    ASSERT_EQ(db.Scalar("SELECT CONCAT(discount_flag, discount_type, discount_value) FROM inv_location_discounts "
+                        "WHERE location_id = 6"),
+              "Tprecent10.00")
+        << boxes.Texts().join('|').toStdString();
+
+    // The router rental as an extra service, and a one-off call-out of two for the first of next month.
+    w.pgCtr->setCurrentWidget(w.TabSheet2);
+    for (int i = 0; i < w.lbItems->count(); ++i)
+      if (w.lbItems->item(i)->text().startsWith(QStringLiteral("Wi-Fi router bérleti díja"))) w.lbItems->setCurrentRow(i);
+    w.tItemsControlHandlerTimer();
+    w.btnAddToList->click();
+    ASSERT_EQ(w.lbInvItems->count(), 1);
+    EXPECT_EQ(w.lbInvItems->item(0)->text(), QStringLiteral("Wi-Fi router bérleti díja [1x]"));
+    w.FRunItemOnceDialog = [](TAddItemOnceForm& d) {
+      d.edName->setText(QStringLiteral("Kiszállás"));
+      d.edPrice->setText(QStringLiteral("5000"));
+      d.edMertekegyseg->setText(QStringLiteral("alkalom"));
+      d.edAFA->setValue(27);
+      d.edPiece->setText(QStringLiteral("2"));
+      d.btnOkClick();
+      return d.result() == QDialog::Accepted;
+    };
+    w.btnAddItemOnceClick();
+    ASSERT_EQ(w.lbItemsOnce->count(), 1);
+    w.close();
+  }
+  EXPECT_TRUE(boxes.Texts(BoxKind::Error).isEmpty()) << boxes.Texts().join('|').toStdString();
+
+  const QDate next = QDate::currentDate().addMonths(1);
+  TAutoInvForm form(*session.handler);
+  test::GenerateMonth(form, next);
+  std::vector<std::unique_ptr<TCachedInvoice>> cached;
+  ASSERT_TRUE(session.handler->LoadCachedInvoices(cached, 0));
+  TCachedInvoice* invoice = nullptr;
+  for (const auto& c : cached)
+    if (c->IntAt(cached_col::kLocationId) == location) invoice = c.get();
+  ASSERT_NE(invoice, nullptr) << boxes.Texts().join('|').toStdString();
+  const QDate first(next.year(), next.month(), 1);
+  EXPECT_EQ(invoice->GetPeriodStart(), first);
+  EXPECT_EQ(invoice->GetPeriodEnd(), QDate(next.year(), next.month(), next.daysInMonth()));
+
+  // The package for the month; 10 % of it off; the service once for the month; the call-out twice.
+  DbInvoiceLookups lookups(session.conn);
+  const InvoiceContext ctx{InvoiceSettingsFrom(*session.settings), &lookups};
+  QStringList lines;
+  for (int i = 0; i < invoice->ItemCount(); ++i) {
+    const TInvItem* item = invoice->GetItem(i);
+    lines << QStringLiteral("%1 %2 %3x %4 @%5")
+                 .arg(QString::number(item->FPackageId), item->FExtraItemId > 0 ? item->FName : QString(),
+                      QString::number(item->FDays),
+                      QString::number(item->GetNetAmount(ctx.settings, invoice->GetPeriodStart(),
+                                                         invoice->GetPeriodEnd()), 'f', 2),
+                      QString::number(item->GetVatRate(ctx, *invoice)));
+  }
+  lines.sort();
+  QStringList expected{QStringLiteral("5  %1x 3490.00 @27").arg(next.daysInMonth()),
+                       QStringLiteral("-3  1x -349.00 @27"),
+                       QStringLiteral("0 Wi-Fi router bérleti díja 1x 990.00 @27"),
+                       QStringLiteral("0 Kiszállás 2x 10000.00 @27")};
+  expected.sort();
+  EXPECT_EQ(lines, expected);
+  // 14131 net and 27 % on it; paid in cash, the payable total is rounded to 5 forints.
+  EXPECT_NEAR(invoice->GetGrossTotal(ctx), 17946.37, 0.005);
+  EXPECT_EQ(invoice->GetPayableTotal(ctx, invoice->IsCashOrCheque()), 17945);
+  QStringList remarks;
+  for (int i = 0; i < invoice->CommentCount(); ++i) remarks << invoice->GetComment(i);
+  EXPECT_TRUE(remarks.contains(QStringLiteral("Folyamatos kedvezményt tartalmaz"))) << remarks.join('|').toStdString();
+  // The one-off item is taken by this invoice's line and waits no longer.
+  EXPECT_EQ(db.Scalar(QStringLiteral("SELECT CONCAT(o.inv_cache_id, '|', COUNT(*)) FROM inv_services_once o "
+                                     "JOIN inv_cache_extra_items i ON i.id = o.tetel_id AND i.flag = 4 "
+                                     "JOIN inv_cache_items c ON c.service_once_id = o.id AND c.inv_cache_id = %1 "
+                                     "WHERE o.location_id = 6 GROUP BY o.inv_cache_id")
+                          .arg(invoice->IntAt(cached_col::kCacheId))),
+            "1|1");
   TAgentClient::SetIgnoreSocketError(false);
   SetSharedSettings(nullptr);
 }

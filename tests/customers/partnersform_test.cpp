@@ -9,11 +9,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QDateEdit>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -30,6 +33,7 @@
 #include "tests/data/PartnerFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/ui/MemoryUserValues.h"
+#include "ui/DragObjects.h"
 #include "ui/MainForm.h"
 
 using namespace ledvik;
@@ -115,6 +119,16 @@ class PartnersFormTest : public test::PartnerTest {
     for (int i = 0; i < w.vsList->model()->rowCount(); ++i)
       names << TextAt(w.RowOfNode(w.vsList->model()->index(i, 0)), partner_col::kName);
     return names;
+  }
+  void ClearItems() {
+    for (const char* t : {"inv_cache_extra_items", "inv_services", "inv_services_once"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
+  }
+  // A catalogue of one service, no contract with items.
+  void CatalogueOfFixIp(int id) {
+    ClearItems();
+    db->Exec(QStringLiteral("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, mertekegyseg, flag, tipus, "
+                            "company_id) VALUES (%1, 'Fix IP', 1000, 27, 'db', 0, 1, 0)").arg(id));
   }
   int anna = 0, bela = 0, annaContract = 0;
   test::MessageBoxRecorder boxes;
@@ -447,10 +461,7 @@ TEST_F(PartnersFormTest, DiscountsAreCheckedAgainstThePackageAndSavedWithTheCont
 }
 
 TEST_F(PartnersFormTest, ExtraServicesAndOneOffItemsOfTheContract) {
-  for (const char* t : {"inv_cache_extra_items", "inv_services", "inv_services_once"})
-    db->Exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
-  db->Exec("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, mertekegyseg, flag, tipus, company_id) "
-           "VALUES (1, 'Fix IP', 1000, 27, 'db', 0, 1, 0)");
+  CatalogueOfFixIp(1);
   auto w = Window(true);
   OpenContract(*w);
   w->pgCtr->setCurrentWidget(w->TabSheet2);
@@ -503,6 +514,129 @@ TEST_F(PartnersFormTest, ExtraServicesAndOneOffItemsOfTheContract) {
   EXPECT_EQ(Scalar(QStringLiteral("SELECT cnt FROM inv_services_once WHERE location_id = %1").arg(annaContract)), "3");
 }
 
+// Delivers a drag of the payload and its drop to the widget as a mouse would;
+// answers whether the enter and the drop were accepted.
+std::pair<bool, bool> DragAndDrop(QWidget* target, const QMimeData* payload) {
+  const QPoint at(5, 5);
+  QDragEnterEvent enter(at, Qt::CopyAction, payload, Qt::LeftButton, Qt::NoModifier);
+  enter.ignore();
+  QApplication::sendEvent(target, &enter);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, payload, Qt::LeftButton, Qt::NoModifier);
+  drop.ignore();
+  QApplication::sendEvent(target, &drop);
+  return {enter.isAccepted(), drop.isAccepted()};
+}
+
+TEST_F(PartnersFormTest, ACatalogueItemDroppedOnTheContractsServicesIsAddedLikeTheButton) {
+  CatalogueOfFixIp(7);
+  auto w = Window(true);
+  OpenContract(*w);
+  w->pgCtr->setCurrentWidget(w->TabSheet2);
+  ASSERT_EQ(w->lbItems->count(), 1);
+  // No catalogue line selected: no drag.
+  w->lbItems->setCurrentRow(-1);
+  EXPECT_FALSE(w->lbItemsStartDrag());
+  w->lbItems->setCurrentRow(0);
+  const auto payload = w->lbItemsStartDrag();
+  ASSERT_TRUE(payload);
+  EXPECT_EQ(payload->FItemId, 7);
+  std::unique_ptr<QMimeData> mime(payload->ToMimeData());
+  QWidget* services = w->lbInvItems->viewport();
+  EXPECT_TRUE(services->acceptDrops());
+  EXPECT_FALSE(w->lbItems->viewport()->acceptDrops());
+
+  // Each drop adds one, as the button does.
+  EXPECT_EQ(DragAndDrop(services, mime.get()), std::make_pair(true, true));
+  ASSERT_EQ(w->lbInvItems->count(), 1);
+  EXPECT_EQ(w->lbInvItems->item(0)->text(), "Fix IP [1x]");
+  DragAndDrop(services, mime.get());
+  EXPECT_EQ(w->lbInvItems->item(0)->text(), "Fix IP [2x]");
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(tetel_id, 'x', cnt) FROM inv_services WHERE inv_id = %1")
+                       .arg(annaContract)),
+            "7x2");
+
+  // Another payload is refused; so is the catalogue item in a read-only window.
+  std::unique_ptr<QMimeData> partner(TClientDragObject{anna, "Kiss Anna"}.ToMimeData());
+  EXPECT_EQ(DragAndDrop(services, partner.get()), std::make_pair(false, false));
+  auto readOnly = std::make_unique<TPartnersForm>(*handler, false);
+  readOnly->setAttribute(Qt::WA_DeleteOnClose, false);
+  readOnly->show();
+  readOnly->chkLoadAll->setChecked(true);
+  OpenContract(*readOnly);
+  ASSERT_EQ(readOnly->FCurrentLocationId, annaContract);
+  EXPECT_EQ(DragAndDrop(readOnly->lbInvItems->viewport(), mime.get()), std::make_pair(false, false));
+  EXPECT_EQ(Scalar("SELECT SUM(cnt) FROM inv_services"), "2");
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
+
+TEST_F(PartnersFormTest, AFailedItemWriteIsShownAndTheListsShowWhatWasStored) {
+  CatalogueOfFixIp(7);
+  db->Exec(QStringLiteral("INSERT INTO inv_services (inv_id, tetel_id, cnt) VALUES (%1, 7, 1)").arg(annaContract));
+  db->Exec(QStringLiteral("INSERT INTO inv_services_once (location_id, tetel_id, cnt, idopont, inv_id, inv_cache_id) "
+                          "VALUES (%1, 7, 1, '2030-01-01', 0, 0)").arg(annaContract));
+  auto w = Window(true);
+  OpenContract(*w);
+  w->pgCtr->setCurrentWidget(w->TabSheet2);
+  w->FRunItemOnceDialog = [](TAddItemOnceForm& d) {
+    d.edName->setText("Kiszállás");
+    d.edPrice->setText("5000");
+    return true;
+  };
+  const auto state = [&] {
+    return Scalar("SELECT CONCAT_WS('|', (SELECT GROUP_CONCAT(CONCAT(id, name, flag, price) ORDER BY id) "
+                  "FROM inv_cache_extra_items), (SELECT GROUP_CONCAT(CONCAT(tetel_id, 'x', cnt)) FROM inv_services), "
+                  "(SELECT GROUP_CONCAT(CONCAT(tetel_id, 'x', cnt)) FROM inv_services_once))");
+  };
+  const auto select = [&](QListWidget* list) {
+    list->setCurrentRow(0);
+    w->tItemsControlHandlerTimer();
+  };
+  const struct {
+    const char* name;
+    const char* trigger;  // the statement that fails
+    std::function<void()> act;
+    const char* box;
+  } cases[] = {
+      {"catalogue save", "BEFORE UPDATE ON inv_cache_extra_items",
+       [&] { select(w->lbItems); w->edPrice->setText("1200"); w->btnSaveClick(); }, "Sikertelen volt a tétel mentése!"},
+      {"new catalogue item", "BEFORE INSERT ON inv_cache_extra_items", [&] { w->pmNewTetelClick(); },
+       "Sikertelen volt az új tétel felvétele!"},
+      {"catalogue delete", "BEFORE UPDATE ON inv_cache_extra_items",
+       [&] { select(w->lbItems); boxes.Script({true}); w->pmDelTetelClick(); }, "Sikertelen volt a tétel törlése!"},
+      {"service added", "BEFORE UPDATE ON inv_services", [&] { select(w->lbItems); w->btnAddToList->click(); },
+       "Sikertelen volt a többletszolgáltatás felvétele!"},
+      {"service +1", "BEFORE UPDATE ON inv_services", [&] { select(w->lbInvItems); w->btnIncClick(); },
+       "Sikertelen volt a többletszolgáltatás módosítása!"},
+      {"service off", "BEFORE DELETE ON inv_services", [&] { select(w->lbInvItems); w->btnRemoveClick(); },
+       "Sikertelen volt a többletszolgáltatás módosítása!"},
+      {"one-off deleted", "BEFORE DELETE ON inv_services_once",
+       [&] { w->lbItemsOnce->setCurrentRow(0); w->btnDeleteItemOnceClick(); },
+       "Sikertelen volt az egyszeri tétel törlése!"},
+      // Failing at its last write, the new one-off item leaves no catalogue row either.
+      {"one-off added", "BEFORE INSERT ON inv_services_once", [&] { w->btnAddItemOnceClick(); },
+       "Sikertelen volt az egyszeri tétel felvétele!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString before = state();
+    db->Exec(QStringLiteral("CREATE TRIGGER items_fail %1 FOR EACH ROW SIGNAL SQLSTATE '45000' "
+                            "SET MESSAGE_TEXT = 'refused'").arg(QString::fromLatin1(c.trigger)));
+    boxes.Clear();
+    c.act();
+    db->Exec("DROP TRIGGER items_fail");
+    ASSERT_EQ(boxes.Texts(BoxKind::Error).size(), 1) << boxes.Texts().join('|').toStdString();
+    EXPECT_TRUE(boxes.Texts(BoxKind::Error)[0].startsWith(QString::fromUtf8(c.box)))
+        << boxes.Texts(BoxKind::Error)[0].toStdString();
+    EXPECT_TRUE(boxes.Texts(BoxKind::Error)[0].contains("refused"));
+    EXPECT_EQ(state(), before);
+    // The lists were read again: they show what is stored.
+    EXPECT_EQ(w->lbItems->count(), 1);
+    ASSERT_EQ(w->lbInvItems->count(), 1);
+    EXPECT_EQ(w->lbInvItems->item(0)->text(), "Fix IP [1x]");
+    EXPECT_EQ(w->lbItemsOnce->count(), 1);
+  }
+}
+
 TEST_F(PartnersFormTest, MailboxesOfTheContract) {
   db->Exec("DELETE FROM domain");
   db->Exec("INSERT INTO domain (domain_name) VALUES ('x.hu'), ('pelda.hu')");
@@ -547,6 +681,21 @@ TEST_F(PartnersFormTest, MailboxesOfTheContract) {
   w->chkRedirection->setChecked(false);
   w->btnSaveEmailClick();
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM aliases WHERE alias = 'a_b@x.hu'"), "0");
+
+  // When the address check cannot be read, the save stops with a message: unknown is not free.
+  w->lbEmail->setCurrentRow(0);
+  w->meEmail->setPlainText("Új megjegyzés");
+  const auto notices = agent.Notices().size();
+  boxes.Clear();
+  db->Exec("RENAME TABLE email TO email_away");
+  w->btnSaveEmailClick();
+  db->Exec("RENAME TABLE email_away TO email");
+  ASSERT_EQ(boxes.Texts(BoxKind::Error).size(), 1) << boxes.Texts().join('|').toStdString();
+  EXPECT_TRUE(boxes.Texts(BoxKind::Error)[0].startsWith("Nem sikerült ellenőrizni, hogy az e-mail cím szabad-e!"))
+      << boxes.Texts(BoxKind::Error)[0].toStdString();
+  EXPECT_EQ(agent.Notices().size(), notices);
+  EXPECT_EQ(Scalar("SELECT IFNULL(comment, '') FROM email WHERE email_id = " + id), "");
+  EXPECT_TRUE(w->FMailboxChanged);  // the entries stay for another try
 }
 
 TEST_F(PartnersFormTest, CitiesWindowAndTheNewCityDialog) {
@@ -586,9 +735,9 @@ TEST_F(PartnersFormTest, CitiesWindowAndTheNewCityDialog) {
   EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
 }
 
-TEST_F(PartnersFormTest, Screenshots) {
+TEST_F(PartnersFormTest, DISABLED_Screenshots) {
   const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;  // taken only when asked for; a skip would mark the whole suite skipped
+  if (dir.isEmpty()) return;  // taken only when asked for
   db->Exec("INSERT INTO package_type (package_id, package_name, duration, price, rx_limit, tx_limit) VALUES "
            "(3, 'Net 100', 12, 5990, '20M', '100M')");
   db->Exec(QStringLiteral("UPDATE clients SET address = 'Tisza Lajos krt. 12.', phone = '+3662555111', "
@@ -639,6 +788,34 @@ TEST_F(PartnersFormTest, Screenshots) {
   w->tEmailControlsTimer();
   QApplication::processEvents();
   w->grab().save(dir + "/partners-mailboxes-tab.png");
+  w->btnCancelEmailClick();
+
+  // The extra services: the catalogue with one item in the editor, the contract's two services.
+  ClearItems();
+  db->Exec("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, kod, mertekegyseg, flag, comment, tipus, "
+           "company_id) VALUES (1, 'Fix IP-cím', 1500, 27, 'FIXIP', 'hó', 0, 'Havi díj címenként', 1, 0), "
+           "(2, 'Wi-Fi router bérleti díja', 990, 27, 'ROUTERB', 'hó', 0, '', 1, 0), "
+           "(3, 'Kiszállási díj', 6000, 27, 'KISZALL', 'alkalom', 0, '', 1, 0), "
+           "(4, 'Áthelyezés', 9990, 27, 'ATHELY', 'alkalom', 4, 'Új címre', 0, 0)");
+  db->Exec(QStringLiteral("INSERT INTO inv_services (inv_id, tetel_id, cnt) VALUES (%1, 1, 1), (%1, 2, 2)")
+               .arg(annaContract));
+  db->Exec(QStringLiteral("INSERT INTO inv_services_once (location_id, tetel_id, cnt, idopont) VALUES (%1, 4, 1, '%2')")
+               .arg(annaContract)
+               .arg(QDate::currentDate().addMonths(1).toString(Qt::ISODate)));
+  w->LoadExtraItemCatalogue();
+  w->LoadContractExtraServices();
+  w->LoadPendingOneOffItems();
+  w->pgCtr->setCurrentWidget(w->TabSheet2);
+  w->lbItems->setCurrentRow(0);
+  w->lbInvItems->setCurrentRow(1);
+  w->tItemsControlHandlerTimer();
+  QApplication::processEvents();
+  w->grab().save(dir + "/partners-extra-services-tab.png");
+  w->pgCtr->setCurrentWidget(w->TabSheet4);
+  w->lbItemsOnce->setCurrentRow(0);
+  w->tEgyszeriTetelekTimer();
+  QApplication::processEvents();
+  w->grab().save(dir + "/partners-one-off-tab.png");
 }
 
 }  // namespace

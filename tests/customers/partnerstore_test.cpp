@@ -6,6 +6,7 @@
 
 #include "core/Vocabulary.h"
 #include "core/db/SqlBuilder.h"
+#include "data/NetworkData.h"
 #include "data/PartnerDataObject.h"
 #include "data/clients/PartnerList.h"
 #include "tests/data/PartnerFixture.h"
@@ -298,6 +299,74 @@ TEST_F(PartnerStoreTest, HostileTextsThroughThePartnerAndContractSaves) {
                          [&](const QString& t) { c.billing.extraComment = t; }, col("inv_clients", "extra_comment", lw)),
        test::ColumnField("group name", scalar, "locations_opts", "csop_besz_nev",
                          [&](const QString& t) { c.csopBeszNev = t; }, col("locations_opts", "csop_besz_nev", ow))});
+}
+
+TEST_F(PartnerStoreTest, HostileTextsThroughTheMailboxSave) {
+  const auto scalar = [&](const QString& sql) { return db->Scalar(sql); };
+  const int client = store->SavePartner(NewPartner("Kiss Anna"));
+  ASSERT_GT(client, 0);
+  const int location = Location(client, "1001");
+  // Another account beside it, with its forwarding: no save may touch them.
+  TEmailObj other;
+  other.FId = -1;
+  other.FAddress = "bela@pelda.hu";
+  other.FPassword = "Titok-123";
+  other.FComment = "Béla";
+  other.FForward = "bela@masik.hu";
+  ASSERT_TRUE(handler->AddMailbox(location, other));
+  TEmailObj box;
+  const auto plain = [&] {
+    box = TEmailObj();
+    box.FId = -1;
+    box.FAddress = "anna@pelda.hu";
+    box.FPassword = "Jelszo-77";
+    box.FComment = "Anna";
+    box.FForward = "anna@masik.hu";
+  };
+  plain();
+  ASSERT_TRUE(handler->AddMailbox(location, box));
+  const int id = box.FId;
+  const QString mine = "email_id = " + QString::number(id);
+  const QString others = QStringLiteral("SELECT CONCAT_WS('|', (SELECT GROUP_CONCAT(CONCAT_WS(',', email_id, email_address, "
+                                        "email_pass, comment, dir, active)) FROM email WHERE email_id <> %1), "
+                                        "(SELECT GROUP_CONCAT(CONCAT_WS(',', id, alias, rcpt)) FROM aliases "
+                                        "WHERE alias <> 'anna@pelda.hu'), (SELECT COUNT(*) FROM aliases))")
+                             .arg(id);
+  const QString othersBefore = Scalar(others);
+  const auto stored = [&](const QString& sql) {
+    return [&, sql] {
+      EXPECT_EQ(Scalar(others), othersBefore) << "another row changed";
+      return Scalar(sql);
+    };
+  };
+  test::HostileField password = test::ColumnField(
+      "password", scalar, "email", "email_pass", [&](const QString& t) { box.FPassword = t; },
+      stored("SELECT email_pass FROM email WHERE " + mine));
+  password.secret = true;
+  test::ExpectHostileRoundTrip(
+      {[&] { plain(); box.FId = id; },
+       [&] { return handler->UpdateMailbox(location, box); },
+       [&] { return Scalar("SELECT CONCAT_WS('|', email_address, email_pass, comment, active) FROM email WHERE " + mine) +
+                    Scalar(others) + Scalar("SELECT rcpt FROM aliases WHERE alias = 'anna@pelda.hu' ORDER BY id LIMIT 1"); },
+       [&] { return conn.LastError(); }},
+      {test::ColumnField("comment", scalar, "email", "comment", [&](const QString& t) { box.FComment = t; },
+                         stored("SELECT comment FROM email WHERE " + mine)),
+       test::ColumnField("forwarding", scalar, "aliases", "rcpt", [&](const QString& t) { box.FForward = t; },
+                         stored("SELECT rcpt FROM aliases WHERE alias = 'anna@pelda.hu' ORDER BY id LIMIT 1")),
+       password});
+  // The password never reaches the logs.
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE '%Jelszo-77%'"), "0");
+
+  // Renamed, the account's forwarding moves with it; the old address forwards no more.
+  plain();
+  box.FId = id;
+  box.FAddress = "anna.kiss@pelda.hu";
+  ASSERT_TRUE(handler->UpdateMailbox(location, box));
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(alias, '>', rcpt) ORDER BY id) FROM aliases"),
+            "bela@pelda.hu>bela@masik.hu,anna.kiss@pelda.hu>anna@masik.hu");
+  EXPECT_EQ(Scalar("SELECT CONCAT_WS(',', email_address, email_pass, comment) FROM email WHERE email_id = " +
+                   QString::number(other.FId)),
+            "bela@pelda.hu,Titok-123,Béla");
 }
 
 }  // namespace

@@ -219,6 +219,31 @@ TEST_F(AccountingExportTest, PaymentRowsOfTheMonth) {
   EXPECT_EQ(Export().size(), 5u);
 }
 
+// Two companies' counters gave two payers the invoice 5 of 2024: a payment
+// linked to the later one is exported with its own invoice and payer.
+TEST_F(AccountingExportTest, APaymentOfASharedNumberIsExportedWithItsOwnInvoice) {
+  Client(2, QStringLiteral("Nagy Béla"));
+  Doc d;
+  d.serial = 5;
+  Add(d);
+  d.payer = 2;
+  d.total = 7000;
+  d.company = 3;
+  const int second = Add(d);
+  Pay p;
+  p.serial = 5;
+  const int payment = Payment(p);
+  db->Exec(QStringLiteral("UPDATE inv_main_befizetes SET inv_id_primary_key = %1, client_id = 2 WHERE id = %2")
+               .arg(second)
+               .arg(payment));
+  const TRegramBefizList rows = Export();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]->RowId(), payment);
+  EXPECT_EQ(rows[0]->ClientName(), "Nagy Béla");
+  EXPECT_EQ(rows[0]->ClientId(), 2);
+  EXPECT_EQ(rows[0]->InvoiceTotal(), 7000);
+}
+
 TEST_F(AccountingExportTest, CashReceiptsMatchedBySumDayAndInvoiceNumber) {
   Setting("regram_export_kp", "1");
   Doc d;

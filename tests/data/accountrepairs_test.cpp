@@ -33,15 +33,20 @@ TEST_F(AccountRepairsTest, RawFieldsAreWrittenTogetherOrNotAtAll) {
   EXPECT_EQ(Balance(1) - before, 2500);
 }
 
+// In the correction's own company: another company's invoice of the same
+// number, issued first, is not the one it corrects.
 TEST_F(AccountRepairsTest, CorrectedInvoiceIsFoundByNumberAndYear) {
   Client(1);
+  const int others = OtherCompanysInvoice(8);
+  db->Exec(QStringLiteral("UPDATE inv_main_header SET keltdatum = '2023-01-02' WHERE inv_id = %1").arg(others));
   const int corrected = Invoice({.payer = 1, .serial = 8, .total = 4000, .issued = "2023-05-02"});
   Invoice({.payer = 1, .serial = 8, .total = 1000, .issued = "2024-05-02"});
-  struct Case { int serial, year, id; } const cases[] = {{8, 2023, corrected}, {8, 2022, 0}, {9, 2023, 0}};
+  struct Case { int serial, year, company, id; } const cases[] = {
+      {8, 2023, 0, corrected}, {8, 2023, 3, others}, {8, 2022, 0, 0}, {9, 2023, 0, 0}, {8, 2023, 4, 0}};
   for (const Case& c : cases) {
     int id = -1;
-    ASSERT_TRUE(handler->FindCorrectedInvoiceId(c.serial, c.year, id));
-    EXPECT_EQ(id, c.id) << c.serial << "/" << c.year;
+    ASSERT_TRUE(handler->FindCorrectedInvoiceId(c.serial, c.year, c.company, id));
+    EXPECT_EQ(id, c.id) << c.serial << "/" << c.year << " of " << c.company;
   }
 }
 

@@ -219,13 +219,6 @@ TEST(BankMatcher, ElectraRulesAndKnownPayer) {
   EXPECT_TRUE(m.knownPayer);
 }
 
-TEST(BankMatcher, ReferenceParts) {
-  EXPECT_EQ(ReferenceNumberPart("2023/000045"), 45);
-  EXPECT_EQ(ReferenceYearPart("2023/000045"), 2023);
-  EXPECT_EQ(ReferenceNumberPart("9000012"), 0);
-  EXPECT_EQ(ReferenceYearPart("x/1"), 0);
-}
-
 // Mutated golden files: no crash, no hang, and every read ends in rows, bad
 // lines or the failed mark.
 TEST(BankStatements, FuzzedFilesNeverCrash) {

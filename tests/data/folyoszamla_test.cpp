@@ -55,7 +55,7 @@ class AccountsTest : public ::testing::Test {
     db->Exec(Sql("INSERT INTO inv_main_header (inv_nr, keltdatum, fizhatdatum, sum, "
                  "befiz_azon, paymode, storno, stornozott, inv_type, omit, korrekcios) "
                  "VALUES (%1, %2, %3, %4, %5, %6, %7)",
-                 {serial, SqlText(issued), SqlText(due), sum, payer, payMode, TSql(flags)})
+                 {serial, SqlText(issued), SqlText(due), sum, payer, payMode, TSql::Trusted(flags)})
                  .text());
     const int id = db->Scalar("SELECT MAX(inv_id) FROM inv_main_header").toInt();
     db->Exec(Sql("INSERT INTO inv_main_extra (inv_main_id, payed_in) VALUES (%1, %2)", {id, paid}).text());
@@ -418,6 +418,43 @@ TEST_F(AccountsTest, StatementPayoutsDeductionsAndPeriods) {
     for (const auto& line : st.FInvoices) serials.push_back(line.FSerial);
     EXPECT_EQ(serials, c.serials) << c.period << " open only " << c.openOnly;
   }
+}
+
+// Two companies' counters gave the same number: to this payer's two
+// invoices and to another payer's. Each payment shows under its own invoice,
+// the other payer's nowhere here, and an overpayment paid onto a stornoed
+// invoice under the stornoed one.
+TEST_F(AccountsTest, StatementPaymentsFollowTheirOwnInvoiceOfASharedNumber) {
+  Client(1, "Kiss Anna");
+  Client(2, "Nagy Béla");
+  const int own = Invoice(1, 5, 3000, 0);
+  const int second = Invoice(1, 5, 2000, 800, "2024-01-08", "0,1,0,0,0");
+  const int others = Invoice(2, 5, 1000, 400);
+  db->Exec(QStringLiteral("UPDATE inv_main_header SET company_id = 3 WHERE inv_id IN (%1, %2)").arg(second).arg(others));
+  const int paid = Payment(5, 800, "2024-01-05");
+  const int othersPayment = Payment(5, 400, "2024-01-06");
+  db->Exec(QStringLiteral("UPDATE inv_main_befizetes SET inv_id_primary_key = %1 WHERE id = %2").arg(second).arg(paid));
+  db->Exec(QStringLiteral("UPDATE inv_main_befizetes SET inv_id_primary_key = %1 WHERE id = %2")
+               .arg(others)
+               .arg(othersPayment));
+  db->Exec("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, tulfiz_dec, datum) "
+           "VALUES (1, 5, '2024-01-01', -2, 300, 0, '2024-01-07')");
+
+  TFolyoszamlaKivonat st(&conn);
+  ASSERT_TRUE(Folyoszamlak::LoadStatement(conn, 1, st, 0, false, settings));
+  ASSERT_EQ(st.InvoiceCount(), 2);
+  ASSERT_TRUE(st.FindInvoiceLineOf(own));
+  EXPECT_TRUE(st.FindInvoiceLineOf(own)->FPayments.empty());
+  EXPECT_EQ(st.FindInvoiceLineOf(others), nullptr);
+  TFolyoszamlaKivonat_Szamla* line = st.FindInvoiceLineOf(second);
+  ASSERT_TRUE(line);
+  ASSERT_EQ(line->FPayments.size(), 2u);
+  EXPECT_EQ(line->FPayments[0].FPaymentId, paid);
+  EXPECT_EQ(line->FPayments[0].FAmount, 800);
+  EXPECT_EQ(line->FPayments[1].FOverpayment, 300);
+  EXPECT_EQ(st.FindInvoiceLine(5, 2024), st.FindInvoiceLineOf(own));
+  EXPECT_EQ(st.FindInvoiceLine(5, 2024, true), line);
+  EXPECT_EQ(st.GetBalance(), Folyoszamlak::GetBalance(conn, 1));
 }
 
 TEST_F(AccountsTest, InvoiceLookupsFromTheDatabase) {

@@ -81,6 +81,28 @@ TEST(InvoiceNumber, NumberTextsByKindAndCompany) {
   EXPECT_EQ(big.GetNumberText(), "2020/1234567");
 }
 
+// The number text read back: every reader of "YYYY/NNNNNN" (a statement
+// reference, a typed number, a receipt's invoice code) reads it so.
+TEST(InvoiceNumber, YearAndSerialReadBackFromTheirText) {
+  struct Case { const char* text; bool read; int year, serial; } const cases[] = {
+      {"2023/000045", true, 2023, 45}, {"2023/123", true, 2023, 123},   {" 2023 / 123 ", true, 2023, 123},
+      {"2020/1234567", true, 2020, 1234567}, {"2023/abc", false, 2023, 0}, {"x/1", false, 0, 1},
+      {"9000012", false, 0, 0},        {"", false, 0, 0},               {"/", false, 0, 0},
+      {"ABC2024/000012", false, 0, 12}, {"2024/7/1", false, 2024, 0}};
+  for (const Case& c : cases) {
+    int year = -1, serial = -1;
+    EXPECT_EQ(ParseYearSerial(QString::fromLatin1(c.text), year, serial), c.read) << c.text;
+    EXPECT_EQ(year, c.year) << c.text;
+    EXPECT_EQ(serial, c.serial) << c.text;
+  }
+  for (const int serial : {1, 45, 999999, 1234567}) {
+    int year = 0, back = 0;
+    EXPECT_TRUE(ParseYearSerial(YearSerialText(2024, serial), year, back));
+    EXPECT_EQ(year, 2024);
+    EXPECT_EQ(back, serial);
+  }
+}
+
 TEST(VatSummary, ByteExactForOneRate) {
   TInvoice inv;
   inv.AddItem(Line(27, 1000, 270, 1270));

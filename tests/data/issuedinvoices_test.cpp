@@ -19,7 +19,8 @@ class IssuedInvoiceTest : public test::SharedDatabaseTest<test::CreateProgramSch
   void SetUp() override {
     SharedDatabaseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    for (const char* t : {"inv_main_header", "inv_main_extra", "inv_header_items", "locations", "clients"})
+    for (const char* t : {"inv_main_header", "inv_main_extra", "inv_header_items", "locations", "clients",
+                          "inv_main_befizetes"})
       db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     db->Exec("INSERT INTO clients (id, name, pid) VALUES (10, 'Kovács Éva', 4711)");
     db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, status) VALUES (20, 10, 'SZ-20', 'installed')");
@@ -167,23 +168,50 @@ TEST_F(IssuedInvoiceTest, LookupsBySerialAndYear) {
   // each is found, by number alone neither.
   Invoice("inv_nr, keltdatum, company_id", "123, '2024-06-01', 2");
   const int other = db->Scalar("SELECT MAX(inv_id) FROM inv_main_header").toInt();
+  ASSERT_GT(id, 1);
   EXPECT_EQ(handler->FindInvoiceId(123, 2024, -1, found), Find::Ambiguous);
   EXPECT_EQ(found, -1);
   EXPECT_EQ(handler->FindInvoiceId(123, 2024, 0, found), Find::Found);
   EXPECT_EQ(found, id);
   EXPECT_EQ(handler->FindInvoiceId(123, 2024, 2, found), Find::Found);
   EXPECT_EQ(found, other);
-  db->Exec(QStringLiteral("DELETE FROM inv_main_header WHERE inv_id = %1").arg(other));
-  EXPECT_TRUE(handler->IsInvoiceCorrected(123, 2024));
-  EXPECT_FALSE(handler->IsInvoiceCorrected(123, 2023));
-  EXPECT_EQ(handler->GetDaysSinceServiceDate(123, 2024), 2);
-  EXPECT_LT(handler->GetDaysSinceServiceDate(123, 2023), 0);
-  EXPECT_EQ(handler->GetDaysSinceServiceDate(999, 2024), 0);
+  // The checks take the invoice's id: the other company's invoice of the
+  // same number answers for itself.
+  const int nextYear = db->Scalar("SELECT MIN(inv_id) FROM inv_main_header WHERE YEAR(keltdatum) = 2023").toInt();
+  db->Exec(QStringLiteral("UPDATE inv_main_header SET szolgdatum = '%1', stornozott = 1 WHERE inv_id = %2")
+               .arg(today.addDays(-10).toString("yyyy-MM-dd"))
+               .arg(other));
+  EXPECT_TRUE(handler->IsInvoiceCorrected(id));
+  EXPECT_FALSE(handler->IsInvoiceCorrected(other));
+  EXPECT_FALSE(handler->IsInvoiceCorrected(nextYear));
+  EXPECT_FALSE(handler->IsInvoiceStornoed(id));
+  EXPECT_TRUE(handler->IsInvoiceStornoed(other));
+  EXPECT_EQ(handler->GetDaysSinceServiceDate(id), 2);
+  EXPECT_EQ(handler->GetDaysSinceServiceDate(other), 11);
+  EXPECT_LT(*handler->GetDaysSinceServiceDate(nextYear), 0);
+  EXPECT_EQ(handler->GetDaysSinceServiceDate(999999), 0);
+  // The receipt's invoice code names the payer's invoice, never another
+  // payer's of the same number issued before it.
+  db->Exec("INSERT INTO clients (id, name) VALUES (11, 'Másik Cég')");
+  db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, status) VALUES (21, 11, 'SZ-21', 'installed')");
+  db->Exec("UPDATE inv_main_header SET befiz_azon = 11, location_id = 21, inv_id = 1 WHERE inv_id = " +
+           QString::number(other));
+  const int otherFirst = 1;
   QString text;
   EXPECT_TRUE(handler->GetReceiptContractNumber(receipt, text));
   EXPECT_EQ(text, "SZ-20");
   handler->GetReceiptContractNumber(blank, text);
   EXPECT_EQ(text, "-");
+  // A receipt of a payment: the payment's invoice, whatever its code reads.
+  db->Exec("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, inv_id_primary_key) VALUES (123, '2024-01-01', "
+           "100, " + QString::number(otherFirst) + ")");
+  db->Exec("UPDATE inv_main_header SET befiz_id = (SELECT MAX(id) FROM inv_main_befizetes), befiz_azon = 11 "
+           "WHERE inv_id = " + QString::number(receipt));
+  EXPECT_TRUE(handler->GetReceiptContractNumber(receipt, text));
+  EXPECT_EQ(text, "SZ-21");
+  TMySQLConnection closed;
+  TMySQLHandler offline(&closed, settings.get());
+  EXPECT_FALSE(offline.GetDaysSinceServiceDate(id).has_value());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // copies of the program on several desks race for them.
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <algorithm>
 #include <barrier>
 #include <set>
@@ -15,6 +17,7 @@
 #include "core/db/DbGuards.h"
 #include "core/db/MySQLConnection.h"
 #include "core/db/LockedCounter.h"
+#include "core/db/SqlBuilder.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 
@@ -313,6 +316,107 @@ TEST_F(CounterTest, DrawsInATransactionFromEveryStoredForm) {
     EXPECT_TRUE(conn.LastError().contains("not the guard's")) << conn.LastError().toStdString();
   }
   EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'invoice_id_gen'"), "7");
+}
+
+// A run of draws in one transaction (a batch of finalisations) reads the
+// counter once and keeps it locked: copies drawing alone at the same time
+// (under the table lock or the row lock) never get one of its numbers, and a
+// rolled-back run gives all of them back.
+TEST_F(CounterTest, ARunOfDrawsExcludesOtherDrawsAndGivesItsNumbersBack) {
+  constexpr int kRun = 5;
+  for (const int start : {0, kLastWrappingSerial - 40}) {
+    SCOPED_TRACE(start);
+    SetStored("invoice_kp_id_gen", QString::number(start));
+    std::vector<std::unique_ptr<TMySQLConnection>> connections;
+    for (int i = 0; i < kThreads; ++i) {
+      connections.push_back(std::make_unique<TMySQLConnection>());
+      ASSERT_TRUE(test::ConnectTestDatabase(*connections.back(), *db));
+      ASSERT_TRUE(connections.back()->SetWriteBehind(true));
+    }
+    std::vector<std::vector<int>> drawn(kThreads);
+    std::barrier go(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+      threads.emplace_back([&, i] {
+        ClientThreadCall("mysql_thread_init");
+        TMySQLConnection& c = *connections[i];
+        go.arrive_and_wait();
+        for (int j = 0; j < kDraws / kRun; ++j) {
+          if (i % 2 == 0) {
+            for (int k = 0; k < kRun; ++k) drawn[i].push_back(DrawLockedCounter(c, TCounter::PayIn));
+            continue;
+          }
+          TTransaction transaction(c);
+          TCounterRun run(TCounter::PayIn);
+          std::vector<int> mine;
+          const qint64 trips = c.RoundTrips();
+          for (int k = 0; k < kRun; ++k) mine.push_back(run.Next(c));
+          if (c.RoundTrips() - trips != 1) mine.push_back(-3);  // one read for the run
+          if (j % 3 == 2) continue;  // rolled back
+          if (!transaction.Commit()) mine.assign(1, -2);
+          drawn[i].insert(drawn[i].end(), mine.begin(), mine.end());
+        }
+        ClientThreadCall("mysql_thread_end");
+      });
+    for (auto& t : threads) t.join();
+    std::vector<int> got;
+    for (const auto& d : drawn) got.insert(got.end(), d.begin(), d.end());
+    const int rolledBack = (kThreads / 2) * (kDraws / kRun / 3) * kRun;
+    std::vector<int> expected = ExpectedSerials(start, kThreads * kDraws - rolledBack, true);
+    const int last = expected.back();
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'invoice_kp_id_gen'").toInt(), last);
+  }
+  // Outside a transaction a run draws nothing.
+  EXPECT_EQ(TCounterRun(TCounter::PayIn).Next(conn), -1);
+}
+
+// Ids drawn ahead by two copies at once are their own: disjoint, in a row,
+// and the rows written with them are all that is left; a rolled-back draw
+// leaves no row either.
+TEST_F(CounterTest, IdsDrawnAheadAreTheTransactionsOwn) {
+  db->Exec("DELETE FROM inv_main_befizetes");
+  std::vector<std::unique_ptr<TMySQLConnection>> connections;
+  for (int i = 0; i < 3; ++i) {
+    connections.push_back(std::make_unique<TMySQLConnection>());
+    ASSERT_TRUE(test::ConnectTestDatabase(*connections.back(), *db));
+    ASSERT_TRUE(connections.back()->SetWriteBehind(true));
+  }
+  std::vector<std::vector<int>> ids(3);
+  {
+    std::vector<std::unique_ptr<TTransaction>> open;
+    for (int i = 0; i < 3; ++i) {
+      TMySQLConnection& c = *connections[i];
+      open.push_back(std::make_unique<TTransaction>(c));
+      TDrawnIds drawn(TIdTable::Payments);
+      ASSERT_TRUE(drawn.Draw(c, 4));
+      EXPECT_EQ(drawn.Left(), 4);
+      for (int id; (id = drawn.Take()) > 0;) {
+        ids[i].push_back(id);
+        EXPECT_TRUE(c.ExecuteLater(Sql("INSERT INTO inv_main_befizetes (id, payed_in) VALUES (%1, %2)", {id, i + 1})));
+      }
+      EXPECT_EQ(drawn.Take(), 0);
+    }
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(open[i]->Commit());  // the third rolls back
+  }
+  std::set<int> all;
+  for (const auto& list : ids) {
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list.back() - list.front(), 3);
+    all.insert(list.begin(), list.end());
+  }
+  EXPECT_EQ(all.size(), 12u);
+  QStringList kept;
+  for (int i = 0; i < 2; ++i)
+    for (int id : ids[i]) kept << QString::number(id);
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(id ORDER BY id) FROM inv_main_befizetes"), kept.join(u','));
+  EXPECT_EQ(db->Scalar("SELECT SUM(payed_in) FROM inv_main_befizetes"), "12");
+  // Outside a transaction nothing is drawn.
+  TDrawnIds none(TIdTable::InvoiceHeaders);
+  EXPECT_FALSE(none.Draw(conn, 2));
+  EXPECT_EQ(none.Take(), 0);
 }
 
 TEST_F(CounterTest, OpenTransactionIsNeitherCommittedNorCounted) {

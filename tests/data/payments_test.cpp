@@ -202,6 +202,38 @@ TEST_F(PaymentsTest, AnOverpaymentIsCreditedInIssueOrder) {
   }
 }
 
+// The overpayment's source is its payer's invoice: another payer's invoice of
+// another company with the same number, issued first, does not decide which
+// company's invoices the overpayment may pay.
+TEST_F(PaymentsTest, AnOverpaymentKeepsToTheCompanyOfItsOwnInvoiceOfASharedNumber) {
+  Setting("tulfiz_mas_vallalat", "0");
+  Client(1);
+  const int others = OtherCompanysInvoice(1);
+  InvoiceSpec spec;
+  spec.serial = 1;
+  spec.total = 1000;
+  const int source = Invoice(spec);
+  spec.serial = 2;
+  spec.total = 3000;
+  const int own = Invoice(spec);
+  spec.serial = 3;
+  spec.total = 4000;
+  spec.company = 3;
+  const int foreign = Invoice(spec);
+  const int before = Balance(1), otherBefore = Balance(2);
+  int id = 0;
+  ASSERT_TRUE(handler->RecordPaymentOf(source, id, 5000, false, true, QString(), QString(), QDate(2024, 4, 2), QDate(),
+                                       QString(), 0, 0, true))
+      << conn.LastError().toStdString();
+  EXPECT_EQ(Paid(source), 1000);
+  EXPECT_EQ(Paid(own), 3000);
+  EXPECT_EQ(Paid(foreign), 0);
+  EXPECT_EQ(Paid(others), 0);
+  EXPECT_EQ(Unused(1), 1000);
+  EXPECT_EQ(Balance(1) - before, 5000);
+  EXPECT_EQ(Balance(2), otherBefore);
+}
+
 TEST_F(PaymentsTest, InvoicesOfTheSameNumberInTwoYearsNeverShareAPayment) {
   Client(1);
   InvoiceSpec old;
@@ -974,6 +1006,33 @@ TEST_F(PaymentsTest, AnInvoicePaidAsWrittenGetsTheReceiptAndNoticeOfItsOwnRow) {
               "notice|7| anna7 ügyfél A-2024/000001 számú számlájához befizetés lett rögzítve (4000 Ft, szerz. szám: "
               "SZ-7), rögzítette: kovacs");
   }
+}
+
+// A notice known only by its invoice's number (a payout's): the contract and
+// addresses are the payer's own, never another payer's invoice of the same
+// number that another company issued first.
+TEST_F(PaymentsTest, ANoticeByNumberNamesThePayersOwnContract) {
+  Setting("SendMailMode", "1");
+  Client(1);
+  Client(2, QStringLiteral("Nagy Béla"));
+  db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, username) VALUES (7, 1, 'SZ-7', 'anna7'), "
+           "(8, 2, 'SZ-8', 'bela8')");
+  db->Exec("INSERT INTO email (location_id, email_address) VALUES (7, 'a@pelda.hu'), (8, 'c@pelda.hu')");
+  InvoiceSpec other;
+  other.payer = 2;
+  other.company = 2;
+  other.location = 8;
+  Invoice(other);
+  InvoiceSpec own;
+  own.location = 7;
+  Invoice(own);
+  const int before = Balance(1), otherBefore = Balance(2);
+  handler->SendPaymentNotice(1, 1, 2024, -400, 0, 0, QStringLiteral("Kiss Anna"), QDate(2024, 4, 2));
+  EXPECT_EQ(Text("SELECT GROUP_CONCAT(email_to) FROM email_outbox"), "a@pelda.hu");
+  EXPECT_EQ(Text("SELECT CONCAT_WS('|', level, location_id) FROM logs"), "notice|7");
+  EXPECT_TRUE(Text("SELECT msg FROM logs").contains("szerz. szám: SZ-7")) << Text("SELECT msg FROM logs").toStdString();
+  EXPECT_EQ(Balance(1), before);
+  EXPECT_EQ(Balance(2), otherBefore);
 }
 
 // The notice of a kept payment, by SendMailMode: 0 the client and the

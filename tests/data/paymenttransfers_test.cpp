@@ -41,7 +41,7 @@ TEST_F(TransfersTest, WhichPaymentsMayBeTransferred) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(
-        conn.Execute(TSql(QStringLiteral("UPDATE inv_main_befizetes SET paymode = 0, tulfiz_id = 0, comment = '', ") +
+        conn.Execute(TSql::Trusted(QStringLiteral("UPDATE inv_main_befizetes SET paymode = 0, tulfiz_id = 0, comment = '', ") +
                           c.set + QStringLiteral(" WHERE id = ") + payment)));
     EXPECT_EQ(handler->IsPaymentTransferable(payment.toInt()), c.answer);
   }
@@ -105,12 +105,16 @@ TEST_F(TransfersTest, ATransferBetweenInvoicesLeavesTheBalance) {
   EXPECT_TRUE(handler->RecalcInvoicePaidAmount(a));  // as the window does after it: nothing to mend
   EXPECT_EQ(Paid(a), 800);
 
-  // Booked onto another invoice of the client.
+  // Booked onto another invoice of the client, by its id: another
+  // company's invoice of the same number, issued before it, gets nothing.
+  const int other = OtherCompanysInvoice(3);
   const int c = Open(3, 2000);
-  const int beforeBooking = Balance(1);
+  const int beforeBooking = Balance(1), otherBefore = Balance(2);
   int booked = 0;
-  ASSERT_TRUE(handler->BookWaitingTransfer(transfer.toInt(), 3, 2024, booked)) << conn.LastError().toStdString();
+  ASSERT_TRUE(handler->BookWaitingTransfer(transfer.toInt(), c, booked)) << conn.LastError().toStdString();
   EXPECT_EQ(Balance(1) - beforeBooking, 700);
+  EXPECT_EQ(Balance(2), otherBefore);
+  EXPECT_EQ(Paid(other), 0);
   EXPECT_EQ(Balance(1) - afterPayment + 2000, 0);  // what the transfer took, the booking brought back
   EXPECT_EQ(Paid(c), 700);
   EXPECT_EQ(Rows(QStringLiteral("SELECT CONCAT_WS(':', payed_in, paymode, inv_id_primary_key) FROM inv_main_befizetes "
@@ -121,7 +125,7 @@ TEST_F(TransfersTest, ATransferBetweenInvoicesLeavesTheBalance) {
                      .arg(transfer)),
             QStringLiteral("%1:%2:-700").arg(c).arg(booked));
   // A booked transfer is not booked again; the transferred payment is not rolled back.
-  EXPECT_FALSE(handler->BookWaitingTransfer(transfer.toInt(), 3, 2024, booked));
+  EXPECT_FALSE(handler->BookWaitingTransfer(transfer.toInt(), c, booked));
   EXPECT_EQ(booked, 0);
   EXPECT_EQ(Paid(c), 700);
   EXPECT_FALSE(handler->CanRollBackPayment(paid));

@@ -185,6 +185,10 @@ TEST_F(RestrictionTest, MailboxesKeepTheirForwardingAndTheirAddressesApart) {
                {"a_na@pelda.hu", 0, false}, {"%@pelda.hu", 0, false}};
   for (const auto& c : cases)
     EXPECT_EQ(handler->IsMailAddressTaken(c.address, c.ownId), c.taken) << c.address;
+  // A check that cannot be read answers neither taken nor free.
+  db->Exec("RENAME TABLE email TO email_away");
+  EXPECT_EQ(handler->IsMailAddressTaken("new@pelda.hu", 0), std::nullopt);
+  db->Exec("RENAME TABLE email_away TO email");
 
   TRowList boxes;
   ASSERT_TRUE(handler->LoadMailboxes(&boxes, location));

@@ -141,10 +141,9 @@ TEST_F(StornoTest, CanStornoOnlyALiveInvoiceNotYetExported) {
                  {c.storno, c.stornozott, c.regram, SqlText(c.handedOver), id})
                  .text());
     Setting("storno_invoice_exported", c.exportedAllowed ? "1" : "0");
-    EXPECT_EQ(handler->CanStorno(40, 2024), c.can);
+    EXPECT_EQ(handler->CanStorno(id), c.can);
   }
-  EXPECT_FALSE(handler->CanStorno(40, 2023));
-  EXPECT_FALSE(handler->CanStorno(41, 2024));
+  EXPECT_FALSE(handler->CanStorno(id + 1000));  // no such invoice
 }
 
 struct PaidCase {
@@ -165,6 +164,13 @@ TEST_F(StornoTest, TwoCompaniesSharingASerialAreStornoedByIdOnly) {
   spec.total = 5000;
   spec.company = 2;
   const int other = Invoice(spec);
+  // The other payer's late fee, billed on its invoice of the same number and day.
+  db->Exec("INSERT INTO inv_kesedelmi_dijak (client_id, inv_nr, keltdatum, osszeg, flag, keso_inv_nr, keso_keltdatum) "
+           "VALUES (2, 40, '2024-03-01', 90, 0, 13, '2024-01-05')");
+  db->Exec(QStringLiteral("UPDATE inv_main_header SET konyvelesbe_feladva = '2024-03-10 10:00:00' WHERE inv_id = %1")
+               .arg(other));
+  EXPECT_TRUE(handler->CanStorno(own));
+  EXPECT_FALSE(handler->CanStorno(other));  // handed to accounting
   const int before[] = {Balance(kPayer), Balance(2)};
   int newId = 0;
   EXPECT_FALSE(Storno(newId));
@@ -177,6 +183,11 @@ TEST_F(StornoTest, TwoCompaniesSharingASerialAreStornoedByIdOnly) {
   EXPECT_EQ(Count(QStringLiteral("SELECT stornozott FROM inv_main_header WHERE inv_id = %1").arg(other)), 0);
   EXPECT_EQ(Balance(kPayer), before[0] + 12300);
   EXPECT_EQ(Balance(2), before[1]);
+  EXPECT_TRUE(FeeReleased());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_kesedelmi_dijak WHERE client_id = 2 AND inv_nr = 40 AND "
+                  "keltdatum = '2024-03-01'"),
+            1);
+  EXPECT_FALSE(handler->CanStorno(own));
 }
 
 TEST_F(StornoTest, StornoRaisesTheBalanceByTheSumAndUndoesTheInvoice) {
@@ -223,7 +234,7 @@ TEST_F(StornoTest, StornoRaisesTheBalanceByTheSumAndUndoesTheInvoice) {
               QStringLiteral("Számla stornózva (") + ThisYear() + QStringLiteral(" / 000101, eredeti számla: 2024/000040)"));
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(data) FROM ledvik_logs WHERE data LIKE '%invoice created%'"),
               QStringLiteral("storno invoice created (") + ThisYear() + QStringLiteral("/000101)"));
-    EXPECT_FALSE(handler->CanStorno(40, 2024));
+    EXPECT_FALSE(handler->CanStorno(cancelled));
   }
 }
 

@@ -37,7 +37,7 @@ class TetelekTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
   int Item(const QString& name, int flag = 0, int tipus = 1, int company = 0, const QString& price = "100") {
     db->Exec(Sql("INSERT INTO inv_cache_extra_items (name, price, afakulcs, flag, tipus, company_id) "
                  "VALUES (%1, %2, 27, %3, %4, %5)",
-                 {SqlText(name), TSql(price), flag, tipus, company})
+                 {SqlText(name), TSql::Trusted(price), flag, tipus, company})
                  .text());
     return db->Scalar("SELECT MAX(id) FROM inv_cache_extra_items").toInt();
   }

@@ -73,9 +73,10 @@ TEST_F(WindowReadsTest, TheInvoiceSearchFindsByJoinedOrStoredNumber) {
   EXPECT_FALSE(FindIssuedInvoice(conn, 0, "2024123", "2024/123", hit));
   EXPECT_FALSE(FindIncomingInvoice(conn, "B-1", found));
   EXPECT_FALSE(found);
-  db->Exec("CREATE TABLE inv_main_header (inv_nr INT, keltdatum DATETIME, inv_type INT, szamlaszam VARCHAR(32))");
+  db->Exec("CREATE TABLE inv_main_header (inv_id INT AUTO_INCREMENT PRIMARY KEY, inv_nr INT, keltdatum DATETIME, "
+           "inv_type INT, szamlaszam VARCHAR(32))");
   db->Exec("CREATE TABLE inv_main_header_bejovo (szamlaszam VARCHAR(32))");
-  db->Exec("INSERT INTO inv_main_header VALUES (123, '2024-03-05 10:00:00', 0, '2024/000123'), "
+  db->Exec("INSERT INTO inv_main_header (inv_nr, keltdatum, inv_type, szamlaszam) VALUES (123, '2024-03-05 10:00:00', 0, '2024/000123'), "
            "(77, '2023-01-02 00:00:00', 1, 'P2023/000077')");
   db->Exec("INSERT INTO inv_main_header_bejovo VALUES ('B-1')");
   struct Case {

@@ -11,6 +11,11 @@
 #include "core/db/SqlBuilder.h"
 #include "invoicing/AutoInvStorno.h"
 
+#include <QAbstractItemModelTester>
+#include <QTreeView>
+
+#include "tests/support/ModelCells.h"
+
 using namespace ledvik;
 
 namespace {
@@ -61,34 +66,33 @@ class AutoInvStornoTest : public test::AutoInvFinalizeTest {
                          Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items_web WHERE inv_id = %1").arg(id));
   }
   static bool Select(TAutoInvForm& form, const QString& client) {
-    for (int i = 0; i < form.vstStorno->topLevelItemCount(); ++i)
-      if (form.vstStorno->topLevelItem(i)->text(kStornoClient) == client) {
-        form.vstStorno->setCurrentItem(form.vstStorno->topLevelItem(i));
+    for (int i = 0; i < test::RowCount(form.vstStorno); ++i)
+      if (test::CellText(form.vstStorno, {i}, kStornoClient) == client) {
+        form.vstStorno->setCurrentIndex(test::Node(form.vstStorno, {i}));
         return true;
       }
     return false;
   }
   static QStringList Column(const TAutoInvForm& form, int column) {
-    QStringList texts;
-    for (int i = 0; i < form.vstStorno->topLevelItemCount(); ++i) texts << form.vstStorno->topLevelItem(i)->text(column);
-    return texts;
+    return test::TopTexts(form.vstStorno, column);
   }
 };
 
 TEST_F(AutoInvStornoTest, RowsShowTheDocumentsAndSortByTheClickedColumn) {
   auto form = Pending(3, {2});
+  QAbstractItemModelTester tester(form->vstStorno->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   db->Exec("UPDATE inv_cache_web SET szolg_start = '2000-12-31' WHERE befiz_azon = 3");
   form->LoadPreviewList();
-  ASSERT_EQ(form->vstStorno->topLevelItemCount(), 3);
+  ASSERT_EQ(test::RowCount(form->vstStorno), 3);
   EXPECT_EQ(Column(*form, kStornoClient), (QStringList{"Ugyfel 1", "Ugyfel 2", "Ugyfel 3"}));
   EXPECT_EQ(Column(*form, kStornoKind), (QStringList{"stornó", "jóváíró", "stornó"}));
   EXPECT_EQ(Column(*form, kStornoComment), (QStringList{"hibás", "hibás", "hibás"}));
   const int sum = Count("SELECT sum FROM inv_main_header WHERE befiz_azon = 1");
-  EXPECT_EQ(form->vstStorno->topLevelItem(0)->text(kStornoSum), FormatThousands(-sum) + " Ft");
-  EXPECT_EQ(form->vstStorno->topLevelItem(0)->text(kStornoRelated),
+  EXPECT_EQ(test::CellText(form->vstStorno, {0}, kStornoSum), FormatThousands(-sum) + " Ft");
+  EXPECT_EQ(test::CellText(form->vstStorno, {0}, kStornoRelated),
             db->Scalar("SELECT szamlaszam FROM inv_main_header WHERE befiz_azon = 1 AND storno = 0"));
-  EXPECT_EQ(form->vstStorno->topLevelItem(0)->text(kStornoPeriod), "2026.03.01 - 2026.03.31");
-  EXPECT_EQ(form->vstStorno->topLevelItem(2)->text(kStornoPeriod), "-");
+  EXPECT_EQ(test::CellText(form->vstStorno, {0}, kStornoPeriod), "2026.03.01 - 2026.03.31");
+  EXPECT_EQ(test::CellText(form->vstStorno, {2}, kStornoPeriod), "-");
   form->vstStornoHeaderClick(kStornoClient);  // the sorted column again: the other way
   EXPECT_EQ(Column(*form, kStornoClient), (QStringList{"Ugyfel 3", "Ugyfel 2", "Ugyfel 1"}));
   form->vstStornoHeaderClick(kStornoKind);  // another: ascending
@@ -98,7 +102,7 @@ TEST_F(AutoInvStornoTest, RowsShowTheDocumentsAndSortByTheClickedColumn) {
   tabs->setCurrentWidget(form->TabSheet4);
   EXPECT_FALSE(form->btnNext2->isEnabled());
   form->vstStornoHeaderClick(kStornoClient);
-  form->vstStorno->setCurrentItem(form->vstStorno->topLevelItem(1));
+  form->vstStorno->setCurrentIndex(test::Node(form->vstStorno, {1}));
   Screenshot(*form, "autoinv-storno.png");
   tabs->setCurrentWidget(form->TabSheet3);
   EXPECT_TRUE(form->btnNext2->isEnabled());
@@ -151,7 +155,7 @@ TEST_F(AutoInvStornoTest, FinalisingIssuesPrintsAndMovesTheBalanceByTheSum) {
                 c.jobs.size());
     }
   }
-  EXPECT_EQ(form->vstStorno->topLevelItemCount(), 1);  // client 4's still waits
+  EXPECT_EQ(test::RowCount(form->vstStorno), 1);  // client 4's still waits
 }
 
 TEST_F(AutoInvStornoTest, AFailedIssueOrNoRightKeepsTheRowsAndTheBalance) {
@@ -195,7 +199,7 @@ TEST_F(AutoInvStornoTest, AFailedIssueOrNoRightKeepsTheRowsAndTheBalance) {
   form->miStornoDeleteClick();
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_web") + Count("SELECT COUNT(*) FROM inv_cache_items_web"), 0);
   EXPECT_EQ(Balance(1), before);
-  EXPECT_EQ(form->vstStorno->topLevelItemCount(), 0);
+  EXPECT_EQ(test::RowCount(form->vstStorno), 0);
 }
 
 TEST_F(AutoInvStornoTest, TheSupportUserRecalculatesTheSumFromTheLines) {

@@ -8,7 +8,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractItemModelTester>
+#include <QFont>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -18,6 +20,7 @@
 #include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ModelCells.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
@@ -51,14 +54,10 @@ class InvTetelFormTest : public test::SharedDatabaseTest<test::CreateProgramSche
                  .text());
     return db->Scalar("SELECT MAX(id) FROM inv_cache_extra_items").toInt();
   }
-  static QStringList Entries(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-    return out;
-  }
-  static void Select(QListWidget* list, const QString& start) {
-    for (int i = 0; i < list->count(); ++i)
-      if (list->item(i)->text().startsWith(start)) return list->setCurrentRow(i);
+  static QStringList Entries(const QListView* list) { return test::TopTexts(list); }
+  static void Select(QListView* list, const QString& start) {
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+      if (test::CellText(list, {i}).startsWith(start)) return list->setCurrentIndex(test::Node(list, {i}));
     ADD_FAILURE() << "no entry " << start.toStdString();
   }
   static std::unique_ptr<TInvItem> Line(int package, int extraId, double unit, double extra, int count, int vat) {
@@ -88,6 +87,8 @@ TEST_F(InvTetelFormTest, TotalsCountListedCatalogueLinesOnly) {
   invoice->AddItem(Line(7, 0, 3000, 0, 30, 27));              // a package line
   invoice->AddItem(Line(kPackageDiscount, 0, 150, 0, 1, 27));  // a special line
   TInvTetelForm form(*handler);
+  for (QListView* list : {form.lbItems, form.lbInvItems, form.lbSpecial})
+    new QAbstractItemModelTester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal, &form);
   form.SetInvoice(invoice.get(), true);
   EXPECT_DOUBLE_EQ(form.NetTotal(), 2400);
   EXPECT_DOUBLE_EQ(form.GrossTotal(), 3048);
@@ -101,7 +102,7 @@ TEST_F(InvTetelFormTest, TotalsCountListedCatalogueLinesOnly) {
   EXPECT_NE(form.SpecialItems()[0], invoice->GetItem(3));  // a copy
 
   // A quantity of 0 keeps the line listed; the caller drops it.
-  form.lbInvItems->setCurrentRow(0);
+  form.lbInvItems->setCurrentIndex(test::Node(form.lbInvItems, {0}));
   form.ApplyControlRules();
   EXPECT_EQ(form.edPriceOnTheFly->text(), QStringLiteral("1200"));
   form.edCountOnTheFly->setValue(0);
@@ -110,11 +111,11 @@ TEST_F(InvTetelFormTest, TotalsCountListedCatalogueLinesOnly) {
 
   // Delete asks, then flags the line removed.
   test::MessageBoxRecorder boxes({true});
-  form.lbInvItems->setCurrentRow(0);
+  form.lbInvItems->setCurrentIndex(test::Node(form.lbInvItems, {0}));
   form.DeleteSelectedInvoiceItem();
   EXPECT_EQ(boxes.Texts(BoxKind::Question), QStringList{QString::fromUtf8("Biztosan kitörli a tételt a számláról?")});
   EXPECT_TRUE(invoice->GetItem(0)->FRemoved);
-  EXPECT_EQ(form.lbInvItems->count(), 0);
+  EXPECT_EQ(form.lbInvItems->model()->rowCount(), 0);
 }
 
 TEST_F(InvTetelFormTest, CatalogueScopeAndAddingToTheInvoice) {
@@ -139,14 +140,14 @@ TEST_F(InvTetelFormTest, CatalogueScopeAndAddingToTheInvoice) {
   // A special catalogue item: bold, its fields closed.
   Select(form.lbItems, QString::fromUtf8("Visszakapcsolás"));
   form.ApplyControlRules();
-  EXPECT_TRUE(form.lbItems->currentItem()->font().bold());
+  EXPECT_TRUE(form.lbItems->currentIndex().data(Qt::FontRole).value<QFont>().bold());
   EXPECT_FALSE(form.edName->isEnabled());
   EXPECT_FALSE(form.edDarab->isEnabled());
   EXPECT_TRUE(form.cbFokonyviKod->isEnabled());
 
   Select(form.lbItems, QString::fromUtf8("Kábel"));
   form.ApplyControlRules();
-  EXPECT_FALSE(form.lbItems->currentItem()->font().bold());
+  EXPECT_FALSE(form.lbItems->currentIndex().data(Qt::FontRole).value<QFont>().bold());
   EXPECT_TRUE(form.edName->isEnabled());
   EXPECT_TRUE(form.edDarab->isEnabled());
   form.btnAddToList->click();
@@ -158,7 +159,7 @@ TEST_F(InvTetelFormTest, CatalogueScopeAndAddingToTheInvoice) {
   EXPECT_DOUBLE_EQ(added->FExtraPrice, 1000);
   EXPECT_GE(added->FLinkId - added->FExtraItemId, 1000000);
   EXPECT_LT(added->FLinkId - added->FExtraItemId, 2000000);
-  EXPECT_EQ(form.lbInvItems->count(), 1);
+  EXPECT_EQ(form.lbInvItems->model()->rowCount(), 1);
 }
 
 TEST_F(InvTetelFormTest, SaveChecksInOrderAndWritesOnlyValidItems) {
@@ -198,7 +199,7 @@ TEST_F(InvTetelFormTest, SaveChecksInOrderAndWritesOnlyValidItems) {
     } else {
       EXPECT_TRUE(boxes.Boxes().empty());
       EXPECT_EQ(stored, QString::fromUtf8("Kábel 2%4|1234.50|5|m"));
-      EXPECT_TRUE(form.lbItems->currentItem()->text().startsWith(QString::fromUtf8("Kábel 2%4 (1 234,50 Ft)")));
+      EXPECT_TRUE(form.lbItems->currentIndex().data().toString().startsWith(QString::fromUtf8("Kábel 2%4 (1 234,50 Ft)")));
     }
   }
 }
@@ -209,7 +210,7 @@ TEST_F(InvTetelFormTest, BothCloseButtonsHideUnnamedItems) {
     TInvTetelForm form(*handler);
     form.StartWithNewItem = true;
     form.show();
-    ASSERT_TRUE(form.lbItems->currentItem());
+    ASSERT_TRUE(form.lbItems->currentIndex().isValid());
     EXPECT_EQ(form.edName->text(), QStringLiteral("-"));
     EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM inv_cache_extra_items WHERE name = '-' AND flag = 0"), "1");
     (ok ? form.btnClose : form.btnCancelAll)->click();
@@ -231,7 +232,7 @@ TEST_F(InvTetelFormTest, DISABLED_Screenshot) {
   form.SetInvoice(invoice.get(), true);
   form.show();
   Select(form.lbItems, QStringLiteral("Wifi"));
-  form.lbInvItems->setCurrentRow(0);
+  form.lbInvItems->setCurrentIndex(test::Node(form.lbInvItems, {0}));
   form.ApplyControlRules();
   ASSERT_TRUE(form.grab().save(QDir(dir).filePath("item-window.png")));
 }

@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,6 +38,7 @@
 #include "tests/invoicing/AutoInvFixture.h"
 #include "tests/support/HostileTexts.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ModelCells.h"
 #include "tests/ui/MemoryUserValues.h"
 
 using namespace ledvik;
@@ -150,10 +151,10 @@ class PreviewEditsTest : public test::AutoInvTest {
     return Cell("SELECT CONCAT((SELECT flag FROM inv_kesedelmi_dijak WHERE id = 900), '|', "
                 "(SELECT inv_cache_id FROM inv_services_once WHERE id = 800))");
   }
-  static QListWidgetItem* Entry(QListWidget* list, const QString& start) {
-    for (int i = 0; i < list->count(); ++i)
-      if (list->item(i)->text().startsWith(start)) return list->item(i);
-    return nullptr;
+  static QModelIndex Entry(QListView* list, const QString& start) {
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+      if (test::CellText(list, {i}).startsWith(start)) return test::Node(list, {i});
+    return {};
   }
 
   test::MemoryUserValues values;
@@ -280,19 +281,19 @@ TEST_F(PreviewEditsTest, ItemEditReplacesCatalogueAndSpecialLines) {
     items.show();
     EXPECT_TRUE(items.Panel3->isVisible());
     // Kábel twice; the antenna line taken off.
-    QListWidgetItem* cable = Entry(items.lbItems, QStringLiteral("Kábel"));
-    EXPECT_TRUE(cable);
-    if (!cable) return int(QDialog::Rejected);
-    items.lbItems->setCurrentItem(cable);
+    const QModelIndex cable = Entry(items.lbItems, QStringLiteral("Kábel"));
+    EXPECT_TRUE(cable.isValid());
+    if (!cable.isValid()) return int(QDialog::Rejected);
+    items.lbItems->setCurrentIndex(cable);
     items.btnAddToListClick();
-    items.lbInvItems->setCurrentItem(Entry(items.lbInvItems, QStringLiteral(" 1x Kábel")));
+    items.lbInvItems->setCurrentIndex(Entry(items.lbInvItems, QStringLiteral(" 1x Kábel")));
     items.edCountOnTheFly->setValue(2);
     boxes.Script({true});
-    items.lbInvItems->setCurrentItem(Entry(items.lbInvItems, QStringLiteral(" 1x Antenna")));
+    items.lbInvItems->setCurrentIndex(Entry(items.lbInvItems, QStringLiteral(" 1x Antenna")));
     items.DeleteSelectedInvoiceItem();
     // A discount without a package: it takes the invoice's first package.
     items.AddSpecial(kPackageDiscount);
-    items.lbSpecial->setCurrentRow(items.lbSpecial->count() - 1);
+    items.lbSpecial->setCurrentIndex(test::Node(items.lbSpecial, {items.lbSpecial->model()->rowCount() - 1}));
     items.edSpecialErtek->setText(QStringLiteral("-300"));
     emit items.edSpecialErtek->textEdited(items.edSpecialErtek->text());
     items.AddSpecial(kPackageCorrection);  // left at 0: not stored
@@ -331,7 +332,7 @@ TEST_F(PreviewEditsTest, CancellingTheItemsStillReloadsTheInvoice) {
   form->FDialogRunner = [&](QDialog& dialog) {
     auto& items = dynamic_cast<TInvTetelForm&>(dialog);
     items.show();
-    items.lbItems->setCurrentItem(Entry(items.lbItems, QStringLiteral("Kábel")));
+    items.lbItems->setCurrentIndex(Entry(items.lbItems, QStringLiteral("Kábel")));
     items.btnAddToListClick();
     items.btnCancelAllClick();
     return dialog.result();
@@ -553,7 +554,7 @@ TEST_F(PreviewEditsTest, AnItemGoesOnTheShownInvoicesOnly) {
     auto& items = dynamic_cast<TInvTetelForm&>(dialog);
     items.show();
     EXPECT_FALSE(items.Panel3->isVisible());
-    items.lbItems->setCurrentItem(Entry(items.lbItems, QStringLiteral("Kábel")));
+    items.lbItems->setCurrentIndex(Entry(items.lbItems, QStringLiteral("Kábel")));
     items.btnAddToListClick();
     items.btnCloseClick();
     return dialog.result();

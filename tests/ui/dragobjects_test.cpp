@@ -11,6 +11,7 @@ using namespace ledvik;
 TEST(DragObjectsTest, PayloadsSurviveTheirMimeDataAndRefuseTheOtherKind) {
   std::unique_ptr<QMimeData> invoice(TSzamlaDragObject{123, QDate(2023, 4, 5), 3000}.ToMimeData());
   std::unique_ptr<QMimeData> client(TClientDragObject{42, QStringLiteral("Kovács Ödön")}.ToMimeData());
+  std::unique_ptr<QMimeData> item(TMyDragObject{17}.ToMimeData());
 
   auto i = TSzamlaDragObject::FromMimeData(invoice.get());
   ASSERT_TRUE(i);
@@ -22,7 +23,13 @@ TEST(DragObjectsTest, PayloadsSurviveTheirMimeDataAndRefuseTheOtherKind) {
   EXPECT_EQ(c->FClientId, 42);
   EXPECT_EQ(c->FClientName, QStringLiteral("Kovács Ödön"));
 
+  auto t = TMyDragObject::FromMimeData(item.get());
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->FItemId, 17);
+
   EXPECT_FALSE(TSzamlaDragObject::FromMimeData(client.get()));
+  EXPECT_FALSE(TMyDragObject::FromMimeData(client.get()));
+  EXPECT_FALSE(TClientDragObject::FromMimeData(item.get()));
   EXPECT_FALSE(TClientDragObject::FromMimeData(invoice.get()));
   EXPECT_FALSE(TClientDragObject::FromMimeData(nullptr));
   QMimeData truncated;

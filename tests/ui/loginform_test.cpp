@@ -10,7 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QAbstractItemModelTester>
+#include <QTreeView>
 
 #include "core/Constants.h"
 #include "core/IniFile.h"
@@ -34,8 +35,8 @@ class LoginFormTest : public ::testing::Test {
   }
   static QStringList RowTexts(const TLoginForm& form, int column) {
     QStringList texts;
-    for (int row = 0; row < form.vsList->topLevelItemCount(); ++row)
-      if (!form.vsList->topLevelItem(row)->isHidden()) texts << form.vsList->topLevelItem(row)->text(column);
+    const QAbstractItemModel* shown = form.vsList->model();
+    for (int row = 0; row < shown->rowCount(); ++row) texts << shown->index(row, column).data().toString();
     return texts;
   }
   static void Type(TLoginForm& form, Qt::Key key, const QString& text = QString()) {
@@ -66,7 +67,7 @@ TEST_F(LoginFormTest, FirstStartShowsTheDefaultsAndCloseWritesThem) {
     EXPECT_EQ(form.edUserName->text(), "");
     EXPECT_TRUE(form.chkSSL->isChecked());
     EXPECT_TRUE(form.chkSavePassword->isVisibleTo(&form));
-    EXPECT_EQ(form.vsList->topLevelItemCount(), 0);
+    EXPECT_EQ(form.vsList->model()->rowCount(), 0);
     EXPECT_FALSE(form.pSearch->isVisibleTo(&form));
 
     form.edUserName->setText("kovacs");
@@ -94,6 +95,7 @@ TEST_F(LoginFormTest, ChosenProfileFillsTheFieldsAndProfilesSurviveReopening) {
   ASSERT_TRUE(WriteIniString(kApp, "LastLoginIndex", "0"));
   {
     TLoginForm form;
+    QAbstractItemModelTester tester(form.vsList->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     form.show();
     // The profile of LastLoginIndex is focused and fills the fields.
     EXPECT_EQ(form.SelectedProfileIndex(), 0);
@@ -106,9 +108,10 @@ TEST_F(LoginFormTest, ChosenProfileFillsTheFieldsAndProfilesSurviveReopening) {
     EXPECT_EQ(RowTexts(form, 0), (QStringList{"10.0.0.1:900", "10.0.0.1:5012", "db.example.hu:5012"}));
 
     // Choosing another profile (a click on its row) fills the fields from it.
-    QTreeWidgetItem* kiss = form.vsList->findItems("kiss", Qt::MatchExactly, 1).value(0);
-    ASSERT_NE(kiss, nullptr);
-    form.vsList->setCurrentItem(kiss);
+    const QAbstractItemModel* shown = form.vsList->model();
+    const QModelIndex kiss = shown->match(shown->index(0, 1), Qt::DisplayRole, "kiss", 1, Qt::MatchExactly).value(0);
+    ASSERT_TRUE(kiss.isValid());
+    form.vsList->setCurrentIndex(kiss);
     EXPECT_EQ(form.edServerAddress->text(), "10.0.0.1");
     EXPECT_EQ(form.edPort->value(), 5012);
     EXPECT_EQ(form.edUserName->text(), "kiss");
@@ -167,6 +170,7 @@ TEST_F(LoginFormTest, SavedProfileCarriesThePasswordOnlyWhenAskedAndAllowed) {
 TEST_F(LoginFormTest, TypeAheadFiltersFromTheThirdCharacter) {
   WriteProfiles(kProfiles);
   TLoginForm form;
+  QAbstractItemModelTester tester(form.vsList->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   form.show();
   Type(form, Qt::Key_R, "r");
   EXPECT_TRUE(form.pSearch->isVisibleTo(&form));

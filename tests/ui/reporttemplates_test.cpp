@@ -352,8 +352,9 @@ TEST_F(ReportTemplatesTest, InvoiceListAndDirectDebitAnswer) {
     for (int i = 0; i < invoices.size(); ++i) run.showBand(QStringLiteral("DetailData1"), i);
   });
   EXPECT_EQ(list.UnknownAnswers(), QStringList());
-  EXPECT_EQ(list.prepared.pageCount(), 2);
-  EXPECT_TRUE(Squeezed(list.pdfText).contains("1.oldal/2"));
+  // Each row leaves room for its invoice number's barcode under the number.
+  EXPECT_EQ(list.prepared.pageCount(), 3);
+  EXPECT_TRUE(Squeezed(list.pdfText).contains("1.oldal/3"));
   EXPECT_TRUE(Squeezed(list.pdfText).contains(Squeezed(test::kFixturePayer)));
 
   QList<QHash<QString, QString>> rows = {

@@ -15,6 +15,12 @@ int CompareTexts(const QString& a, const QString& b) { return a.toUpper().locale
 
 }  // namespace
 
+std::unique_ptr<TMySQLRow> MakeTextRow(const QStringList& cells) {
+  auto row = std::make_unique<TMySQLRow>();
+  for (const QString& cell : cells) row->AddField(QString(), cell);
+  return row;
+}
+
 TRowTableModel::TRowTableModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 void TRowTableModel::SetColumns(TColumnTable columns) {
@@ -36,10 +42,20 @@ void TRowTableModel::Reset() {
   endResetModel();
 }
 
-int TRowTableModel::SubRowCount(TMySQLRow* row) const { return FHooks.subRowCount ? FHooks.subRowCount(row) : 0; }
+void TRowTableModel::RowChanged(int row) {
+  if (row >= 0 && row < int(FRows.size()) && ColumnCount() > 0) emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
+}
+
+int TRowTableModel::SubRowCount(TMySQLRow* row) const {
+  if (FHooks.subRowCount) return FHooks.subRowCount(row);
+  const auto* own = dynamic_cast<const TObjectRow*>(row);
+  return own ? int(own->SubRows.size()) : 0;
+}
 
 TMySQLRow* TRowTableModel::SubRow(TMySQLRow* row, int index) const {
-  return FHooks.subRow ? FHooks.subRow(row, index) : nullptr;
+  if (FHooks.subRow) return FHooks.subRow(row, index);
+  const auto* own = dynamic_cast<const TObjectRow*>(row);
+  return own && index >= 0 && index < int(own->SubRows.size()) ? own->SubRows[size_t(index)].get() : nullptr;
 }
 
 TMySQLRow* TRowTableModel::RowOf(const QModelIndex& node) const {
@@ -99,7 +115,7 @@ int TRowTableModel::Compare(TMySQLRow* a, TMySQLRow* b, int column) const {
 QModelIndex TRowTableModel::index(int row, int column, const QModelIndex& parent) const {
   if (row < 0 || column < 0 || column >= ColumnCount()) return {};
   if (!parent.isValid()) return row < int(FRows.size()) ? createIndex(row, column, kTopLevel) : QModelIndex();
-  if (parent.internalId() != kTopLevel) return {};
+  if (parent.internalId() != kTopLevel || row >= rowCount(parent)) return {};
   return createIndex(row, column, quintptr(parent.row()) + 1);
 }
 
@@ -118,10 +134,26 @@ int TRowTableModel::rowCount(const QModelIndex& parent) const {
 int TRowTableModel::columnCount(const QModelIndex&) const { return ColumnCount(); }
 
 QVariant TRowTableModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole) return {};
+  if (role != Qt::DisplayRole) {
+    TMySQLRow* row = FHooks.cellData ? RowOf(index) : nullptr;
+    return row ? FHooks.cellData(row, index.column(), role) : QVariant();
+  }
   TMySQLRow* row = RowOf(index);
   if (!row) return QStringLiteral("<error>");
   return FHooks.cellText ? FHooks.cellText(row, index.column()) : ColumnText(row, index.column());
+}
+
+Qt::ItemFlags TRowTableModel::flags(const QModelIndex& index) const {
+  const Qt::ItemFlags base = QAbstractItemModel::flags(index);
+  TMySQLRow* row = FHooks.flags ? RowOf(index) : nullptr;
+  return row ? base | FHooks.flags(row, index.column()) : base;
+}
+
+bool TRowTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  TMySQLRow* row = FHooks.setCellData ? RowOf(index) : nullptr;
+  if (!row || !FHooks.setCellData(row, index.column(), value, role)) return false;
+  emit dataChanged(index, index, {role});
+  return true;
 }
 
 QVariant TRowTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

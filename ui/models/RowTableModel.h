@@ -2,13 +2,16 @@
 // The rows of a list window as a two-level item model, shown through a column
 // table. The model owns the rows (a window refills Rows() and calls Reset());
 // sub-rows (a partner's contracts) stay with whoever makes them and are asked
-// for through a hook. Cells are computed on demand from the column table; a
-// window may replace the cell text and the order through hooks, and reach the
-// table's own answers through ColumnText and CompareByColumn. A node that no
-// longer has its row shows "<error>".
+// for through a hook, or are a TObjectRow's own. Cells are computed on demand
+// from the column table; a window may replace the cell text and the order
+// through hooks, answer the other roles (colours, fonts, check marks), and
+// reach the table's own answers through ColumnText and CompareByColumn. A node
+// that no longer has its row shows "<error>".
 #include <QAbstractItemModel>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/db/MySQLConnection.h"
@@ -32,6 +35,25 @@ struct TListColumn {
 };
 using TColumnTable = std::vector<TListColumn>;
 
+// A shown row that stands for one of the window's own objects (a batch and
+// its items, an administrator and the payments): the window finds the object
+// again by the numbers the row keeps, and the rows under it are the row's own.
+class TObjectRow : public TMySQLRow {
+ public:
+  explicit TObjectRow(int index, int subIndex = -1) : FIndex(index), FSubIndex(subIndex) {}
+  int Index() const { return FIndex; }
+  int SubIndex() const { return FSubIndex; }
+  TRowList SubRows;
+
+ private:
+  int FIndex;
+  int FSubIndex;
+};
+
+// A row of texts, one field a cell, for a list whose window makes its texts
+// itself; the fields have no names.
+std::unique_ptr<TMySQLRow> MakeTextRow(const QStringList& cells);
+
 class TRowTableModel : public QAbstractItemModel {
   Q_OBJECT
  public:
@@ -42,6 +64,12 @@ class TRowTableModel : public QAbstractItemModel {
     std::function<int(TMySQLRow* a, TMySQLRow* b, int column)> compare;
     std::function<int(TMySQLRow* row)> subRowCount;
     std::function<TMySQLRow*(TMySQLRow* row, int index)> subRow;
+    // Any role but the text shown; an empty answer leaves the view's default.
+    std::function<QVariant(TMySQLRow* row, int column, int role)> cellData;
+    // What an operator may change in a cell (a check mark) beside selecting
+    // it, and the change itself: true when it was taken.
+    std::function<Qt::ItemFlags(TMySQLRow* row, int column)> flags;
+    std::function<bool(TMySQLRow* row, int column, const QVariant& value, int role)> setCellData;
   };
 
   explicit TRowTableModel(QObject* parent = nullptr);
@@ -57,6 +85,8 @@ class TRowTableModel : public QAbstractItemModel {
   const TRowList& Rows() const { return FRows; }
   // After the rows (or their sub-rows) were refilled: views start over.
   void Reset();
+  // After one top-level row's fields changed in place: views show it again.
+  void RowChanged(int row);
 
   // The row a node of this model shows; none for an invalid or stale node.
   TMySQLRow* RowOf(const QModelIndex& node) const;
@@ -72,6 +102,8 @@ class TRowTableModel : public QAbstractItemModel {
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QBrush>
 #include <map>
 
 #include "tests/support/QtPrinters.h"
@@ -52,7 +53,7 @@ TEST(RowTableModel, ColumnsShowFieldsOrGetters) {
   EXPECT_EQ(model.RowOf(model.index(2, 0)), nullptr);
 
   // A window's cell text replaces what is shown, not the table's own text.
-  model.SetHooks({[](TMySQLRow*, int column) { return QStringLiteral("cella %1").arg(column); }, {}, {}, {}});
+  model.SetHooks({[](TMySQLRow*, int column) { return QStringLiteral("cella %1").arg(column); }, {}, {}, {}, {}, {}, {}});
   EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), "cella 1");
   EXPECT_EQ(model.ColumnText(model.Rows()[0].get(), 1), "Alma Kft.");
 }
@@ -182,7 +183,10 @@ TEST(RowTableModel, QtsModelTesterPassesTheModelAndItsProxyThroughEveryChange) {
   std::map<TMySQLRow*, size_t> subRowsOf;
   model.SetHooks({{}, {},
                   [&](TMySQLRow* row) { return subRowsOf.count(row) ? int(subRows[subRowsOf[row]].size()) : 0; },
-                  [&](TMySQLRow* row, int i) { return subRows[subRowsOf[row]][size_t(i)].get(); }});
+                  [&](TMySQLRow* row, int i) { return subRows[subRowsOf[row]][size_t(i)].get(); },
+                  {},
+                  {},
+                  {}});
   Tester modelTester(&model, Tester::FailureReportingMode::Fatal);
   TRowTableProxy proxy(&model);
   Tester proxyTester(&proxy, Tester::FailureReportingMode::Fatal);
@@ -214,4 +218,34 @@ TEST(RowTableModel, QtsModelTesterPassesTheModelAndItsProxyThroughEveryChange) {
   EXPECT_EQ(proxy.rowCount(), 3);
   proxy.SetSearch("SZERZŐDÉS");
   proxy.Refilter();
+}
+
+TEST(RowTableModel, ObjectRowsCarryTheirOwnSubRowsAndTheWindowAnswersOtherRoles) {
+  using Tester = QAbstractItemModelTester;
+  TRowTableModel model;
+  model.SetColumns({{"Tétel", -1,
+                     [](const TMySQLRow& r) {
+                       const auto& o = static_cast<const TObjectRow&>(r);
+                       return QStringLiteral("%1/%2").arg(o.Index()).arg(o.SubIndex());
+                     },
+                     TSortKind::Text, 100}});
+  TRowTableModel::THooks hooks;
+  hooks.cellData = [](TMySQLRow* row, int, int role) -> QVariant {
+    if (role != Qt::ForegroundRole) return {};
+    return static_cast<TObjectRow*>(row)->SubIndex() < 0 ? QVariant() : QVariant(QBrush(Qt::red));
+  };
+  model.SetHooks(hooks);
+  Tester tester(&model, Tester::FailureReportingMode::Fatal);
+  for (int i = 0; i < 2; ++i) {
+    auto row = std::make_unique<TObjectRow>(i);
+    for (int k = 0; k <= i; ++k) row->SubRows.push_back(std::make_unique<TObjectRow>(i, k));
+    model.Rows().push_back(std::move(row));
+  }
+  model.Reset();
+  const QModelIndex second = model.index(1, 0);
+  ASSERT_EQ(model.rowCount(second), 2);
+  EXPECT_EQ(model.index(1, 0, second).data().toString(), "1/1");
+  EXPECT_EQ(model.index(1, 0, second).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+  EXPECT_FALSE(second.data(Qt::ForegroundRole).isValid());
+  EXPECT_FALSE(model.index(2, 0, second).isValid());
 }
