@@ -33,7 +33,7 @@
 #include "data/Invoice.h"
 #include "data/InvoicePrintValues.h"
 #include "data/MySQLHandler.h"
-#include "data/VoipItemisation.h"
+#include "data/invoices/VoipItemisation.h"
 #include "platform/report/ReportPainter.h"
 #include "platform_ui/report/ReportPreview.h"
 #include "ui/FileDialogs.h"

@@ -22,7 +22,7 @@
 #include "core/SystemSettings.h"
 #include "core/WaitWindows.h"
 #include "core/db/RowAccess.h"
-#include "data/AccountPage.h"
+#include "data/accounts/AccountPage.h"
 #include "data/Invoice.h"
 #include "data/MySQLHandler.h"
 #include "data/Overpayments.h"

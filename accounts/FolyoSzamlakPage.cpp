@@ -42,7 +42,7 @@
 #include "core/TextUtils.h"
 #include "core/Vocabulary.h"
 #include "core/db/RowAccess.h"
-#include "data/AccountPage.h"
+#include "data/accounts/AccountPage.h"
 #include "data/MySQLHandler.h"
 #include "data/Overpayments.h"
 #include "invoicing/InvoicingDialogs.h"

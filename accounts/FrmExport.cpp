@@ -168,7 +168,7 @@ bool TfrmExport::AskFileName() {
 }
 
 void TfrmExport::ClearData() {
-  if (!FRecords) FRecords = std::make_unique<TAccountingExportFile>(FHandler);
+  if (!FRecords) FRecords = std::make_unique<TAccountingExportFile>(FHandler.AccountingExport());
   FRecords->Clear();
 }
 

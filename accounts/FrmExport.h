@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "data/AccountingExportFile.h"
+#include "data/accounts/AccountingExportFile.h"
 
 class QComboBox;
 class QGroupBox;

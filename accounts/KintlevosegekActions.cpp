@@ -38,6 +38,7 @@
 #include "data/Invoice.h"
 #include "data/InvoiceBatch.h"
 #include "data/MySQLHandler.h"
+#include "data/accounts/Receivables.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "invoicing/InvoicingWindows.h"
 #include "platform/report/ReportPainter.h"
@@ -350,7 +351,7 @@ void TKintlevosegekForm::CollectPrintJob(TInvoicePrintJob& job) {
   }
   // Which paper each goes on depends on its items: all read at once.
   TInvoiceList invoices;
-  if (!LoadInvoicesByIds(FHandler, ids, invoices)) {
+  if (!LoadInvoicesByIds(FHandler.Connection(), FHandler.Settings(), ids, invoices)) {
     Log(QStringLiteral("The selected invoices cannot be read: ") + FHandler.Connection().LastError());
     for (int id : ids) job.Failures << FJobNumbers.value(id) + QStringLiteral(": a számla nem olvasható");
     return;

@@ -1,7 +1,7 @@
 #pragma once
 // Where the receivables window finds each field in the rows of its two views,
 // and the order of its list's columns: shared by the list and its actions.
-#include "data/Receivables.h"
+#include "data/accounts/Receivables.h"
 
 namespace ledvik::kintlevoseg {
 

@@ -38,6 +38,7 @@
 #include "core/Vocabulary.h"
 #include "core/db/RowAccess.h"
 #include "data/MySQLHandler.h"
+#include "data/accounts/Receivables.h"
 #include "ui/CellLines.h"
 #include "invoicing/InvoicingWindows.h"
 #include "ui/MainForm.h"

@@ -14,7 +14,7 @@
 #include "core/SystemSettings.h"
 #include "core/db/ClientLibrary.h"
 #include "core/db/MySQLConnection.h"
-#include "data/AccountingExportFile.h"
+#include "data/accounts/AccountingExportFile.h"
 #include "data/MySQLHandler.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   std::printf("%d invoices and %d payments in the month\n", n, n - n / 50);
   for (const TExportKind kind : {TExportKind::Invoices, TExportKind::Payments})
     for (const TExportFormat format : {TExportFormat::CSV, TExportFormat::XML, TExportFormat::Regram}) {
-      TAccountingExportFile file(handler);
+      TAccountingExportFile file(handler.AccountingExport());
       QElapsedTimer t;
       t.start();
       const qint64 statements = conn.StatementCount();

@@ -17,6 +17,8 @@
 #include "core/db/ClientLibrary.h"
 #include "core/db/MySQLConnection.h"
 #include "data/MySQLHandler.h"
+#include "data/accounts/AccountingExport.h"
+#include "data/accounts/Receivables.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"

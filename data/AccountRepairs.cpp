@@ -8,8 +8,6 @@
 
 namespace ledvik {
 
-TMySQLConnection& TAccountRepairs::Connection() const { return FContext.Connection(); }
-
 bool TAccountRepairs::SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode) {
   TTransaction transaction(Connection());
   return transaction.Ok() &&

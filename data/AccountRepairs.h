@@ -7,14 +7,13 @@
 // false with the reason in LastError(); nothing raises.
 #include <QHash>
 
+#include "data/DataContext.h"
+
 namespace ledvik {
 
-class TDataContext;
-class TMySQLConnection;
-
-class TAccountRepairs {
+class TAccountRepairs : public TDataUnit {
  public:
-  explicit TAccountRepairs(TDataContext& context) : FContext(context) {}
+  explicit TAccountRepairs(TDataContext& context) : TDataUnit(context) {}
 
   // The four fields in one transaction: all of them or none.
   bool SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode);
@@ -26,11 +25,6 @@ class TAccountRepairs {
   // leaving out those made from an overpayment, the overpayment deductions
   // and the correction bookings. An invoice without such payments is absent.
   bool LoadCrossCheckPaymentSums(int payerId, QHash<int, int>& sums);
-
- private:
-  TMySQLConnection& Connection() const;
-
-  TDataContext& FContext;
 };
 
 }  // namespace ledvik

@@ -85,10 +85,6 @@ QStringList CombinedChequeFields(const TInvoice& first, int combinedId, int grou
          CommonTail(values);
 }
 
-TMySQLConnection& TChequeCodes::Connection() const { return FContext.Connection(); }
-TSystemSettings& TChequeCodes::Settings() const { return FContext.Settings(); }
-void TChequeCodes::Log(const QString& text) const { FContext.Log(text); }
-
 QString Tc51PropertiesPath() { return InstancePath(QStringLiteral("RsaQRGen"), QStringLiteral(".properties")); }
 QString Tc51KeyPath() { return InstancePath(QStringLiteral("MP00_"), QStringLiteral(".pem")); }
 QString Tc51LogPath() { return InstancePath(QStringLiteral("RsaQRGen"), QStringLiteral(".log")); }

@@ -13,11 +13,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "data/DataContext.h"
+
 namespace ledvik {
 
-class TDataContext;
 class TInvoice;
-class TMySQLConnection;
 class TSystemSettings;
 
 // A reference followed by its Luhn digit, "0"-padded (or cut) to the 24
@@ -47,9 +47,9 @@ QString Tc51PropertiesPath();
 QString Tc51KeyPath();
 QString Tc51LogPath();
 
-class TChequeCodes {
+class TChequeCodes : public TDataUnit {
  public:
-  explicit TChequeCodes(TDataContext& context) : FContext(context) {}
+  explicit TChequeCodes(TDataContext& context) : TDataUnit(context) {}
 
   // For a loaded cheque invoice (pay mode 1) while tc51_enabled is on: draws
   // a serial, makes the QR content and stores it with its line in the
@@ -77,11 +77,6 @@ class TChequeCodes {
   QString EncryptChequeLine(const QString& line);
   int InsertCombinedCheque(int amount);
   bool InsertCombinedInvoices(int combinedId, const TInvoice& first, const TInvoice& second);
-  TMySQLConnection& Connection() const;
-  TSystemSettings& Settings() const;
-  void Log(const QString& text) const;
-
-  TDataContext& FContext;
 };
 
 }  // namespace ledvik

@@ -15,4 +15,10 @@ TSystemSettings& TDataContext::Settings() const { return FSettings ? *FSettings 
 // The prefix of the handler's own lines, so a unit's lines read as before.
 void TDataContext::Log(const QString& text) const { ledvik::Log(QStringLiteral("<MYSQL>: ") + text); }
 
+bool TDataUnit::QueryInt(int& value, const TSql& statement) const { return Connection().SelectInt(value, statement); }
+bool TDataUnit::QueryList(TRowList* list, const TSql& statement) const {
+  return Connection().SelectObjects(list, statement);
+}
+bool TDataUnit::Execute(const TSql& statement) const { return Connection().Execute(statement); }
+
 }  // namespace ledvik

@@ -11,9 +11,10 @@
 #include <QString>
 #include <functional>
 
+#include "core/db/MySQLConnection.h"
+
 namespace ledvik {
 
-class TMySQLConnection;
 class TSystemSettings;
 
 class TDataContext {
@@ -40,6 +41,24 @@ class TDataContext {
   TMySQLConnection* FConnection;
   TSystemSettings* FSettings;
   TClock FClock;
+};
+
+// What a composed unit builds on: the context it is handed, reached through
+// the query primitives the handler's core gives its inherited units, so a
+// unit's statements read the same in either form. Not a unit of its own and
+// never a virtual base; a unit keeps nothing else here.
+class TDataUnit {
+ protected:
+  explicit TDataUnit(TDataContext& context) : FContext(context) {}
+
+  TMySQLConnection& Connection() const { return FContext.Connection(); }
+  TSystemSettings& Settings() const { return FContext.Settings(); }
+  void Log(const QString& text) const { FContext.Log(text); }
+  [[nodiscard]] bool QueryInt(int& value, const TSql& statement) const;
+  [[nodiscard]] bool QueryList(TRowList* list, const TSql& statement) const;
+  [[nodiscard]] bool Execute(const TSql& statement) const;
+
+  TDataContext& FContext;
 };
 
 }  // namespace ledvik

@@ -8,6 +8,10 @@ TOperatorLog& TMySQLHandler::OperatorLog() const { return FUnits->operatorLog; }
 TAccountRepairs& TMySQLHandler::AccountRepairs() const { return FUnits->accountRepairs; }
 TChequeCodes& TMySQLHandler::ChequeCodes() const { return FUnits->chequeCodes; }
 TNetworkData& TMySQLHandler::NetworkData() const { return FUnits->networkData; }
+TAccountPage& TMySQLHandler::AccountPage() const { return FUnits->accountPage; }
+TAccountingExport& TMySQLHandler::AccountingExport() const { return FUnits->accountingExport; }
+TVoipItemisation& TMySQLHandler::VoipItemisation() const { return FUnits->voipItemisation; }
+TReceivables& TMySQLHandler::Receivables() const { return FUnits->receivables; }
 
 bool TMySQLHandler::SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode) {
   return AccountRepairs().SaveInvoiceRawFields(invoiceId, paidIn, toSettle, printCount, payMode);
@@ -76,5 +80,98 @@ bool TMySQLHandler::AddLocationDiscount(int locationId, const TDiscountItem& ite
 bool TMySQLHandler::ClearLocationDiscounts(int locationId) { return NetworkData().ClearLocationDiscounts(locationId); }
 bool TMySQLHandler::DeleteLocationDiscount(int discountId) { return NetworkData().DeleteLocationDiscount(discountId); }
 std::unique_ptr<TMySQLRow> TMySQLHandler::LoadDiscount(int discountId) { return NetworkData().LoadDiscount(discountId); }
+
+bool TMySQLHandler::LoadInvoicePayments(TRowList* list, int invoiceId) {
+  return AccountPage().LoadInvoicePayments(list, invoiceId);
+}
+bool TMySQLHandler::LoadPaymentOverpayments(TRowList* list, int paymentId) {
+  return AccountPage().LoadPaymentOverpayments(list, paymentId);
+}
+bool TMySQLHandler::LoadOverpaymentPayments(TRowList* list, int overpaymentId) {
+  return AccountPage().LoadOverpaymentPayments(list, overpaymentId);
+}
+bool TMySQLHandler::LoadTriplePlayPairs(TRowList* list, int invoiceId) {
+  return AccountPage().LoadTriplePlayPairs(list, invoiceId);
+}
+bool TMySQLHandler::LoadVoipTableNames(QStringList& names) { return AccountPage().LoadVoipTableNames(names); }
+bool TMySQLHandler::SetInvoiceOmit(int invoiceId, bool omit) { return AccountPage().SetInvoiceOmit(invoiceId, omit); }
+bool TMySQLHandler::AddPortalLoginHash(int locationId, const QDateTime& start, const QString& hash) {
+  return AccountPage().AddPortalLoginHash(locationId, start, hash);
+}
+
+bool TMySQLHandler::LoadActiveClientPids(TRowList* list) { return AccountingExport().LoadActiveClientPids(list); }
+bool TMySQLHandler::LoadInvoicesForExport(TRowList* list, const QDate& start, const QDate& end) {
+  return AccountingExport().LoadInvoicesForExport(list, start, end);
+}
+bool TMySQLHandler::LoadVatSummary(TRowList* list, const QDate& start, const QDate& end) {
+  return AccountingExport().LoadVatSummary(list, start, end);
+}
+bool TMySQLHandler::LoadPaymentsForLedgerExport(TRegramBefizList& list, const QDate& start, const QDate& end) {
+  return AccountingExport().LoadPaymentsForLedgerExport(list, start, end);
+}
+bool TMySQLHandler::MarkPaymentsExported(const TRegramBefizList& rows) {
+  return AccountingExport().MarkPaymentsExported(rows);
+}
+bool TMySQLHandler::MarkInvoicesExported(const TRowList& rows) { return AccountingExport().MarkInvoicesExported(rows); }
+
+bool TMySQLHandler::LoadVoipClients(QList<int>& clients, int monthCode) {
+  return VoipItemisation().LoadVoipClients(clients, monthCode);
+}
+std::unique_ptr<TVOIPReszletezo> TMySQLHandler::BuildVoipItemisation(int monthCode, int clientId) {
+  return VoipItemisation().BuildVoipItemisation(monthCode, clientId);
+}
+
+bool TMySQLHandler::LoadReceivables(TRowList* list, bool overdueOnly, const QDate& from, const QDate& to,
+                                    const QString& payModes, int dateKind, int einvoice, const QString& clientGroup) {
+  return Receivables().LoadReceivables(list, overdueOnly, from, to, payModes, dateKind, einvoice, clientGroup);
+}
+bool TMySQLHandler::LoadReceivablesFiltered(TRowList* list, bool storno, const QDate& from, const QDate& to,
+                                            bool receipts, const QString& payModes, bool normal, bool correction,
+                                            int dateKind, bool omittedOnly, int einvoice,
+                                            const QString& clientGroup) {
+  return Receivables().LoadReceivablesFiltered(list, storno, from, to, receipts, payModes, normal, correction,
+                                               dateKind, omittedOnly, einvoice, clientGroup);
+}
+bool TMySQLHandler::SumReceivables(int& gross, double& net, double& vat, const QDate& from, const QDate& to,
+                                   int dateKind) {
+  return Receivables().SumReceivables(gross, net, vat, from, to, dateKind);
+}
+bool TMySQLHandler::LoadItemSummary(TRowList& list, int dateKind, const QDate& from, const QDate& to) {
+  return Receivables().LoadItemSummary(list, dateKind, from, to);
+}
+bool TMySQLHandler::LoadClientsWithOpenBalance(TRowList* list, const TRowList* clients) {
+  return Receivables().LoadClientsWithOpenBalance(list, clients);
+}
+bool TMySQLHandler::LoadPayerIds(TRowList* list) { return Receivables().LoadPayerIds(list); }
+bool TMySQLHandler::LoadClientPaymodes(TRowList* list, const TRowList* clients) {
+  return Receivables().LoadClientPaymodes(list, clients);
+}
+bool TMySQLHandler::LoadClientStatusFlags(TRowList* list) { return Receivables().LoadClientStatusFlags(list); }
+bool TMySQLHandler::LoadClientsWithOverdueDebt(TRowList* list) {
+  return Receivables().LoadClientsWithOverdueDebt(list);
+}
+QDate TMySQLHandler::GetOldestUnpaidInvoiceDate() { return Receivables().GetOldestUnpaidInvoiceDate(); }
+QDate TMySQLHandler::GetNewestUnpaidInvoiceDate() { return Receivables().GetNewestUnpaidInvoiceDate(); }
+int TMySQLHandler::GetInvoiceOpenAmount(int serial, int year) {
+  return Receivables().GetInvoiceOpenAmount(serial, year);
+}
+bool TMySQLHandler::GetInvoiceOpenAmountOf(int invoiceId, int& open) {
+  return Receivables().GetInvoiceOpenAmountOf(invoiceId, open);
+}
+bool TMySQLHandler::LoadBarcodeInvoiceList(TRowList* list, const QList<int>& invoiceIds) {
+  return Receivables().LoadBarcodeInvoiceList(list, invoiceIds);
+}
+int TMySQLHandler::FindPayerByInvoice(int year, int serial, int invoiceType) {
+  return Receivables().FindPayerByInvoice(year, serial, invoiceType);
+}
+bool TMySQLHandler::SetInvoiceComment(int invoiceId, const QString& comment) {
+  return Receivables().SetInvoiceComment(invoiceId, comment);
+}
+bool TMySQLHandler::LoadCashPaymentsByUser(TRowList* list, const QDate& from, const QDate& to) {
+  return Receivables().LoadCashPaymentsByUser(list, from, to);
+}
+bool TMySQLHandler::LoadCashPaymentDetails(TRowList* list, const QDate& from, const QDate& to) {
+  return Receivables().LoadCashPaymentDetails(list, from, to);
+}
 
 }  // namespace ledvik

@@ -9,6 +9,10 @@
 #include "data/MySQLHandler.h"
 #include "data/NetworkData.h"
 #include "data/OperatorLog.h"
+#include "data/accounts/AccountPage.h"
+#include "data/accounts/AccountingExport.h"
+#include "data/accounts/Receivables.h"
+#include "data/invoices/VoipItemisation.h"
 
 namespace ledvik {
 
@@ -18,13 +22,21 @@ struct TMySQLHandler::TUnits {
         operatorLog(context),
         accountRepairs(context),
         chequeCodes(context),
-        networkData(context, operatorLog) {}
+        networkData(context, operatorLog),
+        accountPage(context),
+        accountingExport(context),
+        voipItemisation(context),
+        receivables(context) {}
 
   TDataContext context;
   TOperatorLog operatorLog;
   TAccountRepairs accountRepairs;
   TChequeCodes chequeCodes;
   TNetworkData networkData;
+  TAccountPage accountPage;
+  TAccountingExport accountingExport;
+  TVoipItemisation voipItemisation;
+  TReceivables receivables;
 };
 
 }  // namespace ledvik

@@ -2,23 +2,24 @@
 
 #include <QHash>
 
-#include "core/MySQLHandlerCore.h"
 #include "core/SystemSettings.h"
+#include "core/db/MySQLConnection.h"
 #include "core/db/RowAccess.h"
 #include "data/IssuedInvoices.h"
 
 namespace ledvik {
 
-bool LoadInvoicesByIds(TMySQLHandlerCore& data, const QList<int>& ids, TInvoiceList& byPosition) {
+bool LoadInvoicesByIds(TMySQLConnection& connection, TSystemSettings& settings, const QList<int>& ids,
+                       TInvoiceList& byPosition) {
   byPosition.clear();
   if (ids.isEmpty()) return true;
   QHash<int, int> slot;
   for (int i = 0; i < ids.size(); ++i) slot.insert(ids[i], i);
-  TSystemSettings& settings = data.Settings();
   const int payMode = settings.GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
   const bool byClientId = settings.GetSetting(QStringLiteral("csop_besz_client_id")).AsBoolean();
   TRowList headers, items;
-  if (!data.QueryList(&headers, InvoiceHeaderSQL(payMode, ids)) || !data.QueryList(&items, InvoiceItemsSQL(ids)))
+  if (!connection.SelectObjects(&headers, InvoiceHeaderSQL(payMode, ids)) ||
+      !connection.SelectObjects(&items, InvoiceItemsSQL(ids)))
     return false;
   byPosition.resize(ids.size());
   for (const auto& r : headers) {

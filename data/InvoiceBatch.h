@@ -10,12 +10,14 @@
 
 namespace ledvik {
 
-class TMySQLHandlerCore;
+class TMySQLConnection;
+class TSystemSettings;
 
 using TInvoiceList = std::vector<std::unique_ptr<TInvoice>>;
 
 // byPosition[i]: the invoice of ids[i] with its lines sorted, null when no
 // such invoice was found. false (and byPosition empty) when a read failed.
-bool LoadInvoicesByIds(TMySQLHandlerCore& data, const QList<int>& ids, TInvoiceList& byPosition);
+bool LoadInvoicesByIds(TMySQLConnection& connection, TSystemSettings& settings, const QList<int>& ids,
+                       TInvoiceList& byPosition);
 
 }  // namespace ledvik

@@ -20,7 +20,7 @@ bool TInvoiceRepairs::LoadWithItems(TInvoiceList& list, const TSql& idQuery) {
   QList<int> ids;
   for (const auto& r : idRows) ids << IntAt(r.get(), 0);
   TInvoiceList byPosition;
-  if (!LoadInvoicesByIds(FInvoices, ids, byPosition)) return false;
+  if (!LoadInvoicesByIds(FInvoices.Connection(), FInvoices.Settings(), ids, byPosition)) return false;
   for (auto& inv : byPosition)
     if (inv) list.push_back(std::move(inv));
   return true;

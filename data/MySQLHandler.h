@@ -10,13 +10,17 @@
 // one data context and the neighbours they call, owned behind a private
 // implementation, and reached by their accessors (h.ChequeCodes()) or by the
 // handler's one-line forwards that keep the names the windows call.
+#include <QDate>
+#include <QDateTime>
 #include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/MySQLHandlerCore.h"
-#include "data/AccountPage.h"
-#include "data/AccountingExport.h"
 #include "data/AdminData.h"
 #include "data/BankImport.h"
 #include "data/ClientData.h"
@@ -30,14 +34,14 @@
 #include "data/ItemPipeline.h"
 #include "data/MailQueue.h"
 #include "data/PaymentTransfers.h"
-#include "data/Receivables.h"
 #include "data/RestrictionData.h"
 #include "data/Storno.h"
-#include "data/VoipItemisation.h"
 
 namespace ledvik {
 
 class TSystemSettings;
+class TAccountingExport;
+class TAccountPage;
 class TAccountRepairs;
 class TChequeCodes;
 class TDataContext;
@@ -46,9 +50,12 @@ class TEmailObj;
 class TInvoice;
 class TNetworkData;
 class TOperatorLog;
+class TReceivables;
+class TRegramBefiz;
+class TVoipItemisation;
+class TVOIPReszletezo;
 
-class TMySQLHandler : public virtual TAccountPage,
-                      public virtual TAdminData,
+class TMySQLHandler : public virtual TAdminData,
                       public virtual TClientData,
                       public virtual TRestrictionData,
                       public virtual TItemPipeline,
@@ -62,10 +69,7 @@ class TMySQLHandler : public virtual TAccountPage,
                       public virtual TBankImport,
                       public virtual TCollectionBatches,
                       public virtual TGroupSettlement,
-                      public virtual TStorno,
-                      public virtual TVoipItemisation,
-                      public virtual TReceivables,
-                      public virtual TAccountingExport {
+                      public virtual TStorno {
  public:
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
   ~TMySQLHandler() override;
@@ -78,6 +82,10 @@ class TMySQLHandler : public virtual TAccountPage,
   TAccountRepairs& AccountRepairs() const;
   TChequeCodes& ChequeCodes() const;
   TNetworkData& NetworkData() const;
+  TAccountPage& AccountPage() const;
+  TAccountingExport& AccountingExport() const;
+  TVoipItemisation& VoipItemisation() const;
+  TReceivables& Receivables() const;
 
   // TAccountRepairs
   bool SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode);
@@ -112,6 +120,47 @@ class TMySQLHandler : public virtual TAccountPage,
   bool ClearLocationDiscounts(int locationId);
   bool DeleteLocationDiscount(int discountId);
   std::unique_ptr<TMySQLRow> LoadDiscount(int discountId);
+  // TAccountPage
+  bool LoadInvoicePayments(TRowList* list, int invoiceId);
+  bool LoadPaymentOverpayments(TRowList* list, int paymentId);
+  bool LoadOverpaymentPayments(TRowList* list, int overpaymentId);
+  bool LoadTriplePlayPairs(TRowList* list, int invoiceId);
+  bool LoadVoipTableNames(QStringList& names);
+  bool SetInvoiceOmit(int invoiceId, bool omit);
+  bool AddPortalLoginHash(int locationId, const QDateTime& start, const QString& hash);
+  // TAccountingExport
+  bool LoadActiveClientPids(TRowList* list);
+  bool LoadInvoicesForExport(TRowList* list, const QDate& start, const QDate& end);
+  bool LoadVatSummary(TRowList* list, const QDate& start, const QDate& end);
+  bool LoadPaymentsForLedgerExport(std::vector<std::unique_ptr<TRegramBefiz>>& list, const QDate& start,
+                                   const QDate& end);
+  bool MarkPaymentsExported(const std::vector<std::unique_ptr<TRegramBefiz>>& rows);
+  bool MarkInvoicesExported(const TRowList& rows);
+  // TVoipItemisation
+  bool LoadVoipClients(QList<int>& clients, int monthCode);
+  std::unique_ptr<TVOIPReszletezo> BuildVoipItemisation(int monthCode, int clientId);
+  // TReceivables
+  bool LoadReceivables(TRowList* list, bool overdueOnly, const QDate& from, const QDate& to,
+                       const QString& payModes, int dateKind, int einvoice, const QString& clientGroup);
+  bool LoadReceivablesFiltered(TRowList* list, bool storno, const QDate& from, const QDate& to, bool receipts,
+                               const QString& payModes, bool normal, bool correction, int dateKind,
+                               bool omittedOnly, int einvoice, const QString& clientGroup);
+  bool SumReceivables(int& gross, double& net, double& vat, const QDate& from, const QDate& to, int dateKind);
+  bool LoadItemSummary(TRowList& list, int dateKind, const QDate& from, const QDate& to);
+  bool LoadClientsWithOpenBalance(TRowList* list, const TRowList* clients = nullptr);
+  bool LoadPayerIds(TRowList* list);
+  bool LoadClientPaymodes(TRowList* list, const TRowList* clients = nullptr);
+  bool LoadClientStatusFlags(TRowList* list);
+  bool LoadClientsWithOverdueDebt(TRowList* list);
+  QDate GetOldestUnpaidInvoiceDate();
+  QDate GetNewestUnpaidInvoiceDate();
+  int GetInvoiceOpenAmount(int serial, int year);
+  bool GetInvoiceOpenAmountOf(int invoiceId, int& open);
+  bool LoadBarcodeInvoiceList(TRowList* list, const QList<int>& invoiceIds);
+  int FindPayerByInvoice(int year, int serial, int invoiceType);
+  bool SetInvoiceComment(int invoiceId, const QString& comment);
+  bool LoadCashPaymentsByUser(TRowList* list, const QDate& from, const QDate& to);
+  bool LoadCashPaymentDetails(TRowList* list, const QDate& from, const QDate& to);
 
  private:
   struct TUnits;

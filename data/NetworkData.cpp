@@ -17,10 +17,6 @@
 
 namespace ledvik {
 
-TMySQLConnection& TNetworkData::Connection() const { return FContext.Connection(); }
-TSystemSettings& TNetworkData::Settings() const { return FContext.Settings(); }
-void TNetworkData::Log(const QString& text) const { FContext.Log(text); }
-
 bool MailboxDir(const QString& address, QString& dir) {
   dir.clear();
   if (address.count(u'@') != 1 || address.contains(u'/') || address.contains(u'\\') ||

@@ -7,11 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "core/db/MySQLConnection.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
 
-class TDataContext;
 class TDiscountItem;
 class TOperatorLog;
 class TSystemSettings;
@@ -32,9 +31,9 @@ bool MailboxDir(const QString& address, QString& dir);
 
 // The network lookups, mailboxes and discounts of the contract page; a
 // change of discounts is written into the operator log it is handed.
-class TNetworkData {
+class TNetworkData : public TDataUnit {
  public:
-  TNetworkData(TDataContext& context, TOperatorLog& operatorLog) : FContext(context), FOperatorLog(operatorLog) {}
+  TNetworkData(TDataContext& context, TOperatorLog& operatorLog) : TDataUnit(context), FOperatorLog(operatorLog) {}
 
   // Network lookups of the contract page; passwords, secrets and community
   // strings come as empty texts in their columns.
@@ -66,11 +65,6 @@ class TNetworkData {
   std::unique_ptr<TMySQLRow> LoadDiscount(int discountId);
 
  private:
-  TMySQLConnection& Connection() const;
-  TSystemSettings& Settings() const;
-  void Log(const QString& text) const;
-
-  TDataContext& FContext;
   TOperatorLog& FOperatorLog;
 };
 

@@ -30,7 +30,7 @@
 #include "data/DbInvoiceLookups.h"
 #include "data/InvoicePrintValues.h"
 #include "data/MySQLHandler.h"
-#include "data/VoipItemisation.h"
+#include "data/invoices/VoipItemisation.h"
 #include "invoicing/AutoInvForm.h"
 #include "platform/report/MasterDetail.h"
 #include "platform/report/ReportEngine.h"

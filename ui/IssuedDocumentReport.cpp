@@ -9,7 +9,7 @@
 #include "data/Invoice.h"
 #include "data/InvoicePrintValues.h"
 #include "data/MySQLHandler.h"
-#include "data/VoipItemisation.h"
+#include "data/invoices/VoipItemisation.h"
 #include "platform/report/MasterDetail.h"
 #include "ui/PrintFailures.h"
 #include "ui/PrintProfileForm.h"

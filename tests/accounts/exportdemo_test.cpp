@@ -18,7 +18,7 @@
 #include "core/Codec.h"
 #include "core/Constants.h"
 #include "data/ExportLines.h"
-#include "data/Receivables.h"
+#include "data/accounts/Receivables.h"
 #include "invoicing/AutoInvForm.h"
 #include "tests/accounts/DemoPrintRun.h"
 #include "tests/invoicing/DemoMonth.h"

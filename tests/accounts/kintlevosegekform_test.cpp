@@ -26,6 +26,7 @@
 #include <QTreeView>
 #include <QTest>
 
+#include "data/accounts/Receivables.h"
 #include "tests/data/ReceivablesFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/ui/MemoryUserValues.h"

@@ -56,7 +56,7 @@
 #include "core/db/SqlBuilder.h"
 #include "data/Folyoszamla.h"
 #include "data/PaymentDialogModel.h"
-#include "data/Receivables.h"
+#include "data/accounts/Receivables.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/InvoicingWindows.h"
 #include "tests/invoicing/CupsDemoRun.h"

@@ -31,7 +31,7 @@
 #include "core/db/SqlBuilder.h"
 #include "data/Folyoszamla.h"
 #include "data/PaymentDialogModel.h"
-#include "data/Receivables.h"
+#include "data/accounts/Receivables.h"
 #include "tests/accounts/AccountsDemo.h"
 #include "tests/invoicing/CupsDemoRun.h"
 #include "tests/support/CupsQueue.h"

@@ -8,7 +8,7 @@
 
 #include "core/InstallConfig.h"
 #include "core/Numbers.h"
-#include "data/AccountingExport.h"
+#include "data/accounts/AccountingExport.h"
 #include "tests/data/ReceivablesFixture.h"
 
 using namespace ledvik;
@@ -313,7 +313,7 @@ TEST_F(AccountingExportTest, MarkingMarksEveryExportedRowOrNone) {
   auto marked = [&] { return Count("SELECT COUNT(*) FROM inv_main_befizetes WHERE regram_export = 1"); };
 
   // A refused statement in the third chunk: the two before it stay unmarked.
-  handler->FMarkChunk = 2;
+  handler->AccountingExport().FMarkChunk = 2;
   db->Exec(QStringLiteral("CREATE TRIGGER export_mark_fail BEFORE UPDATE ON inv_main_befizetes FOR EACH ROW "
                           "IF NEW.id = %1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no mark'; END IF")
                .arg(rows.back()->RowId()));

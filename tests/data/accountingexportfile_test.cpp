@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "core/Codec.h"
-#include "data/AccountingExportFile.h"
+#include "data/accounts/AccountingExportFile.h"
 #include "tests/data/ReceivablesFixture.h"
 
 using namespace ledvik;
@@ -62,7 +62,7 @@ class AccountingExportFileTest : public test::IssuedDocTest {
     db->Exec("UPDATE clients SET pid = 52 WHERE id = 2");
     Client(3, QStringLiteral("Inaktív Ödön"));
     db->Exec("UPDATE clients SET pid = 99, client_status = 'inactive' WHERE id = 3");
-    file = std::make_unique<TAccountingExportFile>(*handler);
+    file = std::make_unique<TAccountingExportFile>(handler->AccountingExport());
     file->FToday = [] { return QDate(2024, 4, 2); };
     file->FVersionText = QStringLiteral("8.1234");
   }
@@ -213,7 +213,7 @@ TEST_F(AccountingExportFileTest, TheFileAndItsMarksGoTogether) {
   db->Exec("CREATE TRIGGER export_mark_fail BEFORE UPDATE ON inv_main_befizetes FOR EACH ROW "
            "BEGIN IF NEW.id = (SELECT MAX(id) FROM inv_main_befizetes) THEN "
            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no'; END IF; END");
-  handler->FMarkChunk = 1;
+  handler->AccountingExport().FMarkChunk = 1;
   EXPECT_FALSE(file->SaveAndMark(path, bytes, &error));
   EXPECT_FALSE(QFile::exists(path));
   EXPECT_EQ(Exported("inv_main_befizetes"), 0);

@@ -15,7 +15,7 @@
 #include "data/Finalize.h"
 #include "data/FinalizeBatch.h"
 #include "data/MySQLHandler.h"
-#include "data/Receivables.h"
+#include "data/accounts/Receivables.h"
 #include "tests/data/PaymentFixture.h"
 
 using namespace ledvik;

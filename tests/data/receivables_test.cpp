@@ -8,7 +8,9 @@
 #include <QSet>
 
 #include "core/Basics.h"
-#include "data/Receivables.h"
+#include "core/SystemSettings.h"
+#include "data/DataContext.h"
+#include "data/accounts/Receivables.h"
 #include "tests/data/ReceivablesFixture.h"
 #include "tests/support/HostileRoundTrip.h"
 
@@ -535,6 +537,42 @@ TEST_F(ReceivablesTest, CashDeskSumsRunToMonthEndDetailsToTheDay) {
   }
   EXPECT_EQ(lines, QStringList({"5|2024-03-02|42|2024-01-01|1000|1|P2024/000003",
                                 "5|2024-03-07|43|2024-01-01|900|1|n/a", "6|2024-03-10|42|2024-01-01|2000|1|n/a"}));
+}
+
+// The unit built on its own, outside the handler, over the test connection
+// and a settings store of its own: it reads the settings it is handed (here
+// the old invoices paid in the period, which the handler's store leaves out),
+// and a refused filter is noted on the connection it is handed.
+TEST_F(ReceivablesTest, TheUnitBuiltOnItsOwnReadsTheSettingsItIsHanded) {
+  Doc paid;
+  paid.serial = 3;
+  paid.issued = paid.service = QStringLiteral("2024-02-10");
+  Add(paid);
+  Doc old;
+  old.serial = 4;
+  old.issued = old.service = QStringLiteral("2012-12-20");
+  Add(old);
+  Payment(3, 2024, 1000, "2024-03-31");
+  Payment(4, 2012, 1000, "2024-03-01");
+
+  TSystemSettings own(&conn);
+  for (const char* key : {"isp_name_id", "SzolgFizMod", "isp_client_filter", "cache_noload_debits"})
+    own.RegisterNewValue(QString::fromLatin1(key), QStringLiteral("0"), true);
+  own.RegisterNewValue(QStringLiteral("payin_filter_old_invoices"), QStringLiteral("1"), true);
+  TDataContext context(&conn, &own);
+  TReceivables unit(context);
+
+  TRowList rows;
+  ASSERT_TRUE(unit.LoadReceivables(&rows, false, QDate(2024, 3, 1), QDate(2024, 3, 31), {}, kByPayment, -1, "9999"))
+      << conn.LastError().toStdString();
+  EXPECT_EQ(Serials(rows), QSet<int>({3, 4}));
+  EXPECT_EQ(Open({}, kByPayment), QSet<int>({3}));  // the handler's own store
+
+  EXPECT_FALSE(unit.LoadReceivables(&rows, false, QDate(2024, 3, 1), QDate(2024, 3, 31), "1,2;DROP", kByIssueDate,
+                                    -1, "9999"));
+  EXPECT_TRUE(rows.empty());
+  EXPECT_TRUE(conn.LastError().startsWith(QStringLiteral("Hibás fizetési mód lista: ")))
+      << conn.LastError().toStdString();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // the minute and per directory enquiry, contract prices over default prices,
 // calls per item or grouped with counts, the report's variables, and failed
 // reads that never pass for a month without calls.
-#include "data/VoipItemisation.h"
+#include "data/invoices/VoipItemisation.h"
 
 #include <gtest/gtest.h>
 

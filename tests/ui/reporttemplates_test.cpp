@@ -21,7 +21,7 @@
 #include "core/ReportTemplateStore.h"
 #include "core/SystemSettings.h"
 #include "data/InvoicePrintValues.h"
-#include "data/VoipItemisation.h"
+#include "data/invoices/VoipItemisation.h"
 #include "platform/report/MasterDetail.h"
 #include "platform/report/ReportPainter.h"
 #include "ui/PrintProfileForm.h"

@@ -11,7 +11,7 @@
 #include <QList>
 #include <QString>
 
-#include "core/MySQLHandlerCore.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
 
@@ -54,8 +54,10 @@ bool ParseIntegerList(const QString& text, QList<int>& values);
 // "column between from and to" in whole days, for DATE and DATETIME columns alike.
 TSql DaysBetween(const char* column, const QDate& from, const QDate& to);
 
-class TReceivables : public virtual TMySQLHandlerCore {
+class TReceivables : public TDataUnit {
  public:
+  explicit TReceivables(TDataContext& context) : TDataUnit(context) {}
+
   // payModes: comma list text, empty for all; einvoice: the einvoice flag to
   // keep, negative for all; clientGroup: "9999" for every group.
   bool LoadReceivables(TRowList* list, bool overdueOnly, const QDate& from, const QDate& to,

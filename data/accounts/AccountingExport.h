@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/MySQLHandlerCore.h"
+#include "data/DataContext.h"
 #include "data/RowClasses.h"
 
 namespace ledvik {
@@ -41,8 +41,10 @@ using TRegramBefizList = std::vector<std::unique_ptr<TRegramBefiz>>;
 // invoice's number text. Without one the number stays empty.
 void SetCashReceiptNumber(TRegramBefiz& payment, const TRowList& receipts);
 
-class TAccountingExport : public virtual TMySQLHandlerCore {
+class TAccountingExport : public TDataUnit {
  public:
+  explicit TAccountingExport(TDataContext& context) : TDataUnit(context) {}
+
   // id and pid of the active clients with a pid.
   bool LoadActiveClientPids(TRowList* list);
   // Kind-0 invoices, correction invoices left out, served from start to end.
@@ -58,6 +60,10 @@ class TAccountingExport : public virtual TMySQLHandlerCore {
 
   // Ids per marking statement; a test lowers it to see a marking of several.
   int FMarkChunk = 1000;
+
+  // What the export file reads beside the rows, and writes its marks in.
+  using TDataUnit::Connection;
+  using TDataUnit::Settings;
 
  private:
   // update ends in "IN ": the ids follow it in chunks, all in one transaction.

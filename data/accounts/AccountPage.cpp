@@ -1,4 +1,4 @@
-#include "data/AccountPage.h"
+#include "data/accounts/AccountPage.h"
 
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"

@@ -1,4 +1,4 @@
-#include "data/VoipItemisation.h"
+#include "data/invoices/VoipItemisation.h"
 
 #include "core/Constants.h"
 #include "core/Dates.h"

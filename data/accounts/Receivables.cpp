@@ -1,4 +1,4 @@
-#include "data/Receivables.h"
+#include "data/accounts/Receivables.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "data/AccountingExport.h"
+#include "data/accounts/AccountingExport.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 #include "core/db/SqlBuilder.h"
 #include "data/MoneyRules.h"
 #include "data/Invoice.h"
-#include "data/Receivables.h"
+#include "data/accounts/Receivables.h"
 
 namespace ledvik {
 

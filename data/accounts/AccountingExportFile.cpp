@@ -1,4 +1,4 @@
-#include "data/AccountingExportFile.h"
+#include "data/accounts/AccountingExportFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -267,7 +267,7 @@ bool TAccountingExportFile::LoadInvoiceChunk(int from, std::vector<std::unique_p
   const int to = std::min<int>(from + std::max(1, FInvoiceChunk), static_cast<int>(FInvoices.size()));
   QList<int> ids;
   for (int i = from; i < to; ++i) ids << IntAt(FInvoices[i].get(), export_invoice_col::InvoiceId);
-  if (!LoadInvoicesByIds(FData, ids, invoices)) {
+  if (!LoadInvoicesByIds(FData.Connection(), FData.Settings(), ids, invoices)) {
     if (error) *error = QStringLiteral("A számlák betöltése nem sikerült, az exportálás megszakadt.");
     return false;
   }

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/AccountingExport.h"
+#include "data/accounts/AccountingExport.h"
 #include "data/InvoiceSettings.h"
 
 namespace ledvik {

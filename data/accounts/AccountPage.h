@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/MySQLHandlerCore.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
 
@@ -23,8 +23,10 @@ enum : int {
 };
 }
 
-class TAccountPage : public virtual TMySQLHandlerCore {
+class TAccountPage : public TDataUnit {
  public:
+  explicit TAccountPage(TDataContext& context) : TDataUnit(context) {}
+
   bool LoadInvoicePayments(TRowList* list, int invoiceId);
   // The overpayments made from a payment (id, value, used part), and the
   // payments paid from an overpayment (id, amount, invoice number text).

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/MySQLHandlerCore.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
 
@@ -71,8 +71,10 @@ QString VoipReportValue(const QString& name, const TVOIPReszletezo& itemisation,
 // number changes and "DetailData1", then the summary.
 void BuildVoipPages(report::ReportRun& run, const TVOIPReszletezo& itemisation);
 
-class TVoipItemisation : public virtual TMySQLHandlerCore {
+class TVoipItemisation : public TDataUnit {
  public:
+  explicit TVoipItemisation(TDataContext& context) : TDataUnit(context) {}
+
   // The clients (ids above 0) with calls in the month, ascending.
   bool LoadVoipClients(QList<int>& clients, int monthCode);
   // The month's itemisation of the client; null when the month code is no
