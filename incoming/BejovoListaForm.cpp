@@ -43,8 +43,6 @@
 #include "ui/FileDialogs.h"
 #include "ui/IssuedDocumentReport.h"
 #include "ui/MainForm.h"
-#include "ui/PrintFailures.h"
-#include "ui/ReportPrinting.h"
 #include "ui/UserValues.h"
 #include "ui/VclCompat.h"
 
@@ -619,22 +617,7 @@ void TBejovoListaForm::miKiegyenlitClick() {
 }
 
 bool TBejovoListaForm::PrintVoucher(int voucherId) {
-  TInvoice voucher;
-  if (!FHandler.LoadInvoice(voucher, voucherId)) {
-    ShowPrintFailure(print::status::Error,
-                     QStringLiteral("the pay-out voucher cannot be loaded: ") + QString::number(voucherId));
-    return false;
-  }
-  ExecutePrintDialogForPrinterChoice();  // its answer does not stop the voucher
-  int profile = -1;
-  bool shifts = false;
-  auto report = IssuedDocumentReport(voucher, QStringLiteral("NYUGTA_KI"), FHandler, {profile, shifts});
-  const int printer = FHandler.Settings().GetSetting(QStringLiteral("SzolgNormal")).AsInteger();
-  const int code = report ? PrintReportWithRetry(*report, printer, false, QString()) : print::status::Error;
-  if (!IsPrintError(code)) return true;
-  AddAppLog(QStringLiteral("invoice print error (") + QString::number(code) + u')', 2);
-  ShowPrintFailure(code, QStringLiteral("pay-out voucher ") + QString::number(voucherId));
-  return false;
+  return PrintCashDocument(FHandler, voucherId, QStringLiteral("NYUGTA_KI"));
 }
 
 // --- the invoice window ------------------------------------------------------------------------
