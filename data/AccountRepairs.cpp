@@ -37,7 +37,8 @@ bool TAccountRepairs::LoadCrossCheckPaymentSums(int payerId, QHash<int, int>& su
                             "GROUP BY imh.inv_id",
                             {payerId, SqlText(QString::fromUtf8(kOverpaymentDeduction.like))})))
     return false;
-  for (const auto& r : rows) sums.insert(IntAt(r.get(), 0), IntAt(r.get(), 1));
+  enum : int { kInvoiceId = 0, kPaidIn, kCount };
+  for (const auto& r : rows) sums.insert(IntAt(r.get(), kInvoiceId), IntAt(r.get(), kPaidIn));
   return true;
 }
 

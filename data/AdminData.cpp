@@ -31,8 +31,8 @@ QString ReleaseNote(const QString& resourceName) {
 
 QString FirstValue(TAdminData& h, const TSql& sql) {
   TRowList rows;
-  if (!h.QueryList(&rows, sql) || rows.empty() || rows[0]->FieldCount() == 0) return QString();
-  return rows[0]->GetField(0)->AsString();
+  if (!h.QueryList(&rows, sql) || rows.empty()) return QString();
+  return TextAt(rows.front().get(), kOnlyColumn);
 }
 
 QString SessionText(TSystemSettings& s, const char* name) {
@@ -107,8 +107,10 @@ bool TAdminData::AddRestorePointLegacy(const QString& comment) {
   TRowList newest;
   if (!QueryList(&newest, "SELECT keltdatum, inv_nr FROM inv_main_header ORDER BY keltdatum DESC, inv_nr DESC LIMIT 1"))
     return false;
-  const QString date = newest.empty() ? QStringLiteral("1899-12-30") : TextAt(newest.front().get(), 0).left(10);
-  const int number = newest.empty() ? 0 : IntAt(newest.front().get(), 1);
+  enum : int { kIssueDate = 0, kSerial, kCount };
+  const QString date =
+      newest.empty() ? QStringLiteral("1899-12-30") : TextAt(newest.front().get(), kIssueDate).left(10);
+  const int number = newest.empty() ? 0 : IntAt(newest.front().get(), kSerial);
   // Databases made before the agent's scheme keep the day in datum_cr;
   // later ones have created, which the server fills.
   int dayColumn = 0;
@@ -137,7 +139,7 @@ bool TAdminData::IsRestorePointDone(int restorePointId) {
   if (!QueryList(&rows, Sql("SELECT work_flag FROM inv_restore_points WHERE id = %1", {restorePointId})) ||
       rows.empty())
     return false;
-  const QString flag = rows[0]->GetField(0)->AsString();
+  const QString flag = TextAt(rows.front().get(), kOnlyColumn);
   Log(QStringLiteral("DEBUG: Work Flag=") + flag);
   return flag == QLatin1String("noop");
 }
@@ -161,6 +163,13 @@ void TAdminData::InsertNews(const QString& resourceName, const QString& header, 
                     {SqlText(version), SqlText(header), SqlText(ReleaseNote(resourceName))}));
 }
 
+namespace {
+// The columns of the news rows (LoadNews).
+namespace news_col {
+enum : int { kNewsId = 0, kData, kHeader, kStatus, kCount };
+}
+}  // namespace
+
 TRowList TAdminData::LoadNews(int userId, bool& somethingNew) {
   TRowList rows;
   // A failed read shows no news; nothing else rests on it.
@@ -172,7 +181,7 @@ TRowList TAdminData::LoadNews(int userId, bool& somethingNew) {
                        {userId, SqlText(VersionText())}));
   somethingNew = false;
   for (const auto& row : rows) {
-    const QString status = row->GetField(3)->AsString();
+    const QString status = TextAt(row.get(), news_col::kStatus);
     if (status.isEmpty() || status == QLatin1String("new")) somethingNew = true;
   }
   return rows;
@@ -181,7 +190,8 @@ TRowList TAdminData::LoadNews(int userId, bool& somethingNew) {
 void TAdminData::FormatNewsList(const TRowList& list, QString& html) const {
   QString boxes;
   for (const auto& row : list)
-    boxes += FillSkeleton(Program().newsBoxSkeleton, {row->GetField(2)->AsString(), row->GetField(1)->AsString()});
+    boxes += FillSkeleton(Program().newsBoxSkeleton,
+                          {TextAt(row.get(), news_col::kHeader), TextAt(row.get(), news_col::kData)});
   html = FillSkeleton(Program().newsSkeleton, {boxes});
 }
 
@@ -193,7 +203,7 @@ bool TAdminData::SetNewsState(bool closed, const TRowList& list) {
   bool ok = tx.Ok();
   for (const auto& row : list) {
     if (!ok) break;
-    const int news = row->GetField(0)->AsInteger();
+    const int news = IntAt(row.get(), news_col::kNewsId);
     ok = Execute(Sql("DELETE FROM news_reads WHERE news_id = %1 AND user_id = %2", {news, user})) &&
          Execute(Sql("INSERT INTO news_reads (status, news_id, user_id) VALUES (%1, %2, %3)", {status, news, user}));
   }
@@ -223,7 +233,7 @@ bool TAdminData::LoadCoreFileNames(QStringList& list) {
   list.clear();
   TRowList rows;
   if (!QueryList(&rows, "SELECT file_sname FROM core_files")) return false;
-  for (const auto& row : rows) list << row->GetField(0)->AsString();
+  for (const auto& row : rows) list << TextAt(row.get(), kOnlyColumn);
   return true;
 }
 

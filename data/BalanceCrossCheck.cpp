@@ -108,8 +108,9 @@ bool TBalanceCrossCheck::InvoiceNumberOf(int invoiceId, int& serial, QDate& issu
   const auto set = FConnection.Select(Sql("SELECT inv_nr, keltdatum FROM inv_main_header WHERE inv_id = %1", {invoiceId}));
   const TMySQLRow* r = FirstRow(set);
   if (!r) return false;
-  serial = IntAt(r, 0);
-  issued = DateAt(r, 1);
+  enum : int { kSerial = 0, kIssued, kCount };
+  serial = IntAt(r, kSerial);
+  issued = DateAt(r, kIssued);
   return true;
 }
 

@@ -111,10 +111,10 @@ bool TBankImport::ImportErsteHisStatement(const QString& fileName, TCSVRecordLis
 bool TBankImport::LoadKnownIds(QSet<QString>& paid, QSet<QString>& ignored) {
   TRowList rows;
   if (!QueryList(&rows, TSql("SELECT unique_id FROM inv_main_befizetes WHERE unique_id IS NOT NULL"))) return false;
-  for (const auto& r : rows) paid.insert(TextAt(r.get(), 0).toUpper());
+  for (const auto& r : rows) paid.insert(TextAt(r.get(), kOnlyColumn).toUpper());
   rows.clear();
   if (!QueryList(&rows, TSql("SELECT unique_id FROM cib_ignore WHERE unique_id IS NOT NULL"))) return false;
-  for (const auto& r : rows) ignored.insert(TextAt(r.get(), 0).left(20).toUpper());
+  for (const auto& r : rows) ignored.insert(TextAt(r.get(), kOnlyColumn).left(20).toUpper());
   return true;
 }
 
@@ -180,16 +180,17 @@ bool TBankImport::LoadOpenTransferInvoices(std::vector<TOpenTransferInvoice>& li
                              "AND h.keltdatum BETWEEN CURDATE() - INTERVAL 1 YEAR AND NOW() "
                              "ORDER BY h.keltdatum DESC, h.inv_id DESC")))
     return false;
+  enum : int { kSerial = 0, kYear, kClientName, kBankAccount, kTotal, kPaid, kIssueDate, kBankAccountExt, kCount };
   for (const auto& r : rows) {
     TOpenTransferInvoice inv;
-    inv.number = IntAt(r.get(), 0);
-    inv.year = IntAt(r.get(), 1);
-    inv.clientName = TextAt(r.get(), 2);
-    inv.bankAccount = TextAt(r.get(), 3);
-    inv.total = IntAt(r.get(), 4);
-    inv.paid = IntAt(r.get(), 5);
-    inv.issueDate = DateAt(r.get(), 6);
-    inv.bankAccountExt = TextAt(r.get(), 7);
+    inv.number = IntAt(r.get(), kSerial);
+    inv.year = IntAt(r.get(), kYear);
+    inv.clientName = TextAt(r.get(), kClientName);
+    inv.bankAccount = TextAt(r.get(), kBankAccount);
+    inv.total = IntAt(r.get(), kTotal);
+    inv.paid = IntAt(r.get(), kPaid);
+    inv.issueDate = DateAt(r.get(), kIssueDate);
+    inv.bankAccountExt = TextAt(r.get(), kBankAccountExt);
     list.push_back(std::move(inv));
   }
   return true;
@@ -215,10 +216,11 @@ void TBankImport::ResolvePaymentReference(TCSVRecord& row) {
       return;
     }
     const TMySQLRow* r = rows.front().get();
-    row.SetInvoiceData(ClientAddressText(TextAt(r, 1), TextAt(r, 2), TextAt(r, 3)), IntAt(r, 0),
-                       refSerial, refYear);
-    row.FInvoiceTotal = IntAt(r, 4);
-    row.FPaidIn = IntAt(r, 5);
+    enum : int { kInvoiceId = 0, kName, kAddress1, kAddress2, kTotal, kPaid, kCount };
+    row.SetInvoiceData(ClientAddressText(TextAt(r, kName), TextAt(r, kAddress1), TextAt(r, kAddress2)),
+                       IntAt(r, kInvoiceId), refSerial, refYear);
+    row.FInvoiceTotal = IntAt(r, kTotal);
+    row.FPaidIn = IntAt(r, kPaid);
     return;
   }
   QString code = row.FReference;
@@ -237,15 +239,18 @@ void TBankImport::ResolvePaymentReference(TCSVRecord& row) {
                             {chequeId})) ||
       rows.empty())
     return;
+  enum : int { kName = 0, kAddress1, kAddress2, kChequeSum, kNumberText, kToSettle, kPaid, kCount };
   QStringList invoices;
   int paidIn = 0;
   for (const auto& r : rows) {
-    invoices << TextAt(r.get(), 4) + QStringLiteral(" (") + TextAt(r.get(), 5) + QStringLiteral(" Ft)");
-    paidIn += IntAt(r.get(), 6);
+    invoices << TextAt(r.get(), kNumberText) + QStringLiteral(" (") + TextAt(r.get(), kToSettle) +
+                    QStringLiteral(" Ft)");
+    paidIn += IntAt(r.get(), kPaid);
   }
   const TMySQLRow* first = rows.front().get();
-  row.SetInvoiceData(ClientAddressText(TextAt(first, 0), TextAt(first, 1), TextAt(first, 2)), -chequeId, 0, 0);
-  row.FInvoiceTotal = IntAt(first, 3);
+  row.SetInvoiceData(ClientAddressText(TextAt(first, kName), TextAt(first, kAddress1), TextAt(first, kAddress2)),
+                     -chequeId, 0, 0);
+  row.FInvoiceTotal = IntAt(first, kChequeSum);
   row.FPaidIn = paidIn;
   row.FChequeInvoices = invoices.join(QStringLiteral(",\n"));
 }
@@ -275,11 +280,12 @@ QStringList TBankImport::FindClientsByBankAccount(const QString& account, bool* 
   if (ok) *ok = read;
   if (!read) return {};
   const QString wanted = account.trimmed();
+  enum : int { kName = 0, kAccount, kAccountExt, kCount };
   for (const auto& r : rows) {
-    QStringList accounts = TextAt(r.get(), 2).split(',');
-    accounts << TextAt(r.get(), 1);
+    QStringList accounts = TextAt(r.get(), kAccountExt).split(',');
+    accounts << TextAt(r.get(), kAccount);
     for (const QString& a : accounts)
-      if (a.trimmed() == wanted && !wanted.isEmpty()) return {TextAt(r.get(), 0)};
+      if (a.trimmed() == wanted && !wanted.isEmpty()) return {TextAt(r.get(), kName)};
   }
   return {};
 }

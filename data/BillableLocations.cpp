@@ -186,8 +186,8 @@ bool TBillableLocations::LoadLocationStartDates(TRowList& rows) {
 bool TBillableLocations::IsStartBeforeThisMonth(const TRowList& rows, int locationId) const {
   const QDate first = FirstOfMonth(DayNumberToDate(BillingNow()));
   for (const auto& r : rows)
-    if (IntAt(r.get(), 0) == locationId) {
-      const QDateTime start = RowDateTime(r.get(), 1);
+    if (IntAt(r.get(), start_date_col::kLocationId) == locationId) {
+      const QDateTime start = RowDateTime(r.get(), start_date_col::kStartDate);
       if (start.isValid() && start.date() > first) return false;
     }
   return true;
@@ -250,8 +250,8 @@ bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>
     invoicedBefore = IndexOf(previousMonth);
     const QDate currentFirst = FirstOfMonth(DayNumberToDate(BillingNow()));
     for (const auto& r : startDates) {
-      const QDateTime s = RowDateTime(r.get(), 1);
-      if (s.isValid() && s.date() > currentFirst) startsLater.insert(IntAt(r.get(), 0));
+      const QDateTime s = RowDateTime(r.get(), start_date_col::kStartDate);
+      if (s.isValid() && s.date() > currentFirst) startsLater.insert(IntAt(r.get(), start_date_col::kLocationId));
     }
   }
 
@@ -286,8 +286,11 @@ bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>
     TRowList opts;
     read = BillingRead(*this, Connection().SelectRows(&opts, TSql("SELECT location_id, first_inv FROM locations_opts")),
                        QStringLiteral("a szerződések első számlázási dátumai nem olvashatók"));
+    // The columns of the options rows read here.
+    enum : int { kOptionLocation = 0, kOptionFirstInvoice, kOptionCount };
     for (const auto& o : opts)
-      if (!firstInv.contains(IntAt(o.get(), 0))) firstInv.insert(IntAt(o.get(), 0), RowDateTime(o.get(), 1));
+      if (const int location = IntAt(o.get(), kOptionLocation); !firstInv.contains(location))
+        firstInv.insert(location, RowDateTime(o.get(), kOptionFirstInvoice));
   }
   // The period rows are read for a range of neighbouring locations at a
   // time, walked from the last location to the first as the check always
@@ -355,7 +358,7 @@ int TBillableLocations::GetPayRateMonths(int locationId) {
                    QStringLiteral("[%1] a számlázási gyakoriság nem olvasható").arg(locationId)))
     return 1;
   const TMySQLRow* row = FirstOf(rows);
-  return row && !TextAt(row, 0).isEmpty() ? IntAt(row, 0) : 1;
+  return row && !TextAt(row, pay_rate_col::kMonths).isEmpty() ? IntAt(row, pay_rate_col::kMonths) : 1;
 }
 
 bool TBillableLocations::GetLocationBillingMode(int locationId, int& payMode, int& monthsPerInvoice, int& einvoiceMode) {
@@ -367,13 +370,14 @@ bool TBillableLocations::GetLocationBillingMode(int locationId, int& payMode, in
               QStringLiteral("[%1] a számlázási mód nem olvasható").arg(locationId));
   const TMySQLRow* row = FirstOf(rows);
   if (!row) return false;
-  payMode = IntAt(row, 0);
-  einvoiceMode = IntAt(row, 1);
-  monthsPerInvoice = IntAt(row, 2);
+  namespace c = billing_mode_col;
+  payMode = IntAt(row, c::kPayMode);
+  einvoiceMode = IntAt(row, c::kEinvoice);
+  monthsPerInvoice = IntAt(row, c::kMonths);
   if (payMode == -1) payMode = defaultMode;
-  if (IntAt(row, 3) > 0) payMode = -2;
-  if (IntAt(row, 4) > 0) einvoiceMode = -1;
-  if (IntAt(row, 5) > 0) monthsPerInvoice = -1;
+  if (IntAt(row, c::kNoPayModeDiscount) > 0) payMode = -2;
+  if (IntAt(row, c::kNoInvoiceModeDiscount) > 0) einvoiceMode = -1;
+  if (IntAt(row, c::kNoTermDiscount) > 0) monthsPerInvoice = -1;
   return true;
 }
 
@@ -381,7 +385,7 @@ bool TBillableLocations::LoadContractDurations(QStringList& list) {
   auto set = Connection().Select(Sql("SELECT param_value FROM settings WHERE param_name = 'ctr_durs_array'"));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
-  list = SplitCommaText(TextAt(row, 0));
+  list = SplitCommaText(TextAt(row, kOnlyColumn));
   return true;
 }
 
@@ -394,7 +398,7 @@ double TBillableLocations::GetLocationDate(int locationId) {
   if (!BillingRead(*this, Source().Read(TBillingRead::LocationDate, locationId, rows),
                    QStringLiteral("[%1] a szerződés dátuma nem olvasható").arg(locationId)))
     return 0;
-  const double date = ToDayNumber(RowDateTime(FirstOf(rows), 0));
+  const double date = ToDayNumber(RowDateTime(FirstOf(rows), location_date_col::kLocationDate));
   if (FBillingRun) FBillingRun->FLocationDates.insert(locationId, date);
   return date;
 }
@@ -404,7 +408,8 @@ double TBillableLocations::GetLocationStartDate(int locationId) {
   BillingRead(*this, Source().Read(TBillingRead::LocationStartDate, locationId, rows),
               QStringLiteral("[%1] a szerződés kezdete nem olvasható").arg(locationId));
   const TMySQLRow* row = FirstOf(rows);
-  const QDateTime start = RowDateTime(row, 0), installed = RowDateTime(row, 1);
+  const QDateTime start = RowDateTime(row, location_start_col::kLocationDate),
+                  installed = RowDateTime(row, location_start_col::kFirstInstalled);
   if (installed.isValid() && (!start.isValid() || installed.date() > start.date()))
     return DateToDayNumber(installed.date());
   return ToDayNumber(start);
@@ -418,7 +423,7 @@ std::optional<QDateTime> FirstInvoiceDate(TBillableLocations& h, int locationId)
     return QDateTime(QDate(9999, 12, 31), QTime(0, 0));
   const TMySQLRow* row = FirstOf(rows);
   if (!row) return std::nullopt;
-  return RowDateTime(row, 0);
+  return RowDateTime(row, first_invoice_col::kFirstInvoice);
 }
 
 bool TBillableLocations::LoadInvoicedPeriods(TRowList* rows) {
@@ -438,7 +443,7 @@ bool TBillableLocations::IsPeriodInvoiced(int, double, double) const { return fa
 double TBillableLocations::GetLatestInvoiceDate() {
   auto set = Connection().Select(Sql("SELECT MAX(keltdatum) FROM inv_main_header WHERE inv_type = 0"));
   BillingRead(*this, set != nullptr, QStringLiteral("a legutóbbi számla dátuma nem olvasható"));
-  return ToDayNumber(RowDateTime(FirstRow(set), 0));
+  return ToDayNumber(RowDateTime(FirstRow(set), kOnlyColumn));
 }
 
 bool TBillableLocations::IsTodayWithin(double from, double to) const {
@@ -449,7 +454,7 @@ bool TBillableLocations::IsTodayWithin(double from, double to) const {
 double TBillableLocations::GetInvoiceIssueDate(int invoiceId) {
   auto set = Connection().Select(Sql("SELECT keltdatum FROM inv_main_header WHERE inv_id = %1", {invoiceId}));
   BillingRead(*this, set != nullptr, QStringLiteral("a(z) %1. számla kelte nem olvasható").arg(invoiceId));
-  return ToDayNumber(RowDateTime(FirstRow(set), 0));
+  return ToDayNumber(RowDateTime(FirstRow(set), kOnlyColumn));
 }
 
 }  // namespace ledvik

@@ -19,15 +19,27 @@ class TBillableLocations;
 // Candidate rows of LoadBillableLocations.
 namespace candidate_col {
 enum : int { kLocationId = 0, kLastInvoice = 1, kLastCache = 2, kStart = 3, kDuration = 4, kContract = 5,
-             kArrears = 6 };
+             kArrears = 6, kCount };
 }
 // Period rows of the range check.
 namespace period_col {
-enum : int { kEnd = 0, kStatus = 1, kStart = 2, kContractStart = 3, kLocationId = 4 };
+enum : int { kEnd = 0, kStatus = 1, kStart = 2, kContractStart = 3, kLocationId = 4, kCount };
 }
-// Invoiced-period rows.
+// Invoiced-period rows (LoadInvoicedContractPeriods).
 namespace invoiced_col {
-enum : int { kLocationId = 0, kCacheStart = 1, kCacheEnd = 2, kFinalStart = 3, kFinalEnd = 4, kContract = 5 };
+enum : int { kLocationId = 0, kCacheStart = 1, kCacheEnd = 2, kFinalStart = 3, kFinalEnd = 4, kContract = 5, kCount };
+}
+// The contracts' start dates (LoadLocationStartDates).
+namespace start_date_col {
+enum : int { kLocationId = 0, kStartDate, kCount };
+}
+// The live normal invoices' periods (LoadInvoicedPeriods).
+namespace invoice_period_col {
+enum : int { kLocationId = 0, kServiceStart, kServiceEnd, kCount };
+}
+// Every contract in brief (LoadAllLocationsBrief).
+namespace location_brief_col {
+enum : int { kLocationId = 0, kContract, kClientName, kZip, kCity, kAddress, kClientId, kCount };
 }
 
 // The range check of one state period against month, with the contract's
@@ -49,7 +61,7 @@ QDateTime FromDayNumber(double dayNumber);
 class TBillableLocations : public virtual TBillingContext {
  public:
   // Billable contracts and billing periods; dates
-  // are day numbers like FBillingMonth (0 = not set), row layouts by index above.
+  // are day numbers like FBillingMonth (0 = not set), row layouts by the column enums above.
   bool LoadBillableLocations(QList<int>& locations, QList<int>& pastLoyalty, int clientGroupId);
   bool IsContractBillable(int durationMonths, int locationId, double contractStart, bool& pastLoyalty);
   bool CheckBillingRange(const QString& status, int locationId, double start, double end, double contractStart);
@@ -65,8 +77,8 @@ class TBillableLocations : public virtual TBillingContext {
   bool LoadContractDurations(QStringList& list);
   double GetLocationDate(int locationId);
   double GetLocationStartDate(int locationId);
-  bool LoadInvoicedPeriods(TRowList* rows);   // location_id, szolg_start, szolg_finish
-  bool LoadAllLocationsBrief(TRowList* rows);  // id, ctr_nr, name, zip, city, address, client id
+  bool LoadInvoicedPeriods(TRowList* rows);    // invoice_period_col
+  bool LoadAllLocationsBrief(TRowList* rows);  // location_brief_col
   bool IsPeriodInvoiced(int locationId, double start, double end) const;
   double GetLatestInvoiceDate();
   bool IsTodayWithin(double from, double to) const;

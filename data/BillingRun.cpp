@@ -99,9 +99,11 @@ bool TBillingContext::IsModeItemOnce(int flag) const {
 }
 
 bool TBillingContext::IsDiscountOnceItem(int extraItemId) const {
+  // The columns of the mode items' rows (LoadModeItemIds).
+  enum : int { kItemId = 0, kFlag, kCount };
   if (extraItemId <= 0 || !FOnceModeItemIds) return false;
   for (const auto& row : FOnceModeItemIds->Rows())
-    if (IntAt(row.get(), 0) == extraItemId) return IsModeItemOnce(IntAt(row.get(), 1));
+    if (IntAt(row.get(), kItemId) == extraItemId) return IsModeItemOnce(IntAt(row.get(), kFlag));
   return false;
 }
 
@@ -201,7 +203,8 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
       if (!FHandler.BuildCachedInvoice(invoice, location, installation)) continue;
       if (invoice->FAlreadyInvoiced) {
         FRun.Log(QStringLiteral("A számla nem lesz legenerálva (korábban kiállított számla miatt): ") +
-                 invoice->TextAt(7) + QStringLiteral(" (") + LoginForLog(invoice->TextAt(9)) + u')');
+                 invoice->TextAt(prepared_col::kContract) + QStringLiteral(" (") +
+                 LoginForLog(invoice->TextAt(prepared_col::kLogin)) + u')');
         FRun.Unclaim(*invoice);
         continue;
       }
@@ -238,7 +241,7 @@ bool TGenerationRun::StoreNext() {
   const size_t end = std::min(FInvoices.size(), FNext + static_cast<size_t>(std::max(1, FRun.FBatchInvoices)));
   const auto failedOne = [&](const TCachedInvoice& invoice, const QString& error) {
     FRun.Fail(QStringLiteral("[%1] a számla nem került az előnézeti listába (%2)")
-                  .arg(QString::number(invoice.IntAt(short_col::kLocationId)), invoice.TextAt(7)),
+                  .arg(QString::number(invoice.IntAt(short_col::kLocationId)), invoice.TextAt(prepared_col::kContract)),
               error);
   };
   std::vector<TGeneratedInvoice> batch;
@@ -284,7 +287,7 @@ bool TGenerationRun::StoreNext() {
     for (const TGeneratedInvoice& g : unit) {
       if (g.newId > 0) {
         FStored << g.newId;
-        FRun.Log(QStringLiteral("Számla mentve a gyorsítótárba: ") + g.invoice->TextAt(7));
+        FRun.Log(QStringLiteral("Számla mentve a gyorsítótárba: ") + g.invoice->TextAt(prepared_col::kContract));
       } else {
         failedOne(*g.invoice, g.refusal);
       }

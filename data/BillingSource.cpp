@@ -202,7 +202,36 @@ bool IsCatalogueRead(TBillingRead read) {
          read == TBillingRead::OneOffItems;
 }
 
-int KeyColumnOf(const TRowList& rows) { return rows.empty() ? 0 : rows.front()->FieldCount() - 1; }
+// The key column of a read's rows; the paid pools have none.
+int KeyColumnOf(TBillingRead read) {
+  switch (read) {
+    case TBillingRead::PaymentTerms: return payment_terms_col::kKey;
+    case TBillingRead::Prepared: return prepared_read_col::kKey;
+    case TBillingRead::PayRateMonths: return pay_rate_col::kKey;
+    case TBillingRead::BillingMode: return billing_mode_col::kKey;
+    case TBillingRead::History: return history_col::kKey;
+    case TBillingRead::FirstInvoiceDate: return first_invoice_col::kKey;
+    case TBillingRead::LocationDate: return location_date_col::kKey;
+    case TBillingRead::LocationStartDate: return location_start_col::kKey;
+    case TBillingRead::LocationIp: return location_ip_col::kKey;
+    case TBillingRead::PaidPools: return -1;
+    case TBillingRead::Package: return package_col::kKey;
+    case TBillingRead::ItemOfFlag: return item_col::kFlagFlag;
+    case TBillingRead::Overdue: return overdue_col::kKey;
+    case TBillingRead::ExtraServices: return item_col::kWithLocation;
+    case TBillingRead::OneOffItems: return item_col::kOnceLocation;
+    case TBillingRead::LateFees: return late_fee_col::kKey;
+    case TBillingRead::Discounts: return discount_col::kKey;
+    case TBillingRead::NormalInvoices: return normal_invoices_col::kKey;
+    case TBillingRead::PackageInvoiceLines: return package_lines_col::kKey;
+    case TBillingRead::IssuedInvoices: return issued_invoice_col::kKey;
+    case TBillingRead::UnbilledPeriod: return unbilled_col::kKey;
+    case TBillingRead::LatestItemEnd: return latest_item_end_col::kKey;
+    case TBillingRead::BillingRows: return billing_rows_col::kKey;
+    case TBillingRead::Count: return last_invoiced_col::kKey;  // kLastInvoicedStore
+  }
+  return -1;
+}
 
 QString DayStart(const QDate& day) { return DateToSQL(day) + QStringLiteral(" 00:00:00"); }
 
@@ -211,17 +240,32 @@ QString DayStart(const QDate& day) { return DateToSQL(day) + QStringLiteral(" 00
 // the EU-partner VAT of the store takes it.
 TBillingStoreFacts FactsOf(const TMySQLRow* prepared, const TRowRefs& billing) {
   TBillingStoreFacts facts;
-  if (prepared) facts.einvoice = std::max(IntAt(prepared, 7), 0);
+  if (prepared) facts.einvoice = std::max(IntAt(prepared, prepared_read_col::kEinvoice), 0);
   std::optional<int> highest;
   for (const TMySQLRow* r : billing) {
-    if (!facts.firstEuPartner) facts.firstEuPartner = IntAt(r, 0);
-    if (!TextAt(r, 0).isEmpty()) highest = std::max(highest.value_or(IntAt(r, 0)), IntAt(r, 0));
+    const int eu = IntAt(r, billing_rows_col::kEuPartner);
+    if (!facts.firstEuPartner) facts.firstEuPartner = eu;
+    if (!TextAt(r, billing_rows_col::kEuPartner).isEmpty()) highest = std::max(highest.value_or(eu), eu);
   }
   facts.euPartner = highest.value_or(0);
   return facts;
 }
 
 }  // namespace
+
+TSql BillingReadSql(TBillingRead read, const TSql& keys, TSystemSettings& settings) {
+  return ReadSql(read, keys, settings);
+}
+
+int BillingReadColumnCount(TBillingRead read) {
+  switch (read) {
+    case TBillingRead::PaidPools: return paid_pool_col::kCount;
+    case TBillingRead::ItemOfFlag: return item_col::kFlagColumnCount;
+    case TBillingRead::ExtraServices: return item_col::kWithColumnCount;
+    case TBillingRead::OneOffItems: return item_col::kOnceColumnCount;
+    default: return KeyColumnOf(read) + 1;  // the key is last
+  }
+}
 
 TSql ManyContractsRead(const TSql& select) {
   return TSql("SET STATEMENT optimizer_switch = 'index_merge_intersection=off' FOR ") + select;
@@ -285,9 +329,9 @@ bool TBillingSnapshot::Load(TBillingRead read, const QList<int>& keys, const TSq
     set = FHandler.Connection().Select(ManyContractsRead(statement));
   if (!set) return false;
   store.rows = std::move(set->Rows());
-  const int keyColumn = KeyColumnOf(store.rows);
+  const int keyColumn = KeyColumnOf(read);
   for (const auto& r : store.rows) {
-    TRowRefs& of = store.byKey[read == TBillingRead::PaidPools ? 0 : IntAt(r.get(), keyColumn)];
+    TRowRefs& of = store.byKey[keyColumn < 0 ? 0 : IntAt(r.get(), keyColumn)];
     if (!FirstRowOnly(read) || of.empty()) of.push_back(r.get());
   }
   return true;
@@ -314,7 +358,7 @@ bool TBillingSnapshot::LoadRun() {
   if (FHandler.FBillingRun && !FHandler.FBillingRun->FServerNow) {
     auto now = FHandler.Connection().Select(Sql("SELECT NOW()"));
     if (!now) return failed(QStringLiteral("a szerver dátuma nem olvasható"));
-    FHandler.FBillingRun->FServerNow = RowDateTime(FirstRow(now), 0);
+    FHandler.FBillingRun->FServerNow = RowDateTime(FirstRow(now), kOnlyColumn);
   }
   return true;
 }
@@ -349,7 +393,7 @@ bool TBillingSnapshot::LoadChunk(const QList<int>& locations, const QDate& month
   if (!chunk(TBillingRead::PayRateMonths, "a számlázási gyakoriságok")) return fail();
   int months = 1;
   for (const auto& r : FStores[static_cast<size_t>(TBillingRead::PayRateMonths)].rows)
-    months = std::max(months, TextAt(r.get(), 0).isEmpty() ? 1 : IntAt(r.get(), 0));
+    months = std::max(months, TextAt(r.get(), pay_rate_col::kMonths).isEmpty() ? 1 : IntAt(r.get(), pay_rate_col::kMonths));
   const QDate first = FirstOfMonth(month), last = first.addMonths(months - 1);
 
   if (!chunk(TBillingRead::Prepared, "a szerződések") || !chunk(TBillingRead::PaymentTerms, "a fizetési adatok") ||
@@ -371,7 +415,7 @@ bool TBillingSnapshot::LoadChunk(const QList<int>& locations, const QDate& month
   QList<int> clients;
   QSet<int> seenClients;
   for (const auto& r : FStores[static_cast<size_t>(TBillingRead::Prepared)].rows) {
-    const int client = IntAt(r.get(), 1);
+    const int client = IntAt(r.get(), prepared_read_col::kClientId);
     if (!seenClients.contains(client)) {
       seenClients.insert(client);
       clients << client;
@@ -414,9 +458,9 @@ bool TBillingSnapshot::LoadChunk(const QList<int>& locations, const QDate& month
   // The first invoices' reads for the contracts that start near the billing months.
   QList<int> starting;
   for (const auto& r : FStores[static_cast<size_t>(TBillingRead::LocationDate)].rows) {
-    const QDate start = RowDateTime(r.get(), 0).date();
+    const QDate start = RowDateTime(r.get(), location_date_col::kLocationDate).date();
     if (IsDateSet(start) && FirstOfMonth(start) >= first.addMonths(-1) && FirstOfMonth(start) <= last)
-      starting << IntAt(r.get(), 1);
+      starting << IntAt(r.get(), location_date_col::kKey);
   }
   if (!starting.isEmpty() &&
       (!load(TBillingRead::NormalInvoices, starting, ReadSql(TBillingRead::NormalInvoices, AnyOf(starting), s),
@@ -428,11 +472,11 @@ bool TBillingSnapshot::LoadChunk(const QList<int>& locations, const QDate& month
   // The latest issued line end only where a package discount ended in a month before a billing month.
   QList<int> discountEnded;
   for (const auto& r : FStores[static_cast<size_t>(TBillingRead::UnbilledPeriod)].rows) {
-    const int discountMonths = IntAt(r.get(), 0);
-    const QDate l = RowDateTime(r.get(), 6).date();
+    const int discountMonths = IntAt(r.get(), unbilled_col::kDiscountMonths);
+    const QDate l = RowDateTime(r.get(), unbilled_col::kLocationDate).date();
     if (discountMonths <= 0 || !IsDateSet(l)) continue;
     const QDate e = FirstOfMonth(discountMonths == 9999 ? LastOfMonth(l) : l.addMonths(discountMonths));
-    if (e >= first.addMonths(-1) && e <= last.addMonths(-1)) discountEnded << IntAt(r.get(), 7);
+    if (e >= first.addMonths(-1) && e <= last.addMonths(-1)) discountEnded << IntAt(r.get(), unbilled_col::kKey);
   }
   if (!discountEnded.isEmpty() &&
       !load(TBillingRead::LatestItemEnd, discountEnded, ReadSql(TBillingRead::LatestItemEnd, AnyOf(discountEnded), s),
@@ -470,7 +514,7 @@ bool TBillingSnapshot::LastInvoiced(int location, const QDate& month, TRowRefs& 
   }
   const QString from = DateToSQL(FirstOfMonth(month)), to = DateToSQL(LastOfMonth(month));
   for (const TMySQLRow* r : store.byKey.value(location)) {
-    const QString issued = TextAt(r, 0).left(10);
+    const QString issued = TextAt(r, last_invoiced_col::kIssueDate).left(10);
     if (issued >= from && issued <= to) {
       rows.push_back(r);
       break;
@@ -487,7 +531,7 @@ bool TBillingSnapshot::StateBefore(int location, const QDate& day, TRowRefs& row
   }
   const QString before = DayStart(day);
   for (const TMySQLRow* r : FStores[static_cast<size_t>(TBillingRead::History)].byKey.value(location))
-    if (TextAt(r, 1) < before) {
+    if (TextAt(r, history_col::kDate) < before) {
       rows.push_back(r);
       break;
     }

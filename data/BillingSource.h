@@ -29,12 +29,13 @@ namespace ledvik {
 
 class TBillingContext;
 class TCachedInvoice;
+class TSystemSettings;
 
 using TRowRefs = std::vector<const TMySQLRow*>;
 inline const TMySQLRow* FirstOf(const TRowRefs& rows) { return rows.empty() ? nullptr : rows.front(); }
 
-// The reads of a build and what each row holds (by index). First-row reads
-// answer at most one row.
+// The reads of a build and what each row holds (the column enums below).
+// First-row reads answer at most one row.
 enum class TBillingRead : int {
   PaymentTerms,         // first; location: pay mode (contract, client, -1), payment term, arrears flag
   Prepared,             // first; location: id, client, contract number, package, login text, status,
@@ -65,11 +66,83 @@ enum class TBillingRead : int {
   Count
 };
 
-// The columns of a TBillingRead::Package row.
-namespace package_col {
-enum : int { kPrice = 0, kSuspendPrice = 1, kTerm3 = 2, kTerm6 = 3, kTerm12 = 4, kInstallPrice = 5, kDiscount = 6,
-             kDiscountRate = 7, kVat = 8 };
+// The columns of each read's rows, the key last (the catalogue's three
+// reads are Tetelek's layouts). Each ends in its count.
+namespace payment_terms_col {
+enum : int { kPayMode = 0, kPayTerm, kArrears, kKey, kCount };
 }
+namespace prepared_read_col {
+enum : int { kLocationId = 0, kClientId, kContract, kPackage, kLogin, kStatus, kComment, kEinvoice, kAddress, kKey,
+             kCount };
+}
+namespace pay_rate_col {
+enum : int { kMonths = 0, kKey, kCount };
+}
+namespace billing_mode_col {
+enum : int { kPayMode = 0, kEinvoice, kMonths, kNoPayModeDiscount, kNoInvoiceModeDiscount, kNoTermDiscount, kKey,
+             kCount };
+}
+// History rows; StateBefore answers the same first three columns.
+namespace history_col {
+enum : int { kStatus = 0, kDate, kPackage, kIpAddress, kKey, kCount };
+}
+namespace first_invoice_col {
+enum : int { kFirstInvoice = 0, kKey, kCount };
+}
+namespace location_date_col {
+enum : int { kLocationDate = 0, kKey, kCount };
+}
+namespace location_start_col {
+enum : int { kLocationDate = 0, kFirstInstalled, kKey, kCount };
+}
+namespace location_ip_col {
+enum : int { kIpAddress = 0, kKey, kCount };
+}
+// The paid pools have no key: every contract reads the same rows.
+namespace paid_pool_col {
+enum : int { kBegin = 0, kEnd, kCount };
+}
+namespace package_col {
+enum : int { kPrice = 0, kSuspendPrice, kTerm3, kTerm6, kTerm12, kInstallPrice, kDiscount, kDiscountRate, kVat, kKey,
+             kCount };
+}
+namespace overdue_col {
+enum : int { kKey = 0, kCount };
+}
+namespace late_fee_col {
+enum : int { kId = 0, kAmount, kDate, kInvoiceNumber, kKey, kCount };
+}
+namespace discount_col {
+enum : int { kFlag = 0, kStart, kComment, kValue, kType, kEnd, kKey, kCount };
+}
+namespace normal_invoices_col {
+enum : int { kInvoices = 0, kKey, kCount };
+}
+namespace package_lines_col {
+enum : int { kLines = 0, kKey, kCount };
+}
+namespace issued_invoice_col {
+enum : int { kNumber = 0, kIssueDate, kServiceStart, kServiceEnd, kKey, kCount };
+}
+namespace unbilled_col {
+enum : int { kDiscountMonths = 0, kPackage, kPrice, kContract, kUserName, kComment, kLocationDate, kKey, kCount };
+}
+namespace latest_item_end_col {
+enum : int { kEnd = 0, kKey, kCount };
+}
+namespace billing_rows_col {
+enum : int { kEuPartner = 0, kKey, kCount };
+}
+// LastInvoiced's rows.
+namespace last_invoiced_col {
+enum : int { kIssueDate = 0, kUnitPrice, kKey, kCount };
+}
+
+// The column count of a read's rows (the catalogue's reads: their layout's).
+int BillingReadColumnCount(TBillingRead read);
+// A read's statement for the keys' condition on its key column ("= 5",
+// "IN (...)"); empty for the catalogue's reads, which Tetelek makes.
+TSql BillingReadSql(TBillingRead read, const TSql& keys, TSystemSettings& settings);
 
 // What storing a contract's invoice needs and the VAT of its invoice looks
 // up: its e-invoice mode (of its first options row, not below 0), the

@@ -83,17 +83,33 @@ double TInvItem::GetGrossAmount(const InvoiceContext& ctx, const TCachedInvoice&
 
 // ----------------------------------------------------------- TCachedInvoice
 
-TCachedInvoice::TCachedInvoice(const TFetchedRow& row, const TFieldNames& names)
-    : TMySQLRow(row, names) {}
-TCachedInvoice::TCachedInvoice(const TFetchedRow& row, const QStringList& names)
-    : TMySQLRow(row, names) {}
-TCachedInvoice::TCachedInvoice(const QStringList& values, const QStringList& names) : TMySQLRow(values, names) {}
+int LayoutColumnCount(TInvoiceLayout layout) {
+  switch (layout) {
+    case TInvoiceLayout::Short: return short_col::kCount;
+    case TInvoiceLayout::Header: return header_col::kCount;
+    case TInvoiceLayout::Prepared: return prepared_col::kCount;
+    case TInvoiceLayout::Cached: return cached_col::kCount;
+  }
+  return 0;
+}
+
+TCachedInvoice::TCachedInvoice(TInvoiceLayout layout, const TFetchedRow& row, const TFieldNames& names)
+    : TMySQLRow(row, names), FLayout(layout) {}
+TCachedInvoice::TCachedInvoice(TInvoiceLayout layout, const QStringList& values, const QStringList& names)
+    : TMySQLRow(values, names), FLayout(layout) {}
+
+TRowClass TCachedInvoice::RowClassOf(TInvoiceLayout layout) {
+  return [layout](const TFetchedRow& row, const TFieldNames& names) -> std::unique_ptr<TMySQLRow> {
+    return std::make_unique<TCachedInvoice>(layout, row, names);
+  };
+}
 
 std::unique_ptr<TCachedInvoice> TCachedInvoice::CreateBlank(const QDate& today) {
   const QStringList names = {"location_id", "keltdatum", "fizhatdatum", "teljdatum",
                              "client_id",   "start",     "finish"};
   const QString day = DateToSQL(today);
-  return std::make_unique<TCachedInvoice>(QStringList{"-1", day, day, day, "-1", day, day}, names);
+  return std::make_unique<TCachedInvoice>(TInvoiceLayout::Short, QStringList{"-1", day, day, day, "-1", day, day},
+                                          names);
 }
 
 int TCachedInvoice::IntAt(int column) const { return ledvik::IntAt(this, column); }

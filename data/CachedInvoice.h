@@ -1,7 +1,7 @@
 #pragma once
 // A cached (not yet final) invoice: the header row as the statement that built
-// it delivered it (read by index; a short layout of 7, 9 or 14 columns or the
-// 64-column cached layout), its lines, its remarks and a balance cache filled
+// it delivered it, read by the column enum of the layout it names (a short
+// layout or the full cached one), its lines, its remarks and a balance cache filled
 // on first use. Nothing here raises: an index out of range gives no line, a
 // lookup that fails leaves the value as it was. Line amounts follow the one
 // amount rule of finalisation (data/LineAmount.h).
@@ -81,39 +81,62 @@ class TInvItem {
   int FLinkId = 0;
 };
 
-// Column indices of the cached (64-column) layout that the model reads.
+// The layouts a cached invoice's header row comes in. The statement or the
+// builder that made the row names its layout, and the invoice carries it:
+// no reader guesses a layout from the column count.
+enum class TInvoiceLayout {
+  Short,     // short_col: a blank invoice, or one the program made (a single invoice)
+  Header,    // header_col: one stored invoice's header (TInvoiceCache::LoadCachedInvoiceHeader)
+  Prepared,  // prepared_col: a contract's invoice as the billing run prepares it
+  Cached,    // cached_col: the stored invoices' full header (CachedInvoiceHeaderSQL)
+};
+
+// The columns of the cached layout, in CachedInvoiceHeaderSQL's order.
 namespace cached_col {
 enum : int {
-  kClientId = 0, kClientName = 1, kClientCity = 2, kClientAddress = 3, kPostalSwitch = 4, kPostalName = 5,
-  kPostalLine1 = 6, kPostalLine2 = 7, kPayer = 8,
-  kPayerName = 9, kPayerCity = 10, kPayerAddress = 11, kDefaultPayMode = 12, kPayMode = 13,
-  kIssueDate = 17, kDueDate = 18, kFulfilmentDate = 19, kContractNumber = 20, kCacheId = 22,
-  kPeriodStart = 23, kPeriodEnd = 24, kPostalZip = 27, kLocationId = 28, kHideBalance = 31, kClientType = 32,
-  kClientTaxNumber = 33, kPayerTaxNumber = 37, kPayerType = 38, kCorrection = 39, kShowPeriod = 40,
-  kEuPartner = 41, kHideLocationInfo = 42, kLocationComment = 43, kClientComment = 44, kCorrectedId = 50,
-  kAdditionalComment = 54, kCompanyName = 55, kCompanyAddress1 = 56, kCompanyAddress2 = 57, kCompanyPhone = 58,
-  kCompanyBank = 59, kCompanyAccount = 60, kCompanyTaxNumber = 61, kCorrectedNumber = 62, kCorrectedYear = 63,
-  kUserId = 48, kInvoiceMode = 49, kStornoComment = 53,
+  kClientId = 0, kClientName, kClientCity, kClientAddress, kPostalSwitch, kPostalName, kPostalLine1, kPostalLine2,
+  kPayer, kPayerName, kPayerCity, kPayerAddress, kDefaultPayMode, kPayMode, kInvoicePostName, kInvoiceAddr1,
+  kInvoiceAddr2, kIssueDate, kDueDate, kFulfilmentDate, kContractNumber, kZeros, kCacheId, kPeriodStart, kPeriodEnd,
+  kLoginName, kFlagged, kPostalZip, kLocationId, kClientKind, kContractDuration, kHideBalance, kClientType,
+  kClientTaxNumber, kCommentOnInvoice, kContractComment, kInstallAddress, kPayerTaxNumber, kPayerType, kCorrection,
+  kShowPeriod, kEuPartner, kHideLocationInfo, kLocationComment, kClientComment, kUserFullName, kUserName,
+  kCreationDate, kUserId, kInvoiceMode, kCorrectedId, kCorrectedSerial, kCorrectedDate, kStornoComment,
+  kAdditionalComment, kCompanyName, kCompanyAddress1, kCompanyAddress2, kCompanyPhone, kCompanyBank,
+  kCompanyAccount, kCompanyTaxNumber, kCorrectedNumber, kCorrectedYear, kCount
 };
 }
-// Column indices shared by every short layout.
+// The columns every short layout starts with; a blank invoice has just these.
 namespace short_col {
 enum : int {
-  kLocationId = 0, kIssueDate = 1, kDueDate = 2, kFulfilmentDate = 3, kClientId = 4,
-  kPeriodStart = 5, kPeriodEnd = 6,
+  kLocationId = 0, kIssueDate, kDueDate, kFulfilmentDate, kClientId, kPeriodStart, kPeriodEnd, kCount
 };
 }
+// One stored invoice's header: the short columns, its contract and its id.
+namespace header_col {
+enum : int { kContractNumber = short_col::kCount, kCacheId, kCount };
+}
+// A prepared invoice: the short columns, then the contract row's own.
+namespace prepared_col {
+enum : int {
+  kContract = short_col::kCount, kPackage, kLogin, kStatus, kComment, kEinvoice, kAddress, kCount
+};
+}
+
+// The column count of a layout.
+int LayoutColumnCount(TInvoiceLayout layout);
 
 class TCachedInvoice : public TMySQLRow {
  public:
-  TCachedInvoice(const TFetchedRow& row, const TFieldNames& names);
-  TCachedInvoice(const TFetchedRow& row, const QStringList& names);
+  TCachedInvoice(TInvoiceLayout layout, const TFetchedRow& row, const TFieldNames& names);
   // CreateFromValues: the value texts as they stand, by column name.
-  TCachedInvoice(const QStringList& values, const QStringList& names);
+  TCachedInvoice(TInvoiceLayout layout, const QStringList& values, const QStringList& names);
+  // The row class of a statement that gives the layout.
+  static TRowClass RowClassOf(TInvoiceLayout layout);
   // A blank invoice: location and client -1, every date today.
   static std::unique_ptr<TCachedInvoice> CreateBlank(const QDate& today);
 
-  bool IsCachedLayout() const { return FieldCount() > 41; }
+  TInvoiceLayout Layout() const { return FLayout; }
+  bool IsCachedLayout() const { return FLayout == TInvoiceLayout::Cached; }
 
   // Lines. AddItem fills an empty login text from the contract when the
   // setting asks for the password on the invoice.
@@ -130,7 +153,7 @@ class TCachedInvoice : public TMySQLRow {
   QString GetComment(int index) const;
   int CommentCount() const { return static_cast<int>(FComments.size()); }
 
-  int GetClientId() const { return IntAt(0); }
+  int GetClientId() const { return IntAt(cached_col::kClientId); }
   int GetPayMode() const;
   QString GetPayModeName() const;
   bool IsCashOrCheque() const;
@@ -186,6 +209,7 @@ class TCachedInvoice : public TMySQLRow {
   std::optional<int> CachedLookup(const char* name, std::optional<int> (InvoiceLookups::*ask)(int),
                                   const InvoiceContext& ctx, bool atLeastZero);
 
+  TInvoiceLayout FLayout;
   QStringList FComments;
   std::vector<std::unique_ptr<TInvItem>> FItems;
   std::map<QString, QString> FBalanceCache{{QStringLiteral("egyenleg"), QStringLiteral("nincs")},

@@ -47,7 +47,7 @@ TSql ClientTable(TClientData& h, const QString& name) {
       h.Log(error);
       return TSql::Refused(error);
     }
-    for (const auto& row : tables) allowed << TextAt(row.get(), 0);
+    for (const auto& row : tables) allowed << TextAt(row.get(), kOnlyColumn);
   }
   const TSql table = Sql("`%1`", {SqlIdent(name, allowed)});
   if (!table.ok()) h.Log(QStringLiteral("HIBA: érvénytelen ügyféltábla név: ") + name);
@@ -310,7 +310,7 @@ bool TClientData::IsLocationChangedSince(int locationId, double moment) {
   const auto set = Connection().Select(Sql("SELECT last_date FROM locations WHERE location_id = %1", {locationId}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
-  const QDateTime stored = DecodeMySQLDateTime(TextAt(row, 0));
+  const QDateTime stored = DecodeMySQLDateTime(TextAt(row, kOnlyColumn));
   return DayNumberToDateTime(moment).msecsTo(stored) > 1;
 }
 

@@ -58,7 +58,8 @@ int TCollectionBatches::DrawCollectionBatchNumber() {
   if (!QueryList(&rows, Sql("SELECT param_value, @@in_transaction FROM settings WHERE param_name = %1%2",
                             {SqlText(kBatchNumberLock), locking ? TSql(" FOR UPDATE") : TSql()})))
     return -1;
-  if (rows.size() != 1 || IntAt(rows.front().get(), 1) != 1) {
+  enum : int { kLockValue = 0, kInTransaction, kCount };
+  if (rows.size() != 1 || IntAt(rows.front().get(), kInTransaction) != 1) {
     Connection().NoteError(QStringLiteral("ERROR: batch number not drawn: no lock row, or no transaction"));
     return -1;
   }
@@ -70,7 +71,7 @@ int TCollectionBatches::DrawCollectionBatchNumber() {
   if (!QueryList(&rows, Sql("SELECT IFNULL(sorszam, 0) FROM inv_csop_befiz_grp ORDER BY sorszam DESC LIMIT 1%1",
                             {locking ? TSql(" FOR UPDATE") : TSql()})))
     return -1;
-  const int last = rows.empty() ? 0 : IntAt(rows.front().get(), 0);
+  const int last = rows.empty() ? 0 : IntAt(rows.front().get(), kOnlyColumn);
   return std::max(1, last + 1);
 }
 
@@ -177,7 +178,7 @@ bool TCollectionBatches::LoadAllCollectionBatches(TCollectionBatchList& list) {
   }
   for (const auto& idRow : ids) {
     auto batch = std::make_unique<TCsoportosBefizGRP>();
-    FillCollectionBatch(*batch, byBatch[IntAt(idRow.get(), 0)]);
+    FillCollectionBatch(*batch, byBatch[IntAt(idRow.get(), kOnlyColumn)]);
     list.push_back(std::move(batch));
   }
   return true;

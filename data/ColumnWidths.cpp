@@ -39,7 +39,9 @@ int ColumnCharWidth(TMySQLConnection& connection, const QString& table, const QS
     }
     TTableWidths widths;
     // A column that is no text column reads 0 (its width is NULL).
-    for (const auto& row : rows) widths.insert(TextAt(row.get(), 0).toLower(), TextAt(row.get(), 1).toLongLong());
+    enum : int { kColumnName = 0, kWidth, kCount };
+    for (const auto& row : rows)
+      widths.insert(TextAt(row.get(), kColumnName).toLower(), TextAt(row.get(), kWidth).toLongLong());
     at = tables.insert(tableKey, widths);
   }
   const auto width = at->constFind(column.toLower());

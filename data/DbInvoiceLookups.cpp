@@ -17,7 +17,7 @@ std::unique_ptr<TMySQLDataSet> DbInvoiceLookups::Select(const TSql& sql) {
 std::optional<int> DbInvoiceLookups::Int(const TSql& sql) {
   if (!FConnection.Connected()) return std::nullopt;
   auto set = Select(sql);
-  const TMySQLField* f = FieldAt(FirstRow(set), 0);
+  const TMySQLField* f = FieldAt(FirstRow(set), kOnlyColumn);
   if (!f) return std::nullopt;
   return f->AsInteger();
 }
@@ -36,7 +36,8 @@ std::optional<InvoiceLookups::StoredLine> DbInvoiceLookups::StoredCachedLine(int
           {itemId}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return std::nullopt;
-  return StoredLine{DateAt(row, 0), DateAt(row, 1), IntAt(row, 2)};
+  enum : int { kStart = 0, kIssueDate, kEuPartner, kCount };
+  return StoredLine{DateAt(row, kStart), DateAt(row, kIssueDate), IntAt(row, kEuPartner)};
 }
 
 std::optional<int> DbInvoiceLookups::LocationEuPartner(int locationId) {
@@ -49,14 +50,15 @@ std::optional<InvoiceLookups::Login> DbInvoiceLookups::LocationLogin(int locatio
       Sql("SELECT username, password FROM locations WHERE location_id = %1", {locationId}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return std::nullopt;
-  return Login{TextAt(row, 0), TextAt(row, 1)};
+  enum : int { kUserName = 0, kPassword, kCount };
+  return Login{TextAt(row, kUserName), TextAt(row, kPassword)};
 }
 
 QString DbInvoiceLookups::CompanyPrefix(int companyId) {
   if (!FConnection.Connected() || companyId <= 0) return {};
   auto set = FConnection.Select(
       Sql("SELECT serv_prefix FROM inv_companies WHERE id = %1", {companyId}));
-  return TextAt(FirstRow(set), 0);
+  return TextAt(FirstRow(set), kOnlyColumn);
 }
 
 std::optional<int> DbInvoiceLookups::Balance(int clientId) {

@@ -14,6 +14,7 @@
 #include "core/db/DbGuards.h"
 #include "core/db/LockedCounter.h"
 #include "core/db/RowAccess.h"
+#include "data/clients/PartnerList.h"
 #include "core/db/SqlBuilder.h"
 #include "data/BillingRun.h"
 
@@ -31,8 +32,20 @@ TSql UserFilter(const char* column, int userId) {
 
 }  // namespace
 
+namespace {
+// The columns of the prepared invoices' rows (LoadPreparedInvoices' two statements).
+namespace prepared_list_col {
+enum : int { kCacheId = 0, kClientName, kIssueDate, kCount };
+}
+// The columns of the print queue's rows (LoadPrintQueue).
+namespace print_queue_col {
+enum : int { kInvoiceId = 0, kPrintsLeft, kPrintMax, kClientName, kYear, kSerial, kCity, kAddress, kCount };
+}
+}  // namespace
+
 int ComparePreparedRows(const TMySQLRow& a, const TMySQLRow& b) {
-  return QString::localeAwareCompare(TextAt(&a, 1), TextAt(&b, 1));
+  return QString::localeAwareCompare(TextAt(&a, prepared_list_col::kClientName),
+                                     TextAt(&b, prepared_list_col::kClientName));
 }
 
 int TFinalisation::CheckTaxNumber(int clientId) {
@@ -47,9 +60,9 @@ int TFinalisation::CheckTaxNumber(int clientId) {
     return 0;
   }
   const TMySQLRow* c = rows.front().get();
-  const QString who = QStringLiteral("(%1,%2)").arg(QString::number(clientId), TextAt(c, 1));
-  const QString taxNumber = TextAt(c, 16);
-  if (TextAt(c, 4) != QLatin1String("company")) {
+  const QString who = QStringLiteral("(%1,%2)").arg(QString::number(clientId), TextAt(c, partner_col::kName));
+  const QString taxNumber = TextAt(c, partner_col::kTaxNr);
+  if (TextAt(c, partner_col::kClientType) != QLatin1String("company")) {
     Log(QStringLiteral("Lakossagi ugyfel, nincs szukseg adoszam ellenorzesre ") + who);
     return 1;
   }
@@ -98,8 +111,8 @@ void TFinalisation::CollectPreparedIds(TRowList& rows, QList<int>& ids) {
                    [](const auto& a, const auto& b) { return ComparePreparedRows(*a, *b) < 0; });
   const double latest = GetLatestInvoiceDate();
   for (const auto& r : rows) {
-    const int id = IntAt(r.get(), 0);
-    const TMySQLField* issue = FieldAt(r.get(), 2);
+    const int id = IntAt(r.get(), prepared_list_col::kCacheId);
+    const TMySQLField* issue = FieldAt(r.get(), prepared_list_col::kIssueDate);
     if (id > 0 && IsTodayWithin(latest, issue ? issue->AsDateTime() : 0)) ids << id;
   }
 }
@@ -149,7 +162,7 @@ bool TFinalisation::IsFinalizeIdle() {
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
   int value = -1;
-  return TryStrToInt(Trim(TextAt(row, 0)), value) && (value == 0 || value == kSemaphoreOff);
+  return TryStrToInt(Trim(TextAt(row, kOnlyColumn)), value) && (value == 0 || value == kSemaphoreOff);
 }
 
 int TFinalisation::NextInvoiceNumber(int companyId) {
@@ -176,7 +189,7 @@ bool TFinalisation::LoadPrintQueue(TRowList* list, bool reprint, int sortKind, i
   if (limit > 0) sql += Sql("\nLIMIT %1", {limit});
   const bool ok = QueryList(list, sql);
   if (list)
-    for (const auto& r : *list) Log(QStringLiteral("NYOMTAT: ") + TextAt(r.get(), 3));
+    for (const auto& r : *list) Log(QStringLiteral("NYOMTAT: ") + TextAt(r.get(), print_queue_col::kClientName));
   return ok;
 }
 

@@ -48,8 +48,10 @@ TSql IspJoin(const FolyoszamlaSettings& s, const char* clientColumn) {
 // " AND col IN (1, 2, 3) " for a given client list; nothing matches an empty one.
 TSql ClientRestriction(const TRowList* clients, const char* clientColumn) {
   if (!clients) return {};
+  // A client list handed in leads each row with the client's id.
+  constexpr int kClientIdColumn = 0;
   QList<int> ids;
-  for (const auto& row : *clients) ids << IntAt(row.get(), 0);
+  for (const auto& row : *clients) ids << IntAt(row.get(), kClientIdColumn);
   if (ids.isEmpty()) return TSql(" AND 0 ");
   return Sql(" AND %1 IN (%2) ", {TSql(clientColumn), SqlIntList(ids)});
 }
@@ -59,7 +61,7 @@ bool ReadNoticeLimit(TMySQLConnection& conn, int& limit) {
   auto set = conn.Select(
       "SELECT param_value FROM settings WHERE param_name = 'notice_outdate_limit' LIMIT 1");
   const TMySQLRow* row = FirstRow(set);
-  limit = row ? std::max(0, IntAt(row, 0)) : 0;
+  limit = row ? std::max(0, IntAt(row, kOnlyColumn)) : 0;
   return set != nullptr;
 }
 
@@ -84,9 +86,13 @@ TSql BalancePartsOf(const TSqlValue& client) {
              "WHERE t.client_id = %1), 0)",
              {client, kOpen, kWithExtra, kLive, kNotNamedCorrection});
 }
+// BalancePartsOf's columns, from where they start in a row.
+enum : int { kPartBrought = 0, kPartOpen, kPartOverpaid, kPartCount };
 TBalanceParts BalancePartsAt(const TMySQLRow* row, int first) {
-  return {IntAt(row, first), IntAt(row, first + 1), IntAt(row, first + 2)};
+  return {IntAt(row, first + kPartBrought), IntAt(row, first + kPartOpen), IntAt(row, first + kPartOverpaid)};
 }
+// ReadBalances' columns: the client, then its parts.
+enum : int { kBalanceClientId = 0, kBalanceParts, kBalanceCount = kBalanceParts + kPartCount };
 }  // namespace
 
 bool Folyoszamlak::ReadBalance(TMySQLConnection& conn, int clientId, int& balance) {
@@ -95,7 +101,7 @@ bool Folyoszamlak::ReadBalance(TMySQLConnection& conn, int clientId, int& balanc
   auto set = conn.Select(ManyContractsRead(Sql("SELECT %1", {BalancePartsOf(clientId)})));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
-  balance = BalancePartsAt(row, 0).Balance();
+  balance = BalancePartsAt(row, kPartBrought).Balance();
   return true;
 }
 
@@ -107,7 +113,8 @@ bool Folyoszamlak::ReadBalances(TMySQLConnection& conn, const QList<int>& client
   auto set = conn.Select(ManyContractsRead(Sql("SELECT c.id, %1 FROM clients c WHERE c.id IN (%2)",
                                                {BalancePartsOf(TSql("c.id")), SqlIntList(clientIds)})));
   if (!set) return false;
-  for (const auto& row : set->Rows()) balances.insert(IntAt(row.get(), 0), BalancePartsAt(row.get(), 1));
+  for (const auto& row : set->Rows())
+    balances.insert(IntAt(row.get(), kBalanceClientId), BalancePartsAt(row.get(), kBalanceParts));
   return true;
 }
 
@@ -135,7 +142,8 @@ bool Folyoszamlak::ReadOverdueDebt(TMySQLConnection& conn, int clientId, int& de
           {OpeningOf(clientId)})));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
-  debt = OverdueWithOpening(IntAt(row, 0), IntAt(row, 1));
+  enum : int { kViewDebt = 0, kOpening, kCount };
+  debt = OverdueWithOpening(IntAt(row, kViewDebt), IntAt(row, kOpening));
   return true;
 }
 
@@ -151,9 +159,10 @@ bool Folyoszamlak::LoadOverdueDebts(TMySQLConnection& conn, QHash<int, int>& deb
       "AND ci.id = (SELECT MIN(c2.id) FROM client_info c2 WHERE c2.client_id = ci.client_id) "
       "UNION ALL SELECT 2, 0, TIMESTAMPDIFF(SECOND, NOW(), CURDATE() + INTERVAL 1 DAY)");
   if (!set) return false;
+  enum : int { kKind = 0, kClient, kValue, kCount };
   QHash<int, int> viewDebt, opening;
   for (const auto& row : set->Rows()) {
-    const int kind = IntAt(row.get(), 0), client = IntAt(row.get(), 1), value = IntAt(row.get(), 2);
+    const int kind = IntAt(row.get(), kKind), client = IntAt(row.get(), kClient), value = IntAt(row.get(), kValue);
     if (kind == 0) viewDebt[client] += value;
     else if (kind == 1) opening[client] = value;
     else secondsValid = value;
@@ -317,7 +326,7 @@ bool Folyoszamlak::LoadStatement(TMySQLConnection& conn, int clientId,
   if (auto set = conn.Select(Sql("SELECT IFNULL(SUM(tulfiz_value), 0) FROM inv_main_tulfizetes "
                                  "WHERE client_id = %1 AND IFNULL(befiz_id, 0) = 0",
                                  {clientId})))
-    st.FOpening = brought + IntAt(FirstRow(set), 0);
+    st.FOpening = brought + IntAt(FirstRow(set), kOnlyColumn);
   else
     st.FOpening = brought;
 
@@ -338,20 +347,24 @@ bool Folyoszamlak::LoadStatement(TMySQLConnection& conn, int clientId,
               "AND h2.keltdatum = h.storno_datum AND h2.inv_type = 0 AND h.storno_code > 0 "
               "ORDER BY h2.inv_id LIMIT 1), ' '), h.szamlaszam FROM%1%2 ORDER BY h.keltdatum, h.inv_id",
               {kWithExtra, where}))) {
+    enum : int {
+      kInvoiceId = 0, kAmount, kSerial, kDueDate, kIssueDate, kPayMode, kCorrected, kStornoed, kStorno, kCorrection,
+      kOriginalNumberText, kNumberText, kCount
+    };
     for (const auto& r : set->Rows()) {
       TFolyoszamlaKivonat_Szamla line;
-      line.FInvoiceId = IntAt(r.get(), 0);
-      line.FAmount = IntAt(r.get(), 1);
-      line.FSerial = IntAt(r.get(), 2);
-      line.FDueDate = DateAt(r.get(), 3);
-      line.FIssueDate = DateAt(r.get(), 4);
-      line.FPayMode = IntAt(r.get(), 5);
-      line.FCorrected = IntAt(r.get(), 6) >= 1;
-      line.FStornoed = IntAt(r.get(), 7) >= 1;
-      line.FStorno = IntAt(r.get(), 8) >= 1;
-      line.FCorrection = IntAt(r.get(), 9) == 1;
-      line.FOriginalNumberText = TextAt(r.get(), 10);
-      line.FNumberText = TextAt(r.get(), 11);
+      line.FInvoiceId = IntAt(r.get(), kInvoiceId);
+      line.FAmount = IntAt(r.get(), kAmount);
+      line.FSerial = IntAt(r.get(), kSerial);
+      line.FDueDate = DateAt(r.get(), kDueDate);
+      line.FIssueDate = DateAt(r.get(), kIssueDate);
+      line.FPayMode = IntAt(r.get(), kPayMode);
+      line.FCorrected = IntAt(r.get(), kCorrected) >= 1;
+      line.FStornoed = IntAt(r.get(), kStornoed) >= 1;
+      line.FStorno = IntAt(r.get(), kStorno) >= 1;
+      line.FCorrection = IntAt(r.get(), kCorrection) == 1;
+      line.FOriginalNumberText = TextAt(r.get(), kOriginalNumberText);
+      line.FNumberText = TextAt(r.get(), kNumberText);
       st.FInvoices.push_back(std::move(line));
     }
   }
@@ -365,14 +378,15 @@ bool Folyoszamlak::LoadStatement(TMySQLConnection& conn, int clientId,
                                  "WHERE t.client_id = %1 AND t.befiz_id > 0 AND j.status = 'done' "
                                  "AND j.kind <> 'atvezetes' ORDER BY j.id",
                                  {clientId}))) {
+    enum : int { kPaymentId = 0, kValue, kDate, kKind, kDocument, kCount };
     for (const auto& r : set->Rows()) {
       TFolyoSzamlaKivonat_Befiz line;
-      line.FAmount = -IntAt(r.get(), 1);
-      line.FDate = DateAt(r.get(), 2);
-      line.FComment = (TextAt(r.get(), 3) == u"atutalas" ? QStringLiteral("visszautalás, ")
-                                                         : QStringLiteral("kifizetés, ")) +
-                      TextAt(r.get(), 4);
-      paidOut.emplace(IntAt(r.get(), 0), line);
+      line.FAmount = -IntAt(r.get(), kValue);
+      line.FDate = DateAt(r.get(), kDate);
+      line.FComment = (TextAt(r.get(), kKind) == u"atutalas" ? QStringLiteral("visszautalás, ")
+                                                             : QStringLiteral("kifizetés, ")) +
+                      TextAt(r.get(), kDocument);
+      paidOut.emplace(IntAt(r.get(), kPaymentId), line);
     }
   }
   if (auto set = conn.Select(
@@ -383,22 +397,26 @@ bool Folyoszamlak::LoadStatement(TMySQLConnection& conn, int clientId,
               "FROM inv_main_befizetes b %2WHERE h.inv_type = 0 AND h.befiz_azon = %1 "
               "ORDER BY b.payed_date, b.payed_in, tulfiz, b.id",
               {clientId, PaymentInvoiceJoin()}))) {
+    enum : int {
+      kPaymentId = 0, kInvoiceRef, kYear, kPaidIn, kPaidDate, kComment, kPayMode, kOverpaid, kSourcePayment,
+      kInvoiceId, kCount
+    };
     for (const auto& r : set->Rows()) {
-      TFolyoszamlaKivonat_Szamla* invoice = st.FindInvoiceLineOf(IntAt(r.get(), 9));
+      TFolyoszamlaKivonat_Szamla* invoice = st.FindInvoiceLineOf(IntAt(r.get(), kInvoiceId));
       if (!invoice) continue;
       TFolyoSzamlaKivonat_Befiz line;
-      line.FPaymentId = IntAt(r.get(), 0);
-      line.FAmount = IntAt(r.get(), 3);
-      line.FDate = DateAt(r.get(), 4);
-      line.FComment = TextAt(r.get(), 5);
-      line.FPayMode = IntAt(r.get(), 6);
-      line.FOverpayment = IntAt(r.get(), 7);
+      line.FPaymentId = IntAt(r.get(), kPaymentId);
+      line.FAmount = IntAt(r.get(), kPaidIn);
+      line.FDate = DateAt(r.get(), kPaidDate);
+      line.FComment = TextAt(r.get(), kComment);
+      line.FPayMode = IntAt(r.get(), kPayMode);
+      line.FOverpayment = IntAt(r.get(), kOverpaid);
       const bool deduction = line.FComment.contains(QString::fromUtf8(kOverpaymentDeduction.text));
       if (deduction) {
         line.FOverpayment = -line.FAmount;
-        line.FPaymentId = IntAt(r.get(), 8);
+        line.FPaymentId = IntAt(r.get(), kSourcePayment);
       }
-      const int paymentId = IntAt(r.get(), 0);
+      const int paymentId = IntAt(r.get(), kPaymentId);
       invoice->FPayments.push_back(line);
       if (!deduction) {
         auto [from, to] = paidOut.equal_range(paymentId);
@@ -416,12 +434,13 @@ bool Folyoszamlak::LoadStatement(TMySQLConnection& conn, int clientId,
   if (auto set = conn.Select(Sql("SELECT inv_nr, YEAR(keltdatum), datum, tulfiz_value, id "
                                  "FROM inv_main_tulfizetes WHERE client_id = %1 AND befiz_id = -2 ORDER BY datum, id",
                                  {clientId}))) {
+    enum : int { kSerial = 0, kYear, kDate, kValue, kId, kCount };
     for (const auto& r : set->Rows()) {
-      TFolyoszamlaKivonat_Szamla* invoice = st.FindInvoiceLine(IntAt(r.get(), 0), IntAt(r.get(), 1), true);
+      TFolyoszamlaKivonat_Szamla* invoice = st.FindInvoiceLine(IntAt(r.get(), kSerial), IntAt(r.get(), kYear), true);
       if (!invoice) continue;
       TFolyoSzamlaKivonat_Befiz line;
-      line.FDate = DateAt(r.get(), 2);
-      line.FOverpayment = IntAt(r.get(), 3);
+      line.FDate = DateAt(r.get(), kDate);
+      line.FOverpayment = IntAt(r.get(), kValue);
       line.FComment = QStringLiteral("stornózott számlára befizetés");
       invoice->FPayments.push_back(line);
     }

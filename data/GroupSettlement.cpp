@@ -138,8 +138,10 @@ bool TGroupSettlement::LoadMultiChequeShares(int chequeId, std::vector<TMultiChe
                             "ORDER BY i.multichq_invs_id",
                             {chequeId})))
     return false;
+  enum : int { kSerial = 0, kYear, kToSettle, kInvoiceId, kCount };
   for (const auto& r : rows)
-    shares.push_back({IntAt(r.get(), 0), IntAt(r.get(), 1), IntAt(r.get(), 2), IntAt(r.get(), 3)});
+    shares.push_back({IntAt(r.get(), kSerial), IntAt(r.get(), kYear), IntAt(r.get(), kToSettle),
+                      IntAt(r.get(), kInvoiceId)});
   return true;
 }
 
@@ -147,8 +149,11 @@ bool TGroupSettlement::LoadUnpaidCheques(std::vector<TUnpaidCheque>& list) {
   list.clear();
   TRowList rows;
   if (!LoadUnpaidForMultiCheque(&rows)) return false;
+  // LoadUnpaidForMultiCheque's columns; a multi-invoice cheque gives its id as the year.
+  enum : int { kYear = 0, kSerial, kAmount, kMultiCheque, kCount };
   for (const auto& r : rows)
-    list.push_back({IntAt(r.get(), 0), IntAt(r.get(), 1), IntAt(r.get(), 2), IntAt(r.get(), 3) == 1});
+    list.push_back({IntAt(r.get(), kYear), IntAt(r.get(), kSerial), IntAt(r.get(), kAmount),
+                    IntAt(r.get(), kMultiCheque) == 1});
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "core/db/SqlBuilder.h"
 #include "data/CachedInvoice.h"
 #include "data/Invoice.h"
+#include "data/clients/PartnerList.h"
 #include "platform/JpegFile.h"
 
 namespace ledvik {
@@ -126,8 +127,8 @@ bool TIncomingInvoice::SaveIncomingInvoice(const TCachedInvoice& invoice, int& i
       Sql("INSERT INTO inv_main_header_bejovo (created_by, created_at, client_name, client_addr1, client_addr2, "
           "paymode, keltdatum, fizhatdatum, szolgdatum, szamlaszam, sum, befiz_azon) "
           "VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12)",
-          {Settings().UserId(), SqlDateTime(QDateTime::currentDateTime()), SqlText(TextAt(s, 1)), SqlText(TextAt(s, 2)),
-           SqlText(TextAt(s, 3)), payMode, SqlDate(invoice.DateAt(short_col::kIssueDate)),
+          {Settings().UserId(), SqlDateTime(QDateTime::currentDateTime()), SqlText(TextAt(s, partner_col::kName)),
+           SqlText(TextAt(s, partner_col::kAddress)), SqlText(TextAt(s, partner_col::kCity)), payMode, SqlDate(invoice.DateAt(short_col::kIssueDate)),
            SqlDate(invoice.DateAt(short_col::kDueDate)), SqlDate(invoice.DateAt(short_col::kFulfilmentDate)),
            SqlText(invoice.IncomingNumber), sum, supplierId}),
       TSql());
@@ -181,12 +182,13 @@ bool TIncomingInvoice::LoadIncomingInvoiceItems(TCachedInvoice& invoice, int inv
                             "WHERE inv_id = %1 ORDER BY inv_item_id",
                             {invoiceId})))
     return false;
+  enum : int { kQuantity = 0, kCode, kName, kNet, kVatRate, kCount };
   for (const auto& row : rows) {
-    auto item = std::make_unique<TInvItem>(0, StrToIntDef(TextBeforeFirstSpace(TextAt(row.get(), 0)), 0));
-    item->FCode = TextAt(row.get(), 1);
-    item->FName = TextAt(row.get(), 2);
-    item->FUnitPrice = item->FExtraPrice = FloatAt(row.get(), 3);
-    item->FVatRate = IntAt(row.get(), 4);
+    auto item = std::make_unique<TInvItem>(0, StrToIntDef(TextBeforeFirstSpace(TextAt(row.get(), kQuantity)), 0));
+    item->FCode = TextAt(row.get(), kCode);
+    item->FName = TextAt(row.get(), kName);
+    item->FUnitPrice = item->FExtraPrice = FloatAt(row.get(), kNet);
+    item->FVatRate = IntAt(row.get(), kVatRate);
     invoice.AddItem(std::move(item));
   }
   return true;
@@ -234,9 +236,9 @@ QDate TIncomingInvoice::GetOldestUnpaidIncomingInvoiceDate() {
   if (!QueryList(&rows, TSql("SELECT MIN(h.keltdatum) FROM inv_main_header_bejovo h "
                              "LEFT JOIN inv_main_extra_bejovo x ON x.inv_main_id = h.inv_id "
                              "WHERE IFNULL(x.payed_in, 0) < h.sum")) ||
-      rows.empty() || TextAt(rows.front().get(), 0).isEmpty())
+      rows.empty() || TextAt(rows.front().get(), kOnlyColumn).isEmpty())
     return QDate(today.year(), today.month(), 1);
-  return DateAt(rows.front().get(), 0);
+  return DateAt(rows.front().get(), kOnlyColumn);
 }
 
 bool TIncomingInvoice::ApproveIncomingInvoice(int invoiceId, int mark) {
@@ -302,6 +304,7 @@ bool TIncomingInvoice::CreateIncomingInvoiceCashReceipt(int invoiceId, int& vouc
   const int serial = NextCashOutReceiptNumber();
   if (serial < 0) return false;
   const TMySQLRow* invoice = rows.front().get();
+  enum : int { kClientName = 0, kNumberText, kPayer, kPayMode, kCount };
   const QDate today = QDate::currentDate();
   auto setting = [this](const char* key) { return SqlText(Settings().GetSetting(QString::fromLatin1(key)).AsString()); };
   const TSettingElement* company = Settings().GetCompanyValue(QStringLiteral("CompanyName"));
@@ -311,9 +314,10 @@ bool TIncomingInvoice::CreateIncomingInvoiceCashReceipt(int invoiceId, int& vouc
           "serv_addr1, serv_addr2, serv_taxnr, sum, sumtext, inv_type, nyugta_szla_kod, nyugta_bejovo, befiz_azon, "
           "paymode, user_id, creation_time, szamlaszam, szamlaszam_rovid) "
           "VALUES (%1, %2, %2, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, 1, %12, %13, %14, NOW(), %15, %16)",
-          {SqlText(TextAt(invoice, 0)), SqlDate(today), serial, SqlText(company ? company->AsString() : QString()),
+          {SqlText(TextAt(invoice, kClientName)), SqlDate(today), serial, SqlText(company ? company->AsString() : QString()),
            setting("SzolgCim1"), setting("SzolgCim2"), setting("SzolgAdoszam"), amount, SqlText(SzamToText(amount)),
-           kInvoicePayOut, SqlText(TextAt(invoice, 1)), IntAt(invoice, 2), IntAt(invoice, 3), Settings().UserId(),
+           kInvoicePayOut, SqlText(TextAt(invoice, kNumberText)), IntAt(invoice, kPayer), IntAt(invoice, kPayMode),
+           Settings().UserId(),
            SqlText(u'K' + number),
            SqlText(u'K' + QString::number(today.year()) + u'/' + QString::number(serial))}),
       TSql());
@@ -340,7 +344,7 @@ bool TIncomingInvoice::GetStoredFilePath(int fileId, QString& path) {
   path.clear();
   TRowList rows;
   if (!QueryList(&rows, Sql("SELECT file_path FROM core_files WHERE file_id = %1", {fileId}))) return false;
-  if (!rows.empty()) path = TextAt(rows.front().get(), 0);
+  if (!rows.empty()) path = TextAt(rows.front().get(), kOnlyColumn);
   return true;
 }
 

@@ -23,13 +23,13 @@ bool LoadInvoicesByIds(TMySQLConnection& connection, TSystemSettings& settings, 
     return false;
   byPosition.resize(ids.size());
   for (const auto& r : headers) {
-    const auto at = slot.constFind(IntAt(r.get(), 0));
+    const auto at = slot.constFind(IntAt(r.get(), issued_header_col::kInvoiceId));
     if (at == slot.constEnd() || byPosition[*at]) continue;
     byPosition[*at] = std::make_unique<TInvoice>();
     ReadInvoiceHeader(*byPosition[*at], *r, byClientId);
   }
   for (const auto& r : items) {
-    const auto at = slot.constFind(IntAt(r.get(), 1));
+    const auto at = slot.constFind(IntAt(r.get(), issued_item_col::kInvoiceId));
     if (at != slot.constEnd() && byPosition[*at]) ReadInvoiceItem(*byPosition[*at], *r);
   }
   for (auto& inv : byPosition)

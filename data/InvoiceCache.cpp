@@ -126,8 +126,8 @@ std::unique_ptr<TInvItem> CachedLineFromRow(const TMySQLRow& row, const TCachedI
   namespace c = cached_item_col;
   const TMySQLRow* r = &row;
   const bool preview = use == TCachedLineUse::Preview;
-  const int columns = invoice.FieldCount();
-  const bool correction = columns > cached_col::kCorrection && invoice.IntAt(cached_col::kCorrection) == 1;
+  const bool cached = invoice.IsCachedLayout();
+  const bool correction = cached && invoice.IntAt(cached_col::kCorrection) == 1;
 
   auto item = std::make_unique<TInvItem>(IntAt(r, c::kPackageId), IntAt(r, c::kDays));
   TInvItem& it = *item;
@@ -150,10 +150,9 @@ std::unique_ptr<TInvItem> CachedLineFromRow(const TMySQLRow& row, const TCachedI
   if (it.FDiscountPackageId == -2) it.FPackageVat = settings.SzolgAFA;
 
   it.FContractNumber = TextAt(r, c::kContractNumber);
-  if (it.FContractNumber.isEmpty() && columns > cached_col::kContractNumber)
-    it.FContractNumber = invoice.TextAt(cached_col::kContractNumber);
+  if (it.FContractNumber.isEmpty() && cached) it.FContractNumber = invoice.TextAt(cached_col::kContractNumber);
   it.FLoginText = TextAt(r, c::kLoginName);
-  if (it.FLoginText.isEmpty() && columns > 25) it.FLoginText = invoice.TextAt(25);
+  if (it.FLoginText.isEmpty() && cached) it.FLoginText = invoice.TextAt(cached_col::kLoginName);
 
   it.FSpecialText = TextAt(r, c::kSpecialText);
   it.FSuspendPrice = FloatAt(r, c::kSuspendPrice);
@@ -232,7 +231,7 @@ std::unique_ptr<TInvItem> CachedLineFromRow(const TMySQLRow& row, const TCachedI
 
   const int onceItem = IntAt(r, c::kOnceItemId);
   if (onceItem > 0) {
-    const int eu = columns > cached_col::kEuPartner ? invoice.IntAt(cached_col::kEuPartner) : 0;
+    const int eu = cached ? invoice.IntAt(cached_col::kEuPartner) : 0;
     it.FVatRate = VatRateUnlessExempt(eu, settings.SzolgAFA);
     it.FUnit = TextAt(r, c::kCatalogueUnit);
     it.FOnceItemId = onceItem;
@@ -248,7 +247,7 @@ std::unique_ptr<TInvItem> CachedLineFromRow(const TMySQLRow& row, const TCachedI
   }
   // The single-invoice window carries a correction's sign in the price of
   // its dated lines (and so leaves FNegative off: the sign counts once).
-  if (!preview && columns > 38 && invoice.IntAt(cached_col::kCorrection) == 1 && IsDateSet(it.FStartDate) &&
+  if (!preview && correction && IsDateSet(it.FStartDate) &&
       IsDateSet(it.FEndDate))
     it.FUnitPrice = -it.FUnitPrice;
   return item;
@@ -606,11 +605,12 @@ std::unique_ptr<TCachedInvoice> TInvoiceCache::LoadCachedInvoiceHeader(int cache
                      "ic.inv_szolg_start, ic.inv_szolg_finish, IFNULL(lo.ctr_nr, '') AS ctr_nr, ic.id FROM inv_cache ic "
                      "LEFT JOIN locations lo ON lo.location_id = ic.location_id WHERE %1",
                      {one}),
-                 RowClass<TCachedInvoice>()) ||
+                 TCachedInvoice::RowClassOf(TInvoiceLayout::Header)) ||
       headers.empty() || !QueryList(&remarks, CachedInvoiceCommentsSQL(one)))
     return nullptr;
   auto invoice = std::unique_ptr<TCachedInvoice>(static_cast<TCachedInvoice*>(headers.front().release()));
-  for (auto it = remarks.rbegin(); it != remarks.rend(); ++it) invoice->AddComment(DequotedText(TextAt(it->get(), 1)));
+  for (auto it = remarks.rbegin(); it != remarks.rend(); ++it)
+    invoice->AddComment(DequotedText(TextAt(it->get(), cached_comment_col::kComment)));
   return invoice;
 }
 
@@ -637,7 +637,7 @@ bool TInvoiceCache::HasFixDiscount(int locationId) {
                    QStringLiteral("[%1] a kedvezmények nem olvashatók").arg(locationId)))
     return false;
   return std::any_of(flags.begin(), flags.end(),
-                     [](const auto& row) { return DiscountKindOf(TextAt(row.get(), 0)) == u'F'; });
+                     [](const auto& row) { return DiscountKindOf(TextAt(row.get(), kOnlyColumn)) == u'F'; });
 }
 
 bool TInvoiceCache::LoadOverdueDebts(TRowList* rows) {
@@ -760,7 +760,7 @@ bool FreeMarks(TMySQLConnection& c, const char* freeIn, const QList<int>& ids, Q
   if (ids.isEmpty()) return true;
   TRowList rows;
   if (!c.SelectRows(&rows, Sql(freeIn, {SqlIntList(ids)}) + TSql(" FOR UPDATE"))) return false;
-  for (const auto& r : rows) free.insert(IntAt(r.get(), 0));
+  for (const auto& r : rows) free.insert(IntAt(r.get(), kOnlyColumn));
   return true;
 }
 
@@ -810,7 +810,8 @@ bool TInvoiceCache::StoreGeneratedInvoices(std::vector<TGeneratedInvoice>& batch
   } else {
     auto modes = c.Select(TSql("SELECT @@innodb_autoinc_lock_mode, @@auto_increment_increment"));
     const TMySQLRow* row = FirstRow(modes);
-    idStep = row && IntAt(row, 0) != 2 ? std::max(1, IntAt(row, 1)) : 0;
+    enum : int { kLockMode = 0, kIncrement, kCount };
+    idStep = row && IntAt(row, kLockMode) != 2 ? std::max(1, IntAt(row, kIncrement)) : 0;
     if (FBillingRun) FBillingRun->FIdStep = idStep;
   }
 
@@ -974,7 +975,8 @@ bool TInvoiceCache::LoadCachedInvoicesWhere(std::vector<std::unique_ptr<TCachedI
   list.clear();
   const InvoiceSettings settings = InvoiceSettingsFrom(Settings());
   TRowList headers, lines, comments;
-  if (!QueryList(&headers, CachedInvoiceHeaderSQL(where, settings.SzolgFizMod), RowClass<TCachedInvoice>()) ||
+  if (!QueryList(&headers, CachedInvoiceHeaderSQL(where, settings.SzolgFizMod),
+                           TCachedInvoice::RowClassOf(TInvoiceLayout::Cached)) ||
       headers.empty() || !QueryList(&lines, CachedInvoiceItemsSQL(where)) ||
       !QueryList(&comments, CachedInvoiceCommentsSQL(where)))
     return false;
@@ -994,7 +996,9 @@ bool TInvoiceCache::LoadCachedInvoicesWhere(std::vector<std::unique_ptr<TCachedI
       invoice->AddItem(CachedLineFromRow(r, *invoice, settings, TCachedLineUse::Preview));
     });
     invoice->SortItems();
-    takeFromEnd(comments, 0, id, [&](const TMySQLRow& r) { invoice->AddComment(DequotedText(TextAt(&r, 1))); });
+    takeFromEnd(comments, cached_comment_col::kCacheId, id, [&](const TMySQLRow& r) {
+      invoice->AddComment(DequotedText(TextAt(&r, cached_comment_col::kComment)));
+    });
     invoice->SetTextAt(cached_col::kContractNumber, JoinedContractNumbers(*invoice));
     list.push_back(std::move(invoice));
   }
@@ -1008,7 +1012,11 @@ std::unique_ptr<TCachedInvoice> TInvoiceCache::FindCachedInvoice(int cacheId) {
 }
 
 bool TInvoiceCache::LoadCachedInvoiceItems(TCachedInvoice& invoice) {
-  const int id = invoice.FieldCount() > 21 ? invoice.IntAt(cached_col::kCacheId) : invoice.IntAt(8);
+  // Only the two layouts read from the cache carry the invoice's id; a
+  // prepared or blank invoice has no stored lines.
+  const int id = invoice.IsCachedLayout()                      ? invoice.IntAt(cached_col::kCacheId)
+                 : invoice.Layout() == TInvoiceLayout::Header ? invoice.IntAt(header_col::kCacheId)
+                                                               : 0;
   const InvoiceSettings settings = InvoiceSettingsFrom(Settings());
   TRowList lines;
   const bool ok = QueryList(&lines, CachedInvoiceItemsSQL(CacheIdCondition(id)));

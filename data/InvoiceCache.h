@@ -36,7 +36,7 @@ TSql CachedInvoiceHeaderSQL(const TSql& where, int defaultPayMode);
 TSql CachedInvoiceItemsSQL(const TSql& where);
 TSql CachedInvoiceCommentsSQL(const TSql& where);
 
-// Column indices of the stored-line rows.
+// Column indices of the stored-line rows (CachedInvoiceItemsSQL).
 namespace cached_item_col {
 enum : int {
   kPackageId = 0, kDays = 1, kDiscount = 2, kType = 3, kPackageName = 4, kPackagePrice = 5,
@@ -47,8 +47,12 @@ enum : int {
   kLateFeeId = 25, kCatalogueComment = 26, kOnceItemId = 27, kExtraVat = 28, kSpecialText = 29,
   kSuspendPrice = 30, kTermPrice3 = 31, kTermPrice6 = 32, kTermPrice12 = 33, kDayProratable = 34,
   kQuantityText = 35, kUnitPriceText = 36, kUnit = 37, kPackageVat = 38, kDiscountPackageId = 39,
-  kExtraVat2 = 40, kCatalogueFlag = 41, kCorrectedVat = 42,
+  kExtraVat2 = 40, kCatalogueFlag = 41, kCorrectedVat = 42, kCount
 };
+}
+// Column indices of the stored remarks (CachedInvoiceCommentsSQL).
+namespace cached_comment_col {
+enum : int { kCacheId = 0, kComment, kCount };
 }
 
 // How a stored line is read: for the preview list (every marker, the

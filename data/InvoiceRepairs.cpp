@@ -18,7 +18,7 @@ bool TInvoiceRepairs::LoadWithItems(TInvoiceList& list, const TSql& idQuery) {
   TRowList idRows;
   if (!FInvoices.QueryList(&idRows, idQuery)) return false;
   QList<int> ids;
-  for (const auto& r : idRows) ids << IntAt(r.get(), 0);
+  for (const auto& r : idRows) ids << IntAt(r.get(), kOnlyColumn);
   TInvoiceList byPosition;
   if (!LoadInvoicesByIds(FInvoices.Connection(), FInvoices.Settings(), ids, byPosition)) return false;
   for (auto& inv : byPosition)
@@ -61,7 +61,8 @@ bool TInvoiceRepairs::LoadStornoCandidates(const QList<int>& ids, std::vector<TS
                                       "AND stornozott = 0 ORDER BY 2",
                                       {TSql::Trusted(kNumberText), SqlIntList(ids)})))
     return false;
-  for (const auto& r : rows) list.push_back({IntAt(r.get(), 0), TextAt(r.get(), 1)});
+  enum : int { kInvoiceId = 0, kNumberText, kCount };
+  for (const auto& r : rows) list.push_back({IntAt(r.get(), kInvoiceId), TextAt(r.get(), kNumberText)});
   return true;
 }
 
@@ -71,7 +72,7 @@ QString TInvoiceRepairs::InvoiceNumberText(int invoiceId) {
                                       {TSql::Trusted(kNumberText), invoiceId})) ||
       rows.empty())
     return QString();
-  return TextAt(rows.front().get(), 0);
+  return TextAt(rows.front().get(), kOnlyColumn);
 }
 
 bool TInvoiceRepairs::ChangeVatRate(int oldRate, int newRate) {

@@ -69,70 +69,71 @@ TSql PendingStornoItemsSQL(int webCacheId) {
 
 void ReadInvoiceHeader(TInvoice& inv, const TMySQLRow& row, bool payerByClientId) {
   const TMySQLRow* r = &row;
-  inv.FInvoiceId = IntAt(r, 0);
-  inv.FClientName = TextAt(r, 1);
-  inv.FClientAddress1 = TextAt(r, 2);
-  inv.FClientAddress2 = TextAt(r, 3);
-  inv.FPostalName = TextAt(r, 4);
-  inv.FPostalAddress1 = TextAt(r, 5);
-  inv.FPostalAddress2 = TextAt(r, 6);
-  inv.FPayMode = IntAt(r, 7);
-  inv.FIssueDate = DateAt(r, 8);
-  inv.FFulfilmentDate = DateAt(r, 9);
-  inv.FDueDate = DateAt(r, 10);
-  inv.FSerial = IntAt(r, 11);
-  inv.FProviderName = TextAt(r, 12);
-  inv.FProviderAddress1 = TextAt(r, 13);
-  inv.FProviderAddress2 = TextAt(r, 14);
-  inv.FProviderPhone = TextAt(r, 15);
-  inv.FProviderBank = TextAt(r, 16);
-  inv.FProviderAccount = TextAt(r, 17);
-  inv.FProviderTaxNumber = TextAt(r, 18);
-  inv.FTotal = IntAt(r, 19);
-  inv.FTotalText = TextAt(r, 20);
-  inv.FPayerId = IntAt(r, 21);
-  inv.FPrintCount = IntAt(r, 22);
-  inv.FPrintMax = IntAt(r, 23);
-  inv.FCopyCount = IntAt(r, 24);
-  inv.FPaidIn = IntAt(r, 25);
-  inv.FCoverSheet = IntAt(r, 26);
-  inv.FPeriodStart = DateAt(r, 27);
-  inv.FPeriodEnd = DateAt(r, 28);
-  inv.FBalance = IntAt(r, 29);
-  inv.FStorno = IntAt(r, 30);
-  inv.FStornoCode = IntAt(r, 31);
-  inv.FKind = IntAt(r, 32);
-  inv.FReceiptInvoiceCode = TextAt(r, 33);
-  inv.FToSettle = IntAt(r, 34);
-  inv.FStornoDate = DateAt(r, 35);
-  inv.FCredited = IntAt(r, 36);
-  inv.FHideBalance = IntAt(r, 37);
-  inv.FTaxNumber = TextAt(r, 38);
-  inv.FSpecialText = TextAt(r, 39);
-  inv.FCorrection = IntAt(r, 40) == 1;
-  inv.FOverdue = IntAt(r, 41);
-  inv.FHidePeriod = IntAt(r, 42);
-  inv.FLocationId = IntAt(r, 43);
-  inv.FLocationStatus = TextAt(r, 44);
-  inv.FComment = TextAt(r, 45);
-  inv.FClientPid = IntAt(r, 46);
-  inv.FEInvoice = IntAt(r, 47);
-  inv.FOmit = IntAt(r, 48);
-  inv.FHideLocationInfo = IntAt(r, 49);
-  inv.FExtraComment = TextAt(r, 50);
-  inv.FCoverSheetFlag = IntAt(r, 51);
-  inv.FDirectDebitCode = TextAt(r, 52);
-  inv.FCreator = TextAt(r, 53);
-  inv.FCorrected = IntAt(r, 54);
-  inv.FRounding = MoneyAt(r, 55);
-  inv.FCreationTime = DecodeMySQLDateTime(TextAt(r, 56));
-  inv.FAdditionalComment = TextAt(r, 57);
-  inv.FQrCode = TextAt(r, 58);
-  inv.FNumberText = TextAt(r, 59);
-  inv.FCompanyId = IntAt(r, 60);
-  inv.FStornoedNumberText = TextAt(r, 61);
-  inv.FStornoed = IntAt(r, 62);
-  inv.FOriginalStornoedId = IntAt(r, 63);
+  namespace c = issued_header_col;
+  inv.FInvoiceId = IntAt(r, c::kInvoiceId);
+  inv.FClientName = TextAt(r, c::kClientName);
+  inv.FClientAddress1 = TextAt(r, c::kClientAddress1);
+  inv.FClientAddress2 = TextAt(r, c::kClientAddress2);
+  inv.FPostalName = TextAt(r, c::kPostalName);
+  inv.FPostalAddress1 = TextAt(r, c::kPostalAddress1);
+  inv.FPostalAddress2 = TextAt(r, c::kPostalAddress2);
+  inv.FPayMode = IntAt(r, c::kPayMode);
+  inv.FIssueDate = DateAt(r, c::kIssueDate);
+  inv.FFulfilmentDate = DateAt(r, c::kFulfilmentDate);
+  inv.FDueDate = DateAt(r, c::kDueDate);
+  inv.FSerial = IntAt(r, c::kSerial);
+  inv.FProviderName = TextAt(r, c::kProviderName);
+  inv.FProviderAddress1 = TextAt(r, c::kProviderAddress1);
+  inv.FProviderAddress2 = TextAt(r, c::kProviderAddress2);
+  inv.FProviderPhone = TextAt(r, c::kProviderPhone);
+  inv.FProviderBank = TextAt(r, c::kProviderBank);
+  inv.FProviderAccount = TextAt(r, c::kProviderAccount);
+  inv.FProviderTaxNumber = TextAt(r, c::kProviderTaxNumber);
+  inv.FTotal = IntAt(r, c::kTotal);
+  inv.FTotalText = TextAt(r, c::kTotalText);
+  inv.FPayerId = IntAt(r, c::kPayerId);
+  inv.FPrintCount = IntAt(r, c::kPrintCount);
+  inv.FPrintMax = IntAt(r, c::kPrintMax);
+  inv.FCopyCount = IntAt(r, c::kCopyCount);
+  inv.FPaidIn = IntAt(r, c::kPaidIn);
+  inv.FCoverSheet = IntAt(r, c::kCoverSheet);
+  inv.FPeriodStart = DateAt(r, c::kPeriodStart);
+  inv.FPeriodEnd = DateAt(r, c::kPeriodEnd);
+  inv.FBalance = IntAt(r, c::kBalance);
+  inv.FStorno = IntAt(r, c::kStorno);
+  inv.FStornoCode = IntAt(r, c::kStornoCode);
+  inv.FKind = IntAt(r, c::kKind);
+  inv.FReceiptInvoiceCode = TextAt(r, c::kReceiptInvoiceCode);
+  inv.FToSettle = IntAt(r, c::kToSettle);
+  inv.FStornoDate = DateAt(r, c::kStornoDate);
+  inv.FCredited = IntAt(r, c::kCredited);
+  inv.FHideBalance = IntAt(r, c::kHideBalance);
+  inv.FTaxNumber = TextAt(r, c::kTaxNumber);
+  inv.FSpecialText = TextAt(r, c::kSpecialText);
+  inv.FCorrection = IntAt(r, c::kCorrection) == 1;
+  inv.FOverdue = IntAt(r, c::kOverdue);
+  inv.FHidePeriod = IntAt(r, c::kHidePeriod);
+  inv.FLocationId = IntAt(r, c::kLocationId);
+  inv.FLocationStatus = TextAt(r, c::kLocationStatus);
+  inv.FComment = TextAt(r, c::kComment);
+  inv.FClientPid = IntAt(r, c::kClientPid);
+  inv.FEInvoice = IntAt(r, c::kEInvoice);
+  inv.FOmit = IntAt(r, c::kOmit);
+  inv.FHideLocationInfo = IntAt(r, c::kHideLocationInfo);
+  inv.FExtraComment = TextAt(r, c::kExtraComment);
+  inv.FCoverSheetFlag = IntAt(r, c::kCoverSheetFlag);
+  inv.FDirectDebitCode = TextAt(r, c::kDirectDebitCode);
+  inv.FCreator = TextAt(r, c::kCreator);
+  inv.FCorrected = IntAt(r, c::kCorrected);
+  inv.FRounding = MoneyAt(r, c::kRounding);
+  inv.FCreationTime = DecodeMySQLDateTime(TextAt(r, c::kCreationTime));
+  inv.FAdditionalComment = TextAt(r, c::kAdditionalComment);
+  inv.FQrCode = TextAt(r, c::kQrCode);
+  inv.FNumberText = TextAt(r, c::kNumberText);
+  inv.FCompanyId = IntAt(r, c::kCompanyId);
+  inv.FStornoedNumberText = TextAt(r, c::kStornoedNumberText);
+  inv.FStornoed = IntAt(r, c::kStornoed);
+  inv.FOriginalStornoedId = IntAt(r, c::kOriginalStornoedId);
   inv.FYear = inv.FIssueDate.year();
   if (payerByClientId) {
     inv.FPayerReference = QString::number(inv.FPayerId);
@@ -153,27 +154,28 @@ TSql InvoiceItemsSQL(const QList<int>& invoiceIds) {
 
 void ReadInvoiceItem(TInvoice& invoice, const TMySQLRow& row) {
   const TMySQLRow* r = &row;
+  namespace c = issued_item_col;
   auto it = std::make_unique<TInvoiceItem>();
-  it->FItemId = IntAt(r, 0);
-  it->FInvoiceId = IntAt(r, 1);
-  it->FCode = TextAt(r, 2);
-  it->FName = TextAt(r, 3);
-  it->FQuantityText = TextAt(r, 4);
-  it->FUnitPriceText = TextAt(r, 5);
-  it->FDiscountText = TextAt(r, 6);
-  it->FNet = MoneyAt(r, 7);
-  it->FVatRate = IntAt(r, 8);
-  it->FVat = MoneyAt(r, 9);
-  it->FGross = MoneyAt(r, 10);
-  it->FContractNumber = TextAt(r, 11);
-  it->FLoginName = TextAt(r, 12);
-  it->FStartDate = DateAt(r, 13);
-  it->FEndDate = DateAt(r, 14);
-  it->FCatalogueItemId = IntAt(r, 15);
-  it->FPackageId = IntAt(r, 16);
-  it->FSpecialText = TextAt(r, 17);
-  it->FQuantityValue = TextAt(r, 18);
-  it->FQuantityUnit = TextAt(r, 19);
+  it->FItemId = IntAt(r, c::kItemId);
+  it->FInvoiceId = IntAt(r, c::kInvoiceId);
+  it->FCode = TextAt(r, c::kCode);
+  it->FName = TextAt(r, c::kName);
+  it->FQuantityText = TextAt(r, c::kQuantityText);
+  it->FUnitPriceText = TextAt(r, c::kUnitPriceText);
+  it->FDiscountText = TextAt(r, c::kDiscountText);
+  it->FNet = MoneyAt(r, c::kNet);
+  it->FVatRate = IntAt(r, c::kVatRate);
+  it->FVat = MoneyAt(r, c::kVat);
+  it->FGross = MoneyAt(r, c::kGross);
+  it->FContractNumber = TextAt(r, c::kContractNumber);
+  it->FLoginName = TextAt(r, c::kLoginName);
+  it->FStartDate = DateAt(r, c::kStartDate);
+  it->FEndDate = DateAt(r, c::kEndDate);
+  it->FCatalogueItemId = IntAt(r, c::kCatalogueItemId);
+  it->FPackageId = IntAt(r, c::kPackageId);
+  it->FSpecialText = TextAt(r, c::kSpecialText);
+  it->FQuantityValue = TextAt(r, c::kQuantityValue);
+  it->FQuantityUnit = TextAt(r, c::kQuantityUnit);
   invoice.AddItem(std::move(it));
 }
 
@@ -208,7 +210,7 @@ bool TIssuedInvoices::LoadClientInvoices(std::vector<std::unique_ptr<TInvoice>>&
   if (!QueryList(&idRows, sql)) return false;
   if (idRows.empty()) return true;
   QList<int> ids;
-  for (const auto& r : idRows) ids << IntAt(r.get(), 0);
+  for (const auto& r : idRows) ids << IntAt(r.get(), kOnlyColumn);
 
   TRowList headers, items;
   const int payMode = Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
@@ -228,7 +230,7 @@ bool TIssuedInvoices::LoadClientInvoices(std::vector<std::unique_ptr<TInvoice>>&
   }
   TInvoice* owner = nullptr;
   for (const auto& r : items) {
-    const int id = IntAt(r.get(), 1);
+    const int id = IntAt(r.get(), issued_item_col::kInvoiceId);
     if (!owner || owner->FInvoiceId != id) {
       owner = nullptr;
       for (const auto& inv : list)
@@ -279,7 +281,7 @@ TIssuedInvoices::TInvoiceFind TIssuedInvoices::FindInvoiceId(int serial, int yea
                            QString::number(serial));
     return TInvoiceFind::Ambiguous;
   }
-  id = IntAt(set->GetRow(0), 0);
+  id = IntAt(set->GetRow(0), kOnlyColumn);
   return TInvoiceFind::Found;
 }
 
@@ -292,20 +294,22 @@ bool TIssuedInvoices::GetReceiptContractNumber(int documentId, QString& text) {
           {documentId}));
   const TMySQLRow* d = FirstRow(doc);
   if (!d) return false;
-  if (IntAt(d, 0) != kInvoicePayIn && IntAt(d, 2) > 0) return true;
+  // The columns of the document's row.
+  enum : int { kType = 0, kReceiptCode, kLocationId, kPayerId, kPaidInvoiceId, kCount };
+  if (IntAt(d, kType) != kInvoicePayIn && IntAt(d, kLocationId) > 0) return true;
   // The receipt's payment names its invoice; an older receipt only the
   // number, which another company's invoice may also carry: the payer's.
-  TSql invoice = Sql("h.inv_id = %1", {IntAt(d, 4)});
-  if (IntAt(d, 4) <= 0) {
+  TSql invoice = Sql("h.inv_id = %1", {IntAt(d, kPaidInvoiceId)});
+  if (IntAt(d, kPaidInvoiceId) <= 0) {
     int year = 0, serial = 0;
-    ParseYearSerial(TextAt(d, 1), year, serial);
-    invoice = Sql("%1 AND h.befiz_azon = %2", {InvoiceOfNumber("h", serial, year), IntAt(d, 3)});
+    ParseYearSerial(TextAt(d, kReceiptCode), year, serial);
+    invoice = Sql("%1 AND h.befiz_azon = %2", {InvoiceOfNumber("h", serial, year), IntAt(d, kPayerId)});
   }
   const auto found = Connection().Select(Sql("SELECT IFNULL(lo.ctr_nr, '') FROM inv_main_header h "
                                             "LEFT JOIN locations lo ON lo.location_id = h.location_id "
                                             "WHERE %1 ORDER BY h.inv_id LIMIT 1",
                                             {invoice}));
-  if (const TMySQLRow* r = FirstRow(found)) text = TextAt(r, 0);
+  if (const TMySQLRow* r = FirstRow(found)) text = TextAt(r, kOnlyColumn);
   return true;
 }
 
@@ -316,7 +320,7 @@ std::optional<int> TIssuedInvoices::GetDaysSinceServiceDate(int invoiceId) {
   if (!set) return std::nullopt;
   const TMySQLRow* r = FirstRow(set);
   if (!r) return 0;
-  const int days = IntAt(r, 0);
+  const int days = IntAt(r, kOnlyColumn);
   return days >= 0 ? days + 1 : days;
 }
 

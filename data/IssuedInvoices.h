@@ -14,6 +14,28 @@
 
 namespace ledvik {
 
+// The columns of the header statements (InvoiceHeaderSQL, PendingStornoHeaderSQL).
+namespace issued_header_col {
+enum : int {
+  kInvoiceId = 0, kClientName, kClientAddress1, kClientAddress2, kPostalName, kPostalAddress1, kPostalAddress2,
+  kPayMode, kIssueDate, kFulfilmentDate, kDueDate, kSerial, kProviderName, kProviderAddress1, kProviderAddress2,
+  kProviderPhone, kProviderBank, kProviderAccount, kProviderTaxNumber, kTotal, kTotalText, kPayerId, kPrintCount,
+  kPrintMax, kCopyCount, kPaidIn, kCoverSheet, kPeriodStart, kPeriodEnd, kBalance, kStorno, kStornoCode, kKind,
+  kReceiptInvoiceCode, kToSettle, kStornoDate, kCredited, kHideBalance, kTaxNumber, kSpecialText, kCorrection,
+  kOverdue, kHidePeriod, kLocationId, kLocationStatus, kComment, kClientPid, kEInvoice, kOmit, kHideLocationInfo,
+  kExtraComment, kCoverSheetFlag, kDirectDebitCode, kCreator, kCorrected, kRounding, kCreationTime,
+  kAdditionalComment, kQrCode, kNumberText, kCompanyId, kStornoedNumberText, kStornoed, kOriginalStornoedId, kCount
+};
+}
+// The columns of the item statements (InvoiceItemsSQL, PendingStornoItemsSQL).
+namespace issued_item_col {
+enum : int {
+  kItemId = 0, kInvoiceId, kCode, kName, kQuantityText, kUnitPriceText, kDiscountText, kNet, kVatRate, kVat, kGross,
+  kContractNumber, kLoginName, kStartDate, kEndDate, kCatalogueItemId, kPackageId, kSpecialText, kQuantityValue,
+  kQuantityUnit, kCount
+};
+}
+
 // The header statement for one invoice, or for a list of them in descending
 // id order; defaultPayMode stands in for a negative pay mode.
 TSql InvoiceHeaderSQL(int defaultPayMode, int invoiceId);

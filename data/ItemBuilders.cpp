@@ -34,7 +34,7 @@ bool SettingOn(TSystemSettings& s, const char* key) { return s.GetSetting(QLatin
 // The invoice's period as its lines take it: the period columns of a prepared
 // invoice, the fulfilment month of a cached one.
 std::pair<QDate, QDate> LinePeriod(const TCachedInvoice& invoice) {
-  if (invoice.FieldCount() < 20)
+  if (!invoice.IsCachedLayout())
     return {invoice.DateAt(short_col::kPeriodStart), invoice.DateAt(short_col::kPeriodEnd)};
   const QDate f = invoice.GetFulfilmentDate();
   return {FirstOfMonth(f), LastOfMonth(f)};
@@ -87,7 +87,7 @@ void TItemBuilders::AddReconnectFeeItems(TCachedInvoice& invoice, int count) {
   if (!item) return;
   if (item->GetField(item_col::kFlagPrice)->AsMoney() > 0) {
     auto line = CatalogueLine(*item, count);
-    const QDate month = invoice.FieldCount() < 20 ? DayNumberToDate(BillingNow()) : invoice.GetFulfilmentDate();
+    const QDate month = !invoice.IsCachedLayout() ? DayNumberToDate(BillingNow()) : invoice.GetFulfilmentDate();
     line->FStartDate = FirstOfMonth(month);
     line->FEndDate = LastOfMonth(month);
     invoice.AddItem(std::move(line));
@@ -102,7 +102,7 @@ void TItemBuilders::AddReminderFeeItems(TCachedInvoice& invoice, int count) {
   if (!item || item->GetField(item_col::kFlagPrice)->AsMoney() <= 0) return;
   const int days = SettingOn(Settings(), "MultipleFizFelsz") ? count : 1;
   auto line = CatalogueLine(*item, days);
-  const QDate month = invoice.FieldCount() < 20 ? DayNumberToDate(BillingNow()) : invoice.GetFulfilmentDate();
+  const QDate month = !invoice.IsCachedLayout() ? DayNumberToDate(BillingNow()) : invoice.GetFulfilmentDate();
   line->FStartDate = FirstOfMonth(month);
   line->FEndDate = LastOfMonth(month);
   invoice.AddItem(std::move(line));
@@ -130,7 +130,7 @@ bool TItemBuilders::IsPaidStaticIP(const QString& ipAddress) {
   BillingRead(*this, Source().Read(TBillingRead::PaidPools, 0, pools),
               QStringLiteral("a fizetős IP-tartományok nem olvashatók"));
   for (const TMySQLRow* p : pools)
-    if (IpInRange(ipAddress, TextAt(p, 0), TextAt(p, 1))) return true;
+    if (IpInRange(ipAddress, TextAt(p, paid_pool_col::kBegin), TextAt(p, paid_pool_col::kEnd))) return true;
   return false;
 }
 
@@ -139,7 +139,7 @@ bool TItemBuilders::LocationHasPaidStaticIP(int locationId) {
   if (!BillingRead(*this, Source().Read(TBillingRead::LocationIp, locationId, rows),
                    QStringLiteral("[%1] a szerződés IP-címe nem olvasható").arg(locationId)))
     return false;
-  const QString ip = Trim(TextAt(FirstOf(rows), 0));
+  const QString ip = Trim(TextAt(FirstOf(rows), location_ip_col::kIpAddress));
   return !ip.isEmpty() && IsPaidStaticIP(ip);
 }
 
@@ -217,13 +217,14 @@ void TItemBuilders::AddLateFeeItems(TCachedInvoice& invoice) {
                    QStringLiteral("[%1] az ügyfél késedelmi díjai nem olvashatók").arg(client)))
     return;
   for (const TMySQLRow* f : fees) {
-    const int id = IntAt(f, 0);
+    const int id = IntAt(f, late_fee_col::kId);
     if (FBillingRun && FBillingRun->Claimed(id, 0)) continue;
-    const double amount = f->GetField(1)->AsMoney();
+    const double amount = MoneyAt(f, late_fee_col::kAmount);
     auto line = std::make_unique<TInvItem>(kPackageLateInterest, 1);
     line->FItemType = kItemQuantity;
     line->FExtraPrice = amount;
-    line->FComment = YearSerialText(RowDateTime(f, 2).date().year(), IntAt(f, 3));
+    line->FComment =
+        YearSerialText(RowDateTime(f, late_fee_col::kDate).date().year(), IntAt(f, late_fee_col::kInvoiceNumber));
     line->FLateFeeId = id;
     const QString comment = line->FComment;
     invoice.AddItem(std::move(line));
@@ -251,14 +252,15 @@ void TItemBuilders::ApplyDiscounts(TCachedInvoice& invoice, bool multiMonth) {
                    QStringLiteral("[%1] a kedvezmények nem olvashatók").arg(location)))
     return;
   const QDate ps = invoice.DateAt(short_col::kPeriodStart), pe = invoice.DateAt(short_col::kPeriodEnd);
-  const QString contract = invoice.TextAt(7);
+  const QString contract = invoice.TextAt(prepared_col::kContract);
   for (const TMySQLRow* row : discounts) {
-    const QChar kind = DiscountKindOf(TextAt(row, 0));
-    const QDate start = RowDateTime(row, 1).date();
-    const QString comment = TextAt(row, 2);
-    const double value = row->GetField(3)->AsMoney();
-    const int type = DiscountTypeCode(TextAt(row, 4));
-    const QDate end = RowDateTime(row, 5).date();
+    namespace c = discount_col;
+    const QChar kind = DiscountKindOf(TextAt(row, c::kFlag));
+    const QDate start = RowDateTime(row, c::kStart).date();
+    const QString comment = TextAt(row, c::kComment);
+    const double value = MoneyAt(row, c::kValue);
+    const int type = DiscountTypeCode(TextAt(row, c::kType));
+    const QDate end = RowDateTime(row, c::kEnd).date();
     const int fm = invoice.FirstPackageMonths();
     const QString valueText = type == 0 ? Money(value) : FloatToGeneralText(value);
     auto line = std::make_unique<TInvItem>(kPackageDiscount, 1);
@@ -346,7 +348,7 @@ void TItemBuilders::AddModeItem(TCachedInvoice& invoice, int flag, bool percent,
   line->FUnit = !whole ? QStringLiteral("nap") : once ? QStringLiteral("db") : QStringLiteral("hó");
   line->FStartDate = invoice.DateAt(short_col::kPeriodStart);
   line->FEndDate = invoice.DateAt(short_col::kPeriodEnd);
-  line->FContractNumber = invoice.TextAt(7);
+  line->FContractNumber = invoice.TextAt(prepared_col::kContract);
   const QString name = line->FName;
   invoice.AddItem(std::move(line));
   invoice.AddComment(QStringLiteral("Fizetési/számlázási kedvezményt vagy díjat tartalmaz (%1)").arg(name));
@@ -427,7 +429,7 @@ bool TItemBuilders::IsFirstInvoice(int locationId) {
   if (!BillingRead(*this, Source().Read(TBillingRead::NormalInvoices, locationId, rows),
                    QStringLiteral("[%1] a szerződés korábbi számlái nem olvashatók").arg(locationId)))
     return false;
-  return IntAt(FirstOf(rows), 0) == 0;
+  return IntAt(FirstOf(rows), normal_invoices_col::kInvoices) == 0;
 }
 
 const TMySQLRow* TItemBuilders::PackageRow(int packageId) {
@@ -448,7 +450,7 @@ std::unique_ptr<TInvItem> TItemBuilders::GetInstallFeeItem(int packageId) {
 
 void TItemBuilders::AddInstallFeeItem(TCachedInvoice& invoice) {
   if (!IsFirstInvoice(invoice.IntAt(short_col::kLocationId))) return;
-  const int package = invoice.IntAt(8);
+  const int package = invoice.IntAt(prepared_col::kPackage);
   auto line = GetInstallFeeItem(package);
   if (!line) {
     BillingLog(QStringLiteral("HIBA: A Bekotesi Dij tetel lekerdezese erre a csomagra sikertelen volt: %1").arg(package));
@@ -458,6 +460,13 @@ void TItemBuilders::AddInstallFeeItem(TCachedInvoice& invoice) {
   invoice.AddComment(QStringLiteral("Bekötési díjat tartalmaz"));
 }
 
+namespace {
+// An issued invoice's package lines and the contract of each (GetInvoicePackageId).
+namespace invoice_package_col {
+enum : int { kPackage = 0, kLocationId, kCount };
+}
+}  // namespace
+
 int TItemBuilders::GetInvoicePackageId(int invoiceId, int defaultPackage, int locationId) {
   TRowList rows;
   if (!Connection().SelectRows(
@@ -466,9 +475,10 @@ int TItemBuilders::GetInvoicePackageId(int invoiceId, int defaultPackage, int lo
                      "WHERE i.inv_id = %1 AND i.package_id > 0 ORDER BY i.inv_item_id",
                      {invoiceId})))
     return defaultPackage;
-  if (rows.size() == 1) return IntAt(rows.front().get(), 0);
+  namespace c = invoice_package_col;
+  if (rows.size() == 1) return IntAt(rows.front().get(), c::kPackage);
   for (const auto& r : rows)
-    if (IntAt(r.get(), 1) == locationId) return IntAt(r.get(), 0);
+    if (IntAt(r.get(), c::kLocationId) == locationId) return IntAt(r.get(), c::kPackage);
   return defaultPackage;
 }
 

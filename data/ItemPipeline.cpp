@@ -34,9 +34,6 @@ namespace ledvik {
 
 namespace {
 
-// Prepared-layout columns beyond the shared seven.
-enum : int { kContract = 7, kPackage = 8, kLogin = 9, kStatus = 10, kComment = 11, kEinvoice = 12, kAddress = 13 };
-
 int SettingInt(TSystemSettings& s, const char* key) { return s.GetSetting(QLatin1String(key)).AsInteger(); }
 QString DateText(const QDate& d) { return DateToSQL(d); }
 QString Money(double v) { return FormatMoney(v); }
@@ -52,15 +49,18 @@ std::unique_ptr<TCachedInvoice> PreparedInvoice(const TMySQLRow& row, const QDat
     values << value;
   };
   const auto column = [&](int i) { add(row.FieldName(i), TextAt(&row, i)); };
-  column(0);
+  // The contract row's columns from its contract number on follow the short seven as they stand.
+  static_assert(prepared_col::kAddress - prepared_col::kContract ==
+                prepared_read_col::kAddress - prepared_read_col::kContract);
+  column(prepared_read_col::kLocationId);
   add(QStringLiteral("keltdatum"), DateText(issue));
   add(QStringLiteral("fizhatdatum"), DateText(due));
   add(QStringLiteral("teljdatum"), DateText(fulfilment));
-  column(1);
+  column(prepared_read_col::kClientId);
   add(QStringLiteral("start"), DateText(FirstOfMonth(month)));
   add(QStringLiteral("finish"), DateText(LastOfMonth(month)));
-  for (int i = 2; i <= 8; ++i) column(i);
-  return std::make_unique<TCachedInvoice>(values, names);
+  for (int i = prepared_read_col::kContract; i <= prepared_read_col::kAddress; ++i) column(i);
+  return std::make_unique<TCachedInvoice>(TInvoiceLayout::Prepared, values, names);
 }
 
 }  // namespace
@@ -75,9 +75,9 @@ bool TItemPipeline::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice,
                    QStringLiteral("[%1] a fizetési adatok nem olvashatók").arg(locationId)))
     return false;
   const TMySQLRow* b = FirstOf(billing);
-  const int payMode = b ? IntAt(b, 0) : -1;
-  const int payTerm = IntAt(b, 1);
-  const bool arrears = IntAt(b, 2) == 1;
+  const int payMode = b ? IntAt(b, payment_terms_col::kPayMode) : -1;
+  const int payTerm = IntAt(b, payment_terms_col::kPayTerm);
+  const bool arrears = IntAt(b, payment_terms_col::kArrears) == 1;
 
   const QDate today = DayNumberToDate(BillingNow());
   QDate issue = today, due = today, fulfilment = today;
@@ -140,14 +140,14 @@ bool TItemPipeline::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
   TSystemSettings& s = Settings();
   const int location = invoice.IntAt(short_col::kLocationId);
   QString place;
-  const QString address = invoice.TextAt(kAddress);
+  const QString address = invoice.TextAt(prepared_col::kAddress);
   if (SettingInt(s, "InstallPlaceOnInvoice") == 1 && !address.isEmpty())
     place = QStringLiteral(" (") + QString(address).replace(u';', u' ') + QStringLiteral(") ");
-  place += invoice.TextAt(kComment);
+  place += invoice.TextAt(prepared_col::kComment);
   const QDate month = DayNumberToDate(FBillingMonth);
-  const QString contract = invoice.TextAt(kContract), login = invoice.TextAt(kLogin);
+  const QString contract = invoice.TextAt(prepared_col::kContract), login = invoice.TextAt(prepared_col::kLogin);
 
-  const int package = invoice.IntAt(kPackage);
+  const int package = invoice.IntAt(prepared_col::kPackage);
   const double packagePrice = MoneyAt(PackageRow(package), package_col::kPrice);
   auto line = std::make_unique<TInvItem>(package, month.daysInMonth());
   line->FStartDate = FirstOfMonth(month);
@@ -159,7 +159,7 @@ bool TItemPipeline::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
   TInvItem* last = line.get();
   invoice.AddItem(std::move(line));
 
-  if (invoice.TextAt(kStatus).toUpper().contains(u"SUSPEND")) {
+  if (invoice.TextAt(prepared_col::kStatus).toUpper().contains(u"SUSPEND")) {
     double value = MoneyAt(PackageRow(package), package_col::kSuspendPrice);
     if (SameAmount(value, 0)) value = s.GetSetting(QStringLiteral("SzolgSuspendValue")).AsAmount();
     const double amount = SuspensionAmount(SettingInt(s, "SzolgSuspendKind"), value, packagePrice, month);
@@ -195,7 +195,7 @@ bool TItemPipeline::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
   } else {
     auto now = Connection().Select(Sql("SELECT NOW()"));
     if (BillingRead(*this, now != nullptr, QStringLiteral("[%1] a szerver dátuma nem olvasható").arg(location))) {
-      serverNow = RowDateTime(FirstRow(now), 0);
+      serverNow = RowDateTime(FirstRow(now), kOnlyColumn);
       if (FBillingRun) FBillingRun->FServerNow = serverNow;
     }
   }
@@ -223,12 +223,12 @@ bool TItemPipeline::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
     std::vector<Relevant> relevant;
     QDateTime laterStart;
     for (const TMySQLRow* h : history) {
-      const QDateTime start = RowDateTime(h, 1);
+      const QDateTime start = RowDateTime(h, history_col::kDate);
       const QDateTime end = laterStart;
       laterStart = start;
-      const int rowPackage = IntAt(h, 2);
+      const int rowPackage = IntAt(h, history_col::kPackage);
       if ((!start.isValid() && !end.isValid()) || rowPackage <= 0) continue;
-      const QString status = TextAt(h, 0);
+      const QString status = TextAt(h, history_col::kStatus);
       const int days = BilledDaysInMonth(start.date(), end.isValid() ? end.date() : QDate(), *correction);
       states.emplace_back(status, start, end);
       BillingLog(QStringLiteral("[%1]: HISTORY TETEL [%2 - %3, STATUS: %4, PACKAGE: %5, Days: %6]")
@@ -297,7 +297,7 @@ bool TItemPipeline::IsFirstPackageInvoice(int locationId) {
   if (!BillingRead(*this, Source().Read(TBillingRead::PackageInvoiceLines, locationId, rows),
                    QStringLiteral("[%1] a szerződés korábbi csomagtételei nem olvashatók").arg(locationId)))
     return false;
-  return IntAt(FirstOf(rows), 0) == 0;
+  return IntAt(FirstOf(rows), package_lines_col::kLines) == 0;
 }
 
 void TItemPipeline::AddStartPeriodItem(TCachedInvoice& invoice) {
@@ -365,16 +365,16 @@ bool TItemPipeline::GetLastInvoicedPrice(int locationId, double& price, double m
     return false;
   const TMySQLRow* row = FirstOf(last);
   if (!row) return true;
-  const QString unit = TextAt(row, 1);
-  price = unit.contains(u' ') ? LeadingNumber(unit) : row->GetField(1)->AsMoney();
-  const QDate issued = RowDateTime(row, 0).date();
+  const QString unit = TextAt(row, last_invoiced_col::kUnitPrice);
+  price = unit.contains(u' ') ? LeadingNumber(unit) : MoneyAt(row, last_invoiced_col::kUnitPrice);
+  const QDate issued = RowDateTime(row, last_invoiced_col::kIssueDate).date();
   TRowRefs state;
   if (!BillingRead(*this, Source().StateBefore(locationId, issued.addDays(1), state),
                    QStringLiteral("[%1] a legutóbb számlázott állapot nem olvasható").arg(locationId)))
     return false;
   if (const TMySQLRow* st = FirstOf(state)) {
-    status = TextAt(st, 0);
-    packageId = IntAt(st, 2);
+    status = TextAt(st, history_col::kStatus);
+    packageId = IntAt(st, history_col::kPackage);
   }
   if (SameAmount(price, 0) && packageId > 0) price = MoneyAt(PackageRow(packageId), package_col::kPrice);
   return true;
@@ -389,8 +389,9 @@ bool TItemPipeline::AdjustOverlappingPeriods(TCachedInvoice& invoice) {
                    QStringLiteral("[%1] a szerződés kiállított számlái nem olvashatók").arg(location)))
     return false;
   for (const TMySQLRow* r : issued) {
-    const QDate es = RowDateTime(r, 2).date(), ee = RowDateTime(r, 3).date();
-    const QString number = YearSerialText(RowDateTime(r, 1).date().year(), IntAt(r, 0));
+    namespace c = issued_invoice_col;
+    const QDate es = RowDateTime(r, c::kServiceStart).date(), ee = RowDateTime(r, c::kServiceEnd).date();
+    const QString number = YearSerialText(RowDateTime(r, c::kIssueDate).date().year(), IntAt(r, c::kNumber));
     const TOverlap kind = ClassifyOverlap(ps, pe, es, ee);
     if (kind == TOverlap::CoversBeginning || kind == TOverlap::CoversEnd) {
       invoice.AddComment(QStringLiteral("FIGYELEM: Egy korábbi számla részben átfedő időszakról szól, az új számla "
@@ -421,8 +422,9 @@ void TItemPipeline::AddUnbilledPeriodItem(TCachedInvoice& invoice) {
     return;
   const TMySQLRow* row = FirstOf(rows);
   if (!row) return;
-  const int months = IntAt(row, 0);
-  const QDate l = RowDateTime(row, 6).date();
+  namespace c = unbilled_col;
+  const int months = IntAt(row, c::kDiscountMonths);
+  const QDate l = RowDateTime(row, c::kLocationDate).date();
   if (months <= 0 || !IsDateSet(l)) return;
   const QDate e = months == 9999 ? LastOfMonth(l) : l.addMonths(months);
   const QDate before = FirstOfMonth(DayNumberToDate(FBillingMonth)).addMonths(-1);
@@ -432,15 +434,15 @@ void TItemPipeline::AddUnbilledPeriodItem(TCachedInvoice& invoice) {
   if (!BillingRead(*this, Source().Read(TBillingRead::LatestItemEnd, location, latest),
                    QStringLiteral("[%1] a ki nem számlázott időszak nem olvasható").arg(location)))
     return;
-  const QDate q = RowDateTime(FirstOf(latest), 0).date();
+  const QDate q = RowDateTime(FirstOf(latest), latest_item_end_col::kEnd).date();
   if (!IsDateSet(q) || FirstOfMonth(q) != before) return;
   const int f = static_cast<int>(q.daysTo(LastOfMonth(q)));
   if (f < 2) return;
-  auto line = std::make_unique<TInvItem>(IntAt(row, 1), f - 1);
-  line->FUnitPrice = row->GetField(2)->AsMoney();
-  line->FContractNumber = TextAt(row, 3);
-  line->FLoginText = TextAt(row, 4);
-  line->FSpecialText = TextAt(row, 5);
+  auto line = std::make_unique<TInvItem>(IntAt(row, c::kPackage), f - 1);
+  line->FUnitPrice = MoneyAt(row, c::kPrice);
+  line->FContractNumber = TextAt(row, c::kContract);
+  line->FLoginText = TextAt(row, c::kUserName);
+  line->FSpecialText = TextAt(row, c::kComment);
   line->FStartDate = q.addDays(1);
   line->FEndDate = LastOfMonth(q);
   invoice.AddItem(std::move(line));
@@ -504,15 +506,15 @@ void MergeMembers(TItemPipeline& h, std::vector<std::unique_ptr<TCachedInvoice>>
   for (int option = 0; option <= 2; ++option) {
     std::vector<size_t> same;
     for (size_t i : members)
-      if (invoices[i] && invoices[i]->IntAt(kEinvoice) == option) same.push_back(i);
+      if (invoices[i] && invoices[i]->IntAt(prepared_col::kEinvoice) == option) same.push_back(i);
     if (same.size() < 2) continue;
     TCachedInvoice& target = *invoices[same.front()];
     for (size_t k = same.size() - 1; k >= 1; --k) {
       TCachedInvoice& other = *invoices[same[k]];
       for (int i = 0; i < other.ItemCount(); ++i) {
         auto copy = other.GetItem(i)->Clone();
-        copy->FContractNumber = other.TextAt(kContract);
-        copy->FLoginText = other.TextAt(kLogin);
+        copy->FContractNumber = other.TextAt(prepared_col::kContract);
+        copy->FLoginText = other.TextAt(prepared_col::kLogin);
         target.AddItem(std::move(copy));
       }
       for (int c = 0; c < other.CommentCount(); ++c) target.AddComment(other.GetComment(c));
@@ -541,6 +543,21 @@ bool TItemPipeline::MergeCachedInvoices(std::vector<std::unique_ptr<TCachedInvoi
   return true;
 }
 
+namespace {
+// The contracts billed together, by payer (MergeInvoicesOfPayers).
+namespace payer_col {
+enum : int { kLocationId = 0, kPayer, kCount };
+}
+// A stored invoice's dates (RecalcCachedInvoiceServiceDate).
+namespace cache_dates_col {
+enum : int { kIssueDate = 0, kDueDate, kFulfilmentDate, kPeriodStart, kPeriodEnd, kCount };
+}
+// The issuing company (LoadIssuerCompany).
+namespace company_col {
+enum : int { kName = 0, kAddress1, kAddress2, kPhone, kBank, kAccount, kTaxNumber, kCount };
+}
+}  // namespace
+
 // One pass over the payers and one over the invoices: each payer finds its
 // invoices through their locations, not by searching the whole list.
 bool TItemPipeline::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInvoice>>& invoices) {
@@ -557,12 +574,12 @@ bool TItemPipeline::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInv
   QHash<int, std::vector<size_t>> byLocation;
   for (size_t i = 0; i < invoices.size(); ++i) byLocation[invoices[i]->IntAt(short_col::kLocationId)].push_back(i);
   for (size_t i = 0; i < rows.size();) {
-    const int payer = IntAt(rows[i].get(), 1);
+    const int payer = IntAt(rows[i].get(), payer_col::kPayer);
     QList<int> group;
     QSet<int> seen;
     std::vector<size_t> members;
-    for (; i < rows.size() && IntAt(rows[i].get(), 1) == payer; ++i) {
-      const int location = IntAt(rows[i].get(), 0);
+    for (; i < rows.size() && IntAt(rows[i].get(), payer_col::kPayer) == payer; ++i) {
+      const int location = IntAt(rows[i].get(), payer_col::kLocationId);
       group << location;
       // A location listed twice (two billing rows) still counts its invoices once.
       if (seen.contains(location)) continue;
@@ -584,9 +601,11 @@ bool TItemPipeline::RecalcCachedInvoiceServiceDate(int cacheId) {
           {cacheId}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
-  const QDate previous = RowDateTime(row, 2).date();
-  const QDate date = PerformanceDate2016(RowDateTime(row, 0).date(), RowDateTime(row, 3).date(),
-                                         RowDateTime(row, 4).date(), RowDateTime(row, 1).date(), previous,
+  namespace c = cache_dates_col;
+  const QDate previous = RowDateTime(row, c::kFulfilmentDate).date();
+  const QDate date = PerformanceDate2016(RowDateTime(row, c::kIssueDate).date(), RowDateTime(row, c::kPeriodStart).date(),
+                                         RowDateTime(row, c::kPeriodEnd).date(), RowDateTime(row, c::kDueDate).date(),
+                                         previous,
                                          Settings().GetSetting(QStringLiteral("SzolgTeljKalkulacio2016")).AsBoolean());
   // Unchanged dates need no statement.
   if (date == previous) return true;
@@ -613,13 +632,14 @@ bool TItemPipeline::LoadIssuerCompany(TInvoice& invoice) {
           {invoice.FCompanyId}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return true;
-  invoice.FProviderName = TextAt(row, 0);
-  invoice.FProviderAddress1 = TextAt(row, 1);
-  invoice.FProviderAddress2 = TextAt(row, 2);
-  invoice.FProviderPhone = TextAt(row, 3);
-  invoice.FProviderBank = TextAt(row, 4);
-  invoice.FProviderAccount = TextAt(row, 5);
-  invoice.FProviderTaxNumber = TextAt(row, 6);
+  namespace c = company_col;
+  invoice.FProviderName = TextAt(row, c::kName);
+  invoice.FProviderAddress1 = TextAt(row, c::kAddress1);
+  invoice.FProviderAddress2 = TextAt(row, c::kAddress2);
+  invoice.FProviderPhone = TextAt(row, c::kPhone);
+  invoice.FProviderBank = TextAt(row, c::kBank);
+  invoice.FProviderAccount = TextAt(row, c::kAccount);
+  invoice.FProviderTaxNumber = TextAt(row, c::kTaxNumber);
   return true;
 }
 

@@ -53,7 +53,7 @@ bool CollectAddresses(TMySQLHandlerCore& h, const TSql& sql, bool split, QString
   TRowList rows;
   if (!h.QueryList(&rows, sql)) return false;
   QStringList values;
-  for (const auto& row : rows) values << TextAt(row.get(), 0);
+  for (const auto& row : rows) values << TextAt(row.get(), kOnlyColumn);
   CollectValues(values, split, list, distinct);
   return true;
 }
@@ -91,7 +91,7 @@ QString PortalLink(int year, int serial, const QString& login, const QString& pa
 QString NoticeTemplate(TMySQLHandlerCore& h) {
   TRowList rows;
   if (h.QueryList(&rows, TSql("SELECT param_value FROM settings WHERE param_name = 'tavszamla_text'")) && !rows.empty())
-    return DequotedText(TextAt(rows.front().get(), 0));
+    return DequotedText(TextAt(rows.front().get(), kOnlyColumn));
   return TextResource(QStringLiteral("TAVSZAMLAKIALL"));
 }
 
@@ -156,7 +156,8 @@ bool TMailQueue::QueueMail(const TErrorReport& report) {
 bool TMailQueue::GetDefaultSender(QString& address) {
   TRowList rows;
   const bool ran = QueryList(&rows, TSql("SELECT param_value FROM settings WHERE param_name = 'default_email'"));
-  address = ran && !rows.empty() ? TextAt(rows.front().get(), 0) : InstallConfig::Current().FallbackSenderAddress();
+  address =
+      ran && !rows.empty() ? TextAt(rows.front().get(), kOnlyColumn) : InstallConfig::Current().FallbackSenderAddress();
   return ran;
 }
 
@@ -164,7 +165,7 @@ bool TMailQueue::GetUserEmail(QString& address) {
   TRowList rows;
   if (!QueryList(&rows, Sql("SELECT email FROM users WHERE user_id = %1", {Settings().UserId()}))) return false;
   if (rows.empty()) return GetDefaultSender(address);
-  address = TextAt(rows.front().get(), 0);
+  address = TextAt(rows.front().get(), kOnlyColumn);
   return true;
 }
 
@@ -211,9 +212,12 @@ bool TMailQueue::LoadInvoiceEmailsOfMany(const QList<QPair<int, int>>& payerLoca
                                   "UNION ALL %2",
                                   {SqlIntList(locations), com})))
     return false;
+  // The columns of both statements: whose address (0 a contract's, 1 a payer's), its id, the address.
+  enum : int { kOwnerKind = 0, kOwnerId, kAddress, kCount };
   QHash<int, QStringList> ofLocation, ofPayer;
   for (const auto& row : rows)
-    (IntAt(row.get(), 0) == 0 ? ofLocation : ofPayer)[IntAt(row.get(), 1)] << TextAt(row.get(), 2);
+    (IntAt(row.get(), kOwnerKind) == 0 ? ofLocation : ofPayer)[IntAt(row.get(), kOwnerId)]
+        << TextAt(row.get(), kAddress);
   for (const auto& pair : payerLocations) {
     const bool own = pair.second <= 0 || onlyCom;
     QStringList& list = lists[pair];
@@ -264,9 +268,10 @@ bool TMailQueue::GetPortalLogin(int year, int serial, int payerId, QString& logi
                             "AND h.storno = 0 AND h.stornozott = 0 AND h.korrekcios = 0 ORDER BY h.inv_id LIMIT 1",
                             {InvoiceOfNumber("h", serial, year), payerId})))
     return false;
+  enum : int { kLogin = 0, kPassword, kCount };
   if (!rows.empty()) {
-    login = TextAt(rows.front().get(), 0);
-    password = TextAt(rows.front().get(), 1);
+    login = TextAt(rows.front().get(), kLogin);
+    password = TextAt(rows.front().get(), kPassword);
   }
   return true;
 }

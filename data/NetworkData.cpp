@@ -98,7 +98,7 @@ bool TNetworkData::LoadMailDomains(QStringList& list) {
   list.clear();
   TRowList rows;
   if (!Connection().SelectObjects(&rows, "SELECT domain_name FROM domain ORDER BY domain_name")) return false;
-  for (const auto& r : rows) list << TextAt(r.get(), 0);
+  for (const auto& r : rows) list << TextAt(r.get(), kOnlyColumn);
   return true;
 }
 
@@ -151,8 +151,8 @@ bool TNetworkData::UpdateMailbox(int locationId, TEmailObj& mailbox) {
           {mailbox.FId, locationId}));
   if (!stored) return false;
   const TMySQLRow* old = FirstRow(stored);
-  if (old && TextAt(old, 0) != mailbox.FAddress &&
-      !Connection().Execute(Sql("DELETE FROM aliases WHERE alias = %1", {SqlText(TextAt(old, 0))})))
+  if (old && TextAt(old, kOnlyColumn) != mailbox.FAddress &&
+      !Connection().Execute(Sql("DELETE FROM aliases WHERE alias = %1", {SqlText(TextAt(old, kOnlyColumn))})))
     return false;
   return Connection().Execute(Sql("UPDATE email SET email_address = %1, email_pass = %2, comment = %3, dir = %4, active = %5 "
                      "WHERE email_id = %6 AND location_id = %7",
@@ -203,6 +203,13 @@ bool TNetworkData::AddLocationDiscount(int locationId, const TDiscountItem& item
   return transaction.Commit();
 }
 
+namespace {
+// The columns of a discount row (LoadDiscount).
+namespace discount_row_col {
+enum : int { kValue = 0, kType, kComment, kDate, kStart, kFlag, kEnd, kLocationId, kCount };
+}
+}  // namespace
+
 std::unique_ptr<TMySQLRow> TNetworkData::LoadDiscount(int discountId) {
   const auto set = Connection().Select(
       Sql("SELECT discount_value, discount_type, discount_comment, discount_date, discount_date_start, "
@@ -225,11 +232,14 @@ bool TNetworkData::DeleteLocationDiscount(int discountId) {
   if (old) {
     const TMySQLRow* r = old.get();
     FOperatorLog.Write(
-                     QStringLiteral("Szerződés kedvezménye törlölve lett (") + FormatMoney(r->GetField(0)->AsFloat()) +
-                         QStringLiteral(" Ft, ") + TextAt(r, 1) + QStringLiteral(", \"") + TextAt(r, 2) +
-                         QStringLiteral("\", ") + TextAt(r, 4) + QStringLiteral(", ") + TextAt(r, 6) +
-                         QStringLiteral(", ") + TextAt(r, 5) + QStringLiteral(")"),
-                     QStringLiteral("chng_discounts"), IntAt(r, 7));
+                     QStringLiteral("Szerződés kedvezménye törlölve lett (") +
+                         FormatMoney(FloatAt(r, discount_row_col::kValue)) + QStringLiteral(" Ft, ") +
+                         TextAt(r, discount_row_col::kType) + QStringLiteral(", \"") +
+                         TextAt(r, discount_row_col::kComment) + QStringLiteral("\", ") +
+                         TextAt(r, discount_row_col::kStart) + QStringLiteral(", ") +
+                         TextAt(r, discount_row_col::kEnd) + QStringLiteral(", ") +
+                         TextAt(r, discount_row_col::kFlag) + QStringLiteral(")"),
+                     QStringLiteral("chng_discounts"), IntAt(r, discount_row_col::kLocationId));
   }
   return true;
 }

@@ -41,10 +41,11 @@ bool TNyomdaData::PairCompanies(int userId, int& groups) {
       {userId});
   if (!FConnection.SelectRows(&pairs, pairing)) return false;
   if (pairs.empty()) return true;
+  enum : int { kSecondInvoice = 0, kMainInvoice, kCount };
   TTransaction tx(FConnection);
   for (const auto& pair : pairs) {
-    const int second = IntAt(pair.get(), 0);
-    const int main = IntAt(pair.get(), 1);
+    const int second = IntAt(pair.get(), kSecondInvoice);
+    const int main = IntAt(pair.get(), kMainInvoice);
     const int group = FConnection.InsertGetId(
         Sql("INSERT INTO tp_print(create_time, user_id) VALUES (NOW(), %1)", {userId}), TSql("SELECT LAST_INSERT_ID()"));
     if (group <= 0) return false;
@@ -130,9 +131,10 @@ bool TNyomdaData::ReadGroup(int groupId, QList<TNyomdaGroupRow>& rows) {
                      "ORDER BY imh.company_id, i.tp_print_invs_id",
                      {groupId})))
     return false;
+  enum : int { kInvoiceId = 0, kPayMode, kSkipInvoices, kCount };
   for (const auto& r : read) {
-    if (IntAt(r.get(), 0) <= 0) continue;  // a group without invoices
-    rows.append({IntAt(r.get(), 0), IntAt(r.get(), 1), TextAt(r.get(), 2) == u"yes"});
+    if (IntAt(r.get(), kInvoiceId) <= 0) continue;  // a group without invoices
+    rows.append({IntAt(r.get(), kInvoiceId), IntAt(r.get(), kPayMode), TextAt(r.get(), kSkipInvoices) == u"yes"});
   }
   return true;
 }
@@ -166,8 +168,10 @@ bool TNyomdaData::ListGroups(const QList<int>& groupIds, QList<TNyomdaGroupEntry
                      "GROUP BY tpp.tp_print_id ORDER BY 3",
                      {SqlIntList(groupIds)})))
     return false;
+  enum : int { kGroupId = 0, kNumbers, kClients, kCount };
   for (const auto& r : rows)
-    entries.append({IntAt(r.get(), 0), TextAt(r.get(), 2) + QStringLiteral(" (") + TextAt(r.get(), 1) + u')'});
+    entries.append(
+        {IntAt(r.get(), kGroupId), TextAt(r.get(), kClients) + QStringLiteral(" (") + TextAt(r.get(), kNumbers) + u')'});
   return true;
 }
 
@@ -186,7 +190,7 @@ int TNyomdaData::CopyAsSummaryGroup(int groupId, int userId, int payMode) {
   if (group <= 0) return -1;
   for (const auto& r : invoices)
     if (!FConnection.Execute(
-            Sql("INSERT INTO tp_print_invs(tp_print_id, inv_id) VALUES(%1, %2)", {group, IntAt(r.get(), 0)})))
+            Sql("INSERT INTO tp_print_invs(tp_print_id, inv_id) VALUES(%1, %2)", {group, IntAt(r.get(), kOnlyColumn)})))
       return -1;
   return tx.Commit() ? group : -1;
 }

@@ -21,8 +21,9 @@ bool TOverpayments::LockOverpayment(int overpaymentId, int& clientId, int& unuse
                             {overpaymentId})))
     return false;
   if (rows.empty()) return Refuse(QStringLiteral("no overpayment ") + QString::number(overpaymentId));
-  clientId = IntAt(rows.front().get(), 0);
-  unused = IntAt(rows.front().get(), 1);
+  enum : int { kClientId = 0, kUnused, kCount };
+  clientId = IntAt(rows.front().get(), kClientId);
+  unused = IntAt(rows.front().get(), kUnused);
   return true;
 }
 
@@ -72,9 +73,10 @@ bool TOverpayments::DistributeClientOverpayments(int clientId, QStringList& line
                             "WHERE client_id = %1 AND tulfiz_value <> tulfiz_dec",
                             {clientId})))
     return false;
+  enum : int { kId = 0, kUnused, kCount };
   for (const auto& r : rows)
-    if (!DistributeOverpayment(IntAt(r.get(), 0), IntAt(r.get(), 1), lines, 0, QDate::currentDate())) {
-      Log(QStringLiteral("overpayment not distributed: ") + TextAt(r.get(), 0));
+    if (!DistributeOverpayment(IntAt(r.get(), kId), IntAt(r.get(), kUnused), lines, 0, QDate::currentDate())) {
+      Log(QStringLiteral("overpayment not distributed: ") + TextAt(r.get(), kId));
       return false;
     }
   return true;
@@ -89,7 +91,8 @@ bool TOverpayments::CreditPaymentToInvoices(int paymentId, int amount) {
     return false;
   if (rows.empty()) return Refuse(QStringLiteral("no payment ") + QString::number(paymentId));
   const TMySQLRow* row = rows.front().get();
-  const int invoiceId = IntAt(row, 5);
+  enum : int { kSerial = 0, kYear, kPaidIn, kPayer, kPayMode, kInvoiceId, kCount };
+  const int invoiceId = IntAt(row, kInvoiceId);
   QStringList credited;
   {
     TPaymentUnit unit(*this);
@@ -102,8 +105,8 @@ bool TOverpayments::CreditPaymentToInvoices(int paymentId, int amount) {
     // More than is still on the invoice would be money made from nothing.
     if (amount > onInvoice)
       return Refuse(QStringLiteral("more than the payment still holds on its invoice: ") + QString::number(onInvoice));
-    if (!AddOverpayment(IntAt(row, 3), IntAt(row, 0), paymentId, QDate(IntAt(row, 1), 1, 1), amount, &credited,
-                        IntAt(row, 4)) ||
+    if (!AddOverpayment(IntAt(row, kPayer), IntAt(row, kSerial), paymentId, QDate(IntAt(row, kYear), 1, 1), amount,
+                        &credited, IntAt(row, kPayMode)) ||
         !RecalcInvoicePaidAmount(invoiceId) || !unit.Commit())
       return false;
   }
@@ -124,16 +127,18 @@ bool TOverpayments::PayOutOverpaymentCash(int overpaymentId, int& receiptId, int
                               {overpaymentId})))
     return false;
   if (source.empty()) return Refuse(QStringLiteral("no overpayment ") + QString::number(overpaymentId));
-  const int sourceId = IntAt(source.front().get(), 0);
+  enum : int { kSourceInvoiceId = 0, kSourceSerial, kSourceYear, kSourceCount };
+  const TMySQLRow* from = source.front().get();
+  const int sourceId = IntAt(from, kSourceInvoiceId);
   std::unique_ptr<TInvoicePayIn> found;
   if (sourceId > 0) {
     if (!LoadInvoicePayInOf(sourceId, found)) return false;
-  } else if (!LoadInvoicePayIn(IntAt(source.front().get(), 1), IntAt(source.front().get(), 2), found)) {
+  } else if (!LoadInvoicePayIn(IntAt(from, kSourceSerial), IntAt(from, kSourceYear), found)) {
     return false;
   }
   if (!found)
     return Refuse(QStringLiteral("no source invoice ") +
-                  YearSerialText(IntAt(source.front().get(), 2), IntAt(source.front().get(), 1)));
+                  YearSerialText(IntAt(from, kSourceYear), IntAt(from, kSourceSerial)));
   const TInvoicePayIn& invoice = *found;
   const int serial = invoice.InvoiceNumber(), year = invoice.InvoiceYear();
   TSystemSettings& settings = Settings();
@@ -174,12 +179,13 @@ bool TOverpayments::RecordOverpaymentPayout(int overpaymentId, int amount, const
   TRowList client;
   if (!QueryList(&client, Sql("SELECT bank_account_number, name FROM clients WHERE id = %1", {clientId}))) return false;
   const TMySQLRow* c = client.empty() ? nullptr : client.front().get();
+  enum : int { kBankAccount = 0, kName, kCount };
   const QString desk = kind == u"bizonylat" ? Settings().FCashDeskCode : QStringLiteral("0");
   return Execute(
              Sql("INSERT INTO tulfiz_jovairas (tulfiz_id, value, status, last_mod_user, last_date, bankszamla, "
                  "client_name, kind, bizonylatszam, konyvelesi_idopont, fkkod, comment) "
                  "VALUES (%1, %2, 'done', %3, NOW(), %4, %5, %6, %7, %8, %9, %10)",
-                 {overpaymentId, amount, Settings().UserId(), SqlText(TextAt(c, 0)), SqlText(TextAt(c, 1)),
+                 {overpaymentId, amount, Settings().UserId(), SqlText(TextAt(c, kBankAccount)), SqlText(TextAt(c, kName)),
                   SqlText(kind), SqlText(documentNumber), SqlDate(bookingDate), SqlText(desk), SqlText(comment)})) &&
          Execute(Sql("UPDATE inv_main_tulfizetes SET tulfiz_dec = tulfiz_dec + %1 WHERE id = %2",
                      {amount, overpaymentId})) &&
@@ -212,8 +218,9 @@ bool TOverpayments::GetClientBrought(int& amount, int clientId) {
                             {clientId})) ||
       rows.empty())
     return false;
-  amount = IntAt(rows.front().get(), 1);
-  return IntAt(rows.front().get(), 0) > 0;
+  enum : int { kClients = 0, kBrought, kCount };
+  amount = IntAt(rows.front().get(), kBrought);
+  return IntAt(rows.front().get(), kClients) > 0;
 }
 
 bool TOverpayments::SetClientBrought(int amount, int clientId) {
@@ -236,9 +243,10 @@ bool TOverpayments::SetClientBrought(int amount, int clientId) {
                                  "inv_nr = 0 AND befiz_id = 0 FOR UPDATE",
                                  {clientId})))
       return false;
+    enum : int { kId = 0, kUsed, kCount };
     int used = 0;
     for (const auto& r : earlier) {
-      const int id = IntAt(r.get(), 0), part = IntAt(r.get(), 1);
+      const int id = IntAt(r.get(), kId), part = IntAt(r.get(), kUsed);
       used += part;
       if (!Execute(part == 0 ? Sql("DELETE FROM inv_main_tulfizetes WHERE id = %1", {id})
                              : Sql("UPDATE inv_main_tulfizetes SET tulfiz_value = tulfiz_dec WHERE id = %1", {id})))

@@ -63,13 +63,18 @@ int TPaymentTransfers::WithdrawPayment(int paymentId, int amount, const QString&
                      {paymentId, PaymentInvoiceId()})) ||
       rows.empty())
     return kTransferUnreadable;
+  enum : int {
+    kPaidIn = 0, kOverpaymentId, kOverpaymentUnused, kCreditId, kCreditAmount, kCreditInvoiceTotal, kCreditOverpaid,
+    kInvoiceId, kCount
+  };
   std::vector<TCreditRow> credits;
   for (const auto& r : rows) {
     const TMySQLRow* row = r.get();
-    credits.push_back({IntAt(row, 1), IntAt(row, 2), IntAt(row, 3), IntAt(row, 4), IntAt(row, 5), IntAt(row, 6)});
+    credits.push_back({IntAt(row, kOverpaymentId), IntAt(row, kOverpaymentUnused), IntAt(row, kCreditId),
+                       IntAt(row, kCreditAmount), IntAt(row, kCreditInvoiceTotal), IntAt(row, kCreditOverpaid)});
     if (credits.back().creditOverpaid > 0) return kTransferRefused;  // the money moved on twice
   }
-  const int invoiceId = IntAt(rows.front().get(), 7);
+  const int invoiceId = IntAt(rows.front().get(), kInvoiceId);
   if (!AddWithdrawalPayment(paymentId, amount)) return kTransferUnreadable;
   // As the older program does: the first credit's invoice total, not this
   // payment's own, is what the withdrawal from its invoice is taken to cover.
@@ -104,18 +109,22 @@ bool TPaymentTransfers::AddWithdrawalPayment(int paymentId, int amount) {
       rows.empty())
     return false;
   const TMySQLRow* p = rows.front().get();
-  const int invoiceId = IntAt(p, 9);
+  enum : int {
+    kSerial = 0, kYearDate, kComment, kUniqueId, kDocument, kLedgerCode, kNumberText, kClientId, kLocationId,
+    kInvoiceId, kCount
+  };
+  const int invoiceId = IntAt(p, kInvoiceId);
   TPaymentUnit unit(*this);
-  const QString unique = TextAt(p, 3);
+  const QString unique = TextAt(p, kUniqueId);
   if (!unit.Ok() ||
       !Execute(Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, comment, kp, unique_id, "
                    "user_id, paymode, konyvelve, original_trans_befiz_id, bizonylatszam, fkkod, szamlaszam, client_id, "
                    "location_id, inv_id_primary_key) "
                    "VALUES (%1, %2, %3, %4, %5, 0, %6, %7, 8, %4, %8, %9, %10, %11, %12, %13, %14)",
-                   {IntAt(p, 0), SqlText(TextAt(p, 1)), -amount, SqlDate(QDate::currentDate()), SqlText(TextAt(p, 2)),
-                    unique.isEmpty() ? SqlNull() : SqlText(unique), Settings().UserId(), paymentId,
-                    SqlText(TextAt(p, 4)), SqlText(TextAt(p, 5)), SqlText(TextAt(p, 6)), IntAt(p, 7), IntAt(p, 8),
-                    invoiceId})))
+                   {IntAt(p, kSerial), SqlText(TextAt(p, kYearDate)), -amount, SqlDate(QDate::currentDate()),
+                    SqlText(TextAt(p, kComment)), unique.isEmpty() ? SqlNull() : SqlText(unique), Settings().UserId(),
+                    paymentId, SqlText(TextAt(p, kDocument)), SqlText(TextAt(p, kLedgerCode)),
+                    SqlText(TextAt(p, kNumberText)), IntAt(p, kClientId), IntAt(p, kLocationId), invoiceId})))
     return false;
   return RecalcPaidAmountIfPositive(invoiceId) && unit.Commit();
 }
@@ -126,9 +135,10 @@ bool TPaymentTransfers::RecordTransferOut(int paymentId, int amount, const QStri
                             {paymentId, PaymentInvoiceId()})))
     return false;
   if (rows.empty()) return Refuse(QStringLiteral("no payment to transfer: ") + QString::number(paymentId));
+  enum : int { kInvoiceId = 0, kClientId, kCount };
   return Execute(Sql("INSERT INTO inv_main_trans (client_id, szla_id, befiz_id, trans_sum, trans_date, trans_id_out, "
                      "trans_user_id, comment) VALUES (%1, %2, %3, %4, %5, 0, %6, %7)",
-                     {IntAt(rows.front().get(), 1), IntAt(rows.front().get(), 0), paymentId, amount,
+                     {IntAt(rows.front().get(), kClientId), IntAt(rows.front().get(), kInvoiceId), paymentId, amount,
                       SqlDateTime(QDateTime::currentDateTime()), Settings().UserId(), SqlText(comment)}));
 }
 
@@ -150,19 +160,22 @@ bool TPaymentTransfers::BookWaitingTransfer(int transferId, int invoiceId, int& 
                                           {transferId})))
     return false;
   const TMySQLRow* transfer = rows.empty() ? nullptr : rows.front().get();
-  if (!transfer || IntAt(transfer, 2) != 0 || IntAt(transfer, 1) <= 0)
+  enum : int { kPaymentId = 0, kSum, kOutId, kCount };
+  if (!transfer || IntAt(transfer, kOutId) != 0 || IntAt(transfer, kSum) <= 0)
     return Refuse(QStringLiteral("no waiting transfer ") + QString::number(transferId));
-  const int amount = IntAt(transfer, 1);
+  const int amount = IntAt(transfer, kSum);
   TRowList sources;
   if (!QueryList(&sources, Sql("SELECT beerkezett, bizonylatszam, unique_id, comment, payed_date FROM "
                                "inv_main_befizetes WHERE id = %1",
-                               {IntAt(transfer, 0)})))
+                               {IntAt(transfer, kPaymentId)})))
     return false;
-  if (sources.empty()) return Refuse(QStringLiteral("the transfer's payment is gone: ") + TextAt(transfer, 0));
+  if (sources.empty())
+    return Refuse(QStringLiteral("the transfer's payment is gone: ") + TextAt(transfer, kPaymentId));
   const TMySQLRow* s = sources.front().get();
+  enum : int { kArrived = 0, kDocument, kUniqueId, kComment, kPaidDate, kSourceCount };
   int newId = 0;
-  if (!RecordPaymentOn(target, newId, amount, false, true, TextAt(s, 3), TextAt(s, 2), DateAt(s, 4), DateAt(s, 0),
-                       TextAt(s, 1), 0, 9, true) ||
+  if (!RecordPaymentOn(target, newId, amount, false, true, TextAt(s, kComment), TextAt(s, kUniqueId),
+                       DateAt(s, kPaidDate), DateAt(s, kArrived), TextAt(s, kDocument), 0, 9, true) ||
       newId <= 0)
     return false;
   const int inId = InsertGetId(Sql("INSERT INTO inv_main_trans (client_id, szla_id, befiz_id, trans_sum, trans_date, "
@@ -191,17 +204,18 @@ bool TPaymentTransfers::BookCorrectionPayment(int correctedInvoiceId, int correc
       rows.empty())
     return false;
   const TMySQLRow* h = rows.front().get();
-  const int correctionTotal = IntAt(h, 5);
+  enum : int { kLocationId = 0, kPayer, kSerial, kIssueDate, kYear, kCorrectionTotal, kBooked, kCount };
+  const int correctionTotal = IntAt(h, kCorrectionTotal);
   const int credit = correctionTotal < 0 ? -correctionTotal : 0;
   // Booked once: a second booking would credit the customer twice.
-  if (credit == 0 || IntAt(h, 6) > 0) return unit.Commit();
-  const int serial = IntAt(h, 2);
-  const int payer = IntAt(h, 1);
+  if (credit == 0 || IntAt(h, kBooked) > 0) return unit.Commit();
+  const int serial = IntAt(h, kSerial);
+  const int payer = IntAt(h, kPayer);
   if (!Execute(Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, comment, user_id, konyvelve, "
                    "paymode, client_id, location_id, inv_id_primary_key, korrekcios_inv_id) "
                    "VALUES (%1, %2, %3, %4, 'Korrekció', %5, NOW(), 10, %6, %7, %8, %9)",
-                   {serial, SqlDate(QDate(IntAt(h, 4), 1, 1)), credit, SqlDate(QDate::currentDate()),
-                    Settings().UserId(), payer, IntAt(h, 0), correctedInvoiceId, correctionInvoiceId})))
+                   {serial, SqlDate(QDate(IntAt(h, kYear), 1, 1)), credit, SqlDate(QDate::currentDate()),
+                    Settings().UserId(), payer, IntAt(h, kLocationId), correctedInvoiceId, correctionInvoiceId})))
     return false;
   const int open = std::max(0, total - paid);
   if (open < credit) {
@@ -212,14 +226,16 @@ bool TPaymentTransfers::BookCorrectionPayment(int correctedInvoiceId, int correc
                                   "ORDER BY b.tulfiz_id, b.konyvelve DESC",
                                   {correctedInvoiceId})))
       return false;
+    enum : int { kPaymentId = 0, kUnmoved, kPaymentCount };
     int excess = credit - open;
     for (const auto& p : payments) {
       if (excess < 1) break;
-      const int take = std::min(excess, IntAt(p.get(), 1));
+      const int take = std::min(excess, IntAt(p.get(), kUnmoved));
       if (take <= 0) continue;
       if (!Execute(Sql("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, "
                        "tulfiz_dec, datum, idopont) VALUES (%1, %2, %3, %4, %5, 0, %6, NOW())",
-                       {payer, serial, SqlText(TextAt(h, 3)), IntAt(p.get(), 0), take, SqlDate(QDate::currentDate())})))
+                       {payer, serial, SqlText(TextAt(h, kIssueDate)), IntAt(p.get(), kPaymentId), take,
+                        SqlDate(QDate::currentDate())})))
         return false;
       excess -= take;
     }

@@ -197,14 +197,16 @@ bool TPayments::LockInvoiceForPayment(int invoiceId, int& paid, int& stornoed, T
     return false;
   if (rows.empty()) return Refuse(QStringLiteral("the invoice has no paid amount row: ") + Number(invoiceId));
   const TMySQLRow* row = rows.front().get();
-  paid = IntAt(row, 0);
-  facts.total = IntAt(row, 1);
+  // The columns of the locked invoice's row.
+  enum : int { kPaid = 0, kTotal, kStornoed, kPayerId, kDue, kIssued, kSerial, kCount };
+  paid = IntAt(row, kPaid);
+  facts.total = IntAt(row, kTotal);
   facts.open = facts.total - paid;
-  stornoed = IntAt(row, 2);
-  facts.payerId = IntAt(row, 3);
-  facts.due = DateAt(row, 4);
-  facts.issued = DateAt(row, 5);
-  facts.serial = IntAt(row, 6);
+  stornoed = IntAt(row, kStornoed);
+  facts.payerId = IntAt(row, kPayerId);
+  facts.due = DateAt(row, kDue);
+  facts.issued = DateAt(row, kIssued);
+  facts.serial = IntAt(row, kSerial);
   return true;
 }
 
@@ -448,13 +450,15 @@ bool TPayments::LateFeeFor(int invoiceId, const QDate& paymentDate, int openBefo
     return false;
   if (rows.empty()) return true;
   const TMySQLRow* invoice = rows.front().get();
+  // The columns of the invoice's row.
+  enum : int { kOpen = 0, kPayerId, kDue, kTotal, kIssued, kSerial, kCount };
   TLateFeeFacts facts;
-  facts.open = IntAt(invoice, 0);
-  facts.payerId = IntAt(invoice, 1);
-  facts.due = DateAt(invoice, 2);
-  facts.total = IntAt(invoice, 3);
-  facts.issued = DateAt(invoice, 4);
-  facts.serial = IntAt(invoice, 5);
+  facts.open = IntAt(invoice, kOpen);
+  facts.payerId = IntAt(invoice, kPayerId);
+  facts.due = DateAt(invoice, kDue);
+  facts.total = IntAt(invoice, kTotal);
+  facts.issued = DateAt(invoice, kIssued);
+  facts.serial = IntAt(invoice, kSerial);
   return LateFeeFrom(facts, paymentDate, openBefore, paymentId);
 }
 
@@ -563,10 +567,12 @@ void TPayments::QueuePaymentNotice(const TNotice& n) {
                                            {InvoiceOfNumber("h", n.serial, n.year), n.payerId})))
     return;
   const TMySQLRow* row = rows.empty() ? nullptr : rows.front().get();
-  const QString login = row ? TextAt(row, 0) : QStringLiteral("n/a");
-  const int locationId = IntAt(row, 1);
-  const QString contract = row ? TextAt(row, 2) : QStringLiteral("n/a");
-  const QString stored = knownInvoice ? n.numberText : TextAt(row, 3);
+  // The columns of both statements; only the second gives the number text.
+  enum : int { kLogin = 0, kLocationId, kContract, kNumberText, kCount };
+  const QString login = row ? TextAt(row, kLogin) : QStringLiteral("n/a");
+  const int locationId = IntAt(row, kLocationId);
+  const QString contract = row ? TextAt(row, kContract) : QStringLiteral("n/a");
+  const QString stored = knownInvoice ? n.numberText : TextAt(row, kNumberText);
   const QString numberText = stored.isEmpty() ? YearSerialText(n.year, n.serial) : stored;
   const TSettingElement* company = Settings().GetCompanyValue(QStringLiteral("CompanyName"));
   const QString skeleton = Program().befizEmailSkeleton.isEmpty()
@@ -603,11 +609,13 @@ void TPayments::AfterPayment(int locationId, bool automatic, bool outermost) {
                              {locationId})) &&
         !rows.empty()) {
       const TMySQLRow* row = rows.front().get();
-      const QString status = TextAt(row, 0);
-      if ((status == u"notice2" || status == u"notice" || status == u"disabled") && IntAt(row, 2) == 0 &&
+      // The columns of the contract's row.
+      enum : int { kStatus = 0, kContract, kOverdue, kCount };
+      const QString status = TextAt(row, kStatus);
+      if ((status == u"notice2" || status == u"notice" || status == u"disabled") && IntAt(row, kOverdue) == 0 &&
           AskYesNo(QStringLiteral("Az ügyfél korlátozva/fizetési felszólításban van, azonban tartozását már "
                                   "kiegyenlítette. Kívánja megszűntetni a korlátozást/fizetési felszólítást?")) &&
-          !ReactivateLocations({TextAt(row, 1)}))
+          !ReactivateLocations({TextAt(row, kContract)}))
         ShowErrorMessage(QStringLiteral("A korlátozás megszüntetése nem sikerült!"));
     }
   }
@@ -666,8 +674,9 @@ bool TPayments::AddOverpayment(int clientId, int serial, int paymentId, const QD
                               {paymentId})))
       return false;
     if (!rows.empty()) {
-      date = DateAt(rows.front().get(), 0);
-      uniqueId = TextAt(rows.front().get(), 1);
+      enum : int { kPaymentDate = 0, kUniqueId, kCount };
+      date = DateAt(rows.front().get(), kPaymentDate);
+      uniqueId = TextAt(rows.front().get(), kUniqueId);
     }
   }
   TBefizetniValoSzamlaList open;
@@ -699,8 +708,9 @@ bool TPayments::OverpaymentMayPay(int overpaymentId, int targetInvoiceId, bool& 
                              InvoiceOfNumber("h", TSql("t.inv_nr"), TSql("YEAR(t.keltdatum)"))})) ||
       rows.empty())
     return false;
-  const QString source = TextAt(rows.front().get(), 0);
-  const QString target = TextAt(rows.front().get(), 1);
+  enum : int { kSourceCompany = 0, kTargetCompany, kCount };
+  const QString source = TextAt(rows.front().get(), kSourceCompany);
+  const QString target = TextAt(rows.front().get(), kTargetCompany);
   mayPay = source.isEmpty() || source == target;
   return true;
 }
@@ -726,7 +736,7 @@ bool TPayments::UseOverpayment(TBefizetniValoSzamla& target, int overpaymentId, 
     return false;
   remaining -= part;
   target.FOpenAmount -= part;
-  const QString stored = TextAt(rows.front().get(), 11);
+  const QString stored = TextAt(rows.front().get(), pay_in_col::kNumberText);
   text = stored.isEmpty() ? YearSerialText(target.FIssueDate.year(), target.FInvoiceNumber) +
                                 QStringLiteral(" számlára ") + Number(part) + QStringLiteral(" Ft befizetés történt.")
                           : stored;
@@ -749,9 +759,10 @@ bool TPayments::LoadOpenInvoicesOfPayer(int payerId, TBefizetniValoSzamlaList& l
                             "ORDER BY h.inv_id FOR UPDATE",
                             {OpenInvoiceCondition(Sql("h.befiz_azon = %1", {payerId})), exceptInvoiceId}))))
     return false;
+  enum : int { kInvoiceId = 0, kIssued, kSerial, kOpen, kCount };
   for (const auto& r : rows)
-    list.push_back(std::make_unique<TBefizetniValoSzamla>(IntAt(r.get(), 0), DateAt(r.get(), 1), IntAt(r.get(), 2),
-                                                          IntAt(r.get(), 3)));
+    list.push_back(std::make_unique<TBefizetniValoSzamla>(IntAt(r.get(), kInvoiceId), DateAt(r.get(), kIssued),
+                                                          IntAt(r.get(), kSerial), IntAt(r.get(), kOpen)));
   return true;
 }
 
@@ -825,7 +836,7 @@ bool TPayments::PaymentMoneyMovedOn(int paymentId, bool& moved) {
                               {SqlIntList(level)})))
       return false;
     level.clear();
-    for (const auto& r : rows) level << IntAt(r.get(), 0);
+    for (const auto& r : rows) level << IntAt(r.get(), kOnlyColumn);
   }
   return true;
 }
@@ -838,9 +849,10 @@ bool TPayments::CanRollBackPayment(int paymentId) {
       rows.empty())
     return false;
   const TMySQLRow* row = rows.front().get();
-  if (IntAt(row, 0) != 0 || IntAt(row, 1) != 0) return false;
+  enum : int { kOverpaymentId = 0, kCash, kLedgerExported, kBooked, kCount };
+  if (IntAt(row, kOverpaymentId) != 0 || IntAt(row, kCash) != 0) return false;
   if (!Settings().GetSetting(QStringLiteral("rollback_payments_exported")).AsBoolean() &&
-      (IntAt(row, 2) != 0 || TextAt(row, 3) != u"0000-00-00 00:00:00"))
+      (IntAt(row, kLedgerExported) != 0 || TextAt(row, kBooked) != u"0000-00-00 00:00:00"))
     return false;
   bool moved = true;
   return PaymentMoneyMovedOn(paymentId, moved) && !moved;
@@ -865,13 +877,14 @@ bool TPayments::RollBackOne(int paymentId) {
                      {paymentId, PaymentInvoiceId()})))
     return false;
   const TMySQLRow* row = rows.empty() ? nullptr : rows.front().get();
-  if (!row || IntAt(row, 1) <= 0)
+  enum : int { kAmount = 0, kInvoiceId, kOverpaid, kSource, kCash, kCount };
+  if (!row || IntAt(row, kInvoiceId) <= 0)
     return Refuse(QStringLiteral("no payment or invoice to roll back: ") + Number(paymentId));
-  const int amount = IntAt(row, 0);
-  const int invoiceId = IntAt(row, 1);
-  const int overpaid = IntAt(row, 2);
-  const int source = IntAt(row, 3);
-  const bool cash = IntAt(row, 4) == 1;
+  const int amount = IntAt(row, kAmount);
+  const int invoiceId = IntAt(row, kInvoiceId);
+  const int overpaid = IntAt(row, kOverpaid);
+  const int source = IntAt(row, kSource);
+  const bool cash = IntAt(row, kCash) == 1;
   int paid = 0, total = 0;
   if (!LockPaidAmount(invoiceId, paid, total)) return false;
   TRowList credits;
@@ -880,7 +893,7 @@ bool TPayments::RollBackOne(int paymentId) {
                                {paymentId})))
     return false;
   for (const auto& c : credits)
-    if (!RollBackOne(IntAt(c.get(), 0))) return false;
+    if (!RollBackOne(IntAt(c.get(), kOnlyColumn))) return false;
   // A credit invoice's paid amount is negative: it goes back exactly, as the
   // recomputation (which refuses negative totals) will not mend it.
   const int restored = paid + overpaid - amount;

@@ -42,8 +42,9 @@ bool ContractLogin(TRestrictionData& h, int locationId, QString& username, QStri
   const auto set = h.Connection().Select(Sql("SELECT username, ctr_nr FROM locations WHERE location_id = %1", {locationId}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
-  username = TextAt(row, 0);
-  ctrNr = TextAt(row, 1);
+  enum : int { kUserName = 0, kContract, kCount };
+  username = TextAt(row, kUserName);
+  ctrNr = TextAt(row, kContract);
   return true;
 }
 
@@ -75,7 +76,7 @@ bool TRestrictionData::SetLocationOption(int locationId, const QString& column, 
   const auto set = Connection().Select(Sql("SELECT %1", {name}) + where + " ORDER BY id LIMIT 1");
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
-  if (DequotedText(TextAt(row, 0)) == value) return true;
+  if (DequotedText(TextAt(row, kOnlyColumn)) == value) return true;
   TTransaction transaction(Connection());
   if (!transaction.Ok() ||
       !Execute(Sql("UPDATE locations_opts SET %1 WHERE location_id = %2", {assignment, locationId})))
@@ -181,13 +182,14 @@ bool TRestrictionData::ReactivateLocations(const QStringList& contractNumbers, Q
       continue;
     }
     if (rows.empty()) continue;  // an unknown number is passed over
+    enum : int { kUserName = 0, kLocationId, kCount };
     QList<int> locations;
     bool stored = true;
     for (const auto& row : rows) {
-      const int locationId = IntAt(row.get(), 1);
+      const int locationId = IntAt(row.get(), kLocationId);
       locations << locationId;
       stored = stored && ArchiveLocation(locationId) &&
-               WriteSystemLog(QStringLiteral(" ") + TextAt(row.get(), 0) +
+               WriteSystemLog(QStringLiteral(" ") + TextAt(row.get(), kUserName) +
                                   QStringLiteral(" felhasználó szolgáltatása újra lett aktiválva, mivel rendezte a "
                                                  "tartozását."),
                               locationId, QStringLiteral("error"));

@@ -22,25 +22,25 @@ int WholeAt(const TMySQLRow* row, int column) {
 
 // --- TRegramBefiz --------------------------------------------------------------
 
-int TRegramBefiz::RowId() const { return IntAt(this, 0); }
-int TRegramBefiz::InvoiceNumber() const { return IntAt(this, 1); }
-int TRegramBefiz::InvoiceYear() const { return IntAt(this, 2); }
-QString TRegramBefiz::ClientName() const { return TextAt(this, 4); }
-int TRegramBefiz::Amount() const { return WholeAt(this, 5); }
-int TRegramBefiz::ClientId() const { return IntAt(this, 6); }
-QString TRegramBefiz::PaymentId() const { return TextAt(this, 7); }
-bool TRegramBefiz::IsCash() const { return IntAt(this, 8) == 1; }
-bool TRegramBefiz::IsExported() const { return IntAt(this, 9) != 0; }
-QDateTime TRegramBefiz::ArrivalDate() const { return RowDateTime(this, 10); }
-QString TRegramBefiz::PostalReceiptNumber() const { return TextAt(this, 11); }
-QString TRegramBefiz::PayerName() const { return TextAt(this, 12); }
-int TRegramBefiz::InvoiceTotal() const { return WholeAt(this, 13); }
-int TRegramBefiz::InvoicePayMode() const { return IntAt(this, 14); }
-int TRegramBefiz::PaymentPayMode() const { return IntAt(this, 15); }
+int TRegramBefiz::RowId() const { return IntAt(this, regram_col::kPaymentId); }
+int TRegramBefiz::InvoiceNumber() const { return IntAt(this, regram_col::kSerial); }
+int TRegramBefiz::InvoiceYear() const { return IntAt(this, regram_col::kYear); }
+QString TRegramBefiz::ClientName() const { return TextAt(this, regram_col::kClientName); }
+int TRegramBefiz::Amount() const { return WholeAt(this, regram_col::kAmount); }
+int TRegramBefiz::ClientId() const { return IntAt(this, regram_col::kClientId); }
+QString TRegramBefiz::PaymentId() const { return TextAt(this, regram_col::kUniqueId); }
+bool TRegramBefiz::IsCash() const { return IntAt(this, regram_col::kCash) == 1; }
+bool TRegramBefiz::IsExported() const { return IntAt(this, regram_col::kExported) != 0; }
+QDateTime TRegramBefiz::ArrivalDate() const { return RowDateTime(this, regram_col::kArrivalDate); }
+QString TRegramBefiz::PostalReceiptNumber() const { return TextAt(this, regram_col::kVoucherNumber); }
+QString TRegramBefiz::PayerName() const { return TextAt(this, regram_col::kPayerName); }
+int TRegramBefiz::InvoiceTotal() const { return WholeAt(this, regram_col::kInvoiceTotal); }
+int TRegramBefiz::InvoicePayMode() const { return IntAt(this, regram_col::kInvoicePayMode); }
+int TRegramBefiz::PaymentPayMode() const { return IntAt(this, regram_col::kPaymentPayMode); }
 
 QDateTime TRegramBefiz::PaymentTime() const {
   const QDateTime arrival = ArrivalDate();
-  return arrival.isValid() ? arrival : RowDateTime(this, 3);
+  return arrival.isValid() ? arrival : RowDateTime(this, regram_col::kPaymentDate);
 }
 
 int TRegramBefiz::CappedAmount() const { return std::min(std::abs(InvoiceTotal()), std::abs(Amount())); }
@@ -88,29 +88,29 @@ QStringList TRegramBefiz::XmlLines() const {
 
 // --- TLocationHistory ----------------------------------------------------------
 
-QDateTime TLocationHistory::EndDate() const { return RowDateTime(this, 0); }
-QString TLocationHistory::Status() const { return TextAt(this, 1); }
-QDateTime TLocationHistory::StartDate() const { return RowDateTime(this, 2); }
-int TLocationHistory::PackageId() const { return IntAt(this, 3); }
-QDateTime TLocationHistory::LocationDate() const { return RowDateTime(this, 4); }
-QString TLocationHistory::IpAddress() const { return TextAt(this, 5); }
+QDateTime TLocationHistory::EndDate() const { return RowDateTime(this, location_history_col::kEnd); }
+QString TLocationHistory::Status() const { return TextAt(this, location_history_col::kStatus); }
+QDateTime TLocationHistory::StartDate() const { return RowDateTime(this, location_history_col::kStart); }
+int TLocationHistory::PackageId() const { return IntAt(this, location_history_col::kPackageId); }
+QDateTime TLocationHistory::LocationDate() const { return RowDateTime(this, location_history_col::kLocationDate); }
+QString TLocationHistory::IpAddress() const { return TextAt(this, location_history_col::kIpAddress); }
 
 // --- TInvoicePayIn -------------------------------------------------------------
 
-int TInvoicePayIn::PaidIn() const { return WholeAt(this, 0); }
-int TInvoicePayIn::InvoiceTotal() const { return WholeAt(this, 1); }
-int TInvoicePayIn::ClientId() const { return IntAt(this, 2); }
-QString TInvoicePayIn::ClientName() const { return TextAt(this, 3); }
-QString TInvoicePayIn::ClientAddress1() const { return TextAt(this, 4); }
-QString TInvoicePayIn::ClientAddress2() const { return TextAt(this, 5); }
-int TInvoicePayIn::InvoiceNumber() const { return IntAt(this, 6); }
-int TInvoicePayIn::InvoiceYear() const { return IntAt(this, 7); }
-bool TInvoicePayIn::IsCorrection() const { return IntAt(this, 8) == 1; }
-int TInvoicePayIn::InvoiceId() const { return IntAt(this, 9); }
-int TInvoicePayIn::LocationId() const { return IntAt(this, 10); }
+int TInvoicePayIn::PaidIn() const { return WholeAt(this, pay_in_col::kPaidIn); }
+int TInvoicePayIn::InvoiceTotal() const { return WholeAt(this, pay_in_col::kTotal); }
+int TInvoicePayIn::ClientId() const { return IntAt(this, pay_in_col::kClientId); }
+QString TInvoicePayIn::ClientName() const { return TextAt(this, pay_in_col::kClientName); }
+QString TInvoicePayIn::ClientAddress1() const { return TextAt(this, pay_in_col::kClientAddress1); }
+QString TInvoicePayIn::ClientAddress2() const { return TextAt(this, pay_in_col::kClientAddress2); }
+int TInvoicePayIn::InvoiceNumber() const { return IntAt(this, pay_in_col::kSerial); }
+int TInvoicePayIn::InvoiceYear() const { return IntAt(this, pay_in_col::kYear); }
+bool TInvoicePayIn::IsCorrection() const { return IntAt(this, pay_in_col::kCorrection) == 1; }
+int TInvoicePayIn::InvoiceId() const { return IntAt(this, pay_in_col::kInvoiceId); }
+int TInvoicePayIn::LocationId() const { return IntAt(this, pay_in_col::kLocationId); }
 
 QString TInvoicePayIn::InvoiceNumberText() const {
-  const QString stored = TextAt(this, 11);
+  const QString stored = TextAt(this, pay_in_col::kNumberText);
   return stored.isEmpty() ? YearSerialText(InvoiceYear(), InvoiceNumber()) : stored;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Row classes that the data handler's statements fill, read by column index.
-// Each statement that makes one of these produces its columns in exactly the
-// order listed here. A missing column reads as 0, the empty text or an unset
+// Row classes that the data handler's statements fill, read by their column
+// enums. Each statement that makes one of these produces its columns in
+// exactly the enum's order. A missing column reads as 0, the empty text or an unset
 // date (an invalid QDateTime), never as an error.
 #include <QDateTime>
 #include <QString>
@@ -11,11 +11,16 @@
 
 namespace ledvik {
 
-// A payment of the ledger export, with its line and tagged block. Columns:
-// 0 payment id, 1 invoice serial, 2 invoice year, 3 payment date, 4 payer
-// name, 5 paid amount, 6 payer client id, 7 unique id, 8 cash flag, 9
-// exported flag, 10 arrival date, 11 voucher number, 12 payer name, 13
-// invoice total, 14 invoice pay mode, 15 payment pay mode.
+// The columns of a ledger export payment (TRegramBefiz).
+namespace regram_col {
+enum : int {
+  kPaymentId = 0, kSerial, kYear, kPaymentDate, kClientName, kAmount, kClientId, kUniqueId, kCash, kExported,
+  kArrivalDate, kVoucherNumber, kPayerName, kInvoiceTotal, kInvoicePayMode, kPaymentPayMode, kCount
+};
+}
+
+// A payment of the ledger export, with its line and tagged block
+// (regram_col).
 class TRegramBefiz : public TMySQLRow {
  public:
   using TMySQLRow::TMySQLRow;
@@ -56,9 +61,13 @@ class TRegramBefiz : public TMySQLRow {
   QString InvoiceNumberText() const;
 };
 
-// One state period of a contract from the location flow: 0 end (the start of
-// the next state; unset for the current one), 1 status, 2 start, 3 package id,
-// 4 the contract's location_date, 5 IP address.
+// The columns of a state period (TLocationHistory); the end is the start of
+// the next state, unset for the current one.
+namespace location_history_col {
+enum : int { kEnd = 0, kStatus, kStart, kPackageId, kLocationDate, kIpAddress, kCount };
+}
+
+// One state period of a contract from the location flow (location_history_col).
 class TLocationHistory : public TAncientDataObject {
  public:
   using TAncientDataObject::TAncientDataObject;
@@ -70,9 +79,15 @@ class TLocationHistory : public TAncientDataObject {
   QString IpAddress() const;
 };
 
-// An invoice being paid: 0 paid so far, 1 total, 2 payer client id, 3 client
-// name, 4 and 5 address lines, 6 serial, 7 issue year, 8 correction flag, 9
-// invoice id, 10 location id, 11 the stored number text.
+// The columns of an invoice being paid (TInvoicePayIn).
+namespace pay_in_col {
+enum : int {
+  kPaidIn = 0, kTotal, kClientId, kClientName, kClientAddress1, kClientAddress2, kSerial, kYear, kCorrection,
+  kInvoiceId, kLocationId, kNumberText, kCount
+};
+}
+
+// An invoice being paid (pay_in_col).
 class TInvoicePayIn : public TAncientDataObject {
  public:
   using TAncientDataObject::TAncientDataObject;

@@ -112,10 +112,11 @@ bool TSingleInvoices::LoadCorrectableInvoices(int clientId, std::vector<TCorrect
           "AND befiz_azon = %1 ORDER BY 2 DESC",
           {clientId}));
   if (!set) return false;
+  enum : int { kInvoiceId = 0, kComposedNumber, kNumberText, kCount };
   for (int i = 0; i < set->RowCount(); ++i) {
     const TMySQLRow* r = set->GetRow(i);
-    const QString own = TextAt(r, 2);
-    list.push_back({IntAt(r, 0), own.isEmpty() ? TextAt(r, 1) : own});
+    const QString own = TextAt(r, kNumberText);
+    list.push_back({IntAt(r, kInvoiceId), own.isEmpty() ? TextAt(r, kComposedNumber) : own});
   }
   return true;
 }
@@ -149,7 +150,8 @@ bool TSingleInvoices::ReadPhoneNumbers(int clientId, QString& text) {
   if (clientId <= 0) return true;
   auto set = FHandler.Connection().Select(Sql("SELECT phone, com_phone FROM clients WHERE id = %1", {clientId}));
   if (!set) return false;
-  if (const TMySQLRow* r = FirstRow(set)) text = PhoneNumbersText(TextAt(r, 0), TextAt(r, 1));
+  enum : int { kPhone = 0, kCompanyPhone, kCount };
+  if (const TMySQLRow* r = FirstRow(set)) text = PhoneNumbersText(TextAt(r, kPhone), TextAt(r, kCompanyPhone));
   return true;
 }
 
@@ -160,10 +162,11 @@ std::optional<TSingleInvoices::TIssuedTemplate> TSingleInvoices::ReadIssuedTempl
       Sql("SELECT befiz_azon, paymode, location_id FROM inv_main_header WHERE inv_id = %1", {invoiceId}));
   const TMySQLRow* r = FirstRow(set);
   if (!r) return std::nullopt;
+  enum : int { kPayer = 0, kPayMode, kLocationId, kCount };
   TIssuedTemplate t;
-  t.clientId = IntAt(r, 0);
-  t.payMode = IntAt(r, 1);
-  t.locationId = IntAt(r, 2);
+  t.clientId = IntAt(r, kPayer);
+  t.payMode = IntAt(r, kPayMode);
+  t.locationId = IntAt(r, kLocationId);
   for (int i = 0; i < invoice.ItemCount(); ++i)
     if (const TInvoiceItem* item = invoice.GetItem(i); item && item->FPackageId == 0 && item->FCatalogueItemId > 0)
       t.catalogueIds << item->FCatalogueItemId;
@@ -177,6 +180,7 @@ std::unique_ptr<TCachedInvoice> TSingleInvoices::Prepare(const TSingleInvoiceReq
   const QString start = r.contractFree ? Ymd(QDate()) : Ymd(r.periodStart);
   const QString finish = r.contractFree ? Ymd(QDate()) : Ymd(r.periodEnd);
   auto invoice = std::make_unique<TCachedInvoice>(
+      TInvoiceLayout::Short,
       QStringList{r.contractFree ? QStringLiteral("-1") : QString::number(r.contract.LocationId), Ymd(r.issue),
                   Ymd(r.due), Ymd(r.performance), QString::number(r.clientId), start, finish},
       names);
@@ -192,10 +196,11 @@ std::unique_ptr<TCachedInvoice> TSingleInvoices::Prepare(const TSingleInvoiceReq
     error = QStringLiteral("A szerződés adatai nem olvashatók: ") + FHandler.Connection().LastError();
     return nullptr;
   }
+  enum : int { kAddress = 0, kComment, kCommentOnInvoice, kPlaceCount };
   QString placeText;
   if (const TMySQLRow* p = FirstRow(place))
-    placeText = PlaceText(s.GetSetting(QStringLiteral("InstallPlaceOnInvoice")).AsInteger() == 1, TextAt(p, 0),
-                          IntAt(p, 2) > 0, TextAt(p, 1));
+    placeText = PlaceText(s.GetSetting(QStringLiteral("InstallPlaceOnInvoice")).AsInteger() == 1, TextAt(p, kAddress),
+                          IntAt(p, kCommentOnInvoice) > 0, TextAt(p, kComment));
   const int days = int(r.periodStart.daysTo(r.periodEnd)) + 1;
   if (c.Suspended) {
     if (s.GetSetting(QStringLiteral("PackageOnSuspend")).AsBoolean())
@@ -349,7 +354,7 @@ bool TSingleInvoices::WriteSteps(const TSingleInvoiceRequest& r, TCachedInvoice&
             Sql("SELECT price FROM inv_cache_extra_items WHERE id = %1", {it->FExtraItemId}));
         if (!set) return fail(QStringLiteral("A tétel ára nem olvasható"));
         const TMySQLRow* row = FirstRow(set);
-        it->FExtraPrice = row ? row->GetField(0)->AsMoney() : 0;
+        it->FExtraPrice = row ? MoneyAt(row, kOnlyColumn) : 0;
       }
       it->FExtraPrice = -it->FExtraPrice;
     }
@@ -402,17 +407,20 @@ bool TSingleInvoices::LoadSupplementRows(std::vector<TSupplementRow>& rows, cons
   if (!FHandler.LoadAllLocationsBrief(&locations) || !FHandler.LoadInvoicedPeriods(&periods)) return false;
   std::vector<TInvoicedPeriod> list;
   list.reserve(periods.size());
-  for (const auto& p : periods) list.push_back({IntAt(p.get(), 0), DateAt(p.get(), 1), DateAt(p.get(), 2)});
+  for (const auto& p : periods)
+    list.push_back({IntAt(p.get(), invoice_period_col::kLocationId), DateAt(p.get(), invoice_period_col::kServiceStart),
+                    DateAt(p.get(), invoice_period_col::kServiceEnd)});
   const QHash<int, TMonthSlots> covered = CoveredMonths(list, today);
   for (const auto& l : locations) {
     const TMySQLRow* r = l.get();
     TSupplementRow row;
-    row.locationId = IntAt(r, 0);
-    row.contractNumber = TextAt(r, 1);
-    row.clientName = TextAt(r, 2);
-    row.city = TextAt(r, 3) + QLatin1Char(' ') + TextAt(r, 4);
-    row.address = TextAt(r, 5);
-    row.clientId = IntAt(r, 6);
+    namespace c = location_brief_col;
+    row.locationId = IntAt(r, c::kLocationId);
+    row.contractNumber = TextAt(r, c::kContract);
+    row.clientName = TextAt(r, c::kClientName);
+    row.city = TextAt(r, c::kZip) + QLatin1Char(' ') + TextAt(r, c::kCity);
+    row.address = TextAt(r, c::kAddress);
+    row.clientId = IntAt(r, c::kClientId);
     row.months = covered.value(row.locationId, TMonthSlots{});
     rows.push_back(row);
   }

@@ -225,7 +225,9 @@ bool Tetelek::WriteCountedRow(const TSql& select, TCountedRow& found,
   if (!tx.Ok()) return false;
   auto set = FConnection->Select(select + " ORDER BY id LIMIT 1 FOR UPDATE");
   if (!set) return false;
-  if (const TMySQLRow* row = FirstRow(set)) found = {IntAt(row, 0), IntAt(row, 1)};
+  // The columns of every counted row's statement (ServiceRow and the one-off items').
+  enum : int { kRowId = 0, kItemCount, kCount };
+  if (const TMySQLRow* row = FirstRow(set)) found = {IntAt(row, kRowId), IntAt(row, kItemCount)};
   const TSql statement = write(found);
   return !statement.isEmpty() && FConnection->Execute(statement) && tx.Commit();
 }
@@ -381,7 +383,7 @@ std::optional<double> Tetelek::PackageMoney(int packageId, const char* column) {
   if (!Connected()) return std::nullopt;
   auto set = FConnection->Select(Sql("SELECT %1 FROM package_type WHERE package_id = %2", {TSql(column), packageId}));
   if (!set) return std::nullopt;
-  return MoneyAt(FirstRow(set), 0);
+  return MoneyAt(FirstRow(set), kOnlyColumn);
 }
 
 std::optional<double> Tetelek::GetPackagePrice(int packageId) { return PackageMoney(packageId, "price"); }

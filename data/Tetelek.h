@@ -47,25 +47,26 @@ enum : int {
   kItemMultiMonthFee = 15,
 };
 
-// Columns of the rows each method hands out.
+// Columns of the rows each method hands out, each layout ending in its count
+// (kCount names a real column here: the item's count).
 namespace item_col {
 // GetExtraItemByFlag.
 enum : int { kFlagName = 0, kFlagCode = 1, kFlagPrice = 2, kFlagVat = 3, kFlagUnit = 4, kFlagId = 5,
-             kFlagComment = 6, kFlagFlag = 7 };
+             kFlagComment = 6, kFlagFlag = 7, kFlagColumnCount };
 // ListExtraItems (all twelve) and ListFlag4Items (the first eight).
 enum : int { kListId = 0, kListName = 1, kListPrice = 2, kListVat = 3, kListCode = 4, kListUnit = 5,
              kListFlag = 6, kListComment = 7, kListTipus = 8, kListDarab = 9, kListPurchasePrice = 10,
-             kListLedgerCodeId = 11 };
+             kListLedgerCodeId = 11, kListColumnCount };
 // ListContractExtraServices: item id, count.
-enum : int { kServiceItemId = 0, kServiceCount = 1 };
+enum : int { kServiceItemId = 0, kServiceCount = 1, kServiceColumnCount };
 // ListContractExtraServicesWithItems.
 enum : int { kWithName = 0, kWithCode = 1, kWithPrice = 2, kWithVat = 3, kWithUnit = 4, kWithItemId = 5,
-             kWithCount = 6, kWithFlag = 7, kWithLocation = 8 };
+             kWithCount = 6, kWithFlag = 7, kWithLocation = 8, kWithColumnCount };
 // ListPendingOneOffItems: item id, count, date.
-enum : int { kPendingItemId = 0, kPendingCount = 1, kPendingDate = 2 };
+enum : int { kPendingItemId = 0, kPendingCount = 1, kPendingDate = 2, kPendingColumnCount };
 // ListContractOneOffItems.
 enum : int { kOnceName = 0, kOnceCode = 1, kOncePrice = 2, kOnceVat = 3, kOnceUnit = 4, kOnceItemId = 5,
-             kOnceCount = 6, kOnceRowId = 7, kOnceDate = 8, kOnceLocation = 9 };
+             kOnceCount = 6, kOnceRowId = 7, kOnceDate = 8, kOnceLocation = 9, kOnceColumnCount };
 }  // namespace item_col
 
 // The four VoIP lines of the settings dialog, in the order service fee

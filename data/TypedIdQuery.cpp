@@ -5,6 +5,7 @@
 
 #include "core/Basics.h"
 #include "core/db/MySQLConnection.h"
+#include "core/db/RowAccess.h"
 
 namespace ledvik {
 
@@ -99,9 +100,11 @@ bool RunTypedIdQuery(TMySQLConnection& connection, const QString& text, QList<in
   QSet<int> seen;
   for (int r = 0; r < rows->RowCount(); ++r) {
     const TMySQLRow* row = rows->GetRow(r);
-    if (!row || row->FieldCount() < 1) continue;
+    // The operator's query gives the id first; a row without a column is passed over.
+    constexpr int kIdColumn = 0;
+    if (!row || row->FieldCount() <= kIdColumn) continue;
     bool whole = false;
-    const int id = Trim(row->GetField(0)->AsString()).toInt(&whole, 10);
+    const int id = Trim(TextAt(row, kIdColumn)).toInt(&whole, 10);
     if (!whole) continue;
     if (!seen.contains(id)) {
       seen.insert(id);

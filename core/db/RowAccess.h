@@ -9,6 +9,9 @@
 
 namespace ledvik {
 
+// The column of a statement that selects one value.
+constexpr int kOnlyColumn = 0;
+
 inline const TMySQLRow* FirstRow(const std::unique_ptr<TMySQLDataSet>& set) {
   return set && set->RowCount() > 0 ? set->GetRow(0) : nullptr;
 }

@@ -55,7 +55,7 @@ bool TAccountPage::LoadVoipTableNames(QStringList& names) {
   TRowList rows;
   if (!QueryList(&rows, TSql("SHOW TABLES LIKE 'voip\\_cdr\\_%'"))) return false;
   for (const auto& row : rows) {
-    const QString name = TextAt(row.get(), 0);
+    const QString name = TextAt(row.get(), kOnlyColumn);
     if (name != QLatin1String("voip_cdr_files")) names << name;
   }
   return true;

@@ -25,7 +25,7 @@ QString OtherCompanyLabel() {
 
 void SetCashReceiptNumber(TRegramBefiz& payment, const TRowList& receipts) {
   const QString numberText = YearSerialText(payment.InvoiceYear(), payment.InvoiceNumber());
-  const QDate day = DateAt(&payment, 3);
+  const QDate day = DateAt(&payment, regram_col::kPaymentDate);
   for (const auto& r : receipts) {
     if (IntAt(r.get(), receipt_col::Sum) == payment.Amount() && DateAt(r.get(), receipt_col::IssueDate) == day &&
         TextAt(r.get(), receipt_col::InvoiceCode) == numberText) {
@@ -92,7 +92,7 @@ bool TAccountingExport::LoadPaymentsForLedgerExport(TRegramBefizList& list, cons
   QDate first, last;
   for (const auto& row : list)
     if (row->IsCash()) {
-      const QDate day = DateAt(row.get(), 3);
+      const QDate day = DateAt(row.get(), regram_col::kPaymentDate);
       if (!first.isValid() || day < first) first = day;
       if (!last.isValid() || day > last) last = day;
     }
@@ -119,7 +119,7 @@ bool TAccountingExport::MarkPaymentsExported(const TRegramBefizList& rows) {
 
 bool TAccountingExport::MarkInvoicesExported(const TRowList& rows) {
   QList<int> ids;
-  for (const auto& row : rows) ids << IntAt(row.get(), 0);
+  for (const auto& row : rows) ids << IntAt(row.get(), export_invoice_col::InvoiceId);
   return MarkExported(TSql("UPDATE inv_main_header SET regram_export = 1 WHERE inv_id IN "), ids);
 }
 

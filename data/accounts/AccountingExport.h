@@ -34,6 +34,11 @@ namespace receipt_col {
 enum : int { Serial = 0, Year, Sum, IssueDate, InvoiceCode, ColumnCount };
 }  // namespace receipt_col
 
+// The columns of the active clients' ids (LoadActiveClientPids).
+namespace client_pid_col {
+enum : int { ClientId = 0, Pid, ColumnCount };
+}  // namespace client_pid_col
+
 using TRegramBefizList = std::vector<std::unique_ptr<TRegramBefiz>>;
 
 // Gives a cash payment row the number of its pay-in receipt, "P" year "/"

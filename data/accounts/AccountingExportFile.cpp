@@ -74,8 +74,8 @@ bool TExportRenderer::LoadClientPids(TAccountingExport& data) {
 void TExportRenderer::SetClientPids(const TRowList& rows) {
   FClientPids.clear();
   for (const auto& r : rows) {
-    const int id = IntAt(r.get(), 0);
-    if (!FClientPids.contains(id)) FClientPids.insert(id, TextAt(r.get(), 1).toLongLong());
+    const int id = IntAt(r.get(), client_pid_col::ClientId);
+    if (!FClientPids.contains(id)) FClientPids.insert(id, TextAt(r.get(), client_pid_col::Pid).toLongLong());
   }
 }
 

@@ -1,6 +1,7 @@
 #include "data/admin/CashDesks.h"
 
 #include "core/db/MySQLConnection.h"
+#include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 
 namespace ledvik {
@@ -9,7 +10,8 @@ bool TCashDesks::List(QList<TCashDesk>& desks) {
   desks.clear();
   TRowList rows;
   if (!FConnection.SelectRows(&rows, Sql("SELECT id, name FROM inv_penztarak ORDER BY name"))) return false;
-  for (const auto& row : rows) desks.append({row->GetField(0)->AsInteger(), row->GetField(1)->AsString(), QString()});
+  enum : int { kId = 0, kName, kCount };
+  for (const auto& row : rows) desks.append({IntAt(row.get(), kId), TextAt(row.get(), kName), QString()});
   return true;
 }
 
@@ -18,7 +20,8 @@ bool TCashDesks::ById(int id, TCashDesk& desk) {
   if (!FConnection.SelectRows(&rows, Sql("SELECT fkkod, name FROM inv_penztarak WHERE id = %1", {id})) ||
       rows.empty())
     return false;
-  desk = {id, rows[0]->GetField(1)->AsString(), rows[0]->GetField(0)->AsString()};
+  enum : int { kLedgerCode = 0, kName, kCount };
+  desk = {id, TextAt(rows.front().get(), kName), TextAt(rows.front().get(), kLedgerCode)};
   return true;
 }
 
@@ -29,7 +32,7 @@ bool TCashDesks::CodeOfUser(int userId, QString& code) {
                                          {userId})) ||
       rows.empty())
     return false;
-  code = rows[0]->GetField(0)->AsString();
+  code = TextAt(rows.front().get(), kOnlyColumn);
   return true;
 }
 
@@ -39,7 +42,8 @@ bool TCashDesks::ByCode(const QString& code, TCashDesk& desk) {
                                          {SqlText(code)})) ||
       rows.empty())
     return false;
-  desk = {0, rows[0]->GetField(0)->AsString(), rows[0]->GetField(1)->AsString()};
+  enum : int { kName = 0, kLedgerCode, kCount };
+  desk = {0, TextAt(rows.front().get(), kName), TextAt(rows.front().get(), kLedgerCode)};
   return true;
 }
 

@@ -10,7 +10,7 @@ bool ReadStoredNoticeText(TMySQLConnection& connection, QString& text) {
   TRowList rows;
   const bool read =
       connection.SelectRows(&rows, Sql("SELECT param_value FROM settings WHERE param_name = 'tavszamla_text'"));
-  text = read && !rows.empty() ? TextAt(rows.front().get(), 0) : QString();
+  text = read && !rows.empty() ? TextAt(rows.front().get(), kOnlyColumn) : QString();
   return read;
 }
 

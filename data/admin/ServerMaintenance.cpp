@@ -1,6 +1,7 @@
 #include "data/admin/ServerMaintenance.h"
 
 #include "core/db/MySQLConnection.h"
+#include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 
 namespace ledvik {
@@ -15,7 +16,7 @@ std::optional<long long> SecondsSinceMaintenanceEnd(TMySQLConnection& connection
       rows.empty())
     return std::nullopt;
   bool ok = false;
-  const long long seconds = rows[0]->GetField(0)->AsString().toLongLong(&ok);
+  const long long seconds = TextAt(rows.front().get(), kOnlyColumn).toLongLong(&ok);
   if (!ok) return std::nullopt;
   return seconds;
 }

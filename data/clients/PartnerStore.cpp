@@ -119,7 +119,7 @@ TContractSaveResult TPartnerStore::SaveContract(const TContractSave& s, int& loc
     const auto set = conn.Select(Sql("SELECT last_date FROM locations WHERE location_id = %1 FOR UPDATE", {id}));
     const TMySQLRow* row = FirstRow(set);
     if (!row) return TContractSaveResult::Failed;
-    if (TextAt(row, 0) != s.lastDate) return TContractSaveResult::ChangedMeanwhile;
+    if (TextAt(row, kOnlyColumn) != s.lastDate) return TContractSaveResult::ChangedMeanwhile;
   }
   // last_date is the server's time, and always later than the one it replaces,
   // so a save in the same second as the last one still counts as a change.

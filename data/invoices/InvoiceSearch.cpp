@@ -1,6 +1,7 @@
 #include "data/invoices/InvoiceSearch.h"
 
 #include "core/db/MySQLConnection.h"
+#include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 
 namespace ledvik {
@@ -13,7 +14,8 @@ bool FindIssuedInvoice(TMySQLConnection& connection, int type, const QString& jo
                                         "(CONCAT(YEAR(keltdatum), inv_nr) = %2 OR szamlaszam = %3) ORDER BY inv_id LIMIT 1",
                                         {type, SqlText(joined), SqlText(typed)})))
     return false;
-  if (!rows.empty()) hit = {rows[0]->GetField(0)->AsString(), rows[0]->GetField(1)->AsString()};
+  enum : int { kSerial = 0, kIssueDate, kCount };
+  if (!rows.empty()) hit = {TextAt(rows.front().get(), kSerial), TextAt(rows.front().get(), kIssueDate)};
   return true;
 }
 

@@ -12,8 +12,9 @@ bool ListLedgerCodes(TMySQLConnection& connection, QList<TLedgerCode>& codes) {
   if (!connection.SelectRows(&rows, Sql("SELECT id, fokonyvi_kod, description FROM inv_fokonyvi_kodok "
                                         "ORDER BY fokonyvi_kod")))
     return false;
+  enum : int { kId = 0, kCode, kDescription, kCount };
   for (const auto& r : rows)
-    codes.append({r->GetField(0)->AsInteger(), r->GetField(1)->AsString(), r->GetField(2)->AsString()});
+    codes.append({IntAt(r.get(), kId), TextAt(r.get(), kCode), TextAt(r.get(), kDescription)});
   return true;
 }
 
@@ -21,7 +22,7 @@ bool ListCallRecordTables(TMySQLConnection& connection, QStringList& tables) {
   tables.clear();
   TRowList rows;
   if (!connection.SelectRows(&rows, Sql("SHOW TABLES LIKE 'voip\\_cdr\\_%'"))) return false;
-  for (const auto& r : rows) tables << TextAt(r.get(), 0);
+  for (const auto& r : rows) tables << TextAt(r.get(), kOnlyColumn);
   return true;
 }
 

@@ -16,9 +16,6 @@ namespace {
 QString DateTimeText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss")); }
 QString Cents(double value) { return QString::asprintf("%.2f", value); }
 
-// The columns of an item row, in the order both statements give them.
-enum : int { kFrom, kTo, kStart, kEnd, kPrice, kPriceName, kSeconds, kContract, kCount };
-
 }  // namespace
 
 double TVOIPTetel::GetCost() const {
@@ -114,16 +111,47 @@ void BuildVoipPages(report::ReportRun& run, const TVOIPReszletezo& v) {
   run.showBand(report::BandType::ReportSummary);
 }
 
+TSql VoipClientsSql(const QString& table) {
+  return Sql("SELECT DISTINCT vl.client_id FROM %1 cdr JOIN voip_locations vl ON vl.id = "
+             "cdr.voip_location_id WHERE vl.client_id > 0 ORDER BY vl.client_id",
+             {SqlIdent(table, {table})});
+}
+
+TSql VoipHeaderSql(int clientId) {
+  return Sql("SELECT c.name, c.address, IFNULL(cd.city_name, ''), IFNULL(cd.city_zip, ''), "
+             "IFNULL(il.post_addr, 0), IFNULL(il.name, ''), IFNULL(il.addr1, ''), "
+             "IFNULL(il.addr2, ''), IFNULL(il.zipcode, ''), IFNULL(il.voip_details_level, 0) "
+             "FROM clients c LEFT JOIN city_db cd ON cd.city_id = c.city_id "
+             "LEFT JOIN inv_locations il ON il.original_client_id = c.id WHERE c.id = %1 LIMIT 1",
+             {clientId});
+}
+
+TSql VoipItemsSql(const QString& table, int clientId, bool itemised) {
+  // A contract's own price for the tariff wins over the default price.
+  const TSql from = Sql("FROM %1 cdr JOIN voip_locations vl ON vl.id = cdr.voip_location_id "
+                        "LEFT JOIN voip_default_prices dp ON dp.voip_price_id = cdr.voip_price_id "
+                        "LEFT JOIN voip_location_prices lp ON lp.voip_location_id = cdr.voip_location_id "
+                        "AND lp.voip_price_id = cdr.voip_price_id WHERE vl.client_id = %2 ",
+                        {SqlIdent(table, {table}), clientId});
+  const TSql price("IFNULL(lp.netto, IFNULL(dp.netto, 0))");
+  const TSql seconds("ABS(TIMESTAMPDIFF(SECOND, cdr.start, cdr.`end`))");
+  return itemised
+             ? Sql("SELECT cdr.call_from, cdr.call_to, cdr.start, cdr.`end`, %1, IFNULL(dp.name, ''), %2, vl.ctr_nr, 0 ",
+                   {price, seconds}) +
+                   from + "ORDER BY vl.ctr_nr, cdr.call_from, cdr.start"
+             : Sql("SELECT cdr.call_from, MIN(cdr.call_to), MIN(cdr.start), MIN(cdr.`end`), MIN(%1), IFNULL(dp.name, ''), "
+                   "SUM(%2), MIN(vl.ctr_nr), COUNT(*) ",
+                   {price, seconds}) +
+                   from + "GROUP BY IFNULL(dp.name, ''), cdr.call_from ORDER BY MIN(vl.ctr_nr), cdr.call_from, MIN(cdr.start)";
+}
+
 bool TVoipItemisation::LoadVoipClients(QList<int>& clients, int monthCode) {
   clients.clear();
   const QString table = VoipCallTableName(monthCode);
   if (table.isEmpty()) return false;
   TRowList rows;
-  if (!QueryList(&rows, Sql("SELECT DISTINCT vl.client_id FROM %1 cdr JOIN voip_locations vl ON vl.id = "
-                            "cdr.voip_location_id WHERE vl.client_id > 0 ORDER BY vl.client_id",
-                            {SqlIdent(table, {table})})))
-    return false;
-  for (const auto& r : rows) clients << IntAt(r.get(), 0);
+  if (!QueryList(&rows, VoipClientsSql(table))) return false;
+  for (const auto& r : rows) clients << IntAt(r.get(), voip_client_col::kClientId);
   return true;
 }
 
@@ -134,50 +162,29 @@ std::unique_ptr<TVOIPReszletezo> TVoipItemisation::BuildVoipItemisation(int mont
   v->FClientId = clientId;
   v->FPeriodText = QString::number(2000 + monthCode / 100) + u' ' + MonthNames().value(monthCode % 100 - 1);
   TRowList header;
-  if (!QueryList(&header, Sql("SELECT c.name, c.address, IFNULL(cd.city_name, ''), IFNULL(cd.city_zip, ''), "
-                              "IFNULL(il.post_addr, 0), IFNULL(il.name, ''), IFNULL(il.addr1, ''), "
-                              "IFNULL(il.addr2, ''), IFNULL(il.zipcode, ''), IFNULL(il.voip_details_level, 0) "
-                              "FROM clients c LEFT JOIN city_db cd ON cd.city_id = c.city_id "
-                              "LEFT JOIN inv_locations il ON il.original_client_id = c.id WHERE c.id = %1 LIMIT 1",
-                              {clientId})))
-    return nullptr;
+  if (!QueryList(&header, VoipHeaderSql(clientId))) return nullptr;
   if (!header.empty()) {
+    namespace c = voip_header_col;
     const TMySQLRow* h = header.front().get();
-    const QString city = TextAt(h, 2), zip = TextAt(h, 3);
-    v->FClientName = TextAt(h, 0);
+    const QString city = TextAt(h, c::kCityName), zip = TextAt(h, c::kCityZip);
+    v->FClientName = TextAt(h, c::kClientName);
     v->FClientAddress1 = zip + u' ' + city;
-    v->FClientAddress2 = TextAt(h, 1);
-    const bool post = IntAt(h, 4) > 0;
-    v->FPostName = post ? TextAt(h, 5) : v->FClientName;
-    v->FPostAddress1 = post ? TextAt(h, 6) : city;
-    v->FPostAddress2 = post ? TextAt(h, 7) : v->FClientAddress2;
-    v->FPostZip = post ? TextAt(h, 8) : zip;
-    v->FItemised = IntAt(h, 9) == 1;
+    v->FClientAddress2 = TextAt(h, c::kClientAddress);
+    const bool post = IntAt(h, c::kPostAddress) > 0;
+    v->FPostName = post ? TextAt(h, c::kPostName) : v->FClientName;
+    v->FPostAddress1 = post ? TextAt(h, c::kPostAddr1) : city;
+    v->FPostAddress2 = post ? TextAt(h, c::kPostAddr2) : v->FClientAddress2;
+    v->FPostZip = post ? TextAt(h, c::kPostZip) : zip;
+    v->FItemised = IntAt(h, c::kDetailsLevel) == 1;
   }
-  // A contract's own price for the tariff wins over the default price.
-  const TSql from = Sql("FROM %1 cdr JOIN voip_locations vl ON vl.id = cdr.voip_location_id "
-                        "LEFT JOIN voip_default_prices dp ON dp.voip_price_id = cdr.voip_price_id "
-                        "LEFT JOIN voip_location_prices lp ON lp.voip_location_id = cdr.voip_location_id "
-                        "AND lp.voip_price_id = cdr.voip_price_id WHERE vl.client_id = %2 ",
-                        {SqlIdent(table, {table}), clientId});
-  const TSql price("IFNULL(lp.netto, IFNULL(dp.netto, 0))");
-  const TSql seconds("ABS(TIMESTAMPDIFF(SECOND, cdr.start, cdr.`end`))");
-  const TSql sql =
-      v->FItemised
-          ? Sql("SELECT cdr.call_from, cdr.call_to, cdr.start, cdr.`end`, %1, IFNULL(dp.name, ''), %2, vl.ctr_nr, 0 ",
-                {price, seconds}) +
-                from + "ORDER BY vl.ctr_nr, cdr.call_from, cdr.start"
-          : Sql("SELECT cdr.call_from, MIN(cdr.call_to), MIN(cdr.start), MIN(cdr.`end`), MIN(%1), IFNULL(dp.name, ''), "
-                "SUM(%2), MIN(vl.ctr_nr), COUNT(*) ",
-                {price, seconds}) +
-                from + "GROUP BY IFNULL(dp.name, ''), cdr.call_from ORDER BY MIN(vl.ctr_nr), cdr.call_from, MIN(cdr.start)";
   TRowList rows;
-  if (!QueryList(&rows, sql)) return nullptr;
+  if (!QueryList(&rows, VoipItemsSql(table, clientId, v->FItemised))) return nullptr;
+  namespace c = voip_item_col;
   for (const auto& row : rows) {
     const TMySQLRow* r = row.get();
-    v->AddItem(TextAt(r, kFrom), TextAt(r, kTo), DecodeMySQLDateTime(TextAt(r, kStart)),
-               DecodeMySQLDateTime(TextAt(r, kEnd)), FloatAt(r, kPrice), TextAt(r, kPriceName), IntAt(r, kSeconds),
-               TextAt(r, kContract), IntAt(r, kCount));
+    v->AddItem(TextAt(r, c::kFrom), TextAt(r, c::kTo), DecodeMySQLDateTime(TextAt(r, c::kStart)),
+               DecodeMySQLDateTime(TextAt(r, c::kEnd)), FloatAt(r, c::kPrice), TextAt(r, c::kPriceName),
+               IntAt(r, c::kSeconds), TextAt(r, c::kContract), IntAt(r, c::kCallCount));
   }
   return v;
 }

@@ -71,6 +71,30 @@ QString VoipReportValue(const QString& name, const TVOIPReszletezo& itemisation,
 // number changes and "DetailData1", then the summary.
 void BuildVoipPages(report::ReportRun& run, const TVOIPReszletezo& itemisation);
 
+// The columns of the month's client list (VoipClientsSql).
+namespace voip_client_col {
+enum : int { kClientId = 0, kCount };
+}
+// The columns of the itemisation's header row (VoipHeaderSql).
+namespace voip_header_col {
+enum : int {
+  kClientName = 0, kClientAddress, kCityName, kCityZip, kPostAddress, kPostName, kPostAddr1, kPostAddr2, kPostZip,
+  kDetailsLevel, kCount
+};
+}
+// The columns of an item row, in the order both item statements give them
+// (VoipItemsSql); the call count is 0 for a single call.
+namespace voip_item_col {
+enum : int { kFrom = 0, kTo, kStart, kEnd, kPrice, kPriceName, kSeconds, kContract, kCallCount, kCount };
+}
+
+// The statements of the itemisation over a month's call table (named by
+// VoipCallTableName): the clients with calls, a client's header row, and its
+// items, one per call when itemised, else one per tariff and calling number.
+TSql VoipClientsSql(const QString& table);
+TSql VoipHeaderSql(int clientId);
+TSql VoipItemsSql(const QString& table, int clientId, bool itemised);
+
 class TVoipItemisation : public TDataUnit {
  public:
   explicit TVoipItemisation(TDataContext& context) : TDataUnit(context) {}

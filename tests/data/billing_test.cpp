@@ -26,7 +26,7 @@ std::unique_ptr<TCachedInvoice> Prepared(const QDate& start, const QDate& end) {
                            "K-7", "2", "user7", "installed", "", "0", ""};
   QStringList names;
   for (int i = 0; i < values.size(); ++i) names << QStringLiteral("c%1").arg(i);
-  return std::make_unique<TCachedInvoice>(values, names);
+  return std::make_unique<TCachedInvoice>(TInvoiceLayout::Prepared, values, names);
 }
 
 std::unique_ptr<TInvItem> PackageLine(int package, double price, const QDate& start, const QDate& end) {

@@ -13,8 +13,11 @@
 #include "core/db/DbGuards.h"
 #include "core/db/SqlBuilder.h"
 #include "data/BillingRun.h"
+#include "data/BillingSource.h"
+#include "data/Tetelek.h"
 #include "data/MySQLHandler.h"
 #include "tests/support/BillingSeed.h"
+#include "tests/support/RowColumns.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
@@ -240,3 +243,96 @@ INSTANTIATE_TEST_SUITE_P(Settings, SourcesAgreeTest, ::testing::Values(false, tr
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Other" : "Seeded"; });
 
 }  // namespace
+
+// Every read's real rows have its enum's columns, the key last, and the named
+// columns hold what their names say.
+TEST(BillingReadColumns, EveryReadGivesItsEnumsColumns) {
+  LEDVIK_REQUIRE_TEST_SERVER();
+  using test::ExpectColumns;
+  TestDatabase db("srccols");
+  test::CreateProgramSchema(db);
+  test::SeedBillingContracts(db, 60);
+  SeedScenarios(db);
+  TSeededRun s(db);
+  // Through the program's session, which stores the ő as it is.
+  ASSERT_TRUE(s.conn.Execute(
+      Sql("UPDATE locations SET address = %1 WHERE location_id = 1001", {SqlText("Fő utca 1;B")})));
+  const auto rowsOf = [&](TBillingRead read, const TSql& keys) {
+    return test::RowsOf(s.conn, BillingReadSql(read, keys, s.settings));
+  };
+  for (int r = 0; r < static_cast<int>(TBillingRead::Count); ++r) {
+    const auto read = static_cast<TBillingRead>(r);
+    if (read == TBillingRead::ItemOfFlag || read == TBillingRead::ExtraServices || read == TBillingRead::OneOffItems)
+      continue;
+    const TRowList rows = rowsOf(read, TSql("IS NOT NULL"));
+    ASSERT_FALSE(rows.empty()) << r;
+    EXPECT_EQ(rows.front()->FieldCount(), BillingReadColumnCount(read)) << r;
+  }
+  Tetelek items(s.conn, s.settings);
+  const struct {
+    TBillingRead read;
+    std::unique_ptr<TMySQLDataSet> set;
+  } catalogue[] = {{TBillingRead::ItemOfFlag, items.ListItemsOfFlags(TSql("= 9"))},
+                   {TBillingRead::ExtraServices, items.ListExtraServicesWithItemsWhere(TSql("= 1005"))},
+                   {TBillingRead::OneOffItems, items.ListOneOffItemsWhere(TSql("= 1001"))}};
+  for (const auto& c : catalogue) {
+    ASSERT_TRUE(c.set && c.set->RowCount() > 0) << static_cast<int>(c.read);
+    EXPECT_EQ(c.set->GetRow(0)->FieldCount(), BillingReadColumnCount(c.read)) << static_cast<int>(c.read);
+  }
+  const auto first = [&](TBillingRead read, int key) {
+    TRowList rows = rowsOf(read, Sql("= %1", {key}));
+    return rows.empty() ? std::unique_ptr<TMySQLRow>() : std::move(rows.front());
+  };
+  {
+    namespace c = late_fee_col;
+    ExpectColumns(first(TBillingRead::LateFees, 1001).get(), c::kCount,
+                  {{c::kAmount, "120"}, {c::kDate, "2026-01-15"}, {c::kInvoiceNumber, "7"}, {c::kKey, "1001"}});
+  }
+  {
+    namespace c = discount_col;
+    ExpectColumns(first(TBillingRead::Discounts, 1012).get(), c::kCount,
+                  {{c::kFlag, "F"}, {c::kStart, "2025-01-01"}, {c::kComment, "fix"}, {c::kValue, "2500"},
+                   {c::kType, "ft"}, {c::kKey, "1012"}});
+  }
+  {
+    namespace c = issued_invoice_col;
+    ExpectColumns(first(TBillingRead::IssuedInvoices, 1003).get(), c::kCount,
+                  {{c::kNumber, "901"}, {c::kIssueDate, "2026-01-05"}, {c::kServiceStart, "2026-01-01"},
+                   {c::kServiceEnd, "2026-03-31"}, {c::kKey, "1003"}});
+  }
+  ExpectColumns(first(TBillingRead::FirstInvoiceDate, 1013).get(), first_invoice_col::kCount,
+                {{first_invoice_col::kFirstInvoice, "2026-03-01 00:00:00"}, {first_invoice_col::kKey, "1013"}});
+  ExpectColumns(first(TBillingRead::BillingRows, 1005).get(), billing_rows_col::kCount,
+                {{billing_rows_col::kEuPartner, "1"}, {billing_rows_col::kKey, "1005"}});
+  ExpectColumns(first(TBillingRead::PayRateMonths, 1019).get(), pay_rate_col::kCount,
+                {{pay_rate_col::kMonths, "3"}, {pay_rate_col::kKey, "1019"}});
+  {
+    namespace c = package_col;
+    ExpectColumns(first(TBillingRead::Package, 3).get(), c::kCount,
+                  {{c::kPrice, "6200"}, {c::kSuspendPrice, "0"}, {c::kInstallPrice, "8000"}, {c::kDiscount, "3"},
+                   {c::kDiscountRate, "20"}, {c::kKey, "3"}});
+  }
+  {
+    namespace c = prepared_read_col;
+    ExpectColumns(first(TBillingRead::Prepared, 1001).get(), c::kCount,
+                  {{c::kLocationId, "1001"}, {c::kClientId, "1001"}, {c::kContract, "K-1001"}, {c::kPackage, "2"},
+                   {c::kLogin, "user1001"}, {c::kStatus, "installed"}, {c::kAddress, "Fő utca 1;B"},
+                   {c::kKey, "1001"}});
+  }
+  {
+    namespace c = unbilled_col;
+    ExpectColumns(first(TBillingRead::UnbilledPeriod, 1001).get(), c::kCount,
+                  {{c::kDiscountMonths, "9999"}, {c::kPackage, "2"}, {c::kPrice, "4650"}, {c::kContract, "K-1001"},
+                   {c::kUserName, "user1001"}, {c::kLocationDate, "2024-01-01"}, {c::kKey, "1001"}});
+  }
+  {
+    namespace c = history_col;
+    ExpectColumns(first(TBillingRead::History, 1001).get(), c::kCount,
+                  {{c::kStatus, "installed"}, {c::kDate, "2024-01-01 00:00:00"}, {c::kPackage, "2"}, {c::kKey, "1001"}});
+  }
+  const TRowList pools = rowsOf(TBillingRead::PaidPools, TSql(""));
+  ASSERT_EQ(pools.size(), 1u);
+  ExpectColumns(pools.front().get(), paid_pool_col::kCount,
+                {{paid_pool_col::kBegin, "10.0.0.1"}, {paid_pool_col::kEnd, "10.0.0.200"}});
+}
+

@@ -56,20 +56,20 @@ class FakeLookups : public InvoiceLookups {
   }
 };
 
-// A row of `count` columns, the given ones filled.
-std::unique_ptr<TCachedInvoice> Row(int count, const std::map<int, QString>& values) {
+// A row of the layout's columns, the given ones filled.
+std::unique_ptr<TCachedInvoice> Row(TInvoiceLayout layout, const std::map<int, QString>& values) {
   QStringList names, texts;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < LayoutColumnCount(layout); ++i) {
     names << QStringLiteral("c%1").arg(i);
     auto it = values.find(i);
     texts << (it == values.end() ? QString() : it->second);
   }
-  return std::make_unique<TCachedInvoice>(texts, names);
+  return std::make_unique<TCachedInvoice>(layout, texts, names);
 }
 
 // A cached-layout invoice for March 2024 with the given pay modes.
 std::unique_ptr<TCachedInvoice> March(int payMode, int defaultPayMode = 0, int eu = 0) {
-  return Row(64, {{cached_col::kClientId, "7"},
+  return Row(TInvoiceLayout::Cached, {{cached_col::kClientId, "7"},
                   {cached_col::kDefaultPayMode, QString::number(defaultPayMode)},
                   {cached_col::kPayMode, QString::number(payMode)},
                   {cached_col::kFulfilmentDate, "2024-03-08"},
@@ -293,7 +293,7 @@ TEST(CachedInvoiceVat, InvoiceRateOfAPreparedInvoice) {
   };
   look.euPartner = {{5, 1}, {6, 0}};
   for (const Case& c : cases) {
-    auto prepared = Row(14, {{short_col::kLocationId, QString::number(c.location)},
+    auto prepared = Row(TInvoiceLayout::Prepared, {{short_col::kLocationId, QString::number(c.location)},
                              {short_col::kIssueDate, "2018-01-02"},
                              {short_col::kPeriodStart, "2017-12-01"},
                              {short_col::kPeriodEnd, "2017-12-31"}});
@@ -399,7 +399,7 @@ TEST(CachedInvoiceStructure, BlankInvoiceAndLoginText) {
   EXPECT_EQ(look.asked, 0);
   EXPECT_EQ(blank->FirstPackageMonths(), 1);
 
-  auto prepared = Row(14, {{short_col::kLocationId, "5"}, {short_col::kPeriodStart, "2024-03-01"},
+  auto prepared = Row(TInvoiceLayout::Prepared, {{short_col::kLocationId, "5"}, {short_col::kPeriodStart, "2024-03-01"},
                            {short_col::kPeriodEnd, "2024-03-31"}});
   prepared->AddItem(std::make_unique<TInvItem>(12, 31), &ctx);
   EXPECT_EQ(prepared->GetItem(0)->FLoginText, "kiss.anna (jelszó: titok)");
@@ -430,7 +430,7 @@ TEST(CachedInvoiceStructure, FirstPackage) {
 }
 
 TEST(CachedInvoiceStructure, ShortLayoutDateAdjustments) {
-  auto prepared = Row(14, {{short_col::kIssueDate, "2024-03-31"},
+  auto prepared = Row(TInvoiceLayout::Prepared, {{short_col::kIssueDate, "2024-03-31"},
                            {short_col::kDueDate, "2024-04-08"},
                            {short_col::kFulfilmentDate, "2024-04-08"},
                            {short_col::kPeriodStart, "2024-03-31"},
@@ -460,7 +460,7 @@ TEST(CachedInvoiceStructure, ShortLayoutDateAdjustments) {
 }
 
 TEST(CachedInvoiceStructure, BillingNameAndAddress) {
-  auto invoice = Row(64, {{cached_col::kClientName, "Kiss Anna"},
+  auto invoice = Row(TInvoiceLayout::Cached, {{cached_col::kClientName, "Kiss Anna"},
                           {cached_col::kClientCity, "1111 Budapest"},
                           {cached_col::kClientAddress, "Fő u.;2."},
                           {cached_col::kPayerName, "Nagy Béla"},

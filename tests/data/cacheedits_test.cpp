@@ -341,9 +341,10 @@ TEST_F(CacheEditTest, HeaderOfOneInvoice) {
   db->Exec(QStringLiteral("UPDATE inv_cache SET inv_szolg_start = '2024-01-01' WHERE id = %1").arg(id));
   auto header = handler->LoadCachedInvoiceHeader(id);
   ASSERT_TRUE(header);
-  ASSERT_EQ(header->FieldCount(), 9);
+  ASSERT_EQ(header->FieldCount(), header_col::kCount);
+  EXPECT_EQ(header->Layout(), TInvoiceLayout::Header);
   QStringList columns;
-  for (int i = 0; i < 9; ++i) columns << header->TextAt(i);
+  for (int i = 0; i < header_col::kCount; ++i) columns << header->TextAt(i);
   EXPECT_EQ(columns.join(u'|'), QStringLiteral("20|2024-03-05|2024-03-13|2024-03-05|10|2024-03-01|2024-03-31|SZ-20|%1")
                                     .arg(id));
   ASSERT_EQ(header->CommentCount(), 1);

@@ -47,7 +47,7 @@ const std::vector<TLine> kLines = {{3, 1000, 27, "Router", "fehér", "db", "8517
 std::unique_ptr<TCachedInvoice> Incoming(int payMode, const QString& number, const std::vector<TLine>& lines = kLines,
                                          int supplier = kSupplier, const QString& issued = "2024-05-02") {
   auto invoice = std::make_unique<TCachedInvoice>(
-      QStringList{"0", issued, "2024-05-10", "2024-05-01", QString::number(supplier), "", ""},
+      TInvoiceLayout::Short, QStringList{"0", issued, "2024-05-10", "2024-05-01", QString::number(supplier), "", ""},
       QStringList{"location_id", "keltdatum", "fizhatdatum", "teljdatum", "client_id", "start", "end"});
   invoice->IncomingPayMode = payMode;
   invoice->IncomingNumber = number;
@@ -345,7 +345,7 @@ TEST_F(IncomingInvoiceTest, ListPaymentsApprovalAndDeletion) {
   EXPECT_EQ(Scalar(QStringLiteral("SELECT payed_in FROM inv_main_extra_bejovo WHERE inv_main_id = %1").arg(open)), "821");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_main_befizetes_bejovo"), "1");
 
-  TCachedInvoice lines(QStringList{}, QStringList{});
+  TCachedInvoice lines(TInvoiceLayout::Short, QStringList{}, QStringList{});
   ASSERT_TRUE(handler->LoadIncomingInvoiceItems(lines, open));
   ASSERT_EQ(lines.ItemCount(), 2);
   const TInvItem* router = lines.GetItem(0);

@@ -12,6 +12,7 @@
 #include "data/InvoiceCache.h"
 #include "tests/data/CacheFixture.h"
 #include "tests/support/HostileRoundTrip.h"
+#include "tests/support/RowColumns.h"
 
 using namespace ledvik;
 using test::kUserA;
@@ -75,10 +76,11 @@ TEST_F(InvoiceCacheTest, RoundTripOfEveryKindOfLine) {
   ASSERT_TRUE(handler->LoadCachedInvoices(list, kUserA));
   ASSERT_EQ(list.size(), 1u);
   const TCachedInvoice& got = *list[0];
-  EXPECT_EQ(got.FieldCount(), 64);
+  EXPECT_EQ(got.FieldCount(), cached_col::kCount);
+  EXPECT_EQ(got.Layout(), TInvoiceLayout::Cached);
   EXPECT_EQ(got.IntAt(cached_col::kCacheId), id);
   EXPECT_EQ(got.TextAt(cached_col::kClientName), "Kovács Éva");
-  EXPECT_EQ(got.TextAt(46), "anna");
+  EXPECT_EQ(got.TextAt(cached_col::kUserName), "anna");
   EXPECT_EQ(got.TextAt(cached_col::kContractNumber), "SZ-20\r\nSZ-21");
   ASSERT_EQ(got.CommentCount(), 2);
   EXPECT_EQ(got.GetComment(0), "Előző hónapra készült számla");
@@ -140,6 +142,51 @@ TEST_F(InvoiceCacheTest, RoundTripOfEveryKindOfLine) {
   ASSERT_TRUE(found);
   EXPECT_EQ(found->ItemCount(), 11);
   EXPECT_FALSE(handler->FindCachedInvoice(id + 1000));
+}
+
+// The three statements of the preview's load give their enums' columns, each
+// holding what its name says.
+TEST_F(InvoiceCacheTest, StatementsGiveTheColumnsTheirEnumsName) {
+  using test::ExpectColumns;
+  // Through the program's session, which stores the ő as it is.
+  ASSERT_TRUE(conn.Execute(
+      Sql("UPDATE clients SET tax_nr = '12345678-1-13', address = %1 WHERE id = 10", {SqlText("Fő u. 1")})));
+  auto inv = Prepared(20, 10);
+  inv->FFlagged = true;
+  inv->AddComment("Előző hónapra készült számla");
+  auto pkg = Line(50, 22, "havi díj", 0, QDate(2024, 3, 10), QDate(2024, 3, 31));
+  pkg->FContractNumber = "SZ-20";
+  inv->AddItem(std::move(pkg));
+  const int id = Save(*inv);
+  ASSERT_GT(id, 0);
+  const QString ID = QString::number(id);
+  const TSql one = Sql("ic.id = %1", {id});
+  {
+    namespace c = cached_col;
+    const TRowList rows = test::RowsOf(conn, CachedInvoiceHeaderSQL(one, 2));
+    ASSERT_EQ(rows.size(), 1u);
+    ExpectColumns(rows.front().get(), c::kCount,
+                  {{c::kClientId, "10"}, {c::kClientName, "Kovács Éva"}, {c::kClientAddress, "Fő u. 1"},
+                   {c::kIssueDate, "2024-03-05"}, {c::kDueDate, "2024-03-13"}, {c::kContractNumber, "SZ-20"},
+                   {c::kZeros, "00000"}, {c::kCacheId, ID}, {c::kPeriodStart, "2024-03-10"},
+                   {c::kPeriodEnd, "2024-03-31"}, {c::kLoginName, "kovacse"}, {c::kFlagged, "1"},
+                   {c::kLocationId, "20"}, {c::kClientKind, "person"}, {c::kClientType, "person"},
+                   {c::kClientTaxNumber, "12345678-1-13"}, {c::kUserFullName, "Nagy Anna"}, {c::kUserName, "anna"},
+                   {c::kUserId, "7"}, {c::kCorrectedYear, "0"}});
+  }
+  {
+    namespace c = cached_item_col;
+    const TRowList rows = test::RowsOf(conn, CachedInvoiceItemsSQL(one));
+    ASSERT_EQ(rows.size(), 1u);
+    ExpectColumns(rows.front().get(), c::kCount,
+                  {{c::kPackageId, "50"}, {c::kDays, "22"}, {c::kPackageName, "Net 100"}, {c::kPackagePrice, "5000"},
+                   {c::kPackageCode, "61.10"}, {c::kCacheId, ID}, {c::kStart, "2024-03-10"}, {c::kEnd, "2024-03-31"},
+                   {c::kContractNumber, "SZ-20"}, {c::kComment, "havi díj"}, {c::kPackageVat, "27"}});
+  }
+  namespace c = cached_comment_col;
+  const TRowList rows = test::RowsOf(conn, CachedInvoiceCommentsSQL(one));
+  ASSERT_EQ(rows.size(), 1u);
+  ExpectColumns(rows.front().get(), c::kCount, {{c::kCacheId, ID}, {c::kComment, "Előző hónapra készült számla"}});
 }
 
 TEST_F(InvoiceCacheTest, PreviewLoadCostsThreeStatementsForAnyNumberOfInvoices) {

@@ -7,6 +7,8 @@
 #include "core/SystemSettings.h"
 #include "core/db/SqlBuilder.h"
 #include "data/Invoice.h"
+#include "data/IssuedInvoices.h"
+#include "tests/support/RowColumns.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 
@@ -76,6 +78,34 @@ TEST_F(IssuedInvoiceTest, HeaderFallbacksAndTheCancelledInvoicesNumber) {
   untouched.FSerial = 77;
   EXPECT_FALSE(handler->LoadInvoice(untouched, storno + 100));
   EXPECT_EQ(untouched.FSerial, 77);
+}
+
+// The header and item statements' real rows have their enums' columns, each
+// holding what its name says.
+TEST_F(IssuedInvoiceTest, StatementsGiveTheColumnsTheirEnumsName) {
+  using test::ExpectColumns;
+  const int id = Invoice("inv_nr, keltdatum, szolgdatum, fizhatdatum, sum, szamlaszam, paymode, szolg_start",
+                         "123, '2024-03-05', '2024-03-06', '2024-03-13', 5000, '2024/000123', -1, '2024-03-01'");
+  db->Exec("INSERT INTO inv_header_items (inv_id, nev, netto, afakulcs, ctrnr, package_id) VALUES "
+           "(" + QString::number(id) + ", 'Net 100', 3937.01, 27, 'SZ-20', 50)");
+  const QString ID = QString::number(id);
+  {
+    namespace c = issued_header_col;
+    const TRowList rows = test::RowsOf(conn, InvoiceHeaderSQL(1, id));
+    ASSERT_EQ(rows.size(), 1u);
+    ExpectColumns(rows.front().get(), c::kCount,
+                  {{c::kInvoiceId, ID}, {c::kPayMode, "1"}, {c::kIssueDate, "2024-03-05"},
+                   {c::kFulfilmentDate, "2024-03-06"}, {c::kDueDate, "2024-03-13"}, {c::kSerial, "123"},
+                   {c::kTotal, "5000"}, {c::kPayerId, "10"}, {c::kPrintCount, "0"}, {c::kPeriodStart, "2024-03-01"},
+                   {c::kToSettle, "5000"}, {c::kLocationId, "20"}, {c::kLocationStatus, "installed"},
+                   {c::kClientPid, "4711"}, {c::kNumberText, "2024/000123"}});
+  }
+  namespace c = issued_item_col;
+  const TRowList rows = test::RowsOf(conn, InvoiceItemsSQL(id));
+  ASSERT_EQ(rows.size(), 1u);
+  ExpectColumns(rows.front().get(), c::kCount,
+                {{c::kInvoiceId, ID}, {c::kName, "Net 100"}, {c::kNet, "3937.01"}, {c::kVatRate, "27"},
+                 {c::kContractNumber, "SZ-20"}, {c::kPackageId, "50"}});
 }
 
 TEST_F(IssuedInvoiceTest, ClientInvoicesByKind) {

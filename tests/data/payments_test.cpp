@@ -14,6 +14,7 @@
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/HostileRoundTrip.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/RowColumns.h"
 
 using namespace ledvik;
 using test::InvoiceSpec;
@@ -132,6 +133,30 @@ TEST_F(PaymentsTest, APaymentMovesTheBalanceByItsAmountAndItsRollBackRestoresIt)
 
 // The finalisation's credit invoices are omitted: money in on one settles it,
 // what goes beyond its total becomes an overpayment.
+// The paid invoice's statement gives the row class's columns, each holding
+// what its name says.
+TEST_F(PaymentsTest, ThePaidInvoicesStatementGivesTheColumnsItsEnumNames) {
+  InvoiceSpec s;
+  s.payer = 7;
+  s.serial = 42;
+  s.total = 12700;
+  s.issued = "2024-03-05";
+  s.location = 11;
+  s.numberText = "2024/000042";
+  const int id = Invoice(s);
+  db->Exec(Sql("UPDATE inv_main_extra SET payed_in = 2000 WHERE inv_main_id = %1", {id}).text());
+  namespace c = pay_in_col;
+  for (const TSql& statement : {InvoicePayInSQL(id), InvoicePayInSQL(42, 2024)}) {
+    const TRowList rows = test::RowsOf(conn, statement);
+    ASSERT_EQ(rows.size(), 1u);
+    test::ExpectColumns(rows.front().get(), c::kCount,
+                        {{c::kPaidIn, "2000"}, {c::kTotal, "12700"}, {c::kClientId, "7"}, {c::kClientName, "Kiss Anna"},
+                         {c::kClientAddress1, "1111 Budapest"}, {c::kClientAddress2, "Fő u. 1."}, {c::kSerial, "42"},
+                         {c::kYear, "2024"}, {c::kCorrection, "0"}, {c::kInvoiceId, QString::number(id)},
+                         {c::kLocationId, "11"}, {c::kNumberText, "2024/000042"}});
+  }
+}
+
 TEST_F(PaymentsTest, ACreditInvoicesExcessIsTotalPlusPaid) {
   struct Case {
     int amount, paidAfter, overpaid;

@@ -13,6 +13,7 @@
 #include "data/accounts/Receivables.h"
 #include "tests/data/ReceivablesFixture.h"
 #include "tests/support/HostileRoundTrip.h"
+#include "tests/support/RowColumns.h"
 
 using namespace ledvik;
 
@@ -70,19 +71,7 @@ class ReceivablesTest : public test::IssuedDocTest {
   }
 };
 
-// A number compares as a number (the server writes sums as it likes), anything else as text.
-void ExpectColumns(const TMySQLRow* row, int count, const std::vector<std::pair<int, QString>>& expected) {
-  ASSERT_NE(row, nullptr);
-  EXPECT_EQ(row->FieldCount(), count);
-  for (const auto& [col, text] : expected) {
-    double number = 0;
-    if (!text.isEmpty() && TryStrToFloat(text, number)) {
-      EXPECT_DOUBLE_EQ(MoneyAt(row, col), number) << "column " << col << ": " << TextAt(row, col).toStdString();
-    } else {
-      EXPECT_EQ(TextAt(row, col).toStdString(), text.toStdString()) << "column " << col;
-    }
-  }
-}
+using test::ExpectColumns;
 
 TEST_F(ReceivablesTest, ColumnsStandWhereTheWindowsReadThem) {
   db->Exec("UPDATE clients SET client_type = 'company', pid = 501 WHERE id = 1");

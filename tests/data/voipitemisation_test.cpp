@@ -11,6 +11,7 @@
 #include "data/MySQLHandler.h"
 #include "tests/support/InvoiceFixtures.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/RowColumns.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 
@@ -148,6 +149,40 @@ TEST_F(VoipTest, OtherLevelsGroupByTariffAndCallerWithCounts) {
   EXPECT_DOUBLE_EQ(byTariff["Mobil"]->GetCost(), 120);
   EXPECT_EQ(byTariff["Belföldi"]->FCount, 1);
   EXPECT_DOUBLE_EQ(byTariff["Belföldi"]->GetCost(), 10);
+}
+
+// Each statement's real row has its enum's columns, each holding what its name says.
+TEST_F(VoipTest, StatementsGiveTheColumnsTheirEnumsName) {
+  using test::ExpectColumns;
+  const QString table = VoipCallTableName(2403);
+  const TRowList clients = test::RowsOf(conn, VoipClientsSql(table));
+  ASSERT_EQ(clients.size(), 2u);
+  ExpectColumns(clients.front().get(), voip_client_col::kCount, {{voip_client_col::kClientId, "1017"}});
+  {
+    namespace c = voip_header_col;
+    const TRowList header = test::RowsOf(conn, VoipHeaderSql(1017));
+    ASSERT_EQ(header.size(), 1u);
+    ExpectColumns(header.front().get(), c::kCount,
+                  {{c::kClientName, "Őrsi Ügyes Árpád"}, {c::kClientAddress, "Szőlő utca 7. fsz. 2."},
+                   {c::kCityName, "Szentendre"}, {c::kCityZip, "2000"}, {c::kPostAddress, "1"},
+                   {c::kPostName, "Őrsi Ügyes Árpádné"}, {c::kPostAddr1, "Budakalász"},
+                   {c::kPostAddr2, "Klisovác;utca 19."}, {c::kPostZip, "2011"}, {c::kDetailsLevel, "1"}});
+  }
+  namespace c = voip_item_col;
+  const TRowList calls = test::RowsOf(conn, VoipItemsSql(table, 1017, true));
+  ASSERT_EQ(calls.size(), 3u);
+  ExpectColumns(calls.front().get(), c::kCount,
+                {{c::kTo, "198"}, {c::kStart, "2024-03-02 09:00:00"}, {c::kEnd, "2024-03-02 09:05:00"},
+                 {c::kPrice, "150"}, {c::kPriceName, "Tudakozo"}, {c::kSeconds, "300"},
+                 {c::kContract, "SZ-2024/0118"}, {c::kCallCount, "0"}});
+  EXPECT_EQ(TextAt(calls.front().get(), c::kFrom), "+3626555017");
+  const TRowList grouped = test::RowsOf(conn, VoipItemsSql(table, 1018, false));
+  ASSERT_EQ(grouped.size(), 2u);
+  ExpectColumns(grouped.front().get(), c::kCount,
+                {{c::kTo, "+36301112222"}, {c::kStart, "2024-03-06 08:00:00"}, {c::kEnd, "2024-03-06 08:01:00"},
+                 {c::kPrice, "30"}, {c::kPriceName, "Mobil"}, {c::kSeconds, "240"},
+                 {c::kContract, "SZ-2024/0120"}, {c::kCallCount, "2"}});
+  EXPECT_EQ(TextAt(grouped.front().get(), c::kFrom), "+3626555020");
 }
 
 TEST_F(VoipTest, MissingClientTableOrMonth) {

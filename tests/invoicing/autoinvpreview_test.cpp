@@ -18,11 +18,11 @@ namespace {
 // A cached invoice of the 64-column layout with the given columns set.
 std::unique_ptr<TCachedInvoice> Invoice(const QHash<int, QString>& columns = {}) {
   QStringList values, names;
-  for (int i = 0; i < 64; ++i) {
+  for (int i = 0; i < cached_col::kCount; ++i) {
     values << columns.value(i);
     names << QStringLiteral("c%1").arg(i);
   }
-  return std::make_unique<TCachedInvoice>(values, names);
+  return std::make_unique<TCachedInvoice>(TInvoiceLayout::Cached, values, names);
 }
 
 std::unique_ptr<TInvItem> Item(int package, int type, int days, const QString& name, const QDate& start = {},

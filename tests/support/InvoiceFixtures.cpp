@@ -237,12 +237,12 @@ std::unique_ptr<TInvoice> FixtureReceipt(int kind) {
 
 std::unique_ptr<TCachedInvoice> CachedRow(const QList<QPair<int, QString>>& values) {
   QStringList names, texts;
-  for (int i = 0; i < 64; ++i) {
+  for (int i = 0; i < cached_col::kCount; ++i) {
     names << QStringLiteral("c%1").arg(i);
     texts << QString();
   }
   for (const auto& v : values) texts[v.first] = v.second;
-  return std::make_unique<TCachedInvoice>(texts, names);
+  return std::make_unique<TCachedInvoice>(TInvoiceLayout::Cached, texts, names);
 }
 
 std::unique_ptr<TCachedInvoice> FixtureCachedInvoice(int payMode) {
