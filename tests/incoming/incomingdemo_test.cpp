@@ -318,6 +318,7 @@ TEST_F(IncomingDemoTest, ASuppliersInvoiceScannedRecordedPaidInCashApprovedAndWr
   row = RowOf(*list, kNumber);
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(list->CellText(row, TBejovoListaForm::cDebt), QString::number(gross - part) + " Ft");
+  EXPECT_EQ(list->CellText(row, TBejovoListaForm::cLastPayment), QDate::currentDate().toString("yyyy.MM.dd"));
 
   // 7. Approved through the list's menu.
   Focus(*list, kNumber);
@@ -329,7 +330,8 @@ TEST_F(IncomingDemoTest, ASuppliersInvoiceScannedRecordedPaidInCashApprovedAndWr
   EXPECT_EQ(Int(Sql("SELECT engedelyezve FROM inv_main_header_bejovo WHERE inv_id = %1", {id})), 1);
   row = RowOf(*list, kNumber);
   ASSERT_NE(row, nullptr);
-  EXPECT_TRUE(list->CellText(row, TBejovoListaForm::cApproved).startsWith("Engedélyezve\r\n("));
+  const QString approver = Text(Sql("SELECT fullname FROM users WHERE username = %1", {SqlText(session.demo.demoUser)}));
+  EXPECT_EQ(list->CellText(row, TBejovoListaForm::cApproved), "Engedélyezve\r\n(" + approver + ")");
 
   // 8. "SBER Export": the own account chosen in its dialog, the folder in the file dialog.
   QTemporaryDir folder;
