@@ -24,7 +24,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -58,10 +57,7 @@ namespace ledvik {
 namespace {
 const QString kName = QStringLiteral("AutoInvForm");
 const QString kListHeaderKey = kName + QStringLiteral("_ListHeader");
-const QString kClientGroupKey = kName + QStringLiteral("_ClientGroup");
 constexpr int kRowHeight = 54;
-constexpr int kGroupNone = 0;
-constexpr int kGroupAll = 9999;
 
 const QColor kSkyBlue(166, 202, 240);
 const QColor kCorrective(102, 102, 255);
@@ -143,15 +139,12 @@ TAutoInvForm::TAutoInvForm(TMySQLHandler& handler, QWidget* parent) : QWidget(pa
   PageControl1 = Named(new QTabWidget(this), "PageControl1");
   PageControl1->tabBar()->hide();
   layout->addWidget(PageControl1);
-  BuildGeneratePage();
+  tsGenerate = new TAutoInvGenerationPage(*this, FHandler);
+  PageControl1->addTab(tsGenerate, QStringLiteral("Generálás"));
   BuildViewPage();
   BuildPrintPage();
   connect(PageControl1, &QTabWidget::currentChanged, this, &TAutoInvForm::PageChanged);
 
-  GenerateTimer = Named(new QTimer(this), "GenerateTimer");
-  GenerateTimer->setInterval(1);
-  GenerateTimer->setSingleShot(true);  // each tick re-arms it
-  connect(GenerateTimer, &QTimer::timeout, this, &TAutoInvForm::GenerateTimerTimer);
   ControlHandlerTimer = Named(new QTimer(this), "ControlHandlerTimer");
   ControlHandlerTimer->setInterval(50);
   connect(ControlHandlerTimer, &QTimer::timeout, this, &TAutoInvForm::ControlHandlerTimerTimer);
@@ -174,74 +167,6 @@ TAutoInvForm::~TAutoInvForm() = default;
 void TAutoInvForm::Log(const QString& text) const { ledvik::Log(QStringLiteral("<AutoInv>: ") + text); }
 
 // ---------------------------------------------------------------- pages
-
-void TAutoInvForm::BuildGeneratePage() {
-  tsGenerate = Named(new QWidget, "tsGenerate");
-  PageControl1->addTab(tsGenerate, QStringLiteral("Generálás"));
-  auto* grid = new QGridLayout(tsGenerate);
-  int row = 0;
-  auto* period = new QHBoxLayout;
-  cbYear = Named(new QComboBox(tsGenerate), "cbYear");
-  cbMonth = Named(new QComboBox(tsGenerate), "cbMonth");
-  cbMonth->addItems(MonthNames());
-  period->addWidget(new QLabel(QStringLiteral("Számlázási hónap:"), tsGenerate));
-  period->addWidget(cbYear);
-  period->addWidget(cbMonth);
-  period->addSpacing(20);
-  period->addWidget(new QLabel(QStringLiteral("Csoport:"), tsGenerate));
-  cbClientGroups = Named(new QComboBox(tsGenerate), "cbClientGroups");
-  cbClientGroups->setMinimumWidth(220);
-  period->addWidget(cbClientGroups);
-  period->addStretch();
-  grid->addLayout(period, row++, 0, 1, 2);
-
-  auto* due = new QHBoxLayout;
-  chkManualFizHat = Named(new QCheckBox(QStringLiteral("Fizetési határidő legalább:"), tsGenerate), "chkManualFizHat");
-  dtpManualFizHat = Named(new QDateEdit(tsGenerate), "dtpManualFizHat");
-  dtpManualFizHat->setCalendarPopup(true);
-  dtpManualFizHat->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
-  dtpManualFizHat->setMinimumWidth(130);
-  due->addWidget(chkManualFizHat);
-  due->addWidget(dtpManualFizHat);
-  due->addStretch();
-  grid->addLayout(due, row++, 0, 1, 2);
-  chkHideEgyenleg = Named(new QCheckBox(QStringLiteral("Folyószámla egyenleg elrejtése"), tsGenerate), "chkHideEgyenleg");
-  grid->addWidget(chkHideEgyenleg, row++, 0, 1, 2);
-  chkDropBekotes = Named(
-      new QCheckBox(QStringLiteral("Bekötési díjat és kezdeti tört időszakot NE számoljon"), tsGenerate), "chkDropBekotes");
-  grid->addWidget(chkDropBekotes, row++, 0, 1, 2);
-
-  auto* run = new QHBoxLayout;
-  btnStart = NamedButton(tsGenerate, "btnStart", QStringLiteral("Számla generálás indítása"));
-  btnStart->setDefault(true);
-  btnStop = NamedButton(tsGenerate, "btnStop", QStringLiteral("Leállít"));
-  run->addWidget(btnStart);
-  run->addWidget(btnStop);
-  pbGenerate = Named(new QProgressBar(tsGenerate), "pbGenerate");
-  pbGenerate->setTextVisible(false);
-  run->addWidget(pbGenerate, 1);
-  grid->addLayout(run, row++, 0, 1, 2);
-
-  grid->addWidget(new QLabel(QStringLiteral("Számla generálás folyamata:"), tsGenerate), row++, 0, 1, 2);
-  meGenerate = Named(new QPlainTextEdit(tsGenerate), "meGenerate");
-  meGenerate->setReadOnly(true);
-  meGenerate->setLineWrapMode(QPlainTextEdit::NoWrap);
-  grid->addWidget(meGenerate, row, 0, 1, 2);
-  grid->setRowStretch(row++, 1);
-
-  auto* bottom = new QHBoxLayout;
-  btnClose = NamedButton(tsGenerate, "btnClose", QStringLiteral("Bezárás"));
-  btnNext1 = NamedButton(tsGenerate, "btnNext1", QStringLiteral("Tovább az előnézeti listához >>"));
-  bottom->addWidget(btnClose);
-  bottom->addStretch();
-  bottom->addWidget(btnNext1);
-  grid->addLayout(bottom, row++, 0, 1, 2);
-
-  connect(btnStart, &QPushButton::clicked, this, &TAutoInvForm::btnStartClick);
-  connect(btnStop, &QPushButton::clicked, this, &TAutoInvForm::btnStopClick);
-  connect(btnNext1, &QPushButton::clicked, this, &TAutoInvForm::btnNext1Click);
-  connect(btnClose, &QPushButton::clicked, this, &TAutoInvForm::btnCloseClick);
-}
 
 void TAutoInvForm::BuildViewPage() {
   tsView = Named(new QWidget, "tsView");
@@ -306,8 +231,7 @@ void TAutoInvForm::BuildViewPage() {
   proxyHooks.visible = [this](const QModelIndex& node) {
     const auto* v = static_cast<const TCachedInvoice*>(FModel.RowOf(node));
     if (!v) return true;
-    const int filter = vstFilter->currentItem() ? vstFilter->indexOfTopLevelItem(vstFilter->currentItem()) : 0;
-    if (!MatchesItemFilter(qMax(0, filter), *v, FFilterContext)) return false;
+    if (!MatchesItemFilter(CurrentFilter(), *v, FFilterContext)) return false;
     const qint64 key = cbPackages->currentData().toLongLong();
     return key == 0 || MatchesPackageFilter(*v, key);
   };
@@ -349,13 +273,19 @@ void TAutoInvForm::BuildViewPage() {
   Label15 = Named(new QLabel(normal), "Label15");
   normalLayout->addWidget(Label15);
   lists->addTab(normal, QStringLiteral("Normál számlák"));
-  BuildStornoPane(lists, normal);
+  TabSheet3 = normal;
+  TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+  TabSheet4 = new TAutoInvStornoPane(*this, FHandler);
+  lists->addTab(TabSheet4, QStringLiteral("Jóváírók, stornók"));
+  connect(lists, &QTabWidget::currentChanged, this, [this, lists](int) {
+    if (lists->currentWidget() == TabSheet3) TabSheet3Show();
+    if (lists->currentWidget() == TabSheet4) TabSheet4Show();
+  });
   layout->addWidget(lists, 3);
 
   auto* lower = Named(new QTabWidget(tsView), "pcLower");
-  vstFilter = Named(new QTreeWidget, "vstFilter");
-  vstFilter->setHeaderLabels({QStringLiteral("Tétel típusa"), QStringLiteral("Számla"), QStringLiteral("Összeg (nettó)")});
-  vstFilter->setRootIsDecorated(false);
+  vstFilter = Named(new QTreeView, "vstFilter");
+  BuildFilterList();
   lower->addTab(vstFilter, QStringLiteral("Szűrés tételekre"));
   auto* commentsPage = new QWidget;
   auto* commentsLayout = new QVBoxLayout(commentsPage);
@@ -367,10 +297,8 @@ void TAutoInvForm::BuildViewPage() {
   btnOnlySelected->setCheckable(true);
   commentsTop->addWidget(btnOnlySelected);
   commentsLayout->addLayout(commentsTop);
-  vstComments = Named(new QTreeWidget(commentsPage), "vstComments");
-  vstComments->setHeaderLabels({QStringLiteral("Szerződés sz."), QStringLiteral("Ügyfél neve"), QStringLiteral("Megjegyzés")});
-  vstComments->setRootIsDecorated(false);
-  vstComments->setSortingEnabled(true);
+  vstComments = Named(new QTreeView(commentsPage), "vstComments");
+  BuildCommentList();
   commentsLayout->addWidget(vstComments, 1);
   lower->addTab(commentsPage, QStringLiteral("Számla megjegyzések"));
   layout->addWidget(lower, 2);
@@ -410,10 +338,14 @@ void TAutoInvForm::BuildViewPage() {
   connect(chkEgyenlegek, &QCheckBox::clicked, this, &TAutoInvForm::LoadPreviewList);
   connect(cbUser, QOverload<int>::of(&QComboBox::activated), this, [this] { LoadPreviewList(); });
   connect(cbPackages, QOverload<int>::of(&QComboBox::activated), this, [this] { ApplyListFilter(false); });
-  connect(vstFilter, &QTreeWidget::currentItemChanged, this, [this] { ApplyListFilter(false); });
+  connect(vstFilter->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    if (!FFiltersReloading) ApplyListFilter(false);
+  });
   connect(btnOnlySelected, &QPushButton::clicked, this, &TAutoInvForm::btnOnlySelectedClick);
-  connect(vstComments, &QTreeWidget::itemDoubleClicked, this,
-          [this](QTreeWidgetItem* item) { FocusContract(item->data(0, Qt::UserRole).toString()); });
+  connect(vstComments, &QTreeView::doubleClicked, this, [this](const QModelIndex& node) {
+    if (const TMySQLRow* row = FCommentsProxy.RowOf(node))
+      FocusContract(CommentOf(*row).contract);
+  });
   connect(btnClose2, &QPushButton::clicked, this, &TAutoInvForm::btnCloseClick);
   connect(btnVOIP, &QPushButton::clicked, this, &TAutoInvForm::btnVOIPClick);
   connect(btnTV, &QPushButton::clicked, this, &TAutoInvForm::btnTVClick);
@@ -448,7 +380,7 @@ void TAutoInvForm::PageChanged(int index) {
   FShownPage = index;
   if (!FShown) return;  // the first showing shows its page
   QWidget* page = PageControl1->widget(index);
-  if (page == tsGenerate) tsGenerateShow();
+  if (page == tsGenerate) tsGenerate->tsGenerateShow();
   if (page == tsView) LoadPreviewList();
   if (page == tsPrint) tsPrintShow();
 }
@@ -461,7 +393,7 @@ void TAutoInvForm::showEvent(QShowEvent* event) {
   FShown = true;
   FormShow();
   FShownPage = PageControl1->currentIndex();
-  if (PageControl1->currentWidget() == tsGenerate) tsGenerateShow();
+  if (PageControl1->currentWidget() == tsGenerate) tsGenerate->tsGenerateShow();
   if (PageControl1->currentWidget() == tsView) LoadPreviewList();
   if (PageControl1->currentWidget() == tsPrint) tsPrintShow();
 }
@@ -488,18 +420,18 @@ bool TAutoInvForm::FormCloseQuery() {
     return false;
   }
   // A preparation that "Leállít" set back to idle still runs under this window.
-  return FGenState == 0 && !FPreparing;
+  return FGenState == 0 && !tsGenerate->Preparing();
 }
 
 void TAutoInvForm::FormClose() {
-  GenerateTimer->stop();
+  tsGenerate->GenerateTimer->stop();
   ControlHandlerTimer->stop();
   Log(QStringLiteral("Form closing"));
   if (!FHandler.ClearPreparedList()) Log(QStringLiteral("The finalisation selection was not cleared: ") +
                                          FHandler.Connection().LastError());
   WriteUserValue(kListHeaderKey, TListHeader(vstView->header()).Text());
   WriteUserValue(FormDescriptorKey(this), BoundsText(this));
-  WriteUserValue(kClientGroupKey, QString::number(cbClientGroups->currentIndex()));
+  tsGenerate->StoreChoices();
 }
 
 void TAutoInvForm::closeEvent(QCloseEvent* event) {
@@ -526,7 +458,7 @@ void TAutoInvForm::resizeEvent(QResizeEvent* event) {
 // The comment list's first two columns and the filter list's counts and sums
 // 120 wide; the comment and the filter name take the rest.
 void TAutoInvForm::LayPanels() {
-  for (QTreeWidget* list : {vstComments, vstFilter}) {
+  for (QTreeView* list : {vstComments, vstFilter}) {
     QHeaderView* h = list->header();
     h->setStretchLastSection(false);
     const int stretched = list == vstComments ? 2 : 0;
@@ -539,7 +471,7 @@ void TAutoInvForm::LayPanels() {
 
 bool TAutoInvForm::FormShortCut() {
   QWidget* page = PageControl1->currentWidget();
-  if (page == tsGenerate && btnClose->isEnabled()) {
+  if (page == tsGenerate && tsGenerate->btnClose->isEnabled()) {
     close();
     return true;
   }
@@ -548,8 +480,8 @@ bool TAutoInvForm::FormShortCut() {
       pSearch->hide();
       edSearch->clear();
       ApplyListFilter(true);
-    } else if (vstFilter->currentItem() && vstFilter->indexOfTopLevelItem(vstFilter->currentItem()) > 0) {
-      FocusFilter(vstFilter->topLevelItem(0));
+    } else if (CurrentFilter() > 0) {
+      FocusFilter(kFilterAll);
     } else {
       close();
     }
@@ -563,7 +495,6 @@ bool TAutoInvForm::FormShortCut() {
 }
 
 void TAutoInvForm::btnCloseClick() { close(); }
-void TAutoInvForm::btnNext1Click() { ShowPreviewPage(); }
 
 void TAutoInvForm::tAutoCloseTimer() {
   tAutoClose->stop();
@@ -573,142 +504,10 @@ void TAutoInvForm::tAutoCloseTimer() {
 void TAutoInvForm::ControlHandlerTimerTimer() {
   QWidget* page = PageControl1->currentWidget();
   if (page == tsGenerate) {
-    const bool idle = FGenState != 1 && !FPreparing;
-    btnStart->setEnabled(idle);
-    btnStop->setEnabled(FGenState == 1);
-    btnClose->setEnabled(idle);
-    btnNext1->setEnabled(idle);
-    dtpManualFizHat->setEnabled(chkManualFizHat->isChecked());
+    tsGenerate->EnableControls();
   } else if (page == tsPrint) {
     btnClose3->setEnabled(FGenState == 0 && !FPrinting);
   }
-}
-
-// ---------------------------------------------------------------- generation
-
-void TAutoInvForm::tsGenerateShow() {
-  const QDate today = QDate::currentDate();
-  cbYear->clear();
-  for (int y = today.year() - 1; y <= today.year() + 4; ++y) cbYear->addItem(QString::number(y));
-  cbYear->setCurrentIndex(1);
-  FHandler.FBillingMonth = DateTimeToDayNumber(QDateTime::currentDateTime());
-  cbMonth->setCurrentIndex(today.month() - 1);
-  pbGenerate->setValue(0);
-  meGenerate->clear();
-  dtpManualFizHat->setDate(today);
-
-  // Client name, contract number, login name.
-  const auto listRows = [this](const TRowList& rows, const QString& heading) {
-    if (rows.empty()) return;
-    Memo(heading);
-    for (const auto& r : rows)
-      Memo(QStringLiteral(" -> ") + TextAt(r.get(), 0) + QStringLiteral(" (szerődésszám: ") + TextAt(r.get(), 1) +
-           QStringLiteral(", felhasználónév: ") + TextAt(r.get(), 2) + u')');
-    Memo(QStringLiteral(" *** lista vége *** "));
-  };
-  TRowList omitted, noTaxNumber;
-  if (FHandler.LoadBillingOmitLocations(&omitted))
-    listRows(omitted, QStringLiteral("FIGYELEM! Az alábbi szerződések kimaradnak a számlázásból:"));
-  if (FHandler.LoadCompaniesWithoutTaxNumber(&noTaxNumber))
-    listRows(noTaxNumber, QStringLiteral("FIGYELEM! Az alábbi szerződések számlái nem véglegesíthetők! "
-                                         "(Véglegesítéshez szükséges kitölteni a partner adószámát!):"));
-
-  cbClientGroups->clear();
-  cbClientGroups->addItem(QStringLiteral("Nincs csoportban"), kGroupNone);
-  cbClientGroups->addItem(QStringLiteral("Összes csoport"), kGroupAll);
-  std::unique_ptr<TMySQLDataSet> groups;
-  if (LoadClientGroups(groups, &FHandler.Connection()) && groups)
-    for (const auto& g : groups->Rows()) cbClientGroups->addItem(TextAt(g.get(), 1), IntAt(g.get(), 0));
-  const int stored = StrToIntDef(ReadUserValue(kClientGroupKey), 0);
-  cbClientGroups->setCurrentIndex(stored >= 0 && stored < cbClientGroups->count() ? stored : 0);
-  cbClientGroups->setEnabled(cbClientGroups->count() > 1);
-  if (btnStart->isEnabled() && btnStart->isVisible()) btnStart->setFocus();
-}
-
-void TAutoInvForm::Memo(const QString& line) { meGenerate->appendPlainText(line); }
-
-void TAutoInvForm::btnStartClick() {
-  if (FPreparing || FGenState == 1) return;
-  FStopRequested = false;
-  FHandler.Settings().Load();
-  const int year = StrToIntDef(cbYear->currentText(), QDate::currentDate().year());
-  const QDate month(year, cbMonth->currentIndex() + 1, 1);
-  FHandler.FBillingMonth = DateToDayNumber(month);
-  Log(QStringLiteral("Szamlak generalasa erre a honapra: ") + month.toString(QStringLiteral("yyyy-MM")));
-  Log(QStringLiteral("Csoport: ") + cbClientGroups->currentText());
-  FHandler.WriteAppLog(QStringLiteral("invoice generating started (") + cbYear->currentText() + u'.' +
-                           cbMonth->currentText() + QStringLiteral(", dropbekotes: ") +
-                           QString::number(chkDropBekotes->isChecked() ? 1 : 0) + QStringLiteral(", hideegyenleg: ") +
-                           QString::number(chkHideEgyenleg->isChecked() ? 1 : 0) + QStringLiteral(", manualfizhat: ") +
-                           QString::number(chkManualFizHat->isChecked() ? 1 : 0) + QStringLiteral(", datum: ") +
-                           DateToDisplay(dtpManualFizHat->date()) + u')',
-                       QStringLiteral("operation"));
-
-  FGenState = 1;
-  btnStart->setEnabled(false);
-  repaint();
-  pbGenerate->setMaximum(0);
-  pbGenerate->setValue(0);
-  meGenerate->clear();
-  Memo(QStringLiteral("Előkészítés..."));
-
-  TAutoInvOptions options;
-  options.month = month;
-  options.clientGroup = cbClientGroups->currentData().isValid() ? cbClientGroups->currentData().toInt() : kGroupAll;
-  options.installation = !chkDropBekotes->isChecked();
-  if (chkManualFizHat->isChecked()) options.minimumDueDate = dtpManualFizHat->date();
-  options.hideBalance = chkHideEgyenleg->isChecked();
-  options.clock = FClock;
-  options.batchInvoices = FBatchInvoices;
-  FRun = std::make_unique<TAutoInvRun>(FHandler, options);
-  FRun->FMemo = [this](const QString& line) { Memo(line); };
-  FRun->FBetweenLocations = [this](int done) {
-    pbGenerate->setMaximum(qMax(1, FRun->GaugeMaximum()));
-    pbGenerate->setValue(FRun->GaugePosition());
-    if ((done - 1) % 10 == 0) QCoreApplication::processEvents();
-  };
-  FPreparing = true;
-  FRun->Prepare();
-  FPreparing = false;
-  Log(QStringLiteral("Talalt szamlak: ") + QString::number(FRun->Locations()));
-  pbGenerate->setMaximum(qMax(1, FRun->GaugeMaximum()));
-  pbGenerate->setValue(FRun->GaugePosition());
-  if (FStopRequested) {
-    FRun->Finish();
-    return;
-  }
-  GenerateTimer->start();
-}
-
-void TAutoInvForm::GenerateTimerTimer() {
-  GenerateTimer->stop();
-  if (FGenState == 1 && FRun) {
-    if (FRun->Pending() > 0)
-      FRun->step();
-    else
-      FGenState = 2;
-    pbGenerate->setValue(FRun->GaugePosition());
-    if (!FStopRequested) GenerateTimer->start();
-  } else if (FGenState == 2) {
-    EndRun();
-  }
-}
-
-void TAutoInvForm::EndRun() {
-  FStopRequested = true;
-  FGenState = 0;
-  const bool whole = FRun && FRun->Finish();
-  // A run that failed somewhere keeps its lines in sight.
-  if (whole) btnNext1Click();
-}
-
-void TAutoInvForm::btnStopClick() {
-  GenerateTimer->stop();
-  FStopRequested = true;
-  FGenState = 0;
-  if (!FRun) return;
-  FRun->Stop();
-  if (!FPreparing) FRun->Finish();  // a preparation says it when it returns
 }
 
 // ---------------------------------------------------------------- preview
@@ -751,7 +550,9 @@ void TAutoInvForm::tsViewHide() {
   FModel.Rows().clear();
   FModel.Reset();
   FBalances.clear();
-  vstComments->clear();
+  FComments.clear();
+  FCommentsModel.Rows().clear();
+  FCommentsModel.Reset();
 }
 
 void TAutoInvForm::LoadPreviewList() {
@@ -790,7 +591,7 @@ void TAutoInvForm::LoadPreviewList() {
     FModel.Rows().push_back(std::move(v));
   }
   FModel.Reset();
-  LoadStornoList();
+  TabSheet4->LoadStornoList();
 
   QHeaderView* header = vstView->header();
   header->setSortIndicator(kColName, Qt::AscendingOrder);
@@ -798,9 +599,7 @@ void TAutoInvForm::LoadPreviewList() {
   RebuildFilters();
 
   // Comments of every invoice, by contract number.
-  vstComments->setSortingEnabled(false);
-  for (const auto& row : FModel.Rows()) AddComments(*static_cast<const TCachedInvoice*>(row.get()));
-  vstComments->setSortingEnabled(true);
+  LoadComments();
   vstComments->sortByColumn(0, Qt::AscendingOrder);
 
   pSearch->hide();
@@ -814,29 +613,28 @@ void TAutoInvForm::LoadPreviewList() {
   EnableSiblingPages();
 }
 
-void TAutoInvForm::AddComments(const TCachedInvoice& invoice) {
-  const TCachedInvoice* v = &invoice;
-  const QString contract = v->TextAt(cached_col::kContractNumber);
-  const QString name = v->IntAt(cached_col::kPayer) > 0 ? v->TextAt(cached_col::kPayerName)
-                                                        : v->TextAt(cached_col::kClientName);
-  for (int i = 0; i < v->CommentCount(); ++i) {
-    const QString comment = v->GetComment(i);
-    auto* item = new QTreeWidgetItem(vstComments, {contract.isEmpty() ? QStringLiteral("N/A") : contract, name, comment});
-    item->setData(0, Qt::UserRole, contract);
-    item->setData(1, Qt::UserRole, QVariant::fromValue(static_cast<const void*>(v)));
-    QColor background;
-    if (comment.contains(QStringLiteral("HIBA:"), Qt::CaseInsensitive))
-      background = Qt::red;
-    else if (comment.contains(QStringLiteral("FIGYELEM:"), Qt::CaseInsensitive))
-      background = Qt::yellow;
-    if (background.isValid())
-      for (int c = 0; c < 3; ++c) item->setBackground(c, background);
-  }
+// ---------------------------------------------------------------- filters and comments
+
+void TAutoInvForm::BuildFilterList() {
+  vstFilter->setRootIsDecorated(false);
+  vstFilter->setUniformRowHeights(true);
+  vstFilter->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  vstFilter->setSelectionMode(QAbstractItemView::SingleSelection);
+  vstFilter->setAllColumnsShowFocus(true);
+  FFilterModel.SetColumns({{QStringLiteral("Tétel típusa"), 0, {}, TSortKind::Text, 120},
+                           {QStringLiteral("Számla"), 1, {}, TSortKind::Text, 120},
+                           {QStringLiteral("Összeg (nettó)"), 2, {}, TSortKind::Text, 120}});
+  TRowTableModel::THooks hooks;
+  hooks.cellData = [](TMySQLRow*, int, int role) {
+    return role == Qt::ForegroundRole ? QVariant(QBrush(Qt::black)) : QVariant();
+  };
+  FFilterModel.SetHooks(hooks);
+  vstFilter->setModel(&FFilterModel);
 }
 
-void TAutoInvForm::RebuildFilters() {
-  const bool blocked = vstFilter->blockSignals(true);
-  vstFilter->clear();
+// One row a filter: its name, the invoices it matches and their sum.
+void TAutoInvForm::LoadFilters() {
+  FFilterModel.Rows().clear();
   for (int f = 0; f < kItemFilterCount; ++f) {
     int count = 0;
     double sum = 0;
@@ -847,13 +645,83 @@ void TAutoInvForm::RebuildFilters() {
         sum += amount;
       }
     }
-    auto* node = new QTreeWidgetItem(vstFilter, {ItemFilterNames()[f],
-                                                 count == 0 ? QStringLiteral("-") : QString::number(count) + QStringLiteral(" db"),
-                                                 sum == 0 ? QStringLiteral("-") : FloatToAmountText(sum) + QStringLiteral(" Ft")});
-    for (int c = 0; c < 3; ++c) node->setForeground(c, Qt::black);
+    FFilterModel.Rows().push_back(
+        MakeTextRow({ItemFilterNames()[f], count == 0 ? QStringLiteral("-") : QString::number(count) + QStringLiteral(" db"),
+                     sum == 0 ? QStringLiteral("-") : FloatToAmountText(sum) + QStringLiteral(" Ft")}));
   }
-  vstFilter->setCurrentItem(vstFilter->topLevelItem(0));
-  vstFilter->blockSignals(blocked);
+  FFilterModel.Reset();
+}
+
+int TAutoInvForm::CurrentFilter() const {
+  const QModelIndex current = vstFilter->currentIndex();
+  return current.isValid() ? current.row() : kFilterAll;
+}
+
+void TAutoInvForm::BuildCommentList() {
+  vstComments->setRootIsDecorated(false);
+  vstComments->setUniformRowHeights(true);
+  vstComments->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  vstComments->setSelectionMode(QAbstractItemView::SingleSelection);
+  vstComments->setAllColumnsShowFocus(true);
+  FCommentsModel.SetColumns(
+      {{QStringLiteral("Szerződés sz."), -1,
+        [this](const TMySQLRow& r) {
+          const QString& contract = CommentOf(r).contract;
+          return contract.isEmpty() ? QStringLiteral("N/A") : contract;
+        },
+        TSortKind::Text, 120},
+       {QStringLiteral("Ügyfél neve"), -1, [this](const TMySQLRow& r) { return CommentOf(r).name; }, TSortKind::Text, 120},
+       {QStringLiteral("Megjegyzés"), -1, [this](const TMySQLRow& r) { return CommentOf(r).comment; }, TSortKind::Text,
+        120}});
+  TRowTableModel::THooks hooks;
+  // As the texts compare, case and all.
+  hooks.compare = [this](TMySQLRow* a, TMySQLRow* b, int column) {
+    return FCommentsModel.ColumnText(a, column).compare(FCommentsModel.ColumnText(b, column));
+  };
+  hooks.cellData = [this](TMySQLRow* row, int, int role) {
+    if (role != Qt::BackgroundRole) return QVariant();
+    const QString& comment = CommentOf(*row).comment;
+    if (comment.contains(QStringLiteral("HIBA:"), Qt::CaseInsensitive)) return QVariant(QBrush(Qt::red));
+    if (comment.contains(QStringLiteral("FIGYELEM:"), Qt::CaseInsensitive)) return QVariant(QBrush(Qt::yellow));
+    return QVariant();
+  };
+  FCommentsModel.SetHooks(hooks);
+  TRowTableProxy::THooks proxyHooks;
+  // The comments of the invoices the list shows; with "Kijelölt számla
+  // megjegyzései" only the focused invoice's contract's.
+  proxyHooks.visible = [this](const QModelIndex& node) {
+    const TMySQLRow* row = FCommentsModel.RowOf(node);
+    if (!row) return true;
+    const TPreviewComment& c = CommentOf(*row);
+    return FCommentedShown.contains(c.invoice) && (!btnOnlySelected->isChecked() || c.contract == FFocusedContract);
+  };
+  FCommentsProxy.SetHooks(proxyHooks);
+  vstComments->setModel(&FCommentsProxy);
+  vstComments->setSortingEnabled(true);
+}
+
+void TAutoInvForm::LoadComments() {
+  FCommentsModel.Rows().clear();
+  FComments.clear();
+  for (const auto& row : FModel.Rows()) {
+    const auto* v = static_cast<const TCachedInvoice*>(row.get());
+    const QString contract = v->TextAt(cached_col::kContractNumber);
+    const QString name = v->IntAt(cached_col::kPayer) > 0 ? v->TextAt(cached_col::kPayerName)
+                                                          : v->TextAt(cached_col::kClientName);
+    for (int i = 0; i < v->CommentCount(); ++i) {
+      FCommentsModel.Rows().push_back(std::make_unique<TObjectRow>(int(FComments.size())));
+      FComments.push_back({contract, name, v->GetComment(i), row.get()});
+    }
+  }
+  FCommentsModel.Reset();
+  FCommentsProxy.Refilter();
+}
+
+void TAutoInvForm::RebuildFilters() {
+  FFiltersReloading = true;
+  LoadFilters();
+  vstFilter->setCurrentIndex(FFilterModel.index(kFilterAll, 0));
+  FFiltersReloading = false;
 
   const bool packagesBlocked = cbPackages->blockSignals(true);
   cbPackages->clear();
@@ -897,24 +765,23 @@ void TAutoInvForm::ApplyListFilter(bool focusList) {
 }
 
 void TAutoInvForm::RefreshComments() {
-  QSet<const void*> visible;
-  for (int i = 0; i < FProxy.rowCount(); ++i) visible.insert(FProxy.RowOf(FProxy.index(i, 0)));
+  FCommentedShown.clear();
+  for (int i = 0; i < FProxy.rowCount(); ++i) FCommentedShown.insert(FProxy.RowOf(FProxy.index(i, 0)));
   const TCachedInvoice* focused = InvoiceOf(vstView->currentIndex());
-  const QString focusedContract = focused ? focused->TextAt(cached_col::kContractNumber) : QString();
-  for (int i = 0; i < vstComments->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = vstComments->topLevelItem(i);
-    const bool shown = visible.contains(item->data(1, Qt::UserRole).value<const void*>()) &&
-                       (!btnOnlySelected->isChecked() || item->data(0, Qt::UserRole).toString() == focusedContract);
-    item->setHidden(!shown);
-  }
+  FFocusedContract = focused ? focused->TextAt(cached_col::kContractNumber) : QString();
+  FCommentsProxy.Refilter();
 }
 
 void TAutoInvForm::btnOnlySelectedClick() { RefreshComments(); }
 
-void TAutoInvForm::FocusFilter(QTreeWidgetItem* node) {
-  if (!node) return;
-  vstFilter->setCurrentItem(node);
-  vstFilter->scrollToItem(node);
+void TAutoInvForm::TabSheet3Show() { btnNext2->setEnabled(true); }
+void TAutoInvForm::TabSheet4Show() { btnNext2->setEnabled(false); }
+
+void TAutoInvForm::FocusFilter(int filter) {
+  const QModelIndex node = FFilterModel.index(filter, 0);
+  if (!node.isValid()) return;
+  vstFilter->setCurrentIndex(node);
+  vstFilter->scrollTo(node);
 }
 
 void TAutoInvForm::FocusContract(const QString& contractNumber) {
@@ -1064,10 +931,7 @@ void TAutoInvForm::ReloadInvoice(int cacheId) {
   }
   FModel.Reset();
   FProxy.sort(vstView->header()->sortIndicatorSection(), vstView->header()->sortIndicatorOrder());
-  vstComments->setSortingEnabled(false);
-  vstComments->clear();
-  for (const auto& row : rows) AddComments(*static_cast<const TCachedInvoice*>(row.get()));
-  vstComments->setSortingEnabled(true);
+  LoadComments();
   ApplyListFilter(false);
   for (int i = 0; i < FProxy.rowCount(); ++i) {
     const QModelIndex node = FProxy.index(i, kColContract);

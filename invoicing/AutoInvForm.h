@@ -1,10 +1,7 @@
 #pragma once
 // The automatic-invoicing window: a multiple-document child, one at a time,
-// of three pages with hidden tabs. The generation page runs a month's
-// generation (TAutoInvRun): the preparation on the user-interface thread
-// with the events pumped every tenth contract, then one store per tick of a
-// single-shot timer that the tick re-arms, so a box shown inside a tick can
-// never re-enter it. While a run or its preparation works the window refuses
+// of three pages with hidden tabs. The generation page (its own class) runs a
+// month's generation. While a run or its preparation works the window refuses
 // to close, and it frees itself (deleteLater) when it closes. The preview
 // page lists one administrator's cached invoices with marks, filters, search
 // and comments, and edits its invoices (invoicing/PreviewEdits). The print
@@ -21,7 +18,9 @@
 
 #include "data/FinalizeRun.h"
 #include "data/Folyoszamla.h"
+#include "invoicing/AutoInvGenerationPage.h"
 #include "invoicing/AutoInvPreview.h"
+#include "invoicing/AutoInvStornoPane.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "ui/MainForm.h"
 #include "ui/models/RowTableModel.h"
@@ -38,8 +37,6 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class QTreeView;
-class QTreeWidget;
-class QTreeWidgetItem;
 class QWidget;
 class QLineEdit;
 class QGroupBox;
@@ -54,7 +51,6 @@ struct PreparedReport;
 namespace ledvik {
 
 class TMySQLHandler;
-class TAutoInvRun;
 class TCachedInvoice;
 class TInvoice;
 
@@ -72,17 +68,12 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   void ShowPrintPage();
   void Log(const QString& text) const;
 
-  // Frame and generation page.
+  // Frame.
   void FormShow();
   bool FormCloseQuery();
   void FormClose();
   bool FormShortCut();  // Escape; true when it was used
-  void tsGenerateShow();
-  void btnStartClick();
-  void btnStopClick();
-  void btnNext1Click();
   void btnCloseClick();
-  void GenerateTimerTimer();
   void ControlHandlerTimerTimer();
   void tAutoCloseTimer();
 
@@ -91,7 +82,9 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   void tsViewHide();
   void FillUserChoice(QComboBox* choice);
   void ApplyListFilter(bool focusList);
-  void FocusFilter(QTreeWidgetItem* node);
+  // Makes the item-type filter (TItemFilter) the list's current one.
+  void FocusFilter(int filter);
+  int CurrentFilter() const;
   void FocusContract(const QString& contractNumber);
   // Answers whether the key was used.
   bool vstViewKeyDown(int key, const QChar& typed, bool isSearchKey);
@@ -160,22 +153,25 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   // The limit of one print step: 0 for "Összes".
   int PrintLimit() const;
 
-  // The pending storno and credit documents' pane (AutoInvStorno.cpp).
-  void LoadStornoList();
+  // The tabs of the preview page's lists: the normal invoices' (TabSheet3)
+  // and the pending storno and credit documents' pane (TabSheet4).
   void TabSheet3Show();
   void TabSheet4Show();
-  void vstStornoHeaderClick(int column);
-  // The pending document a row of the storno pane stands for.
-  const TInvoice& StornoOf(const TMySQLRow& row) const {
-    return *FStornoInvoices[size_t(static_cast<const TObjectRow&>(row).Index())];
-  }
-  void miStornoViewClick();
-  void miStornoFinalizeClick();
-  void miStornoDeleteClick();
-  void miRecalcStornoHeadClick();
-  // The selected row's document; none without a selection.
-  TInvoice* SelectedStorno() const;
-  const std::vector<std::unique_ptr<TInvoice>>& StornoInvoices() const { return FStornoInvoices; }
+
+  // Print routines the pages share (AutoInvPrint.cpp).
+  // Prepares the issued-invoice report of FCurrentInvoice from a template
+  // (the cheque template for pay mode 1 unless name is given); another
+  // invoice than FCurrentInvoice when one is given.
+  std::unique_ptr<report::Report> InvoiceReport(const QString& name = QString(), TInvoice* invoice = nullptr);
+  // The prepared report in the preview window (or the tests' shower).
+  void ShowPrepared(const report::PreparedReport& prepared, const QString& title);
+  int NormalPrinter() const;  // the printer number of setting SzolgNormal
+  // Raises the print count and writes the client log line (kind 0 first
+  // copy, 1 second copy); a count that cannot be recorded stops the step
+  // with the call for the support line.
+  bool RecordPrint(TInvoice& invoice, int clientLogKind);
+  // The application log line of a failed invoice print, then HandlePrintError.
+  void LogPrintError(int code);
 
   // The rows of the list (the model's), marks and what a row shows.
   TCachedInvoice* InvoiceOf(const QModelIndex& node) const;
@@ -187,17 +183,13 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   const TPreviewRowContext& RowContext() const { return FRowContext; }
   const TItemFilterContext& FilterContext() const { return FFilterContext; }
   TRowTableProxy& Proxy() { return FProxy; }
-  TAutoInvRun* Run() const { return FRun.get(); }
 
   // The window's run code: 0 idle, 1 a generation works, 2 every invoice is
-  // stored and the next tick ends the run.
+  // stored and the next tick ends the run, 4 a finalisation works.
   int FGenState = 0;
-  bool FStopRequested = false;
   bool FPrinting = false;
-  bool FPreparing = false;  // the preparation works: closing waits for it
   int FReconnectionItemId = 0;
-  std::function<double()> FClock;  // the run's clock; null: the system's (tests)
-  int FBatchInvoices = 200;        // invoices a save tick stores
+  std::function<double()> FClock;  // the runs' clock; null: the system's (tests)
   bool FFinalisationAllowed = false;
   bool FPreparingPrint = false;
   int FChequeProfileIndex = 0;
@@ -215,23 +207,9 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   QString FCollectionFolder;  // the order file dialog's folder; empty: the documents folder
 
   QTabWidget* PageControl1;
-  QWidget* tsGenerate;
+  TAutoInvGenerationPage* tsGenerate;
   QWidget* tsView;
   QWidget* tsPrint;
-  // Generation page.
-  QComboBox* cbYear;
-  QComboBox* cbMonth;
-  QComboBox* cbClientGroups;
-  QCheckBox* chkManualFizHat;
-  QDateEdit* dtpManualFizHat;
-  QCheckBox* chkHideEgyenleg;
-  QCheckBox* chkDropBekotes;
-  QPushButton* btnStart;
-  QPushButton* btnStop;
-  QProgressBar* pbGenerate;
-  QPlainTextEdit* meGenerate;
-  QPushButton* btnNext1;
-  QPushButton* btnClose;
   // Preview page.
   QComboBox* cbUser;
   QPushButton* btnReload;
@@ -243,18 +221,15 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   QLabel* Label15;
   QWidget* pSearch;
   QLineEdit* edSearch;
-  QTreeWidget* vstFilter;
-  QTreeWidget* vstComments;
+  QTreeView* vstFilter;
+  QTreeView* vstComments;
   QPushButton* btnOnlySelected;
   QPushButton* btnVOIP;
   QPushButton* btnTV;
   QPushButton* btnNext2;
   QPushButton* btnClose2;
   QWidget* TabSheet3;
-  QWidget* TabSheet4;
-  QTreeView* vstStorno;
-  QMenu* pmStorno;
-  QAction* miRecalcStornoHead;
+  TAutoInvStornoPane* TabSheet4;
   // Print page.
   QPushButton* btnStartPrintPreprare;
   QPushButton* btnPrintPrepare;
@@ -277,7 +252,6 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   QProgressBar* pbVOIP;
   QPushButton* Button1;
   QPushButton* btnClose3;
-  QTimer* GenerateTimer;
   QTimer* ControlHandlerTimer;
   QTimer* tAutoClose;
   QTimer* tFilter;
@@ -289,7 +263,6 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void BuildGeneratePage();
   void BuildViewPage();
   void BuildPrintPage();
   void BuildFinalizeSteps(QWidget* page);
@@ -298,18 +271,6 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   // Step 8 of the run: the sheets the printing steps need; false when the
   // print queue could not be read.
   bool CountSheets(int& normal, int& cheque);
-  // Prepares the issued-invoice report of FCurrentInvoice from a template
-  // (the cheque template for pay mode 1 unless name is given); another
-  // invoice than FCurrentInvoice when one is given.
-  std::unique_ptr<report::Report> InvoiceReport(const QString& name = QString(), TInvoice* invoice = nullptr);
-  // The prepared report in the preview window (or the tests' shower).
-  void ShowPrepared(const report::PreparedReport& prepared, const QString& title);
-  int NormalPrinter() const;  // the printer number of setting SzolgNormal
-  void BuildStornoPane(QTabWidget* lists, QWidget* normal);
-  bool IsSupportUser() const;
-  // Both pending tables' rows of the document, in one transaction.
-  bool DeletePendingStorno(int webId);
-  void PrintIssuedStorno(int invoiceId);
   // The order file's dialog until a file is written or the operator
   // confirms leaving without one.
   void SaveCollectionFile(int batchId, const QString& fileName);
@@ -325,25 +286,29 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   // it prints (none: sayNone tells why); on Yes the step runs.
   bool ConfirmSheets(int sheets, const std::function<void()>& sayNone);
   bool PrintInvoiceNow(std::unique_ptr<TInvoice> invoice);
-  // Raises the print count and writes the client log line (kind 0 first
-  // copy, 1 second copy); a count that cannot be recorded stops the step
-  // with the call for the support line.
-  bool RecordPrint(TInvoice& invoice, int clientLogKind);
-  // The application log line of a failed invoice print, then HandlePrintError.
-  void LogPrintError(int code);
   void PageChanged(int index);
-  void Memo(const QString& line);
-  void EndRun();
   void RebuildFilters();
   void LayPanels();
   QString SearchText() const;
-  void AddComments(const TCachedInvoice& invoice);
+  void BuildFilterList();
+  void LoadFilters();
+  void BuildCommentList();
+  void LoadComments();
+  // A comment of a listed invoice, as a row of the comment list shows it.
+  struct TPreviewComment {
+    QString contract;
+    QString name;
+    QString comment;
+    const TMySQLRow* invoice;  // the list's row of the invoice
+  };
+  const TPreviewComment& CommentOf(const TMySQLRow& row) const {
+    return FComments[size_t(static_cast<const TObjectRow&>(row).Index())];
+  }
   void BuildEditActions();
   void EnableSiblingPages();
   void OpenUrl(const QString& url) const;
 
   TMySQLHandler& FHandler;
-  std::unique_ptr<TAutoInvRun> FRun;
   TRowTableModel FModel;
   TRowTableProxy FProxy{&FModel};
   QSet<const TMySQLRow*> FMarked;
@@ -351,12 +316,13 @@ class TAutoInvForm : public QWidget, public TAutoInvoicingWindow {
   TPreviewRowContext FRowContext;
   TItemFilterContext FFilterContext;
   TFinalizeRunResult FLastRun;
-  std::vector<std::unique_ptr<TInvoice>> FStornoInvoices;
-  // The storno pane's rows: one per pending document, by its index in FStornoInvoices.
-  TRowTableModel FStornoModel;
-  TRowTableProxy FStornoProxy{&FStornoModel};
-  int FStornoSortColumn = -1;
-  bool FStornoAscending = true;
+  TRowTableModel FFilterModel;
+  bool FFiltersReloading = false;  // a new filter list is no change of the filter
+  std::vector<TPreviewComment> FComments;
+  TRowTableModel FCommentsModel;
+  TRowTableProxy FCommentsProxy{&FCommentsModel};
+  QSet<const TMySQLRow*> FCommentedShown;  // the invoices the list shows
+  QString FFocusedContract;
   bool FShown = false;
   bool FClosed = false;
   int FShownPage = -1;

@@ -114,13 +114,13 @@ class AutoInvFinalizeTest : public AutoInvTest {
       return int(QDialog::Accepted);
     };
     form->show();
-    form->cbYear->setCurrentIndex(form->cbYear->findText(QStringLiteral("2026")));
-    form->cbMonth->setCurrentIndex(2);
-    form->cbClientGroups->setCurrentIndex(1);
-    form->btnStartClick();
-    for (int ticks = 0; form->GenerateTimer->isActive() && ticks < 200; ++ticks) {
-      form->GenerateTimer->stop();
-      form->GenerateTimerTimer();
+    form->tsGenerate->cbYear->setCurrentIndex(form->tsGenerate->cbYear->findText(QStringLiteral("2026")));
+    form->tsGenerate->cbMonth->setCurrentIndex(2);
+    form->tsGenerate->cbClientGroups->setCurrentIndex(1);
+    form->tsGenerate->btnStartClick();
+    for (int ticks = 0; form->tsGenerate->GenerateTimer->isActive() && ticks < 200; ++ticks) {
+      form->tsGenerate->GenerateTimer->stop();
+      form->tsGenerate->GenerateTimerTimer();
     }
     form->ShowPreviewPage();
     return form;

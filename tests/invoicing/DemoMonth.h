@@ -21,13 +21,13 @@ namespace ledvik::test {
 
 inline void GenerateMonth(TAutoInvForm& form, const QDate& month) {
   form.show();
-  form.cbYear->setCurrentIndex(form.cbYear->findText(QString::number(month.year())));
-  form.cbMonth->setCurrentIndex(month.month() - 1);
-  form.cbClientGroups->setCurrentIndex(1);
-  form.btnStartClick();
-  for (int t = 0; form.GenerateTimer->isActive() && t < 500; ++t) {
-    form.GenerateTimer->stop();
-    form.GenerateTimerTimer();
+  form.tsGenerate->cbYear->setCurrentIndex(form.tsGenerate->cbYear->findText(QString::number(month.year())));
+  form.tsGenerate->cbMonth->setCurrentIndex(month.month() - 1);
+  form.tsGenerate->cbClientGroups->setCurrentIndex(1);
+  form.tsGenerate->btnStartClick();
+  for (int t = 0; form.tsGenerate->GenerateTimer->isActive() && t < 500; ++t) {
+    form.tsGenerate->GenerateTimer->stop();
+    form.tsGenerate->GenerateTimerTimer();
   }
 }
 
