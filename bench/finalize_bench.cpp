@@ -172,6 +172,21 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, in
       for (int i = 0; i < sums->RowCount(); ++i)
         std::printf("  checksum %s %s\n", qPrintable(sums->GetRow(i)->GetField(0)->AsString()),
                     qPrintable(sums->GetRow(i)->GetField(1)->AsString()));
+  // LEDVIK_BENCH_DUMP (a folder): the money rows as stored, one file a table
+  // and batch size, to find where two ways of issuing differ.
+  if (qEnvironmentVariableIsSet("LEDVIK_BENCH_DUMP"))
+    for (const char* table : {"inv_main_befizetes", "inv_main_tulfizetes", "inv_main_header"}) {
+      const QString path = qEnvironmentVariable("LEDVIK_BENCH_DUMP") + QStringLiteral("/%1_%2.txt").arg(batch).arg(QLatin1String(table));
+      FILE* f = std::fopen(qPrintable(path), "w");
+      if (!f) continue;
+      if (auto rows = conn.Select(Sql("SELECT * FROM %1 ORDER BY 1", {TSql(table)})))
+        for (int i = 0; i < rows->RowCount(); ++i) {
+          QStringList fields;
+          for (int c = 0; c < rows->GetRow(i)->FieldCount(); ++c) fields << rows->GetRow(i)->GetField(c)->AsString();
+          std::fprintf(f, "%s\n", qPrintable(fields.join(u'|')));
+        }
+      std::fclose(f);
+    }
   return out;
 }
 
