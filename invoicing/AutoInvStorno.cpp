@@ -27,6 +27,7 @@
 #include "data/MySQLHandler.h"
 #include "data/invoices/PendingStorno.h"
 #include "invoicing/AutoInvForm.h"
+#include "invoicing/AutoInvPrintPage.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "invoicing/WidgetNames.h"
 #include "platform/report/ReportEngine.h"
@@ -190,9 +191,9 @@ void TAutoInvStornoPane::miStornoViewClick() {
     ShowWarningMessage(QStringLiteral("Válasszon ki egy véglegesítésre váró stornó / korrekciós számlát!"));
     return;
   }
-  auto report = FForm.InvoiceReport(QString(), pending);
+  auto report = FForm.tsPrint->InvoiceReport(QString(), pending);
   if (report && LoadAndPrepareReport(*report))
-    FForm.ShowPrepared(report->prepared(), QStringLiteral("Stornó / jóváíró számla"));
+    FForm.tsPrint->ShowPrepared(report->prepared(), QStringLiteral("Stornó / jóváíró számla"));
 }
 
 void TAutoInvStornoPane::miStornoFinalizeClick() {
@@ -232,15 +233,16 @@ void TAutoInvStornoPane::PrintIssuedStorno(int invoiceId) {
   }
   // An e-invoice reaches the client without paper.
   if (inv->FEInvoice != 0 || !ExecutePrintDialog()) return;
-  FForm.FCurrentInvoice = std::move(inv);
-  auto report = FForm.InvoiceReport();
-  const int code = report ? PrintReportWithRetry(*report, FForm.NormalPrinter(), false, QString()) : print::status::Error;
+  FForm.tsPrint->FCurrentInvoice = std::move(inv);
+  auto report = FForm.tsPrint->InvoiceReport();
+  const int code =
+      report ? PrintReportWithRetry(*report, FForm.tsPrint->NormalPrinter(), false, QString()) : print::status::Error;
   if (IsPrintError(code)) {
-    FForm.LogPrintError(code);
+    FForm.tsPrint->LogPrintError(code);
     return;
   }
-  if (!FForm.RecordPrint(*FForm.FCurrentInvoice, 0)) return;
-  FForm.FCurrentInvoice.reset();
+  if (!FForm.tsPrint->RecordPrint(*FForm.tsPrint->FCurrentInvoice, 0)) return;
+  FForm.tsPrint->FCurrentInvoice.reset();
   ShowInfoMessage(QStringLiteral("A stornó / korrekciós számla ki lett nyomtatva."));
 }
 

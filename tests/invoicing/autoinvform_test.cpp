@@ -115,23 +115,23 @@ TEST_F(AutoInvFormTest, AMonthGeneratesThroughTheWindowIntoThePreview) {
   // The preview page shows what the operator generated.
   EXPECT_EQ(form->PageControl1->currentWidget(), form->tsView);
   EXPECT_EQ(form->GetSelectedUser(), 5);
-  EXPECT_EQ(form->cbUser->currentText(), QStringLiteral("Demó Dóra (demo)"));
-  EXPECT_EQ(form->cbUser->count(), 2);  // "- Mindegyik -" and the one invoicing user
-  EXPECT_EQ(form->InvoiceCount(), 8);
-  EXPECT_EQ(form->Label15->text(), QStringLiteral("Számlák száma a listában (szűréssel): 8"));
-  QAbstractItemModelTester filters(form->vstFilter->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-  EXPECT_EQ(test::RowCount(form->vstFilter), kItemFilterCount);
-  EXPECT_EQ(test::CellText(form->vstFilter, {kFilterCompany}, 1), QStringLiteral("2 db"));
-  EXPECT_EQ(test::CellText(form->vstFilter, {kFilterDiscount}, 1), QStringLiteral("-"));
+  EXPECT_EQ(form->tsView->cbUser->currentText(), QStringLiteral("Demó Dóra (demo)"));
+  EXPECT_EQ(form->tsView->cbUser->count(), 2);  // "- Mindegyik -" and the one invoicing user
+  EXPECT_EQ(form->tsView->InvoiceCount(), 8);
+  EXPECT_EQ(form->tsView->Label15->text(), QStringLiteral("Számlák száma a listában (szűréssel): 8"));
+  QAbstractItemModelTester filters(form->tsView->vstFilter->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  EXPECT_EQ(test::RowCount(form->tsView->vstFilter), kItemFilterCount);
+  EXPECT_EQ(test::CellText(form->tsView->vstFilter, {kFilterCompany}, 1), QStringLiteral("2 db"));
+  EXPECT_EQ(test::CellText(form->tsView->vstFilter, {kFilterDiscount}, 1), QStringLiteral("-"));
   // Sorted by "Név és cím".
-  const QModelIndex first = form->Proxy().index(0, kColName);
+  const QModelIndex first = form->tsView->Proxy().index(0, kColName);
   EXPECT_TRUE(first.data().toString().startsWith(QStringLiteral("Horváth és Társa Kft."))) << qPrintable(first.data().toString());
-  EXPECT_EQ(form->Proxy().index(0, kColMark).data().toString(), QStringLiteral("Y"));
-  EXPECT_EQ(form->vstView->sizeHintForRow(0), 54);
+  EXPECT_EQ(form->tsView->Proxy().index(0, kColMark).data().toString(), QStringLiteral("Y"));
+  EXPECT_EQ(form->tsView->vstView->sizeHintForRow(0), 54);
   if (!qEnvironmentVariableIsEmpty("LEDVIK_SCREENSHOT_DIR")) {
     // As an operator leaves the list: the wide columns wider.
     const int widths[] = {60, 90, 200, 150, 90, 150, 90, 100, 130, 140, 110, 90, 110, 80, 100, 150, 50};
-    for (int c = 0; c < kPreviewColumnCount; ++c) form->vstView->header()->resizeSection(c, widths[c]);
+    for (int c = 0; c < kPreviewColumnCount; ++c) form->tsView->vstView->header()->resizeSection(c, widths[c]);
     Screenshot(*form, "autoinv-preview.png");
     // The generation page as the run left it (showing the page starts it afresh).
     form->ShowGenerationPage();
@@ -178,7 +178,7 @@ TEST_F(AutoInvFormTest, NothingToBillEndsAtTheSecondTickOnThePreview) {
   EXPECT_EQ(Memo(*form), QStringList({"Előkészítés...", "Összesen 0 darab érvényes szerződést találtam.", "Feldolgozás...",
                                       "Generálás kész!"}));
   EXPECT_EQ(form->PageControl1->currentWidget(), form->tsView);
-  EXPECT_EQ(form->InvoiceCount(), 0);
+  EXPECT_EQ(form->tsView->InvoiceCount(), 0);
 }
 
 TEST_F(AutoInvFormTest, ClosingWaitsForTheRunAndThePreparation) {
@@ -244,7 +244,7 @@ TEST_F(AutoInvFormTest, TheStoredLayout) {
     values.values["AutoInvForm_FormDescriptor"] = c.bounds;
     TAutoInvForm form(*handler);
     form.show();
-    QHeaderView* h = form.vstView->header();
+    QHeaderView* h = form.tsView->vstView->header();
     EXPECT_EQ(h->sortIndicatorSection(), c.header.isEmpty() ? 0 : 1);
     EXPECT_EQ(h->sectionSize(2), c.width2 > 0 ? c.width2 : h->fontMetrics().horizontalAdvance("Név és cím") + 15);
     EXPECT_EQ(h->sectionSize(0), 60);
@@ -271,49 +271,49 @@ TEST_F(AutoInvFormTest, SearchFiltersFromTheThirdCharacterAndMarksReachHiddenRow
   auto form = Form();
   form->tsGenerate->btnStartClick();
   Ticks(*form);
-  ASSERT_EQ(form->InvoiceCount(), 8);
+  ASSERT_EQ(form->tsView->InvoiceCount(), 8);
   const auto names = [&] {
     QStringList out;
-    for (int i = 0; i < form->Proxy().rowCount(); ++i) out << form->Proxy().index(i, kColName).data().toString();
+    for (int i = 0; i < form->tsView->Proxy().rowCount(); ++i) out << form->tsView->Proxy().index(i, kColName).data().toString();
     return out;
   };
   const QStringList sorted = names();
   // "K-1" typed: two characters show in the search line and filter nothing.
-  EXPECT_TRUE(form->vstViewKeyDown(Qt::Key_K, u'k', true));
-  EXPECT_TRUE(form->vstViewKeyDown(Qt::Key_Minus, u'-', true));
-  EXPECT_FALSE(form->pSearch->isHidden());
-  EXPECT_EQ(form->edSearch->text(), QStringLiteral("K-"));
-  EXPECT_FALSE(form->tFilter->isActive());
-  EXPECT_EQ(form->VisibleCount(), 8);
-  EXPECT_TRUE(form->vstViewKeyDown(Qt::Key_1, u'1', true));
-  EXPECT_TRUE(form->tFilter->isActive());
-  EXPECT_EQ(form->VisibleCount(), 8);  // not before the timer's tick
-  form->tFilterTimer();
-  EXPECT_EQ(form->VisibleCount(), 1);
-  EXPECT_EQ(form->Label15->text(), QStringLiteral("Számlák száma a listában (szűréssel): 1"));
+  EXPECT_TRUE(form->tsView->vstViewKeyDown(Qt::Key_K, u'k', true));
+  EXPECT_TRUE(form->tsView->vstViewKeyDown(Qt::Key_Minus, u'-', true));
+  EXPECT_FALSE(form->tsView->pSearch->isHidden());
+  EXPECT_EQ(form->tsView->edSearch->text(), QStringLiteral("K-"));
+  EXPECT_FALSE(form->tsView->tFilter->isActive());
+  EXPECT_EQ(form->tsView->VisibleCount(), 8);
+  EXPECT_TRUE(form->tsView->vstViewKeyDown(Qt::Key_1, u'1', true));
+  EXPECT_TRUE(form->tsView->tFilter->isActive());
+  EXPECT_EQ(form->tsView->VisibleCount(), 8);  // not before the timer's tick
+  form->tsView->tFilterTimer();
+  EXPECT_EQ(form->tsView->VisibleCount(), 1);
+  EXPECT_EQ(form->tsView->Label15->text(), QStringLiteral("Számlák száma a listában (szűréssel): 1"));
 
   // "Mindet jelöli" marks the hidden rows too; "Fordított jelölés" as well.
-  form->pmPrintAllClick();
-  EXPECT_EQ(form->MarkedCount(), 8);
-  form->pmPrintInvClick();
-  EXPECT_EQ(form->MarkedCount(), 0);
-  form->ToggleMark(form->Proxy().index(0, kColMark));
-  EXPECT_EQ(form->Proxy().index(0, kColMark).data().toString(), QStringLiteral("X"));
-  form->pmPrintInvClick();
-  EXPECT_EQ(form->MarkedCount(), 7);
-  form->pmPrintNoClick();
-  EXPECT_EQ(form->MarkedCount(), 0);
+  form->tsView->pmPrintAllClick();
+  EXPECT_EQ(form->tsView->MarkedCount(), 8);
+  form->tsView->pmPrintInvClick();
+  EXPECT_EQ(form->tsView->MarkedCount(), 0);
+  form->tsView->ToggleMark(form->tsView->Proxy().index(0, kColMark));
+  EXPECT_EQ(form->tsView->Proxy().index(0, kColMark).data().toString(), QStringLiteral("X"));
+  form->tsView->pmPrintInvClick();
+  EXPECT_EQ(form->tsView->MarkedCount(), 7);
+  form->tsView->pmPrintNoClick();
+  EXPECT_EQ(form->tsView->MarkedCount(), 0);
 
   // Escape leaves the search, then the item filter, then closes.
   EXPECT_TRUE(form->FormShortCut());
-  EXPECT_TRUE(form->pSearch->isHidden());
-  EXPECT_EQ(form->VisibleCount(), 8);
+  EXPECT_TRUE(form->tsView->pSearch->isHidden());
+  EXPECT_EQ(form->tsView->VisibleCount(), 8);
   EXPECT_EQ(names(), sorted);  // the found row went back to its place
-  form->FocusFilter(kFilterCompany);
-  EXPECT_EQ(form->VisibleCount(), 2);
+  form->tsView->FocusFilter(kFilterCompany);
+  EXPECT_EQ(form->tsView->VisibleCount(), 2);
   EXPECT_TRUE(form->FormShortCut());
-  EXPECT_EQ(form->vstFilter->currentIndex(), test::Node(form->vstFilter, {kFilterAll}));
-  EXPECT_EQ(form->VisibleCount(), 8);
+  EXPECT_EQ(form->tsView->vstFilter->currentIndex(), test::Node(form->tsView->vstFilter, {kFilterAll}));
+  EXPECT_EQ(form->tsView->VisibleCount(), 8);
 }
 
 // The comments of the invoices the list shows, by contract number; the
@@ -332,7 +332,7 @@ TEST_F(AutoInvFormTest, TheCommentListFollowsTheShownInvoices) {
                             "WHERE location_id = %2")
                  .arg(QString::fromUtf8(comment), QString::number(location)));
   form->LoadPreviewList();
-  QTreeView* list = form->vstComments;
+  QTreeView* list = form->tsView->vstComments;
   QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   ASSERT_EQ(test::RowCount(list), 4);
   EXPECT_EQ(test::TopTexts(list, 0), (QStringList{"K-1", "K-2", "K-2", "K-2"}));
@@ -349,19 +349,19 @@ TEST_F(AutoInvFormTest, TheCommentListFollowsTheShownInvoices) {
   EXPECT_EQ(background(1), QColor(Qt::red));
   EXPECT_FALSE(test::Node(list, {2}, 2).data(Qt::BackgroundRole).isValid());
 
-  form->FocusContract(QStringLiteral("K-1"));
-  form->btnOnlySelected->setChecked(true);
-  form->btnOnlySelectedClick();
+  form->tsView->FocusContract(QStringLiteral("K-1"));
+  form->tsView->btnOnlySelected->setChecked(true);
+  form->tsView->btnOnlySelectedClick();
   EXPECT_EQ(test::TopTexts(list, 2), QStringList{"HIBA: nincs adószám"});
-  form->btnOnlySelected->setChecked(false);
-  form->btnOnlySelectedClick();
+  form->tsView->btnOnlySelected->setChecked(false);
+  form->tsView->btnOnlySelectedClick();
   EXPECT_EQ(test::RowCount(list), 4);
   // A filter that hides the invoice hides its comments.
-  form->FocusFilter(kFilterCompany);  // Szabó Bt. and Horváth és Társa Kft.
+  form->tsView->FocusFilter(kFilterCompany);  // Szabó Bt. and Horváth és Társa Kft.
   EXPECT_EQ(test::TopTexts(list, 0), (QStringList{"K-2", "K-2", "K-2"}));
   emit list->doubleClicked(test::Node(list, {1}));
-  const QModelIndex focused = form->vstView->currentIndex();
-  EXPECT_EQ(form->Proxy().index(focused.row(), kColContract).data().toString(), QStringLiteral("K-2"));
+  const QModelIndex focused = form->tsView->vstView->currentIndex();
+  EXPECT_EQ(form->tsView->Proxy().index(focused.row(), kColContract).data().toString(), QStringLiteral("K-2"));
 }
 
 // The three entries open the one window on their pages; the main window's

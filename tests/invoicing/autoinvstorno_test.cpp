@@ -100,12 +100,12 @@ TEST_F(AutoInvStornoTest, RowsShowTheDocumentsAndSortByTheClickedColumn) {
   // The finalisation button belongs to the other tab.
   auto* tabs = form->findChild<QTabWidget*>("pcLists");
   tabs->setCurrentWidget(form->TabSheet4);
-  EXPECT_FALSE(form->btnNext2->isEnabled());
+  EXPECT_FALSE(form->tsView->btnNext2->isEnabled());
   form->TabSheet4->vstStornoHeaderClick(kStornoClient);
   form->TabSheet4->vstStorno->setCurrentIndex(test::Node(form->TabSheet4->vstStorno, {1}));
   Screenshot(*form, "autoinv-storno.png");
-  tabs->setCurrentWidget(form->TabSheet3);
-  EXPECT_TRUE(form->btnNext2->isEnabled());
+  tabs->setCurrentWidget(form->tsView->TabSheet3);
+  EXPECT_TRUE(form->tsView->btnNext2->isEnabled());
 }
 
 TEST_F(AutoInvStornoTest, FinalisingIssuesPrintsAndMovesTheBalanceByTheSum) {
