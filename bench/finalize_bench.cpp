@@ -16,7 +16,8 @@
 // of 200); LEDVIK_BENCH_ROUNDS: how many times the sizes are run in turn
 // (default 1). A size of 0 issues each invoice with FinalizeInvoice, one
 // transaction each, and prints the figures per kind. LEDVIK_BENCH_UNPLANNED,
-// LEDVIK_BENCH_NO_WRITE_BEHIND and LEDVIK_BENCH_DIGEST: see Run().
+// LEDVIK_BENCH_NO_WRITE_BEHIND, LEDVIK_BENCH_DIGEST, LEDVIK_BENCH_DUMP and
+// LEDVIK_BENCH_PROFILE: see Run().
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -105,6 +106,15 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, in
   std::vector<std::pair<qint64, qint64>> counts;  // statements, round trips
   counts.reserve(cached.size());
   const int lastBefore = db.Scalar("SELECT IFNULL(MAX(inv_id), 0) FROM inv_main_header").toInt();
+  // LEDVIK_BENCH_PROFILE, with a server started with performance_schema on:
+  // the server's time by statement shape over the finalisation alone.
+  const bool profile = qEnvironmentVariableIsSet("LEDVIK_BENCH_PROFILE") &&
+                       conn.Execute(TSql("TRUNCATE TABLE performance_schema.events_statements_summary_by_digest"));
+  // For a profiler of the server: the finalisation starts now.
+  if (qEnvironmentVariableIsSet("LEDVIK_BENCH_MARK")) {
+    std::fprintf(stderr, "finalize_bench: issuing\n");
+    std::fflush(stderr);
+  }
   QElapsedTimer timer;
   timer.start();
   const qint64 start = conn.StatementCount();
@@ -145,6 +155,15 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, in
   out.statements = conn.StatementCount() - start;
   out.roundTrips = conn.RoundTrips() - startTrips;
 
+  if (profile)
+    if (auto rows = conn.Select(Sql("SELECT COUNT_STAR, SUM_TIMER_WAIT / 1e12, SUM_ROWS_AFFECTED, "
+                                    "LEFT(DIGEST_TEXT, 160) FROM performance_schema.events_statements_summary_by_digest "
+                                    "WHERE SCHEMA_NAME = %1 ORDER BY SUM_TIMER_WAIT DESC LIMIT 25",
+                                    {SqlText(db.name())})))
+      for (int i = 0; i < rows->RowCount(); ++i)
+        std::printf("  server %7s x %8.3f s %8.0f rows affected  %s\n", qPrintable(rows->GetRow(i)->GetField(0)->AsString()),
+                    rows->GetRow(i)->GetField(1)->AsString().toDouble(), rows->GetRow(i)->GetField(2)->AsString().toDouble(),
+                    qPrintable(rows->GetRow(i)->GetField(3)->AsString()));
   // The kinds, read after the timed part: issued invoices in the order issued.
   // (Not the cash receipts, which are headers too.)
   auto rows = conn.Select(Sql("SELECT paymode, sum > pu_rendezendo FROM inv_main_header WHERE inv_id > %1 "
@@ -172,6 +191,21 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, in
       for (int i = 0; i < sums->RowCount(); ++i)
         std::printf("  checksum %s %s\n", qPrintable(sums->GetRow(i)->GetField(0)->AsString()),
                     qPrintable(sums->GetRow(i)->GetField(1)->AsString()));
+  // LEDVIK_BENCH_DUMP (a folder): the money rows as stored, one file a table
+  // and batch size, to find where two ways of issuing differ.
+  if (qEnvironmentVariableIsSet("LEDVIK_BENCH_DUMP"))
+    for (const char* table : {"inv_main_befizetes", "inv_main_tulfizetes", "inv_main_header"}) {
+      const QString path = qEnvironmentVariable("LEDVIK_BENCH_DUMP") + QStringLiteral("/%1_%2.txt").arg(batch).arg(QLatin1String(table));
+      FILE* f = std::fopen(qPrintable(path), "w");
+      if (!f) continue;
+      if (auto rows = conn.Select(Sql("SELECT * FROM %1 ORDER BY 1", {TSql(table)})))
+        for (int i = 0; i < rows->RowCount(); ++i) {
+          QStringList fields;
+          for (int c = 0; c < rows->GetRow(i)->FieldCount(); ++c) fields << rows->GetRow(i)->GetField(c)->AsString();
+          std::fprintf(f, "%s\n", qPrintable(fields.join(u'|')));
+        }
+      std::fclose(f);
+    }
   return out;
 }
 

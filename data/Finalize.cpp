@@ -64,6 +64,13 @@ TLinesPeriod LinesPeriod(const TRowList& lines) {
   return p;
 }
 
+// The period a prefetched invoice has after step 1: its lines' span where
+// they carry one, else its cached header's.
+std::pair<QDate, QDate> PeriodAfterLines(const TMySQLRow* h, const TLinesPeriod& span) {
+  return {span.start.isValid() ? span.start : DateAt(h, cached_col::kPeriodStart),
+          span.end.isValid() ? span.end : DateAt(h, cached_col::kPeriodEnd)};
+}
+
 // A year below 2001 marks an item date as not set, below 2000 an invoice's.
 bool ItemDateSet(const QDate& d) { return d.isValid() && d.year() > 2000; }
 QDate OrZeroDate(const QDate& d) { return d.isValid() && d.year() >= 2000 ? d : DateZero(); }
@@ -260,6 +267,80 @@ void NarrowToLines(TInvoice& inv) {
   if (!start.isValid() || !end.isValid() || start >= end) return;
   inv.FPeriodStart = start;
   inv.FPeriodEnd = end;
+}
+
+// Steps 3 and 4 from an invoice's cached rows (h its header row, x the first
+// of its extras), all but the issuing company's texts: what the issue
+// writes, and what a batch counts the rows it will write by.
+void FillFromCache(const TMySQLRow* h, const TRowList& extras, const TRowList& lines, const QDate& periodStart,
+                   const QDate& periodEnd, const InvoiceSettings& s, TInvoice& inv, QList<int>& lateFees,
+                   QList<int>& onceItems) {
+  const TMySQLRow* x = extras.front().get();
+  const int defrayer = IntAt(h, hcol::kPayerId);
+  const bool separatePayer = defrayer >= 1;
+  inv.FPayerId = separatePayer ? defrayer : IntAt(h, cached_col::kClientId);
+  inv.FClientName = TextAt(h, separatePayer ? cached_col::kPayerName : cached_col::kClientName);
+  inv.FClientAddress1 = NoSemicolons(TextAt(h, separatePayer ? cached_col::kPayerCity : cached_col::kClientCity));
+  inv.FClientAddress2 =
+      NoSemicolons(TextAt(h, separatePayer ? cached_col::kPayerAddress : cached_col::kClientAddress));
+  if (IntAt(h, hcol::kPostAddr) >= 1) {
+    inv.FPostalName = TextAt(h, hcol::kPostName);
+    const QString zip = TextAt(h, hcol::kPostZip);
+    inv.FPostalAddress1 = NoSemicolons((zip.isEmpty() ? QString() : zip + u' ') + TextAt(h, hcol::kPostAddr1));
+    inv.FPostalAddress2 = NoSemicolons(TextAt(h, hcol::kPostAddr2));
+  }
+  const bool payerCompany = TextAt(h, separatePayer ? hcol::kPayerType : hcol::kClientType) == u"company";
+  inv.FTaxNumber = payerCompany
+                       ? QStringLiteral("Adószám: ") + TextAt(h, separatePayer ? hcol::kPayerTax : hcol::kClientTax)
+                       : QStringLiteral(" ");
+  const int ownPayMode = IntAt(h, hcol::kOwnPayMode);
+  inv.FPayMode = ownPayMode >= 0 ? ownPayMode : IntAt(h, hcol::kContractPayMode);
+  inv.FIssueDate = DateAt(h, cached_col::kIssueDate);
+  inv.FDueDate = DateAt(h, cached_col::kDueDate);
+  inv.FFulfilmentDate = DateAt(h, cached_col::kFulfilmentDate);
+  inv.FCompanyId = IntAt(x, 0);
+  inv.FLocationId = IntAt(h, cached_col::kLocationId);
+  if (inv.FLocationId >= 1) {
+    inv.FPeriodStart = periodStart;
+    inv.FPeriodEnd = periodEnd;
+  }
+  inv.FHideBalance = IntAt(h, hcol::kHideBalance);
+  inv.FHidePeriod = 1 - IntAt(h, hcol::kSzolgIdo);
+  inv.FHideLocationInfo = IntAt(h, hcol::kHideLocationInfo);
+  inv.FCoverSheetFlag = IntAt(x, 1);
+  inv.FComment = TextAt(h, hcol::kStornoComment);
+  inv.FAdditionalComment = TextAt(h, hcol::kAdditionalComment);
+  inv.FExtraComment = TextAt(h, hcol::kExtraComment1) + TextAt(h, hcol::kExtraComment2);
+  inv.FCorrection = IntAt(h, cached_col::kCorrection) == 1;
+  inv.FCorrected = IntAt(h, hcol::kCorrectedId);
+  if (inv.FCorrected > 0) {
+    inv.FStornoCode = IntAt(h, hcol::kCorrectedSerial);
+    inv.FStornoDate = DateAt(h, hcol::kCorrectedDate);
+  }
+  inv.FEInvoice = IntAt(h, hcol::kEInvoice);
+  inv.FEInvoiceSync = inv.FEInvoice == 2 ? 1 : 0;
+  if (inv.FEInvoice == 2 && (inv.FPayMode == kPayModeCheque || inv.FPayMode == kPayModeCash))
+    inv.FPayMode = kPayModeTransfer;
+
+  // The kind and code a line is reported under, by cached line id.
+  QHash<int, std::pair<QString, int>> ruleOf;
+  for (const auto& r : extras)
+    if (IntAt(r.get(), 3) > 0) ruleOf.insert(IntAt(r.get(), 3), {TextAt(r.get(), 4), IntAt(r.get(), 5)});
+
+  // 4. The lines, and the period they span.
+  for (const auto& row : lines) {
+    TBuiltItem built = BuildItem(row.get(), h, inv, s);
+    const auto rule = ruleOf.value(built.item->FItemId);
+    if (!rule.first.isEmpty()) built.item->FItemRule = rule.first;
+    built.item->FItemCode = rule.second;
+    const QDate st = built.item->FStartDate, en = built.item->FEndDate;
+    if (ItemDateSet(st) && (!ItemDateSet(inv.FPeriodStart) || st < inv.FPeriodStart)) inv.FPeriodStart = st;
+    if (ItemDateSet(en) && (!ItemDateSet(inv.FPeriodEnd) || en > inv.FPeriodEnd)) inv.FPeriodEnd = en;
+    if (built.lateFeeId > 0) lateFees << built.lateFeeId;
+    if (built.onceItemId > 0) onceItems << built.onceItemId;
+    inv.AddItem(std::move(built.item));
+  }
+  inv.SortItems();
 }
 
 }  // namespace
@@ -519,61 +600,97 @@ bool TFinalize::PrepareIssueBatch(const QList<int>& locked, TIssueBatch& batch) 
   if (!RunFactsOf(0, known)) return false;
   const bool autoPayIn = settings.GetSetting(QStringLiteral("SzolgAutoPayIn")).AsInteger() != 0;
   const bool receipts = settings.GetSetting(QStringLiteral("SzolgNoPB")).AsInteger() != 1;
-  // What each invoice is expected to write, from its cached header: its own
-  // header, and a cash invoice its payment and receipt, an invoice of a payer
-  // with credit the payment of the credit it uses. An id drawn and not taken
-  // stays unused; a row finding none left inserts as it would alone.
-  int headers = int(locked.size()), payments = 0;
+  const bool anyCompany = settings.GetSetting(QStringLiteral("tulfiz_mas_vallalat")).AsString() == u"1";
+  // Each invoice worked out from its cached rows as its issue will (steps
+  // 1-4 and 7), for what it is sure to write.
+  struct TExpected {
+    int payer = 0, company = 0, payMode = 0, corrected = 0;
+    qint64 sum = 0;
+    bool correction = false, cashAtOnce = false;
+  };
+  std::vector<TExpected> expected;
   QList<int> withCredit;
   for (int id : locked) {
     const auto pre = FRun.cached.find(id);
-    if (pre == FRun.cached.end() || pre->second.header.empty()) continue;
+    if (pre == FRun.cached.end() || pre->second.header.empty() || pre->second.extras.empty()) continue;
     const TMySQLRow* h = pre->second.header.front().get();
-    const int defrayer = IntAt(h, hcol::kPayerId);
-    const int payer = defrayer >= 1 ? defrayer : IntAt(h, cached_col::kClientId);
-    const int own = IntAt(h, hcol::kOwnPayMode);
-    int payMode = own >= 0 ? own : IntAt(h, hcol::kContractPayMode);
-    if (IntAt(h, hcol::kEInvoice) == 2 && (payMode == kPayModeCheque || payMode == kPayModeCash))
-      payMode = kPayModeTransfer;
-    if (IntAt(h, cached_col::kCorrection) == 1) continue;
-    if (payMode == kPayModeCash && !autoPayIn) {
-      ++payments;
-      if (receipts) ++headers;
-    } else if (FRun.loaded && FRun.withCredit.contains(payer)) {
-      ++payments;
-      if (!withCredit.contains(payer)) withCredit << payer;
-    }
+    const auto [start, end] = PeriodAfterLines(h, LinesPeriod(pre->second.lines));
+    TInvoice inv;
+    QList<int> lateFees, onceItems;
+    FillFromCache(h, pre->second.extras, pre->second.lines, start, end, s, inv, lateFees, onceItems);
+    TExpected e;
+    e.payer = inv.FPayerId;
+    e.company = inv.FCompanyId;
+    e.payMode = inv.FPayMode;
+    e.corrected = inv.FCorrected;
+    e.correction = inv.FCorrection;
+    e.sum = RoundInvoiceTotal(inv, s.SzolgCsekkNoRound);
+    e.cashAtOnce = inv.FPayMode == kPayModeCash && !autoPayIn && e.sum != 0;
+    // Step 7 draws on the payer's credit.
+    if (!e.correction && e.sum > 0 && !e.cashAtOnce && FRun.loaded && FRun.withCredit.contains(e.payer) &&
+        !withCredit.contains(e.payer))
+      withCredit << e.payer;
+    expected.push_back(e);
   }
   TMySQLConnection& conn = Connection();
+  if (!withCredit.isEmpty()) {
+    TRowList rows;
+    if (!QueryList(&rows, Sql("SELECT t.client_id, t.id, t.tulfiz_value - t.tulfiz_dec, t.tulfiz_dec, b.payed_date, "
+                              "b.bizonylatszam, b.paymode, b.id IS NULL OR h.inv_id IS NULL, IFNULL(h.company_id, 0) "
+                              "FROM inv_main_tulfizetes t "
+                              "LEFT JOIN inv_main_befizetes b ON b.id = t.befiz_id "
+                              "LEFT JOIN inv_main_header h ON h.inv_id = b.inv_id_primary_key "
+                              "WHERE t.client_id IN (%1) AND t.tulfiz_value - t.tulfiz_dec > 0 "
+                              "ORDER BY t.client_id, t.id FOR UPDATE",
+                              {SqlIntList(withCredit)})))
+      return false;
+    for (int payer : withCredit) batch.credit[payer];
+    for (const auto& row : rows) {
+      const TMySQLRow* r = row.get();
+      TBatchCredit c;
+      c.id = IntAt(r, 1);
+      c.unused = IntAt(r, 2);
+      c.used = IntAt(r, 3);
+      c.date = DateAt(r, 4);
+      c.document = TextAt(r, 5);
+      c.payMode = IntAt(r, 6);
+      c.anyCompany = IntAt(r, 7) == 1;
+      c.companyId = IntAt(r, 8);
+      batch.credit[IntAt(r, 0)].push_back(c);
+    }
+  }
+  // The ids drawn are the fewest the batch's rows take: every drawn id is
+  // taken, by the rows in the order they are written, and the rows beyond
+  // them insert with the server's ids, which follow the drawn ones, so the
+  // ids are those the invoices would get one by one. Sure to be written: the
+  // headers, a cash payment with its receipt, the payment of a negative
+  // invoice's credit, and the first use of a payer's credit that nothing
+  // earlier in the batch can have moved (the payer's first invoice, with no
+  // open invoice to settle and no correction before it).
+  int headers = int(locked.size()), payments = 0;
+  QSet<int> seen;
+  bool creditMayMove = false;
+  for (const TExpected& e : expected) {
+    if (e.cashAtOnce && ((e.sum > 0 && !e.correction) || (e.sum < 0 && e.correction))) {
+      ++payments;
+      if (receipts) ++headers;
+    }
+    if (e.sum < 0 && !e.correction) ++payments;
+    const auto credit = batch.credit.constFind(e.payer);
+    if (!creditMayMove && !e.correction && e.sum > 0 && !e.cashAtOnce && e.payMode != kPayModeCash &&
+        credit != batch.credit.cend() && !seen.contains(e.payer) && !FRun.touched.contains(e.payer) &&
+        FRun.openChecked.contains(e.payer) && !FRun.withOpenInvoice.contains(e.payer) &&
+        std::any_of(credit->cbegin(), credit->cend(), [&](const TBatchCredit& c) {
+          return c.unused > 0 && (anyCompany || c.anyCompany || c.companyId == e.company);
+        }))
+      ++payments;
+    seen.insert(e.payer);
+    if (e.corrected > 0) creditMayMove = true;
+  }
   // Not drawn (a server that numbers otherwise): each row inserts alone; a
   // failed statement fails the batch's commit.
   (void)batch.draws.headerIds.Draw(conn, headers);
   if (payments > 0) (void)batch.draws.paymentIds.Draw(conn, payments);
-  if (withCredit.isEmpty()) return true;
-  TRowList rows;
-  if (!QueryList(&rows, Sql("SELECT t.client_id, t.id, t.tulfiz_value - t.tulfiz_dec, t.tulfiz_dec, b.payed_date, "
-                            "b.bizonylatszam, b.paymode, b.id IS NULL OR h.inv_id IS NULL, IFNULL(h.company_id, 0) "
-                            "FROM inv_main_tulfizetes t "
-                            "LEFT JOIN inv_main_befizetes b ON b.id = t.befiz_id "
-                            "LEFT JOIN inv_main_header h ON h.inv_id = b.inv_id_primary_key "
-                            "WHERE t.client_id IN (%1) AND t.tulfiz_value - t.tulfiz_dec > 0 "
-                            "ORDER BY t.client_id, t.id FOR UPDATE",
-                            {SqlIntList(withCredit)})))
-    return false;
-  for (int payer : withCredit) batch.credit[payer];
-  for (const auto& row : rows) {
-    const TMySQLRow* r = row.get();
-    TBatchCredit c;
-    c.id = IntAt(r, 1);
-    c.unused = IntAt(r, 2);
-    c.used = IntAt(r, 3);
-    c.date = DateAt(r, 4);
-    c.document = TextAt(r, 5);
-    c.payMode = IntAt(r, 6);
-    c.anyCompany = IntAt(r, 7) == 1;
-    c.companyId = IntAt(r, 8);
-    batch.credit[IntAt(r, 0)].push_back(c);
-  }
   return true;
 }
 
@@ -650,8 +767,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
     periodStart = DateAt(headers.front().get(), cached_col::kPeriodStart);
     periodEnd = DateAt(headers.front().get(), cached_col::kPeriodEnd);
     const TLinesPeriod span = LinesPeriod(lines);
-    const QDate start = span.start.isValid() ? span.start : periodStart;
-    const QDate end = span.end.isValid() ? span.end : periodEnd;
+    const auto [start, end] = PeriodAfterLines(headers.front().get(), span);
     if ((pre.comments && !ExecuteLater(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {cacheId}))) ||
         ((start != periodStart || end != periodEnd) && !SetCachedInvoicePeriod(cacheId, span.start, span.end)))
       return false;
@@ -673,28 +789,8 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
 
   // 3. The header.
   TInvoice inv;
-  const int defrayer = IntAt(h, hcol::kPayerId);
-  const bool separatePayer = defrayer >= 1;
-  inv.FPayerId = separatePayer ? defrayer : IntAt(h, cached_col::kClientId);
-  inv.FClientName = TextAt(h, separatePayer ? cached_col::kPayerName : cached_col::kClientName);
-  inv.FClientAddress1 = NoSemicolons(TextAt(h, separatePayer ? cached_col::kPayerCity : cached_col::kClientCity));
-  inv.FClientAddress2 =
-      NoSemicolons(TextAt(h, separatePayer ? cached_col::kPayerAddress : cached_col::kClientAddress));
-  if (IntAt(h, hcol::kPostAddr) >= 1) {
-    inv.FPostalName = TextAt(h, hcol::kPostName);
-    const QString zip = TextAt(h, hcol::kPostZip);
-    inv.FPostalAddress1 = NoSemicolons((zip.isEmpty() ? QString() : zip + u' ') + TextAt(h, hcol::kPostAddr1));
-    inv.FPostalAddress2 = NoSemicolons(TextAt(h, hcol::kPostAddr2));
-  }
-  const bool payerCompany = TextAt(h, separatePayer ? hcol::kPayerType : hcol::kClientType) == u"company";
-  inv.FTaxNumber = payerCompany
-                       ? QStringLiteral("Adószám: ") + TextAt(h, separatePayer ? hcol::kPayerTax : hcol::kClientTax)
-                       : QStringLiteral(" ");
-  const int ownPayMode = IntAt(h, hcol::kOwnPayMode);
-  inv.FPayMode = ownPayMode >= 0 ? ownPayMode : IntAt(h, hcol::kContractPayMode);
-  inv.FIssueDate = DateAt(h, cached_col::kIssueDate);
-  inv.FDueDate = DateAt(h, cached_col::kDueDate);
-  inv.FFulfilmentDate = DateAt(h, cached_col::kFulfilmentDate);
+  QList<int> lateFees, onceItems;
+  FillFromCache(h, extras, lines, periodStart, periodEnd, s, inv, lateFees, onceItems);
   const TSettingElement* company = settings.GetCompanyValue(QStringLiteral("CompanyName"));
   inv.FProviderName = company ? company->AsString() : QString();
   inv.FProviderAddress1 = settings.GetSetting(QStringLiteral("SzolgCim1")).AsString();
@@ -703,7 +799,6 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   inv.FProviderTaxNumber = settings.GetSetting(QStringLiteral("SzolgAdoszam")).AsString();
   inv.FProviderBank = settings.GetSetting(QStringLiteral("SzolgBank")).AsString();
   inv.FProviderAccount = settings.GetSetting(QStringLiteral("SzolgBankszamla")).AsString();
-  inv.FCompanyId = IntAt(x, 0);
   // A batch reads each issuing company once.
   if (!FBatch || !FBatch->issuers.contains(inv.FCompanyId)) {
     if (!LoadIssuerCompany(inv)) return false;
@@ -721,51 +816,8 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
     inv.FProviderAccount = p[5];
     inv.FProviderTaxNumber = p[6];
   }
-  inv.FLocationId = IntAt(h, cached_col::kLocationId);
-  if (inv.FLocationId >= 1) {
-    inv.FPeriodStart = periodStart;
-    inv.FPeriodEnd = periodEnd;
-  }
-  inv.FHideBalance = IntAt(h, hcol::kHideBalance);
-  inv.FHidePeriod = 1 - IntAt(h, hcol::kSzolgIdo);
-  inv.FHideLocationInfo = IntAt(h, hcol::kHideLocationInfo);
-  inv.FCoverSheetFlag = IntAt(x, 1);
-  inv.FComment = TextAt(h, hcol::kStornoComment);
-  inv.FAdditionalComment = TextAt(h, hcol::kAdditionalComment);
-  inv.FExtraComment = TextAt(h, hcol::kExtraComment1) + TextAt(h, hcol::kExtraComment2);
-  inv.FCorrection = IntAt(h, cached_col::kCorrection) == 1;
-  inv.FCorrected = IntAt(h, hcol::kCorrectedId);
-  if (inv.FCorrected > 0) {
-    inv.FStornoCode = IntAt(h, hcol::kCorrectedSerial);
-    inv.FStornoDate = DateAt(h, hcol::kCorrectedDate);
-  }
-  inv.FEInvoice = IntAt(h, hcol::kEInvoice);
-  inv.FEInvoiceSync = inv.FEInvoice == 2 ? 1 : 0;
-  if (inv.FEInvoice == 2 && (inv.FPayMode == kPayModeCheque || inv.FPayMode == kPayModeCash))
-    inv.FPayMode = kPayModeTransfer;
   einvoiceOption1 = IntAt(x, 2) == 1;
   einvoiceOption2 = IntAt(x, 2) == 2;
-
-  // The kind and code a line is reported under, by cached line id.
-  QHash<int, std::pair<QString, int>> ruleOf;
-  for (const auto& r : extras)
-    if (IntAt(r.get(), 3) > 0) ruleOf.insert(IntAt(r.get(), 3), {TextAt(r.get(), 4), IntAt(r.get(), 5)});
-
-  // 4. The lines, and the period they span.
-  QList<int> lateFees, onceItems;
-  for (const auto& row : lines) {
-    TBuiltItem built = BuildItem(row.get(), h, inv, s);
-    const auto rule = ruleOf.value(built.item->FItemId);
-    if (!rule.first.isEmpty()) built.item->FItemRule = rule.first;
-    built.item->FItemCode = rule.second;
-    const QDate st = built.item->FStartDate, en = built.item->FEndDate;
-    if (ItemDateSet(st) && (!ItemDateSet(inv.FPeriodStart) || st < inv.FPeriodStart)) inv.FPeriodStart = st;
-    if (ItemDateSet(en) && (!ItemDateSet(inv.FPeriodEnd) || en > inv.FPeriodEnd)) inv.FPeriodEnd = en;
-    if (built.lateFeeId > 0) lateFees << built.lateFeeId;
-    if (built.onceItemId > 0) onceItems << built.onceItemId;
-    inv.AddItem(std::move(built.item));
-  }
-  inv.SortItems();
 
   // 5. The payer's credit first settles what the payer owes already.
   bool factsKnown = false;
@@ -965,10 +1017,25 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
                                            {SqlDate(inv.FIssueDate), inv.FLocationId})))
     return false;
 
-  // 17.
-  if (inv.FEInvoice == 1 && !SendEInvoiceNotice(inv.FPayerId, inv.FSerial, inv.FYear, inv.FTotal, toSettle,
-                                                inv.FIssueDate, inv.FDueDate))
-    return false;
+  // 17. The balance the notice tells is step 10's with this invoice on it;
+  // a credit (step 14) moved more, and is read. A batch queues its notices
+  // at its end, in order, with their reads in one statement each.
+  if (inv.FEInvoice == 1) {
+    TEInvoiceNotice notice{inv.FPayerId, inv.FSerial, inv.FYear, inv.FTotal, toSettle, inv.FIssueDate,
+                           inv.FDueDate, inv.FInvoiceId, std::nullopt};
+    if (credit == 0) {
+      notice.balance = inv.FBalance - inv.FTotal;
+    } else if (FBatch) {
+      int balance = 0;
+      if (!Folyoszamlak::ReadBalance(conn, inv.FPayerId, balance)) {
+        conn.NoteError(QStringLiteral("HIBA: a távszámla értesítőjének egyenlege nem olvasható"));
+        return false;
+      }
+      notice.balance = balance;
+    }
+    if (FBatch) FBatch->notices.push_back(notice);
+    else if (!SendEInvoiceNotices({notice})) return false;
+  }
 
   // 18. Cash taken at once, with its receipt queued for printing.
   if (cashAtOnce && ((sum > 0 && !inv.FCorrection) || (sum < 0 && inv.FCorrection))) {

@@ -119,6 +119,8 @@ class TFinalize : public virtual TFinalisation,
     // Payers whose unused overpayments the batch locked and read at its start,
     // until an invoice of the batch books one for them otherwise.
     QHash<int, std::vector<TBatchCredit>> credit;
+    // The e-invoice notices of its invoices, queued in order at its end.
+    std::vector<TEInvoiceNotice> notices;
   };
   void SetIssueBatch(TIssueBatch* batch) {
     FBatch = batch;

@@ -133,9 +133,10 @@ bool Folyoszamlak::ReadOverdueDebt(TMySQLConnection& conn, int clientId, int& de
   if (!conn.Connected()) return false;
   // The filtered view reads its client from this connection's parameter row;
   // when that row cannot be written it may still name an earlier client.
-  if (!conn.Execute(Sql("REPLACE INTO view_params (view_name, connection_id, param_int1) "
-                        "VALUES ('location_tartozas_lejart_client_filtered', CONNECTION_ID(), %1)",
-                        {clientId})))
+  // Inside a run of finalisations the row goes with the read below.
+  if (!conn.ExecuteLater(Sql("REPLACE INTO view_params (view_name, connection_id, param_int1) "
+                             "VALUES ('location_tartozas_lejart_client_filtered', CONNECTION_ID(), %1)",
+                             {clientId})))
     return false;
   auto set = conn.Select(ManyContractsRead(
       Sql("SELECT IFNULL((SELECT SUM(tartozas) FROM location_tartozas_lejart_client_filtered), 0), %1",

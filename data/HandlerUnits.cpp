@@ -152,9 +152,6 @@ bool TMySQLHandler::LoadClientsWithOverdueDebt(TRowList* list) {
 }
 QDate TMySQLHandler::GetOldestUnpaidInvoiceDate() { return Receivables().GetOldestUnpaidInvoiceDate(); }
 QDate TMySQLHandler::GetNewestUnpaidInvoiceDate() { return Receivables().GetNewestUnpaidInvoiceDate(); }
-int TMySQLHandler::GetInvoiceOpenAmount(int serial, int year) {
-  return Receivables().GetInvoiceOpenAmount(serial, year);
-}
 bool TMySQLHandler::GetInvoiceOpenAmountOf(int invoiceId, int& open) {
   return Receivables().GetInvoiceOpenAmountOf(invoiceId, open);
 }

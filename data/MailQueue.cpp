@@ -86,23 +86,61 @@ QString PortalLink(int year, int serial, const QString& login, const QString& pa
   return PortalBaseUrl() + QStringLiteral("/szamla/") + EInvoiceToken(year, serial, login, password);
 }
 
-// The notice text of setting tavszamla_text (an older copy wrote it quoted),
-// else the program's own.
-QString NoticeTemplate(TMySQLHandlerCore& h) {
+// What every notice takes from the settings, read in one statement: the
+// sender (setting default_email, else the installation's fallback sender) and
+// the text (setting tavszamla_text, which an older copy wrote quoted, else
+// the program's own). A failed read gives the fallback and the program's text.
+struct TNoticeSettings {
+  QString sender, text;
+};
+TNoticeSettings ReadNoticeSettings(TMySQLHandlerCore& h) {
   TRowList rows;
-  if (h.QueryList(&rows, TSql("SELECT param_value FROM settings WHERE param_name = 'tavszamla_text'")) && !rows.empty())
-    return DequotedText(TextAt(rows.front().get(), kOnlyColumn));
-  return TextResource(QStringLiteral("TAVSZAMLAKIALL"));
+  std::optional<QString> sender, text;
+  enum : int { kName = 0, kValue, kCount };
+  if (h.QueryList(&rows, TSql("SELECT param_name, param_value FROM settings "
+                              "WHERE param_name IN ('default_email', 'tavszamla_text')")))
+    for (const auto& row : rows) {
+      const QString name = TextAt(row.get(), kName);
+      if (name == u"default_email" && !sender) sender = TextAt(row.get(), kValue);
+      if (name == u"tavszamla_text" && !text) text = DequotedText(TextAt(row.get(), kValue));
+    }
+  return {sender ? *sender : InstallConfig::Current().FallbackSenderAddress(),
+          text ? *text : TextResource(QStringLiteral("TAVSZAMLAKIALL"))};
 }
 
-bool QueueNotice(TMailQueue& h, const QString& recipients, const QString& subject, const TNoticeData& data) {
+bool QueueNotice(TMailQueue& h, const TNoticeSettings& settings, const QString& recipients, const QString& subject,
+                 const TNoticeData& data) {
   TErrorReport mail;
-  (void)h.GetDefaultSender(mail.FSender);  // a failed read gives the fallback sender
+  mail.FSender = settings.sender;
   mail.FRecipients = QString(recipients).remove(u'"');
   mail.FSubject = subject;
-  mail.FBody = FillMailTemplate(NoticeTemplate(h), NoticeValues(h, data));
+  mail.FBody = FillMailTemplate(settings.text, NoticeValues(h, data));
   mail.FType = QStringLiteral("einvoice");
   return h.QueueMail(mail);
+}
+
+// The kind-0 invoices of the payer with that serial and year, up to the row
+// upToId (0: all of them).
+TSql PayersInvoiceOfNumber(int payerId, int serial, int year, int upToId) {
+  return Sql("%1 AND h.befiz_azon = %2%3", {InvoiceOfNumber("h", serial, year), payerId,
+                                            upToId > 0 ? Sql(" AND h.inv_id <= %1", {upToId}) : TSql()});
+}
+
+// An invoice's recipients, one address value a row (see LoadInvoiceEmails).
+TSql InvoiceEmailsSQL(int payerId, int serial, int year, int upToId, bool onlyCom) {
+  if (onlyCom) return ComEmailOf(payerId);
+  // The payer too: the serial alone may also number another company's invoice.
+  return Sql("SELECT e.email_address FROM email e WHERE e.location_id IN (SELECT h.location_id "
+             "FROM inv_main_header h WHERE %1 AND h.location_id > 0) UNION %2",
+             {PayersInvoiceOfNumber(payerId, serial, year, upToId), ComEmailOf(payerId)});
+}
+
+// The portal login of an invoice's contract, columns first then the tag (see GetPortalLogin).
+TSql PortalLoginSQL(const TSql& tag, int payerId, int serial, int year, int upToId) {
+  return Sql("SELECT %1l.username, l.password FROM inv_main_header h "
+             "JOIN locations l ON l.location_id = h.location_id WHERE %2 "
+             "AND h.storno = 0 AND h.stornozott = 0 AND h.korrekcios = 0 ORDER BY h.inv_id LIMIT 1",
+             {tag, PayersInvoiceOfNumber(payerId, serial, year, upToId)});
 }
 
 }  // namespace
@@ -138,6 +176,14 @@ QString FillMailTemplate(const QString& text, const QList<QPair<QString, QString
 bool TMailQueue::QueueMail(const TErrorReport& report) {
   TTransaction transaction(Connection());
   if (!transaction.Ok()) return false;
+  // A message of one row is whole as it is written: marked for sending at
+  // once, it needs no answer (inside a run it goes with the next statement).
+  if (report.AttachmentCount() == 0)
+    return ExecuteLater(Sql("INSERT INTO email_outbox (email_to, email_from, subject, text, type, status) "
+                            "VALUES (%1, %2, %3, %4, %5, 'send')",
+                            {SqlText(report.FRecipients), SqlText(report.FSender), SqlText(report.FSubject),
+                             SqlText(report.FBody), SqlText(report.FType)})) &&
+           transaction.Commit();
   const int id = InsertGetId(Sql("INSERT INTO email_outbox (email_to, email_from, subject, text, type) "
                                  "VALUES (%1, %2, %3, %4, %5)",
                                  {SqlText(report.FRecipients), SqlText(report.FSender), SqlText(report.FSubject),
@@ -171,14 +217,9 @@ bool TMailQueue::GetUserEmail(QString& address) {
 
 bool TMailQueue::LoadInvoiceEmails(int payerId, int serial, int year, QStringList& list) {
   list.clear();
-  if (Settings().GetSetting(QStringLiteral("EmailOnlyComEmail")).AsBoolean())
-    return CollectAddresses(*this, ComEmailOf(payerId), true, list);
-  // The payer too: the serial alone may also number another company's invoice.
-  return CollectAddresses(*this,
-                          Sql("SELECT e.email_address FROM email e WHERE e.location_id IN (SELECT h.location_id "
-                              "FROM inv_main_header h WHERE %1 AND h.befiz_azon = %2 AND h.location_id > 0) UNION %3",
-                              {InvoiceOfNumber("h", serial, year), payerId, ComEmailOf(payerId)}),
-                          true, list);
+  return CollectAddresses(
+      *this, InvoiceEmailsSQL(payerId, serial, year, 0, Settings().GetSetting(QStringLiteral("EmailOnlyComEmail")).AsBoolean()),
+      true, list);
 }
 
 bool TMailQueue::LoadInvoiceEmailsOf(int payerId, int locationId, QStringList& list) {
@@ -262,12 +303,7 @@ bool TMailQueue::GetPortalLogin(int year, int serial, int payerId, QString& logi
   login.clear();
   password.clear();
   TRowList rows;
-  // The payer too: the serial alone may also number another company's invoice.
-  if (!QueryList(&rows, Sql("SELECT l.username, l.password FROM inv_main_header h "
-                            "JOIN locations l ON l.location_id = h.location_id WHERE %1 AND h.befiz_azon = %2 "
-                            "AND h.storno = 0 AND h.stornozott = 0 AND h.korrekcios = 0 ORDER BY h.inv_id LIMIT 1",
-                            {InvoiceOfNumber("h", serial, year), payerId})))
-    return false;
+  if (!QueryList(&rows, PortalLoginSQL(TSql(), payerId, serial, year, 0))) return false;
   enum : int { kLogin = 0, kPassword, kCount };
   if (!rows.empty()) {
     login = TextAt(rows.front().get(), kLogin);
@@ -278,28 +314,65 @@ bool TMailQueue::GetPortalLogin(int year, int serial, int payerId, QString& logi
 
 bool TMailQueue::SendEInvoiceNotice(int payerId, int serial, int year, int sum, int amountToSettle,
                                     const QDate& issueDate, const QDate& dueDate) {
-  QStringList recipients;
-  if (!LoadInvoiceEmails(payerId, serial, year, recipients))
-    Log(QStringLiteral("HIBA: a távszámla címzettjei nem olvashatók"));
-  QString login, password;
-  if (!GetPortalLogin(year, serial, payerId, login, password)) Log(QStringLiteral("HIBA: a távszámla belépési adatai nem olvashatók"));
-  TNoticeData data;
-  data.number = YearSerialText(year, serial);
-  data.sum = sum;
-  data.toSettle = amountToSettle;
-  // Unread, the notice would tell the customer a balance of 0 Ft: the
-  // invoice it belongs to is not issued either.
-  int balance = 0;
-  if (!Folyoszamlak::ReadBalance(Connection(), payerId, balance)) {
-    Connection().NoteError(QStringLiteral("HIBA: a távszámla értesítőjének egyenlege nem olvasható"));
-    return false;
+  return SendEInvoiceNotices({{payerId, serial, year, sum, amountToSettle, issueDate, dueDate, 0, std::nullopt}});
+}
+
+bool TMailQueue::SendEInvoiceNotices(const std::vector<TEInvoiceNotice>& notices) {
+  if (notices.empty()) return true;
+  const bool onlyCom = Settings().GetSetting(QStringLiteral("EmailOnlyComEmail")).AsBoolean();
+  // Each notice's own reads, tagged with its place.
+  TSql recipientsSql, loginsSql;
+  for (size_t k = 0; k < notices.size(); ++k) {
+    const TEInvoiceNotice& n = notices[k];
+    const int tag = int(k);
+    recipientsSql += Sql(k ? " UNION ALL SELECT %1, u.* FROM (%2) u" : "SELECT %1, u.* FROM (%2) u",
+                         {tag, InvoiceEmailsSQL(n.payerId, n.serial, n.year, n.invoiceId, onlyCom)});
+    loginsSql += Sql(k ? " UNION ALL (%1)" : "(%1)",
+                     {PortalLoginSQL(Sql("%1, ", {tag}), n.payerId, n.serial, n.year, n.invoiceId)});
   }
-  data.balance = balance;
-  data.issue = issueDate;
-  data.due = dueDate;
-  data.link = PortalLink(year, serial, login, password);
-  return QueueNotice(*this, recipients.join(u','),
-                     QStringLiteral("Távszámla kiállítva (") + data.number + QStringLiteral(")"), data);
+  TRowList recipientRows, loginRows;
+  const bool recipientsRead = QueryList(&recipientRows, recipientsSql);
+  const bool loginsRead = QueryList(&loginRows, loginsSql);
+  // The columns of the tagged reads: the notice's place first, then the statement's own.
+  enum : int { kTag = 0, kAddress, kAddressCount };
+  enum : int { kLogin = kTag + 1, kPassword, kLoginCount };
+  std::vector<QStringList> values(notices.size());
+  for (const auto& row : recipientRows) values[size_t(IntAt(row.get(), kTag))] << TextAt(row.get(), kAddress);
+  std::vector<QPair<QString, QString>> logins(notices.size());
+  std::vector<bool> loginFound(notices.size(), false);
+  for (const auto& row : loginRows) {
+    const size_t k = size_t(IntAt(row.get(), kTag));
+    if (loginFound[k]) continue;
+    loginFound[k] = true;
+    logins[k] = {TextAt(row.get(), kLogin), TextAt(row.get(), kPassword)};
+  }
+  const TNoticeSettings settings = ReadNoticeSettings(*this);
+  for (size_t k = 0; k < notices.size(); ++k) {
+    const TEInvoiceNotice& n = notices[k];
+    QStringList recipients;
+    if (recipientsRead) CollectValues(values[k], true, recipients, false);
+    else Log(QStringLiteral("HIBA: a távszámla címzettjei nem olvashatók"));
+    if (!loginsRead) Log(QStringLiteral("HIBA: a távszámla belépési adatai nem olvashatók"));
+    TNoticeData data;
+    data.number = YearSerialText(n.year, n.serial);
+    data.sum = n.sum;
+    data.toSettle = n.amountToSettle;
+    // Unread, the notice would tell the customer a balance of 0 Ft: the
+    // invoice it belongs to is not issued either.
+    int balance = n.balance.value_or(0);
+    if (!n.balance && !Folyoszamlak::ReadBalance(Connection(), n.payerId, balance)) {
+      Connection().NoteError(QStringLiteral("HIBA: a távszámla értesítőjének egyenlege nem olvasható"));
+      return false;
+    }
+    data.balance = balance;
+    data.issue = n.issueDate;
+    data.due = n.dueDate;
+    data.link = PortalLink(n.year, n.serial, logins[k].first, logins[k].second);
+    if (!QueueNotice(*this, settings, recipients.join(u','),
+                     QStringLiteral("Távszámla kiállítva (") + data.number + QStringLiteral(")"), data))
+      return false;
+  }
+  return true;
 }
 
 bool TMailQueue::SendEInvoiceTestMail() {
@@ -309,7 +382,7 @@ bool TMailQueue::SendEInvoiceTestMail() {
   data.balance = 12345;
   data.issue = data.due = QDate::currentDate();
   data.link = PortalLink(kSampleYear, kSampleSerial, kSampleLogin, kSamplePassword);
-  return QueueNotice(*this, InstallConfig::Current().MakerTestAddress(),
+  return QueueNotice(*this, ReadNoticeSettings(*this), InstallConfig::Current().MakerTestAddress(),
                      QStringLiteral("Távszámla kiállítva (2014/000001) - teszt"), data);
 }
 

@@ -13,6 +13,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <vector>
+
 #include "core/MySQLHandlerCore.h"
 
 namespace ledvik {
@@ -59,6 +62,19 @@ class TMailQueue : public virtual TMySQLHandlerCore {
   // recipient or contract login gives a message with empty values.
   bool SendEInvoiceNotice(int payerId, int serial, int year, int sum, int amountToSettle, const QDate& issueDate,
                           const QDate& dueDate);
+  // The notice as the issue of its invoice knows it: the invoice's own row
+  // (recipients and login come from it and rows before it; 0: every row of
+  // its serial) and the payer's balance the notice tells, when known.
+  struct TEInvoiceNotice {
+    int payerId = 0, serial = 0, year = 0, sum = 0, amountToSettle = 0;
+    QDate issueDate, dueDate;
+    int invoiceId = 0;
+    std::optional<int> balance;  // unknown: read when the notice is queued
+  };
+  // Notices queued in order, as SendEInvoiceNotice queues each, with the
+  // recipients, the logins and the settings of all of them read in one
+  // statement each (a batch of issues queues its notices before its commit).
+  bool SendEInvoiceNotices(const std::vector<TEInvoiceNotice>& notices);
   // The same notice from sample data, to the maker's test address.
   bool SendEInvoiceTestMail();
 };

@@ -15,4 +15,9 @@ TSql PaymentInvoiceId() {
 
 TSql PaymentInvoiceJoin() { return Sql("JOIN inv_main_header h ON h.inv_id = %1 ", {PaymentInvoiceId()}); }
 
+TSql PaymentOfH() {
+  return Sql(" %1 AND %2 = h.inv_id ",
+             {InvoiceOfNumber("h", TSql("b.inv_id"), TSql("YEAR(b.datum)")), PaymentInvoiceId()});
+}
+
 }  // namespace ledvik

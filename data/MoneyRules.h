@@ -18,6 +18,12 @@ TSql InvoiceOfNumber(const char* alias, const TSqlValue& serial, const TSqlValue
 TSql PaymentInvoiceId();
 // The same invoice joined as "h".
 TSql PaymentInvoiceJoin();
+// The payment row "b" belongs to the normal invoice "h": PaymentInvoiceId()
+// = h.inv_id, narrowed first by the number and year, which the payments'
+// index answers (every booking gives a payment the number of the invoice it
+// links; the link alone would read every payment once per invoice). For
+// reading the payments of many invoices at once.
+TSql PaymentOfH();
 
 // The comment of a payment made from an overpayment, in the three forms it is
 // matched by: the text this program writes; a LIKE pattern of the whole

@@ -154,7 +154,6 @@ class TMySQLHandler : public virtual TAdminData,
   bool LoadClientsWithOverdueDebt(TRowList* list);
   QDate GetOldestUnpaidInvoiceDate();
   QDate GetNewestUnpaidInvoiceDate();
-  int GetInvoiceOpenAmount(int serial, int year);
   bool GetInvoiceOpenAmountOf(int invoiceId, int& open);
   bool LoadBarcodeInvoiceList(TRowList* list, const QList<int>& invoiceIds);
   int FindPayerByInvoice(int year, int serial, int invoiceType);

@@ -8,6 +8,8 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/DbInvoiceLookups.h"
+#include "data/LineAmount.h"
+#include "data/MoneyRules.h"
 
 namespace ledvik {
 
@@ -311,13 +313,21 @@ bool TStorno::FinishStornoInvoice(int kind, int serial, const QDate& issueDate, 
   (void)cancelledSum;  // what is undone follows the payments themselves
   TPaymentUnit unit(*this);
   if (!unit.Ok()) return false;
+  // A fee row names the invoice that billed it by number, day and payer
+  // only. When the payer holds another live invoice of that number and day
+  // (another company's counter), the fee is this invoice's when one of its
+  // late-fee lines names the late invoice the fee was charged for.
   if (kind == kInvoiceNormal &&
       // The columns hold no NULL: 0 and the zero date, which every reader of
-      // open fees takes for "not invoiced" alike. Another company's invoice
-      // of the same number and day billed another payer's fees.
-      !Execute(Sql("UPDATE inv_kesedelmi_dijak SET inv_nr = 0, keltdatum = '0000-00-00', flag = 0 "
-                   "WHERE inv_nr = %1 AND keltdatum = %2 AND client_id = %3",
-                   {serial, SqlDate(issueDate), payerId})))
+      // open fees takes for "not invoiced" alike.
+      !Execute(Sql("UPDATE inv_kesedelmi_dijak k SET k.inv_nr = 0, k.keltdatum = '0000-00-00', k.flag = 0 "
+                   "WHERE k.inv_nr = %1 AND k.keltdatum = %2 AND k.client_id = %3 AND (NOT EXISTS (SELECT 1 "
+                   "FROM inv_main_header o WHERE %4 AND o.keltdatum = %2 AND o.befiz_azon = %3 AND o.inv_id <> %5 "
+                   "AND o.storno = 0 AND o.stornozott = 0) OR EXISTS (SELECT 1 FROM inv_header_items i "
+                   "WHERE i.inv_id = %5 AND i.package_id = %6 AND LOCATE(CONCAT('(', YEAR(k.keso_keltdatum), '/', "
+                   "LPAD(k.keso_inv_nr, GREATEST(6, LENGTH(k.keso_inv_nr)), '0'), ')'), i.nev) > 0))",
+                   {serial, SqlDate(issueDate), payerId, InvoiceOfNumber("o", serial, issueDate.year()), cancelledId,
+                    int(kPackageLateInterest)})))
     return false;
   if (!Execute(Sql("UPDATE inv_services_once SET inv_cache_id = 0, inv_id = 0 WHERE inv_id = %1", {cancelledId})))
     return false;

@@ -37,8 +37,10 @@
 #include "data/MySQLHandler.h"
 #include "data/invoices/LedgerCodes.h"
 #include "invoicing/AutoInvForm.h"
+#include "invoicing/AutoInvPrintPage.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "invoicing/WidgetNames.h"
+#include "ui/DialogButtons.h"
 #include "ui/FileDialogs.h"
 #include "ui/MainForm.h"
 #include "invoicing/AutoInvPrint.h"
@@ -90,7 +92,24 @@ const QString kCollectionFilters = QStringLiteral(".DAT fájlok (*.dat);;.TXT f�
 
 }  // namespace
 
-void TAutoInvForm::BuildFinalizeSteps(QWidget* page) {
+TAutoInvPrintPage::TAutoInvPrintPage(TAutoInvForm& form, TMySQLHandler& handler) : FForm(form), FHandler(handler) {
+  setObjectName(QStringLiteral("tsPrint"));
+  auto* layout = new QVBoxLayout(this);
+  BuildFinalizeSteps();
+  auto* bottom = new QHBoxLayout;
+  btnClose3 = NamedButton(this, "btnClose3", QStringLiteral("Bezárás"));
+  bottom->addWidget(btnClose3);
+  bottom->addStretch();
+  layout->addLayout(bottom);
+  connect(btnClose3, &QPushButton::clicked, &form, &TAutoInvForm::btnCloseClick);
+}
+
+TAutoInvPrintPage::~TAutoInvPrintPage() = default;
+
+void TAutoInvPrintPage::EnableControls() { btnClose3->setEnabled(FForm.FGenState == 0 && !FForm.FPrinting); }
+
+void TAutoInvPrintPage::BuildFinalizeSteps() {
+  QWidget* page = this;
   auto* layout = static_cast<QVBoxLayout*>(page->layout());
   auto* step1 = Named(new QGroupBox(QStringLiteral("   1. lépés: számlák előkészítése   "), page), "gbPrepare");
   auto* g1 = new QGridLayout(step1);
@@ -170,26 +189,29 @@ void TAutoInvForm::BuildFinalizeSteps(QWidget* page) {
   layout->addLayout(abort);
   layout->addStretch();
 
-  connect(btnStartPrintPreprare, &QPushButton::clicked, this, &TAutoInvForm::btnStartPrintPreprareClick);
-  connect(btnPrintPrepare, &QPushButton::clicked, this, &TAutoInvForm::btnPrintPrepareClick);
-  connect(btnPrintNormal, &QPushButton::clicked, this, &TAutoInvForm::btnPrintNormalClick);
-  connect(btnPrintCsekk, &QPushButton::clicked, this, &TAutoInvForm::btnPrintCsekkClick);
-  connect(btnMasodPrint, &QPushButton::clicked, this, &TAutoInvForm::btnMasodPrintClick);
-  connect(btnPrintVOIP, &QPushButton::clicked, this, &TAutoInvForm::btnPrintVOIPClick);
-  connect(Button1, &QPushButton::clicked, this, &TAutoInvForm::Button1Click);
+  connect(btnStartPrintPreprare, &QPushButton::clicked, this, &TAutoInvPrintPage::btnStartPrintPreprareClick);
+  connect(btnPrintPrepare, &QPushButton::clicked, this, &TAutoInvPrintPage::btnPrintPrepareClick);
+  connect(btnPrintNormal, &QPushButton::clicked, this, &TAutoInvPrintPage::btnPrintNormalClick);
+  connect(btnPrintCsekk, &QPushButton::clicked, this, &TAutoInvPrintPage::btnPrintCsekkClick);
+  connect(btnMasodPrint, &QPushButton::clicked, this, &TAutoInvPrintPage::btnMasodPrintClick);
+  connect(btnPrintVOIP, &QPushButton::clicked, this, &TAutoInvPrintPage::btnPrintVOIPClick);
+  connect(Button1, &QPushButton::clicked, this, &TAutoInvPrintPage::Button1Click);
   EnablePrintSteps(false, false, true);
   btnStartPrintPreprare->setEnabled(false);
 
+}
+
+void TAutoInvPreviewPage::BuildImageEntries() {
   // The preview list's images of cached invoices.
   pmView->addSeparator();
   connect(Named(pmView->addAction(QStringLiteral("Megtekint")), "pmShowCtr"), &QAction::triggered, this,
-          &TAutoInvForm::pmShowCtrClick);
+          &TAutoInvPreviewPage::pmShowCtrClick);
   connect(Named(pmView->addAction(QStringLiteral("Számla előnézeti kép export (PDF)...")), "miProFormaExport"),
-          &QAction::triggered, this, &TAutoInvForm::miProFormaExportClick);
+          &QAction::triggered, this, &TAutoInvPreviewPage::miProFormaExportClick);
   connect(Named(pmView->addAction(QStringLiteral("Számla előnézeti kép küldése e-mail-ben...")), "miProformaEmail"),
-          &QAction::triggered, this, &TAutoInvForm::miProformaEmailClick);
+          &QAction::triggered, this, &TAutoInvPreviewPage::miProformaEmailClick);
   QAction* exportAll = Named(pmView->addAction(QStringLiteral("Szűrtek exportálása PDF-be...")), "miExportAllPDF");
-  connect(exportAll, &QAction::triggered, this, &TAutoInvForm::miExportAllPDFClick);
+  connect(exportAll, &QAction::triggered, this, &TAutoInvPreviewPage::miExportAllPDFClick);
   QString exportUser = Trim(FHandler.Settings().GetSetting(QStringLiteral("pdf_export_user")).AsString());
   if (exportUser.isEmpty()) exportUser = QStringLiteral("auto");
   const TMainForm* main = MainForm();
@@ -201,7 +223,7 @@ void TAutoInvForm::BuildFinalizeSteps(QWidget* page) {
 
 // ---------------------------------------------------------------- checks
 
-bool TAutoInvForm::CanFinalizeCorrections(const QStringList& clients) {
+bool TAutoInvPreviewPage::CanFinalizeCorrections(const QStringList& clients) {
   if (clients.isEmpty()) return true;
   TSystemSettings& s = FHandler.Settings();
   if (s.HasInvoicingRight(QStringLiteral("finalize_storno")) && s.GetSetting(QStringLiteral("storno_cache")).AsInteger() != 0)
@@ -212,9 +234,9 @@ bool TAutoInvForm::CanFinalizeCorrections(const QStringList& clients) {
   return false;
 }
 
-void TAutoInvForm::btnNext2Click() {
+void TAutoInvPreviewPage::btnNext2Click() {
   TBillingRun run;
-  run.FClock = FClock;
+  run.FClock = FForm.FClock;
   TBillingRunScope clock(FHandler, &run);
   const double latest = FHandler.GetLatestInvoiceDate();
   if (clock.FailedSince()) {
@@ -251,21 +273,21 @@ void TAutoInvForm::btnNext2Click() {
                                         "listában azokat számlákat, amiket véglegesíteni kíván!"));
     return;
   }
-  if (!ConfirmNotSelectedInvoices(unmarked, this, FDialogRunner)) return;
-  if (!CheckWrongIssueDates(wrongDate, this, FDialogRunner)) return;
+  if (!ConfirmNotSelectedInvoices(unmarked, this, FForm.FDialogRunner)) return;
+  if (!CheckWrongIssueDates(wrongDate, this, FForm.FDialogRunner)) return;
   if (!CanFinalizeCorrections(corrective)) return;
   if (!FHandler.SavePreparedList(selection)) {
     // An unsaved selection would let the run fall back to every cached invoice.
     ShowErrorMessage(kFailed);
     return;
   }
-  FFinalisationAllowed = true;
-  ShowPrintPage();
+  FForm.tsPrint->FFinalisationAllowed = true;
+  FForm.ShowPrintPage();
 }
 
 // ---------------------------------------------------------------- the page
 
-void TAutoInvForm::tsPrintShow() {
+void TAutoInvPrintPage::tsPrintShow() {
   for (QProgressBar* bar : {pbPrintPrepare, pbPrintNormal, pbPrintCsekk, pbMasodPrint}) bar->setValue(0);
   lblNormalCount->setText(QStringLiteral("0"));
   lblCsekkCount->setText(QStringLiteral("0"));
@@ -290,41 +312,41 @@ void TAutoInvForm::tsPrintShow() {
                            (year % 100) * 100 + month);
     }
   cbVOIPMonth->setCurrentIndex(cbVOIPMonth->count() - 1);
-  FillUserChoice(cbUser2);
-  FPrinting = false;
+  FForm.tsView->FillUserChoice(cbUser2);
+  FForm.FPrinting = false;
   EnablePrintSteps(false, false, true);
 }
 
-void TAutoInvForm::tsPrintHide() {
+void TAutoInvPrintPage::tsPrintHide() {
   if (!FHandler.ClearPreparedList())
-    Log(QStringLiteral("The finalisation selection was not cleared: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("The finalisation selection was not cleared: ") + FHandler.Connection().LastError());
 }
 
-void TAutoInvForm::EnablePrintSteps(bool normal, bool cheque, bool others) {
+void TAutoInvPrintPage::EnablePrintSteps(bool normal, bool cheque, bool others) {
   btnPrintPrepare->setEnabled(true);
   gbNormal->setEnabled(normal);
   gbCsekk->setEnabled(cheque);
   btnMasodPrint->setEnabled(others);
   btnPrintVOIP->setEnabled(others && FHandler.Settings().GetSetting(QStringLiteral("SzolgVoipInvoice")).AsInteger() != 0);
   cbVOIPMonth->setEnabled(btnPrintVOIP->isEnabled());
-  tsPrint->update();
+  update();
 }
 
-int TAutoInvForm::GetPrintUser() const {
+int TAutoInvPrintPage::GetPrintUser() const {
   return cbUser2->currentIndex() < 0 ? 0 : qMax(0, cbUser2->currentData().toInt());
 }
 
-int TAutoInvForm::PrintLimit() const {
+int TAutoInvPrintPage::PrintLimit() const {
   const QString text = cbPrintInvCount->currentText();
   return text.endsWith(QStringLiteral(" db")) ? text.chopped(3).toInt() : 0;
 }
 
 // ---------------------------------------------------------------- the run
 
-void TAutoInvForm::btnStartPrintPreprareClick() { RunFinalisation(true); }
+void TAutoInvPrintPage::btnStartPrintPreprareClick() { RunFinalisation(true); }
 
-void TAutoInvForm::btnPrintPrepareClick() {
-  if (FPrinting) {
+void TAutoInvPrintPage::btnPrintPrepareClick() {
+  if (FForm.FPrinting) {
     ShowWarningMessage(QStringLiteral("Nyomtatás van folyamatban!"));
     return;
   }
@@ -334,7 +356,7 @@ void TAutoInvForm::btnPrintPrepareClick() {
   FPreparingPrint = false;
 }
 
-void TAutoInvForm::RunFinalisation(bool full) {
+void TAutoInvPrintPage::RunFinalisation(bool full) {
   if (full && IssueRightLevel() <= 0) {
     ShowWarningMessage(QStringLiteral("Önnek nincs jogosultsága számlát kiállítani / véglegesíteni!"));
     return;
@@ -345,13 +367,13 @@ void TAutoInvForm::RunFinalisation(bool full) {
   }
   TFinalizeSemaphoreGuard semaphore(FHandler);  // every way out releases it
   const auto fail = [this] {
-    FGenState = 0;
+    FForm.FGenState = 0;
     EnablePrintSteps(false, false, true);
     ShowErrorMessage(kFailed);
   };
   btnStartPrintPreprare->setEnabled(false);
   FHandler.Settings().Load();
-  FGenState = 4;
+  FForm.FGenState = 4;
   EnablePrintSteps(false, false, false);
   for (QProgressBar* bar : {pbPrintPrepare, pbPrintNormal, pbPrintCsekk, pbMasodPrint}) bar->setValue(0);
   AddAppLog(QStringLiteral("invoice finalizing started"), 2);
@@ -360,10 +382,10 @@ void TAutoInvForm::RunFinalisation(bool full) {
   if (full) {
     FLastRun = {};
     if (!FHandler.MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás előtt"), FHandler.FRestorePointScheme))
-      Log(QStringLiteral("No restore point before the finalisation: ") + FHandler.Connection().LastError());
+      FForm.Log(QStringLiteral("No restore point before the finalisation: ") + FHandler.Connection().LastError());
     QList<int> ids;
     TBillingRun run;
-    run.FClock = FClock;
+    run.FClock = FForm.FClock;
     TBillingRunScope clock(FHandler, &run);
     if (!FHandler.LoadPreparedInvoices(ids, FHandler.Settings().UserId())) {
       fail();
@@ -373,12 +395,12 @@ void TAutoInvForm::RunFinalisation(bool full) {
       // "Nyomtatás megszakítása" is read between two invoices.
       if (index > 0 && (index - 1) % 10 == 0) QApplication::processEvents();
       pbPrintPrepare->setValue(Percent(index, count));
-      return FGenState != 0;
+      return FForm.FGenState != 0;
     });
     pbPrintPrepare->setValue(50);
-    for (const QString& failure : FLastRun.failures) Log(QStringLiteral("Not finalised: ") + failure);
+    for (const QString& failure : FLastRun.failures) FForm.Log(QStringLiteral("Not finalised: ") + failure);
     if (!FHandler.ClearPreparedList())
-      Log(QStringLiteral("The finalisation selection was not cleared: ") + FHandler.Connection().LastError());
+      FForm.Log(QStringLiteral("The finalisation selection was not cleared: ") + FHandler.Connection().LastError());
     if (!FLastRun.collection.isEmpty() && !CollectionOrdersOff(FHandler.Settings()) &&
         !WriteCollectionOrder(FLastRun.collection))
       FLastRun.failures << QStringLiteral("A csoportos beszedési megbízás nem készült el (") +
@@ -392,7 +414,7 @@ void TAutoInvForm::RunFinalisation(bool full) {
   }
   lblNormalCount->setText(QString::number(normal));
   lblCsekkCount->setText(QString::number(cheque));
-  FGenState = 0;
+  FForm.FGenState = 0;
   if (normal > 0)
     EnablePrintSteps(true, false, true);
   else if (cheque > 0)
@@ -401,7 +423,7 @@ void TAutoInvForm::RunFinalisation(bool full) {
     EnablePrintSteps(false, false, true);
   if (full) {
     if (!FHandler.MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás után"), FHandler.FRestorePointScheme))
-      Log(QStringLiteral("No restore point after the finalisation: ") + FHandler.Connection().LastError());
+      FForm.Log(QStringLiteral("No restore point after the finalisation: ") + FHandler.Connection().LastError());
     AddAppLog(QStringLiteral("invoice finalizing finished"), 2);
   }
   semaphore.Release();
@@ -430,7 +452,7 @@ void TAutoInvForm::RunFinalisation(bool full) {
   btnPrintPrepare->setEnabled(true);
 }
 
-bool TAutoInvForm::CountSheets(int& normal, int& cheque) {
+bool TAutoInvPrintPage::CountSheets(int& normal, int& cheque) {
   normal = cheque = 0;
   pbPrintPrepare->setValue(50);
   TRowList rows;
@@ -465,13 +487,13 @@ bool TAutoInvForm::CountSheets(int& normal, int& cheque) {
 
 // ---------------------------------------------------------------- direct debit
 
-bool TAutoInvForm::WriteCollectionOrder(const QList<int>& invoiceIds) {
+bool TAutoInvPrintPage::WriteCollectionOrder(const QList<int>& invoiceIds) {
   const int batchId = FHandler.CreateCollectionBatch(invoiceIds);
   std::unique_ptr<TCsoportosBefizGRP> batch;
   if (batchId > 0) batch = FHandler.LoadCollectionBatch(batchId);
   if (!batch) {
     // The invoices are issued; their batch can be made again from the batches window.
-    Log(QStringLiteral("No direct-debit batch: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("No direct-debit batch: ") + FHandler.Connection().LastError());
     ShowErrorMessage(QStringLiteral("A csoportos beszedési megbízás nem készült el!\r\n") + FHandler.Connection().LastError());
     return false;
   }
@@ -480,7 +502,7 @@ bool TAutoInvForm::WriteCollectionOrder(const QList<int>& invoiceIds) {
   return true;
 }
 
-void TAutoInvForm::SaveCollectionFile(int batchId, const QString& fileName) {
+void TAutoInvPrintPage::SaveCollectionFile(int batchId, const QString& fileName) {
   const QStringList filters = kCollectionFilters.split(QStringLiteral(";;"));
   const QString filter = filters.value(FHandler.Settings().GetSetting(QStringLiteral("balfaszsberbank")).AsBoolean() ? 2 : 0);
   for (;;) {
@@ -510,7 +532,7 @@ void TAutoInvForm::SaveCollectionFile(int batchId, const QString& fileName) {
     // and the batch is marked exported only once its file exists.
     if (!batch->ExportCollectionFile(path, 0, false)) continue;
     if (!FHandler.MarkCollectionBatchDuplicate(batchId))
-      Log(QStringLiteral("The direct-debit batch was not marked exported: ") + FHandler.Connection().LastError());
+      FForm.Log(QStringLiteral("The direct-debit batch was not marked exported: ") + FHandler.Connection().LastError());
     FCollectionFolder = QFileInfo(path).absolutePath();
     return;
   }
@@ -520,25 +542,9 @@ void TAutoInvForm::SaveCollectionFile(int batchId, const QString& fileName) {
 
 void TAutoInvForm::FinalizeCachedInvoiceNow(int cacheId, bool finalizeNow, bool closeAfterwards) {
   bool answeredYes = false;
-  TCachedInvoice* found = nullptr;
-  QModelIndex node;
-  for (int i = 0; i < FProxy.rowCount() && !found; ++i) {
-    const QModelIndex n = FProxy.index(i, kColContract);
-    TCachedInvoice* v = InvoiceOf(n);
-    if (v && v->IntAt(cached_col::kCacheId) == cacheId) {
-      found = v;
-      node = n;
-    }
-  }
-  if (found) {
-    vstView->setCurrentIndex(node);
-    vstView->scrollTo(node);
-    vstView->viewport()->update();
-  }
+  TCachedInvoice* found = tsView->FocusCachedInvoice(cacheId);
   if (found && finalizeNow) {
-    FPreviewInvoice = found;
-    ShowPreviewImage(false, false, QString());
-    FPreviewInvoice = nullptr;
+    tsView->pmShowCtrClick();  // the focused invoice's image
     TBillingRun run;
     run.FClock = FClock;
     TBillingRunScope clock(FHandler, &run);
@@ -558,9 +564,9 @@ void TAutoInvForm::FinalizeCachedInvoiceNow(int cacheId, bool finalizeNow, bool 
         auto inv = std::make_unique<TInvoice>();
         const bool loaded = FHandler.LoadInvoice(*inv, ids.front()) && FHandler.LoadInvoiceItems(*inv);
         if (loaded && inv->FPayMode == 3 && !CollectionOrdersOff(FHandler.Settings()))
-          (void)WriteCollectionOrder({inv->FInvoiceId});
+          (void)tsPrint->WriteCollectionOrder({inv->FInvoiceId});
         if (loaded && inv->FEInvoice == 0 && ExecutePrintDialog()) {
-          if (!PrintInvoiceNow(std::move(inv))) return;  // the print error ends the call
+          if (!tsPrint->PrintInvoiceNow(std::move(inv))) return;  // the print error ends the call
         }
       } else if (FHandler.LastIssueOutcome() == TIssueOutcome::Unknown) {
         ShowErrorMessage(QStringLiteral("Megszakadt a kapcsolat a véglegesítés közben: a számla kimenetele "
@@ -575,7 +581,7 @@ void TAutoInvForm::FinalizeCachedInvoiceNow(int cacheId, bool finalizeNow, bool 
   if (closeAfterwards && answeredYes)
     tAutoClose->start();
   else
-    LoadPreviewList();
+    tsView->LoadPreviewList();
 }
 
 }  // namespace ledvik

@@ -1,135 +1,30 @@
 #include "invoicing/AutoInvForm.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QDateEdit>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPainter>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <exception>
 
-#include "core/Basics.h"
-#include "core/Constants.h"
 #include "core/Log.h"
 #include "core/MessageBoxes.h"
-#include "core/Numbers.h"
-#include "core/ProgramLogs.h"
-#include "core/Rights.h"
-#include "core/SystemSettings.h"
-#include "core/db/RowAccess.h"
-#include "data/CachedInvoice.h"
-#include "data/DbInvoiceLookups.h"
 #include "data/MySQLHandler.h"
-#include "data/Tetelek.h"
-#include "invoicing/AutoInvRun.h"
-#include "invoicing/PreviewEdits.h"
 #include "invoicing/WidgetNames.h"
 #include "ui/FormPlacement.h"
-#include "ui/KeyEvents.h"
 #include "ui/ListHeader.h"
-#include "ui/MainForm.h"
 #include "ui/UserValues.h"
-#include "ui/DialogButtons.h"
 
 namespace ledvik {
 
 namespace {
 const QString kName = QStringLiteral("AutoInvForm");
 const QString kListHeaderKey = kName + QStringLiteral("_ListHeader");
-const QString kClientGroupKey = kName + QStringLiteral("_ClientGroup");
-constexpr int kRowHeight = 54;
-constexpr int kGroupNone = 0;
-constexpr int kGroupAll = 9999;
-
-const QColor kSkyBlue(166, 202, 240);
-const QColor kCorrective(102, 102, 255);
-const QColor kMultiMonth(27, 112, 224);
-const QColor kOverdue(136, 0, 136);
-
-// The rows of the preview list: the mark box, the colours, four lines a cell.
-class TPreviewDelegate : public QStyledItemDelegate {
- public:
-  explicit TPreviewDelegate(TAutoInvForm* form) : QStyledItemDelegate(form), FForm(form) {}
-
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
-  }
-
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const TCachedInvoice* v = FForm->InvoiceOf(index);
-    const bool selected = option.state & QStyle::State_Selected;
-    const QRect r = option.rect;
-    p->save();
-    p->fillRect(r, selected ? kSkyBlue : option.palette.color(QPalette::Base));
-    const bool flagged = v && IsFlagged(*v);
-    if (index.column() == kColMark) {
-      const QRect box(r.center().x() - 10, r.center().y() - 10, 20, 20);
-      if (v && FForm->IsMarked(v)) {
-        const bool focused = option.state & QStyle::State_HasFocus;
-        if (flagged)
-          p->fillRect(box, Qt::yellow);
-        else if (focused)
-          p->fillRect(box, option.palette.color(QPalette::Highlight));
-        p->setPen(QPen(Qt::red, 2));
-        p->drawLine(box.topLeft() + QPoint(4, 4), box.bottomRight() - QPoint(4, 4));
-        p->drawLine(box.topRight() + QPoint(-4, 4), box.bottomLeft() + QPoint(4, -4));
-      }
-      p->setPen(QPen(Qt::black, 1));
-      p->drawRect(box);
-      p->restore();
-      return;
-    }
-    if (flagged && !selected) p->fillRect(r, Qt::yellow);
-    QColor colour = Qt::black;
-    QFont font = option.font;
-    if (v) {
-      // Later rules win.
-      if (IsCashInvoice(*v)) colour = Qt::darkGreen;
-      if (IsMultiMonth(*v)) {
-        colour = kMultiMonth;
-        font.setBold(true);
-      }
-      if (IsCorrective(*v)) colour = kCorrective;
-      if (FForm->FilterContext().overdueClients.contains(v->IntAt(cached_col::kClientId))) colour = kOverdue;
-    }
-    p->setFont(font);
-    p->setPen(colour);
-    const QStringList lines = CutCellText(FForm->CellText(index)).split(QStringLiteral("\r\n"));
-    const QFontMetrics metrics(font);
-    int y = r.top() + 2;
-    for (const QString& line : lines) {
-      const QRect lineRect(r.left() + 8, y, r.width() - 10, 13);
-      p->drawText(lineRect, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(line, Qt::ElideRight, lineRect.width()));
-      y += 13;
-    }
-    p->restore();
-  }
-
- private:
-  TAutoInvForm* FForm;
-};
 }  // namespace
 
 TAutoInvForm::TAutoInvForm(TMySQLHandler& handler, QWidget* parent) : QWidget(parent), FHandler(handler) {
@@ -143,15 +38,17 @@ TAutoInvForm::TAutoInvForm(TMySQLHandler& handler, QWidget* parent) : QWidget(pa
   PageControl1 = Named(new QTabWidget(this), "PageControl1");
   PageControl1->tabBar()->hide();
   layout->addWidget(PageControl1);
-  BuildGeneratePage();
-  BuildViewPage();
-  BuildPrintPage();
+  tsGenerate = new TAutoInvGenerationPage(*this, FHandler);
+  PageControl1->addTab(tsGenerate, QStringLiteral("Generálás"));
+  TabSheet4 = new TAutoInvStornoPane(*this, FHandler);
+  tsView = new TAutoInvPreviewPage(*this, FHandler, TabSheet4);
+  PageControl1->addTab(tsView, QStringLiteral("Előnézet"));
+  tsPrint = new TAutoInvPrintPage(*this, FHandler);
+  PageControl1->addTab(tsPrint, QStringLiteral("Nyomtatás"));
+  // The preview list's images of cached invoices follow the print page's entries.
+  tsView->BuildImageEntries();
   connect(PageControl1, &QTabWidget::currentChanged, this, &TAutoInvForm::PageChanged);
 
-  GenerateTimer = Named(new QTimer(this), "GenerateTimer");
-  GenerateTimer->setInterval(1);
-  GenerateTimer->setSingleShot(true);  // each tick re-arms it
-  connect(GenerateTimer, &QTimer::timeout, this, &TAutoInvForm::GenerateTimerTimer);
   ControlHandlerTimer = Named(new QTimer(this), "ControlHandlerTimer");
   ControlHandlerTimer->setInterval(50);
   connect(ControlHandlerTimer, &QTimer::timeout, this, &TAutoInvForm::ControlHandlerTimerTimer);
@@ -159,10 +56,6 @@ TAutoInvForm::TAutoInvForm(TMySQLHandler& handler, QWidget* parent) : QWidget(pa
   tAutoClose = Named(new QTimer(this), "tAutoClose");
   tAutoClose->setInterval(100);
   connect(tAutoClose, &QTimer::timeout, this, &TAutoInvForm::tAutoCloseTimer);
-  tFilter = Named(new QTimer(this), "tFilter");
-  tFilter->setInterval(500);
-  tFilter->setSingleShot(true);
-  connect(tFilter, &QTimer::timeout, this, &TAutoInvForm::tFilterTimer);
 
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -175,282 +68,21 @@ void TAutoInvForm::Log(const QString& text) const { ledvik::Log(QStringLiteral("
 
 // ---------------------------------------------------------------- pages
 
-void TAutoInvForm::BuildGeneratePage() {
-  tsGenerate = Named(new QWidget, "tsGenerate");
-  PageControl1->addTab(tsGenerate, QStringLiteral("Generálás"));
-  auto* grid = new QGridLayout(tsGenerate);
-  int row = 0;
-  auto* period = new QHBoxLayout;
-  cbYear = Named(new QComboBox(tsGenerate), "cbYear");
-  cbMonth = Named(new QComboBox(tsGenerate), "cbMonth");
-  cbMonth->addItems(MonthNames());
-  period->addWidget(new QLabel(QStringLiteral("Számlázási hónap:"), tsGenerate));
-  period->addWidget(cbYear);
-  period->addWidget(cbMonth);
-  period->addSpacing(20);
-  period->addWidget(new QLabel(QStringLiteral("Csoport:"), tsGenerate));
-  cbClientGroups = Named(new QComboBox(tsGenerate), "cbClientGroups");
-  cbClientGroups->setMinimumWidth(220);
-  period->addWidget(cbClientGroups);
-  period->addStretch();
-  grid->addLayout(period, row++, 0, 1, 2);
-
-  auto* due = new QHBoxLayout;
-  chkManualFizHat = Named(new QCheckBox(QStringLiteral("Fizetési határidő legalább:"), tsGenerate), "chkManualFizHat");
-  dtpManualFizHat = Named(new QDateEdit(tsGenerate), "dtpManualFizHat");
-  dtpManualFizHat->setCalendarPopup(true);
-  dtpManualFizHat->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
-  dtpManualFizHat->setMinimumWidth(130);
-  due->addWidget(chkManualFizHat);
-  due->addWidget(dtpManualFizHat);
-  due->addStretch();
-  grid->addLayout(due, row++, 0, 1, 2);
-  chkHideEgyenleg = Named(new QCheckBox(QStringLiteral("Folyószámla egyenleg elrejtése"), tsGenerate), "chkHideEgyenleg");
-  grid->addWidget(chkHideEgyenleg, row++, 0, 1, 2);
-  chkDropBekotes = Named(
-      new QCheckBox(QStringLiteral("Bekötési díjat és kezdeti tört időszakot NE számoljon"), tsGenerate), "chkDropBekotes");
-  grid->addWidget(chkDropBekotes, row++, 0, 1, 2);
-
-  auto* run = new QHBoxLayout;
-  btnStart = NamedButton(tsGenerate, "btnStart", QStringLiteral("Számla generálás indítása"));
-  btnStart->setDefault(true);
-  btnStop = NamedButton(tsGenerate, "btnStop", QStringLiteral("Leállít"));
-  run->addWidget(btnStart);
-  run->addWidget(btnStop);
-  pbGenerate = Named(new QProgressBar(tsGenerate), "pbGenerate");
-  pbGenerate->setTextVisible(false);
-  run->addWidget(pbGenerate, 1);
-  grid->addLayout(run, row++, 0, 1, 2);
-
-  grid->addWidget(new QLabel(QStringLiteral("Számla generálás folyamata:"), tsGenerate), row++, 0, 1, 2);
-  meGenerate = Named(new QPlainTextEdit(tsGenerate), "meGenerate");
-  meGenerate->setReadOnly(true);
-  meGenerate->setLineWrapMode(QPlainTextEdit::NoWrap);
-  grid->addWidget(meGenerate, row, 0, 1, 2);
-  grid->setRowStretch(row++, 1);
-
-  auto* bottom = new QHBoxLayout;
-  btnClose = NamedButton(tsGenerate, "btnClose", QStringLiteral("Bezárás"));
-  btnNext1 = NamedButton(tsGenerate, "btnNext1", QStringLiteral("Tovább az előnézeti listához >>"));
-  bottom->addWidget(btnClose);
-  bottom->addStretch();
-  bottom->addWidget(btnNext1);
-  grid->addLayout(bottom, row++, 0, 1, 2);
-
-  connect(btnStart, &QPushButton::clicked, this, &TAutoInvForm::btnStartClick);
-  connect(btnStop, &QPushButton::clicked, this, &TAutoInvForm::btnStopClick);
-  connect(btnNext1, &QPushButton::clicked, this, &TAutoInvForm::btnNext1Click);
-  connect(btnClose, &QPushButton::clicked, this, &TAutoInvForm::btnCloseClick);
-}
-
-void TAutoInvForm::BuildViewPage() {
-  tsView = Named(new QWidget, "tsView");
-  PageControl1->addTab(tsView, QStringLiteral("Előnézet"));
-  auto* layout = new QVBoxLayout(tsView);
-  auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(QStringLiteral("Generálta:"), tsView));
-  cbUser = Named(new QComboBox(tsView), "cbUser");
-  cbUser->setMinimumWidth(220);
-  top->addWidget(cbUser);
-  btnReload = NamedButton(tsView, "btnReload", QStringLiteral("↻"));
-  btnReload->setToolTip(QStringLiteral("Lista újratöltése"));
-  top->addWidget(btnReload);
-  chkEgyenlegek = Named(new QCheckBox(QStringLiteral("Egyenlegek betöltése"), tsView), "chkEgyenlegek");
-  top->addWidget(chkEgyenlegek);
-  top->addSpacing(12);
-  top->addWidget(new QLabel(QStringLiteral("Szűrés tételekre:"), tsView));
-  cbPackages = Named(new QComboBox(tsView), "cbPackages");
-  cbPackages->setMinimumWidth(200);
-  top->addWidget(cbPackages);
-  top->addStretch();
-  btnDeleteCache = NamedButton(tsView, "btnDeleteCache", QStringLiteral("Generált számlák törlése"));
-  top->addWidget(btnDeleteCache);
-  layout->addLayout(top);
-
-  auto* lists = Named(new QTabWidget(tsView), "pcLists");
-  auto* normal = new QWidget;
-  auto* normalLayout = new QVBoxLayout(normal);
-  normalLayout->setContentsMargins(0, 0, 0, 0);
-  vstView = Named(new QTreeView(normal), "vstView");
-  vstView->setRootIsDecorated(false);
-  vstView->setUniformRowHeights(true);
-  vstView->setSelectionMode(QAbstractItemView::SingleSelection);
-  vstView->setSelectionBehavior(QAbstractItemView::SelectRows);
-  vstView->setAllColumnsShowFocus(true);
-  vstView->setItemDelegate(new TPreviewDelegate(this));
-  TColumnTable columns;
-  for (const QString& caption : PreviewColumnCaptions()) columns.push_back({caption, -1, {}, TSortKind::Text, 80});
-  FModel.SetColumns(columns);
-  TRowTableModel::THooks hooks;
-  hooks.cellText = [this](TMySQLRow* row, int column) {
-    if (column == kColMark) return IsMarked(row) ? QStringLiteral("X") : QStringLiteral("Y");
-    return PreviewCellText(static_cast<TCachedInvoice*>(row), column, FRowContext);
-  };
-  hooks.compare = [this](TMySQLRow* a, TMySQLRow* b, int column) {
-    const bool ascending = vstView->header()->sortIndicatorOrder() == Qt::AscendingOrder;
-    auto* x = static_cast<TCachedInvoice*>(a);
-    auto* y = static_cast<TCachedInvoice*>(b);
-    const QString tx = column == kColMark ? QString() : PreviewCellText(x, column, FRowContext);
-    const QString ty = column == kColMark ? QString() : PreviewCellText(y, column, FRowContext);
-    if (PreviewLessThan(IsFlagged(*x), tx, IsFlagged(*y), ty, ascending)) return -1;
-    if (PreviewLessThan(IsFlagged(*y), ty, IsFlagged(*x), tx, ascending)) return 1;
-    return 0;
-  };
-  FModel.SetHooks(hooks);
-  TRowTableProxy::THooks proxyHooks;
-  proxyHooks.matches = [this](TMySQLRow* row, const QString& upper) {
-    for (int c = 1; c < kPreviewColumnCount; ++c)
-      if (PreviewCellText(static_cast<TCachedInvoice*>(row), c, FRowContext).toUpper().contains(upper)) return true;
-    return false;
-  };
-  proxyHooks.visible = [this](const QModelIndex& node) {
-    const auto* v = static_cast<const TCachedInvoice*>(FModel.RowOf(node));
-    if (!v) return true;
-    const int filter = vstFilter->currentItem() ? vstFilter->indexOfTopLevelItem(vstFilter->currentItem()) : 0;
-    if (!MatchesItemFilter(qMax(0, filter), *v, FFilterContext)) return false;
-    const qint64 key = cbPackages->currentData().toLongLong();
-    return key == 0 || MatchesPackageFilter(*v, key);
-  };
-  FProxy.SetHooks(proxyHooks);
-  vstView->setModel(&FProxy);
-  vstView->header()->setSectionsMovable(true);
-  vstView->header()->setFirstSectionMovable(false);
-  vstView->header()->setSectionResizeMode(kColMark, QHeaderView::Fixed);
-  vstView->header()->resizeSection(kColMark, 60);
-  vstView->header()->setSortIndicatorShown(true);
-  vstView->header()->setSectionsClickable(true);
-  vstView->installEventFilter(this);
-  vstView->setContextMenuPolicy(Qt::CustomContextMenu);
-  pmView = Named(new QMenu(this), "pmView");
-  connect(Named(pmView->addAction(QStringLiteral("Mindet jelöli")), "pmPrintAll"), &QAction::triggered, this,
-          &TAutoInvForm::pmPrintAllClick);
-  connect(Named(pmView->addAction(QStringLiteral("Egyiket sem jelöli")), "pmPrintNo"), &QAction::triggered, this,
-          &TAutoInvForm::pmPrintNoClick);
-  connect(Named(pmView->addAction(QStringLiteral("Fordított jelölés")), "pmPrintInv"), &QAction::triggered, this,
-          &TAutoInvForm::pmPrintInvClick);
-  BuildEditActions();
-  connect(vstView, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { pmView->popup(vstView->viewport()->mapToGlobal(at)); });
-  connect(vstView, &QTreeView::pressed, this, [this](const QModelIndex& node) {
-    if (node.column() == kColMark) ToggleMark(node);
-  });
-  connect(vstView->header(), &QHeaderView::sectionClicked, this, &TAutoInvForm::vstViewHeaderClick);
-  normalLayout->addWidget(vstView, 1);
-  pSearch = Named(new QWidget(normal), "pSearch");
-  auto* searchLayout = new QHBoxLayout(pSearch);
-  searchLayout->setContentsMargins(0, 0, 0, 0);
-  searchLayout->addWidget(new QLabel(QStringLiteral("Keresés:"), pSearch));
-  edSearch = Named(new QLineEdit(pSearch), "edSearch");
-  edSearch->setReadOnly(true);
-  edSearch->installEventFilter(this);
-  searchLayout->addWidget(edSearch, 1);
-  pSearch->hide();
-  normalLayout->addWidget(pSearch);
-  Label15 = Named(new QLabel(normal), "Label15");
-  normalLayout->addWidget(Label15);
-  lists->addTab(normal, QStringLiteral("Normál számlák"));
-  BuildStornoPane(lists, normal);
-  layout->addWidget(lists, 3);
-
-  auto* lower = Named(new QTabWidget(tsView), "pcLower");
-  vstFilter = Named(new QTreeWidget, "vstFilter");
-  vstFilter->setHeaderLabels({QStringLiteral("Tétel típusa"), QStringLiteral("Számla"), QStringLiteral("Összeg (nettó)")});
-  vstFilter->setRootIsDecorated(false);
-  lower->addTab(vstFilter, QStringLiteral("Szűrés tételekre"));
-  auto* commentsPage = new QWidget;
-  auto* commentsLayout = new QVBoxLayout(commentsPage);
-  commentsLayout->setContentsMargins(0, 0, 0, 0);
-  auto* commentsTop = new QHBoxLayout;
-  commentsTop->addWidget(new QLabel(QStringLiteral("Megjegyzések:"), commentsPage));
-  commentsTop->addStretch();
-  btnOnlySelected = NamedButton(commentsPage, "btnOnlySelected", QStringLiteral("Kijelölt számla megjegyzései"));
-  btnOnlySelected->setCheckable(true);
-  commentsTop->addWidget(btnOnlySelected);
-  commentsLayout->addLayout(commentsTop);
-  vstComments = Named(new QTreeWidget(commentsPage), "vstComments");
-  vstComments->setHeaderLabels({QStringLiteral("Szerződés sz."), QStringLiteral("Ügyfél neve"), QStringLiteral("Megjegyzés")});
-  vstComments->setRootIsDecorated(false);
-  vstComments->setSortingEnabled(true);
-  commentsLayout->addWidget(vstComments, 1);
-  lower->addTab(commentsPage, QStringLiteral("Számla megjegyzések"));
-  layout->addWidget(lower, 2);
-
-  auto* legend = new QHBoxLayout;
-  legend->addWidget(new QLabel(QStringLiteral("Jelmagyarázat:"), tsView));
-  const auto mark = [&](const QString& text, const QColor& colour, bool background) {
-    auto* l = new QLabel(text, tsView);
-    l->setStyleSheet(background ? QStringLiteral("background-color: %1; padding: 1px 4px;").arg(colour.name())
-                                : QStringLiteral("color: %1;").arg(colour.name()));
-    legend->addWidget(l);
-  };
-  mark(QStringLiteral("Készpénzes számla"), Qt::darkGreen, false);
-  mark(QStringLiteral("Korrekciós számla"), kCorrective, false);
-  mark(QStringLiteral("Több havi számla"), kMultiMonth, false);
-  mark(QStringLiteral("Lejárt tartozása van"), kOverdue, false);
-  mark(QStringLiteral("Lejárt szerződéshez tartozó számla"), Qt::yellow, true);
-  legend->addStretch();
-  layout->addLayout(legend);
-
-  auto* bottom = new QHBoxLayout;
-  btnClose2 = NamedButton(tsView, "btnClose2", QStringLiteral("Bezárás"));
-  btnVOIP = NamedButton(tsView, "btnVOIP", QStringLiteral("VOIP számla tételek generálása"));
-  btnTV = NamedButton(tsView, "btnTV", QStringLiteral("TV számla tételek generálása"));
-  btnNext2 = NamedButton(tsView, "btnNext2", QStringLiteral("Tovább a véglegesítéshez/nyomtatáshoz >>"));
-  // The sibling system's item pages follow their settings at each load.
-  btnVOIP->setEnabled(false);
-  btnTV->setEnabled(false);
-  bottom->addWidget(btnClose2);
-  bottom->addStretch();
-  bottom->addWidget(btnVOIP);
-  bottom->addWidget(btnTV);
-  bottom->addWidget(btnNext2);
-  layout->addLayout(bottom);
-
-  connect(btnReload, &QPushButton::clicked, this, &TAutoInvForm::LoadPreviewList);
-  connect(chkEgyenlegek, &QCheckBox::clicked, this, &TAutoInvForm::LoadPreviewList);
-  connect(cbUser, QOverload<int>::of(&QComboBox::activated), this, [this] { LoadPreviewList(); });
-  connect(cbPackages, QOverload<int>::of(&QComboBox::activated), this, [this] { ApplyListFilter(false); });
-  connect(vstFilter, &QTreeWidget::currentItemChanged, this, [this] { ApplyListFilter(false); });
-  connect(btnOnlySelected, &QPushButton::clicked, this, &TAutoInvForm::btnOnlySelectedClick);
-  connect(vstComments, &QTreeWidget::itemDoubleClicked, this,
-          [this](QTreeWidgetItem* item) { FocusContract(item->data(0, Qt::UserRole).toString()); });
-  connect(btnClose2, &QPushButton::clicked, this, &TAutoInvForm::btnCloseClick);
-  connect(btnVOIP, &QPushButton::clicked, this, &TAutoInvForm::btnVOIPClick);
-  connect(btnTV, &QPushButton::clicked, this, &TAutoInvForm::btnTVClick);
-  connect(btnNext2, &QPushButton::clicked, this, &TAutoInvForm::btnNext2Click);
-  connect(btnDeleteCache, &QPushButton::clicked, this, [] {
-    // The main window's entry decides whose cached invoices go.
-    if (TMainForm* main = MainForm())
-      if (QAction* entry = main->Entry(QStringLiteral("CACHEtrlse1")); entry && entry->isEnabled()) entry->trigger();
-  });
-}
-
-void TAutoInvForm::BuildPrintPage() {
-  tsPrint = Named(new QWidget, "tsPrint");
-  PageControl1->addTab(tsPrint, QStringLiteral("Nyomtatás"));
-  auto* layout = new QVBoxLayout(tsPrint);
-  BuildFinalizeSteps(tsPrint);
-  auto* bottom = new QHBoxLayout;
-  btnClose3 = NamedButton(tsPrint, "btnClose3", QStringLiteral("Bezárás"));
-  bottom->addWidget(btnClose3);
-  bottom->addStretch();
-  layout->addLayout(bottom);
-  connect(btnClose3, &QPushButton::clicked, this, &TAutoInvForm::btnCloseClick);
-}
-
+int TAutoInvForm::GetSelectedUser() const { return tsView->GetSelectedUser(); }
+void TAutoInvForm::LoadPreviewList() { tsView->LoadPreviewList(); }
 void TAutoInvForm::ShowGenerationPage() { PageControl1->setCurrentWidget(tsGenerate); }
 void TAutoInvForm::ShowPreviewPage() { PageControl1->setCurrentWidget(tsView); }
 void TAutoInvForm::ShowPrintPage() { PageControl1->setCurrentWidget(tsPrint); }
 
 void TAutoInvForm::PageChanged(int index) {
-  if (FShownPage == PageControl1->indexOf(tsView) && index != FShownPage) tsViewHide();
-  if (FShownPage == PageControl1->indexOf(tsPrint) && index != FShownPage) tsPrintHide();
+  if (FShownPage == PageControl1->indexOf(tsView) && index != FShownPage) tsView->tsViewHide();
+  if (FShownPage == PageControl1->indexOf(tsPrint) && index != FShownPage) tsPrint->tsPrintHide();
   FShownPage = index;
   if (!FShown) return;  // the first showing shows its page
   QWidget* page = PageControl1->widget(index);
-  if (page == tsGenerate) tsGenerateShow();
-  if (page == tsView) LoadPreviewList();
-  if (page == tsPrint) tsPrintShow();
+  if (page == tsGenerate) tsGenerate->tsGenerateShow();
+  if (page == tsView) tsView->LoadPreviewList();
+  if (page == tsPrint) tsPrint->tsPrintShow();
 }
 
 // ---------------------------------------------------------------- frame
@@ -461,13 +93,13 @@ void TAutoInvForm::showEvent(QShowEvent* event) {
   FShown = true;
   FormShow();
   FShownPage = PageControl1->currentIndex();
-  if (PageControl1->currentWidget() == tsGenerate) tsGenerateShow();
-  if (PageControl1->currentWidget() == tsView) LoadPreviewList();
-  if (PageControl1->currentWidget() == tsPrint) tsPrintShow();
+  if (PageControl1->currentWidget() == tsGenerate) tsGenerate->tsGenerateShow();
+  if (PageControl1->currentWidget() == tsView) tsView->LoadPreviewList();
+  if (PageControl1->currentWidget() == tsPrint) tsPrint->tsPrintShow();
 }
 
 void TAutoInvForm::FormShow() {
-  QHeaderView* header = vstView->header();
+  QHeaderView* header = tsView->vstView->header();
   try {
     ApplyPreviewHeaderText(header, ReadUserValue(kListHeaderKey));
   } catch (const std::exception& e) {
@@ -479,7 +111,7 @@ void TAutoInvForm::FormShow() {
   } catch (const std::exception& e) {
     Log(QStringLiteral("EXCEPTION: ") + QString::fromUtf8(e.what()));
   }
-  LayPanels();
+  tsView->LayPanels();
 }
 
 bool TAutoInvForm::FormCloseQuery() {
@@ -488,18 +120,18 @@ bool TAutoInvForm::FormCloseQuery() {
     return false;
   }
   // A preparation that "Leállít" set back to idle still runs under this window.
-  return FGenState == 0 && !FPreparing;
+  return FGenState == 0 && !tsGenerate->Preparing();
 }
 
 void TAutoInvForm::FormClose() {
-  GenerateTimer->stop();
+  tsGenerate->GenerateTimer->stop();
   ControlHandlerTimer->stop();
   Log(QStringLiteral("Form closing"));
   if (!FHandler.ClearPreparedList()) Log(QStringLiteral("The finalisation selection was not cleared: ") +
                                          FHandler.Connection().LastError());
-  WriteUserValue(kListHeaderKey, TListHeader(vstView->header()).Text());
+  WriteUserValue(kListHeaderKey, TListHeader(tsView->vstView->header()).Text());
   WriteUserValue(FormDescriptorKey(this), BoundsText(this));
-  WriteUserValue(kClientGroupKey, QString::number(cbClientGroups->currentIndex()));
+  tsGenerate->StoreChoices();
 }
 
 void TAutoInvForm::closeEvent(QCloseEvent* event) {
@@ -520,42 +152,20 @@ void TAutoInvForm::closeEvent(QCloseEvent* event) {
 
 void TAutoInvForm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  LayPanels();
-}
-
-// The comment list's first two columns and the filter list's counts and sums
-// 120 wide; the comment and the filter name take the rest.
-void TAutoInvForm::LayPanels() {
-  for (QTreeWidget* list : {vstComments, vstFilter}) {
-    QHeaderView* h = list->header();
-    h->setStretchLastSection(false);
-    const int stretched = list == vstComments ? 2 : 0;
-    for (int c = 0; c < 3; ++c) {
-      h->setSectionResizeMode(c, c == stretched ? QHeaderView::Stretch : QHeaderView::Fixed);
-      if (c != stretched) h->resizeSection(c, 120);
-    }
-  }
+  tsView->LayPanels();
 }
 
 bool TAutoInvForm::FormShortCut() {
   QWidget* page = PageControl1->currentWidget();
-  if (page == tsGenerate && btnClose->isEnabled()) {
+  if (page == tsGenerate && tsGenerate->btnClose->isEnabled()) {
     close();
     return true;
   }
-  if (page == tsView && btnClose2->isEnabled()) {
-    if (!pSearch->isHidden()) {
-      pSearch->hide();
-      edSearch->clear();
-      ApplyListFilter(true);
-    } else if (vstFilter->currentItem() && vstFilter->indexOfTopLevelItem(vstFilter->currentItem()) > 0) {
-      FocusFilter(vstFilter->topLevelItem(0));
-    } else {
-      close();
-    }
+  if (page == tsView && tsView->btnClose2->isEnabled()) {
+    tsView->EscapePressed();
     return true;
   }
-  if (page == tsPrint && btnClose3->isEnabled()) {
+  if (page == tsPrint && tsPrint->btnClose3->isEnabled()) {
     close();
     return true;
   }
@@ -563,7 +173,6 @@ bool TAutoInvForm::FormShortCut() {
 }
 
 void TAutoInvForm::btnCloseClick() { close(); }
-void TAutoInvForm::btnNext1Click() { ShowPreviewPage(); }
 
 void TAutoInvForm::tAutoCloseTimer() {
   tAutoClose->stop();
@@ -573,588 +182,10 @@ void TAutoInvForm::tAutoCloseTimer() {
 void TAutoInvForm::ControlHandlerTimerTimer() {
   QWidget* page = PageControl1->currentWidget();
   if (page == tsGenerate) {
-    const bool idle = FGenState != 1 && !FPreparing;
-    btnStart->setEnabled(idle);
-    btnStop->setEnabled(FGenState == 1);
-    btnClose->setEnabled(idle);
-    btnNext1->setEnabled(idle);
-    dtpManualFizHat->setEnabled(chkManualFizHat->isChecked());
+    tsGenerate->EnableControls();
   } else if (page == tsPrint) {
-    btnClose3->setEnabled(FGenState == 0 && !FPrinting);
+    tsPrint->EnableControls();
   }
-}
-
-// ---------------------------------------------------------------- generation
-
-void TAutoInvForm::tsGenerateShow() {
-  const QDate today = QDate::currentDate();
-  cbYear->clear();
-  for (int y = today.year() - 1; y <= today.year() + 4; ++y) cbYear->addItem(QString::number(y));
-  cbYear->setCurrentIndex(1);
-  FHandler.FBillingMonth = DateTimeToDayNumber(QDateTime::currentDateTime());
-  cbMonth->setCurrentIndex(today.month() - 1);
-  pbGenerate->setValue(0);
-  meGenerate->clear();
-  dtpManualFizHat->setDate(today);
-
-  // Client name, contract number, login name.
-  const auto listRows = [this](const TRowList& rows, const QString& heading) {
-    if (rows.empty()) return;
-    Memo(heading);
-    for (const auto& r : rows)
-      Memo(QStringLiteral(" -> ") + TextAt(r.get(), 0) + QStringLiteral(" (szerődésszám: ") + TextAt(r.get(), 1) +
-           QStringLiteral(", felhasználónév: ") + TextAt(r.get(), 2) + u')');
-    Memo(QStringLiteral(" *** lista vége *** "));
-  };
-  TRowList omitted, noTaxNumber;
-  if (FHandler.LoadBillingOmitLocations(&omitted))
-    listRows(omitted, QStringLiteral("FIGYELEM! Az alábbi szerződések kimaradnak a számlázásból:"));
-  if (FHandler.LoadCompaniesWithoutTaxNumber(&noTaxNumber))
-    listRows(noTaxNumber, QStringLiteral("FIGYELEM! Az alábbi szerződések számlái nem véglegesíthetők! "
-                                         "(Véglegesítéshez szükséges kitölteni a partner adószámát!):"));
-
-  cbClientGroups->clear();
-  cbClientGroups->addItem(QStringLiteral("Nincs csoportban"), kGroupNone);
-  cbClientGroups->addItem(QStringLiteral("Összes csoport"), kGroupAll);
-  std::unique_ptr<TMySQLDataSet> groups;
-  if (LoadClientGroups(groups, &FHandler.Connection()) && groups)
-    for (const auto& g : groups->Rows()) cbClientGroups->addItem(TextAt(g.get(), 1), IntAt(g.get(), 0));
-  const int stored = StrToIntDef(ReadUserValue(kClientGroupKey), 0);
-  cbClientGroups->setCurrentIndex(stored >= 0 && stored < cbClientGroups->count() ? stored : 0);
-  cbClientGroups->setEnabled(cbClientGroups->count() > 1);
-  if (btnStart->isEnabled() && btnStart->isVisible()) btnStart->setFocus();
-}
-
-void TAutoInvForm::Memo(const QString& line) { meGenerate->appendPlainText(line); }
-
-void TAutoInvForm::btnStartClick() {
-  if (FPreparing || FGenState == 1) return;
-  FStopRequested = false;
-  FHandler.Settings().Load();
-  const int year = StrToIntDef(cbYear->currentText(), QDate::currentDate().year());
-  const QDate month(year, cbMonth->currentIndex() + 1, 1);
-  FHandler.FBillingMonth = DateToDayNumber(month);
-  Log(QStringLiteral("Szamlak generalasa erre a honapra: ") + month.toString(QStringLiteral("yyyy-MM")));
-  Log(QStringLiteral("Csoport: ") + cbClientGroups->currentText());
-  FHandler.WriteAppLog(QStringLiteral("invoice generating started (") + cbYear->currentText() + u'.' +
-                           cbMonth->currentText() + QStringLiteral(", dropbekotes: ") +
-                           QString::number(chkDropBekotes->isChecked() ? 1 : 0) + QStringLiteral(", hideegyenleg: ") +
-                           QString::number(chkHideEgyenleg->isChecked() ? 1 : 0) + QStringLiteral(", manualfizhat: ") +
-                           QString::number(chkManualFizHat->isChecked() ? 1 : 0) + QStringLiteral(", datum: ") +
-                           DateToDisplay(dtpManualFizHat->date()) + u')',
-                       QStringLiteral("operation"));
-
-  FGenState = 1;
-  btnStart->setEnabled(false);
-  repaint();
-  pbGenerate->setMaximum(0);
-  pbGenerate->setValue(0);
-  meGenerate->clear();
-  Memo(QStringLiteral("Előkészítés..."));
-
-  TAutoInvOptions options;
-  options.month = month;
-  options.clientGroup = cbClientGroups->currentData().isValid() ? cbClientGroups->currentData().toInt() : kGroupAll;
-  options.installation = !chkDropBekotes->isChecked();
-  if (chkManualFizHat->isChecked()) options.minimumDueDate = dtpManualFizHat->date();
-  options.hideBalance = chkHideEgyenleg->isChecked();
-  options.clock = FClock;
-  options.batchInvoices = FBatchInvoices;
-  FRun = std::make_unique<TAutoInvRun>(FHandler, options);
-  FRun->FMemo = [this](const QString& line) { Memo(line); };
-  FRun->FBetweenLocations = [this](int done) {
-    pbGenerate->setMaximum(qMax(1, FRun->GaugeMaximum()));
-    pbGenerate->setValue(FRun->GaugePosition());
-    if ((done - 1) % 10 == 0) QCoreApplication::processEvents();
-  };
-  FPreparing = true;
-  FRun->Prepare();
-  FPreparing = false;
-  Log(QStringLiteral("Talalt szamlak: ") + QString::number(FRun->Locations()));
-  pbGenerate->setMaximum(qMax(1, FRun->GaugeMaximum()));
-  pbGenerate->setValue(FRun->GaugePosition());
-  if (FStopRequested) {
-    FRun->Finish();
-    return;
-  }
-  GenerateTimer->start();
-}
-
-void TAutoInvForm::GenerateTimerTimer() {
-  GenerateTimer->stop();
-  if (FGenState == 1 && FRun) {
-    if (FRun->Pending() > 0)
-      FRun->step();
-    else
-      FGenState = 2;
-    pbGenerate->setValue(FRun->GaugePosition());
-    if (!FStopRequested) GenerateTimer->start();
-  } else if (FGenState == 2) {
-    EndRun();
-  }
-}
-
-void TAutoInvForm::EndRun() {
-  FStopRequested = true;
-  FGenState = 0;
-  const bool whole = FRun && FRun->Finish();
-  // A run that failed somewhere keeps its lines in sight.
-  if (whole) btnNext1Click();
-}
-
-void TAutoInvForm::btnStopClick() {
-  GenerateTimer->stop();
-  FStopRequested = true;
-  FGenState = 0;
-  if (!FRun) return;
-  FRun->Stop();
-  if (!FPreparing) FRun->Finish();  // a preparation says it when it returns
-}
-
-// ---------------------------------------------------------------- preview
-
-TCachedInvoice* TAutoInvForm::InvoiceOf(const QModelIndex& node) const {
-  return static_cast<TCachedInvoice*>(FProxy.RowOf(node));
-}
-
-QString TAutoInvForm::CellText(const QModelIndex& node) const { return node.data(Qt::DisplayRole).toString(); }
-
-int TAutoInvForm::GetSelectedUser() const {
-  return cbUser->currentIndex() < 0 ? 0 : qMax(0, cbUser->currentData().toInt());
-}
-
-void TAutoInvForm::FillUserChoice(QComboBox* choice) {
-  const int previous = choice->currentIndex();
-  choice->clear();
-  choice->addItem(QStringLiteral("- Mindegyik -"), 0);
-  TRowList users;
-  if (FHandler.LoadUsers(&users, false, true)) {
-    std::vector<const TMySQLRow*> sorted;
-    for (const auto& u : users) sorted.push_back(u.get());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const TMySQLRow* a, const TMySQLRow* b) {
-      return QString::localeAwareCompare(TextAt(a, 4), TextAt(b, 4)) < 0;
-    });
-    for (const TMySQLRow* u : sorted)
-      choice->addItem(TextAt(u, 4) + QStringLiteral(" (") + TextAt(u, 1) + u')', IntAt(u, 0));
-  }
-  if (previous >= 0 && previous < choice->count()) {
-    choice->setCurrentIndex(previous);
-    return;
-  }
-  const TSettingElement* me = FHandler.Settings().GetSessionValue(QStringLiteral("UserID"));
-  const int own = me ? choice->findData(me->AsInteger()) : -1;
-  choice->setCurrentIndex(own >= 0 ? own : 0);
-}
-
-void TAutoInvForm::tsViewHide() {
-  FMarked.clear();
-  FModel.Rows().clear();
-  FModel.Reset();
-  FBalances.clear();
-  vstComments->clear();
-}
-
-void TAutoInvForm::LoadPreviewList() {
-  LayPanels();
-  tsViewHide();
-  FillUserChoice(cbUser);
-  const int user = GetSelectedUser();
-  TSystemSettings& settings = FHandler.Settings();
-
-  std::vector<std::unique_ptr<TCachedInvoice>> invoices;
-  if (!FHandler.LoadCachedInvoices(invoices, user)) {
-    Log(QStringLiteral("Cached invoices not loaded: ") + FHandler.Connection().LastError());
-    invoices.clear();
-  }
-  FFilterContext = {};
-  FFilterContext.settings = InvoiceSettingsFrom(settings);
-  TRowList overdue;
-  if (FHandler.LoadOverdueDebts(&overdue))
-    for (const auto& r : overdue) FFilterContext.overdueClients.insert(IntAt(r.get(), 0));
-  FRowContext = {};
-  const TSettingElement* company = settings.GetCompanyValue(QStringLiteral("CompanyName"));
-  FRowContext.companyName = company ? company->AsString() : QString();
-  if (chkEgyenlegek->isChecked() &&
-      Folyoszamlak::LoadBalances(FHandler.Connection(), FBalances, FolyoszamlaSettingsFrom(settings))) {
-    FRowContext.balancesLoaded = true;
-    for (const auto& b : FBalances) {
-      FRowContext.balances.insert(b->FClientId, b->FBalance);
-      FRowContext.overdue.insert(b->FClientId, b->FOverdueSum);
-    }
-  }
-  // Totals once per load: they may look up package VAT rates.
-  DbInvoiceLookups lookups(FHandler.Connection());
-  const InvoiceContext context{FFilterContext.settings, &lookups};
-  for (auto& v : invoices) {
-    FRowContext.totals.insert(v->IntAt(cached_col::kCacheId), TotalText(*v, context));
-    FModel.Rows().push_back(std::move(v));
-  }
-  FModel.Reset();
-  LoadStornoList();
-
-  QHeaderView* header = vstView->header();
-  header->setSortIndicator(kColName, Qt::AscendingOrder);
-  FProxy.sort(kColName, Qt::AscendingOrder);
-  RebuildFilters();
-
-  // Comments of every invoice, by contract number.
-  vstComments->setSortingEnabled(false);
-  for (const auto& row : FModel.Rows()) AddComments(*static_cast<const TCachedInvoice*>(row.get()));
-  vstComments->setSortingEnabled(true);
-  vstComments->sortByColumn(0, Qt::AscendingOrder);
-
-  pSearch->hide();
-  edSearch->clear();
-  ApplyListFilter(true);
-  FitUnsizedColumns(vstView);
-  if (FProxy.rowCount() > 0) {
-    const QModelIndex first = FProxy.index(0, kColContract);
-    vstView->setCurrentIndex(first);
-  }
-  EnableSiblingPages();
-}
-
-void TAutoInvForm::AddComments(const TCachedInvoice& invoice) {
-  const TCachedInvoice* v = &invoice;
-  const QString contract = v->TextAt(cached_col::kContractNumber);
-  const QString name = v->IntAt(cached_col::kPayer) > 0 ? v->TextAt(cached_col::kPayerName)
-                                                        : v->TextAt(cached_col::kClientName);
-  for (int i = 0; i < v->CommentCount(); ++i) {
-    const QString comment = v->GetComment(i);
-    auto* item = new QTreeWidgetItem(vstComments, {contract.isEmpty() ? QStringLiteral("N/A") : contract, name, comment});
-    item->setData(0, Qt::UserRole, contract);
-    item->setData(1, Qt::UserRole, QVariant::fromValue(static_cast<const void*>(v)));
-    QColor background;
-    if (comment.contains(QStringLiteral("HIBA:"), Qt::CaseInsensitive))
-      background = Qt::red;
-    else if (comment.contains(QStringLiteral("FIGYELEM:"), Qt::CaseInsensitive))
-      background = Qt::yellow;
-    if (background.isValid())
-      for (int c = 0; c < 3; ++c) item->setBackground(c, background);
-  }
-}
-
-void TAutoInvForm::RebuildFilters() {
-  const bool blocked = vstFilter->blockSignals(true);
-  vstFilter->clear();
-  for (int f = 0; f < kItemFilterCount; ++f) {
-    int count = 0;
-    double sum = 0;
-    for (const auto& row : FModel.Rows()) {
-      double amount = 0;
-      if (MatchesItemFilter(f, *static_cast<const TCachedInvoice*>(row.get()), FFilterContext, &amount)) {
-        ++count;
-        sum += amount;
-      }
-    }
-    auto* node = new QTreeWidgetItem(vstFilter, {ItemFilterNames()[f],
-                                                 count == 0 ? QStringLiteral("-") : QString::number(count) + QStringLiteral(" db"),
-                                                 sum == 0 ? QStringLiteral("-") : FloatToAmountText(sum) + QStringLiteral(" Ft")});
-    for (int c = 0; c < 3; ++c) node->setForeground(c, Qt::black);
-  }
-  vstFilter->setCurrentItem(vstFilter->topLevelItem(0));
-  vstFilter->blockSignals(blocked);
-
-  const bool packagesBlocked = cbPackages->blockSignals(true);
-  cbPackages->clear();
-  // One entry per distinct key, named by its first item's text, sorted by text.
-  QMap<qint64, QString> keys;
-  for (const auto& row : FModel.Rows()) {
-    const auto* v = static_cast<const TCachedInvoice*>(row.get());
-    for (int i = 0; i < v->ItemCount(); ++i) {
-      const qint64 key = PackageFilterKey(*v->GetItem(i));
-      if (key != 0 && !keys.contains(key)) keys.insert(key, FirstLine(v->GetItem(i)->FName));
-    }
-  }
-  QList<QPair<QString, qint64>> entries;
-  for (auto it = keys.cbegin(); it != keys.cend(); ++it) entries.append({it.value(), it.key()});
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto& a, const auto& b) { return QString::localeAwareCompare(a.first, b.first) < 0; });
-  cbPackages->addItem(QStringLiteral("Nincs szűrés"), qint64(0));
-  for (const auto& e : entries) cbPackages->addItem(e.first, e.second);
-  cbPackages->setCurrentIndex(0);
-  cbPackages->blockSignals(packagesBlocked);
-}
-
-QString TAutoInvForm::SearchText() const { return pSearch->isHidden() ? QString() : edSearch->text().toUpper(); }
-
-void TAutoInvForm::ApplyListFilter(bool focusList) {
-  auto item = Tetelek(FHandler.Connection(), FHandler.Settings()).GetExtraItemByFlag(kItemReconnectionFee);
-  FReconnectionItemId = item ? IntAt(item.get(), 5) : 0;
-  FFilterContext.reconnectionItemId = FReconnectionItemId;
-  const QModelIndex focused = vstView->currentIndex();
-  const TMySQLRow* focusedRow = focused.isValid() ? FProxy.RowOf(focused) : nullptr;
-  FProxy.SetSearch(SearchText());
-  // The focused row, or the first visible one when it became hidden.
-  QModelIndex current;
-  for (int i = 0; focusedRow && i < FProxy.rowCount(); ++i)
-    if (FProxy.RowOf(FProxy.index(i, 0)) == focusedRow) current = FProxy.index(i, kColContract);
-  if (!current.isValid() && FProxy.rowCount() > 0) current = FProxy.index(0, kColContract);
-  if (current.isValid()) vstView->setCurrentIndex(current);
-  if (focusList) vstView->setFocus();
-  RefreshComments();
-  Label15->setText(QStringLiteral("Számlák száma a listában (szűréssel): ") + QString::number(FProxy.VisibleCount()));
-}
-
-void TAutoInvForm::RefreshComments() {
-  QSet<const void*> visible;
-  for (int i = 0; i < FProxy.rowCount(); ++i) visible.insert(FProxy.RowOf(FProxy.index(i, 0)));
-  const TCachedInvoice* focused = InvoiceOf(vstView->currentIndex());
-  const QString focusedContract = focused ? focused->TextAt(cached_col::kContractNumber) : QString();
-  for (int i = 0; i < vstComments->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = vstComments->topLevelItem(i);
-    const bool shown = visible.contains(item->data(1, Qt::UserRole).value<const void*>()) &&
-                       (!btnOnlySelected->isChecked() || item->data(0, Qt::UserRole).toString() == focusedContract);
-    item->setHidden(!shown);
-  }
-}
-
-void TAutoInvForm::btnOnlySelectedClick() { RefreshComments(); }
-
-void TAutoInvForm::FocusFilter(QTreeWidgetItem* node) {
-  if (!node) return;
-  vstFilter->setCurrentItem(node);
-  vstFilter->scrollToItem(node);
-}
-
-void TAutoInvForm::FocusContract(const QString& contractNumber) {
-  for (int i = 0; i < FProxy.rowCount(); ++i) {
-    const QModelIndex node = FProxy.index(i, kColContract);
-    const TCachedInvoice* v = InvoiceOf(node);
-    if (v && v->TextAt(cached_col::kContractNumber) == contractNumber) {
-      vstView->setCurrentIndex(node);
-      vstView->scrollTo(node);
-      return;
-    }
-  }
-}
-
-void TAutoInvForm::vstViewHeaderClick(int column) {
-  QHeaderView* header = vstView->header();
-  const Qt::SortOrder order = header->sortIndicatorSection() == column && header->sortIndicatorOrder() == Qt::AscendingOrder
-                                  ? Qt::DescendingOrder
-                                  : Qt::AscendingOrder;
-  header->setSortIndicator(column, order);
-  FProxy.sort(column, order);
-}
-
-void TAutoInvForm::ToggleMark(const QModelIndex& node) {
-  const TMySQLRow* row = FProxy.RowOf(node);
-  if (!row) return;
-  if (!FMarked.remove(row)) FMarked.insert(row);
-  vstView->viewport()->update();
-}
-
-void TAutoInvForm::pmPrintAllClick() {
-  // Hidden rows too: the finalisation takes every marked invoice.
-  for (const auto& row : FModel.Rows()) FMarked.insert(row.get());
-  vstView->viewport()->update();
-}
-
-void TAutoInvForm::pmPrintNoClick() {
-  FMarked.clear();
-  vstView->viewport()->update();
-}
-
-void TAutoInvForm::pmPrintInvClick() {
-  for (const auto& row : FModel.Rows())
-    if (!FMarked.remove(row.get())) FMarked.insert(row.get());
-  vstView->viewport()->update();
-}
-
-bool TAutoInvForm::vstViewKeyDown(int key, const QChar& typed, bool isSearchKey) {
-  if (!isSearchKey) return false;
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) return vstView->currentIndex().isValid();
-  if (key == Qt::Key_Escape) {
-    edSearch->clear();
-    pSearch->hide();
-    ApplyListFilter(true);
-    return true;
-  }
-  pSearch->show();
-  QString text = edSearch->text();
-  if (key == Qt::Key_Backspace)
-    text.chop(1);
-  else if (!typed.isNull())
-    text += typed;
-  edSearch->setText(text.toUpper());
-  if (edSearch->text().size() > 2) tFilter->start();
-  return true;
-}
-
-void TAutoInvForm::tFilterTimer() {
-  tFilter->stop();
-  ApplyListFilter(true);
-}
-
-bool TAutoInvForm::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == vstView || watched == edSearch) && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Escape) return false;  // the window's Escape
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
-    if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp ||
-        key->key() == Qt::Key_PageDown || key->key() == Qt::Key_Home || key->key() == Qt::Key_End)
-      return false;
-    return vstViewKeyDown(key->key(), KeyToChar(*key), IsSearchKey(*key));
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-// ---------------------------------------------------------------- edits
-
-void TAutoInvForm::BuildEditActions() {
-  // Around the three mark entries, in the menu's order.
-  QAction* marks = nullptr;
-  for (QAction* a : pmView->actions())
-    if (a->objectName() == QLatin1String("pmPrintAll")) marks = a;
-  const auto add = [this](QAction* before, const QString& caption, const char* name, auto handler) {
-    auto* action = Named(new QAction(caption, pmView), name);
-    pmView->insertAction(before, action);
-    connect(action, &QAction::triggered, this, handler);
-    return action;
-  };
-  add(marks, QStringLiteral("Fizetési mód/dátumok..."), "pmEdit", &TAutoInvForm::pmEditClick);
-  add(marks, QStringLiteral("Tételek..."), "pmTetelek", &TAutoInvForm::pmTetelekClick);
-  add(marks, QStringLiteral("Megjegyzés szerkesztése (könyveléshez)..."), "pmMegjegyzes",
-      [this] { pmMegjegyzesClick(false); });
-  add(marks, QStringLiteral("Megjegyzés szerkesztése (számlakép)..."), "pmMegjegyzesSzamlakep",
-      [this] { pmMegjegyzesClick(true); });
-  add(nullptr, QStringLiteral("Kijelöltek törlése"), "pmDeleteSelected", &TAutoInvForm::pmDeleteSelectedClick);
-  QAction* focused =
-      add(nullptr, QStringLiteral("Fókuszált elem törlése"), "miDeleteFocused", &TAutoInvForm::miDeleteFocusedClick);
-  focused->setShortcut(Qt::Key_Delete);
-  focused->setShortcutContext(Qt::WidgetShortcut);
-  vstView->addAction(focused);
-  add(nullptr, QStringLiteral("Kijelöltek saját listába"), "miKijeloltekSajatListaba",
-      &TAutoInvForm::miKijeloltekSajatListabaClick);
-  add(nullptr, QStringLiteral("VOIP tételek felhelyezése..."), "miVOIP", &TAutoInvForm::miVOIPClick);
-  add(nullptr, QStringLiteral("TV tételek felhelyezése..."), "miTV", &TAutoInvForm::miTVClick);
-  add(nullptr, QStringLiteral("Lista exportálása CSV-be..."), "miExportCSV", &TAutoInvForm::miExportCSVClick);
-  add(nullptr, QStringLiteral("Kijelölt számlák másik felhasználóhoz..."), "miMoveInvToAnotherUser",
-      &TAutoInvForm::miMoveInvToAnotherUserClick);
-  add(nullptr, QStringLiteral("Listában éppen látható számlákra egy tétel felhelyezése..."),
-      "miAddItemForSelectedInvoices", &TAutoInvForm::miAddItemForSelectedInvoicesClick);
-}
-
-TCachedInvoice* TAutoInvForm::FocusedInvoice() const { return InvoiceOf(vstView->currentIndex()); }
-
-QList<int> TAutoInvForm::MarkedCacheIds() const {
-  QList<int> ids;
-  for (const auto& row : FModel.Rows())
-    if (FMarked.contains(row.get())) ids << static_cast<const TCachedInvoice*>(row.get())->IntAt(cached_col::kCacheId);
-  return ids;
-}
-
-void TAutoInvForm::ReloadInvoice(int cacheId) {
-  TRowList& rows = FModel.Rows();
-  const auto it = std::find_if(rows.begin(), rows.end(), [cacheId](const auto& row) {
-    return static_cast<const TCachedInvoice*>(row.get())->IntAt(cached_col::kCacheId) == cacheId;
-  });
-  if (it == rows.end()) return;
-  std::unique_ptr<TCachedInvoice> fresh = FHandler.FindCachedInvoice(cacheId);
-  const bool marked = FMarked.remove(it->get());
-  if (fresh) {
-    DbInvoiceLookups lookups(FHandler.Connection());
-    FRowContext.totals.insert(cacheId, TotalText(*fresh, InvoiceContext{FFilterContext.settings, &lookups}));
-    if (marked) FMarked.insert(fresh.get());
-    *it = std::move(fresh);
-  } else {
-    rows.erase(it);
-    FRowContext.totals.remove(cacheId);
-  }
-  FModel.Reset();
-  FProxy.sort(vstView->header()->sortIndicatorSection(), vstView->header()->sortIndicatorOrder());
-  vstComments->setSortingEnabled(false);
-  vstComments->clear();
-  for (const auto& row : rows) AddComments(*static_cast<const TCachedInvoice*>(row.get()));
-  vstComments->setSortingEnabled(true);
-  ApplyListFilter(false);
-  for (int i = 0; i < FProxy.rowCount(); ++i) {
-    const QModelIndex node = FProxy.index(i, kColContract);
-    if (const TCachedInvoice* v = InvoiceOf(node); v && v->IntAt(cached_col::kCacheId) == cacheId) {
-      vstView->setCurrentIndex(node);
-      vstView->scrollTo(node);
-      break;
-    }
-  }
-}
-
-void TAutoInvForm::pmEditClick() {
-  if (const TCachedInvoice* v = FocusedInvoice(); v && TPreviewEdits(FHandler, this, FDialogRunner).EditHeader(*v))
-    ReloadInvoice(v->IntAt(cached_col::kCacheId));
-}
-
-void TAutoInvForm::pmTetelekClick() {
-  if (TCachedInvoice* v = FocusedInvoice(); v && TPreviewEdits(FHandler, this, FDialogRunner).EditItems(*v))
-    ReloadInvoice(v->IntAt(cached_col::kCacheId));
-}
-
-void TAutoInvForm::pmMegjegyzesClick(bool onInvoice) {
-  const TCachedInvoice* v = FocusedInvoice();
-  if (v && TPreviewEdits(FHandler, this, FDialogRunner)
-               .EditComment(*v, onInvoice ? TCachedComment::OnInvoice : TCachedComment::Accounting))
-    ReloadInvoice(v->IntAt(cached_col::kCacheId));
-}
-
-void TAutoInvForm::pmDeleteSelectedClick() {
-  if (TPreviewEdits(FHandler, this, FDialogRunner).DeleteMarked(MarkedCacheIds())) LoadPreviewList();
-}
-
-void TAutoInvForm::miDeleteFocusedClick() {
-  const TCachedInvoice* v = FocusedInvoice();
-  if (v && TPreviewEdits(FHandler, this, FDialogRunner).DeleteFocused(v->IntAt(cached_col::kCacheId)))
-    LoadPreviewList();
-}
-
-void TAutoInvForm::miKijeloltekSajatListabaClick() {
-  if (TPreviewEdits(FHandler, this, FDialogRunner).TakeOver(MarkedCacheIds())) LoadPreviewList();
-}
-
-void TAutoInvForm::miMoveInvToAnotherUserClick() {
-  if (TPreviewEdits(FHandler, this, FDialogRunner).GiveToAnotherAdmin(MarkedCacheIds(), GetSelectedUser()))
-    LoadPreviewList();
-}
-
-void TAutoInvForm::miAddItemForSelectedInvoicesClick() {
-  std::vector<TCachedInvoice*> shown;
-  for (int i = 0; i < FProxy.rowCount(); ++i) shown.push_back(InvoiceOf(FProxy.index(i, 0)));
-  if (TPreviewEdits(FHandler, this, FDialogRunner).AddItemToShown(shown)) LoadPreviewList();
-}
-
-void TAutoInvForm::EnableSiblingPages() {
-  const bool voip = FHandler.Settings().GetSetting(QStringLiteral("SzolgVoipInvoice")).AsBoolean();
-  const bool tv = FHandler.Settings().GetSetting(QStringLiteral("SzolgTVInvoice")).AsBoolean();
-  btnVOIP->setEnabled(voip);
-  btnTV->setEnabled(tv);
-  for (QAction* a : pmView->actions()) {
-    if (a->objectName() == QLatin1String("miVOIP")) a->setEnabled(voip);
-    if (a->objectName() == QLatin1String("miTV")) a->setEnabled(tv);
-  }
-}
-
-void TAutoInvForm::OpenUrl(const QString& url) const {
-  if (FOpenUrl)
-    FOpenUrl(url);
-  else if (TMainForm* main = MainForm(); main && main->FOpenUrl)
-    main->FOpenUrl(url);
-}
-
-// The sibling system's pages add the items to the cache; the operator reloads afterwards.
-void TAutoInvForm::btnVOIPClick() { OpenUrl(VoipInvoiceUrl(0)); }
-void TAutoInvForm::btnTVClick() { OpenUrl(TvInvoiceUrl(0)); }
-
-void TAutoInvForm::miVOIPClick() {
-  if (const TCachedInvoice* v = FocusedInvoice(); v && btnVOIP->isEnabled()) OpenUrl(VoipInvoiceUrl(v->GetClientId()));
-}
-
-void TAutoInvForm::miTVClick() {
-  if (const TCachedInvoice* v = FocusedInvoice(); v && btnTV->isEnabled()) OpenUrl(TvInvoiceUrl(v->GetClientId()));
-}
-
-void TAutoInvForm::miExportCSVClick() {
-  std::vector<const TCachedInvoice*> shown;
-  for (int i = 0; i < FProxy.rowCount(); ++i) shown.push_back(InvoiceOf(FProxy.index(i, 0)));
-  TPreviewEdits(FHandler, this, FDialogRunner, FChooseCsvFile).ExportCsv(shown, FRowContext);
 }
 
 }  // namespace ledvik

@@ -32,6 +32,7 @@
 #include "data/MySQLHandler.h"
 #include "data/invoices/VoipItemisation.h"
 #include "invoicing/AutoInvForm.h"
+#include "invoicing/AutoInvPrintPage.h"
 #include "platform/report/MasterDetail.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPainter.h"
@@ -80,13 +81,13 @@ QString PreviewPdfName(const QString& contractNumber, const QDate& day) {
 
 // ---------------------------------------------------------------- reports
 
-std::unique_ptr<report::Report> TAutoInvForm::InvoiceReport(const QString& name, TInvoice* invoice) {
+std::unique_ptr<report::Report> TAutoInvPrintPage::InvoiceReport(const QString& name, TInvoice* invoice) {
   TInvoice* inv = invoice ? invoice : FCurrentInvoice.get();
   if (!inv) return nullptr;
   return IssuedDocumentReport(*inv, name, FHandler, {FChequeProfileIndex, FChequeShiftMode});
 }
 
-std::unique_ptr<report::Report> TAutoInvForm::PreviewReport(TCachedInvoice& invoice) {
+std::unique_ptr<report::Report> TAutoInvPreviewPage::PreviewReport(TCachedInvoice& invoice) {
   int payMode = invoice.GetPayMode();
   if (payMode < 0) payMode = FHandler.Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
   // Pay modes 6-12 have no template of their own: the normal invoice's.
@@ -121,7 +122,7 @@ std::unique_ptr<report::Report> TAutoInvForm::PreviewReport(TCachedInvoice& invo
 
 // ---------------------------------------------------------------- steps
 
-bool TAutoInvForm::LoadQueued(int invoiceId, bool firstPrint) {
+bool TAutoInvPrintPage::LoadQueued(int invoiceId, bool firstPrint) {
   FCurrentInvoice = std::make_unique<TInvoice>();
   TInvoice& inv = *FCurrentInvoice;
   if (!FHandler.LoadInvoice(inv, invoiceId)) return false;
@@ -130,30 +131,30 @@ bool TAutoInvForm::LoadQueued(int invoiceId, bool firstPrint) {
   return (!firstPrint || FHandler.CheckPrintCount(inv, 0)) && FHandler.LoadInvoiceItems(inv);
 }
 
-bool TAutoInvForm::StartPrintStep(int runCode, bool shiftMode) {
-  if (FPrinting) {
+bool TAutoInvPrintPage::StartPrintStep(int runCode, bool shiftMode) {
+  if (FForm.FPrinting) {
     ShowWarningMessage(QStringLiteral("Már van folyamatban nyomtatás!"));
     return false;
   }
-  FPrinting = true;
-  FGenState = runCode;
+  FForm.FPrinting = true;
+  FForm.FGenState = runCode;
   FChequeProfileIndex = -1;
   FChequeShiftMode = shiftMode;
   if (!ExecutePrintDialog()) {
-    FGenState = 0;
-    FPrinting = false;
+    FForm.FGenState = 0;
+    FForm.FPrinting = false;
     return false;
   }
   EnablePrintSteps(false, false, false);
   return true;
 }
 
-void TAutoInvForm::Button1Click() {
-  FPrinting = false;
-  FGenState = 0;
+void TAutoInvPrintPage::Button1Click() {
+  FForm.FPrinting = false;
+  FForm.FGenState = 0;
 }
 
-bool TAutoInvForm::ConfirmSheets(int sheets, const std::function<void()>& sayNone) {
+bool TAutoInvPrintPage::ConfirmSheets(int sheets, const std::function<void()>& sayNone) {
   if (sheets == 0) {
     sayNone();
     return false;
@@ -162,38 +163,38 @@ bool TAutoInvForm::ConfirmSheets(int sheets, const std::function<void()>& sayNon
                 QStringLiteral(" normál nyomtatópapírra lesz szükség.\r\nHelyezze a papírokat a nyomtató tálcájába! "
                                "Folytatja?")))
     return false;
-  FGenState = 1;
+  FForm.FGenState = 1;
   return true;
 }
 
-bool TAutoInvForm::StepAborted() {
-  if (FPrinting) return false;
-  FGenState = 0;
+bool TAutoInvPrintPage::StepAborted() {
+  if (FForm.FPrinting) return false;
+  FForm.FGenState = 0;
   FCurrentInvoice.reset();
   EnablePrintSteps(false, false, true);
   btnPrintPrepareClick();
   return true;
 }
 
-void TAutoInvForm::HandlePrintError(int code) {
+void TAutoInvPrintPage::HandlePrintError(int code) {
   ShowErrorMessage(QStringLiteral("A nyomtatás során hiba lépett fel, ezért a nyomtatás most megszakad!\r\nHibakód: ") +
                    QString::number(code) + QStringLiteral(" (") + PrinterStatusText(code) + u')');
-  FGenState = 0;
+  FForm.FGenState = 0;
   EnablePrintSteps(false, false, false);
   for (QProgressBar* bar : {pbPrintNormal, pbPrintCsekk, pbMasodPrint}) bar->setValue(0);
-  FPrinting = false;
+  FForm.FPrinting = false;
   FCurrentInvoice.reset();
   btnPrintPrepareClick();
 }
 
-void TAutoInvForm::LogPrintError(int code) {
+void TAutoInvPrintPage::LogPrintError(int code) {
   AddAppLog(QStringLiteral("invoice print error (") + QString::number(code) + u')', 2);
   HandlePrintError(code);
 }
 
-int TAutoInvForm::NormalPrinter() const { return FHandler.Settings().GetSetting(QStringLiteral("SzolgNormal")).AsInteger(); }
+int TAutoInvPrintPage::NormalPrinter() const { return FHandler.Settings().GetSetting(QStringLiteral("SzolgNormal")).AsInteger(); }
 
-void TAutoInvForm::ShowPrepared(const report::PreparedReport& prepared, const QString& title) {
+void TAutoInvPrintPage::ShowPrepared(const report::PreparedReport& prepared, const QString& title) {
   if (FPreviewShower) {
     FPreviewShower(prepared);
     return;
@@ -202,14 +203,14 @@ void TAutoInvForm::ShowPrepared(const report::PreparedReport& prepared, const QS
   preview.exec();
 }
 
-bool TAutoInvForm::RecordPrint(TInvoice& inv, int clientLogKind) {
+bool TAutoInvPrintPage::RecordPrint(TInvoice& inv, int clientLogKind) {
   if (!FHandler.IncrementInvoicePrintCount(inv)) {
     AddAppLog(QStringLiteral("invoice add print flag error (") + QString::number(inv.FIssueDate.year()) + u'/' +
                   QString::number(inv.FSerial) + u')',
               1);
     ShowErrorMessage(kCountFailed);
-    FGenState = 0;
-    FPrinting = false;
+    FForm.FGenState = 0;
+    FForm.FPrinting = false;
     FCurrentInvoice.reset();
     return false;
   }
@@ -218,23 +219,23 @@ bool TAutoInvForm::RecordPrint(TInvoice& inv, int clientLogKind) {
   return true;
 }
 
-void TAutoInvForm::btnPrintNormalClick() {
+void TAutoInvPrintPage::btnPrintNormalClick() {
   if (!StartPrintStep(6, true)) return;
   pbPrintNormal->setValue(0);
   if (LabelCount(lblNormalCount) <= 0) {
-    FGenState = 0;
+    FForm.FGenState = 0;
     EnablePrintSteps(false, false, true);
-    FPrinting = false;
+    FForm.FPrinting = false;
     return;
   }
   TSystemSettings& s = FHandler.Settings();
   TRowList rows;
   if (!FHandler.LoadPrintQueue(&rows, false, cbPrintOrder->currentIndex(), GetPrintUser(), PrintLimit())) {
     // The steps stay off: "Számla nyomtatáshoz előkészítés" recounts and re-enables them.
-    FGenState = 0;
+    FForm.FGenState = 0;
     ShowErrorMessage(kQueueUnread);
     AddAppLog(QStringLiteral("invoice print finished."), 2);
-    FPrinting = false;
+    FForm.FPrinting = false;
     return;
   }
   int receiptsFailed = 0;
@@ -251,7 +252,7 @@ void TAutoInvForm::btnPrintNormalClick() {
           HandlePrintError(code);
           return;
         }
-        if (!FHandler.SetCoverSheetPrinted(inv)) Log(QStringLiteral("Cover sheet not marked: ") + inv.GetNumberText());
+        if (!FHandler.SetCoverSheetPrinted(inv)) FForm.Log(QStringLiteral("Cover sheet not marked: ") + inv.GetNumberText());
       }
       if (inv.FKind == kInvoicePayIn || inv.FKind == kInvoicePayOut) {
         auto receipt = InvoiceReport();
@@ -260,7 +261,7 @@ void TAutoInvForm::btnPrintNormalClick() {
           ShowErrorMessage(kReceiptFailed);
           ++receiptsFailed;
         } else if (!FHandler.DeleteAutoprint(inv.FInvoiceId)) {
-          Log(QStringLiteral("Printed receipt left in the print queue: ") + inv.GetNumberText());
+          FForm.Log(QStringLiteral("Printed receipt left in the print queue: ") + inv.GetNumberText());
         }
       } else {
         auto report = InvoiceReport();
@@ -282,7 +283,7 @@ void TAutoInvForm::btnPrintNormalClick() {
     pbPrintNormal->setValue(count > 0 ? (i + 1) * 100 / count : 100);
     if (i % 10 == 9) QApplication::processEvents();
   }
-  FGenState = 0;
+  FForm.FGenState = 0;
   if (receiptsFailed > 0) {
     ShowWarningMessage(QStringLiteral("A nyomtatás véget ért, de ") + QString::number(receiptsFailed) +
                        QStringLiteral(" nyugta nyomtatása sikertelen volt!"));
@@ -294,10 +295,10 @@ void TAutoInvForm::btnPrintNormalClick() {
     EnablePrintSteps(false, false, true);
   }
   AddAppLog(QStringLiteral("invoice print finished."), 2);
-  FPrinting = false;
+  FForm.FPrinting = false;
 }
 
-void TAutoInvForm::btnPrintCsekkClick() {
+void TAutoInvPrintPage::btnPrintCsekkClick() {
   if (!StartPrintStep(7, false)) return;
   pbPrintCsekk->setValue(0);
   bool queueRead = true;
@@ -325,23 +326,23 @@ void TAutoInvForm::btnPrintCsekkClick() {
       if (i % 10 == 9) QApplication::processEvents();
     }
   }
-  FGenState = 0;
+  FForm.FGenState = 0;
   if (queueRead)
     ShowInfoMessage(QStringLiteral("A nyomtatás véget ért!"));
   else
     ShowErrorMessage(kQueueUnread);
   AddAppLog(QStringLiteral("invoice print finished."), 2);
   EnablePrintSteps(false, false, true);
-  FPrinting = false;
+  FForm.FPrinting = false;
 }
 
-void TAutoInvForm::btnMasodPrintClick() {
+void TAutoInvPrintPage::btnMasodPrintClick() {
   if (!StartPrintStep(8, true)) return;
   const auto end = [this] {
-    FGenState = 0;
+    FForm.FGenState = 0;
     FCurrentInvoice.reset();
     EnablePrintSteps(false, false, true);
-    FPrinting = false;
+    FForm.FPrinting = false;
   };
   pbMasodPrint->setValue(0);
   TRowList rows;
@@ -386,8 +387,8 @@ void TAutoInvForm::btnMasodPrintClick() {
   end();
 }
 
-void TAutoInvForm::btnPrintVOIPClick() {
-  if (FPrinting) {
+void TAutoInvPrintPage::btnPrintVOIPClick() {
+  if (FForm.FPrinting) {
     ShowWarningMessage(QStringLiteral("HIBA: \r\nMár van folyamatban nyomtatás!"));
     return;
   }
@@ -398,9 +399,9 @@ void TAutoInvForm::btnPrintVOIPClick() {
   }
   if (!StartPrintStep(9, true)) return;
   const auto end = [this] {
-    FGenState = 0;
+    FForm.FGenState = 0;
     EnablePrintSteps(false, false, true);
-    FPrinting = false;
+    FForm.FPrinting = false;
   };
   pbVOIP->setValue(0);
   TSystemSettings* settings = &FHandler.Settings();
@@ -462,14 +463,14 @@ void TAutoInvForm::btnPrintVOIPClick() {
 }
 
 // The one-invoice path: cover sheet, the invoice, its count and client log.
-bool TAutoInvForm::PrintInvoiceNow(std::unique_ptr<TInvoice> invoice) {
+bool TAutoInvPrintPage::PrintInvoiceNow(std::unique_ptr<TInvoice> invoice) {
   TSystemSettings& s = FHandler.Settings();
   FCurrentInvoice = std::move(invoice);
   TInvoice& inv = *FCurrentInvoice;
   if (CoverSheetNeeded(inv, s)) {
     auto cover = InvoiceReport(QStringLiteral("ELOLAP"));
     const int code = cover ? PrintReportWithRetry(*cover, NormalPrinter(), false, QString()) : print::status::Error;
-    if (!IsPrintError(code) && !FHandler.SetCoverSheetPrinted(inv)) Log(QStringLiteral("Cover sheet not marked"));
+    if (!IsPrintError(code) && !FHandler.SetCoverSheetPrinted(inv)) FForm.Log(QStringLiteral("Cover sheet not marked"));
   }
   auto report = InvoiceReport();
   const int code = report ? PrintReportWithRetry(*report, NormalPrinter(), false,
@@ -477,7 +478,7 @@ bool TAutoInvForm::PrintInvoiceNow(std::unique_ptr<TInvoice> invoice) {
                           : print::status::Error;
   if (IsPrintError(code)) {
     LogPrintError(code);
-    FPrinting = false;
+    FForm.FPrinting = false;
     return false;
   }
   if (!RecordPrint(inv, 0)) return false;
@@ -489,7 +490,7 @@ bool TAutoInvForm::PrintInvoiceNow(std::unique_ptr<TInvoice> invoice) {
 
 // ---------------------------------------------------------------- images of cached invoices
 
-void TAutoInvForm::ShowPreviewImage(bool toFile, bool byMail, const QString& stem) {
+void TAutoInvPreviewPage::ShowPreviewImage(bool toFile, bool byMail, const QString& stem) {
   TCachedInvoice* v = FPreviewInvoice;
   if (!v) return;
   auto report = PreviewReport(*v);
@@ -498,7 +499,7 @@ void TAutoInvForm::ShowPreviewImage(bool toFile, bool byMail, const QString& ste
     return;
   }
   if (!toFile) {
-    ShowPrepared(report->prepared(), QStringLiteral("Normál számla"));
+    FForm.tsPrint->ShowPrepared(report->prepared(), QStringLiteral("Normál számla"));
     return;
   }
   const QString contract = v->TextAt(cached_col::kContractNumber);
@@ -534,25 +535,25 @@ void TAutoInvForm::ShowPreviewImage(bool toFile, bool byMail, const QString& ste
   if (stem.isEmpty() && !byMail) ShowInfoMessage(QStringLiteral("Az export megtörtént!"));
 }
 
-void TAutoInvForm::pmShowCtrClick() {
+void TAutoInvPreviewPage::pmShowCtrClick() {
   FPreviewInvoice = InvoiceOf(vstView->currentIndex());
   ShowPreviewImage(false, false, QString());
   FPreviewInvoice = nullptr;
 }
 
-void TAutoInvForm::miProFormaExportClick() {
+void TAutoInvPreviewPage::miProFormaExportClick() {
   FPreviewInvoice = InvoiceOf(vstView->currentIndex());
   ShowPreviewImage(true, false, QString());
   FPreviewInvoice = nullptr;
 }
 
-void TAutoInvForm::miProformaEmailClick() {
+void TAutoInvPreviewPage::miProformaEmailClick() {
   FPreviewInvoice = InvoiceOf(vstView->currentIndex());
   ShowPreviewImage(true, true, QString());
   FPreviewInvoice = nullptr;
 }
 
-void TAutoInvForm::miExportAllPDFClick() {
+void TAutoInvPreviewPage::miExportAllPDFClick() {
   if (!AskYesNo(QStringLiteral("Biztosan kiexportálja az összes éppen látható előnézeti számlát PDF-be?"))) return;
   const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
   for (int i = 0; i < FProxy.rowCount(); ++i) {

@@ -5,6 +5,7 @@
 // keeps its rows and the operator is told. The rows go without an issue only
 // when the operator deletes them or the document cancels no invoice.
 #include "invoicing/AutoInvStorno.h"
+#include "invoicing/AutoInvStornoPane.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -26,6 +27,7 @@
 #include "data/MySQLHandler.h"
 #include "data/invoices/PendingStorno.h"
 #include "invoicing/AutoInvForm.h"
+#include "invoicing/AutoInvPrintPage.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "invoicing/WidgetNames.h"
 #include "platform/report/ReportEngine.h"
@@ -89,11 +91,9 @@ TStornoHead RecalcStornoHead(const TInvoice& invoice, bool csekkNoRound) {
 
 // ---------------------------------------------------------------- the pane
 
-void TAutoInvForm::BuildStornoPane(QTabWidget* lists, QWidget* normal) {
-  TabSheet3 = normal;
-  TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
-  TabSheet4 = Named(new QWidget, "TabSheet4");
-  auto* layout = new QVBoxLayout(TabSheet4);
+TAutoInvStornoPane::TAutoInvStornoPane(TAutoInvForm& form, TMySQLHandler& handler) : FForm(form), FHandler(handler) {
+  setObjectName(QStringLiteral("TabSheet4"));
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   // The related number and the period get the room to show whole.
   const QString captions[kStornoColumnCount] = {QStringLiteral("Ügyfél neve"), QStringLiteral("Kapcsolódó számla"),
@@ -114,7 +114,7 @@ void TAutoInvForm::BuildStornoPane(QTabWidget* lists, QWidget* normal) {
     return role == Qt::ForegroundRole ? QVariant(QBrush(Qt::black)) : QVariant();
   };
   FStornoModel.SetHooks(hooks);
-  vstStorno = Named(new QTreeView(TabSheet4), "vstStorno");
+  vstStorno = Named(new QTreeView(this), "vstStorno");
   vstStorno->setModel(&FStornoProxy);
   vstStorno->setRootIsDecorated(false);
   vstStorno->setUniformRowHeights(true);
@@ -126,43 +126,37 @@ void TAutoInvForm::BuildStornoPane(QTabWidget* lists, QWidget* normal) {
   vstStorno->header()->setSortIndicatorShown(true);
   vstStorno->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(vstStorno);
-  lists->addTab(TabSheet4, QStringLiteral("Jóváírók, stornók"));
 
-  pmStorno = Named(new QMenu(this), "pmStorno");
+  pmStorno = Named(new QMenu(&form), "pmStorno");
   connect(Named(pmStorno->addAction(QStringLiteral("Megtekintés...")), "miStornoView"), &QAction::triggered, this,
-          &TAutoInvForm::miStornoViewClick);
+          &TAutoInvStornoPane::miStornoViewClick);
   connect(Named(pmStorno->addAction(QStringLiteral("Véglegesítés...")), "miStornoFinalize"), &QAction::triggered, this,
-          &TAutoInvForm::miStornoFinalizeClick);
+          &TAutoInvStornoPane::miStornoFinalizeClick);
   connect(Named(pmStorno->addAction(QStringLiteral("Törlés")), "miStornoDelete"), &QAction::triggered, this,
-          &TAutoInvForm::miStornoDeleteClick);
+          &TAutoInvStornoPane::miStornoDeleteClick);
   miRecalcStornoHead = Named(pmStorno->addAction(QStringLiteral("Fejadatok újraszámítása")), "miRecalcStornoHead");
-  connect(miRecalcStornoHead, &QAction::triggered, this, &TAutoInvForm::miRecalcStornoHeadClick);
+  connect(miRecalcStornoHead, &QAction::triggered, this, &TAutoInvStornoPane::miRecalcStornoHeadClick);
   connect(vstStorno, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     miRecalcStornoHead->setVisible(IsSupportUser());
     pmStorno->popup(vstStorno->viewport()->mapToGlobal(at));
   });
   connect(vstStorno, &QTreeView::doubleClicked, this, [this] { miStornoViewClick(); });
-  connect(vstStorno->header(), &QHeaderView::sectionClicked, this, &TAutoInvForm::vstStornoHeaderClick);
-  connect(lists, &QTabWidget::currentChanged, this, [this, lists](int) {
-    if (lists->currentWidget() == TabSheet3) TabSheet3Show();
-    if (lists->currentWidget() == TabSheet4) TabSheet4Show();
-  });
+  connect(vstStorno->header(), &QHeaderView::sectionClicked, this, &TAutoInvStornoPane::vstStornoHeaderClick);
 }
 
-bool TAutoInvForm::IsSupportUser() const {
+TAutoInvStornoPane::~TAutoInvStornoPane() = default;
+
+bool TAutoInvStornoPane::IsSupportUser() const {
   const QString support = InstallConfig::Current().MakerSupportUser();
   return !support.isEmpty() && FHandler.Settings().UserName() == support;
 }
 
-void TAutoInvForm::TabSheet3Show() { btnNext2->setEnabled(true); }
-void TAutoInvForm::TabSheet4Show() { btnNext2->setEnabled(false); }
-
-void TAutoInvForm::LoadStornoList() {
+void TAutoInvStornoPane::LoadStornoList() {
   FStornoModel.Rows().clear();
   FStornoModel.Reset();
   FStornoInvoices.clear();
   if (!FHandler.LoadPendingStornoInvoices(FStornoInvoices, 0)) {
-    Log(QStringLiteral("Pending storno documents not loaded: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("Pending storno documents not loaded: ") + FHandler.Connection().LastError());
     FStornoInvoices.clear();
   }
   for (size_t i = 0; i < FStornoInvoices.size(); ++i) FStornoModel.Rows().push_back(std::make_unique<TObjectRow>(int(i)));
@@ -171,7 +165,7 @@ void TAutoInvForm::LoadStornoList() {
   vstStornoHeaderClick(kStornoClient);
 }
 
-void TAutoInvForm::vstStornoHeaderClick(int column) {
+void TAutoInvStornoPane::vstStornoHeaderClick(int column) {
   FStornoAscending = column == FStornoSortColumn ? !FStornoAscending : true;
   FStornoSortColumn = column;
   const Qt::SortOrder order = FStornoAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
@@ -179,29 +173,30 @@ void TAutoInvForm::vstStornoHeaderClick(int column) {
   FStornoProxy.sort(column, order);
 }
 
-TInvoice* TAutoInvForm::SelectedStorno() const {
+TInvoice* TAutoInvStornoPane::SelectedStorno() const {
   const QModelIndex node = vstStorno->currentIndex();
   const TMySQLRow* row = node.isValid() && vstStorno->selectionModel()->isSelected(node) ? FStornoProxy.RowOf(node) : nullptr;
   return row ? FStornoInvoices[size_t(static_cast<const TObjectRow*>(row)->Index())].get() : nullptr;
 }
 
-bool TAutoInvForm::DeletePendingStorno(int webId) {
+bool TAutoInvStornoPane::DeletePendingStorno(int webId) {
   const bool deleted = ledvik::DeletePendingStorno(FHandler.Connection(), webId);
-  if (!deleted) Log(QStringLiteral("Pending storno document not deleted: ") + FHandler.Connection().LastError());
+  if (!deleted) FForm.Log(QStringLiteral("Pending storno document not deleted: ") + FHandler.Connection().LastError());
   return deleted;
 }
 
-void TAutoInvForm::miStornoViewClick() {
+void TAutoInvStornoPane::miStornoViewClick() {
   TInvoice* pending = SelectedStorno();
   if (!pending) {
     ShowWarningMessage(QStringLiteral("Válasszon ki egy véglegesítésre váró stornó / korrekciós számlát!"));
     return;
   }
-  auto report = InvoiceReport(QString(), pending);
-  if (report && LoadAndPrepareReport(*report)) ShowPrepared(report->prepared(), QStringLiteral("Stornó / jóváíró számla"));
+  auto report = FForm.tsPrint->InvoiceReport(QString(), pending);
+  if (report && LoadAndPrepareReport(*report))
+    FForm.tsPrint->ShowPrepared(report->prepared(), QStringLiteral("Stornó / jóváíró számla"));
 }
 
-void TAutoInvForm::miStornoFinalizeClick() {
+void TAutoInvStornoPane::miStornoFinalizeClick() {
   if (!FHandler.Settings().HasInvoicingRight(QStringLiteral("finalize_storno"))) {
     ShowWarningMessage(QStringLiteral("Nincs jogosultsága a stornó / jóváíró számla véglegesítéséhez!"));
     return;
@@ -218,7 +213,7 @@ void TAutoInvForm::miStornoFinalizeClick() {
     DeletePendingStorno(pending->FInvoiceId);
   } else {
     // The comment and a credit's dates are asked for on the way.
-    TStornoDialogs dialogs(this, FDialogRunner);
+    TStornoDialogs dialogs(&FForm, FForm.FDialogRunner);
     const int id = FHandler.FinalizeStornoFromCache(*pending);
     if (id > 0) {
       ShowInfoMessage(QStringLiteral("A stornó / korrekciós számla ki lett állítva."));
@@ -227,30 +222,31 @@ void TAutoInvForm::miStornoFinalizeClick() {
       ShowErrorMessage(QStringLiteral("A stornó / korrekciós számla nem lett kiállítva, a függő bizonylat megmaradt!"));
     }
   }
-  LoadPreviewList();
+  FForm.LoadPreviewList();
 }
 
-void TAutoInvForm::PrintIssuedStorno(int invoiceId) {
+void TAutoInvStornoPane::PrintIssuedStorno(int invoiceId) {
   auto inv = std::make_unique<TInvoice>();
   if (!FHandler.LoadInvoice(*inv, invoiceId) || !FHandler.LoadInvoiceItems(*inv)) {
-    Log(QStringLiteral("The issued storno document does not load: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("The issued storno document does not load: ") + FHandler.Connection().LastError());
     return;
   }
   // An e-invoice reaches the client without paper.
   if (inv->FEInvoice != 0 || !ExecutePrintDialog()) return;
-  FCurrentInvoice = std::move(inv);
-  auto report = InvoiceReport();
-  const int code = report ? PrintReportWithRetry(*report, NormalPrinter(), false, QString()) : print::status::Error;
+  FForm.tsPrint->FCurrentInvoice = std::move(inv);
+  auto report = FForm.tsPrint->InvoiceReport();
+  const int code =
+      report ? PrintReportWithRetry(*report, FForm.tsPrint->NormalPrinter(), false, QString()) : print::status::Error;
   if (IsPrintError(code)) {
-    LogPrintError(code);
+    FForm.tsPrint->LogPrintError(code);
     return;
   }
-  if (!RecordPrint(*FCurrentInvoice, 0)) return;
-  FCurrentInvoice.reset();
+  if (!FForm.tsPrint->RecordPrint(*FForm.tsPrint->FCurrentInvoice, 0)) return;
+  FForm.tsPrint->FCurrentInvoice.reset();
   ShowInfoMessage(QStringLiteral("A stornó / korrekciós számla ki lett nyomtatva."));
 }
 
-void TAutoInvForm::miStornoDeleteClick() {
+void TAutoInvStornoPane::miStornoDeleteClick() {
   TInvoice* pending = SelectedStorno();
   if (!pending) {
     ShowWarningMessage(kChoose);
@@ -258,10 +254,10 @@ void TAutoInvForm::miStornoDeleteClick() {
   }
   if (!AskYesNo(QStringLiteral("Biztosan törli a(z) ") + AboutText(*pending))) return;
   DeletePendingStorno(pending->FInvoiceId);
-  LoadPreviewList();
+  FForm.LoadPreviewList();
 }
 
-void TAutoInvForm::miRecalcStornoHeadClick() {
+void TAutoInvStornoPane::miRecalcStornoHeadClick() {
   // The menu entry shows only to the support user; the action asks again.
   if (!IsSupportUser()) return;
   TInvoice* selected = SelectedStorno();
@@ -278,8 +274,8 @@ void TAutoInvForm::miRecalcStornoHeadClick() {
   const TStornoHead head =
       RecalcStornoHead(pending, FHandler.Settings().GetSetting(QStringLiteral("SzolgCsekkNoRound")).AsInteger() != 0);
   if (!StorePendingStornoHead(FHandler.Connection(), pending.FInvoiceId, head.sum, head.sumText, head.rounding))
-    Log(QStringLiteral("Pending storno header not recalculated: ") + FHandler.Connection().LastError());
-  LoadPreviewList();
+    FForm.Log(QStringLiteral("Pending storno header not recalculated: ") + FHandler.Connection().LastError());
+  FForm.LoadPreviewList();
 }
 
 }  // namespace ledvik

@@ -175,12 +175,8 @@ int TCounterRun::Next(TMySQLConnection& connection) {
 
 bool TDrawnIds::Draw(TMySQLConnection& connection, int count) {
   if (count < 1 || connection.TransactionDepth() == 0) return false;
-  if (FConsecutive < 0) {
-    const auto rows = connection.Select(TSql("SELECT @@innodb_autoinc_lock_mode, @@auto_increment_increment"));
-    if (!rows || rows->RowCount() != 1) return false;
-    FConsecutive = rows->GetRow(0)->GetField(0)->AsInteger() <= 1 && rows->GetRow(0)->GetField(1)->AsInteger() == 1;
-  }
-  if (FConsecutive != 1) return false;
+  bool inARow = false;
+  if (!connection.NumbersRowsInARow(inARow) || !inARow) return false;
   const bool headers = FTable == TIdTable::InvoiceHeaders;
   TSql rows = TSql(headers ? "INSERT INTO inv_main_header (inv_id) VALUES (NULL)"
                            : "INSERT INTO inv_main_befizetes (id) VALUES (NULL)");

@@ -84,7 +84,6 @@ class TDrawnIds {
  private:
   TIdTable FTable;
   int FNext = 1, FLast = 0;
-  int FConsecutive = -1;  // -1 not asked yet, 0 no, 1 yes
 };
 
 // Sets counters back to their start, one statement each: a settings counter

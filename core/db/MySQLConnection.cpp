@@ -312,6 +312,7 @@ bool TMySQLConnection::Connect(const QString& host, const QString& user, const Q
                                bool useTunnel) {
   DoDisconnect();
   FConnectionLost = false;
+  FRowsInARow = -1;
   FLostHooksDue = false;
   FHost = host;
   FPort = port;
@@ -930,6 +931,16 @@ int TMySQLConnection::InsertGetId(const TSql& insert, const TSql& idQuery) {
   int id = -1;
   if (!idQuery.isEmpty()) (void)SelectInt(id, idQuery);  // -1 when it gives nothing
   return id;
+}
+
+bool TMySQLConnection::NumbersRowsInARow(bool& yes) {
+  if (FRowsInARow < 0) {
+    const auto rows = Select(TSql("SELECT @@innodb_autoinc_lock_mode, @@auto_increment_increment"));
+    if (!rows || rows->RowCount() != 1) return false;
+    FRowsInARow = rows->GetRow(0)->GetField(0)->AsInteger() <= 1 && rows->GetRow(0)->GetField(1)->AsInteger() == 1;
+  }
+  yes = FRowsInARow == 1;
+  return true;
 }
 
 int TMySQLConnection::ExecAffected(const TSql& statement) {

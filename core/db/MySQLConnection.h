@@ -238,6 +238,10 @@ class TMySQLConnection {
   qint64 AffectedRows() const { return FAffectedRows; }
   bool TestConnection();
   bool EnsureIndex(const QString& table, const QString& column);
+  // Whether the server numbers the rows of one multi-row insert in a row
+  // (innodb_autoinc_lock_mode 0 or 1, an increment of 1), asked once a
+  // session; false when it could not be asked.
+  bool NumbersRowsInARow(bool& yes);
 
   // The session switch for a server whose server_mysql_charcode is "utf8".
   void SwitchSessionToLatin2();
@@ -357,6 +361,7 @@ class TMySQLConnection {
   QElapsedTimer FTimer;
   int FUserId = 0;
   int FLastInsertId = 0;
+  int FRowsInARow = -1;  // NumbersRowsInARow: -1 not asked this session, else its answer
   qint64 FAffectedRows = 0;
   qint64 FStatementCount = 0;
   int FDirectPort = 0;  // 0: the program's direct database port

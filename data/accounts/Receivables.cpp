@@ -21,8 +21,6 @@ const QString kFromOverpayment = QString::fromUtf8(kOverpaymentDeduction.text);
 const QString kFromOverpaymentPattern = QString::fromUtf8(kOverpaymentDeduction.like);
 const QString kAllGroups = QStringLiteral("9999");
 
-// A payment belongs to the normal invoice whose serial it names in the year of its datum.
-TSql PaymentOfH() { return Sql(" %1 ", {InvoiceOfNumber("h", TSql("b.inv_id"), TSql("YEAR(b.datum)"))}); }
 const TSql kPaid("IFNULL(x.payed_in, 0)");
 const TSql kUnpaid(" IFNULL(x.payed_in, 0) < h.sum ");
 
@@ -347,16 +345,6 @@ QDate TReceivables::GetOldestUnpaidInvoiceDate() { return UnpaidIssueDay(TSql("M
 
 QDate TReceivables::GetNewestUnpaidInvoiceDate() { return UnpaidIssueDay(TSql("MAX")); }
 
-int TReceivables::GetInvoiceOpenAmount(int serial, int year) {
-  int open = -1;
-  if (!QueryInt(open, Sql("SELECT h.sum - %1 FROM inv_main_header h LEFT JOIN inv_main_extra x "
-                          "ON x.inv_main_id = h.inv_id WHERE %2 "
-                          "AND h.storno = 0 AND h.stornozott = 0 AND h.korrekcios = 0 ORDER BY h.inv_id LIMIT 1",
-                          {kPaid, InvoiceOfNumber("h", serial, year)})))
-    return -1;
-  return open;
-}
-
 bool TReceivables::GetInvoiceOpenAmountOf(int invoiceId, int& open) {
   return QueryInt(open, Sql("SELECT h.sum - %1 FROM inv_main_header h LEFT JOIN inv_main_extra x "
                             "ON x.inv_main_id = h.inv_id WHERE h.inv_id = %2",
@@ -379,8 +367,10 @@ bool TReceivables::LoadBarcodeInvoiceList(TRowList* list, const QList<int>& invo
 
 int TReceivables::FindPayerByInvoice(int year, int serial, int invoiceType) {
   int payer = -1;
-  if (!QueryInt(payer, Sql("SELECT befiz_azon FROM inv_main_header WHERE YEAR(keltdatum) = %1 AND inv_nr = %2 "
-                           "AND inv_type = %3 ORDER BY inv_id LIMIT 1",
+  // Each company counts its own serials: when the number is two payers', it
+  // names neither.
+  if (!QueryInt(payer, Sql("SELECT IF(COUNT(*) = 0, -1, IF(MIN(befiz_azon) = MAX(befiz_azon), MIN(befiz_azon), 0)) "
+                           "FROM inv_main_header WHERE YEAR(keltdatum) = %1 AND inv_nr = %2 AND inv_type = %3",
                            {year, serial, invoiceType})))
     return -1;
   return payer;

@@ -87,15 +87,14 @@ class TReceivables : public TDataUnit {
   // (DateZero()) when there is none.
   QDate GetOldestUnpaidInvoiceDate();
   QDate GetNewestUnpaidInvoiceDate();
-  // The open amount of the normal live invoice serial/year; -1 when none.
-  int GetInvoiceOpenAmount(int serial, int year);
   // The open amount of the invoice of that id: false when it could not be
   // read (or there is no such invoice), never an amount made up.
   bool GetInvoiceOpenAmountOf(int invoiceId, int& open);
   // Of the invoices of those ids, the still unpaid normal ones (neither
   // storno nor stornoed), by payer and number. No ids: an empty list.
   bool LoadBarcodeInvoiceList(TRowList* list, const QList<int>& invoiceIds);
-  // The payer of the invoice of that issue year, serial and type; -1 when none.
+  // The payer of the invoices of that issue year, serial and type; -1 when
+  // none (or unread), 0 when they are two payers' (two companies' counters).
   int FindPayerByInvoice(int year, int serial, int invoiceType);
   bool SetInvoiceComment(int invoiceId, const QString& comment);
 

@@ -15,16 +15,16 @@ namespace ledvik::test {
 // The month invoiced and every invoice finalised; collection files go to folder.
 inline void InvoiceMonth(TMySQLHandler& handler, const QDate& month, const QString& folder) {
   TAutoInvForm form(handler);
-  form.FCollectionChooser = [&folder](const QString& suggested, const QString&) {
+  form.tsPrint->FCollectionChooser = [&folder](const QString& suggested, const QString&) {
     return QDir(folder).filePath(QFileInfo(suggested).fileName());
   };
   GenerateMonth(form, month);
-  ASSERT_GT(form.InvoiceCount(), 0);
+  ASSERT_GT(form.tsView->InvoiceCount(), 0);
   form.ShowPreviewPage();
-  form.pmPrintAllClick();
-  form.btnNext2Click();
-  form.btnStartPrintPreprareClick();
-  EXPECT_TRUE(form.LastFinalisation().failures.isEmpty());
+  form.tsView->pmPrintAllClick();
+  form.tsView->btnNext2Click();
+  form.tsPrint->btnStartPrintPreprareClick();
+  EXPECT_TRUE(form.tsPrint->LastFinalisation().failures.isEmpty());
 }
 
 }  // namespace ledvik::test

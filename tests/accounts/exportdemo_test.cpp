@@ -117,16 +117,16 @@ TEST(ExportDemo, TheMonthsFilesAgreeWithTheReceivablesAndThePayments) {
   const QDate month = QDate::currentDate().addMonths(-1);
   {
     TAutoInvForm form(handler);
-    form.FCollectionChooser = [&session](const QString& suggested, const QString&) {
+    form.tsPrint->FCollectionChooser = [&session](const QString& suggested, const QString&) {
       return QDir(session.dir.path()).filePath(QFileInfo(suggested).fileName());
     };
     test::GenerateMonth(form, month);
-    ASSERT_GT(form.InvoiceCount(), 0);
+    ASSERT_GT(form.tsView->InvoiceCount(), 0);
     form.ShowPreviewPage();
-    form.pmPrintAllClick();
-    form.btnNext2Click();
-    form.btnStartPrintPreprareClick();
-    ASSERT_TRUE(form.LastFinalisation().failures.isEmpty());
+    form.tsView->pmPrintAllClick();
+    form.tsView->btnNext2Click();
+    form.tsPrint->btnStartPrintPreprareClick();
+    ASSERT_TRUE(form.tsPrint->LastFinalisation().failures.isEmpty());
   }
   // The month the invoices were served in, and the receivables list of it.
   const auto served = conn.Select(TSql("SELECT MIN(szolgdatum) FROM inv_main_header WHERE inv_type = 0"));

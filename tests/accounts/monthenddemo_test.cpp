@@ -63,6 +63,7 @@
 #include "tests/invoicing/DemoMonth.h"
 #include "tests/support/CupsQueue.h"
 #include "tests/support/DemoSession.h"
+#include "tests/support/NextDialog.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ModelCells.h"
 #include "tests/support/PdfText.h"
@@ -77,20 +78,7 @@ using namespace ledvik;
 
 namespace {
 
-// The next modal dialog of that type answered as the operator would.
-template <class Dialog>
-void AnswerNextDialog(std::function<void(Dialog&)> answer) {
-  auto* poll = new QTimer(qApp);
-  poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    poll->stop();
-    poll->deleteLater();
-    answer(*dialog);
-  });
-  poll->start();
-}
+using test::AnswerNextDialog;
 
 // The payment dialog, as the program installs it, for the object's lifetime.
 struct PaymentDialog : TBefizPrompt {

@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include "core/Basics.h"
 #include "core/SystemSettings.h"
 #include "data/DataContext.h"
@@ -33,13 +35,17 @@ class ReceivablesTest : public test::IssuedDocTest {
     Setting("cache_noload_debits", "0");
   }
 
-  // A payment row of serial/year (the paid amount of the invoice is the fixture's).
+  // A payment row of serial/year (the paid amount of the invoice is the
+  // fixture's), linked to its invoice when an id is given.
   void Payment(int serial, int year, int amount, const QString& date, int kp = 0, int paymode = 0,
-               const QString& comment = {}, const QString& document = {}, int user = 5, int overpayment = 0) {
+               const QString& comment = {}, const QString& document = {}, int user = 5, int overpayment = 0,
+               int invoiceId = 0, int payer = 1) {
     EXPECT_TRUE(conn.Execute(Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, kp, paymode, comment, "
-                 "bizonylatszam, user_id, client_id, tulfiz_id) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, 1, %10)",
+                 "bizonylatszam, user_id, client_id, tulfiz_id, inv_id_primary_key) "
+                 "VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %11, %10, %12)",
                  {serial, SqlText(QString::number(year) + "-01-01"), amount, SqlText(date), kp, paymode,
-                  SqlText(comment), document.isEmpty() ? SqlNull() : SqlText(document), user, overpayment})));
+                  SqlText(comment), document.isEmpty() ? SqlNull() : SqlText(document), user, overpayment, payer,
+                  invoiceId})));
   }
   // The serials of a list's rows, column 9 of both layouts.
   static QSet<int> Serials(const TRowList& rows) {
@@ -63,6 +69,17 @@ class ReceivablesTest : public test::IssuedDocTest {
                                                  modes, normal, correction, kind, omitted, einvoice, group))
         << conn.LastError().toStdString();
     return Serials(rows);
+  }
+  static const TMySQLRow* RowOfId(const TRowList& rows, int id) {
+    for (const auto& r : rows)
+      if (IntAt(r.get(), receivable_col::InvoiceId) == id) return r.get();
+    return nullptr;
+  }
+  static QList<int> Ids(const TRowList& rows) {
+    QList<int> ids;
+    for (const auto& r : rows) ids << IntAt(r.get(), receivable_col::InvoiceId);
+    std::sort(ids.begin(), ids.end());
+    return ids;
   }
   const TMySQLRow* RowOf(const TRowList& rows, int serial) {
     for (const auto& r : rows)
@@ -137,6 +154,70 @@ TEST_F(ReceivablesTest, ColumnsStandWhereTheWindowsReadThem) {
                  {f::DocumentNumbers, "B-1\nB-2"}, {f::Corrected, "0"}, {f::NumberText, "2024/000042"},
                  {f::IssuedBy, "Kovács Béla (kovacs)"}, {f::Vat27, "2160"}, {f::Net27, "8000"}, {f::Vat18, "0"},
                  {f::Net18, "0"}, {f::Vat0, "0"}, {f::Net0, "400"}, {f::Vat5, "100"}, {f::Net5, "2000"}});
+}
+
+// Another company's counter also gave 2024/42, to another payer, issued first
+// and paid in cash: each list shows each invoice's own payments (the invoice
+// each payment belongs to), never the other's of the same number, and its open
+// amounts are the payers' balances.
+TEST_F(ReceivablesTest, AnotherCompanysInvoiceOfTheSameNumberKeepsItsOwnPayments) {
+  Client(2, QStringLiteral("Nagy Béla"));
+  Doc o;
+  o.serial = 42;
+  o.total = 8000;
+  o.paid = 8000;
+  o.payer = 2;
+  o.company = 2;
+  const int other = Add(o);
+  Doc d;
+  d.serial = 42;
+  d.total = 12660;
+  d.paid = 4000;
+  const int own = Add(d);
+  Payment(42, 2024, 8000, "2024-03-05", 1, 2, {}, "M-1", 5, 0, other, 2);
+  Payment(42, 2024, 3000, "2024-03-10", 0, 0, {}, "B-1", 5, 0, own);
+  Payment(42, 2024, 1000, "2024-03-11", 1, 2, {}, "B-2", 5, 0, own);
+  EXPECT_EQ(Balance(1), -8660);
+  EXPECT_EQ(Balance(2), 0);
+  const QString ownLines = QStringLiteral("2024.03.10 (3000 Ft), átutalás\n2024.03.11 (1000 Ft), készpénz");
+  using namespace receivable_col;
+  TRowList open;
+  ASSERT_TRUE(handler->LoadReceivables(&open, false, QDate(2024, 3, 1), QDate(2024, 3, 31), {}, kByIssueDate, -1,
+                                       "9999"))
+      << conn.LastError().toStdString();
+  EXPECT_EQ(Ids(open), QList<int>({own}));
+  ExpectColumns(RowOfId(open, own), ColumnCount,
+                {{OpenAmount, "8660"}, {CashPayments, "1"}, {PaymentLines, ownLines}, {DocumentNumbers, "B-1\nB-2"}});
+  EXPECT_EQ(-MoneyAt(RowOfId(open, own), OpenAmount), Balance(1));
+
+  namespace f = filtered_col;
+  TRowList issued;
+  ASSERT_TRUE(handler->LoadReceivablesFiltered(&issued, true, QDate(2024, 3, 1), QDate(2024, 3, 31), true, {}, true,
+                                               true, kByIssueDate, false, -1, "9999"))
+      << conn.LastError().toStdString();
+  EXPECT_EQ(Ids(issued), QList<int>({other, own}));
+  ExpectColumns(RowOfId(issued, own), f::ColumnCount,
+                {{f::OpenAmount, "8660"}, {f::LastPaymentDate, ""}, {f::CashPayments, "1"}, {f::PaymentLines, ownLines},
+                 {f::DocumentNumbers, "B-1\nB-2"}});
+  ExpectColumns(RowOfId(issued, other), f::ColumnCount,
+                {{f::OpenAmount, "0"}, {f::LastPaymentDate, "2024-03-05"}, {f::CashPayments, "1"},
+                 {f::PaymentLines, "2024.03.05 (8000 Ft), készpénz"}, {f::DocumentNumbers, "M-1"}});
+  EXPECT_EQ(-MoneyAt(RowOfId(issued, own), f::OpenAmount), Balance(1));
+  EXPECT_EQ(-MoneyAt(RowOfId(issued, other), f::OpenAmount), Balance(2));
+
+  // By payment date: the other payer's payment day finds only its own invoice.
+  const QDate day(2024, 3, 5);
+  ASSERT_TRUE(handler->LoadReceivables(&open, false, day, day, {}, kByPayment, -1, "9999"));
+  EXPECT_TRUE(open.empty());
+  ASSERT_TRUE(handler->LoadReceivablesFiltered(&issued, true, day, day, true, {}, true, true, kByPayment, false, -1,
+                                               "9999"));
+  EXPECT_EQ(Ids(issued), QList<int>({other}));
+  // The cash desk counts each cash payment once.
+  TRowList cash;
+  ASSERT_TRUE(handler->LoadCashPaymentDetails(&cash, QDate(2024, 3, 1), QDate(2024, 3, 31)));
+  EXPECT_EQ(cash.size(), 2u);
+  EXPECT_EQ(Balance(1), -8660);
+  EXPECT_EQ(Balance(2), 0);
 }
 
 // Which documents the open list, its sums and the issued list hold.
@@ -456,23 +537,43 @@ TEST_F(ReceivablesTest, LookUps) {
     change(d);
     return Add(d);
   };
-  add(1, "2023-05-06", 10000, [](Doc&) {});                  // paid
+  // Another company's counter gave 1/2023 and 2/2023 too, issued first: 1/2023
+  // to another payer (1000 Ft open), 2/2023 to the same payer (paid).
+  const int otherOne = add(1, "2023-08-01", 9000, [](Doc& d) {
+    d.payer = 70;
+    d.company = 2;
+  });
+  const int otherTwo = add(2, "2023-09-01", 10000, [](Doc& d) { d.company = 2; });
+  const int paid = add(1, "2023-05-06", 10000, [](Doc&) {});  // paid
   const int open = add(2, "2023-07-08", 2500, [](Doc&) {});
-  add(3, "2024-01-02", 0, [](Doc& d) { d.stornoed = 1; });
-  add(4, "2024-02-03", 0, [](Doc& d) { d.correction = 1; });
-  add(5, "2022-01-01", 0, [](Doc& d) { d.type = 1; });       // a receipt
-  add(6, "2024-09-01", 0, [](Doc& d) { d.storno = 1; });
+  const int stornoed = add(3, "2024-01-02", 0, [](Doc& d) { d.stornoed = 1; });
+  const int correction = add(4, "2024-02-03", 0, [](Doc& d) { d.correction = 1; });
+  add(5, "2022-01-01", 0, [](Doc& d) { d.type = 1; });  // a receipt
+  const int storno = add(6, "2024-09-01", 0, [](Doc& d) {
+    d.storno = 1;
+    d.total = -4000;
+  });
   EXPECT_EQ(handler->GetOldestUnpaidInvoiceDate(), QDate(2023, 7, 8));
   EXPECT_EQ(handler->GetNewestUnpaidInvoiceDate(), QDate(2024, 2, 3));
+  // The open amount is the invoice's of that id, whatever shares its number;
+  // a pay-in refuses the storno, stornoed and correction rows before it reads.
   struct Case {
-    int serial, year, open;
+    int id, open;
   };
-  for (const Case& c : std::vector<Case>{{2, 2023, 7500}, {1, 2023, 0}, {2, 2024, -1}, {3, 2024, -1}, {4, 2024, -1},
-                                         {6, 2024, -1}, {99, 2023, -1}})
-    EXPECT_EQ(handler->GetInvoiceOpenAmount(c.serial, c.year), c.open) << c.serial << "/" << c.year;
+  for (const Case& c : std::vector<Case>{{open, 7500}, {otherTwo, 0}, {paid, 0}, {otherOne, 1000},
+                                         {stornoed, 10000}, {correction, 10000}, {storno, -4000}}) {
+    int amount = -1;
+    EXPECT_TRUE(handler->GetInvoiceOpenAmountOf(c.id, amount)) << c.id;
+    EXPECT_EQ(amount, c.open) << c.id;
+  }
+  int none = -1;
+  EXPECT_FALSE(handler->GetInvoiceOpenAmountOf(storno + 1000, none));
+  // The payer of a number: one payer's two invoices name it, two payers' none.
   EXPECT_EQ(handler->FindPayerByInvoice(2023, 2, 0), 20);
+  EXPECT_EQ(handler->FindPayerByInvoice(2023, 1, 0), 0);
   EXPECT_EQ(handler->FindPayerByInvoice(2022, 5, 1), 50);
   EXPECT_EQ(handler->FindPayerByInvoice(2022, 5, 0), -1);
+  EXPECT_EQ(handler->FindPayerByInvoice(2024, 2, 0), -1);
 
   QString comment;
   test::ExpectHostileRoundTrip(

@@ -190,6 +190,47 @@ TEST_F(StornoTest, TwoCompaniesSharingASerialAreStornoedByIdOnly) {
   EXPECT_FALSE(handler->CanStorno(own));
 }
 
+// One payer holds two companies' invoices 2024/40 of one day, each with the
+// late fee it billed (the fee rows name the billing invoice by number, day
+// and payer only): a storno releases the fees its own lines billed, no other.
+TEST_F(StornoTest, AStornoReleasesOnlyTheLateFeesOfItsOwnLines) {
+  ScriptedStornoPrompt prompt;
+  test::InvoiceSpec spec;
+  spec.payer = kPayer;
+  spec.serial = 40;
+  spec.total = 5000;
+  spec.company = 2;
+  db->Exec("REPLACE INTO inv_companies (id, serv_prefix, serv_inv_id_counter) VALUES (2, 'B', 500)");
+  const int other = Invoice(spec);
+  const int own = Issued(12300, 0);  // billed the fee for 2024/000012
+  auto feeLine = [&](int invoice, const char* late, int amount) {
+    EXPECT_TRUE(conn.Execute(Sql("INSERT INTO inv_header_items (inv_id, nev, mennyiseg, netto, afakulcs, afaosszeg, "
+                                 "brutto, package_id) VALUES (%1, %2, '1 db', %3, 0, 0, %3, -7)",
+                                 {invoice, SqlText(QStringLiteral("Késedelmi kamat \r\n(") + late + u')'), amount})));
+  };
+  feeLine(own, "2024/000012", 150);
+  feeLine(other, "2024/000013", 90);
+  db->Exec(Sql("INSERT INTO inv_kesedelmi_dijak (client_id, inv_nr, keltdatum, osszeg, flag, keso_inv_nr, "
+               "keso_keltdatum) VALUES (%1, 40, '2024-03-01', 90, 0, 13, '2024-01-07')",
+               {kPayer})
+               .text());
+  const QString otherFeeBilled = QStringLiteral(
+      "SELECT COUNT(*) FROM inv_kesedelmi_dijak WHERE keso_inv_nr = 13 AND inv_nr = 40 AND keltdatum = '2024-03-01'");
+  const int before = Balance(kPayer);
+  int newId = 0;
+  ASSERT_TRUE(handler->StornoInvoiceOf(own, newId, false, QStringLiteral("hibás számla")))
+      << conn.LastError().toStdString();
+  EXPECT_EQ(Balance(kPayer), before + 12300);
+  EXPECT_TRUE(FeeReleased());
+  EXPECT_EQ(Count(otherFeeBilled), 1);
+  // The other one cancelled too: no live invoice of the number is left, its fee goes.
+  ASSERT_TRUE(handler->StornoInvoiceOf(other, newId, false, QStringLiteral("hibás számla")))
+      << conn.LastError().toStdString();
+  EXPECT_EQ(Balance(kPayer), before + 12300 + 5000);
+  EXPECT_EQ(Count(otherFeeBilled), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_kesedelmi_dijak WHERE inv_nr = 0 AND flag = 0"), 2);
+}
+
 TEST_F(StornoTest, StornoRaisesTheBalanceByTheSumAndUndoesTheInvoice) {
   const PaidCase cases[] = {{0, 0}, {5000, 5000}, {12300, 12300}};
   for (const PaidCase& c : cases) {

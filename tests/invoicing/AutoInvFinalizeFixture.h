@@ -49,7 +49,7 @@ class AbortingPrinter : public print::RecordingPrintTarget {
  public:
   print::PrintResult print(const report::PreparedReport& report, const print::PrintJob& job) override {
     auto r = RecordingPrintTarget::print(report, job);
-    if (abortAfter > 0 && entries.size() == abortAfter && form) form->Button1Click();
+    if (abortAfter > 0 && entries.size() == abortAfter && form) form->tsPrint->Button1Click();
     return r;
   }
   int abortAfter = 0;
@@ -114,24 +114,24 @@ class AutoInvFinalizeTest : public AutoInvTest {
       return int(QDialog::Accepted);
     };
     form->show();
-    form->cbYear->setCurrentIndex(form->cbYear->findText(QStringLiteral("2026")));
-    form->cbMonth->setCurrentIndex(2);
-    form->cbClientGroups->setCurrentIndex(1);
-    form->btnStartClick();
-    for (int ticks = 0; form->GenerateTimer->isActive() && ticks < 200; ++ticks) {
-      form->GenerateTimer->stop();
-      form->GenerateTimerTimer();
+    form->tsGenerate->cbYear->setCurrentIndex(form->tsGenerate->cbYear->findText(QStringLiteral("2026")));
+    form->tsGenerate->cbMonth->setCurrentIndex(2);
+    form->tsGenerate->cbClientGroups->setCurrentIndex(1);
+    form->tsGenerate->btnStartClick();
+    for (int ticks = 0; form->tsGenerate->GenerateTimer->isActive() && ticks < 200; ++ticks) {
+      form->tsGenerate->GenerateTimer->stop();
+      form->tsGenerate->GenerateTimerTimer();
     }
     form->ShowPreviewPage();
     return form;
   }
   // Marks all, goes on to the print page and runs the first step.
   static void Finalise(TAutoInvForm& form) {
-    form.pmPrintAllClick();
-    form.btnNext2Click();
+    form.tsView->pmPrintAllClick();
+    form.tsView->btnNext2Click();
     ASSERT_EQ(form.PageControl1->currentWidget(), form.tsPrint);
-    ASSERT_TRUE(form.btnStartPrintPreprare->isEnabled());
-    form.btnStartPrintPreprareClick();
+    ASSERT_TRUE(form.tsPrint->btnStartPrintPreprare->isEnabled());
+    form.tsPrint->btnStartPrintPreprareClick();
   }
   int Balance(int client) { return Folyoszamlak::GetBalance(conn, client); }
   int Issued() const { return Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0"); }

@@ -21,43 +21,43 @@ namespace ledvik::test {
 
 inline void GenerateMonth(TAutoInvForm& form, const QDate& month) {
   form.show();
-  form.cbYear->setCurrentIndex(form.cbYear->findText(QString::number(month.year())));
-  form.cbMonth->setCurrentIndex(month.month() - 1);
-  form.cbClientGroups->setCurrentIndex(1);
-  form.btnStartClick();
-  for (int t = 0; form.GenerateTimer->isActive() && t < 500; ++t) {
-    form.GenerateTimer->stop();
-    form.GenerateTimerTimer();
+  form.tsGenerate->cbYear->setCurrentIndex(form.tsGenerate->cbYear->findText(QString::number(month.year())));
+  form.tsGenerate->cbMonth->setCurrentIndex(month.month() - 1);
+  form.tsGenerate->cbClientGroups->setCurrentIndex(1);
+  form.tsGenerate->btnStartClick();
+  for (int t = 0; form.tsGenerate->GenerateTimer->isActive() && t < 500; ++t) {
+    form.tsGenerate->GenerateTimer->stop();
+    form.tsGenerate->GenerateTimerTimer();
   }
 }
 
 // Every cached invoice marked, the print page reached and the finalisation
 // run; every one issued without a failure (why not goes to the message).
 inline void FinaliseMonth(TAutoInvForm& form, const QString& boxesSoFar) {
-  const int cached = form.InvoiceCount();
+  const int cached = form.tsView->InvoiceCount();
   form.ShowPreviewPage();
-  form.pmPrintAllClick();
-  form.btnNext2Click();
+  form.tsView->pmPrintAllClick();
+  form.tsView->btnNext2Click();
   ASSERT_EQ(form.PageControl1->currentWidget(), form.tsPrint) << boxesSoFar.toStdString();
-  form.btnStartPrintPreprareClick();
-  EXPECT_TRUE(form.LastFinalisation().failures.isEmpty()) << form.LastFinalisation().failures.join('|').toStdString();
-  EXPECT_EQ(form.LastFinalisation().issued, cached);
+  form.tsPrint->btnStartPrintPreprareClick();
+  EXPECT_TRUE(form.tsPrint->LastFinalisation().failures.isEmpty()) << form.tsPrint->LastFinalisation().failures.join('|').toStdString();
+  EXPECT_EQ(form.tsPrint->LastFinalisation().issued, cached);
 }
 
 // The month generated, finalised and printed as the window's steps run:
 // the plain step, then the cheque step, which opens once the plain one has
 // ended. Collection files go to folder; boxes tells what was asked so far.
 inline void IssueAndPrintMonth(TAutoInvForm& form, const QString& folder, const std::function<QString()>& boxes) {
-  form.FCollectionChooser = [folder](const QString& suggested, const QString&) {
+  form.tsPrint->FCollectionChooser = [folder](const QString& suggested, const QString&) {
     return QDir(folder).filePath(QFileInfo(suggested).fileName());
   };
   GenerateMonth(form, QDate::currentDate());
-  ASSERT_GT(form.InvoiceCount(), 0);
+  ASSERT_GT(form.tsView->InvoiceCount(), 0);
   FinaliseMonth(form, boxes());
   if (::testing::Test::HasFatalFailure()) return;
-  ASSERT_TRUE(form.gbNormal->isEnabled());
-  form.btnPrintNormalClick();
-  if (form.gbCsekk->isEnabled()) form.btnPrintCsekkClick();
+  ASSERT_TRUE(form.tsPrint->gbNormal->isEnabled());
+  form.tsPrint->btnPrintNormalClick();
+  if (form.tsPrint->gbCsekk->isEnabled()) form.tsPrint->btnPrintCsekkClick();
 }
 
 }  // namespace ledvik::test

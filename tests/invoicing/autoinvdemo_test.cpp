@@ -67,15 +67,15 @@ TEST(AutoInvDemo, AMonthGeneratedFinalisedAndPrintedToPdf) {
   {
     TAutoInvForm form(handler);
     // The direct-debit order file goes where the operator would put it.
-    form.FCollectionChooser = [&dir](const QString& suggested, const QString&) {
+    form.tsPrint->FCollectionChooser = [&dir](const QString& suggested, const QString&) {
       return dir.filePath(QFileInfo(suggested).fileName());
     };
     test::GenerateMonth(form, QDate::currentDate());
-    ASSERT_GT(form.InvoiceCount(), 0);
+    ASSERT_GT(form.tsView->InvoiceCount(), 0);
     test::FinaliseMonth(form, boxes.Texts().join('|'));
     if (HasFatalFailure()) return;
-    if (form.gbNormal->isEnabled()) form.btnPrintNormalClick();
-    if (form.gbCsekk->isEnabled()) form.btnPrintCsekkClick();
+    if (form.tsPrint->gbNormal->isEnabled()) form.tsPrint->btnPrintNormalClick();
+    if (form.tsPrint->gbCsekk->isEnabled()) form.tsPrint->btnPrintCsekkClick();
   }
 
   // Numbers: every issued invoice one of its own.

@@ -40,10 +40,10 @@ TEST_F(AutoInvFinalizeTest, AMonthIsFinalisedBetweenTwoRestorePointsAndBalances)
   EXPECT_EQ(boxes.Texts(BoxKind::Information).last(),
             QStringLiteral("A véglegesítés befejeződött, nyomtatandó számlák:\r\n\r\nNormál számla: 3 db\r\nCsekkes "
                            "számla: 0 db\r\n\r\nTávszámlák: 0 db\r\nE-számla: 0 db"));
-  EXPECT_EQ(form->lblNormalCount->text(), "3");
-  EXPECT_TRUE(form->gbNormal->isEnabled());
-  EXPECT_FALSE(form->gbCsekk->isEnabled());
-  EXPECT_FALSE(form->btnStartPrintPreprare->isEnabled());  // once per pass through the checks
+  EXPECT_EQ(form->tsPrint->lblNormalCount->text(), "3");
+  EXPECT_TRUE(form->tsPrint->gbNormal->isEnabled());
+  EXPECT_FALSE(form->tsPrint->gbCsekk->isEnabled());
+  EXPECT_FALSE(form->tsPrint->btnStartPrintPreprare->isEnabled());  // once per pass through the checks
   Screenshot(*form, "autoinv-finalize.png");
 }
 
@@ -59,9 +59,9 @@ TEST_F(AutoInvFinalizeTest, ASecondCopysRunDuringTheFirstGetsTheBox) {
   int secondRuns = 0;
   QTimer::singleShot(0, &second, [&] {
     ++secondRuns;
-    second.FFinalisationAllowed = true;
-    second.tsPrintShow();
-    second.btnStartPrintPreprareClick();
+    second.tsPrint->FFinalisationAllowed = true;
+    second.tsPrint->tsPrintShow();
+    second.tsPrint->btnStartPrintPreprareClick();
   });
   Finalise(*form);
   EXPECT_EQ(secondRuns, 1);
@@ -76,9 +76,9 @@ TEST_F(AutoInvFinalizeTest, SwitchedOffSemaphoreLetsRunsOverlap) {
   auto form = Generated(12);
   TAutoInvForm second(*handler);
   QTimer::singleShot(0, &second, [&] {
-    second.FFinalisationAllowed = true;
-    second.tsPrintShow();
-    second.btnPrintPrepareClick();  // a count while the first run finalises
+    second.tsPrint->FFinalisationAllowed = true;
+    second.tsPrint->tsPrintShow();
+    second.tsPrint->btnPrintPrepareClick();  // a count while the first run finalises
   });
   Finalise(*form);
   EXPECT_TRUE(boxes.Texts(BoxKind::Error).isEmpty()) << boxes.Texts().join('|').toStdString();
@@ -90,8 +90,8 @@ TEST_F(AutoInvFinalizeTest, AnInvoiceDatedYesterdayStopsTheStep) {
   auto form = Generated(2);
   db->Exec("UPDATE inv_cache SET inv_keltez = '2026-03-09' WHERE client_id = 2");
   form->LoadPreviewList();
-  form->pmPrintAllClick();
-  form->btnNext2Click();
+  form->tsView->pmPrintAllClick();
+  form->tsView->btnNext2Click();
   EXPECT_EQ(dialogs, QStringList{"NemjoKeltSzamlaLista"});
   EXPECT_EQ(dialogLines, QStringList{"K-2, Ugyfel 2"});
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_prepared_temp"), 0);
@@ -103,8 +103,8 @@ TEST_F(AutoInvFinalizeTest, AnInvoiceDatedYesterdayStopsTheStep) {
 TEST_F(AutoInvFinalizeTest, OnlyCompanyInvoicesWithoutATaxNumberStopTheStep) {
   auto form = Generated(2);
   db->Exec("UPDATE clients SET client_type = 'company', tax_nr = ' ' WHERE id IN (1, 2)");
-  form->pmPrintAllClick();
-  form->btnNext2Click();
+  form->tsView->pmPrintAllClick();
+  form->tsView->btnNext2Click();
   const QStringList warnings = boxes.Texts(BoxKind::Warning);
   ASSERT_EQ(warnings.size(), 1) << boxes.Texts().join('|').toStdString();
   EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("A kiválasztott számlák között 2 darab olyan számla is szerepel")))
@@ -148,14 +148,14 @@ TEST_F(AutoInvFinalizeTest, CoverSheetFollowsItsFlag) {
 
 TEST_F(AutoInvFinalizeTest, AMarkedInvoiceHiddenByAFilterIsFinalised) {
   auto form = Generated(3);
-  form->pmPrintAllClick();
-  form->pSearch->show();
-  form->edSearch->setText(QStringLiteral("Ugyfel 1"));
-  form->ApplyListFilter(false);
-  ASSERT_EQ(form->VisibleCount(), 1);
-  form->btnNext2Click();
+  form->tsView->pmPrintAllClick();
+  form->tsView->pSearch->show();
+  form->tsView->edSearch->setText(QStringLiteral("Ugyfel 1"));
+  form->tsView->ApplyListFilter(false);
+  ASSERT_EQ(form->tsView->VisibleCount(), 1);
+  form->tsView->btnNext2Click();
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_prepared_temp"), 3);
-  form->btnStartPrintPreprareClick();
+  form->tsPrint->btnStartPrintPreprareClick();
   EXPECT_EQ(Issued(), 3);
 }
 
@@ -196,19 +196,19 @@ TEST_F(AutoInvFinalizeTest, SheetsAndWhatEachStepPrints) {
   form->LoadPreviewList();
   Finalise(*form);
   ASSERT_EQ(Issued(), 3);
-  EXPECT_EQ(form->lblNormalCount->text(), "3");  // the transfer's page and the long cheque's pages 2-3
-  EXPECT_EQ(form->lblCsekkCount->text(), "2");
-  EXPECT_TRUE(form->gbNormal->isEnabled());
-  EXPECT_FALSE(form->gbCsekk->isEnabled());  // only after step 2
+  EXPECT_EQ(form->tsPrint->lblNormalCount->text(), "3");  // the transfer's page and the long cheque's pages 2-3
+  EXPECT_EQ(form->tsPrint->lblCsekkCount->text(), "2");
+  EXPECT_TRUE(form->tsPrint->gbNormal->isEnabled());
+  EXPECT_FALSE(form->tsPrint->gbCsekk->isEnabled());  // only after step 2
 
-  form->btnPrintNormalClick();
+  form->tsPrint->btnPrintNormalClick();
   EXPECT_EQ(test::Jobs(printer), (QStringList{"NORMALSZAMLA:", "CSEKKSZAMLA:2-3"}));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_extra WHERE print_count = 1"), 1);  // the transfer only
   EXPECT_EQ(Count("SELECT COUNT(*) FROM client_logs"), 1);
-  EXPECT_TRUE(form->gbCsekk->isEnabled());
+  EXPECT_TRUE(form->tsPrint->gbCsekk->isEnabled());
 
   printer.entries.clear();
-  form->btnPrintCsekkClick();
+  form->tsPrint->btnPrintCsekkClick();
   EXPECT_EQ(test::Jobs(printer), (QStringList{"CSEKKSZAMLA:1", "CSEKKSZAMLA:1"}));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_extra WHERE print_count = 1"), 3);  // each counted once
   EXPECT_EQ(Count("SELECT COUNT(*) FROM client_logs"), 3);
@@ -228,23 +228,23 @@ TEST_F(AutoInvFinalizeTest, SheetsAndWhatEachStepPrints) {
 TEST_F(AutoInvFinalizeTest, TenPerStepAndAnAbortRecounts) {
   auto form = Generated(12);
   Finalise(*form);
-  ASSERT_EQ(form->lblNormalCount->text(), "12");
-  form->cbPrintInvCount->setCurrentIndex(form->cbPrintInvCount->findText(QStringLiteral("10 db")));
-  form->btnPrintNormalClick();
+  ASSERT_EQ(form->tsPrint->lblNormalCount->text(), "12");
+  form->tsPrint->cbPrintInvCount->setCurrentIndex(form->tsPrint->cbPrintInvCount->findText(QStringLiteral("10 db")));
+  form->tsPrint->btnPrintNormalClick();
   EXPECT_EQ(printer.entries.size(), 10);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_extra WHERE print_count = 1"), 10);
 
   // The abort stops before the next invoice; the recount shows what is left.
   printer.entries.clear();
-  form->cbPrintInvCount->setCurrentIndex(0);
-  form->btnPrintPrepareClick();
-  ASSERT_EQ(form->lblNormalCount->text(), "2");
+  form->tsPrint->cbPrintInvCount->setCurrentIndex(0);
+  form->tsPrint->btnPrintPrepareClick();
+  ASSERT_EQ(form->tsPrint->lblNormalCount->text(), "2");
   printer.form = form.get();
   printer.abortAfter = 1;
-  form->btnPrintNormalClick();
+  form->tsPrint->btnPrintNormalClick();
   EXPECT_EQ(printer.entries.size(), 1);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_extra WHERE print_count = 1"), 11);
-  EXPECT_EQ(form->lblNormalCount->text(), "1");
+  EXPECT_EQ(form->tsPrint->lblNormalCount->text(), "1");
   EXPECT_FALSE(form->FPrinting);
   EXPECT_EQ(SemaphoreRow(), "0");
 }
@@ -258,7 +258,7 @@ TEST_F(AutoInvFinalizeTest, AFailedReceiptLetsTheNextDocumentPrint) {
   const QString receipt = db->Scalar(
       "SELECT CONCAT('P', YEAR(keltdatum), '/', LPAD(inv_nr, 6, '0')) FROM inv_main_header WHERE inv_type = 1");
   printer.statuses = {print::status::Error};  // the receipt, first in the queue, fails
-  form->btnPrintNormalClick();
+  form->tsPrint->btnPrintNormalClick();
   EXPECT_EQ(test::Jobs(printer), (QStringList{"NYUGTA:", "NORMALSZAMLA:", "NORMALSZAMLA:"}));
   EXPECT_EQ(boxes.Texts(BoxKind::Error),
             QStringList{"A nyomtatás során hiba lépett fel! Ellenőrizze a nyomtatót, és próbálja újra a nyomtatást!"});
@@ -324,10 +324,10 @@ TEST_F(AutoInvFinalizeTest, TheOrderFileIsAskedForUntilSavedOrRefused) {
     old.close();
     payModes = {{1, 3}, {2, 3}, {3, 0}};
     auto form = Generated(3);
-    form->FCollectionFolder = folder.path();
+    form->tsPrint->FCollectionFolder = folder.path();
     QStringList suggested, filters;
     QStringList answers = c.answers;
-    form->FCollectionChooser = [&](const QString& path, const QString& filter) {
+    form->tsPrint->FCollectionChooser = [&](const QString& path, const QString& filter) {
       suggested << path;
       filters << filter;
       const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
@@ -375,7 +375,7 @@ TEST_F(AutoInvFinalizeTest, OneCachedInvoiceIsFinalisedAndPrintedAtOnce) {
   db->Exec("UPDATE inv_cache SET inv_keltez = '2026-03-09' WHERE client_id = 1");
   form->LoadPreviewList();
   int previews = 0;
-  form->FPreviewShower = [&](const report::PreparedReport&) { ++previews; };
+  form->tsPrint->FPreviewShower = [&](const report::PreparedReport&) { ++previews; };
   const auto cacheOf = [this](int client) {
     return Count(QStringLiteral("SELECT id FROM inv_cache WHERE client_id = %1").arg(client));
   };
@@ -435,7 +435,7 @@ TEST_F(AutoInvFinalizeTest, OneCachedInvoiceIsFinalisedAndPrintedAtOnce) {
 TEST_F(AutoInvFinalizeTest, SecondCopiesPrintWhatIsLeftOnce) {
   auto form = Generated(3);
   Finalise(*form);
-  form->btnPrintNormalClick();
+  form->tsPrint->btnPrintNormalClick();
   ASSERT_EQ(Count("SELECT COUNT(*) FROM inv_main_extra WHERE print_count = 1"), 3);
   db->Exec("UPDATE inv_main_extra x JOIN inv_main_header h ON h.inv_id = x.inv_main_id SET x.print_max = "
            "CASE h.befiz_azon WHEN 1 THEN 3 WHEN 2 THEN 2 ELSE 1 END");
@@ -458,7 +458,7 @@ TEST_F(AutoInvFinalizeTest, SecondCopiesPrintWhatIsLeftOnce) {
     boxes.Clear();
     printer.entries.clear();
     boxes.Script({s.answer});
-    form->btnMasodPrintClick();
+    form->tsPrint->btnMasodPrintClick();
     EXPECT_EQ(test::Jobs(printer), s.jobs);
     EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(x.print_count ORDER BY h.befiz_azon) FROM inv_main_extra x JOIN "
                          "inv_main_header h ON h.inv_id = x.inv_main_id"),
@@ -470,7 +470,7 @@ TEST_F(AutoInvFinalizeTest, SecondCopiesPrintWhatIsLeftOnce) {
       EXPECT_EQ(boxes.Texts().last(), QString::fromUtf8(s.box));
     }
     EXPECT_FALSE(form->FPrinting);
-    EXPECT_TRUE(form->btnMasodPrint->isEnabled());
+    EXPECT_TRUE(form->tsPrint->btnMasodPrint->isEnabled());
   }
   EXPECT_EQ(Count("SELECT COUNT(*) FROM client_logs WHERE kind = 'invoice_second' AND operation = 'print'"), 3);
 }
@@ -496,22 +496,22 @@ TEST_F(AutoInvFinalizeTest, VoipItemisationsOfTheChosenMonth) {
   TAutoInvForm form(*handler);
   form.show();
   form.ShowPrintPage();
-  ASSERT_EQ(form.cbVOIPMonth->currentData().toInt(), 2403);
-  EXPECT_TRUE(form.btnPrintVOIP->isEnabled());
+  ASSERT_EQ(form.tsPrint->cbVOIPMonth->currentData().toInt(), 2403);
+  EXPECT_TRUE(form.tsPrint->btnPrintVOIP->isEnabled());
 
-  form.btnPrintVOIPClick();
+  form.tsPrint->btnPrintVOIPClick();
   EXPECT_EQ(test::Jobs(printer), (QStringList{"VOIP_RESZLETEZO:", "VOIP_RESZLETEZO_OSSZEVONT:"}));
   for (const auto& e : printer.entries) EXPECT_EQ(e.report.pages.size(), 1);
   EXPECT_EQ(boxes.Texts(BoxKind::Question),
             QStringList{"A nyomtatáshoz 2 normál nyomtatópapírra lesz szükség.\r\nHelyezze a papírokat a nyomtató "
                         "tálcájába! Folytatja?"});
   EXPECT_EQ(boxes.Texts(BoxKind::Information), QStringList{"A VOIP számla részletezők nyomtatása befejeződött!"});
-  EXPECT_TRUE(form.btnPrintVOIP->isEnabled());
+  EXPECT_TRUE(form.tsPrint->btnPrintVOIP->isEnabled());
 
   boxes.Clear();
   printer.entries.clear();
   db->Exec("RENAME TABLE voip_default_prices TO voip_default_prices_away");
-  form.btnPrintVOIPClick();
+  form.tsPrint->btnPrintVOIPClick();
   db->Exec("RENAME TABLE voip_default_prices_away TO voip_default_prices");
   EXPECT_TRUE(printer.entries.empty());
   ASSERT_EQ(boxes.Texts(BoxKind::Error).size(), 1);
@@ -519,8 +519,8 @@ TEST_F(AutoInvFinalizeTest, VoipItemisationsOfTheChosenMonth) {
   EXPECT_TRUE(boxes.Texts(BoxKind::Warning).isEmpty());
 
   boxes.Clear();
-  form.cbVOIPMonth->clear();
-  form.btnPrintVOIPClick();
+  form.tsPrint->cbVOIPMonth->clear();
+  form.tsPrint->btnPrintVOIPClick();
   EXPECT_EQ(boxes.Texts(), QStringList{"HIBA: \r\nVálasszon ki időszakot!"});
   EXPECT_FALSE(form.FPrinting);
   db->Exec("DROP TABLE IF EXISTS voip_cdr_2403");

@@ -21,7 +21,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTreeView>
-#include <QTreeWidget>
+#include <QAbstractItemModelTester>
 
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/AutoInvRun.h"
@@ -32,6 +32,7 @@
 #include <QMdiArea>
 #include "tests/invoicing/AutoInvFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ModelCells.h"
 #include "tests/ui/MemoryUserValues.h"
 
 using namespace ledvik;
@@ -61,23 +62,23 @@ class AutoInvFormTest : public test::AutoInvTest {
     auto form = std::make_unique<TAutoInvForm>(*handler);
     form->FClock = &Clock;
     form->show();
-    form->cbYear->setCurrentIndex(form->cbYear->findText(QStringLiteral("2026")));
-    form->cbMonth->setCurrentIndex(2);
-    form->cbClientGroups->setCurrentIndex(1);  // "Összes csoport"
+    form->tsGenerate->cbYear->setCurrentIndex(form->tsGenerate->cbYear->findText(QStringLiteral("2026")));
+    form->tsGenerate->cbMonth->setCurrentIndex(2);
+    form->tsGenerate->cbClientGroups->setCurrentIndex(1);  // "Összes csoport"
     return form;
   }
   // Ticks until the run ends; each tick but the last re-arms the single-shot timer.
   static int Ticks(TAutoInvForm& form, int limit = 200) {
     int ticks = 0;
-    while (form.GenerateTimer->isActive() && ticks < limit) {
-      form.GenerateTimer->stop();
-      form.GenerateTimerTimer();
+    while (form.tsGenerate->GenerateTimer->isActive() && ticks < limit) {
+      form.tsGenerate->GenerateTimer->stop();
+      form.tsGenerate->GenerateTimerTimer();
       ++ticks;
     }
     return ticks;
   }
   static QStringList Memo(const TAutoInvForm& form) {
-    return form.meGenerate->toPlainText().split(u'\n');
+    return form.tsGenerate->meGenerate->toPlainText().split(u'\n');
   }
   static void Screenshot(QWidget& w, const char* name) {
     const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
@@ -94,10 +95,10 @@ TEST_F(AutoInvFormTest, AMonthGeneratesThroughTheWindowIntoThePreview) {
   auto form = Form();
   EXPECT_EQ(form->PageControl1->currentWidget(), form->tsGenerate);
   EXPECT_FALSE(form->PageControl1->tabBar()->isVisible());
-  form->btnStartClick();
+  form->tsGenerate->btnStartClick();
   EXPECT_EQ(form->FGenState, 1);
-  ASSERT_TRUE(form->GenerateTimer->isActive());
-  EXPECT_TRUE(form->GenerateTimer->isSingleShot());
+  ASSERT_TRUE(form->tsGenerate->GenerateTimer->isActive());
+  EXPECT_TRUE(form->tsGenerate->GenerateTimer->isSingleShot());
   EXPECT_EQ(Ticks(*form), 1 + 2);  // one batch a tick (the eight fit one), then the closing two
   EXPECT_EQ(form->FGenState, 0);
   const QStringList memo = Memo(*form);
@@ -105,8 +106,8 @@ TEST_F(AutoInvFormTest, AMonthGeneratesThroughTheWindowIntoThePreview) {
   EXPECT_TRUE(memo.contains(QStringLiteral("Összesen 8 darab érvényes szerződést találtam."))) << qPrintable(memo.join('\n'));
   EXPECT_TRUE(memo.contains(QStringLiteral("Számla mentve a gyorsítótárba: K-1")));
   EXPECT_EQ(memo.last(), QStringLiteral("Generálás kész!"));
-  EXPECT_EQ(form->pbGenerate->maximum(), 16);
-  EXPECT_LE(form->pbGenerate->value(), form->pbGenerate->maximum());
+  EXPECT_EQ(form->tsGenerate->pbGenerate->maximum(), 16);
+  EXPECT_LE(form->tsGenerate->pbGenerate->value(), form->tsGenerate->pbGenerate->maximum());
   EXPECT_EQ(CachedInvoices(), 8);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE 'invoice generating started (2026.Március, "
                   "dropbekotes: 0, hideegyenleg: 0, manualfizhat: 0, datum: %'"),
@@ -114,29 +115,31 @@ TEST_F(AutoInvFormTest, AMonthGeneratesThroughTheWindowIntoThePreview) {
   // The preview page shows what the operator generated.
   EXPECT_EQ(form->PageControl1->currentWidget(), form->tsView);
   EXPECT_EQ(form->GetSelectedUser(), 5);
-  EXPECT_EQ(form->cbUser->currentText(), QStringLiteral("Demó Dóra (demo)"));
-  EXPECT_EQ(form->cbUser->count(), 2);  // "- Mindegyik -" and the one invoicing user
-  EXPECT_EQ(form->InvoiceCount(), 8);
-  EXPECT_EQ(form->Label15->text(), QStringLiteral("Számlák száma a listában (szűréssel): 8"));
-  EXPECT_EQ(form->vstFilter->topLevelItem(kFilterCompany)->text(1), QStringLiteral("2 db"));
-  EXPECT_EQ(form->vstFilter->topLevelItem(kFilterDiscount)->text(1), QStringLiteral("-"));
+  EXPECT_EQ(form->tsView->cbUser->currentText(), QStringLiteral("Demó Dóra (demo)"));
+  EXPECT_EQ(form->tsView->cbUser->count(), 2);  // "- Mindegyik -" and the one invoicing user
+  EXPECT_EQ(form->tsView->InvoiceCount(), 8);
+  EXPECT_EQ(form->tsView->Label15->text(), QStringLiteral("Számlák száma a listában (szűréssel): 8"));
+  QAbstractItemModelTester filters(form->tsView->vstFilter->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  EXPECT_EQ(test::RowCount(form->tsView->vstFilter), kItemFilterCount);
+  EXPECT_EQ(test::CellText(form->tsView->vstFilter, {kFilterCompany}, 1), QStringLiteral("2 db"));
+  EXPECT_EQ(test::CellText(form->tsView->vstFilter, {kFilterDiscount}, 1), QStringLiteral("-"));
   // Sorted by "Név és cím".
-  const QModelIndex first = form->Proxy().index(0, kColName);
+  const QModelIndex first = form->tsView->Proxy().index(0, kColName);
   EXPECT_TRUE(first.data().toString().startsWith(QStringLiteral("Horváth és Társa Kft."))) << qPrintable(first.data().toString());
-  EXPECT_EQ(form->Proxy().index(0, kColMark).data().toString(), QStringLiteral("Y"));
-  EXPECT_EQ(form->vstView->sizeHintForRow(0), 54);
+  EXPECT_EQ(form->tsView->Proxy().index(0, kColMark).data().toString(), QStringLiteral("Y"));
+  EXPECT_EQ(form->tsView->vstView->sizeHintForRow(0), 54);
   if (!qEnvironmentVariableIsEmpty("LEDVIK_SCREENSHOT_DIR")) {
     // As an operator leaves the list: the wide columns wider.
     const int widths[] = {60, 90, 200, 150, 90, 150, 90, 100, 130, 140, 110, 90, 110, 80, 100, 150, 50};
-    for (int c = 0; c < kPreviewColumnCount; ++c) form->vstView->header()->resizeSection(c, widths[c]);
+    for (int c = 0; c < kPreviewColumnCount; ++c) form->tsView->vstView->header()->resizeSection(c, widths[c]);
     Screenshot(*form, "autoinv-preview.png");
     // The generation page as the run left it (showing the page starts it afresh).
     form->ShowGenerationPage();
-    form->cbYear->setCurrentIndex(form->cbYear->findText(QStringLiteral("2026")));
-    form->cbMonth->setCurrentIndex(2);
-    form->cbClientGroups->setCurrentIndex(1);
-    form->meGenerate->setPlainText(memo.join('\n'));
-    form->pbGenerate->setValue(form->pbGenerate->maximum());
+    form->tsGenerate->cbYear->setCurrentIndex(form->tsGenerate->cbYear->findText(QStringLiteral("2026")));
+    form->tsGenerate->cbMonth->setCurrentIndex(2);
+    form->tsGenerate->cbClientGroups->setCurrentIndex(1);
+    form->tsGenerate->meGenerate->setPlainText(memo.join('\n'));
+    form->tsGenerate->pbGenerate->setValue(form->tsGenerate->pbGenerate->maximum());
     form->ControlHandlerTimerTimer();
     Screenshot(*form, "autoinv-generation.png");
   }
@@ -145,37 +148,37 @@ TEST_F(AutoInvFormTest, AMonthGeneratesThroughTheWindowIntoThePreview) {
 TEST_F(AutoInvFormTest, StopBetweenTwoStoresKeepsTheStoredAndDoesNotRearm) {
   DemoContracts();
   auto form = Form();
-  form->FBatchInvoices = 3;
-  form->btnStartClick();
-  form->GenerateTimer->stop();
-  form->GenerateTimerTimer();  // one batch of three
-  form->btnStopClick();
-  EXPECT_FALSE(form->GenerateTimer->isActive());
+  form->tsGenerate->FBatchInvoices = 3;
+  form->tsGenerate->btnStartClick();
+  form->tsGenerate->GenerateTimer->stop();
+  form->tsGenerate->GenerateTimerTimer();  // one batch of three
+  form->tsGenerate->btnStopClick();
+  EXPECT_FALSE(form->tsGenerate->GenerateTimer->isActive());
   EXPECT_EQ(form->FGenState, 0);
-  form->GenerateTimerTimer();  // a tick already on its way stores nothing
-  EXPECT_FALSE(form->GenerateTimer->isActive());
+  form->tsGenerate->GenerateTimerTimer();  // a tick already on its way stores nothing
+  EXPECT_FALSE(form->tsGenerate->GenerateTimer->isActive());
   EXPECT_EQ(CachedInvoices(), 3);
   EXPECT_EQ(form->PageControl1->currentWidget(), form->tsGenerate);
   EXPECT_EQ(Memo(*form).last(), QStringLiteral("A generálás megszakadt: 5 számla nem került mentésre."));
   form->ControlHandlerTimerTimer();
-  EXPECT_TRUE(form->btnStart->isEnabled());
-  EXPECT_FALSE(form->btnStop->isEnabled());
+  EXPECT_TRUE(form->tsGenerate->btnStart->isEnabled());
+  EXPECT_FALSE(form->tsGenerate->btnStop->isEnabled());
 }
 
 TEST_F(AutoInvFormTest, NothingToBillEndsAtTheSecondTickOnThePreview) {
   auto form = Form();
-  form->btnStartClick();
-  form->GenerateTimer->stop();
-  form->GenerateTimerTimer();
+  form->tsGenerate->btnStartClick();
+  form->tsGenerate->GenerateTimer->stop();
+  form->tsGenerate->GenerateTimerTimer();
   EXPECT_EQ(form->FGenState, 2);
-  EXPECT_TRUE(form->GenerateTimer->isActive());
-  form->GenerateTimer->stop();
-  form->GenerateTimerTimer();
+  EXPECT_TRUE(form->tsGenerate->GenerateTimer->isActive());
+  form->tsGenerate->GenerateTimer->stop();
+  form->tsGenerate->GenerateTimerTimer();
   EXPECT_EQ(form->FGenState, 0);
   EXPECT_EQ(Memo(*form), QStringList({"Előkészítés...", "Összesen 0 darab érvényes szerződést találtam.", "Feldolgozás...",
                                       "Generálás kész!"}));
   EXPECT_EQ(form->PageControl1->currentWidget(), form->tsView);
-  EXPECT_EQ(form->InvoiceCount(), 0);
+  EXPECT_EQ(form->tsView->InvoiceCount(), 0);
 }
 
 TEST_F(AutoInvFormTest, ClosingWaitsForTheRunAndThePreparation) {
@@ -185,23 +188,23 @@ TEST_F(AutoInvFormTest, ClosingWaitsForTheRunAndThePreparation) {
   // "Leállít" and a close while the preparation pumps its events.
   bool closedDuringPreparation = true;
   QTimer::singleShot(0, form, [&] {
-    form->btnStopClick();
+    form->tsGenerate->btnStopClick();
     closedDuringPreparation = form->close();
   });
-  form->btnStartClick();
+  form->tsGenerate->btnStartClick();
   EXPECT_FALSE(closedDuringPreparation);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(alive);
   EXPECT_EQ(form->FGenState, 0);
-  EXPECT_FALSE(form->GenerateTimer->isActive());
+  EXPECT_FALSE(form->tsGenerate->GenerateTimer->isActive());
   EXPECT_EQ(CachedInvoices(), 0);
   EXPECT_TRUE(boxes.Boxes().empty());
 
   // A run that works refuses without a message; a print run with one.
-  form->btnStartClick();
+  form->tsGenerate->btnStartClick();
   EXPECT_FALSE(form->close());
   EXPECT_TRUE(boxes.Boxes().empty());
-  form->btnStopClick();
+  form->tsGenerate->btnStopClick();
   form->FPrinting = true;
   EXPECT_FALSE(form->close());
   EXPECT_EQ(boxes.Texts(BoxKind::Warning), QStringList{QStringLiteral("Nyomtatás van folyamatban!")});
@@ -241,7 +244,7 @@ TEST_F(AutoInvFormTest, TheStoredLayout) {
     values.values["AutoInvForm_FormDescriptor"] = c.bounds;
     TAutoInvForm form(*handler);
     form.show();
-    QHeaderView* h = form.vstView->header();
+    QHeaderView* h = form.tsView->vstView->header();
     EXPECT_EQ(h->sortIndicatorSection(), c.header.isEmpty() ? 0 : 1);
     EXPECT_EQ(h->sectionSize(2), c.width2 > 0 ? c.width2 : h->fontMetrics().horizontalAdvance("Név és cím") + 15);
     EXPECT_EQ(h->sectionSize(0), 60);
@@ -266,51 +269,99 @@ TEST_F(AutoInvFormTest, TheStoredLayout) {
 TEST_F(AutoInvFormTest, SearchFiltersFromTheThirdCharacterAndMarksReachHiddenRows) {
   DemoContracts();
   auto form = Form();
-  form->btnStartClick();
+  form->tsGenerate->btnStartClick();
   Ticks(*form);
-  ASSERT_EQ(form->InvoiceCount(), 8);
+  ASSERT_EQ(form->tsView->InvoiceCount(), 8);
   const auto names = [&] {
     QStringList out;
-    for (int i = 0; i < form->Proxy().rowCount(); ++i) out << form->Proxy().index(i, kColName).data().toString();
+    for (int i = 0; i < form->tsView->Proxy().rowCount(); ++i) out << form->tsView->Proxy().index(i, kColName).data().toString();
     return out;
   };
   const QStringList sorted = names();
   // "K-1" typed: two characters show in the search line and filter nothing.
-  EXPECT_TRUE(form->vstViewKeyDown(Qt::Key_K, u'k', true));
-  EXPECT_TRUE(form->vstViewKeyDown(Qt::Key_Minus, u'-', true));
-  EXPECT_FALSE(form->pSearch->isHidden());
-  EXPECT_EQ(form->edSearch->text(), QStringLiteral("K-"));
-  EXPECT_FALSE(form->tFilter->isActive());
-  EXPECT_EQ(form->VisibleCount(), 8);
-  EXPECT_TRUE(form->vstViewKeyDown(Qt::Key_1, u'1', true));
-  EXPECT_TRUE(form->tFilter->isActive());
-  EXPECT_EQ(form->VisibleCount(), 8);  // not before the timer's tick
-  form->tFilterTimer();
-  EXPECT_EQ(form->VisibleCount(), 1);
-  EXPECT_EQ(form->Label15->text(), QStringLiteral("Számlák száma a listában (szűréssel): 1"));
+  EXPECT_TRUE(form->tsView->vstViewKeyDown(Qt::Key_K, u'k', true));
+  EXPECT_TRUE(form->tsView->vstViewKeyDown(Qt::Key_Minus, u'-', true));
+  EXPECT_FALSE(form->tsView->pSearch->isHidden());
+  EXPECT_EQ(form->tsView->edSearch->text(), QStringLiteral("K-"));
+  EXPECT_FALSE(form->tsView->tFilter->isActive());
+  EXPECT_EQ(form->tsView->VisibleCount(), 8);
+  EXPECT_TRUE(form->tsView->vstViewKeyDown(Qt::Key_1, u'1', true));
+  EXPECT_TRUE(form->tsView->tFilter->isActive());
+  EXPECT_EQ(form->tsView->VisibleCount(), 8);  // not before the timer's tick
+  form->tsView->tFilterTimer();
+  EXPECT_EQ(form->tsView->VisibleCount(), 1);
+  EXPECT_EQ(form->tsView->Label15->text(), QStringLiteral("Számlák száma a listában (szűréssel): 1"));
 
   // "Mindet jelöli" marks the hidden rows too; "Fordított jelölés" as well.
-  form->pmPrintAllClick();
-  EXPECT_EQ(form->MarkedCount(), 8);
-  form->pmPrintInvClick();
-  EXPECT_EQ(form->MarkedCount(), 0);
-  form->ToggleMark(form->Proxy().index(0, kColMark));
-  EXPECT_EQ(form->Proxy().index(0, kColMark).data().toString(), QStringLiteral("X"));
-  form->pmPrintInvClick();
-  EXPECT_EQ(form->MarkedCount(), 7);
-  form->pmPrintNoClick();
-  EXPECT_EQ(form->MarkedCount(), 0);
+  form->tsView->pmPrintAllClick();
+  EXPECT_EQ(form->tsView->MarkedCount(), 8);
+  form->tsView->pmPrintInvClick();
+  EXPECT_EQ(form->tsView->MarkedCount(), 0);
+  form->tsView->ToggleMark(form->tsView->Proxy().index(0, kColMark));
+  EXPECT_EQ(form->tsView->Proxy().index(0, kColMark).data().toString(), QStringLiteral("X"));
+  form->tsView->pmPrintInvClick();
+  EXPECT_EQ(form->tsView->MarkedCount(), 7);
+  form->tsView->pmPrintNoClick();
+  EXPECT_EQ(form->tsView->MarkedCount(), 0);
 
   // Escape leaves the search, then the item filter, then closes.
   EXPECT_TRUE(form->FormShortCut());
-  EXPECT_TRUE(form->pSearch->isHidden());
-  EXPECT_EQ(form->VisibleCount(), 8);
+  EXPECT_TRUE(form->tsView->pSearch->isHidden());
+  EXPECT_EQ(form->tsView->VisibleCount(), 8);
   EXPECT_EQ(names(), sorted);  // the found row went back to its place
-  form->FocusFilter(form->vstFilter->topLevelItem(kFilterCompany));
-  EXPECT_EQ(form->VisibleCount(), 2);
+  form->tsView->FocusFilter(kFilterCompany);
+  EXPECT_EQ(form->tsView->VisibleCount(), 2);
   EXPECT_TRUE(form->FormShortCut());
-  EXPECT_EQ(form->vstFilter->currentItem(), form->vstFilter->topLevelItem(0));
-  EXPECT_EQ(form->VisibleCount(), 8);
+  EXPECT_EQ(form->tsView->vstFilter->currentIndex(), test::Node(form->tsView->vstFilter, {kFilterAll}));
+  EXPECT_EQ(form->tsView->VisibleCount(), 8);
+}
+
+// The comments of the invoices the list shows, by contract number; the
+// warnings coloured; the focused invoice's alone on request; a double click
+// finds the invoice.
+TEST_F(AutoInvFormTest, TheCommentListFollowsTheShownInvoices) {
+  DemoContracts();
+  auto form = Form();
+  form->tsGenerate->btnStartClick();
+  Ticks(*form);
+  db->Exec("DELETE FROM inv_cache_comments");
+  const std::pair<int, const char*> comments[] = {
+      {2, "rendben"}, {1, "HIBA: nincs adószám"}, {2, "alma"}, {2, "Figyelem: lejárt"}};
+  for (const auto& [location, comment] : comments)
+    db->Exec(QStringLiteral("INSERT INTO inv_cache_comments (inv_cache_id, comment) SELECT id, '%1' FROM inv_cache "
+                            "WHERE location_id = %2")
+                 .arg(QString::fromUtf8(comment), QString::number(location)));
+  form->LoadPreviewList();
+  QTreeView* list = form->tsView->vstComments;
+  QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  ASSERT_EQ(test::RowCount(list), 4);
+  EXPECT_EQ(test::TopTexts(list, 0), (QStringList{"K-1", "K-2", "K-2", "K-2"}));
+  EXPECT_EQ(test::CellText(list, {0}, 1), QStringLiteral("Kovács Éva"));
+  EXPECT_EQ(test::CellText(list, {1}, 1), QStringLiteral("Szabó Bt."));
+  // The comment column sorts as the texts compare, capitals first.
+  list->sortByColumn(2, Qt::AscendingOrder);
+  EXPECT_EQ(test::TopTexts(list, 2),
+            (QStringList{"Figyelem: lejárt", "HIBA: nincs adószám", "alma", "rendben"}));
+  const auto background = [&](int row) {
+    return test::Node(list, {row}, 2).data(Qt::BackgroundRole).value<QBrush>().color();
+  };
+  EXPECT_EQ(background(0), QColor(Qt::yellow));
+  EXPECT_EQ(background(1), QColor(Qt::red));
+  EXPECT_FALSE(test::Node(list, {2}, 2).data(Qt::BackgroundRole).isValid());
+
+  form->tsView->FocusContract(QStringLiteral("K-1"));
+  form->tsView->btnOnlySelected->setChecked(true);
+  form->tsView->btnOnlySelectedClick();
+  EXPECT_EQ(test::TopTexts(list, 2), QStringList{"HIBA: nincs adószám"});
+  form->tsView->btnOnlySelected->setChecked(false);
+  form->tsView->btnOnlySelectedClick();
+  EXPECT_EQ(test::RowCount(list), 4);
+  // A filter that hides the invoice hides its comments.
+  form->tsView->FocusFilter(kFilterCompany);  // Szabó Bt. and Horváth és Társa Kft.
+  EXPECT_EQ(test::TopTexts(list, 0), (QStringList{"K-2", "K-2", "K-2"}));
+  emit list->doubleClicked(test::Node(list, {1}));
+  const QModelIndex focused = form->tsView->vstView->currentIndex();
+  EXPECT_EQ(form->tsView->Proxy().index(focused.row(), kColContract).data().toString(), QStringLiteral("K-2"));
 }
 
 // The three entries open the one window on their pages; the main window's

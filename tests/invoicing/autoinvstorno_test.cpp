@@ -66,46 +66,46 @@ class AutoInvStornoTest : public test::AutoInvFinalizeTest {
                          Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items_web WHERE inv_id = %1").arg(id));
   }
   static bool Select(TAutoInvForm& form, const QString& client) {
-    for (int i = 0; i < test::RowCount(form.vstStorno); ++i)
-      if (test::CellText(form.vstStorno, {i}, kStornoClient) == client) {
-        form.vstStorno->setCurrentIndex(test::Node(form.vstStorno, {i}));
+    for (int i = 0; i < test::RowCount(form.TabSheet4->vstStorno); ++i)
+      if (test::CellText(form.TabSheet4->vstStorno, {i}, kStornoClient) == client) {
+        form.TabSheet4->vstStorno->setCurrentIndex(test::Node(form.TabSheet4->vstStorno, {i}));
         return true;
       }
     return false;
   }
   static QStringList Column(const TAutoInvForm& form, int column) {
-    return test::TopTexts(form.vstStorno, column);
+    return test::TopTexts(form.TabSheet4->vstStorno, column);
   }
 };
 
 TEST_F(AutoInvStornoTest, RowsShowTheDocumentsAndSortByTheClickedColumn) {
   auto form = Pending(3, {2});
-  QAbstractItemModelTester tester(form->vstStorno->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QAbstractItemModelTester tester(form->TabSheet4->vstStorno->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   db->Exec("UPDATE inv_cache_web SET szolg_start = '2000-12-31' WHERE befiz_azon = 3");
   form->LoadPreviewList();
-  ASSERT_EQ(test::RowCount(form->vstStorno), 3);
+  ASSERT_EQ(test::RowCount(form->TabSheet4->vstStorno), 3);
   EXPECT_EQ(Column(*form, kStornoClient), (QStringList{"Ugyfel 1", "Ugyfel 2", "Ugyfel 3"}));
   EXPECT_EQ(Column(*form, kStornoKind), (QStringList{"stornó", "jóváíró", "stornó"}));
   EXPECT_EQ(Column(*form, kStornoComment), (QStringList{"hibás", "hibás", "hibás"}));
   const int sum = Count("SELECT sum FROM inv_main_header WHERE befiz_azon = 1");
-  EXPECT_EQ(test::CellText(form->vstStorno, {0}, kStornoSum), FormatThousands(-sum) + " Ft");
-  EXPECT_EQ(test::CellText(form->vstStorno, {0}, kStornoRelated),
+  EXPECT_EQ(test::CellText(form->TabSheet4->vstStorno, {0}, kStornoSum), FormatThousands(-sum) + " Ft");
+  EXPECT_EQ(test::CellText(form->TabSheet4->vstStorno, {0}, kStornoRelated),
             db->Scalar("SELECT szamlaszam FROM inv_main_header WHERE befiz_azon = 1 AND storno = 0"));
-  EXPECT_EQ(test::CellText(form->vstStorno, {0}, kStornoPeriod), "2026.03.01 - 2026.03.31");
-  EXPECT_EQ(test::CellText(form->vstStorno, {2}, kStornoPeriod), "-");
-  form->vstStornoHeaderClick(kStornoClient);  // the sorted column again: the other way
+  EXPECT_EQ(test::CellText(form->TabSheet4->vstStorno, {0}, kStornoPeriod), "2026.03.01 - 2026.03.31");
+  EXPECT_EQ(test::CellText(form->TabSheet4->vstStorno, {2}, kStornoPeriod), "-");
+  form->TabSheet4->vstStornoHeaderClick(kStornoClient);  // the sorted column again: the other way
   EXPECT_EQ(Column(*form, kStornoClient), (QStringList{"Ugyfel 3", "Ugyfel 2", "Ugyfel 1"}));
-  form->vstStornoHeaderClick(kStornoKind);  // another: ascending
+  form->TabSheet4->vstStornoHeaderClick(kStornoKind);  // another: ascending
   EXPECT_EQ(Column(*form, kStornoKind).first(), QStringLiteral("jóváíró"));
   // The finalisation button belongs to the other tab.
   auto* tabs = form->findChild<QTabWidget*>("pcLists");
   tabs->setCurrentWidget(form->TabSheet4);
-  EXPECT_FALSE(form->btnNext2->isEnabled());
-  form->vstStornoHeaderClick(kStornoClient);
-  form->vstStorno->setCurrentIndex(test::Node(form->vstStorno, {1}));
+  EXPECT_FALSE(form->tsView->btnNext2->isEnabled());
+  form->TabSheet4->vstStornoHeaderClick(kStornoClient);
+  form->TabSheet4->vstStorno->setCurrentIndex(test::Node(form->TabSheet4->vstStorno, {1}));
   Screenshot(*form, "autoinv-storno.png");
-  tabs->setCurrentWidget(form->TabSheet3);
-  EXPECT_TRUE(form->btnNext2->isEnabled());
+  tabs->setCurrentWidget(form->tsView->TabSheet3);
+  EXPECT_TRUE(form->tsView->btnNext2->isEnabled());
 }
 
 TEST_F(AutoInvStornoTest, FinalisingIssuesPrintsAndMovesTheBalanceByTheSum) {
@@ -137,7 +137,7 @@ TEST_F(AutoInvStornoTest, FinalisingIssuesPrintsAndMovesTheBalanceByTheSum) {
     const int issuedBefore = Issued();
     ASSERT_TRUE(Select(*form, QStringLiteral("Ugyfel %1").arg(c.client)));
     dialogs.clear();
-    form->miStornoFinalizeClick();
+    form->TabSheet4->miStornoFinalizeClick();
     EXPECT_EQ(boxes.Texts(BoxKind::Question).size(), 1);
     // The comment is asked for on the way, and a credit's dates.
     EXPECT_EQ(dialogs, c.dialogs);
@@ -155,7 +155,7 @@ TEST_F(AutoInvStornoTest, FinalisingIssuesPrintsAndMovesTheBalanceByTheSum) {
                 c.jobs.size());
     }
   }
-  EXPECT_EQ(test::RowCount(form->vstStorno), 1);  // client 4's still waits
+  EXPECT_EQ(test::RowCount(form->TabSheet4->vstStorno), 1);  // client 4's still waits
 }
 
 TEST_F(AutoInvStornoTest, AFailedIssueOrNoRightKeepsTheRowsAndTheBalance) {
@@ -169,7 +169,7 @@ TEST_F(AutoInvStornoTest, AFailedIssueOrNoRightKeepsTheRowsAndTheBalance) {
   db->Exec("CREATE TRIGGER autoinv_storno_fail BEFORE INSERT ON inv_header_items FOR EACH ROW "
            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'");
   ASSERT_TRUE(Select(*form, "Ugyfel 1"));
-  form->miStornoFinalizeClick();
+  form->TabSheet4->miStornoFinalizeClick();
   EXPECT_EQ(boxes.Texts(BoxKind::Error),
             QStringList{"A stornó / korrekciós számla nem lett kiállítva, a függő bizonylat megmaradt!"})
       << boxes.Texts().join('|').toStdString();
@@ -186,20 +186,20 @@ TEST_F(AutoInvStornoTest, AFailedIssueOrNoRightKeepsTheRowsAndTheBalance) {
   settings->Load();
   settings->RegisterNewValue(QStringLiteral("storno_cache"), QStringLiteral("1"), true);
   ASSERT_TRUE(Select(*form, "Ugyfel 1"));
-  form->miStornoFinalizeClick();
+  form->TabSheet4->miStornoFinalizeClick();
   EXPECT_EQ(boxes.Texts(), QStringList{"Nincs jogosultsága a stornó / jóváíró számla véglegesítéséhez!"});
   EXPECT_EQ(WebRows(1), rows);
 
   // Deleting asks and takes both tables' rows; No keeps them.
   boxes.Clear();
   boxes.Script({false, true});
-  form->miStornoDeleteClick();
+  form->TabSheet4->miStornoDeleteClick();
   EXPECT_EQ(WebRows(1), rows) << boxes.Texts().join('|').toStdString();
   ASSERT_TRUE(Select(*form, "Ugyfel 1"));
-  form->miStornoDeleteClick();
+  form->TabSheet4->miStornoDeleteClick();
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_web") + Count("SELECT COUNT(*) FROM inv_cache_items_web"), 0);
   EXPECT_EQ(Balance(1), before);
-  EXPECT_EQ(test::RowCount(form->vstStorno), 0);
+  EXPECT_EQ(test::RowCount(form->TabSheet4->vstStorno), 0);
 }
 
 TEST_F(AutoInvStornoTest, TheSupportUserRecalculatesTheSumFromTheLines) {
@@ -227,7 +227,7 @@ TEST_F(AutoInvStornoTest, TheSupportUserRecalculatesTheSumFromTheLines) {
     settings->RegisterNewValue(QStringLiteral("SzolgCsekkNoRound"), QString::fromLatin1(c.noRound), true);
     form->LoadPreviewList();
     ASSERT_TRUE(Select(*form, "Ugyfel 1"));
-    form->miRecalcStornoHeadClick();
+    form->TabSheet4->miRecalcStornoHeadClick();
     const QString text = SzamToText(c.sum) + (c.rounding != 0 ? " (Kerekítés: " + FormatMoney(c.rounding) + " Ft)" : "");
     EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONCAT(sum, '|', pu_rendezendo, '|', ROUND(kerekites, 2)) FROM "
                                         "inv_cache_web WHERE inv_id = %1")
@@ -242,7 +242,7 @@ TEST_F(AutoInvStornoTest, TheSupportUserRecalculatesTheSumFromTheLines) {
   db->Exec(QStringLiteral("UPDATE inv_cache_web SET sum = 1 WHERE inv_id = %1").arg(web));
   form->LoadPreviewList();
   ASSERT_TRUE(Select(*form, "Ugyfel 1"));
-  form->miRecalcStornoHeadClick();
+  form->TabSheet4->miRecalcStornoHeadClick();
   EXPECT_EQ(Count(QStringLiteral("SELECT sum FROM inv_cache_web WHERE inv_id = %1").arg(web)), 1);
 }
 

@@ -272,7 +272,7 @@ TEST_F(InvFormTest, AFailureHalfWayWritesNothingAndKeepsTheEntries) {
 TEST_F(InvFormTest, AnInvoiceAndItsCorrectionAreFinalisedAtOnce) {
   auto autoInv = std::make_unique<TAutoInvForm>(*handler);
   autoInv->FClock = &Clock;
-  autoInv->FPreviewShower = [](const report::PreparedReport&) {};
+  autoInv->tsPrint->FPreviewShower = [](const report::PreparedReport&) {};
   autoInv->show();
   const auto finalise = [&](int cacheId) {
     const int before = Balance(1);

@@ -71,7 +71,7 @@ TEST_F(InvFormDemo, ASingleInvoiceAndItsCorrectionAreIssuedAndBooked) {
   TMySQLHandler& handler = *session().handler;
 
   TAutoInvForm autoInv(handler);
-  autoInv.FPreviewShower = [](const report::PreparedReport&) {};
+  autoInv.tsPrint->FPreviewShower = [](const report::PreparedReport&) {};
   autoInv.show();
   TInvForm form(handler);
   form.SetIncomingFlag(0);
@@ -149,7 +149,7 @@ TEST_F(InvFormDemo, DISABLED_ScreenshotInvoiceWindows) {
   // This month billed and issued, so that its column shows the covered contracts.
   {
     TAutoInvForm autoInv(handler);
-    autoInv.FCollectionChooser = [this](const QString& suggested, const QString&) {
+    autoInv.tsPrint->FCollectionChooser = [this](const QString& suggested, const QString&) {
       return session().dir.filePath(QFileInfo(suggested).fileName());
     };
     test::GenerateMonth(autoInv, QDate::currentDate());

@@ -42,16 +42,16 @@ TEST(NyomdaDemo, TheMonthsInvoicesPrintOnceThroughThePrintingHouse) {
   test::MessageBoxRecorder boxes({}, true);
   {
     TAutoInvForm form(handler);
-    form.FCollectionChooser = [&session](const QString& suggested, const QString&) {
+    form.tsPrint->FCollectionChooser = [&session](const QString& suggested, const QString&) {
       return session.dir.filePath(QFileInfo(suggested).fileName());
     };
     test::GenerateMonth(form, QDate::currentDate());
-    ASSERT_GT(form.InvoiceCount(), 0);
+    ASSERT_GT(form.tsView->InvoiceCount(), 0);
     form.ShowPreviewPage();
-    form.pmPrintAllClick();
-    form.btnNext2Click();
-    form.btnStartPrintPreprareClick();
-    ASSERT_GT(form.LastFinalisation().issued, 0);
+    form.tsView->pmPrintAllClick();
+    form.tsView->btnNext2Click();
+    form.tsPrint->btnStartPrintPreprareClick();
+    ASSERT_GT(form.tsPrint->LastFinalisation().issued, 0);
   }
   TRowList waiting;
   ASSERT_TRUE(handler.QueryList(&waiting, Sql("SELECT h.inv_id, h.szamlaszam, h.paymode, h.pu_rendezendo FROM "

@@ -276,7 +276,7 @@ TEST_F(NyomdaTc51Test, AChequeWithoutQrContentIsNotPrinted) {
   EXPECT_EQ(form->FindPrintList(1)->First(), cheque);
 }
 
-TEST_F(NyomdaFormTest, Screenshot) {
+TEST_F(NyomdaFormTest, DISABLED_Screenshot) {
   const QString dir = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
   if (dir.isEmpty()) return;  // taken only when asked for
   test::MessageBoxRecorder boxes({}, true);

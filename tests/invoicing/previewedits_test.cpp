@@ -69,7 +69,7 @@ class PreviewEditsTest : public test::AutoInvTest {
     form->FClock = &Clock;
     form->show();
     form->ShowPreviewPage();
-    ASSERT_EQ(form->InvoiceCount(), 3);
+    ASSERT_EQ(form->tsView->InvoiceCount(), 3);
   }
   void TearDown() override {
     form.reset();
@@ -83,31 +83,31 @@ class PreviewEditsTest : public test::AutoInvTest {
   QString Cell(const QString& sql) const { return db->Scalar(sql); }
   // Focuses the row of contract n; its invoice.
   const TCachedInvoice* Focus(int contract) const {
-    for (int i = 0; i < form->Proxy().rowCount(); ++i) {
-      const QModelIndex node = form->Proxy().index(i, kColContract);
-      if (form->InvoiceOf(node)->IntAt(cached_col::kLocationId) == contract) {
-        form->vstView->setCurrentIndex(node);
-        return form->InvoiceOf(node);
+    for (int i = 0; i < form->tsView->Proxy().rowCount(); ++i) {
+      const QModelIndex node = form->tsView->Proxy().index(i, kColContract);
+      if (form->tsView->InvoiceOf(node)->IntAt(cached_col::kLocationId) == contract) {
+        form->tsView->vstView->setCurrentIndex(node);
+        return form->tsView->InvoiceOf(node);
       }
     }
     ADD_FAILURE() << "no row of contract " << contract;
     return nullptr;
   }
   QString Shown(int contract, int column) const {
-    for (int i = 0; i < form->Proxy().rowCount(); ++i)
-      if (form->InvoiceOf(form->Proxy().index(i, 0))->IntAt(cached_col::kLocationId) == contract)
-        return form->Proxy().index(i, column).data().toString();
+    for (int i = 0; i < form->tsView->Proxy().rowCount(); ++i)
+      if (form->tsView->InvoiceOf(form->tsView->Proxy().index(i, 0))->IntAt(cached_col::kLocationId) == contract)
+        return form->tsView->Proxy().index(i, column).data().toString();
     return QStringLiteral("<none>");
   }
   void Mark(int contract) const {
-    for (int i = 0; i < form->Proxy().rowCount(); ++i)
-      if (form->InvoiceOf(form->Proxy().index(i, 0))->IntAt(cached_col::kLocationId) == contract)
-        return form->ToggleMark(form->Proxy().index(i, kColMark));
+    for (int i = 0; i < form->tsView->Proxy().rowCount(); ++i)
+      if (form->tsView->InvoiceOf(form->tsView->Proxy().index(i, 0))->IntAt(cached_col::kLocationId) == contract)
+        return form->tsView->ToggleMark(form->tsView->Proxy().index(i, kColMark));
   }
   // Types a search the list filters by at once.
   void Search(const QString& text) const {
-    for (QChar ch : text) form->vstViewKeyDown(0, ch, true);
-    form->tFilterTimer();
+    for (QChar ch : text) form->tsView->vstViewKeyDown(0, ch, true);
+    form->tsView->tFilterTimer();
   }
   void BreakWith(const char* when) const {
     db->Exec(QStringLiteral("CREATE TRIGGER edit_breaks %1 FOR EACH ROW SIGNAL SQLSTATE '45000' "
@@ -199,7 +199,7 @@ TEST_F(PreviewEditsTest, HeaderEditStoresEveryFieldAndTheListShowsIt) {
       edit.btnOkClick();
       return dialog.result();
     };
-    form->pmEditClick();
+    form->tsView->pmEditClick();
     EXPECT_TRUE(filled);
     EXPECT_EQ(HeaderRow(id), QStringLiteral("2|2|2026-03-11|2026-03-12|2026-03-25|") + c.storedPeriod + "|1|5|0");
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1 AND "
@@ -208,7 +208,7 @@ TEST_F(PreviewEditsTest, HeaderEditStoresEveryFieldAndTheListShowsIt) {
     EXPECT_EQ(Logged("cached invoice changed (paymode, dates)"), 1);
     db->Exec("DELETE FROM ledvik_logs");
     // The reloaded row, focused again.
-    const TCachedInvoice* shown = form->FocusedInvoice();
+    const TCachedInvoice* shown = form->tsView->FocusedInvoice();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->IntAt(cached_col::kCacheId), id);
     EXPECT_EQ(shown->IntAt(cached_col::kHideBalance), 1);
@@ -222,7 +222,7 @@ TEST_F(PreviewEditsTest, HeaderEditStoresEveryFieldAndTheListShowsIt) {
       EXPECT_TRUE(edit.chkHideEgyenleg->isChecked());
       return int(QDialog::Rejected);
     };
-    form->pmEditClick();
+    form->tsView->pmEditClick();
     EXPECT_EQ(Logged("%"), 0);  // a cancel stores nothing
     db->Exec(QStringLiteral("UPDATE inv_cache SET inv_paymode = -1, hide_egyenleg = 0, eszamla = 0 WHERE id = %1").arg(id));
   }
@@ -255,11 +255,11 @@ TEST_F(PreviewEditsTest, AHeaderEditBrokenHalfWayChangesNothing) {
     form.chkHideEgyenleg->setChecked(true);
     return int(QDialog::Accepted);
   };
-  form->pmEditClick();
+  form->tsView->pmEditClick();
   EXPECT_EQ(HeaderRow(id), before);
   ASSERT_EQ(boxes.Count(BoxKind::Warning), 1);
   EXPECT_TRUE(boxes.Texts().front().contains(QStringLiteral("broken on purpose"))) << qPrintable(boxes.Texts().front());
-  EXPECT_EQ(form->FocusedInvoice()->IntAt(cached_col::kHideBalance), 0);
+  EXPECT_EQ(form->tsView->FocusedInvoice()->IntAt(cached_col::kHideBalance), 0);
   db->Exec("DROP TRIGGER edit_breaks");
   EXPECT_TRUE(StoreCachedHeaderEdit(*handler, *Focus(2), edit));
   EXPECT_NE(HeaderRow(id), before);
@@ -300,14 +300,14 @@ TEST_F(PreviewEditsTest, ItemEditReplacesCatalogueAndSpecialLines) {
     items.btnCloseClick();
     return dialog.result();
   };
-  form->pmTetelekClick();
+  form->tsView->pmTetelekClick();
   EXPECT_EQ(Lines(id).split(' ').filter(QRegularExpression("^(-3|0):")),
             (QStringList{"-3:0:1:-300.00:0:0:0:0:1", "0:70:2:1000.00:0:0:0:0:0"}));
   EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1 AND package_id = 1").arg(id)), 1);
   EXPECT_EQ(Cell(QStringLiteral("SELECT company_id FROM inv_cache WHERE id = %1").arg(id)), QStringLiteral("0"));
   EXPECT_EQ(Logged("cached invoice tetel changed"), 1);
   EXPECT_TRUE(Shown(1, kColServices).contains(QStringLiteral("Kábel"))) << qPrintable(Shown(1, kColServices));
-  EXPECT_EQ(form->FocusedInvoice()->IntAt(cached_col::kCacheId), id);
+  EXPECT_EQ(form->tsView->FocusedInvoice()->IntAt(cached_col::kCacheId), id);
 
   // The issuer follows the lines: another company's line kept.
   ASSERT_TRUE(handler->SaveCachedInvoiceExtraItem(id, antenna));
@@ -317,7 +317,7 @@ TEST_F(PreviewEditsTest, ItemEditReplacesCatalogueAndSpecialLines) {
     dynamic_cast<TInvTetelForm&>(dialog).btnCloseClick();
     return dialog.result();
   };
-  form->pmTetelekClick();
+  form->tsView->pmTetelekClick();
   EXPECT_EQ(Cell(QStringLiteral("SELECT company_id FROM inv_cache WHERE id = %1").arg(id)), QStringLiteral("3"));
   EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Biztosan kitörli a tételt a számláról?")});
 }
@@ -328,7 +328,7 @@ TEST_F(PreviewEditsTest, CancellingTheItemsStillReloadsTheInvoice) {
   const int id = CacheId(3);
   const QString lines = Lines(id);
   ASSERT_TRUE(Focus(3));
-  const int before = form->FocusedInvoice()->ItemCount();
+  const int before = form->tsView->FocusedInvoice()->ItemCount();
   form->FDialogRunner = [&](QDialog& dialog) {
     auto& items = dynamic_cast<TInvTetelForm&>(dialog);
     items.show();
@@ -337,9 +337,9 @@ TEST_F(PreviewEditsTest, CancellingTheItemsStillReloadsTheInvoice) {
     items.btnCancelAllClick();
     return dialog.result();
   };
-  form->pmTetelekClick();
+  form->tsView->pmTetelekClick();
   EXPECT_EQ(Lines(id), lines);
-  EXPECT_EQ(form->FocusedInvoice()->ItemCount(), before);
+  EXPECT_EQ(form->tsView->FocusedInvoice()->ItemCount(), before);
   EXPECT_EQ(Logged("%"), 0);
 }
 
@@ -357,7 +357,7 @@ TEST_F(PreviewEditsTest, AnItemEditBrokenHalfWayKeepsTheLinesAndTheirMarks) {
     dynamic_cast<TInvTetelForm&>(dialog).btnCloseClick();
     return dialog.result();
   };
-  form->pmTetelekClick();
+  form->tsView->pmTetelekClick();
   EXPECT_EQ(Lines(id), lines);
   EXPECT_EQ(HeaderRow(id), header);
   EXPECT_EQ(Marks(), QStringLiteral("1|1"));
@@ -366,7 +366,7 @@ TEST_F(PreviewEditsTest, AnItemEditBrokenHalfWayKeepsTheLinesAndTheirMarks) {
   // Unbroken, the same edit keeps both lines and both marks.
   db->Exec("DROP TRIGGER edit_breaks");
   ASSERT_TRUE(Focus(1));
-  form->pmTetelekClick();
+  form->tsView->pmTetelekClick();
   EXPECT_EQ(Lines(id), lines);
   EXPECT_EQ(Marks(), QStringLiteral("1|1"));
 }
@@ -426,7 +426,7 @@ TEST_F(PreviewEditsTest, CommentsRoundTripWhateverTheOperatorTypes) {
         comment.meComment->setPlainText(t.text);
         return int(QDialog::Accepted);
       };
-      form->pmMegjegyzesClick(onInvoice);
+      form->tsView->pmMegjegyzesClick(onInvoice);
       EXPECT_EQ(preset, QStringLiteral("elozo"));
       // Read through the program's connection (the test's own reads latin1).
       TRowList rows;
@@ -435,7 +435,7 @@ TEST_F(PreviewEditsTest, CommentsRoundTripWhateverTheOperatorTypes) {
       ASSERT_EQ(rows.size(), 1u);
       const QString stored = rows.front()->GetField(0)->AsString();
       const QString shown =
-          form->FocusedInvoice()->TextAt(onInvoice ? cached_col::kAdditionalComment : cached_col::kStornoComment);
+          form->tsView->FocusedInvoice()->TextAt(onInvoice ? cached_col::kAdditionalComment : cached_col::kStornoComment);
       // What the memo holds: a NUL does not survive the memo itself.
       const QString typed = QPlainTextEdit(t.text).toPlainText();
       if (t.storable) {
@@ -456,37 +456,37 @@ TEST_F(PreviewEditsTest, CommentsRoundTripWhateverTheOperatorTypes) {
 TEST_F(PreviewEditsTest, DeletesHandBackTheMarksAndReachHiddenRows) {
   FeeAndOneOffLines(1);
   // None marked: a warning, nothing deleted.
-  form->pmDeleteSelectedClick();
+  form->tsView->pmDeleteSelectedClick();
   EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Nincs kijelölve egyetlen elem sem!")});
   EXPECT_EQ(CachedInvoices(), 3);
   // Two marked, one of them hidden by the search; "Nem" first.
   Mark(1);
   Mark(2);
   Search(QStringLiteral("K-2"));
-  ASSERT_EQ(form->VisibleCount(), 1);
+  ASSERT_EQ(form->tsView->VisibleCount(), 1);
   boxes.Clear();
   boxes.Script({false, true});
-  form->pmDeleteSelectedClick();
+  form->tsView->pmDeleteSelectedClick();
   EXPECT_EQ(CachedInvoices(), 3);
-  form->pmDeleteSelectedClick();
+  form->tsView->pmDeleteSelectedClick();
   EXPECT_EQ(boxes.Texts(), QStringList(2, QStringLiteral("Biztos törli a kijelölt 2 elemet?")));
   EXPECT_EQ(CachedInvoices(), 1);
   EXPECT_EQ(Marks(), QStringLiteral("0|0"));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id NOT IN (SELECT id FROM inv_cache)"), 0);
   EXPECT_EQ(Logged("cached invoices deleted (%)"), 2);
-  EXPECT_EQ(form->InvoiceCount(), 1);
+  EXPECT_EQ(form->tsView->InvoiceCount(), 1);
 
   // The focused one, by the Delete key.
   boxes.Clear();
   boxes.Script({true});
   ASSERT_TRUE(Focus(3));
   QApplication::setActiveWindow(form.get());
-  form->vstView->setFocus();
-  QTest::keyClick(form->vstView, Qt::Key_Delete);
+  form->tsView->vstView->setFocus();
+  QTest::keyClick(form->tsView->vstView, Qt::Key_Delete);
   EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Biztosan törli a fókuszált számlát az előnézeti listából?")});
   EXPECT_EQ(CachedInvoices(), 0);
   EXPECT_EQ(Logged("cached invoice deleted (%)"), 1);
-  EXPECT_EQ(form->InvoiceCount(), 0);
+  EXPECT_EQ(form->tsView->InvoiceCount(), 0);
 }
 
 // A delete the server refuses keeps the invoice with its lines and marks.
@@ -497,7 +497,7 @@ TEST_F(PreviewEditsTest, ARefusedDeleteKeepsTheInvoiceAndItsMarks) {
   BreakWith("BEFORE DELETE ON inv_cache");
   boxes.Script({true});
   ASSERT_TRUE(Focus(1));
-  form->miDeleteFocusedClick();
+  form->tsView->miDeleteFocusedClick();
   EXPECT_EQ(CachedInvoices(), 3);
   EXPECT_EQ(Lines(id), lines);
   EXPECT_EQ(Marks(), QStringLiteral("1|1"));
@@ -508,7 +508,7 @@ TEST_F(PreviewEditsTest, ARefusedDeleteKeepsTheInvoiceAndItsMarks) {
 // ------------------------------------------------------------ moves
 
 TEST_F(PreviewEditsTest, InvoicesMoveToAnotherAdministratorAndBack) {
-  form->miMoveInvToAnotherUserClick();
+  form->tsView->miMoveInvToAnotherUserClick();
   EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Jelöljön ki számlákat!")});
   Mark(1);
   Mark(3);
@@ -521,35 +521,35 @@ TEST_F(PreviewEditsTest, InvoicesMoveToAnotherAdministratorAndBack) {
     choose.btnOkClick();
     return dialog.result();
   };
-  form->miMoveInvToAnotherUserClick();
+  form->tsView->miMoveInvToAnotherUserClick();
   EXPECT_EQ(preset, 5);  // the administrator the list shows
   EXPECT_EQ(Cell("SELECT GROUP_CONCAT(location_id ORDER BY location_id) FROM inv_cache WHERE user_id = 6"),
             QStringLiteral("1,3"));
   EXPECT_EQ(Logged("cached invoice moved to user 6 (%)"), 2);
-  EXPECT_EQ(form->InvoiceCount(), 1);  // the list of user 5, reloaded
+  EXPECT_EQ(form->tsView->InvoiceCount(), 1);  // the list of user 5, reloaded
 
   // Taken back from user 6's list into the operator's own.
-  form->cbUser->setCurrentIndex(form->cbUser->findData(6));
+  form->tsView->cbUser->setCurrentIndex(form->tsView->cbUser->findData(6));
   form->LoadPreviewList();
-  ASSERT_EQ(form->InvoiceCount(), 2);
+  ASSERT_EQ(form->tsView->InvoiceCount(), 2);
   boxes.Clear();
-  form->miKijeloltekSajatListabaClick();
+  form->tsView->miKijeloltekSajatListabaClick();
   Mark(3);
   boxes.Script({true});
-  form->miKijeloltekSajatListabaClick();
+  form->tsView->miKijeloltekSajatListabaClick();
   EXPECT_EQ(boxes.Texts(), (QStringList{QStringLiteral("Nincs kijelölve egyetlen elem sem!"),
                                         QStringLiteral("Biztosan áthelyezi a kijelölt 1 számlákat a saját előnézeti listájába?")}));
   EXPECT_EQ(Cell("SELECT GROUP_CONCAT(location_id ORDER BY location_id) FROM inv_cache WHERE user_id = 5"),
             QStringLiteral("2,3"));
   EXPECT_EQ(Logged("cached moved to user (%)"), 1);
-  EXPECT_EQ(form->InvoiceCount(), 1);
+  EXPECT_EQ(form->tsView->InvoiceCount(), 1);
 }
 
 // ------------------------------------------------------------ one item on the shown invoices
 
 TEST_F(PreviewEditsTest, AnItemGoesOnTheShownInvoicesOnly) {
   Search(QStringLiteral("K-2"));
-  ASSERT_EQ(form->VisibleCount(), 1);
+  ASSERT_EQ(form->tsView->VisibleCount(), 1);
   form->FDialogRunner = [&](QDialog& dialog) {
     auto& items = dynamic_cast<TInvTetelForm&>(dialog);
     items.show();
@@ -559,18 +559,18 @@ TEST_F(PreviewEditsTest, AnItemGoesOnTheShownInvoicesOnly) {
     items.btnCloseClick();
     return dialog.result();
   };
-  form->miAddItemForSelectedInvoicesClick();
+  form->tsView->miAddItemForSelectedInvoicesClick();
   EXPECT_EQ(Cell("SELECT GROUP_CONCAT(ic.location_id) FROM inv_cache_items ici JOIN inv_cache ic ON ic.id = "
                  "ici.inv_cache_id WHERE ici.extra_item_code = 70 AND ici.package_id = 0"),
             QStringLiteral("2"));
   EXPECT_EQ(Logged(QStringLiteral("added a new item to cached invoice (%1, 70)").arg(CacheId(2))), 1);
-  EXPECT_EQ(form->InvoiceCount(), 3);  // the list reloaded, the search gone
+  EXPECT_EQ(form->tsView->InvoiceCount(), 3);  // the list reloaded, the search gone
   EXPECT_TRUE(Shown(2, kColServices).contains(QStringLiteral("Kábel")));
 
   // Nothing shown: a warning.
   Search(QStringLiteral("XYZ"));
   boxes.Clear();
-  form->miAddItemForSelectedInvoicesClick();
+  form->tsView->miAddItemForSelectedInvoicesClick();
   EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Nincs egy számla sem a listában!")});
 }
 
@@ -582,15 +582,15 @@ TEST_F(PreviewEditsTest, CsvExportWritesTheShownRowsInTheirOrder) {
   db->Exec("UPDATE clients SET name = 'Szabó \"Kft\"' WHERE id = 3");
   form->LoadPreviewList();
   Search(QStringLiteral("KFT"));
-  ASSERT_EQ(form->VisibleCount(), 1);
+  ASSERT_EQ(form->tsView->VisibleCount(), 1);
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("lista"));
   QString startedIn;
-  form->FChooseCsvFile = [&](const QString& folder) {
+  form->tsView->FChooseCsvFile = [&](const QString& folder) {
     startedIn = folder;
     return file;
   };
-  form->miExportCSVClick();
+  form->tsView->miExportCSVClick();
   QFile written(file + QStringLiteral(".csv"));
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   const QStringList lines = FromCp1250(written.readAll()).split(QStringLiteral("\r\n"));
@@ -605,7 +605,7 @@ TEST_F(PreviewEditsTest, CsvExportWritesTheShownRowsInTheirOrder) {
   // The second time: from the folder of the last one, and the file is there.
   boxes.Clear();
   boxes.Script({false});
-  form->miExportCSVClick();
+  form->tsView->miExportCSVClick();
   EXPECT_EQ(startedIn, dir.path());
   EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("A fájl már létezik, felülírja?")});
 }
@@ -613,7 +613,7 @@ TEST_F(PreviewEditsTest, CsvExportWritesTheShownRowsInTheirOrder) {
 // The menu's entries in their order.
 TEST_F(PreviewEditsTest, TheMenuOffersTheEditsInOrder) {
   QStringList captions;
-  for (QAction* a : form->pmView->actions())
+  for (QAction* a : form->tsView->pmView->actions())
     if (!a->isSeparator()) captions << a->text();
   const QStringList edits = {"Fizetési mód/dátumok...", "Tételek...", "Megjegyzés szerkesztése (könyveléshez)...",
                              "Megjegyzés szerkesztése (számlakép)...", "Mindet jelöli", "Egyiket sem jelöli",
@@ -638,22 +638,22 @@ TEST_F(PreviewEditsTest, TheSiblingPagesFollowTheirSettings) {
   TSystemSettings* previous = SharedSettings();
   SetSharedSettings(settings.get());
   QStringList opened;
-  form->FOpenUrl = [&](const QString& url) { opened << url; };
-  EXPECT_FALSE(form->btnVOIP->isEnabled());
-  EXPECT_FALSE(form->btnTV->isEnabled());
-  form->miVOIPClick();
+  form->tsView->FOpenUrl = [&](const QString& url) { opened << url; };
+  EXPECT_FALSE(form->tsView->btnVOIP->isEnabled());
+  EXPECT_FALSE(form->tsView->btnTV->isEnabled());
+  form->tsView->miVOIPClick();
   EXPECT_EQ(opened, QStringList());
   settings->GetSetting(QStringLiteral("SzolgVoipInvoice")).SetValue(QStringLiteral("1"));
   settings->GetSetting(QStringLiteral("SzolgVoipInvoiceURL")).SetValue(QStringLiteral("http://voip.example/x"));
   form->LoadPreviewList();
-  EXPECT_TRUE(form->btnVOIP->isEnabled());
-  EXPECT_FALSE(form->btnTV->isEnabled());
+  EXPECT_TRUE(form->tsView->btnVOIP->isEnabled());
+  EXPECT_FALSE(form->tsView->btnTV->isEnabled());
   ASSERT_TRUE(Focus(2));
-  form->btnVOIP->click();
-  form->miVOIPClick();
-  form->miTVClick();
+  form->tsView->btnVOIP->click();
+  form->tsView->miVOIPClick();
+  form->tsView->miTVClick();
   EXPECT_EQ(opened, (QStringList{"http://voip.example/x",
                                  QStringLiteral("http://voip.example/x/index.php?client_id=%1")
-                                     .arg(form->FocusedInvoice()->GetClientId())}));
+                                     .arg(form->tsView->FocusedInvoice()->GetClientId())}));
   SetSharedSettings(previous);
 }
