@@ -12,7 +12,7 @@
 #include "core/db/MySQLConnection.h"
 #include "data/BillingRules.h"
 #include "data/BillingSource.h"
-#include "data/InvoiceCache.h"
+#include "data/invoices/InvoiceCache.h"
 #include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
 

@@ -16,8 +16,8 @@ TSystemSettings& TDataContext::Settings() const { return FSettings ? *FSettings 
 void TDataContext::Log(const QString& text) const { ledvik::Log(QStringLiteral("<MYSQL>: ") + text); }
 
 bool TDataUnit::QueryInt(int& value, const TSql& statement) const { return Connection().SelectInt(value, statement); }
-bool TDataUnit::QueryList(TRowList* list, const TSql& statement) const {
-  return Connection().SelectObjects(list, statement);
+bool TDataUnit::QueryList(TRowList* list, const TSql& statement, const TRowClass& rowClass) const {
+  return Connection().SelectObjects(list, statement, rowClass);
 }
 bool TDataUnit::Execute(const TSql& statement) const { return Connection().Execute(statement); }
 bool TDataUnit::ExecuteLater(const TSql& statement) const { return Connection().ExecuteLater(statement); }

@@ -55,7 +55,8 @@ class TDataUnit {
   TSystemSettings& Settings() const { return FContext.Settings(); }
   void Log(const QString& text) const { FContext.Log(text); }
   [[nodiscard]] bool QueryInt(int& value, const TSql& statement) const;
-  [[nodiscard]] bool QueryList(TRowList* list, const TSql& statement) const;
+  [[nodiscard]] bool QueryList(TRowList* list, const TSql& statement,
+                               const TRowClass& rowClass = RowClass<TAncientDataObject>()) const;
   [[nodiscard]] bool Execute(const TSql& statement) const;
   // A write held back under write-behind (TMySQLConnection::ExecuteLater).
   [[nodiscard]] bool ExecuteLater(const TSql& statement) const;

@@ -21,7 +21,7 @@
 #include "data/DbInvoiceLookups.h"
 #include "data/Finalisation.h"
 #include "data/Folyoszamla.h"
-#include "data/InvoiceCache.h"
+#include "data/invoices/InvoiceCache.h"
 #include "data/ItemPipeline.h"
 #include "data/PaymentTransfers.h"
 

@@ -12,6 +12,7 @@ TAccountPage& TMySQLHandler::AccountPage() const { return FUnits->accountPage; }
 TAccountingExport& TMySQLHandler::AccountingExport() const { return FUnits->accountingExport; }
 TVoipItemisation& TMySQLHandler::VoipItemisation() const { return FUnits->voipItemisation; }
 TReceivables& TMySQLHandler::Receivables() const { return FUnits->receivables; }
+TInvoiceCache& TMySQLHandler::InvoiceCache() const { return FUnits->invoiceCache; }
 TFinalize& TMySQLHandler::Finalize() const { return FUnits->finalize; }
 TFinalizeRun& TMySQLHandler::FinalizeRun() const { return FUnits->finalizeRun; }
 
@@ -172,6 +173,72 @@ bool TMySQLHandler::LoadCashPaymentsByUser(TRowList* list, const QDate& from, co
 bool TMySQLHandler::LoadCashPaymentDetails(TRowList* list, const QDate& from, const QDate& to) {
   return Receivables().LoadCashPaymentDetails(list, from, to);
 }
+
+bool TMySQLHandler::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId, int einvoiceMode) {
+  return InvoiceCache().SaveCachedInvoice(invoice, newId, einvoiceMode);
+}
+bool TMySQLHandler::StoreGeneratedInvoices(std::vector<TGeneratedInvoice>& batch) {
+  return InvoiceCache().StoreGeneratedInvoices(batch);
+}
+bool TMySQLHandler::LoadCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& list, int userId) {
+  return InvoiceCache().LoadCachedInvoices(list, userId);
+}
+std::unique_ptr<TCachedInvoice> TMySQLHandler::FindCachedInvoice(int cacheId) {
+  return InvoiceCache().FindCachedInvoice(cacheId);
+}
+bool TMySQLHandler::LoadCachedInvoiceItems(TCachedInvoice& invoice) {
+  return InvoiceCache().LoadCachedInvoiceItems(invoice);
+}
+bool TMySQLHandler::DeleteCachedInvoice(int cacheId) { return InvoiceCache().DeleteCachedInvoice(cacheId); }
+bool TMySQLHandler::DeleteCachedInvoiceFull(int cacheId) { return InvoiceCache().DeleteCachedInvoiceFull(cacheId); }
+bool TMySQLHandler::ClearInvoiceCache(int userId) { return InvoiceCache().ClearInvoiceCache(userId); }
+bool TMySQLHandler::CopyInvoiceToCache(int invoiceId, int& newCacheId) {
+  return InvoiceCache().CopyInvoiceToCache(invoiceId, newCacheId);
+}
+int TMySQLHandler::NewCachedInvoice() { return InvoiceCache().NewCachedInvoice(); }
+int TMySQLHandler::NewCachedInvoiceItem() { return InvoiceCache().NewCachedInvoiceItem(); }
+bool TMySQLHandler::SaveCachedInvoiceItem(int cacheId, const TInvItem& item, int* newItemId) {
+  return InvoiceCache().SaveCachedInvoiceItem(cacheId, item, newItemId);
+}
+bool TMySQLHandler::SaveEditedCachedInvoiceItem(int cacheId, const TInvItem& item, int* newItemId) {
+  return InvoiceCache().SaveEditedCachedInvoiceItem(cacheId, item, newItemId);
+}
+bool TMySQLHandler::SaveCachedInvoiceExtraItem(int cacheId, const TInvItem& item, int* newItemId) {
+  return InvoiceCache().SaveCachedInvoiceExtraItem(cacheId, item, newItemId);
+}
+bool TMySQLHandler::SaveCachedInvoiceComments(const TCachedInvoice& invoice, int cacheId) {
+  return InvoiceCache().SaveCachedInvoiceComments(invoice, cacheId);
+}
+bool TMySQLHandler::UpdateCachedInvoiceHeader(int cacheId, int payMode, const TCachedInvoiceDates& dates) {
+  return InvoiceCache().UpdateCachedInvoiceHeader(cacheId, payMode, dates);
+}
+bool TMySQLHandler::UpdateCachedInvoicePeriod(int cacheId) { return InvoiceCache().UpdateCachedInvoicePeriod(cacheId); }
+bool TMySQLHandler::UpdateCachedInvoiceItemDiscount(int itemId, int discountValue, int discountKind) {
+  return InvoiceCache().UpdateCachedInvoiceItemDiscount(itemId, discountValue, discountKind);
+}
+bool TMySQLHandler::SetCachedInvoiceAdditionalComment(int cacheId, const QString& text) {
+  return InvoiceCache().SetCachedInvoiceAdditionalComment(cacheId, text);
+}
+bool TMySQLHandler::SetCachedInvoiceStornoComment(int cacheId, const QString& text) {
+  return InvoiceCache().SetCachedInvoiceStornoComment(cacheId, text);
+}
+bool TMySQLHandler::SetCachedInvoiceHideBalance(int cacheId, int value) {
+  return InvoiceCache().SetCachedInvoiceHideBalance(cacheId, value);
+}
+std::unique_ptr<TCachedInvoice> TMySQLHandler::LoadCachedInvoiceHeader(int cacheId) {
+  return InvoiceCache().LoadCachedInvoiceHeader(cacheId);
+}
+bool TMySQLHandler::DeleteCachedInvoiceExtraItems(int cacheId) {
+  return InvoiceCache().DeleteCachedInvoiceExtraItems(cacheId);
+}
+bool TMySQLHandler::DeleteNegativeCachedInvoiceItems(int cacheId) {
+  return InvoiceCache().DeleteNegativeCachedInvoiceItems(cacheId);
+}
+bool TMySQLHandler::DeleteCachedInvoicePackageItems(int cacheId) {
+  return InvoiceCache().DeleteCachedInvoicePackageItems(cacheId);
+}
+bool TMySQLHandler::HasFixDiscount(int locationId) { return InvoiceCache().HasFixDiscount(locationId); }
+bool TMySQLHandler::LoadOverdueDebts(TRowList* rows) { return InvoiceCache().LoadOverdueDebts(rows); }
 
 bool TMySQLHandler::FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2,
                                     bool collectAll) {

@@ -8,6 +8,7 @@
 #include "data/DataContext.h"
 #include "data/Finalize.h"
 #include "data/FinalizeRun.h"
+#include "data/invoices/InvoiceCache.h"
 #include "data/MySQLHandler.h"
 #include "data/NetworkData.h"
 #include "data/OperatorLog.h"
@@ -29,7 +30,8 @@ struct TMySQLHandler::TUnits {
         accountingExport(context),
         voipItemisation(context),
         receivables(context),
-        finalize(context, static_cast<TFinalisation&>(handler), static_cast<TInvoiceCache&>(handler),
+        invoiceCache(context, static_cast<TIssuedInvoices&>(handler), static_cast<TBillingContext&>(handler)),
+        finalize(context, static_cast<TFinalisation&>(handler), invoiceCache,
                  static_cast<TItemPipeline&>(handler), static_cast<TPayments&>(handler),
                  static_cast<TCashReceipts&>(handler), static_cast<TOverpayments&>(handler),
                  static_cast<TPaymentTransfers&>(handler), static_cast<TMailQueue&>(handler)),
@@ -44,6 +46,7 @@ struct TMySQLHandler::TUnits {
   TAccountingExport accountingExport;
   TVoipItemisation voipItemisation;
   TReceivables receivables;
+  TInvoiceCache invoiceCache;
   TFinalize finalize;
   TFinalizeRun finalizeRun;
 };

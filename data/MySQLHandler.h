@@ -29,7 +29,6 @@
 #include "data/Finalisation.h"
 #include "data/GroupSettlement.h"
 #include "data/IncomingInvoice.h"
-#include "data/InvoiceCache.h"
 #include "data/ItemPipeline.h"
 #include "data/MailQueue.h"
 #include "data/PaymentTransfers.h"
@@ -42,6 +41,8 @@ class TSystemSettings;
 class TAccountingExport;
 class TAccountPage;
 class TAccountRepairs;
+class TCachedInvoice;
+struct TCachedInvoiceDates;
 class TChequeCodes;
 class TDataContext;
 class TDiscountItem;
@@ -49,6 +50,9 @@ class TEmailObj;
 class TFinalize;
 class TFinalizeRun;
 struct TFinalizeRunResult;
+struct TGeneratedInvoice;
+class TInvItem;
+class TInvoiceCache;
 class TInvoice;
 class TNetworkData;
 class TOperatorLog;
@@ -63,7 +67,6 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TClientData,
                       public virtual TRestrictionData,
                       public virtual TItemPipeline,
-                      public virtual TInvoiceCache,
                       public virtual TFinalisation,
                       public virtual TMailQueue,
                       public virtual TIncomingInvoice,
@@ -88,6 +91,7 @@ class TMySQLHandler : public virtual TAdminData,
   TAccountingExport& AccountingExport() const;
   TVoipItemisation& VoipItemisation() const;
   TReceivables& Receivables() const;
+  TInvoiceCache& InvoiceCache() const;
   TFinalize& Finalize() const;
   TFinalizeRun& FinalizeRun() const;
 
@@ -164,6 +168,34 @@ class TMySQLHandler : public virtual TAdminData,
   bool SetInvoiceComment(int invoiceId, const QString& comment);
   bool LoadCashPaymentsByUser(TRowList* list, const QDate& from, const QDate& to);
   bool LoadCashPaymentDetails(TRowList* list, const QDate& from, const QDate& to);
+  // TInvoiceCache
+  bool SaveCachedInvoice(const TCachedInvoice& invoice, int& newId, int einvoiceMode = -1);
+  bool StoreGeneratedInvoices(std::vector<TGeneratedInvoice>& batch);
+  bool LoadCachedInvoices(std::vector<std::unique_ptr<TCachedInvoice>>& list, int userId);
+  std::unique_ptr<TCachedInvoice> FindCachedInvoice(int cacheId);
+  bool LoadCachedInvoiceItems(TCachedInvoice& invoice);
+  bool DeleteCachedInvoice(int cacheId);
+  bool DeleteCachedInvoiceFull(int cacheId);
+  bool ClearInvoiceCache(int userId);
+  bool CopyInvoiceToCache(int invoiceId, int& newCacheId);
+  int NewCachedInvoice();
+  int NewCachedInvoiceItem();
+  bool SaveCachedInvoiceItem(int cacheId, const TInvItem& item, int* newItemId = nullptr);
+  bool SaveEditedCachedInvoiceItem(int cacheId, const TInvItem& item, int* newItemId = nullptr);
+  bool SaveCachedInvoiceExtraItem(int cacheId, const TInvItem& item, int* newItemId = nullptr);
+  bool SaveCachedInvoiceComments(const TCachedInvoice& invoice, int cacheId);
+  bool UpdateCachedInvoiceHeader(int cacheId, int payMode, const TCachedInvoiceDates& dates);
+  bool UpdateCachedInvoicePeriod(int cacheId);
+  bool UpdateCachedInvoiceItemDiscount(int itemId, int discountValue, int discountKind);
+  bool SetCachedInvoiceAdditionalComment(int cacheId, const QString& text);
+  bool SetCachedInvoiceStornoComment(int cacheId, const QString& text);
+  bool SetCachedInvoiceHideBalance(int cacheId, int value);
+  std::unique_ptr<TCachedInvoice> LoadCachedInvoiceHeader(int cacheId);
+  bool DeleteCachedInvoiceExtraItems(int cacheId);
+  bool DeleteNegativeCachedInvoiceItems(int cacheId);
+  bool DeleteCachedInvoicePackageItems(int cacheId);
+  bool HasFixDiscount(int locationId);
+  bool LoadOverdueDebts(TRowList* rows);
   // TFinalize
   bool FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2, bool collectAll);
   TIssueOutcome LastIssueOutcome() const;

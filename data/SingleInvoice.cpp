@@ -14,6 +14,7 @@
 #include "data/InvoiceRepairs.h"
 #include "data/MySQLHandler.h"
 #include "data/Tetelek.h"
+#include "data/invoices/InvoiceCache.h"
 
 namespace ledvik {
 

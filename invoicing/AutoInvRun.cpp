@@ -3,7 +3,7 @@
 #include "core/Basics.h"
 #include "data/BillingRules.h"
 #include "data/CachedInvoice.h"
-#include "data/InvoiceCache.h"
+#include "data/invoices/InvoiceCache.h"
 #include "data/MySQLHandler.h"
 
 namespace ledvik {

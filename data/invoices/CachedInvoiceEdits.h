@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/InvoiceCache.h"
+#include "data/invoices/InvoiceCache.h"
 
 namespace ledvik {
 

@@ -20,6 +20,7 @@
 #include "core/SystemSettings.h"
 #include "core/db/MySQLConnection.h"
 #include "data/BillingRun.h"
+#include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"

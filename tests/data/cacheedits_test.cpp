@@ -10,7 +10,7 @@
 
 #include "core/db/RowAccess.h"
 #include "data/BillingRun.h"
-#include "data/InvoiceCache.h"
+#include "data/invoices/InvoiceCache.h"
 #include "data/Invoice.h"
 #include "tests/data/CacheFixture.h"
 #include "tests/support/HostileRoundTrip.h"
@@ -119,7 +119,7 @@ TEST_F(CacheEditTest, LineWritersWriteTheirColumns) {
     line.FStartDate = QDate(2024, 2, 10);
     line.FEndDate = QDate(2024, 4, 30);
     int itemId = 0;
-    ASSERT_TRUE((handler.get()->*c.writer)(id, line, &itemId)) << qPrintable(conn.LastError());
+    ASSERT_TRUE((handler->InvoiceCache().*c.writer)(id, line, &itemId)) << qPrintable(conn.LastError());
     ASSERT_GT(itemId, 0);
     EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONCAT_WS(',', inv_cache_id, package_id, IFNULL(item_extra_afa, "
                                         "'NULL'), item_handicap, special_text, comment) FROM inv_cache_items "
@@ -196,7 +196,7 @@ TEST_F(CacheEditTest, DeletesOfLinesHandBackTheirMarks) {
     inv->AddItem(Line(kPackageDiscount, 1, "tavaszi", -500));
     const int id = Save(*inv);
     ASSERT_EQ(Marks(), "1/1");
-    ASSERT_TRUE((handler.get()->*c.remove)(id));
+    ASSERT_TRUE((handler->InvoiceCache().*c.remove)(id));
     EXPECT_EQ(Marks(), c.marks);
     auto got = Loaded(id);
     ASSERT_TRUE(got);
@@ -446,7 +446,7 @@ TEST_F(CacheEditTest, HostileTextsThroughTheEdits) {
   using Writer = bool (TInvoiceCache::*)(int, const TInvItem&, int*);
   for (Writer writer : {&TInvoiceCache::SaveCachedInvoiceItem, &TInvoiceCache::SaveEditedCachedInvoiceItem,
                         &TInvoiceCache::SaveCachedInvoiceExtraItem}) {
-    test::HostileSave save{reset, [&] { return (handler.get()->*writer)(id, values, nullptr); }, lineState, lastError};
+    test::HostileSave save{reset, [&] { return (handler->InvoiceCache().*writer)(id, values, nullptr); }, lineState, lastError};
     test::ExpectHostileRoundTrip(save, lineFields);
   }
 

@@ -16,6 +16,7 @@
 #include "data/FinalizeBatch.h"
 #include "data/MySQLHandler.h"
 #include "data/accounts/Receivables.h"
+#include "data/invoices/InvoiceCache.h"
 #include "tests/data/PaymentFixture.h"
 
 using namespace ledvik;

@@ -9,7 +9,7 @@
 #include "core/SystemSettings.h"
 #include "data/CachedInvoice.h"
 #include "core/db/SqlBuilder.h"
-#include "data/InvoiceCache.h"
+#include "data/invoices/InvoiceCache.h"
 #include "tests/data/CacheFixture.h"
 #include "tests/support/HostileRoundTrip.h"
 #include "tests/support/RowColumns.h"

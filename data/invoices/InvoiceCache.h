@@ -2,7 +2,7 @@
 // The statements of the invoice cache: the 64-column header of a cached
 // invoice, its stored lines and its remarks, each for a set of cached invoices
 // chosen by one condition, and the reading of a stored line into a TInvItem.
-// The handler's cache methods (TInvoiceCache below) are built on these.
+// The cache unit (TInvoiceCache below), which the handler owns, is built on these.
 #include <QDate>
 #include <QString>
 
@@ -11,11 +11,13 @@
 
 #include "core/db/Sql.h"
 #include "data/CachedInvoice.h"
+#include "data/DataContext.h"
 #include "data/InvoiceSettings.h"
-#include "data/IssuedInvoices.h"
-#include "data/BillingRun.h"
 
 namespace ledvik {
+
+class TBillingContext;
+class TIssuedInvoices;
 
 // The three dates an edit of a cached invoice's header sets, by name: three
 // dates in a row of arguments are too easily passed in the wrong order.
@@ -80,8 +82,12 @@ struct TGeneratedInvoice {
   QString refusal;         // out: why it was left out of a batch that was stored
 };
 
-class TInvoiceCache : public virtual TIssuedInvoices, public virtual TBillingContext {
+// The cache reads the invoice it copies through the issued invoices, and
+// logs and keeps its id step in the billing run of the billing context.
+class TInvoiceCache : public TDataUnit {
  public:
+  TInvoiceCache(TDataContext& context, TIssuedInvoices& issued, TBillingContext& billing);
+
   // Invoice cache. A stored invoice is written in one
   // transaction, which also takes the marks of the late fees and one-off
   // items its lines bill; a failed store leaves nothing and answers newId 0.
@@ -151,6 +157,10 @@ class TInvoiceCache : public virtual TIssuedInvoices, public virtual TBillingCon
   // Overdue live invoices: client id, serial, paid minus total. With setting
   // cache_noload_debits on: true and none.
   bool LoadOverdueDebts(TRowList* rows);
+
+ private:
+  TIssuedInvoices& FIssued;
+  TBillingContext& FBilling;
 };
 
 }  // namespace ledvik

@@ -1,4 +1,4 @@
-#include "data/InvoiceCache.h"
+#include "data/invoices/InvoiceCache.h"
 
 #include <QSet>
 #include <QStringList>
@@ -18,6 +18,7 @@
 #include "data/BillingRules.h"
 #include "data/BillingRun.h"
 #include "data/Invoice.h"
+#include "data/IssuedInvoices.h"
 
 namespace ledvik {
 
@@ -491,9 +492,8 @@ std::vector<THeaderValue> PreparedHeader(const TCachedInvoice& invoice, const TS
           {"eszamla", einvoice}};
 }
 
-bool AddLine(TInvoiceCache& h, int cacheId, const TInvItem& line, const TLineColumns& columns, bool period,
+bool AddLine(TMySQLConnection& c, TInvoiceCache& h, int cacheId, const TInvItem& line, const TLineColumns& columns, bool period,
              int* newItemId) {
-  TMySQLConnection& c = h.Connection();
   const TSql insert = ItemRow(line, cacheId, columns, kItemColumns);
   if (!insert.ok()) return c.Execute(insert);  // refused: sends nothing, answers false with the message
   TTransaction transaction(c);
@@ -518,6 +518,9 @@ bool AddLine(TInvoiceCache& h, int cacheId, const TInvItem& line, const TLineCol
 
 }  // namespace
 
+TInvoiceCache::TInvoiceCache(TDataContext& context, TIssuedInvoices& issued, TBillingContext& billing)
+    : TDataUnit(context), FIssued(issued), FBilling(billing) {}
+
 int TInvoiceCache::NewCachedInvoice() {
   return Connection().InsertGetId(NewHeaderSQL(Settings().UserId(), {{"inv_paymode", kNoChosenPayMode}}), TSql());
 }
@@ -527,15 +530,15 @@ int TInvoiceCache::NewCachedInvoiceItem() {
 }
 
 bool TInvoiceCache::SaveCachedInvoiceItem(int cacheId, const TInvItem& item, int* newItemId) {
-  return AddLine(*this, cacheId, item, kAddedLine, true, newItemId);
+  return AddLine(Connection(), *this, cacheId, item, kAddedLine, true, newItemId);
 }
 
 bool TInvoiceCache::SaveEditedCachedInvoiceItem(int cacheId, const TInvItem& item, int* newItemId) {
-  return AddLine(*this, cacheId, item, kEditedLine, false, newItemId);
+  return AddLine(Connection(), *this, cacheId, item, kEditedLine, false, newItemId);
 }
 
 bool TInvoiceCache::SaveCachedInvoiceExtraItem(int cacheId, const TInvItem& item, int* newItemId) {
-  return AddLine(*this, cacheId, item, kCatalogueLine, false, newItemId);
+  return AddLine(Connection(), *this, cacheId, item, kCatalogueLine, false, newItemId);
 }
 
 bool TInvoiceCache::SaveCachedInvoiceComments(const TCachedInvoice& invoice, int cacheId) {
@@ -630,7 +633,7 @@ bool TInvoiceCache::DeleteCachedInvoicePackageItems(int cacheId) {
 // fixed fee the builder would not add would leave the contract unbilled.
 bool TInvoiceCache::HasFixDiscount(int locationId) {
   TRowList flags;
-  if (!BillingRead(*this,
+  if (!BillingRead(FBilling,
                    Connection().SelectRows(&flags, Sql("SELECT discount_flag FROM inv_location_discounts "
                                                        "WHERE location_id = %1 AND discount_value <> 0",
                                                        {locationId})),
@@ -684,11 +687,11 @@ bool TInvoiceCache::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId,
     // that stops or loses its session leaves no mark without its line. A mark
     // another run took since the build drops that line from this invoice.
     TKeptLines kept;
-    ok = ok && KeepLines(*this, invoice, [&](const TInvItem& line) { return TakeLineMarks(c, line); }, kept);
+    ok = ok && KeepLines(FBilling, invoice, [&](const TInvItem& line) { return TakeLineMarks(c, line); }, kept);
     lines = kept.lines;
     remarks = kept.remarks;
     if (ok && lines.empty() && invoice.ItemCount() > 0) {
-      BillingLog(QStringLiteral("[%1]: a számla minden tétele kimaradt").arg(location));
+      FBilling.BillingLog(QStringLiteral("[%1]: a számla minden tétele kimaradt").arg(location));
       ok = false;
     }
 
@@ -805,14 +808,14 @@ bool TInvoiceCache::StoreGeneratedInvoices(std::vector<TGeneratedInvoice>& batch
   // Consecutive ids of one multi-row insert, by the server's increment; the
   // interleaving lock mode gives none, and then each header goes alone.
   int idStep = 0;
-  if (FBillingRun && FBillingRun->FIdStep) {
-    idStep = *FBillingRun->FIdStep;
+  if (FBilling.FBillingRun && FBilling.FBillingRun->FIdStep) {
+    idStep = *FBilling.FBillingRun->FIdStep;
   } else {
     auto modes = c.Select(TSql("SELECT @@innodb_autoinc_lock_mode, @@auto_increment_increment"));
     const TMySQLRow* row = FirstRow(modes);
     enum : int { kLockMode = 0, kIncrement, kCount };
     idStep = row && IntAt(row, kLockMode) != 2 ? std::max(1, IntAt(row, kIncrement)) : 0;
-    if (FBillingRun) FBillingRun->FIdStep = idStep;
+    if (FBilling.FBillingRun) FBilling.FBillingRun->FIdStep = idStep;
   }
 
   TTransaction transaction(c);
@@ -849,10 +852,10 @@ bool TInvoiceCache::StoreGeneratedInvoices(std::vector<TGeneratedInvoice>& batch
       }
       return 1;
     };
-    KeepLines(*this, *g.invoice, take, kept[k]);
+    KeepLines(FBilling, *g.invoice, take, kept[k]);
     if (kept[k].lines.empty() && g.invoice->ItemCount() > 0) {
       const int location = g.invoice->IntAt(short_col::kLocationId);
-      BillingLog(QStringLiteral("[%1]: a számla minden tétele kimaradt").arg(location));
+      FBilling.BillingLog(QStringLiteral("[%1]: a számla minden tétele kimaradt").arg(location));
       g.refusal = QStringLiteral("a számla minden tétele kimaradt");
     }
   }
@@ -1099,7 +1102,7 @@ bool TInvoiceCache::CopyInvoiceToCache(int invoiceId, int& newCacheId) {
   newCacheId = 0;
   TInvoice source;
   // A copy without the lines it could not read would be a different invoice.
-  if (!LoadInvoice(source, invoiceId) || !LoadInvoiceItems(source)) return false;
+  if (!FIssued.LoadInvoice(source, invoiceId) || !FIssued.LoadInvoiceItems(source)) return false;
   TMySQLConnection& c = Connection();
   const QDate today = QDate::currentDate();
   const QDate periodStart(today.year(), today.month(), 1);
