@@ -20,5 +20,6 @@ bool TDataUnit::QueryList(TRowList* list, const TSql& statement) const {
   return Connection().SelectObjects(list, statement);
 }
 bool TDataUnit::Execute(const TSql& statement) const { return Connection().Execute(statement); }
+bool TDataUnit::ExecuteLater(const TSql& statement) const { return Connection().ExecuteLater(statement); }
 
 }  // namespace ledvik

@@ -12,6 +12,8 @@ TAccountPage& TMySQLHandler::AccountPage() const { return FUnits->accountPage; }
 TAccountingExport& TMySQLHandler::AccountingExport() const { return FUnits->accountingExport; }
 TVoipItemisation& TMySQLHandler::VoipItemisation() const { return FUnits->voipItemisation; }
 TReceivables& TMySQLHandler::Receivables() const { return FUnits->receivables; }
+TFinalize& TMySQLHandler::Finalize() const { return FUnits->finalize; }
+TFinalizeRun& TMySQLHandler::FinalizeRun() const { return FUnits->finalizeRun; }
 
 bool TMySQLHandler::SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode) {
   return AccountRepairs().SaveInvoiceRawFields(invoiceId, paidIn, toSettle, printCount, payMode);
@@ -169,6 +171,23 @@ bool TMySQLHandler::LoadCashPaymentsByUser(TRowList* list, const QDate& from, co
 }
 bool TMySQLHandler::LoadCashPaymentDetails(TRowList* list, const QDate& from, const QDate& to) {
   return Receivables().LoadCashPaymentDetails(list, from, to);
+}
+
+bool TMySQLHandler::FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2,
+                                    bool collectAll) {
+  return Finalize().FinalizeInvoice(cacheId, ids, einvoiceOption1, einvoiceOption2, collectAll);
+}
+TIssueOutcome TMySQLHandler::LastIssueOutcome() const { return Finalize().LastIssueOutcome(); }
+const QString& TMySQLHandler::LastSkipReason() const { return Finalize().LastSkipReason(); }
+
+TFinalizeSemaphore TMySQLHandler::TakeFinalizeSemaphore() { return FinalizeRun().TakeFinalizeSemaphore(); }
+bool TMySQLHandler::ReleaseFinalizeSemaphore() { return FinalizeRun().ReleaseFinalizeSemaphore(); }
+bool TMySQLHandler::FinalizePreparedInvoices(const QList<int>& cacheIds, TFinalizeRunResult& result,
+                                             const std::function<bool(int, int)>& next) {
+  return FinalizeRun().FinalizePreparedInvoices(cacheIds, result, next);
+}
+bool TMySQLHandler::MakeRestorePoint(const QString& comment, int scheme) {
+  return FinalizeRun().MakeRestorePoint(comment, scheme);
 }
 
 }  // namespace ledvik

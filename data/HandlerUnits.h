@@ -6,6 +6,8 @@
 #include "data/AccountRepairs.h"
 #include "data/ChequeCodes.h"
 #include "data/DataContext.h"
+#include "data/Finalize.h"
+#include "data/FinalizeRun.h"
 #include "data/MySQLHandler.h"
 #include "data/NetworkData.h"
 #include "data/OperatorLog.h"
@@ -17,7 +19,7 @@
 namespace ledvik {
 
 struct TMySQLHandler::TUnits {
-  TUnits(TMySQLConnection* connection, TSystemSettings* settings)
+  TUnits(TMySQLHandler& handler, TMySQLConnection* connection, TSystemSettings* settings)
       : context(connection, settings),
         operatorLog(context),
         accountRepairs(context),
@@ -26,7 +28,12 @@ struct TMySQLHandler::TUnits {
         accountPage(context),
         accountingExport(context),
         voipItemisation(context),
-        receivables(context) {}
+        receivables(context),
+        finalize(context, static_cast<TFinalisation&>(handler), static_cast<TInvoiceCache&>(handler),
+                 static_cast<TItemPipeline&>(handler), static_cast<TPayments&>(handler),
+                 static_cast<TCashReceipts&>(handler), static_cast<TOverpayments&>(handler),
+                 static_cast<TPaymentTransfers&>(handler), static_cast<TMailQueue&>(handler)),
+        finalizeRun(context, finalize, static_cast<TFinalisation&>(handler), static_cast<TAdminData&>(handler)) {}
 
   TDataContext context;
   TOperatorLog operatorLog;
@@ -37,6 +44,8 @@ struct TMySQLHandler::TUnits {
   TAccountingExport accountingExport;
   TVoipItemisation voipItemisation;
   TReceivables receivables;
+  TFinalize finalize;
+  TFinalizeRun finalizeRun;
 };
 
 }  // namespace ledvik

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,8 +27,6 @@
 #include "data/ClientData.h"
 #include "data/CollectionBatches.h"
 #include "data/Finalisation.h"
-#include "data/Finalize.h"
-#include "data/FinalizeRun.h"
 #include "data/GroupSettlement.h"
 #include "data/IncomingInvoice.h"
 #include "data/InvoiceCache.h"
@@ -47,6 +46,9 @@ class TChequeCodes;
 class TDataContext;
 class TDiscountItem;
 class TEmailObj;
+class TFinalize;
+class TFinalizeRun;
+struct TFinalizeRunResult;
 class TInvoice;
 class TNetworkData;
 class TOperatorLog;
@@ -54,6 +56,8 @@ class TReceivables;
 class TRegramBefiz;
 class TVoipItemisation;
 class TVOIPReszletezo;
+enum class TFinalizeSemaphore;
+enum class TIssueOutcome;
 
 class TMySQLHandler : public virtual TAdminData,
                       public virtual TClientData,
@@ -61,8 +65,6 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TItemPipeline,
                       public virtual TInvoiceCache,
                       public virtual TFinalisation,
-                      public virtual TFinalize,
-                      public virtual TFinalizeRun,
                       public virtual TMailQueue,
                       public virtual TIncomingInvoice,
                       public virtual TPaymentTransfers,
@@ -86,6 +88,8 @@ class TMySQLHandler : public virtual TAdminData,
   TAccountingExport& AccountingExport() const;
   TVoipItemisation& VoipItemisation() const;
   TReceivables& Receivables() const;
+  TFinalize& Finalize() const;
+  TFinalizeRun& FinalizeRun() const;
 
   // TAccountRepairs
   bool SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode);
@@ -160,6 +164,16 @@ class TMySQLHandler : public virtual TAdminData,
   bool SetInvoiceComment(int invoiceId, const QString& comment);
   bool LoadCashPaymentsByUser(TRowList* list, const QDate& from, const QDate& to);
   bool LoadCashPaymentDetails(TRowList* list, const QDate& from, const QDate& to);
+  // TFinalize
+  bool FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2, bool collectAll);
+  TIssueOutcome LastIssueOutcome() const;
+  const QString& LastSkipReason() const;
+  // TFinalizeRun
+  TFinalizeSemaphore TakeFinalizeSemaphore();
+  bool ReleaseFinalizeSemaphore();
+  bool FinalizePreparedInvoices(const QList<int>& cacheIds, TFinalizeRunResult& result,
+                                const std::function<bool(int index, int count)>& next = {});
+  bool MakeRestorePoint(const QString& comment, int scheme);
 
  private:
   struct TUnits;
