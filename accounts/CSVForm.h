@@ -18,7 +18,7 @@
 #include <functional>
 
 #include "data/BankImport.h"
-#include "data/GroupSettlement.h"
+#include "data/payments/GroupSettlement.h"
 #include "ui/DragObjects.h"
 #include "ui/NormalForm.h"
 #include "ui/models/RowTableModel.h"

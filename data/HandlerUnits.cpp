@@ -12,6 +12,7 @@ TAccountPage& TMySQLHandler::AccountPage() const { return FUnits->accountPage; }
 TAccountingExport& TMySQLHandler::AccountingExport() const { return FUnits->accountingExport; }
 TVoipItemisation& TMySQLHandler::VoipItemisation() const { return FUnits->voipItemisation; }
 TReceivables& TMySQLHandler::Receivables() const { return FUnits->receivables; }
+TGroupSettlement& TMySQLHandler::GroupSettlement() const { return FUnits->groupSettlement; }
 
 bool TMySQLHandler::SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode) {
   return AccountRepairs().SaveInvoiceRawFields(invoiceId, paidIn, toSettle, printCount, payMode);
@@ -169,6 +170,13 @@ bool TMySQLHandler::LoadCashPaymentsByUser(TRowList* list, const QDate& from, co
 }
 bool TMySQLHandler::LoadCashPaymentDetails(TRowList* list, const QDate& from, const QDate& to) {
   return Receivables().LoadCashPaymentDetails(list, from, to);
+}
+
+bool TMySQLHandler::LoadUnpaidCheques(std::vector<TUnpaidCheque>& list) {
+  return GroupSettlement().LoadUnpaidCheques(list);
+}
+TGroupPayInResult TMySQLHandler::RecordGroupPayIn(const TCSVRecordList& rows, const TGroupPayInOptions& options) {
+  return GroupSettlement().RecordGroupPayIn(rows, options);
 }
 
 }  // namespace ledvik

@@ -12,12 +12,13 @@
 #include "data/accounts/AccountPage.h"
 #include "data/accounts/AccountingExport.h"
 #include "data/accounts/Receivables.h"
+#include "data/payments/GroupSettlement.h"
 #include "data/invoices/VoipItemisation.h"
 
 namespace ledvik {
 
 struct TMySQLHandler::TUnits {
-  TUnits(TMySQLConnection* connection, TSystemSettings* settings)
+  TUnits(TMySQLHandler& handler, TMySQLConnection* connection, TSystemSettings* settings)
       : context(connection, settings),
         operatorLog(context),
         accountRepairs(context),
@@ -26,7 +27,9 @@ struct TMySQLHandler::TUnits {
         accountPage(context),
         accountingExport(context),
         voipItemisation(context),
-        receivables(context) {}
+        receivables(context),
+        groupSettlement(context, static_cast<TPayments&>(handler), static_cast<TOverpayments&>(handler),
+                        static_cast<TCollectionBatches&>(handler)) {}
 
   TDataContext context;
   TOperatorLog operatorLog;
@@ -37,6 +40,7 @@ struct TMySQLHandler::TUnits {
   TAccountingExport accountingExport;
   TVoipItemisation voipItemisation;
   TReceivables receivables;
+  TGroupSettlement groupSettlement;
 };
 
 }  // namespace ledvik

@@ -28,7 +28,6 @@
 #include "data/Finalisation.h"
 #include "data/Finalize.h"
 #include "data/FinalizeRun.h"
-#include "data/GroupSettlement.h"
 #include "data/IncomingInvoice.h"
 #include "data/InvoiceCache.h"
 #include "data/ItemPipeline.h"
@@ -47,6 +46,7 @@ class TChequeCodes;
 class TDataContext;
 class TDiscountItem;
 class TEmailObj;
+class TGroupSettlement;
 class TInvoice;
 class TNetworkData;
 class TOperatorLog;
@@ -54,6 +54,9 @@ class TReceivables;
 class TRegramBefiz;
 class TVoipItemisation;
 class TVOIPReszletezo;
+struct TGroupPayInOptions;
+struct TGroupPayInResult;
+struct TUnpaidCheque;
 
 class TMySQLHandler : public virtual TAdminData,
                       public virtual TClientData,
@@ -68,7 +71,6 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TPaymentTransfers,
                       public virtual TBankImport,
                       public virtual TCollectionBatches,
-                      public virtual TGroupSettlement,
                       public virtual TStorno {
  public:
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
@@ -86,6 +88,7 @@ class TMySQLHandler : public virtual TAdminData,
   TAccountingExport& AccountingExport() const;
   TVoipItemisation& VoipItemisation() const;
   TReceivables& Receivables() const;
+  TGroupSettlement& GroupSettlement() const;
 
   // TAccountRepairs
   bool SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode);
@@ -160,6 +163,9 @@ class TMySQLHandler : public virtual TAdminData,
   bool SetInvoiceComment(int invoiceId, const QString& comment);
   bool LoadCashPaymentsByUser(TRowList* list, const QDate& from, const QDate& to);
   bool LoadCashPaymentDetails(TRowList* list, const QDate& from, const QDate& to);
+  // TGroupSettlement
+  bool LoadUnpaidCheques(std::vector<TUnpaidCheque>& list);
+  TGroupPayInResult RecordGroupPayIn(const TCSVRecordList& rows, const TGroupPayInOptions& options);
 
  private:
   struct TUnits;

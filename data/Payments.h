@@ -137,7 +137,6 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   // The receipt of the last cash payment (0 before one); the windows print it.
   int FLastCashReceiptId = 0;
 
- protected:
   // The transaction of one payment operation: it joins a caller's; the
   // outermost one holds the notices back until its commit and drops them when
   // it rolls back.
@@ -159,6 +158,7 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
     TTransaction FTransaction;
   };
 
+ protected:
   // RecordPayment on an invoice row already read (the crediting of an
   // overpayment names its target by id, not by number).
   bool RecordPaymentOn(const TInvoicePayIn& invoice, int& paymentId, int amount, bool cash, bool automatic,

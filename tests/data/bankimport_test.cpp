@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "core/Codec.h"
+#include "data/payments/GroupSettlement.h"
 #include "tests/data/PaymentFixture.h"
 
 namespace ledvik::test {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "core/DBUpdates.h"
+#include "data/payments/GroupSettlement.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/BankFixtures.h"
 #include "tests/support/ClientThreads.h"
