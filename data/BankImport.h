@@ -96,7 +96,6 @@ class TBankImport : public virtual TPayments {
   // Why the last import of a file read nothing; empty when it was read.
   QString FLastImportFailure;
 
- protected:
   // The whole file; false with FLastImportFailure set when it cannot be opened.
   bool ReadImportFile(const QString& fileName, QByteArray& bytes);
 

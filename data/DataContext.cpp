@@ -20,5 +20,8 @@ bool TDataUnit::QueryList(TRowList* list, const TSql& statement) const {
   return Connection().SelectObjects(list, statement);
 }
 bool TDataUnit::Execute(const TSql& statement) const { return Connection().Execute(statement); }
+int TDataUnit::InsertGetId(const TSql& insert, const TSql& idQuery) const {
+  return Connection().InsertGetId(insert, idQuery);
+}
 
 }  // namespace ledvik

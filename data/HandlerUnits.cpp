@@ -13,6 +13,7 @@ TAccountingExport& TMySQLHandler::AccountingExport() const { return FUnits->acco
 TVoipItemisation& TMySQLHandler::VoipItemisation() const { return FUnits->voipItemisation; }
 TReceivables& TMySQLHandler::Receivables() const { return FUnits->receivables; }
 TGroupSettlement& TMySQLHandler::GroupSettlement() const { return FUnits->groupSettlement; }
+TCollectionBatches& TMySQLHandler::CollectionBatches() const { return FUnits->collectionBatches; }
 
 bool TMySQLHandler::SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode) {
   return AccountRepairs().SaveInvoiceRawFields(invoiceId, paidIn, toSettle, printCount, payMode);
@@ -177,6 +178,38 @@ bool TMySQLHandler::LoadUnpaidCheques(std::vector<TUnpaidCheque>& list) {
 }
 TGroupPayInResult TMySQLHandler::RecordGroupPayIn(const TCSVRecordList& rows, const TGroupPayInOptions& options) {
   return GroupSettlement().RecordGroupPayIn(rows, options);
+}
+
+int TMySQLHandler::CreateCollectionBatch(const QList<int>& invoiceIds) {
+  return CollectionBatches().CreateCollectionBatch(invoiceIds);
+}
+std::unique_ptr<TCsoportosBefizGRP> TMySQLHandler::LoadCollectionBatch(int batchId) {
+  return CollectionBatches().LoadCollectionBatch(batchId);
+}
+std::unique_ptr<TCsoportosBefizGRP> TMySQLHandler::LoadCollectionBatchByNumber(int batchNumber,
+                                                                               const QDate& answerDate) {
+  return CollectionBatches().LoadCollectionBatchByNumber(batchNumber, answerDate);
+}
+bool TMySQLHandler::LoadAllCollectionBatches(TCollectionBatchList& list) {
+  return CollectionBatches().LoadAllCollectionBatches(list);
+}
+bool TMySQLHandler::MarkCollectionBatchDuplicate(int batchId) {
+  return CollectionBatches().MarkCollectionBatchDuplicate(batchId);
+}
+bool TMySQLHandler::SetCollectionItemFailed(int batchId, int itemNumber, const QString& answerFileId) {
+  return CollectionBatches().SetCollectionItemFailed(batchId, itemNumber, answerFileId);
+}
+bool TMySQLHandler::ImportDetstaFile(const QString& fileName, TCSVRecordList& result, QString& answerFileId,
+                                     int& batchNumber, int& identifiedCount, int& recordCount, int& identifiedAmount,
+                                     int& totalAmount) {
+  return CollectionBatches().ImportDetstaFile(fileName, result, answerFileId, batchNumber, identifiedCount,
+                                              recordCount, identifiedAmount, totalAmount);
+}
+bool TMySQLHandler::ImportDetstaBytes(const QByteArray& bytes, TCSVRecordList& result, QString& answerFileId,
+                                      int& batchNumber, int& identifiedCount, int& recordCount,
+                                      int& identifiedAmount, int& totalAmount) {
+  return CollectionBatches().ImportDetstaBytes(bytes, result, answerFileId, batchNumber, identifiedCount,
+                                               recordCount, identifiedAmount, totalAmount);
 }
 
 }  // namespace ledvik

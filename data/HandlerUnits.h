@@ -12,6 +12,7 @@
 #include "data/accounts/AccountPage.h"
 #include "data/accounts/AccountingExport.h"
 #include "data/accounts/Receivables.h"
+#include "data/payments/CollectionBatches.h"
 #include "data/payments/GroupSettlement.h"
 #include "data/invoices/VoipItemisation.h"
 
@@ -28,8 +29,9 @@ struct TMySQLHandler::TUnits {
         accountingExport(context),
         voipItemisation(context),
         receivables(context),
+        collectionBatches(context, static_cast<TBankImport&>(handler)),
         groupSettlement(context, static_cast<TPayments&>(handler), static_cast<TOverpayments&>(handler),
-                        static_cast<TCollectionBatches&>(handler)) {}
+                        collectionBatches) {}
 
   TDataContext context;
   TOperatorLog operatorLog;
@@ -40,6 +42,7 @@ struct TMySQLHandler::TUnits {
   TAccountingExport accountingExport;
   TVoipItemisation voipItemisation;
   TReceivables receivables;
+  TCollectionBatches collectionBatches;
   TGroupSettlement groupSettlement;
 };
 

@@ -24,7 +24,6 @@
 #include "data/AdminData.h"
 #include "data/BankImport.h"
 #include "data/ClientData.h"
-#include "data/CollectionBatches.h"
 #include "data/Finalisation.h"
 #include "data/Finalize.h"
 #include "data/FinalizeRun.h"
@@ -43,6 +42,8 @@ class TAccountingExport;
 class TAccountPage;
 class TAccountRepairs;
 class TChequeCodes;
+class TCollectionBatches;
+class TCsoportosBefizGRP;
 class TDataContext;
 class TDiscountItem;
 class TEmailObj;
@@ -70,7 +71,6 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TIncomingInvoice,
                       public virtual TPaymentTransfers,
                       public virtual TBankImport,
-                      public virtual TCollectionBatches,
                       public virtual TStorno {
  public:
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
@@ -89,6 +89,7 @@ class TMySQLHandler : public virtual TAdminData,
   TVoipItemisation& VoipItemisation() const;
   TReceivables& Receivables() const;
   TGroupSettlement& GroupSettlement() const;
+  TCollectionBatches& CollectionBatches() const;
 
   // TAccountRepairs
   bool SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode);
@@ -166,6 +167,17 @@ class TMySQLHandler : public virtual TAdminData,
   // TGroupSettlement
   bool LoadUnpaidCheques(std::vector<TUnpaidCheque>& list);
   TGroupPayInResult RecordGroupPayIn(const TCSVRecordList& rows, const TGroupPayInOptions& options);
+  // TCollectionBatches
+  int CreateCollectionBatch(const QList<int>& invoiceIds);
+  std::unique_ptr<TCsoportosBefizGRP> LoadCollectionBatch(int batchId);
+  std::unique_ptr<TCsoportosBefizGRP> LoadCollectionBatchByNumber(int batchNumber, const QDate& answerDate);
+  bool LoadAllCollectionBatches(std::vector<std::unique_ptr<TCsoportosBefizGRP>>& list);
+  bool MarkCollectionBatchDuplicate(int batchId);
+  bool SetCollectionItemFailed(int batchId, int itemNumber, const QString& answerFileId);
+  bool ImportDetstaFile(const QString& fileName, TCSVRecordList& result, QString& answerFileId, int& batchNumber,
+                        int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
+  bool ImportDetstaBytes(const QByteArray& bytes, TCSVRecordList& result, QString& answerFileId, int& batchNumber,
+                         int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
 
  private:
   struct TUnits;

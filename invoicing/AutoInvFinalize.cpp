@@ -36,6 +36,7 @@
 #include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
 #include "data/invoices/LedgerCodes.h"
+#include "data/payments/CollectionBatches.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/AutoInvPrintPage.h"
 #include "invoicing/InvoicingDialogs.h"

@@ -6,9 +6,9 @@
 #include "core/Codec.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
-#include "data/CollectionBatches.h"
 #include "data/Overpayments.h"
 #include "data/Payments.h"
+#include "data/payments/CollectionBatches.h"
 
 namespace ledvik {
 

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "core/DBUpdates.h"
+#include "data/payments/CollectionBatches.h"
 #include "data/payments/GroupSettlement.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/BankFixtures.h"
@@ -44,7 +45,7 @@ class CollectionTest : public PaymentTest {
     Setting("SzolgBankSzamla", "11773016-12345678-00000000");
     Setting("balfaszotp", "1");
     Setting("csopbeszdays", "5");
-    handler->FToday = [] { return kToday; };
+    handler->CollectionBatches().FToday = [] { return kToday; };
   }
   void TearDown() override {
     db->Exec("DROP TRIGGER IF EXISTS collection_item_fail");
