@@ -17,7 +17,7 @@
 
 #include <functional>
 
-#include "data/BankImport.h"
+#include "data/payments/BankImport.h"
 #include "data/payments/GroupSettlement.h"
 #include "ui/DragObjects.h"
 #include "ui/NormalForm.h"

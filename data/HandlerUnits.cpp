@@ -13,6 +13,7 @@ TAccountingExport& TMySQLHandler::AccountingExport() const { return FUnits->acco
 TVoipItemisation& TMySQLHandler::VoipItemisation() const { return FUnits->voipItemisation; }
 TReceivables& TMySQLHandler::Receivables() const { return FUnits->receivables; }
 TGroupSettlement& TMySQLHandler::GroupSettlement() const { return FUnits->groupSettlement; }
+TBankImport& TMySQLHandler::BankImport() const { return FUnits->bankImport; }
 TCollectionBatches& TMySQLHandler::CollectionBatches() const { return FUnits->collectionBatches; }
 
 bool TMySQLHandler::SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode) {
@@ -178,6 +179,42 @@ bool TMySQLHandler::LoadUnpaidCheques(std::vector<TUnpaidCheque>& list) {
 }
 TGroupPayInResult TMySQLHandler::RecordGroupPayIn(const TCSVRecordList& rows, const TGroupPayInOptions& options) {
   return GroupSettlement().RecordGroupPayIn(rows, options);
+}
+
+bool TMySQLHandler::ImportCibStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount,
+                                       int& recordCount, int& identifiedAmount, int& totalAmount) {
+  return BankImport().ImportCibStatement(fileName, result, identifiedCount, recordCount, identifiedAmount,
+                                         totalAmount);
+}
+bool TMySQLHandler::ImportElectraStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount,
+                                           int& recordCount, int& identifiedAmount, int& totalAmount) {
+  return BankImport().ImportElectraStatement(fileName, result, identifiedCount, recordCount, identifiedAmount,
+                                             totalAmount);
+}
+bool TMySQLHandler::ImportErsteHisStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount,
+                                            int& recordCount, int& identifiedAmount, int& totalAmount) {
+  return BankImport().ImportErsteHisStatement(fileName, result, identifiedCount, recordCount, identifiedAmount,
+                                              totalAmount);
+}
+bool TMySQLHandler::ImportStatementBytes(TStatementKind kind, const QByteArray& bytes, TCSVRecordList& result,
+                                         int& identifiedCount, int& recordCount, int& identifiedAmount,
+                                         int& totalAmount) {
+  return BankImport().ImportStatementBytes(kind, bytes, result, identifiedCount, recordCount, identifiedAmount,
+                                           totalAmount);
+}
+bool TMySQLHandler::LoadOpenTransferInvoices(std::vector<TOpenTransferInvoice>& list) {
+  return BankImport().LoadOpenTransferInvoices(list);
+}
+void TMySQLHandler::ResolvePaymentReference(TCSVRecord& row) { BankImport().ResolvePaymentReference(row); }
+void TMySQLHandler::AssignInvoiceNumber(TCSVRecord& row, const QString& reference) {
+  BankImport().AssignInvoiceNumber(row, reference);
+}
+bool TMySQLHandler::IgnoreBankRecord(const QString& uniqueId) { return BankImport().IgnoreBankRecord(uniqueId); }
+bool TMySQLHandler::AddClientBankAccount(int clientId, const QString& account) {
+  return BankImport().AddClientBankAccount(clientId, account);
+}
+QStringList TMySQLHandler::FindClientsByBankAccount(const QString& account, bool* ok) {
+  return BankImport().FindClientsByBankAccount(account, ok);
 }
 
 int TMySQLHandler::CreateCollectionBatch(const QList<int>& invoiceIds) {

@@ -12,6 +12,7 @@
 #include "data/accounts/AccountPage.h"
 #include "data/accounts/AccountingExport.h"
 #include "data/accounts/Receivables.h"
+#include "data/payments/BankImport.h"
 #include "data/payments/CollectionBatches.h"
 #include "data/payments/GroupSettlement.h"
 #include "data/invoices/VoipItemisation.h"
@@ -29,7 +30,8 @@ struct TMySQLHandler::TUnits {
         accountingExport(context),
         voipItemisation(context),
         receivables(context),
-        collectionBatches(context, static_cast<TBankImport&>(handler)),
+        bankImport(context),
+        collectionBatches(context, bankImport),
         groupSettlement(context, static_cast<TPayments&>(handler), static_cast<TOverpayments&>(handler),
                         collectionBatches) {}
 
@@ -42,6 +44,7 @@ struct TMySQLHandler::TUnits {
   TAccountingExport accountingExport;
   TVoipItemisation voipItemisation;
   TReceivables receivables;
+  TBankImport bankImport;
   TCollectionBatches collectionBatches;
   TGroupSettlement groupSettlement;
 };

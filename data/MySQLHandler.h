@@ -22,7 +22,6 @@
 
 #include "core/MySQLHandlerCore.h"
 #include "data/AdminData.h"
-#include "data/BankImport.h"
 #include "data/ClientData.h"
 #include "data/Finalisation.h"
 #include "data/Finalize.h"
@@ -41,7 +40,9 @@ class TSystemSettings;
 class TAccountingExport;
 class TAccountPage;
 class TAccountRepairs;
+class TBankImport;
 class TChequeCodes;
+class TCSVRecord;
 class TCollectionBatches;
 class TCsoportosBefizGRP;
 class TDataContext;
@@ -55,8 +56,10 @@ class TReceivables;
 class TRegramBefiz;
 class TVoipItemisation;
 class TVOIPReszletezo;
+enum class TStatementKind;
 struct TGroupPayInOptions;
 struct TGroupPayInResult;
+struct TOpenTransferInvoice;
 struct TUnpaidCheque;
 
 class TMySQLHandler : public virtual TAdminData,
@@ -70,7 +73,6 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TMailQueue,
                       public virtual TIncomingInvoice,
                       public virtual TPaymentTransfers,
-                      public virtual TBankImport,
                       public virtual TStorno {
  public:
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
@@ -89,6 +91,7 @@ class TMySQLHandler : public virtual TAdminData,
   TVoipItemisation& VoipItemisation() const;
   TReceivables& Receivables() const;
   TGroupSettlement& GroupSettlement() const;
+  TBankImport& BankImport() const;
   TCollectionBatches& CollectionBatches() const;
 
   // TAccountRepairs
@@ -166,7 +169,23 @@ class TMySQLHandler : public virtual TAdminData,
   bool LoadCashPaymentDetails(TRowList* list, const QDate& from, const QDate& to);
   // TGroupSettlement
   bool LoadUnpaidCheques(std::vector<TUnpaidCheque>& list);
-  TGroupPayInResult RecordGroupPayIn(const TCSVRecordList& rows, const TGroupPayInOptions& options);
+  TGroupPayInResult RecordGroupPayIn(const std::vector<std::unique_ptr<TCSVRecord>>& rows, const TGroupPayInOptions& options);
+  // TBankImport
+  bool ImportCibStatement(const QString& fileName, std::vector<std::unique_ptr<TCSVRecord>>& result,
+                          int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
+  bool ImportElectraStatement(const QString& fileName, std::vector<std::unique_ptr<TCSVRecord>>& result,
+                              int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
+  bool ImportErsteHisStatement(const QString& fileName, std::vector<std::unique_ptr<TCSVRecord>>& result,
+                               int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
+  bool ImportStatementBytes(TStatementKind kind, const QByteArray& bytes,
+                            std::vector<std::unique_ptr<TCSVRecord>>& result, int& identifiedCount,
+                            int& recordCount, int& identifiedAmount, int& totalAmount);
+  bool LoadOpenTransferInvoices(std::vector<TOpenTransferInvoice>& list);
+  void ResolvePaymentReference(TCSVRecord& row);
+  void AssignInvoiceNumber(TCSVRecord& row, const QString& reference);
+  bool IgnoreBankRecord(const QString& uniqueId);
+  bool AddClientBankAccount(int clientId, const QString& account);
+  QStringList FindClientsByBankAccount(const QString& account, bool* ok = nullptr);
   // TCollectionBatches
   int CreateCollectionBatch(const QList<int>& invoiceIds);
   std::unique_ptr<TCsoportosBefizGRP> LoadCollectionBatch(int batchId);
@@ -174,10 +193,12 @@ class TMySQLHandler : public virtual TAdminData,
   bool LoadAllCollectionBatches(std::vector<std::unique_ptr<TCsoportosBefizGRP>>& list);
   bool MarkCollectionBatchDuplicate(int batchId);
   bool SetCollectionItemFailed(int batchId, int itemNumber, const QString& answerFileId);
-  bool ImportDetstaFile(const QString& fileName, TCSVRecordList& result, QString& answerFileId, int& batchNumber,
-                        int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
-  bool ImportDetstaBytes(const QByteArray& bytes, TCSVRecordList& result, QString& answerFileId, int& batchNumber,
-                         int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
+  bool ImportDetstaFile(const QString& fileName, std::vector<std::unique_ptr<TCSVRecord>>& result,
+                        QString& answerFileId, int& batchNumber, int& identifiedCount, int& recordCount,
+                        int& identifiedAmount, int& totalAmount);
+  bool ImportDetstaBytes(const QByteArray& bytes, std::vector<std::unique_ptr<TCSVRecord>>& result,
+                         QString& answerFileId, int& batchNumber, int& identifiedCount, int& recordCount,
+                         int& identifiedAmount, int& totalAmount);
 
  private:
   struct TUnits;

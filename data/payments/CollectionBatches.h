@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/BankImport.h"
+#include "data/payments/BankImport.h"
 #include "data/DataContext.h"
 #include "data/import/CollectionFiles.h"
 

@@ -19,7 +19,7 @@
 #include <functional>
 #include <vector>
 
-#include "data/BankImport.h"
+#include "data/payments/BankImport.h"
 #include "data/DataContext.h"
 
 namespace ledvik {

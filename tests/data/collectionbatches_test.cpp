@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "core/DBUpdates.h"
+#include "data/payments/BankImport.h"
 #include "data/payments/CollectionBatches.h"
 #include "data/payments/GroupSettlement.h"
 #include "tests/data/PaymentFixture.h"
@@ -188,8 +189,8 @@ TEST_F(CollectionTest, AnswerBooksOnceAndAReadAgainGivesSilverRows) {
   EXPECT_EQ(a.identified, 2);
   EXPECT_EQ(a.identifiedAmount, 17300);
   EXPECT_EQ(a.total, 18077);
-  ASSERT_EQ(handler->FLastBadLines.size(), 1);
-  EXPECT_EQ(handler->FLastBadLines[0].lineNumber, 5);
+  ASSERT_EQ(handler->BankImport().FLastBadLines.size(), 1);
+  EXPECT_EQ(handler->BankImport().FLastBadLines[0].lineNumber, 5);
   ASSERT_EQ(rows.size(), 3u);
   struct Want {
     QString reference, code, remark;

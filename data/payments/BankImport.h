@@ -4,7 +4,9 @@
 // new credit record to an open transfer invoice (data/import holds the
 // readers and the one matcher), the row's reference resolution (an invoice,
 // or a multi-invoice cheque 9000000 + id), and the booking of the matched
-// rows through RecordPayment, one transaction per payment.
+// rows through RecordPayment, one transaction per payment (by the group
+// settlement). The last file's bad lines and why it read nothing are kept
+// here, for the window and for the direct-debit answers read alike.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/Payments.h"
+#include "data/DataContext.h"
 #include "data/import/BankStatements.h"
 
 namespace ledvik {
@@ -62,8 +64,10 @@ using TCSVRecordList = std::vector<std::unique_ptr<TCSVRecord>>;
 // Name and the two address lines joined by line breaks.
 QString ClientAddressText(const QString& name, const QString& address1, const QString& address2);
 
-class TBankImport : public virtual TPayments {
+class TBankImport : public TDataUnit {
  public:
+  explicit TBankImport(TDataContext& context) : TDataUnit(context) {}
+
   // The result list holds one row per new credit record, last record first.
   // Lines whose amount could not be read are in FLastBadLines, left out.
   // false (an empty list) when the file could not be opened (FLastImportFailure
