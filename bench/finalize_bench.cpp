@@ -119,7 +119,7 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, in
   timer.start();
   const qint64 start = conn.StatementCount();
   // LEDVIK_BENCH_UNPLANNED: every invoice reads its own cached rows and balance.
-  TFinalizeRunScope scope(handler, qEnvironmentVariableIsSet("LEDVIK_BENCH_UNPLANNED") ? QList<int>() : cached);
+  TFinalizeRunScope scope(handler.Finalize(), qEnvironmentVariableIsSet("LEDVIK_BENCH_UNPLANNED") ? QList<int>() : cached);
   // LEDVIK_BENCH_NO_WRITE_BEHIND: every statement is a round trip of its own.
   if (qEnvironmentVariableIsSet("LEDVIK_BENCH_NO_WRITE_BEHIND")) (void)conn.SetWriteBehind(false);
   const qint64 startTrips = conn.RoundTrips();

@@ -20,6 +20,7 @@ bool TDataUnit::QueryList(TRowList* list, const TSql& statement) const {
   return Connection().SelectObjects(list, statement);
 }
 bool TDataUnit::Execute(const TSql& statement) const { return Connection().Execute(statement); }
+bool TDataUnit::ExecuteLater(const TSql& statement) const { return Connection().ExecuteLater(statement); }
 int TDataUnit::InsertGetId(const TSql& insert, const TSql& idQuery) const {
   return Connection().InsertGetId(insert, idQuery);
 }

@@ -57,6 +57,8 @@ class TDataUnit {
   [[nodiscard]] bool QueryInt(int& value, const TSql& statement) const;
   [[nodiscard]] bool QueryList(TRowList* list, const TSql& statement) const;
   [[nodiscard]] bool Execute(const TSql& statement) const;
+  // A write held back under write-behind (TMySQLConnection::ExecuteLater).
+  [[nodiscard]] bool ExecuteLater(const TSql& statement) const;
   [[nodiscard]] int InsertGetId(const TSql& insert, const TSql& idQuery) const;
 
   TDataContext& FContext;

@@ -19,7 +19,11 @@
 #include "data/MoneyRules.h"
 #include "data/BillingSource.h"
 #include "data/DbInvoiceLookups.h"
+#include "data/Finalisation.h"
 #include "data/Folyoszamla.h"
+#include "data/InvoiceCache.h"
+#include "data/ItemPipeline.h"
+#include "data/PaymentTransfers.h"
 
 namespace ledvik {
 
@@ -399,6 +403,28 @@ double InvoiceRounding(double grossSum, qint64 sum, int payMode, bool correction
   return std::round((target - grossSum) * 100.0) / 100.0;
 }
 
+TFinalize::TFinalize(TDataContext& context, TFinalisation& finalisation, TInvoiceCache& cache,
+                     TItemPipeline& pipeline, TPayments& payments, TCashReceipts& cashReceipts,
+                     TOverpayments& overpayments, TPaymentTransfers& transfers, TMailQueue& mailQueue)
+    : TDataUnit(context),
+      FFinalisation(finalisation),
+      FCache(cache),
+      FPipeline(pipeline),
+      FPayments(payments),
+      FCashReceipts(cashReceipts),
+      FOverpayments(overpayments),
+      FTransfers(transfers),
+      FMailQueue(mailQueue) {}
+
+void TFinalize::SetIssueBatch(TIssueBatch* batch) {
+  FBatch = batch;
+  FCashReceipts.SetBatchDraws(batch ? &batch->draws : nullptr);
+}
+
+bool TFinalize::FinishIssueBatch(const TIssueBatch& batch) {
+  return FMailQueue.SendEInvoiceNotices(batch.notices) && FCache.RemoveIssuedFromCache(batch.issued);
+}
+
 int TFinalize::UseOverpaymentsOnNewInvoice(int payerId, int sum, int companyId,
                                            std::vector<TTulfizBefizObj>& uses) {
   uses.clear();
@@ -411,7 +437,7 @@ int TFinalize::UseOverpaymentsOnNewInvoice(int payerId, int sum, int companyId,
       if (rest <= 0) break;
       if (c.unused <= 0 || !(anyCompany || c.anyCompany || c.companyId == companyId)) continue;
       const int take = std::min(rest, c.unused);
-      if (!SetOverpaymentUsed(c.id, c.used + take)) return -1;
+      if (!FOverpayments.SetOverpaymentUsed(c.id, c.used + take)) return -1;
       uses.emplace_back(c.id, take, c.date, c.document, c.payMode);
       c.used += take;
       c.unused -= take;
@@ -438,7 +464,7 @@ int TFinalize::UseOverpaymentsOnNewInvoice(int payerId, int sum, int companyId,
     if (rest <= 0) break;
     const TMySQLRow* r = row.get();
     const int take = std::min(rest, IntAt(r, 1));
-    if (!SetOverpaymentUsed(IntAt(r, 0), IntAt(r, 2) + take)) return -1;
+    if (!FOverpayments.SetOverpaymentUsed(IntAt(r, 0), IntAt(r, 2) + take)) return -1;
     uses.emplace_back(IntAt(r, 0), take, DateAt(r, 3), TextAt(r, 4), IntAt(r, 5));
     rest -= take;
   }
@@ -448,7 +474,7 @@ int TFinalize::UseOverpaymentsOnNewInvoice(int payerId, int sum, int companyId,
 TFinalizeRunScope::TFinalizeRunScope(TFinalize& handler, const QList<int>& cacheIds) : FHandler(handler) {
   TFinalize::TRunFacts& run = FHandler.FRun;
   if (++run.depth == 1) {
-    FHandler.KeepAdminRecipients(true);
+    FHandler.FPayments.KeepAdminRecipients(true);
     // The run's writes that need no answer go with the next statement: an
     // invoice then costs a few round trips instead of one a statement.
     TMySQLConnection& conn = FHandler.Connection();
@@ -471,7 +497,7 @@ TFinalizeRunScope::~TFinalizeRunScope() {
     if (FHandler.FRun.switchedWriteBehind) (void)FHandler.Connection().SetWriteBehind(false);
     if (FHandler.FRun.switchedJoin) FHandler.Connection().SetJoinHeldInserts(false);
     FHandler.FRun = TFinalize::TRunFacts();
-    FHandler.KeepAdminRecipients(false);
+    FHandler.FPayments.KeepAdminRecipients(false);
   }
 }
 
@@ -703,10 +729,10 @@ bool TFinalize::FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOpti
   FSkipReason.clear();
   bool ok = false;
   {
-    TPaymentUnit unit(*this);
+    TPayments::TPaymentUnit unit(FPayments);
     ok = unit.Ok() && IssueCachedInvoice(cacheId, ids, einvoiceOption1, einvoiceOption2, collectAll) &&
          unit.Commit();
-    ForgetFreshInvoice();
+    FPayments.ForgetFreshInvoice();
   }
   if (ok) {
     FLastIssue = TIssueOutcome::Issued;
@@ -732,16 +758,16 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   // 0. The cached invoice is this transaction's until its commit: a second
   // copy issuing it meanwhile passes it over, and so does a run after the
   // commit, which finds it gone.
-  switch (FBatch && FBatch->locked.contains(cacheId) ? TCacheLock::Held : LockCachedInvoice(cacheId)) {
-    case TCacheLock::Held:
+  switch (FBatch && FBatch->locked.contains(cacheId) ? TInvoiceCache::TCacheLock::Held : FCache.LockCachedInvoice(cacheId)) {
+    case TInvoiceCache::TCacheLock::Held:
       break;
-    case TCacheLock::Locked:
+    case TInvoiceCache::TCacheLock::Locked:
       FSkipReason = QStringLiteral("egy másik véglegesítés dolgozik rajta, kihagyva");
       return false;
-    case TCacheLock::Gone:
+    case TInvoiceCache::TCacheLock::Gone:
       FSkipReason = QStringLiteral("már nincs a tárolt számlák között (kiállították?), kihagyva");
       return false;
-    case TCacheLock::Failed:
+    case TInvoiceCache::TCacheLock::Failed:
       return false;
   }
 
@@ -760,7 +786,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
         !QueryList(&lines, CachedInvoiceItemsSQL(where)))
       return false;
     const TLinesPeriod span = LinesPeriod(lines);
-    if (!SetCachedInvoicePeriod(cacheId, span.start, span.end)) return false;
+    if (!FCache.SetCachedInvoicePeriod(cacheId, span.start, span.end)) return false;
   } else {
     // What the period update sets, from the lines read before it; a row
     // that would not change is left alone.
@@ -769,7 +795,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
     const TLinesPeriod span = LinesPeriod(lines);
     const auto [start, end] = PeriodAfterLines(headers.front().get(), span);
     if ((pre.comments && !ExecuteLater(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {cacheId}))) ||
-        ((start != periodStart || end != periodEnd) && !SetCachedInvoicePeriod(cacheId, span.start, span.end)))
+        ((start != periodStart || end != periodEnd) && !FCache.SetCachedInvoicePeriod(cacheId, span.start, span.end)))
       return false;
     periodStart = start;
     periodEnd = end;
@@ -801,7 +827,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   inv.FProviderAccount = settings.GetSetting(QStringLiteral("SzolgBankszamla")).AsString();
   // A batch reads each issuing company once.
   if (!FBatch || !FBatch->issuers.contains(inv.FCompanyId)) {
-    if (!LoadIssuerCompany(inv)) return false;
+    if (!FPipeline.LoadIssuerCompany(inv)) return false;
     if (FBatch)
       FBatch->issuers.insert(inv.FCompanyId, {inv.FProviderName, inv.FProviderAddress1, inv.FProviderAddress2,
                                               inv.FProviderPhone, inv.FProviderBank, inv.FProviderAccount,
@@ -828,7 +854,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
                            FRun.openChecked.contains(inv.FPayerId) && !FRun.withOpenInvoice.contains(inv.FPayerId);
   QStringList distributed;
   if (!noCredit && !nothingOpen) {
-    if (!DistributeClientOverpayments(inv.FPayerId, distributed)) return false;
+    if (!FOverpayments.DistributeClientOverpayments(inv.FPayerId, distributed)) return false;
     // The payer's overpayments are read again, with what this moved.
     if (FBatch) FBatch->credit.remove(inv.FPayerId);
   }
@@ -836,7 +862,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
 
   // 6. The serial, drawn under this invoice's transaction.
   QList<int>* drawn = FBatch ? &FBatch->serials[inv.FCompanyId] : nullptr;
-  inv.FSerial = drawn && !drawn->isEmpty() ? drawn->takeFirst() : NextInvoiceNumber(inv.FCompanyId);
+  inv.FSerial = drawn && !drawn->isEmpty() ? drawn->takeFirst() : FFinalisation.NextInvoiceNumber(inv.FCompanyId);
   if (inv.FSerial < 0) return false;
 
   // 7. The sum and what is still to settle. A cash invoice paid at once takes
@@ -986,18 +1012,18 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   // Its rows are this transaction's own: the payments below are booked on
   // what was just written instead of reading it back.
   if (inv.FIssueDate.isValid() && inv.FDueDate.isValid())
-    KnowFreshInvoice({inv.FInvoiceId, 0, inv.FTotal, inv.FPayerId, inv.FSerial, inv.FLocationId, inv.FCorrection,
+    FPayments.KnowFreshInvoice({inv.FInvoiceId, 0, inv.FTotal, inv.FPayerId, inv.FSerial, inv.FLocationId, inv.FCorrection,
                       inv.FIssueDate, inv.FDueDate, inv.FClientName, inv.FClientAddress1, inv.FClientAddress2,
                       numberText});
 
   const auto pay = [&](int amount, bool cash, const QString& text, const QDate& date, const QString& document,
                        int overpaymentId, int payMode, int& paymentId) {
     std::vector<std::unique_ptr<TInvoicePayIn>> rows;
-    if (auto fresh = FreshInvoicePayIn(inv.FInvoiceId))
+    if (auto fresh = FPayments.FreshInvoicePayIn(inv.FInvoiceId))
       rows.push_back(std::move(fresh));
     else if (!conn.SelectObjectsOf(&rows, InvoicePayInSQL(inv.FInvoiceId)) || rows.empty())
       return false;
-    return RecordPaymentOn(*rows.front(), paymentId, amount, cash, true, text, QString(), date, QDate(), document,
+    return FPayments.RecordPaymentOn(*rows.front(), paymentId, amount, cash, true, text, QString(), date, QDate(), document,
                            overpaymentId, payMode, true) &&
            paymentId > 0;
   };
@@ -1008,7 +1034,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
     int paymentId = 0;
     if (!pay(credit, false, QStringLiteral("Jóváírás negatív összegű számlához"), QDate(), QString(), 0, 0,
              paymentId) ||
-        !AddOverpayment(inv.FPayerId, inv.FSerial, paymentId, QDate(inv.FYear, 1, 1), credit, nullptr, 0))
+        !FPayments.AddOverpayment(inv.FPayerId, inv.FSerial, paymentId, QDate(inv.FYear, 1, 1), credit, nullptr, 0))
       return false;
   }
 
@@ -1021,7 +1047,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   // a credit (step 14) moved more, and is read. A batch queues its notices
   // at its end, in order, with their reads in one statement each.
   if (inv.FEInvoice == 1) {
-    TEInvoiceNotice notice{inv.FPayerId, inv.FSerial, inv.FYear, inv.FTotal, toSettle, inv.FIssueDate,
+    TMailQueue::TEInvoiceNotice notice{inv.FPayerId, inv.FSerial, inv.FYear, inv.FTotal, toSettle, inv.FIssueDate,
                            inv.FDueDate, inv.FInvoiceId, std::nullopt};
     if (credit == 0) {
       notice.balance = inv.FBalance - inv.FTotal;
@@ -1034,22 +1060,22 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
       notice.balance = balance;
     }
     if (FBatch) FBatch->notices.push_back(notice);
-    else if (!SendEInvoiceNotices({notice})) return false;
+    else if (!FMailQueue.SendEInvoiceNotices({notice})) return false;
   }
 
   // 18. Cash taken at once, with its receipt queued for printing.
   if (cashAtOnce && ((sum > 0 && !inv.FCorrection) || (sum < 0 && inv.FCorrection))) {
     int paymentId = 0;
-    FLastCashReceiptId = 0;
+    FPayments.FLastCashReceiptId = 0;
     if (!pay(static_cast<int>(sum), true,
              sum > 0 ? QStringLiteral("Készpénz befizetés") : QStringLiteral("Készpénz kifizetés"), QDate(),
              QString(), 0, 0, paymentId))
       return false;
-    if (FLastCashReceiptId > 0) {
+    if (FPayments.FLastCashReceiptId > 0) {
       if (!ExecuteLater(Sql("INSERT INTO inv_autoprint (inv_id, user_id) VALUES (%1, %2)",
-                       {FLastCashReceiptId, settings.UserId()})))
+                       {FPayments.FLastCashReceiptId, settings.UserId()})))
         return false;
-      FLastCashReceiptId = 0;
+      FPayments.FLastCashReceiptId = 0;
     }
   }
 
@@ -1076,7 +1102,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   if (inv.FCorrected > 0) {
     // It may move any payer's money: the batch reads overpayments again.
     if (FBatch) FBatch->credit.clear();
-    if (!BookCorrectionPayment(inv.FCorrected, inv.FInvoiceId)) return false;
+    if (!FTransfers.BookCorrectionPayment(inv.FCorrected, inv.FInvoiceId)) return false;
   }
 
   // The issued invoice leaves the cache with this commit, or not at all.
@@ -1084,7 +1110,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
     FBatch->issued << cacheId;
     return true;
   }
-  return RemoveIssuedFromCache(cacheId);
+  return FCache.RemoveIssuedFromCache(cacheId);
 }
 
 }  // namespace ledvik

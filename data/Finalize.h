@@ -16,15 +16,20 @@
 #include <map>
 #include <vector>
 
-#include "data/Finalisation.h"
+#include "data/DataContext.h"
 #include "data/Folyoszamla.h"
 #include "data/Invoice.h"
-#include "data/InvoiceCache.h"
-#include "data/ItemPipeline.h"
+#include "data/InvoiceSettings.h"
 #include "data/LineAmount.h"
-#include "data/PaymentTransfers.h"
+#include "data/Overpayments.h"
+#include "data/Payments.h"
 
 namespace ledvik {
+
+class TFinalisation;
+class TInvoiceCache;
+class TItemPipeline;
+class TPaymentTransfers;
 
 // "nap", "%" or "Ft" for a discount kind.
 QString UnitText(int discountKind);
@@ -75,11 +80,15 @@ class TFinalizeRunScope {
 // on the way (its commit may have reached the server).
 enum class TIssueOutcome { Issued, Failed, Skipped, Unknown };
 
-class TFinalize : public virtual TFinalisation,
-                  public virtual TInvoiceCache,
-                  public virtual TItemPipeline,
-                  public virtual TPaymentTransfers {
+// The unit takes the invoice's serial from the finalisation, its cached rows
+// from the cache, its issuer's texts from the item pipeline, and books its
+// money through the payment units.
+class TFinalize : public TDataUnit {
  public:
+  TFinalize(TDataContext& context, TFinalisation& finalisation, TInvoiceCache& cache, TItemPipeline& pipeline,
+            TPayments& payments, TCashReceipts& cashReceipts, TOverpayments& overpayments,
+            TPaymentTransfers& transfers, TMailQueue& mailQueue);
+
   // ids receives the new invoice's id for direct debit or with collectAll;
   // the flags report the contract's e-invoice option 1 and 2. false (nothing
   // issued, the cached invoice kept, the reason logged and in LastError())
@@ -120,12 +129,9 @@ class TFinalize : public virtual TFinalisation,
     // until an invoice of the batch books one for them otherwise.
     QHash<int, std::vector<TBatchCredit>> credit;
     // The e-invoice notices of its invoices, queued in order at its end.
-    std::vector<TEInvoiceNotice> notices;
+    std::vector<TMailQueue::TEInvoiceNotice> notices;
   };
-  void SetIssueBatch(TIssueBatch* batch) {
-    FBatch = batch;
-    SetBatchDraws(batch ? &batch->draws : nullptr);
-  }
+  void SetIssueBatch(TIssueBatch* batch);
   // At a batch's start, its invoices in order (locked): the ids its headers
   // and payments are expected to take drawn ahead, and its payers' unused
   // overpayments locked and read in one statement. false when a statement failed.
@@ -133,8 +139,19 @@ class TFinalize : public virtual TFinalisation,
   // After a rolled-back batch: what the run read once for many invoices is
   // read again, as it may have been read inside the batch.
   void ForgetRunReads();
+  // At a batch's end, before its commit: the notices of its invoices queued
+  // and the invoices taken out of the cache. false when either failed.
+  bool FinishIssueBatch(const TIssueBatch& batch);
   // A batch's transaction: the notices of its payments wait for its commit.
-  using TIssueUnit = TPaymentUnit;
+  class TIssueUnit {
+   public:
+    explicit TIssueUnit(TFinalize& issuer) : FUnit(issuer.FPayments) {}
+    bool Ok() const { return FUnit.Ok(); }
+    bool Commit() { return FUnit.Commit(); }
+
+   private:
+    TPayments::TPaymentUnit FUnit;
+  };
 
  private:
   friend class TFinalizeRunScope;
@@ -188,6 +205,14 @@ class TFinalize : public virtual TFinalisation,
   // invoice reads its own rows, as outside a run).
   bool TakePrefetched(int cacheId, TPrefetched& out, int defaultPayMode);
   void PrefetchChunk(qsizetype from, int defaultPayMode);
+  TFinalisation& FFinalisation;
+  TInvoiceCache& FCache;
+  TItemPipeline& FPipeline;
+  TPayments& FPayments;
+  TCashReceipts& FCashReceipts;
+  TOverpayments& FOverpayments;
+  TPaymentTransfers& FTransfers;
+  TMailQueue& FMailQueue;
   TRunFacts FRun;
   TIssueOutcome FLastIssue = TIssueOutcome::Failed;
   TIssueBatch* FBatch = nullptr;

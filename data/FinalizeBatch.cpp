@@ -117,7 +117,7 @@ TFinalizeBatch::TBatchEnd TFinalizeBatch::IssueBatch(const QList<int>& cacheIds,
           c.NoteError(QStringLiteral("A köteg %1 előre húzott sorszáma kimaradt.").arg(left.value().size()));
           ok = false;
         }
-      ok = ok && FIssuer.SendEInvoiceNotices(batch.notices) && FIssuer.RemoveIssuedFromCache(batch.issued);
+      ok = ok && FIssuer.FinishIssueBatch(batch);
     }
     committing = ok;
     ok = ok && unit.Commit();

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+#include "data/Finalize.h"
 #include "data/FinalizeRun.h"
 
 namespace ledvik {

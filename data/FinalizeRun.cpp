@@ -8,7 +8,9 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
-#include "data/DataContext.h"
+#include "data/AdminData.h"
+#include "data/Finalisation.h"
+#include "data/Finalize.h"
 #include "data/FinalizeBatch.h"
 
 namespace ledvik {
@@ -22,9 +24,13 @@ TSqlValue HolderName() { return SqlText(QLatin1String(kFinalizeHolderSetting)); 
 
 }  // namespace
 
+TFinalizeRun::TFinalizeRun(TDataContext& context, TFinalize& finalize, TFinalisation& finalisation,
+                           TAdminData& adminData)
+    : TDataUnit(context), FFinalize(finalize), FFinalisation(finalisation), FAdminData(adminData) {}
+
 TFinalizeSemaphore TFinalizeRun::TakeFinalizeSemaphore() {
   if (Settings().GetSetting(kSemaphore).AsInteger() == kSemaphoreOff) return TFinalizeSemaphore::Taken;
-  if (SetFinalizeFlag()) {
+  if (FFinalisation.SetFinalizeFlag()) {
     // Copies that know only the semaphore row never read this one.
     if (!Execute(Sql("INSERT INTO settings (param_name, param_value) VALUES (%1, CONNECTION_ID()) "
                      "ON DUPLICATE KEY UPDATE param_value = CONNECTION_ID()",
@@ -79,7 +85,7 @@ bool TFinalizeRun::ReleaseFinalizeSemaphore() {
   // then finds no holder to take over.
   if (!Execute(Sql("UPDATE settings SET param_value = '0' WHERE param_name = %1", {HolderName()})))
     Log(QStringLiteral("The finalisation semaphore's holder was not cleared: ") + Connection().LastError());
-  return ClearFinalizeFlag();
+  return FFinalisation.ClearFinalizeFlag();
 }
 
 QHash<int, QString> TFinalizeRun::CachedInvoiceNames(const QList<int>& cacheIds) {
@@ -103,11 +109,10 @@ bool TFinalizeRun::FinalizePreparedInvoices(const QList<int>& cacheIds, TFinaliz
   const QHash<int, QString> names = CachedInvoiceNames(cacheIds);
   const auto name = [&names](int id) { return names.value(id, QStringLiteral("%1. tárolt számla").arg(id)); };
   const int count = int(cacheIds.size());
-  TFinalizeRunScope run(*this, cacheIds);
+  TFinalizeRunScope run(FFinalize, cacheIds);
   const int batchSize = FinalizeBatchSize(Settings());
   if (batchSize > 1) {
-    TDataContext context(&Connection(), &Settings());
-    TFinalizeBatch(context, *this, batchSize).Run(cacheIds, name, result, next);
+    TFinalizeBatch(FContext, FFinalize, batchSize).Run(cacheIds, name, result, next);
     return result.failures.isEmpty();
   }
   for (int i = 0; i < count; ++i) {
@@ -115,7 +120,7 @@ bool TFinalizeRun::FinalizePreparedInvoices(const QList<int>& cacheIds, TFinaliz
       result.stopped = true;
       break;
     }
-    if (!IssueOneAndRecord(*this, cacheIds[i], name(cacheIds[i]), result)) break;
+    if (!IssueOneAndRecord(FFinalize, cacheIds[i], name(cacheIds[i]), result)) break;
   }
   return result.failures.isEmpty();
 }
@@ -124,12 +129,12 @@ bool TFinalizeRun::MakeRestorePoint(const QString& comment, int scheme) {
   // The agent's client raises on a socket error; a missing point must not
   // end the run half way.
   if (scheme == 1) try {
-      return AddRestorePoint(comment);
+      return FAdminData.AddRestorePoint(comment);
     } catch (const std::exception& e) {
       Log(QStringLiteral("EXCEPTION: ") + QString::fromUtf8(e.what()));
       return false;
     }
-  if (scheme == 0) return AddRestorePointLegacy(comment);
+  if (scheme == 0) return FAdminData.AddRestorePointLegacy(comment);
   Log(QStringLiteral("No restore point of scheme %1: no such scheme.").arg(scheme));
   return false;
 }

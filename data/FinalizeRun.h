@@ -14,10 +14,13 @@
 
 #include <functional>
 
-#include "data/AdminData.h"
-#include "data/Finalize.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
+
+class TAdminData;
+class TFinalisation;
+class TFinalize;
 
 // The settings row that names the connection holding the semaphore.
 inline constexpr char kFinalizeHolderSetting[] = "semafor_finalyzeHolder";
@@ -35,8 +38,13 @@ struct TFinalizeRunResult {
   bool outcomeUnknown = false;  // the run stopped at an invoice whose commit may have reached the server
 };
 
-class TFinalizeRun : public virtual TFinalize, public virtual TAdminData {
+// The run issues through the finalisation's issue unit, holds the
+// finalisation's semaphore and makes its restore points through the
+// administration data.
+class TFinalizeRun : public TDataUnit {
  public:
+  TFinalizeRun(TDataContext& context, TFinalize& finalize, TFinalisation& finalisation, TAdminData& adminData);
+
   // Taken: this connection holds the semaphore (or it is switched off);
   // Held: another live run holds it; Failed: the statements failed.
   TFinalizeSemaphore TakeFinalizeSemaphore();
@@ -60,6 +68,10 @@ class TFinalizeRun : public virtual TFinalize, public virtual TAdminData {
   bool TakeOverDeadHolder();
   // "client name (contract)" of each cached invoice, by cache id.
   QHash<int, QString> CachedInvoiceNames(const QList<int>& cacheIds);
+
+  TFinalize& FFinalize;
+  TFinalisation& FFinalisation;
+  TAdminData& FAdminData;
 };
 
 // Releases the semaphore when it goes out of scope, once.

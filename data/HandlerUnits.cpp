@@ -15,6 +15,8 @@ TReceivables& TMySQLHandler::Receivables() const { return FUnits->receivables; }
 TGroupSettlement& TMySQLHandler::GroupSettlement() const { return FUnits->groupSettlement; }
 TBankImport& TMySQLHandler::BankImport() const { return FUnits->bankImport; }
 TCollectionBatches& TMySQLHandler::CollectionBatches() const { return FUnits->collectionBatches; }
+TFinalize& TMySQLHandler::Finalize() const { return FUnits->finalize; }
+TFinalizeRun& TMySQLHandler::FinalizeRun() const { return FUnits->finalizeRun; }
 
 bool TMySQLHandler::SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode) {
   return AccountRepairs().SaveInvoiceRawFields(invoiceId, paidIn, toSettle, printCount, payMode);
@@ -247,6 +249,23 @@ bool TMySQLHandler::ImportDetstaBytes(const QByteArray& bytes, TCSVRecordList& r
                                       int& identifiedAmount, int& totalAmount) {
   return CollectionBatches().ImportDetstaBytes(bytes, result, answerFileId, batchNumber, identifiedCount,
                                                recordCount, identifiedAmount, totalAmount);
+}
+
+bool TMySQLHandler::FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2,
+                                    bool collectAll) {
+  return Finalize().FinalizeInvoice(cacheId, ids, einvoiceOption1, einvoiceOption2, collectAll);
+}
+TIssueOutcome TMySQLHandler::LastIssueOutcome() const { return Finalize().LastIssueOutcome(); }
+const QString& TMySQLHandler::LastSkipReason() const { return Finalize().LastSkipReason(); }
+
+TFinalizeSemaphore TMySQLHandler::TakeFinalizeSemaphore() { return FinalizeRun().TakeFinalizeSemaphore(); }
+bool TMySQLHandler::ReleaseFinalizeSemaphore() { return FinalizeRun().ReleaseFinalizeSemaphore(); }
+bool TMySQLHandler::FinalizePreparedInvoices(const QList<int>& cacheIds, TFinalizeRunResult& result,
+                                             const std::function<bool(int, int)>& next) {
+  return FinalizeRun().FinalizePreparedInvoices(cacheIds, result, next);
+}
+bool TMySQLHandler::MakeRestorePoint(const QString& comment, int scheme) {
+  return FinalizeRun().MakeRestorePoint(comment, scheme);
 }
 
 }  // namespace ledvik

@@ -6,16 +6,18 @@
 #include "data/AccountRepairs.h"
 #include "data/ChequeCodes.h"
 #include "data/DataContext.h"
+#include "data/Finalize.h"
+#include "data/FinalizeRun.h"
 #include "data/MySQLHandler.h"
 #include "data/NetworkData.h"
 #include "data/OperatorLog.h"
 #include "data/accounts/AccountPage.h"
 #include "data/accounts/AccountingExport.h"
 #include "data/accounts/Receivables.h"
+#include "data/invoices/VoipItemisation.h"
 #include "data/payments/BankImport.h"
 #include "data/payments/CollectionBatches.h"
 #include "data/payments/GroupSettlement.h"
-#include "data/invoices/VoipItemisation.h"
 
 namespace ledvik {
 
@@ -33,7 +35,12 @@ struct TMySQLHandler::TUnits {
         bankImport(context),
         collectionBatches(context, bankImport),
         groupSettlement(context, static_cast<TPayments&>(handler), static_cast<TOverpayments&>(handler),
-                        collectionBatches) {}
+                        collectionBatches),
+        finalize(context, static_cast<TFinalisation&>(handler), static_cast<TInvoiceCache&>(handler),
+                 static_cast<TItemPipeline&>(handler), static_cast<TPayments&>(handler),
+                 static_cast<TCashReceipts&>(handler), static_cast<TOverpayments&>(handler),
+                 static_cast<TPaymentTransfers&>(handler), static_cast<TMailQueue&>(handler)),
+        finalizeRun(context, finalize, static_cast<TFinalisation&>(handler), static_cast<TAdminData&>(handler)) {}
 
   TDataContext context;
   TOperatorLog operatorLog;
@@ -47,6 +54,8 @@ struct TMySQLHandler::TUnits {
   TBankImport bankImport;
   TCollectionBatches collectionBatches;
   TGroupSettlement groupSettlement;
+  TFinalize finalize;
+  TFinalizeRun finalizeRun;
 };
 
 }  // namespace ledvik

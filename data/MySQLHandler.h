@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,8 +25,6 @@
 #include "data/AdminData.h"
 #include "data/ClientData.h"
 #include "data/Finalisation.h"
-#include "data/Finalize.h"
-#include "data/FinalizeRun.h"
 #include "data/IncomingInvoice.h"
 #include "data/InvoiceCache.h"
 #include "data/ItemPipeline.h"
@@ -49,6 +48,9 @@ class TDataContext;
 class TDiscountItem;
 class TEmailObj;
 class TGroupSettlement;
+class TFinalize;
+class TFinalizeRun;
+struct TFinalizeRunResult;
 class TInvoice;
 class TNetworkData;
 class TOperatorLog;
@@ -61,6 +63,8 @@ struct TGroupPayInOptions;
 struct TGroupPayInResult;
 struct TOpenTransferInvoice;
 struct TUnpaidCheque;
+enum class TFinalizeSemaphore;
+enum class TIssueOutcome;
 
 class TMySQLHandler : public virtual TAdminData,
                       public virtual TClientData,
@@ -68,8 +72,6 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TItemPipeline,
                       public virtual TInvoiceCache,
                       public virtual TFinalisation,
-                      public virtual TFinalize,
-                      public virtual TFinalizeRun,
                       public virtual TMailQueue,
                       public virtual TIncomingInvoice,
                       public virtual TPaymentTransfers,
@@ -93,6 +95,8 @@ class TMySQLHandler : public virtual TAdminData,
   TGroupSettlement& GroupSettlement() const;
   TBankImport& BankImport() const;
   TCollectionBatches& CollectionBatches() const;
+  TFinalize& Finalize() const;
+  TFinalizeRun& FinalizeRun() const;
 
   // TAccountRepairs
   bool SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode);
@@ -169,7 +173,8 @@ class TMySQLHandler : public virtual TAdminData,
   bool LoadCashPaymentDetails(TRowList* list, const QDate& from, const QDate& to);
   // TGroupSettlement
   bool LoadUnpaidCheques(std::vector<TUnpaidCheque>& list);
-  TGroupPayInResult RecordGroupPayIn(const std::vector<std::unique_ptr<TCSVRecord>>& rows, const TGroupPayInOptions& options);
+  TGroupPayInResult RecordGroupPayIn(const std::vector<std::unique_ptr<TCSVRecord>>& rows,
+                                     const TGroupPayInOptions& options);
   // TBankImport
   bool ImportCibStatement(const QString& fileName, std::vector<std::unique_ptr<TCSVRecord>>& result,
                           int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
@@ -199,6 +204,16 @@ class TMySQLHandler : public virtual TAdminData,
   bool ImportDetstaBytes(const QByteArray& bytes, std::vector<std::unique_ptr<TCSVRecord>>& result,
                          QString& answerFileId, int& batchNumber, int& identifiedCount, int& recordCount,
                          int& identifiedAmount, int& totalAmount);
+  // TFinalize
+  bool FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2, bool collectAll);
+  TIssueOutcome LastIssueOutcome() const;
+  const QString& LastSkipReason() const;
+  // TFinalizeRun
+  TFinalizeSemaphore TakeFinalizeSemaphore();
+  bool ReleaseFinalizeSemaphore();
+  bool FinalizePreparedInvoices(const QList<int>& cacheIds, TFinalizeRunResult& result,
+                                const std::function<bool(int index, int count)>& next = {});
+  bool MakeRestorePoint(const QString& comment, int scheme);
 
  private:
   struct TUnits;

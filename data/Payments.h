@@ -137,6 +137,8 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   // The receipt of the last cash payment (0 before one); the windows print it.
   int FLastCashReceiptId = 0;
 
+  // What a composed unit that books payments opens (the issue of an invoice,
+  // the group settlement).
   // The transaction of one payment operation: it joins a caller's; the
   // outermost one holds the notices back until its commit and drops them when
   // it rolls back.
@@ -158,13 +160,14 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
     TTransaction FTransaction;
   };
 
- protected:
   // RecordPayment on an invoice row already read (the crediting of an
   // overpayment names its target by id, not by number).
   bool RecordPaymentOn(const TInvoicePayIn& invoice, int& paymentId, int amount, bool cash, bool automatic,
                        const QString& comment, const QString& uniqueId, const QDate& paymentDate,
                        const QDate& arrivalDate, const QString& documentNumber, int overpaymentId, int payMode,
                        bool returnId);
+
+ protected:
   // Locks the invoice's inv_main_extra row; paid and total read under it.
   bool LockPaidAmount(int invoiceId, int& paid, int& total);
   // Whether the overpayment may pay the target invoice: the same issuing
@@ -180,6 +183,7 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   // Refuses with the reason in LastError().
   bool Refuse(const QString& reason);
 
+ public:
   // An invoice this transaction has just written with its paid amount row
   // (finalisation): its row is locked by the insert, so a payment on it is
   // booked on these facts instead of reading them again. The paid amount

@@ -34,6 +34,8 @@
 #include "core/db/RowAccess.h"
 #include "data/BillingRun.h"
 #include "data/CachedInvoice.h"
+#include "data/Finalize.h"
+#include "data/FinalizeRun.h"
 #include "data/MySQLHandler.h"
 #include "data/invoices/LedgerCodes.h"
 #include "data/payments/CollectionBatches.h"
@@ -366,7 +368,7 @@ void TAutoInvPrintPage::RunFinalisation(bool full) {
     ShowErrorMessage(QStringLiteral("Pillanatnyilag a véglegesítés nem elérhető, kérem próbálja meg később."));
     return;
   }
-  TFinalizeSemaphoreGuard semaphore(FHandler);  // every way out releases it
+  TFinalizeSemaphoreGuard semaphore(FHandler.FinalizeRun());  // every way out releases it
   const auto fail = [this] {
     FForm.FGenState = 0;
     EnablePrintSteps(false, false, true);

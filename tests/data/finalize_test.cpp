@@ -251,7 +251,7 @@ TEST_P(FinalizeBothWays, FailureHalfWayLeavesNothing) {
     const int before = Balance(kPayer);
     const int cacheId = Cached(kPayModeTransfer, 1230);
     std::optional<TFinalizeRunScope> scope;
-    if (run) scope.emplace(*handler, QList<int>{cacheId});
+    if (run) scope.emplace(handler->Finalize(), QList<int>{cacheId});
     EXPECT_EQ(conn.WriteBehind(), run);
     db->Exec("CREATE TRIGGER finalize_item_fail BEFORE INSERT ON inv_header_items FOR EACH ROW "
              "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'item refused'");
@@ -418,7 +418,7 @@ TEST_F(FinalizeTest, IdListAndEInvoiceNoticeFollowTheInvoice) {
       Fresh();
       const int cacheId = Cached(c.payMode, 1000, c.einvoice);
       std::optional<TFinalizeRunScope> scope;
-      if (run) scope.emplace(*handler, QList<int>{cacheId});
+      if (run) scope.emplace(handler->Finalize(), QList<int>{cacheId});
       if (fail) {  // the line bills a one-off item whose mark, the last step, fails: every earlier one is undone
         db->Exec("INSERT INTO inv_services_once (id) VALUES (77)");
         db->Exec(Sql("UPDATE inv_cache_items SET service_once_id = 77 WHERE inv_cache_id = %1", {cacheId}).text());
@@ -578,7 +578,7 @@ TEST_F(FinalizeTest, RunReadsOverdueDebtsAsEachInvoiceWould) {
       const int first = Cached(kPayModeTransfer, c.firstGross), second = Cached(kPayModeTransfer, 800);
       {
         std::optional<TFinalizeRunScope> scope;
-        if (run) scope.emplace(*handler);
+        if (run) scope.emplace(handler->Finalize());
         ASSERT_TRUE(Finalize(first)) << conn.LastError().toStdString();
         ASSERT_TRUE(Finalize(second)) << conn.LastError().toStdString();
       }
@@ -601,7 +601,7 @@ TEST_F(FinalizeTest, RunSavesThePerInvoiceReadsOfAnUntouchedPayer) {
     const int second = Cached(kPayModeTransfer, 1000);
     db->Exec(Sql("UPDATE inv_cache SET client_id = 2 WHERE id = %1", {second}).text());
     std::optional<TFinalizeRunScope> scope;
-    if (run) scope.emplace(*handler);
+    if (run) scope.emplace(handler->Finalize());
     EXPECT_TRUE(Finalize(first)) << conn.LastError().toStdString();
     const qint64 before = conn.StatementCount();
     EXPECT_TRUE(Finalize(second)) << conn.LastError().toStdString();
@@ -654,7 +654,7 @@ TEST_F(FinalizeTest, PlannedRunStoresWhatSingleIssuesStore) {
                  "WHERE id = %1", {ids[4]}).text());
     {
       std::optional<TFinalizeRunScope> scope;
-      if (planned) scope.emplace(*handler, ids);
+      if (planned) scope.emplace(handler->Finalize(), ids);
       for (int id : ids) EXPECT_TRUE(Finalize(id)) << conn.LastError().toStdString();
     }
     QString& out = stored[planned ? 1 : 0];
@@ -680,7 +680,7 @@ TEST_F(FinalizeTest, UnreadBalanceStopsTheInvoice) {
     Fresh();
     const int cacheId = Cached(kPayModeTransfer, 1230);
     std::optional<TFinalizeRunScope> scope;
-    if (run) scope.emplace(*handler, QList<int>{cacheId});
+    if (run) scope.emplace(handler->Finalize(), QList<int>{cacheId});
     // Only the balance reads which payments name a correction invoice.
     db->Exec("ALTER TABLE inv_main_befizetes CHANGE korrekcios_inv_id korrekcios_away INT NOT NULL DEFAULT 0");
     const bool issued = Finalize(cacheId);
@@ -705,7 +705,7 @@ TEST_F(FinalizeTest, UnreadOverdueDebtStopsTheInvoice) {
       std::optional<TFinalizeRunScope> scope;
       if (run) {
         // The run's one read of every payer's debt fails.
-        scope.emplace(*handler);
+        scope.emplace(handler->Finalize());
         db->Exec("RENAME TABLE client_info TO client_info_away");
       } else {
         // The per-invoice read's parameter row cannot be written.

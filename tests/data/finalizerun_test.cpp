@@ -92,7 +92,7 @@ TEST_F(FinalizeRunTest, OneRunAtATimeAndTheSemaphoreIsFreeAfterwards) {
   EXPECT_EQ(Semaphore(), "1");
   EXPECT_EQ(b->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Held);  // the holder lives
   {
-    TFinalizeSemaphoreGuard guard(*handler);
+    TFinalizeSemaphoreGuard guard(handler->FinalizeRun());
   }
   EXPECT_EQ(Semaphore(), "0");
   EXPECT_EQ(b->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
