@@ -14,6 +14,7 @@ TVoipItemisation& TMySQLHandler::VoipItemisation() const { return FUnits->voipIt
 TReceivables& TMySQLHandler::Receivables() const { return FUnits->receivables; }
 TGroupSettlement& TMySQLHandler::GroupSettlement() const { return FUnits->groupSettlement; }
 TBankImport& TMySQLHandler::BankImport() const { return FUnits->bankImport; }
+TIncomingInvoice& TMySQLHandler::IncomingInvoice() const { return FUnits->incomingInvoice; }
 TCollectionBatches& TMySQLHandler::CollectionBatches() const { return FUnits->collectionBatches; }
 TFinalize& TMySQLHandler::Finalize() const { return FUnits->finalize; }
 TFinalizeRun& TMySQLHandler::FinalizeRun() const { return FUnits->finalizeRun; }
@@ -217,6 +218,87 @@ bool TMySQLHandler::AddClientBankAccount(int clientId, const QString& account) {
 }
 QStringList TMySQLHandler::FindClientsByBankAccount(const QString& account, bool* ok) {
   return BankImport().FindClientsByBankAccount(account, ok);
+}
+
+int TMySQLHandler::NewIncomingInvoiceId() { return IncomingInvoice().NewIncomingInvoiceId(); }
+int TMySQLHandler::NewIncomingInvoiceItemId() { return IncomingInvoice().NewIncomingInvoiceItemId(); }
+bool TMySQLHandler::SaveIncomingInvoice(const TCachedInvoice& invoice, int& invoiceId, int& voucherId) {
+  return IncomingInvoice().SaveIncomingInvoice(invoice, invoiceId, voucherId);
+}
+bool TMySQLHandler::LoadIncomingInvoices(TRowList* list, int dateField, const QDate& start, const QDate& end,
+                                         bool all, int approval) {
+  return IncomingInvoice().LoadIncomingInvoices(list, dateField, start, end, all, approval);
+}
+bool TMySQLHandler::LoadIncomingInvoiceItems(TCachedInvoice& invoice, int invoiceId) {
+  return IncomingInvoice().LoadIncomingInvoiceItems(invoice, invoiceId);
+}
+bool TMySQLHandler::IncreaseIncomingInvoicePaid(int invoiceId, int amount) {
+  return IncomingInvoice().IncreaseIncomingInvoicePaid(invoiceId, amount);
+}
+bool TMySQLHandler::LoadIncomingInvoicePayments(TRowList* list, int invoiceId) {
+  return IncomingInvoice().LoadIncomingInvoicePayments(list, invoiceId);
+}
+bool TMySQLHandler::AddIncomingInvoicePayment(int invoiceId, int amount, const QDate& date, const QString& comment) {
+  return IncomingInvoice().AddIncomingInvoicePayment(invoiceId, amount, date, comment);
+}
+bool TMySQLHandler::DeleteIncomingInvoicePayment(int invoiceId, int paymentId) {
+  return IncomingInvoice().DeleteIncomingInvoicePayment(invoiceId, paymentId);
+}
+bool TMySQLHandler::IncomingInvoiceExists(const QString& number, int supplierId) {
+  return IncomingInvoice().IncomingInvoiceExists(number, supplierId);
+}
+QDate TMySQLHandler::GetOldestUnpaidIncomingInvoiceDate() {
+  return IncomingInvoice().GetOldestUnpaidIncomingInvoiceDate();
+}
+bool TMySQLHandler::ApproveIncomingInvoice(int invoiceId, int mark) {
+  return IncomingInvoice().ApproveIncomingInvoice(invoiceId, mark);
+}
+bool TMySQLHandler::DeleteIncomingInvoice(int invoiceId) { return IncomingInvoice().DeleteIncomingInvoice(invoiceId); }
+bool TMySQLHandler::LoadSuppliers(TRowList* list) { return IncomingInvoice().LoadSuppliers(list); }
+bool TMySQLHandler::LoadSupplierByName(TRowList* list, const QString& name) {
+  return IncomingInvoice().LoadSupplierByName(list, name);
+}
+bool TMySQLHandler::AddSupplier(const QString& name, const QString& account, const QString& iban,
+                                const QString& swift, const QString& address) {
+  return IncomingInvoice().AddSupplier(name, account, iban, swift, address);
+}
+bool TMySQLHandler::DeleteSupplier(const QString& name) { return IncomingInvoice().DeleteSupplier(name); }
+bool TMySQLHandler::SetExtraItemPurchasePrice(int itemId, int price) {
+  return IncomingInvoice().SetExtraItemPurchasePrice(itemId, price);
+}
+bool TMySQLHandler::CreateIncomingInvoiceCashReceipt(int invoiceId, int& voucherId, int amount) {
+  return IncomingInvoice().CreateIncomingInvoiceCashReceipt(invoiceId, voucherId, amount);
+}
+bool TMySQLHandler::LoadIncomingInvoiceFiles(TRowList* list, int invoiceId) {
+  return IncomingInvoice().LoadIncomingInvoiceFiles(list, invoiceId);
+}
+bool TMySQLHandler::GetStoredFilePath(int fileId, QString& path) {
+  return IncomingInvoice().GetStoredFilePath(fileId, path);
+}
+bool TMySQLHandler::UploadIncomingInvoiceFile(TFileObj& file, const QString& localFileName,
+                                              const TTransferProgress& progress, QObject* owner) {
+  return IncomingInvoice().UploadIncomingInvoiceFile(file, localFileName, progress, owner);
+}
+bool TMySQLHandler::UploadIncomingInvoiceScan(TPicObj& picture, const QImage& image,
+                                              const TTransferProgress& progress, QObject* owner) {
+  return IncomingInvoice().UploadIncomingInvoiceScan(picture, image, progress, owner);
+}
+bool TMySQLHandler::DownloadStoredFile(int fileId, QObject* owner, const TTransferProgress& progress,
+                                       QByteArray& content) {
+  return IncomingInvoice().DownloadStoredFile(fileId, owner, progress, content);
+}
+bool TMySQLHandler::DownloadStoredScanToPicture(int fileId, QObject* owner, const TTransferProgress& progress,
+                                                QImage& target) {
+  return IncomingInvoice().DownloadStoredScanToPicture(fileId, owner, progress, target);
+}
+QImage TMySQLHandler::DownloadStoredScanAsJpeg(int fileId, QObject* owner, const TTransferProgress& progress) {
+  return IncomingInvoice().DownloadStoredScanAsJpeg(fileId, owner, progress);
+}
+bool TMySQLHandler::LinkFileToIncomingInvoice(const TIncomingDocument& document) {
+  return IncomingInvoice().LinkFileToIncomingInvoice(document);
+}
+bool TMySQLHandler::DeleteIncomingInvoiceFile(const TIncomingDocument& document) {
+  return IncomingInvoice().DeleteIncomingInvoiceFile(document);
 }
 
 int TMySQLHandler::CreateCollectionBatch(const QList<int>& invoiceIds) {

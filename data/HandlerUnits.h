@@ -14,6 +14,7 @@
 #include "data/accounts/AccountPage.h"
 #include "data/accounts/AccountingExport.h"
 #include "data/accounts/Receivables.h"
+#include "data/invoices/IncomingInvoice.h"
 #include "data/invoices/VoipItemisation.h"
 #include "data/payments/BankImport.h"
 #include "data/payments/CollectionBatches.h"
@@ -33,6 +34,7 @@ struct TMySQLHandler::TUnits {
         voipItemisation(context),
         receivables(context),
         bankImport(context),
+        incomingInvoice(context, static_cast<TClientData&>(handler), static_cast<TCashReceipts&>(handler)),
         collectionBatches(context, bankImport),
         groupSettlement(context, static_cast<TPayments&>(handler), static_cast<TOverpayments&>(handler),
                         collectionBatches),
@@ -52,6 +54,7 @@ struct TMySQLHandler::TUnits {
   TVoipItemisation voipItemisation;
   TReceivables receivables;
   TBankImport bankImport;
+  TIncomingInvoice incomingInvoice;
   TCollectionBatches collectionBatches;
   TGroupSettlement groupSettlement;
   TFinalize finalize;

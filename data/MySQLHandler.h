@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,7 +26,6 @@
 #include "data/AdminData.h"
 #include "data/ClientData.h"
 #include "data/Finalisation.h"
-#include "data/IncomingInvoice.h"
 #include "data/InvoiceCache.h"
 #include "data/ItemPipeline.h"
 #include "data/MailQueue.h"
@@ -40,6 +40,7 @@ class TAccountingExport;
 class TAccountPage;
 class TAccountRepairs;
 class TBankImport;
+class TCachedInvoice;
 class TChequeCodes;
 class TCSVRecord;
 class TCollectionBatches;
@@ -47,13 +48,17 @@ class TCsoportosBefizGRP;
 class TDataContext;
 class TDiscountItem;
 class TEmailObj;
+class TFileObj;
 class TGroupSettlement;
 class TFinalize;
 class TFinalizeRun;
 struct TFinalizeRunResult;
+class TIncomingDocument;
+class TIncomingInvoice;
 class TInvoice;
 class TNetworkData;
 class TOperatorLog;
+class TPicObj;
 class TReceivables;
 class TRegramBefiz;
 class TVoipItemisation;
@@ -73,7 +78,6 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TInvoiceCache,
                       public virtual TFinalisation,
                       public virtual TMailQueue,
-                      public virtual TIncomingInvoice,
                       public virtual TPaymentTransfers,
                       public virtual TStorno {
  public:
@@ -94,6 +98,7 @@ class TMySQLHandler : public virtual TAdminData,
   TReceivables& Receivables() const;
   TGroupSettlement& GroupSettlement() const;
   TBankImport& BankImport() const;
+  TIncomingInvoice& IncomingInvoice() const;
   TCollectionBatches& CollectionBatches() const;
   TFinalize& Finalize() const;
   TFinalizeRun& FinalizeRun() const;
@@ -191,6 +196,41 @@ class TMySQLHandler : public virtual TAdminData,
   bool IgnoreBankRecord(const QString& uniqueId);
   bool AddClientBankAccount(int clientId, const QString& account);
   QStringList FindClientsByBankAccount(const QString& account, bool* ok = nullptr);
+  // TIncomingInvoice
+  int NewIncomingInvoiceId();
+  int NewIncomingInvoiceItemId();
+  bool SaveIncomingInvoice(const TCachedInvoice& invoice, int& invoiceId, int& voucherId);
+  bool LoadIncomingInvoices(TRowList* list, int dateField, const QDate& start, const QDate& end, bool all,
+                            int approval);
+  bool LoadIncomingInvoiceItems(TCachedInvoice& invoice, int invoiceId);
+  bool IncreaseIncomingInvoicePaid(int invoiceId, int amount);
+  bool LoadIncomingInvoicePayments(TRowList* list, int invoiceId);
+  bool AddIncomingInvoicePayment(int invoiceId, int amount, const QDate& date, const QString& comment);
+  bool DeleteIncomingInvoicePayment(int invoiceId, int paymentId);
+  bool IncomingInvoiceExists(const QString& number, int supplierId);
+  QDate GetOldestUnpaidIncomingInvoiceDate();
+  bool ApproveIncomingInvoice(int invoiceId, int mark);
+  bool DeleteIncomingInvoice(int invoiceId);
+  bool LoadSuppliers(TRowList* list);
+  bool LoadSupplierByName(TRowList* list, const QString& name);
+  bool AddSupplier(const QString& name, const QString& account, const QString& iban, const QString& swift,
+                   const QString& address);
+  bool DeleteSupplier(const QString& name);
+  bool SetExtraItemPurchasePrice(int itemId, int price);
+  bool CreateIncomingInvoiceCashReceipt(int invoiceId, int& voucherId, int amount);
+  bool LoadIncomingInvoiceFiles(TRowList* list, int invoiceId);
+  bool GetStoredFilePath(int fileId, QString& path);
+  bool UploadIncomingInvoiceFile(TFileObj& file, const QString& localFileName,
+                                 const std::function<void(qint64, qint64)>& progress, QObject* owner);
+  bool UploadIncomingInvoiceScan(TPicObj& picture, const QImage& image,
+                                 const std::function<void(qint64, qint64)>& progress, QObject* owner);
+  bool DownloadStoredFile(int fileId, QObject* owner, const std::function<void(qint64, qint64)>& progress,
+                          QByteArray& content);
+  bool DownloadStoredScanToPicture(int fileId, QObject* owner, const std::function<void(qint64, qint64)>& progress,
+                                   QImage& target);
+  QImage DownloadStoredScanAsJpeg(int fileId, QObject* owner, const std::function<void(qint64, qint64)>& progress);
+  bool LinkFileToIncomingInvoice(const TIncomingDocument& document);
+  bool DeleteIncomingInvoiceFile(const TIncomingDocument& document);
   // TCollectionBatches
   int CreateCollectionBatch(const QList<int>& invoiceIds);
   std::unique_ptr<TCsoportosBefizGRP> LoadCollectionBatch(int batchId);
