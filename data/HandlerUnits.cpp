@@ -15,6 +15,7 @@ TReceivables& TMySQLHandler::Receivables() const { return FUnits->receivables; }
 TGroupSettlement& TMySQLHandler::GroupSettlement() const { return FUnits->groupSettlement; }
 TBankImport& TMySQLHandler::BankImport() const { return FUnits->bankImport; }
 TIncomingInvoice& TMySQLHandler::IncomingInvoice() const { return FUnits->incomingInvoice; }
+TStorno& TMySQLHandler::Storno() const { return FUnits->storno; }
 TCollectionBatches& TMySQLHandler::CollectionBatches() const { return FUnits->collectionBatches; }
 TFinalize& TMySQLHandler::Finalize() const { return FUnits->finalize; }
 TFinalizeRun& TMySQLHandler::FinalizeRun() const { return FUnits->finalizeRun; }
@@ -219,6 +220,18 @@ bool TMySQLHandler::AddClientBankAccount(int clientId, const QString& account) {
 QStringList TMySQLHandler::FindClientsByBankAccount(const QString& account, bool* ok) {
   return BankImport().FindClientsByBankAccount(account, ok);
 }
+
+bool TMySQLHandler::CanStorno(int invoiceId) { return Storno().CanStorno(invoiceId); }
+bool TMySQLHandler::StornoInvoice(int serial, int year, int& newId, bool credit, const QString& comment) {
+  return Storno().StornoInvoice(serial, year, newId, credit, comment);
+}
+bool TMySQLHandler::StornoInvoiceOf(int invoiceId, int& newId, bool credit, const QString& comment) {
+  return Storno().StornoInvoiceOf(invoiceId, newId, credit, comment);
+}
+bool TMySQLHandler::LoadPendingStornoInvoices(std::vector<std::unique_ptr<TInvoice>>& list, int webCacheId) {
+  return Storno().LoadPendingStornoInvoices(list, webCacheId);
+}
+int TMySQLHandler::FinalizeStornoFromCache(TInvoice& pending) { return Storno().FinalizeStornoFromCache(pending); }
 
 int TMySQLHandler::NewIncomingInvoiceId() { return IncomingInvoice().NewIncomingInvoiceId(); }
 int TMySQLHandler::NewIncomingInvoiceItemId() { return IncomingInvoice().NewIncomingInvoiceItemId(); }

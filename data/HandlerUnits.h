@@ -15,6 +15,7 @@
 #include "data/accounts/AccountingExport.h"
 #include "data/accounts/Receivables.h"
 #include "data/invoices/IncomingInvoice.h"
+#include "data/invoices/Storno.h"
 #include "data/invoices/VoipItemisation.h"
 #include "data/payments/BankImport.h"
 #include "data/payments/CollectionBatches.h"
@@ -35,6 +36,8 @@ struct TMySQLHandler::TUnits {
         receivables(context),
         bankImport(context),
         incomingInvoice(context, static_cast<TClientData&>(handler), static_cast<TCashReceipts&>(handler)),
+        storno(context, static_cast<TIssuedInvoices&>(handler), static_cast<TFinalisation&>(handler),
+               static_cast<TPayments&>(handler), static_cast<TPaymentTransfers&>(handler)),
         collectionBatches(context, bankImport),
         groupSettlement(context, static_cast<TPayments&>(handler), static_cast<TOverpayments&>(handler),
                         collectionBatches),
@@ -55,6 +58,7 @@ struct TMySQLHandler::TUnits {
   TReceivables receivables;
   TBankImport bankImport;
   TIncomingInvoice incomingInvoice;
+  TStorno storno;
   TCollectionBatches collectionBatches;
   TGroupSettlement groupSettlement;
   TFinalize finalize;

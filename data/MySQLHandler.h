@@ -31,7 +31,6 @@
 #include "data/MailQueue.h"
 #include "data/PaymentTransfers.h"
 #include "data/RestrictionData.h"
-#include "data/Storno.h"
 
 namespace ledvik {
 
@@ -60,6 +59,7 @@ class TNetworkData;
 class TOperatorLog;
 class TPicObj;
 class TReceivables;
+class TStorno;
 class TRegramBefiz;
 class TVoipItemisation;
 class TVOIPReszletezo;
@@ -78,8 +78,7 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TInvoiceCache,
                       public virtual TFinalisation,
                       public virtual TMailQueue,
-                      public virtual TPaymentTransfers,
-                      public virtual TStorno {
+                      public virtual TPaymentTransfers {
  public:
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
   ~TMySQLHandler() override;
@@ -99,6 +98,7 @@ class TMySQLHandler : public virtual TAdminData,
   TGroupSettlement& GroupSettlement() const;
   TBankImport& BankImport() const;
   TIncomingInvoice& IncomingInvoice() const;
+  TStorno& Storno() const;
   TCollectionBatches& CollectionBatches() const;
   TFinalize& Finalize() const;
   TFinalizeRun& FinalizeRun() const;
@@ -196,6 +196,12 @@ class TMySQLHandler : public virtual TAdminData,
   bool IgnoreBankRecord(const QString& uniqueId);
   bool AddClientBankAccount(int clientId, const QString& account);
   QStringList FindClientsByBankAccount(const QString& account, bool* ok = nullptr);
+  // TStorno
+  bool CanStorno(int invoiceId);
+  bool StornoInvoice(int serial, int year, int& newId, bool credit, const QString& comment);
+  bool StornoInvoiceOf(int invoiceId, int& newId, bool credit, const QString& comment);
+  bool LoadPendingStornoInvoices(std::vector<std::unique_ptr<TInvoice>>& list, int webCacheId);
+  int FinalizeStornoFromCache(TInvoice& pending);
   // TIncomingInvoice
   int NewIncomingInvoiceId();
   int NewIncomingInvoiceItemId();
