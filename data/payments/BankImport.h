@@ -67,6 +67,9 @@ QString ClientAddressText(const QString& name, const QString& address1, const QS
 class TBankImport : public TDataUnit {
  public:
   explicit TBankImport(TDataContext& context) : TDataUnit(context) {}
+  virtual ~TBankImport() = default;
+  TBankImport(const TBankImport&) = delete;
+  TBankImport& operator=(const TBankImport&) = delete;
 
   // The result list holds one row per new credit record, last record first.
   // Lines whose amount could not be read are in FLastBadLines, left out.
@@ -84,7 +87,9 @@ class TBankImport : public TDataUnit {
                             int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
 
   bool LoadOpenTransferInvoices(std::vector<TOpenTransferInvoice>& list);
-  void ResolvePaymentReference(TCSVRecord& row);
+  // The units that read rows of their own (the direct-debit answers) take
+  // the bank import as a neighbour for this, so a test can hand in a stand-in.
+  virtual void ResolvePaymentReference(TCSVRecord& row);
   // Stores a new reference and resolves it again.
   void AssignInvoiceNumber(TCSVRecord& row, const QString& reference);
   bool IgnoreBankRecord(const QString& uniqueId);
