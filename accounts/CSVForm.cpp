@@ -647,13 +647,13 @@ void TCSVForm::ReportStatementRead(bool ok, const QString& failure, const QStrin
     FModel.Clear();
     FRows.clear();
     UpdateLabels();
-    if (!FHandler.FLastImportFailure.isEmpty())
-      ShowErrorMessage(FHandler.FLastImportFailure);
+    if (!FHandler.BankImport().FLastImportFailure.isEmpty())
+      ShowErrorMessage(FHandler.BankImport().FLastImportFailure);
     else
       ShowErrorLines({failure, FHandler.Connection().LastError()});
     return;
   }
-  ReportBadLines(FHandler.FLastBadLines);
+  ReportBadLines(FHandler.BankImport().FLastBadLines);
   if (FRows.empty()) {
     UpdateLabels();
     ShowErrorMessage(emptyText);

@@ -17,8 +17,8 @@
 
 #include <functional>
 
-#include "data/BankImport.h"
-#include "data/GroupSettlement.h"
+#include "data/payments/BankImport.h"
+#include "data/payments/GroupSettlement.h"
 #include "ui/DragObjects.h"
 #include "ui/NormalForm.h"
 #include "ui/models/RowTableModel.h"

@@ -28,6 +28,7 @@
 #include "core/Vocabulary.h"
 #include "core/SystemSettings.h"
 #include "data/MySQLHandler.h"
+#include "data/payments/CollectionBatches.h"
 #include "ui/FileDialogs.h"
 #include "ui/ReportPrinting.h"
 

@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-#include "data/CollectionBatches.h"
+#include "data/payments/CollectionBatches.h"
 #include "ui/NormalForm.h"
 #include "ui/models/RowTableModel.h"
 #include "ui/models/RowTableProxy.h"

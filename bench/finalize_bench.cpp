@@ -21,8 +21,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -48,6 +54,9 @@ struct Figures {
   qint64 roundTrips = 0;
   int invoices = 0;
   int failed = 0;
+  // CPU seconds of this process and of the test server over the timed part
+  // (the server's: -1 when its process cannot be read).
+  double clientCpu = 0, serverCpu = -1;
   // statements, round trips and invoices per kind
   struct Kind {
     qint64 statements = 0, roundTrips = 0;
@@ -55,6 +64,31 @@ struct Figures {
   };
   std::map<QString, Kind> kinds;
 };
+
+// This process's CPU seconds.
+double OwnCpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The test server's CPU seconds (scripts/testdb.sh exports its process id),
+// -1 when not to be read.
+double ServerCpuSeconds() {
+  const QString pid = qEnvironmentVariable("LEDVIK_TESTDB_PID");
+  if (pid.isEmpty()) return -1;
+  std::ifstream stat("/proc/" + pid.toStdString() + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  // After the command's closing parenthesis: state is field 3, utime 14, stime 15.
+  std::istringstream rest(text.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i)
+    if (i >= 14) ticks += std::stod(field);
+  return ticks / double(::sysconf(_SC_CLK_TCK));
+}
 
 TMySQLConnection& Connected(TMySQLConnection& conn, const test::TestDatabase& db, int port) {
   conn.SetDatabaseName(db.name());
@@ -117,6 +151,7 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, in
   }
   QElapsedTimer timer;
   timer.start();
+  const double cpuBefore = OwnCpuSeconds(), serverCpuBefore = ServerCpuSeconds();
   const qint64 start = conn.StatementCount();
   // LEDVIK_BENCH_UNPLANNED: every invoice reads its own cached rows and balance.
   TFinalizeRunScope scope(handler.Finalize(), qEnvironmentVariableIsSet("LEDVIK_BENCH_UNPLANNED") ? QList<int>() : cached);
@@ -152,18 +187,23 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, in
     }
   }
   out.seconds = timer.nsecsElapsed() / 1e9;
+  out.clientCpu = OwnCpuSeconds() - cpuBefore;
+  if (serverCpuBefore >= 0) out.serverCpu = ServerCpuSeconds() - serverCpuBefore;
   out.statements = conn.StatementCount() - start;
   out.roundTrips = conn.RoundTrips() - startTrips;
 
   if (profile)
-    if (auto rows = conn.Select(Sql("SELECT COUNT_STAR, SUM_TIMER_WAIT / 1e12, SUM_ROWS_AFFECTED, "
-                                    "LEFT(DIGEST_TEXT, 160) FROM performance_schema.events_statements_summary_by_digest "
-                                    "WHERE SCHEMA_NAME = %1 ORDER BY SUM_TIMER_WAIT DESC LIMIT 25",
-                                    {SqlText(db.name())})))
-      for (int i = 0; i < rows->RowCount(); ++i)
-        std::printf("  server %7s x %8.3f s %8.0f rows affected  %s\n", qPrintable(rows->GetRow(i)->GetField(0)->AsString()),
-                    rows->GetRow(i)->GetField(1)->AsString().toDouble(), rows->GetRow(i)->GetField(2)->AsString().toDouble(),
-                    qPrintable(rows->GetRow(i)->GetField(3)->AsString()));
+    if (auto rows = conn.Select(Sql("SELECT COUNT_STAR, SUM_TIMER_WAIT / 1e12, SUM_ROWS_AFFECTED, SUM_ROWS_EXAMINED, "
+                                    "SUM_ROWS_SENT, LEFT(DIGEST_TEXT, %2) FROM "
+                                    "performance_schema.events_statements_summary_by_digest "
+                                    "WHERE SCHEMA_NAME = %1 ORDER BY SUM_TIMER_WAIT DESC LIMIT 40",
+                                    {SqlText(db.name()), qMax(160, qEnvironmentVariableIntValue("LEDVIK_BENCH_PROFILE"))})))
+      for (int i = 0; i < rows->RowCount(); ++i) {
+        const auto field = [&](int c) { return rows->GetRow(i)->GetField(c)->AsString(); };
+        std::printf("  server %7s x %8.3f s %8.0f affected %9.0f examined %8.0f sent  %s\n", qPrintable(field(0)),
+                    field(1).toDouble(), field(2).toDouble(), field(3).toDouble(), field(4).toDouble(),
+                    qPrintable(field(5)));
+      }
   // The kinds, read after the timed part: issued invoices in the order issued.
   // (Not the cash receipts, which are headers too.)
   auto rows = conn.Select(Sql("SELECT paymode, sum > pu_rendezendo FROM inv_main_header WHERE inv_id > %1 "
@@ -211,10 +251,11 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, in
 
 void Print(const char* mode, int contracts, int batch, double generationSeconds, const Figures& f) {
   std::printf("%-8s %6d contracts  batch %3d  %6d invoices (%d failed)  %8.2f s  %8.1f invoices/s  %6.1f "
-              "statements/invoice  %5.2f round trips/invoice  month-end %6.2f s %7.1f invoices/s\n",
+              "statements/invoice  %5.2f round trips/invoice  month-end %6.2f s %7.1f invoices/s  cpu client %.2f s "
+              "server %.2f s\n",
               mode, contracts, batch, f.invoices, f.failed, f.seconds, f.invoices / f.seconds,
               f.invoices ? double(f.statements) / f.invoices : 0.0, f.invoices ? double(f.roundTrips) / f.invoices : 0.0,
-              generationSeconds + f.seconds, f.invoices / (generationSeconds + f.seconds));
+              generationSeconds + f.seconds, f.invoices / (generationSeconds + f.seconds), f.clientCpu, f.serverCpu);
   for (const auto& [kind, k] : f.kinds)
     std::printf("           %-22s %6d invoices  %6.1f statements/invoice  %5.1f round trips/invoice\n",
                 qPrintable(kind), k.invoices, double(k.statements) / k.invoices, double(k.roundTrips) / k.invoices);

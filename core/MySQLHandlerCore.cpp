@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include "core/AppLog.h"
 #include "core/Codec.h"
 #include "core/InstallConfig.h"
 #include "core/Log.h"
@@ -183,10 +184,7 @@ bool TMySQLHandlerCore::LogLogin(bool success, const QString& userName, int code
 }
 
 bool TMySQLHandlerCore::WriteAppLog(const QString& text, const QString& kind) {
-  // As the operator log (WriteOperatorLog): held under write-behind.
-  return ExecuteLater(Sql("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES (%1, %2, %3, %4)",
-                          {SqlText(kind), Settings().UserId(), SqlDateTime(QDateTime::currentDateTime()),
-                           SqlText(FitLatin2(text, kLogsMsgBytes))}));
+  return ledvik::WriteAppLog(Connection(), Settings(), text, kind);
 }
 
 bool TMySQLHandlerCore::LoadContractTemplateNames(QStringList& list, const QString& folder) {

@@ -1,5 +1,6 @@
 #include "data/DataContext.h"
 
+#include "core/AppLog.h"
 #include "core/Log.h"
 #include "core/SystemSettings.h"
 #include "core/db/MySQLConnection.h"
@@ -21,5 +22,11 @@ bool TDataUnit::QueryList(TRowList* list, const TSql& statement, const TRowClass
 }
 bool TDataUnit::Execute(const TSql& statement) const { return Connection().Execute(statement); }
 bool TDataUnit::ExecuteLater(const TSql& statement) const { return Connection().ExecuteLater(statement); }
+bool TDataUnit::WriteAppLog(const QString& text, const QString& kind) const {
+  return ledvik::WriteAppLog(Connection(), Settings(), text, kind);
+}
+int TDataUnit::InsertGetId(const TSql& insert, const TSql& idQuery) const {
+  return Connection().InsertGetId(insert, idQuery);
+}
 
 }  // namespace ledvik

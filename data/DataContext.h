@@ -60,6 +60,9 @@ class TDataUnit {
   [[nodiscard]] bool Execute(const TSql& statement) const;
   // A write held back under write-behind (TMySQLConnection::ExecuteLater).
   [[nodiscard]] bool ExecuteLater(const TSql& statement) const;
+  [[nodiscard]] int InsertGetId(const TSql& insert, const TSql& idQuery) const;
+  // A row of the program's own log (core/AppLog.h).
+  bool WriteAppLog(const QString& text, const QString& kind) const;
 
   TDataContext& FContext;
 };

@@ -421,7 +421,38 @@ void TFinalize::SetIssueBatch(TIssueBatch* batch) {
   FCashReceipts.SetBatchDraws(batch ? &batch->draws : nullptr);
 }
 
+bool TFinalize::TakeStock(const std::map<int, int>& taken) {
+  if (taken.empty()) return true;
+  TSql cases;
+  QList<int> items;
+  for (const auto& [item, quantity] : taken) {
+    cases += Sql(" WHEN %1 THEN %2", {item, quantity});
+    items << item;
+  }
+  return ExecuteLater(Sql("UPDATE inv_cache_extra_items SET darab = darab - CASE id%1 END "
+                          "WHERE id IN (%2) AND tipus = 0 AND flag = 0",
+                          {cases, SqlIntList(items)}));
+}
+
 bool TFinalize::FinishIssueBatch(const TIssueBatch& batch) {
+  // Nothing in the batch reads the remarks, the stock or the last issue
+  // days again: written at its end, they leave the rows its invoices' own
+  // steps would.
+  if (!TakeStock(batch.stockTaken)) return false;
+  if (!batch.remarksGo.isEmpty() &&
+      !ExecuteLater(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id IN (%1)", {SqlIntList(batch.remarksGo)})))
+    return false;
+  if (!batch.lastIssued.empty()) {
+    TSql cases;
+    QList<int> locations;
+    for (const auto& [location, day] : batch.lastIssued) {
+      cases += Sql(" WHEN %1 THEN %2", {location, SqlDate(day)});
+      locations << location;
+    }
+    if (!ExecuteLater(Sql("UPDATE inv_clients SET last_inv_date = CASE location_id%1 END WHERE location_id IN (%2)",
+                          {cases, SqlIntList(locations)})))
+      return false;
+  }
   return FMailQueue.SendEInvoiceNotices(batch.notices) && FCache.RemoveIssuedFromCache(batch.issued);
 }
 
@@ -794,7 +825,9 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
     periodEnd = DateAt(headers.front().get(), cached_col::kPeriodEnd);
     const TLinesPeriod span = LinesPeriod(lines);
     const auto [start, end] = PeriodAfterLines(headers.front().get(), span);
-    if ((pre.comments && !ExecuteLater(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {cacheId}))) ||
+    if (pre.comments && FBatch) FBatch->remarksGo << cacheId;
+    if ((pre.comments && !FBatch &&
+         !ExecuteLater(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {cacheId}))) ||
         ((start != periodStart || end != periodEnd) && !FCache.SetCachedInvoicePeriod(cacheId, span.start, span.end)))
       return false;
     periodStart = start;
@@ -986,17 +1019,10 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   std::map<int, int> taken;  // catalogue item -> quantity the lines take
   for (const auto& it : inv.FItems)
     if (it->FCatalogueItemId >= 1) taken[it->FCatalogueItemId] += it->FQuantity;
-  if (!taken.empty()) {
-    TSql cases;
-    QList<int> items;
-    for (const auto& [item, quantity] : taken) {
-      cases += Sql(" WHEN %1 THEN %2", {item, quantity});
-      items << item;
-    }
-    if (!ExecuteLater(Sql("UPDATE inv_cache_extra_items SET darab = darab - CASE id%1 END "
-                     "WHERE id IN (%2) AND tipus = 0 AND flag = 0",
-                     {cases, SqlIntList(items)})))
-      return false;
+  if (FBatch) {
+    for (const auto& [item, quantity] : taken) FBatch->stockTaken[item] += quantity;
+  } else if (!TakeStock(taken)) {
+    return false;
   }
 
   // 13.
@@ -1038,8 +1064,9 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
       return false;
   }
 
-  // 15.
-  if (inv.FLocationId >= 1 && !ExecuteLater(Sql("UPDATE inv_clients SET last_inv_date = %1 WHERE location_id = %2",
+  // 15 (a batch's at its end).
+  if (FBatch && inv.FLocationId >= 1) FBatch->lastIssued[inv.FLocationId] = inv.FIssueDate;
+  if (!FBatch && inv.FLocationId >= 1 && !ExecuteLater(Sql("UPDATE inv_clients SET last_inv_date = %1 WHERE location_id = %2",
                                            {SqlDate(inv.FIssueDate), inv.FLocationId})))
     return false;
 

@@ -130,6 +130,12 @@ class TFinalize : public TDataUnit {
     QHash<int, std::vector<TBatchCredit>> credit;
     // The e-invoice notices of its invoices, queued in order at its end.
     std::vector<TMailQueue::TEInvoiceNotice> notices;
+    // What its invoices' steps 1 and 15 write, written for all of them at
+    // its end in one statement each: the cached invoices whose remarks go,
+    // and each contract's last issue day (the last invoice's in the run's order).
+    QList<int> remarksGo;
+    std::map<int, QDate> lastIssued;
+    std::map<int, int> stockTaken;  // catalogue item -> quantity its lines take (step 12)
   };
   void SetIssueBatch(TIssueBatch* batch);
   // At a batch's start, its invoices in order (locked): the ids its headers
@@ -139,8 +145,9 @@ class TFinalize : public TDataUnit {
   // After a rolled-back batch: what the run read once for many invoices is
   // read again, as it may have been read inside the batch.
   void ForgetRunReads();
-  // At a batch's end, before its commit: the notices of its invoices queued
-  // and the invoices taken out of the cache. false when either failed.
+  // At a batch's end, before its commit: the stock, remarks and last issue
+  // days its invoices left to it written, the notices of its invoices queued
+  // and the invoices taken out of the cache. false when any of it failed.
   bool FinishIssueBatch(const TIssueBatch& batch);
   // A batch's transaction: the notices of its payments wait for its commit.
   class TIssueUnit {
@@ -218,6 +225,8 @@ class TFinalize : public TDataUnit {
   TIssueBatch* FBatch = nullptr;
   QString FSkipReason;
 
+  // The stock the lines of an invoice (or a batch) take from their catalogue items, in one statement.
+  bool TakeStock(const std::map<int, int>& taken);
   bool IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2,
                           bool collectAll);
 };

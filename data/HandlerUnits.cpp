@@ -12,6 +12,11 @@ TAccountPage& TMySQLHandler::AccountPage() const { return FUnits->accountPage; }
 TAccountingExport& TMySQLHandler::AccountingExport() const { return FUnits->accountingExport; }
 TVoipItemisation& TMySQLHandler::VoipItemisation() const { return FUnits->voipItemisation; }
 TReceivables& TMySQLHandler::Receivables() const { return FUnits->receivables; }
+TGroupSettlement& TMySQLHandler::GroupSettlement() const { return FUnits->groupSettlement; }
+TBankImport& TMySQLHandler::BankImport() const { return FUnits->bankImport; }
+TIncomingInvoice& TMySQLHandler::IncomingInvoice() const { return FUnits->incomingInvoice; }
+TStorno& TMySQLHandler::Storno() const { return FUnits->storno; }
+TCollectionBatches& TMySQLHandler::CollectionBatches() const { return FUnits->collectionBatches; }
 TInvoiceCache& TMySQLHandler::InvoiceCache() const { return FUnits->invoiceCache; }
 TFinalize& TMySQLHandler::Finalize() const { return FUnits->finalize; }
 TFinalizeRun& TMySQLHandler::FinalizeRun() const { return FUnits->finalizeRun; }
@@ -174,6 +179,173 @@ bool TMySQLHandler::LoadCashPaymentDetails(TRowList* list, const QDate& from, co
   return Receivables().LoadCashPaymentDetails(list, from, to);
 }
 
+bool TMySQLHandler::LoadUnpaidCheques(std::vector<TUnpaidCheque>& list) {
+  return GroupSettlement().LoadUnpaidCheques(list);
+}
+TGroupPayInResult TMySQLHandler::RecordGroupPayIn(const TCSVRecordList& rows, const TGroupPayInOptions& options) {
+  return GroupSettlement().RecordGroupPayIn(rows, options);
+}
+
+bool TMySQLHandler::ImportCibStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount,
+                                       int& recordCount, int& identifiedAmount, int& totalAmount) {
+  return BankImport().ImportCibStatement(fileName, result, identifiedCount, recordCount, identifiedAmount,
+                                         totalAmount);
+}
+bool TMySQLHandler::ImportElectraStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount,
+                                           int& recordCount, int& identifiedAmount, int& totalAmount) {
+  return BankImport().ImportElectraStatement(fileName, result, identifiedCount, recordCount, identifiedAmount,
+                                             totalAmount);
+}
+bool TMySQLHandler::ImportErsteHisStatement(const QString& fileName, TCSVRecordList& result, int& identifiedCount,
+                                            int& recordCount, int& identifiedAmount, int& totalAmount) {
+  return BankImport().ImportErsteHisStatement(fileName, result, identifiedCount, recordCount, identifiedAmount,
+                                              totalAmount);
+}
+bool TMySQLHandler::ImportStatementBytes(TStatementKind kind, const QByteArray& bytes, TCSVRecordList& result,
+                                         int& identifiedCount, int& recordCount, int& identifiedAmount,
+                                         int& totalAmount) {
+  return BankImport().ImportStatementBytes(kind, bytes, result, identifiedCount, recordCount, identifiedAmount,
+                                           totalAmount);
+}
+bool TMySQLHandler::LoadOpenTransferInvoices(std::vector<TOpenTransferInvoice>& list) {
+  return BankImport().LoadOpenTransferInvoices(list);
+}
+void TMySQLHandler::ResolvePaymentReference(TCSVRecord& row) { BankImport().ResolvePaymentReference(row); }
+void TMySQLHandler::AssignInvoiceNumber(TCSVRecord& row, const QString& reference) {
+  BankImport().AssignInvoiceNumber(row, reference);
+}
+bool TMySQLHandler::IgnoreBankRecord(const QString& uniqueId) { return BankImport().IgnoreBankRecord(uniqueId); }
+bool TMySQLHandler::AddClientBankAccount(int clientId, const QString& account) {
+  return BankImport().AddClientBankAccount(clientId, account);
+}
+QStringList TMySQLHandler::FindClientsByBankAccount(const QString& account, bool* ok) {
+  return BankImport().FindClientsByBankAccount(account, ok);
+}
+
+bool TMySQLHandler::CanStorno(int invoiceId) { return Storno().CanStorno(invoiceId); }
+bool TMySQLHandler::StornoInvoice(int serial, int year, int& newId, bool credit, const QString& comment) {
+  return Storno().StornoInvoice(serial, year, newId, credit, comment);
+}
+bool TMySQLHandler::StornoInvoiceOf(int invoiceId, int& newId, bool credit, const QString& comment) {
+  return Storno().StornoInvoiceOf(invoiceId, newId, credit, comment);
+}
+bool TMySQLHandler::LoadPendingStornoInvoices(std::vector<std::unique_ptr<TInvoice>>& list, int webCacheId) {
+  return Storno().LoadPendingStornoInvoices(list, webCacheId);
+}
+int TMySQLHandler::FinalizeStornoFromCache(TInvoice& pending) { return Storno().FinalizeStornoFromCache(pending); }
+
+int TMySQLHandler::NewIncomingInvoiceId() { return IncomingInvoice().NewIncomingInvoiceId(); }
+int TMySQLHandler::NewIncomingInvoiceItemId() { return IncomingInvoice().NewIncomingInvoiceItemId(); }
+bool TMySQLHandler::SaveIncomingInvoice(const TCachedInvoice& invoice, int& invoiceId, int& voucherId) {
+  return IncomingInvoice().SaveIncomingInvoice(invoice, invoiceId, voucherId);
+}
+bool TMySQLHandler::LoadIncomingInvoices(TRowList* list, int dateField, const QDate& start, const QDate& end,
+                                         bool all, int approval) {
+  return IncomingInvoice().LoadIncomingInvoices(list, dateField, start, end, all, approval);
+}
+bool TMySQLHandler::LoadIncomingInvoiceItems(TCachedInvoice& invoice, int invoiceId) {
+  return IncomingInvoice().LoadIncomingInvoiceItems(invoice, invoiceId);
+}
+bool TMySQLHandler::IncreaseIncomingInvoicePaid(int invoiceId, int amount) {
+  return IncomingInvoice().IncreaseIncomingInvoicePaid(invoiceId, amount);
+}
+bool TMySQLHandler::LoadIncomingInvoicePayments(TRowList* list, int invoiceId) {
+  return IncomingInvoice().LoadIncomingInvoicePayments(list, invoiceId);
+}
+bool TMySQLHandler::AddIncomingInvoicePayment(int invoiceId, int amount, const QDate& date, const QString& comment) {
+  return IncomingInvoice().AddIncomingInvoicePayment(invoiceId, amount, date, comment);
+}
+bool TMySQLHandler::DeleteIncomingInvoicePayment(int invoiceId, int paymentId) {
+  return IncomingInvoice().DeleteIncomingInvoicePayment(invoiceId, paymentId);
+}
+bool TMySQLHandler::IncomingInvoiceExists(const QString& number, int supplierId) {
+  return IncomingInvoice().IncomingInvoiceExists(number, supplierId);
+}
+QDate TMySQLHandler::GetOldestUnpaidIncomingInvoiceDate() {
+  return IncomingInvoice().GetOldestUnpaidIncomingInvoiceDate();
+}
+bool TMySQLHandler::ApproveIncomingInvoice(int invoiceId, int mark) {
+  return IncomingInvoice().ApproveIncomingInvoice(invoiceId, mark);
+}
+bool TMySQLHandler::DeleteIncomingInvoice(int invoiceId) { return IncomingInvoice().DeleteIncomingInvoice(invoiceId); }
+bool TMySQLHandler::LoadSuppliers(TRowList* list) { return IncomingInvoice().LoadSuppliers(list); }
+bool TMySQLHandler::LoadSupplierByName(TRowList* list, const QString& name) {
+  return IncomingInvoice().LoadSupplierByName(list, name);
+}
+bool TMySQLHandler::AddSupplier(const QString& name, const QString& account, const QString& iban,
+                                const QString& swift, const QString& address) {
+  return IncomingInvoice().AddSupplier(name, account, iban, swift, address);
+}
+bool TMySQLHandler::DeleteSupplier(const QString& name) { return IncomingInvoice().DeleteSupplier(name); }
+bool TMySQLHandler::SetExtraItemPurchasePrice(int itemId, int price) {
+  return IncomingInvoice().SetExtraItemPurchasePrice(itemId, price);
+}
+bool TMySQLHandler::CreateIncomingInvoiceCashReceipt(int invoiceId, int& voucherId, int amount) {
+  return IncomingInvoice().CreateIncomingInvoiceCashReceipt(invoiceId, voucherId, amount);
+}
+bool TMySQLHandler::LoadIncomingInvoiceFiles(TRowList* list, int invoiceId) {
+  return IncomingInvoice().LoadIncomingInvoiceFiles(list, invoiceId);
+}
+bool TMySQLHandler::GetStoredFilePath(int fileId, QString& path) {
+  return IncomingInvoice().GetStoredFilePath(fileId, path);
+}
+bool TMySQLHandler::UploadIncomingInvoiceFile(TFileObj& file, const QString& localFileName,
+                                              const TTransferProgress& progress, QObject* owner) {
+  return IncomingInvoice().UploadIncomingInvoiceFile(file, localFileName, progress, owner);
+}
+bool TMySQLHandler::UploadIncomingInvoiceScan(TPicObj& picture, const QImage& image,
+                                              const TTransferProgress& progress, QObject* owner) {
+  return IncomingInvoice().UploadIncomingInvoiceScan(picture, image, progress, owner);
+}
+bool TMySQLHandler::DownloadStoredFile(int fileId, QObject* owner, const TTransferProgress& progress,
+                                       QByteArray& content) {
+  return IncomingInvoice().DownloadStoredFile(fileId, owner, progress, content);
+}
+bool TMySQLHandler::DownloadStoredScanToPicture(int fileId, QObject* owner, const TTransferProgress& progress,
+                                                QImage& target) {
+  return IncomingInvoice().DownloadStoredScanToPicture(fileId, owner, progress, target);
+}
+QImage TMySQLHandler::DownloadStoredScanAsJpeg(int fileId, QObject* owner, const TTransferProgress& progress) {
+  return IncomingInvoice().DownloadStoredScanAsJpeg(fileId, owner, progress);
+}
+bool TMySQLHandler::LinkFileToIncomingInvoice(const TIncomingDocument& document) {
+  return IncomingInvoice().LinkFileToIncomingInvoice(document);
+}
+bool TMySQLHandler::DeleteIncomingInvoiceFile(const TIncomingDocument& document) {
+  return IncomingInvoice().DeleteIncomingInvoiceFile(document);
+}
+
+int TMySQLHandler::CreateCollectionBatch(const QList<int>& invoiceIds) {
+  return CollectionBatches().CreateCollectionBatch(invoiceIds);
+}
+std::unique_ptr<TCsoportosBefizGRP> TMySQLHandler::LoadCollectionBatch(int batchId) {
+  return CollectionBatches().LoadCollectionBatch(batchId);
+}
+std::unique_ptr<TCsoportosBefizGRP> TMySQLHandler::LoadCollectionBatchByNumber(int batchNumber,
+                                                                               const QDate& answerDate) {
+  return CollectionBatches().LoadCollectionBatchByNumber(batchNumber, answerDate);
+}
+bool TMySQLHandler::LoadAllCollectionBatches(TCollectionBatchList& list) {
+  return CollectionBatches().LoadAllCollectionBatches(list);
+}
+bool TMySQLHandler::MarkCollectionBatchDuplicate(int batchId) {
+  return CollectionBatches().MarkCollectionBatchDuplicate(batchId);
+}
+bool TMySQLHandler::SetCollectionItemFailed(int batchId, int itemNumber, const QString& answerFileId) {
+  return CollectionBatches().SetCollectionItemFailed(batchId, itemNumber, answerFileId);
+}
+bool TMySQLHandler::ImportDetstaFile(const QString& fileName, TCSVRecordList& result, QString& answerFileId,
+                                     int& batchNumber, int& identifiedCount, int& recordCount, int& identifiedAmount,
+                                     int& totalAmount) {
+  return CollectionBatches().ImportDetstaFile(fileName, result, answerFileId, batchNumber, identifiedCount,
+                                              recordCount, identifiedAmount, totalAmount);
+}
+bool TMySQLHandler::ImportDetstaBytes(const QByteArray& bytes, TCSVRecordList& result, QString& answerFileId,
+                                      int& batchNumber, int& identifiedCount, int& recordCount,
+                                      int& identifiedAmount, int& totalAmount) {
+  return CollectionBatches().ImportDetstaBytes(bytes, result, answerFileId, batchNumber, identifiedCount,
+                                               recordCount, identifiedAmount, totalAmount);
+}
 bool TMySQLHandler::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId, int einvoiceMode) {
   return InvoiceCache().SaveCachedInvoice(invoice, newId, einvoiceMode);
 }

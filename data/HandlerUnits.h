@@ -8,14 +8,19 @@
 #include "data/DataContext.h"
 #include "data/Finalize.h"
 #include "data/FinalizeRun.h"
-#include "data/invoices/InvoiceCache.h"
 #include "data/MySQLHandler.h"
 #include "data/NetworkData.h"
 #include "data/OperatorLog.h"
 #include "data/accounts/AccountPage.h"
 #include "data/accounts/AccountingExport.h"
 #include "data/accounts/Receivables.h"
+#include "data/invoices/IncomingInvoice.h"
+#include "data/invoices/InvoiceCache.h"
+#include "data/invoices/Storno.h"
 #include "data/invoices/VoipItemisation.h"
+#include "data/payments/BankImport.h"
+#include "data/payments/CollectionBatches.h"
+#include "data/payments/GroupSettlement.h"
 
 namespace ledvik {
 
@@ -30,6 +35,13 @@ struct TMySQLHandler::TUnits {
         accountingExport(context),
         voipItemisation(context),
         receivables(context),
+        bankImport(context),
+        incomingInvoice(context, static_cast<TClientData&>(handler), static_cast<TCashReceipts&>(handler)),
+        storno(context, static_cast<TIssuedInvoices&>(handler), static_cast<TFinalisation&>(handler),
+               static_cast<TPayments&>(handler), static_cast<TPaymentTransfers&>(handler)),
+        collectionBatches(context, bankImport),
+        groupSettlement(context, static_cast<TPayments&>(handler), static_cast<TOverpayments&>(handler),
+                        collectionBatches),
         invoiceCache(context, static_cast<TIssuedInvoices&>(handler), static_cast<TBillingContext&>(handler)),
         finalize(context, static_cast<TFinalisation&>(handler), invoiceCache,
                  static_cast<TItemPipeline&>(handler), static_cast<TPayments&>(handler),
@@ -46,6 +58,11 @@ struct TMySQLHandler::TUnits {
   TAccountingExport accountingExport;
   TVoipItemisation voipItemisation;
   TReceivables receivables;
+  TBankImport bankImport;
+  TIncomingInvoice incomingInvoice;
+  TStorno storno;
+  TCollectionBatches collectionBatches;
+  TGroupSettlement groupSettlement;
   TInvoiceCache invoiceCache;
   TFinalize finalize;
   TFinalizeRun finalizeRun;

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,17 +24,12 @@
 
 #include "core/MySQLHandlerCore.h"
 #include "data/AdminData.h"
-#include "data/BankImport.h"
 #include "data/ClientData.h"
-#include "data/CollectionBatches.h"
 #include "data/Finalisation.h"
-#include "data/GroupSettlement.h"
-#include "data/IncomingInvoice.h"
 #include "data/ItemPipeline.h"
 #include "data/MailQueue.h"
 #include "data/PaymentTransfers.h"
 #include "data/RestrictionData.h"
-#include "data/Storno.h"
 
 namespace ledvik {
 
@@ -41,25 +37,40 @@ class TSystemSettings;
 class TAccountingExport;
 class TAccountPage;
 class TAccountRepairs;
+class TBankImport;
 class TCachedInvoice;
 struct TCachedInvoiceDates;
 class TChequeCodes;
+class TCSVRecord;
+class TCollectionBatches;
+class TCsoportosBefizGRP;
 class TDataContext;
 class TDiscountItem;
 class TEmailObj;
+class TFileObj;
+class TGroupSettlement;
 class TFinalize;
 class TFinalizeRun;
 struct TFinalizeRunResult;
 struct TGeneratedInvoice;
+class TIncomingDocument;
+class TIncomingInvoice;
 class TInvItem;
 class TInvoiceCache;
 class TInvoice;
 class TNetworkData;
 class TOperatorLog;
+class TPicObj;
 class TReceivables;
+class TStorno;
 class TRegramBefiz;
 class TVoipItemisation;
 class TVOIPReszletezo;
+enum class TStatementKind;
+struct TGroupPayInOptions;
+struct TGroupPayInResult;
+struct TOpenTransferInvoice;
+struct TUnpaidCheque;
 enum class TFinalizeSemaphore;
 enum class TIssueOutcome;
 
@@ -69,12 +80,7 @@ class TMySQLHandler : public virtual TAdminData,
                       public virtual TItemPipeline,
                       public virtual TFinalisation,
                       public virtual TMailQueue,
-                      public virtual TIncomingInvoice,
-                      public virtual TPaymentTransfers,
-                      public virtual TBankImport,
-                      public virtual TCollectionBatches,
-                      public virtual TGroupSettlement,
-                      public virtual TStorno {
+                      public virtual TPaymentTransfers {
  public:
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
   ~TMySQLHandler() override;
@@ -91,6 +97,11 @@ class TMySQLHandler : public virtual TAdminData,
   TAccountingExport& AccountingExport() const;
   TVoipItemisation& VoipItemisation() const;
   TReceivables& Receivables() const;
+  TGroupSettlement& GroupSettlement() const;
+  TBankImport& BankImport() const;
+  TIncomingInvoice& IncomingInvoice() const;
+  TStorno& Storno() const;
+  TCollectionBatches& CollectionBatches() const;
   TInvoiceCache& InvoiceCache() const;
   TFinalize& Finalize() const;
   TFinalizeRun& FinalizeRun() const;
@@ -168,6 +179,80 @@ class TMySQLHandler : public virtual TAdminData,
   bool SetInvoiceComment(int invoiceId, const QString& comment);
   bool LoadCashPaymentsByUser(TRowList* list, const QDate& from, const QDate& to);
   bool LoadCashPaymentDetails(TRowList* list, const QDate& from, const QDate& to);
+  // TGroupSettlement
+  bool LoadUnpaidCheques(std::vector<TUnpaidCheque>& list);
+  TGroupPayInResult RecordGroupPayIn(const std::vector<std::unique_ptr<TCSVRecord>>& rows,
+                                     const TGroupPayInOptions& options);
+  // TBankImport
+  bool ImportCibStatement(const QString& fileName, std::vector<std::unique_ptr<TCSVRecord>>& result,
+                          int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
+  bool ImportElectraStatement(const QString& fileName, std::vector<std::unique_ptr<TCSVRecord>>& result,
+                              int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
+  bool ImportErsteHisStatement(const QString& fileName, std::vector<std::unique_ptr<TCSVRecord>>& result,
+                               int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
+  bool ImportStatementBytes(TStatementKind kind, const QByteArray& bytes,
+                            std::vector<std::unique_ptr<TCSVRecord>>& result, int& identifiedCount,
+                            int& recordCount, int& identifiedAmount, int& totalAmount);
+  bool LoadOpenTransferInvoices(std::vector<TOpenTransferInvoice>& list);
+  void ResolvePaymentReference(TCSVRecord& row);
+  void AssignInvoiceNumber(TCSVRecord& row, const QString& reference);
+  bool IgnoreBankRecord(const QString& uniqueId);
+  bool AddClientBankAccount(int clientId, const QString& account);
+  QStringList FindClientsByBankAccount(const QString& account, bool* ok = nullptr);
+  // TStorno
+  bool CanStorno(int invoiceId);
+  bool StornoInvoice(int serial, int year, int& newId, bool credit, const QString& comment);
+  bool StornoInvoiceOf(int invoiceId, int& newId, bool credit, const QString& comment);
+  bool LoadPendingStornoInvoices(std::vector<std::unique_ptr<TInvoice>>& list, int webCacheId);
+  int FinalizeStornoFromCache(TInvoice& pending);
+  // TIncomingInvoice
+  int NewIncomingInvoiceId();
+  int NewIncomingInvoiceItemId();
+  bool SaveIncomingInvoice(const TCachedInvoice& invoice, int& invoiceId, int& voucherId);
+  bool LoadIncomingInvoices(TRowList* list, int dateField, const QDate& start, const QDate& end, bool all,
+                            int approval);
+  bool LoadIncomingInvoiceItems(TCachedInvoice& invoice, int invoiceId);
+  bool IncreaseIncomingInvoicePaid(int invoiceId, int amount);
+  bool LoadIncomingInvoicePayments(TRowList* list, int invoiceId);
+  bool AddIncomingInvoicePayment(int invoiceId, int amount, const QDate& date, const QString& comment);
+  bool DeleteIncomingInvoicePayment(int invoiceId, int paymentId);
+  bool IncomingInvoiceExists(const QString& number, int supplierId);
+  QDate GetOldestUnpaidIncomingInvoiceDate();
+  bool ApproveIncomingInvoice(int invoiceId, int mark);
+  bool DeleteIncomingInvoice(int invoiceId);
+  bool LoadSuppliers(TRowList* list);
+  bool LoadSupplierByName(TRowList* list, const QString& name);
+  bool AddSupplier(const QString& name, const QString& account, const QString& iban, const QString& swift,
+                   const QString& address);
+  bool DeleteSupplier(const QString& name);
+  bool SetExtraItemPurchasePrice(int itemId, int price);
+  bool CreateIncomingInvoiceCashReceipt(int invoiceId, int& voucherId, int amount);
+  bool LoadIncomingInvoiceFiles(TRowList* list, int invoiceId);
+  bool GetStoredFilePath(int fileId, QString& path);
+  bool UploadIncomingInvoiceFile(TFileObj& file, const QString& localFileName,
+                                 const std::function<void(qint64, qint64)>& progress, QObject* owner);
+  bool UploadIncomingInvoiceScan(TPicObj& picture, const QImage& image,
+                                 const std::function<void(qint64, qint64)>& progress, QObject* owner);
+  bool DownloadStoredFile(int fileId, QObject* owner, const std::function<void(qint64, qint64)>& progress,
+                          QByteArray& content);
+  bool DownloadStoredScanToPicture(int fileId, QObject* owner, const std::function<void(qint64, qint64)>& progress,
+                                   QImage& target);
+  QImage DownloadStoredScanAsJpeg(int fileId, QObject* owner, const std::function<void(qint64, qint64)>& progress);
+  bool LinkFileToIncomingInvoice(const TIncomingDocument& document);
+  bool DeleteIncomingInvoiceFile(const TIncomingDocument& document);
+  // TCollectionBatches
+  int CreateCollectionBatch(const QList<int>& invoiceIds);
+  std::unique_ptr<TCsoportosBefizGRP> LoadCollectionBatch(int batchId);
+  std::unique_ptr<TCsoportosBefizGRP> LoadCollectionBatchByNumber(int batchNumber, const QDate& answerDate);
+  bool LoadAllCollectionBatches(std::vector<std::unique_ptr<TCsoportosBefizGRP>>& list);
+  bool MarkCollectionBatchDuplicate(int batchId);
+  bool SetCollectionItemFailed(int batchId, int itemNumber, const QString& answerFileId);
+  bool ImportDetstaFile(const QString& fileName, std::vector<std::unique_ptr<TCSVRecord>>& result,
+                        QString& answerFileId, int& batchNumber, int& identifiedCount, int& recordCount,
+                        int& identifiedAmount, int& totalAmount);
+  bool ImportDetstaBytes(const QByteArray& bytes, std::vector<std::unique_ptr<TCSVRecord>>& result,
+                         QString& answerFileId, int& batchNumber, int& identifiedCount, int& recordCount,
+                         int& identifiedAmount, int& totalAmount);
   // TInvoiceCache
   bool SaveCachedInvoice(const TCachedInvoice& invoice, int& newId, int einvoiceMode = -1);
   bool StoreGeneratedInvoices(std::vector<TGeneratedInvoice>& batch);

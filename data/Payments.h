@@ -137,7 +137,8 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   // The receipt of the last cash payment (0 before one); the windows print it.
   int FLastCashReceiptId = 0;
 
-  // What the issue of an invoice (TFinalize) books its payments through.
+  // What a composed unit that books payments opens (the issue of an invoice,
+  // the storno, the group settlement).
   // The transaction of one payment operation: it joins a caller's; the
   // outermost one holds the notices back until its commit and drops them when
   // it rolls back.
@@ -159,6 +160,8 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
     TTransaction FTransaction;
   };
 
+  // Locks the invoice's inv_main_extra row; paid and total read under it.
+  bool LockPaidAmount(int invoiceId, int& paid, int& total);
   // RecordPayment on an invoice row already read (the crediting of an
   // overpayment names its target by id, not by number).
   bool RecordPaymentOn(const TInvoicePayIn& invoice, int& paymentId, int amount, bool cash, bool automatic,
@@ -167,8 +170,6 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
                        bool returnId);
 
  protected:
-  // Locks the invoice's inv_main_extra row; paid and total read under it.
-  bool LockPaidAmount(int invoiceId, int& paid, int& total);
   // Whether the overpayment may pay the target invoice: the same issuing
   // company, unless tulfiz_mas_vallalat; an overpayment with no source
   // invoice (an opening balance) may pay any.

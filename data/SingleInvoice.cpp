@@ -8,7 +8,7 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/CachedInvoice.h"
-#include "data/IncomingInvoice.h"
+#include "data/invoices/IncomingInvoice.h"
 #include "data/Invoice.h"
 #include "data/LineAmount.h"
 #include "data/InvoiceRepairs.h"

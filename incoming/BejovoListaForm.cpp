@@ -33,7 +33,7 @@
 #include "core/SystemSettings.h"
 #include "core/Vocabulary.h"
 #include "core/db/RowAccess.h"
-#include "data/IncomingInvoice.h"
+#include "data/invoices/IncomingInvoice.h"
 #include "data/Invoice.h"
 #include "data/MySQLHandler.h"
 #include "data/payments/IncomingPayments.h"
@@ -576,7 +576,8 @@ void TBejovoListaForm::miKiegyenlitClick() {
   if (!row) return;
   const int id = IntAt(row, ic::kId);
   const qint64 paid = Forints(row, ic::kPaidIn);
-  TfrmBefizBejovo dialog(FHandler, &FHandler.Settings(), MainForm() ? static_cast<QWidget*>(MainForm()) : this);
+  TfrmBefizBejovo dialog(FHandler.IncomingInvoice(), &FHandler.Settings(),
+                         MainForm() ? static_cast<QWidget*>(MainForm()) : this);
   TPaymentDialogModel model = dialog.Model();
   model.SetTitle(QStringLiteral("Számla kiegyenlítés"), kWindowTextColour, kWindowFaceColour);
   model.FOkCaption = QStringLiteral("Ki-/befizetés!");
@@ -604,7 +605,7 @@ void TBejovoListaForm::miKiegyenlitClick() {
     payment.cashVoucher = entries.FDocumentNumberTag > 0 && entries.FPayModeIndex == kListCash &&
                           entries.FDocumentNumber.isEmpty();
     int voucher = 0;
-    if (!TIncomingPayments(FHandler.DataContext(), FHandler).Pay(payment, voucher)) {
+    if (!TIncomingPayments(FHandler.DataContext(), FHandler.IncomingInvoice()).Pay(payment, voucher)) {
       // Nothing of it was kept: the operator must not take it as paid.
       ShowErrorLines({QStringLiteral("A kifizetés rögzítése nem sikerült, semmi sem változott!"),
                       FHandler.Connection().LastError()});
@@ -696,7 +697,7 @@ void TBejovoListaForm::btnSberClick() {
                                       "(Beállítások/Bejövő számlák fül)"));
     return;
   }
-  TChooseBejovoSzamla chooser(FHandler, this);
+  TChooseBejovoSzamla chooser(FHandler.IncomingInvoice(), this);
   if (!FExecChooser(chooser)) return;
   const TTransferOwnAccount own{chooser.GetName(), chooser.GetBankAccount(), chooser.GetIBAN(), chooser.GetSWIFT(),
                                 chooser.GetAddress()};

@@ -8,7 +8,7 @@
 
 #include "core/MessageBoxes.h"
 #include "core/db/RowAccess.h"
-#include "data/IncomingInvoice.h"
+#include "data/invoices/IncomingInvoice.h"
 #include "ui/DialogButtons.h"
 
 namespace ledvik {

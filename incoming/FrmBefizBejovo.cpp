@@ -9,7 +9,7 @@
 
 #include "core/MessageBoxes.h"
 #include "core/db/RowAccess.h"
-#include "data/IncomingInvoice.h"
+#include "data/invoices/IncomingInvoice.h"
 
 namespace ledvik {
 

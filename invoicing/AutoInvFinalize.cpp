@@ -38,6 +38,7 @@
 #include "data/FinalizeRun.h"
 #include "data/MySQLHandler.h"
 #include "data/invoices/LedgerCodes.h"
+#include "data/payments/CollectionBatches.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/AutoInvPrintPage.h"
 #include "invoicing/InvoicingDialogs.h"

@@ -25,7 +25,7 @@
 #include <optional>
 #include <vector>
 
-#include "data/IncomingInvoice.h"
+#include "data/invoices/IncomingInvoice.h"
 #include "data/SingleInvoice.h"
 #include "ui/NormalForm.h"
 

@@ -22,6 +22,7 @@
 #include "core/SystemSettings.h"
 #include "data/MySQLHandler.h"
 #include "data/TypedIdQuery.h"
+#include "data/invoices/Storno.h"
 #include "platform_ui/report/ReportPreview.h"
 #include "ui/IssuedDocumentReport.h"
 

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "data/Storno.h"
+#include "data/invoices/Storno.h"
 
 class QComboBox;
 class QDateEdit;

@@ -122,11 +122,14 @@ TSql IspJoinOn(TSystemSettings& settings, const char* clientColumn) {
   return Sql(" JOIN inv_view_client_isp isp ON isp.client_id = %1", {TSql(clientColumn)});
 }
 
-// " AND column IN (ids)" for a given client list (column 0 of its rows).
+// A client list handed in opens with the client's id.
+constexpr int kClientIdColumn = 0;
+
+// " AND column IN (ids)" for a given client list.
 TSql OnlyClients(const TRowList* clients, const char* column) {
   if (!clients) return {};
   QList<int> ids;
-  for (const auto& row : *clients) ids << IntAt(row.get(), 0);
+  for (const auto& row : *clients) ids << IntAt(row.get(), kClientIdColumn);
   return Sql(" AND %1 IN (%2)", {TSql(column), SqlIntList(ids)});
 }
 
@@ -234,15 +237,18 @@ bool TReceivables::SumReceivables(int& gross, double& net, double& vat, const QD
                             {kPaid, kUnpaid, DateKindCondition(dateKind, from, to, oldInvoices)})))
     return false;
   if (rows.empty()) return true;
-  gross = IntAt(rows.front().get(), 0);
-  vat = RoundToCents(MoneyAt(rows.front().get(), 1));
+  enum { Gross = 0, Vat, Count };
+  gross = IntAt(rows.front().get(), Gross);
+  vat = RoundToCents(MoneyAt(rows.front().get(), Vat));
   net = RoundToCents(gross - vat);
   return true;
 }
 
 bool TReceivables::LoadItemSummary(TRowList& list, int dateKind, const QDate& from, const QDate& to) {
+  // Rows of either list: both open with the invoice's id.
+  static_assert(int{receivable_col::InvoiceId} == int{filtered_col::InvoiceId});
   QList<int> ids;
-  for (const auto& row : list) ids << IntAt(row.get(), 0);
+  for (const auto& row : list) ids << IntAt(row.get(), receivable_col::InvoiceId);
   if (ids.isEmpty()) return true;
   // Only the listed invoices' items are ever used; the date kind narrows them as the list did.
   TSql sql = Sql("SELECT i.inv_id, i.nev, i.mennyiseg, i.brutto, i.szj, IF(IFNULL(i.package_id, 0) > 0, 1, 0) AS pkg "
@@ -255,9 +261,10 @@ bool TReceivables::LoadItemSummary(TRowList& list, int dateKind, const QDate& fr
   if (!QueryList(&items, sql)) return false;
 
   QHash<int, std::vector<const TMySQLRow*>> byInvoice;
-  for (const auto& item : items) byInvoice[IntAt(item.get(), 0)].push_back(item.get());
+  enum { ItemInvoiceId = 0, ItemName, ItemQuantity, ItemGross, ItemCode, ItemOfPackage, ItemCount };
+  for (const auto& item : items) byInvoice[IntAt(item.get(), ItemInvoiceId)].push_back(item.get());
   for (const auto& row : list) {
-    auto found = byInvoice.find(IntAt(row.get(), 0));
+    auto found = byInvoice.find(IntAt(row.get(), receivable_col::InvoiceId));
     if (found == byInvoice.end()) {
       row->AddField(QStringLiteral("tetelek"), QString());
       continue;
@@ -267,9 +274,9 @@ bool TReceivables::LoadItemSummary(TRowList& list, int dateKind, const QDate& fr
     for (auto it = found->rbegin(); it != found->rend(); ++it) {
       const TMySQLRow* item = *it;
       if (lines.size() < 4)
-        lines << TextAt(item, 1) + QStringLiteral(" (") + TextAt(item, 2) + QStringLiteral(", ") +
-                     FloatToAmountText(MoneyAt(item, 3)) + QStringLiteral(" Ft)");
-      const QString code = Trim(TextAt(item, 4));
+        lines << TextAt(item, ItemName) + QStringLiteral(" (") + TextAt(item, ItemQuantity) + QStringLiteral(", ") +
+                     FloatToAmountText(MoneyAt(item, ItemGross)) + QStringLiteral(" Ft)");
+      const QString code = Trim(TextAt(item, ItemCode));
       if (!code.isEmpty()) codes.insert(code);
     }
     byInvoice.erase(found);  // a second row of the same invoice gets none
@@ -338,7 +345,7 @@ QDate TReceivables::UnpaidIssueDay(const TSql& aggregate) {
                             {aggregate, kUnpaid})) ||
       rows.empty())
     return DateZero();
-  return DateOrZero(DateAt(rows.front().get(), 0));
+  return DateOrZero(DateAt(rows.front().get(), kOnlyColumn));
 }
 
 QDate TReceivables::GetOldestUnpaidInvoiceDate() { return UnpaidIssueDay(TSql("MIN")); }

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "data/BankImport.h"
+#include "data/payments/BankImport.h"
 
 namespace ledvik {
 

@@ -3,7 +3,7 @@
 #include "core/db/DbGuards.h"
 #include "core/db/MySQLConnection.h"
 #include "data/DataContext.h"
-#include "data/IncomingInvoice.h"
+#include "data/invoices/IncomingInvoice.h"
 
 namespace ledvik {
 

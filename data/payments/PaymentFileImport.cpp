@@ -6,7 +6,8 @@
 #include "core/Codec.h"
 #include "core/Log.h"
 #include "core/SystemSettings.h"
-#include "data/GroupSettlement.h"
+#include "data/MySQLHandler.h"
+#include "data/payments/GroupSettlement.h"
 
 namespace ledvik {
 
@@ -23,7 +24,7 @@ QString DotDate(const QDate& date) { return date.isValid() ? date.toString(QStri
 
 }  // namespace
 
-bool ImportPaymentCsv(TGroupSettlement& unit, const QString& fileName, const TCsvPositions& positions,
+bool ImportPaymentCsv(TMySQLHandler& handler, const QString& fileName, const TCsvPositions& positions,
                       TCSVRecordList& result) {
   QByteArray bytes;
   (void)ReadWhole(fileName, bytes);  // unreadable: no lines, as an empty file
@@ -31,22 +32,22 @@ bool ImportPaymentCsv(TGroupSettlement& unit, const QString& fileName, const TCs
   for (const QByteArray& l : StatementLines(bytes)) lines << FromCp1250(l);
   if (lines.size() < 2) return false;
   result = ReadPaymentCsv(lines, positions);
-  for (auto& row : result) unit.ResolvePaymentReference(*row);
+  for (auto& row : result) handler.ResolvePaymentReference(*row);
   return true;
 }
 
-bool ImportPekFile(TGroupSettlement& unit, const QString& fileName, TCSVRecordList& result, int& identifiedCount,
+bool ImportPekFile(TMySQLHandler& handler, const QString& fileName, TCSVRecordList& result, int& identifiedCount,
                    int& recordCount, int& identifiedAmount, int& totalAmount) {
   QByteArray bytes;
   if (!ReadWhole(fileName, bytes)) return false;
   QList<QByteArray> lines = StatementLines(bytes);
   while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
-  const bool today = unit.Settings().GetSetting(QStringLiteral("SzolgCHQToday")).AsInteger() == 1;
+  const bool today = handler.Settings().GetSetting(QStringLiteral("SzolgCHQToday")).AsInteger() == 1;
   auto add = [&](const TPekLine& pek, const QString& uniqueId) {
     auto row = std::make_unique<TCSVRecord>(pek.reference, QString(), pek.amount);
     row->FDate = today ? QDate::currentDate() : pek.date;
     row->FUniqueId = uniqueId;
-    unit.ResolvePaymentReference(*row);
+    handler.ResolvePaymentReference(*row);
     // An impossible date reads as date 0, as every unset date does; the row
     // has no text as read (rejecting its match leaves no remark).
     row->FRemark = QStringLiteral("Befizetve: ") + DotDate(row->FDate.isValid() ? row->FDate : DateZero());
@@ -69,8 +70,8 @@ bool ImportPekFile(TGroupSettlement& unit, const QString& fileName, TCSVRecordLi
     totalAmount += pek.amount;
     ++recordCount;
     bool recorded = false;
-    if (!unit.IsPaymentIdRecorded(id, recorded))
-      Log(QStringLiteral("PEK: earlier payments not readable: ") + unit.Connection().LastError());
+    if (!handler.GroupSettlement().IsPaymentIdRecorded(id, recorded))
+      Log(QStringLiteral("PEK: earlier payments not readable: ") + handler.Connection().LastError());
     if (recorded) continue;
     add(pek, id);
   }

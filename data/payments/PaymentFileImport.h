@@ -9,11 +9,11 @@
 
 namespace ledvik {
 
-class TGroupSettlement;
+class TMySQLHandler;
 
 // The rows of a CSV file (its first line a header). False, with the rows
 // untouched, when the file cannot be read or holds no line after the header.
-bool ImportPaymentCsv(TGroupSettlement& unit, const QString& fileName, const TCsvPositions& positions,
+bool ImportPaymentCsv(TMySQLHandler& handler, const QString& fileName, const TCsvPositions& positions,
                       TCSVRecordList& result);
 
 // The rows of one notice file appended to result, the counters raised by
@@ -22,7 +22,7 @@ bool ImportPaymentCsv(TGroupSettlement& unit, const QString& fileName, const TCs
 // False when the file cannot be read (nothing is added then). A notice whose
 // earlier booking cannot be read is listed (and logged): the recording
 // checks the id again inside its transaction, so it is never booked twice.
-bool ImportPekFile(TGroupSettlement& unit, const QString& fileName, TCSVRecordList& result, int& identifiedCount,
+bool ImportPekFile(TMySQLHandler& handler, const QString& fileName, TCSVRecordList& result, int& identifiedCount,
                    int& recordCount, int& identifiedAmount, int& totalAmount);
 
 }  // namespace ledvik

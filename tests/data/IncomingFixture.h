@@ -13,6 +13,7 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/MySQLHandler.h"
+#include "data/invoices/IncomingInvoice.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include "core/Codec.h"
+#include "data/payments/BankImport.h"
+#include "data/payments/GroupSettlement.h"
 #include "tests/data/PaymentFixture.h"
 
 namespace ledvik::test {
@@ -74,7 +76,7 @@ TEST_F(BankImportTest, CibImportMatchesBooksOnceAndCounts) {
   TCSVRecordList rows;
   const Counters c = Import(TStatementKind::Cib, file, rows);
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(handler->FLastBadLines.size(), 1);
+  EXPECT_EQ(handler->BankImport().FLastBadLines.size(), 1);
   // Last record first; the last one of two equal records takes the older invoice.
   const QStringList wantIds{"TX4", "TX3", "TX2", "TX1"};
   const QStringList wantRefs{"ismeretlen", Ref(46), Ref(47), Ref(45)};
@@ -118,13 +120,13 @@ TEST_F(BankImportTest, AFileThatCannotBeOpenedIsAFailureNotAnEmptyFile) {
   TCSVRecordList rows;
   int identified = -1, records = -1, identifiedAmount = -1, total = -1;
   EXPECT_FALSE(handler->ImportCibStatement(missing, rows, identified, records, identifiedAmount, total));
-  EXPECT_TRUE(handler->FLastImportFailure.contains(missing)) << handler->FLastImportFailure.toStdString();
+  EXPECT_TRUE(handler->BankImport().FLastImportFailure.contains(missing)) << handler->BankImport().FLastImportFailure.toStdString();
   EXPECT_FALSE(handler->ImportElectraStatement(missing + ".DAT", rows, identified, records, identifiedAmount, total));
   EXPECT_FALSE(handler->ImportErsteHisStatement(missing, rows, identified, records, identifiedAmount, total));
   QString answerFile;
   int batch = -1;
   EXPECT_FALSE(handler->ImportDetstaFile(missing, rows, answerFile, batch, identified, records, identifiedAmount, total));
-  EXPECT_TRUE(handler->FLastImportFailure.startsWith(QStringLiteral("Az állomány nem nyitható meg: ")));
+  EXPECT_TRUE(handler->BankImport().FLastImportFailure.startsWith(QStringLiteral("Az állomány nem nyitható meg: ")));
   EXPECT_TRUE(rows.empty());
   EXPECT_EQ(records, 0);
 
@@ -134,7 +136,7 @@ TEST_F(BankImportTest, AFileThatCannotBeOpenedIsAFailureNotAnEmptyFile) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.close();
   EXPECT_TRUE(handler->ImportCibStatement(empty, rows, identified, records, identifiedAmount, total));
-  EXPECT_TRUE(handler->FLastImportFailure.isEmpty());
+  EXPECT_TRUE(handler->BankImport().FLastImportFailure.isEmpty());
   EXPECT_TRUE(rows.empty());
 }
 

@@ -4,7 +4,7 @@
 // leaving nothing, a second read and a second booking booking nothing);
 // matching by client id; a failed item taking only later answer files; and
 // batch numbers raced by several copies, the older program's table lock among
-// them.
+// them; and the batches unit built on its own, with a stand-in bank import.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -16,6 +16,10 @@
 #include <thread>
 
 #include "core/DBUpdates.h"
+#include "data/DataContext.h"
+#include "data/payments/BankImport.h"
+#include "data/payments/CollectionBatches.h"
+#include "data/payments/GroupSettlement.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/BankFixtures.h"
 #include "tests/support/ClientThreads.h"
@@ -43,7 +47,7 @@ class CollectionTest : public PaymentTest {
     Setting("SzolgBankSzamla", "11773016-12345678-00000000");
     Setting("balfaszotp", "1");
     Setting("csopbeszdays", "5");
-    handler->FToday = [] { return kToday; };
+    handler->CollectionBatches().FToday = [] { return kToday; };
   }
   void TearDown() override {
     db->Exec("DROP TRIGGER IF EXISTS collection_item_fail");
@@ -186,8 +190,8 @@ TEST_F(CollectionTest, AnswerBooksOnceAndAReadAgainGivesSilverRows) {
   EXPECT_EQ(a.identified, 2);
   EXPECT_EQ(a.identifiedAmount, 17300);
   EXPECT_EQ(a.total, 18077);
-  ASSERT_EQ(handler->FLastBadLines.size(), 1);
-  EXPECT_EQ(handler->FLastBadLines[0].lineNumber, 5);
+  ASSERT_EQ(handler->BankImport().FLastBadLines.size(), 1);
+  EXPECT_EQ(handler->BankImport().FLastBadLines[0].lineNumber, 5);
   ASSERT_EQ(rows.size(), 3u);
   struct Want {
     QString reference, code, remark;
@@ -244,6 +248,63 @@ TEST_F(CollectionTest, AnswerBooksOnceAndAReadAgainGivesSilverRows) {
   EXPECT_TRUE(booked.failures.empty()) << booked.Lines().join('\n').toStdString();
   EXPECT_EQ(Balance(1001), before + 12300);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), 1);
+}
+
+// The bank import the batches unit is handed in place of the handler's: it
+// names each row it is asked to resolve and gives it an invoice of its own.
+class StandInBankImport : public TBankImport {
+ public:
+  using TBankImport::TBankImport;
+  void ResolvePaymentReference(TCSVRecord& row) override {
+    references << row.FReference;
+    const int n = int(references.size());
+    row.SetInvoiceData(QStringLiteral("stand-in"), 900 + n, 9000 + n, 2024);
+  }
+  QStringList references;
+};
+
+// The unit on its own over the test connection: it matches the answer to the
+// batch's items itself, hands each matched row to the bank import it was
+// given (an unknown one to none), and leaves the file's bad lines there.
+TEST_F(CollectionTest, TheUnitBuiltAloneResolvesItsRowsThroughTheBankImportItIsHanded) {
+  const int id = MakeBatch();
+  TDataContext context(&conn, settings.get());
+  StandInBankImport bankImport(context);
+  TCollectionBatches unit(context, bankImport);
+  unit.FToday = [] { return QDate(2024, 6, 3); };
+
+  TCSVRecordList rows;
+  QString fileId;
+  int batchNumber = 0, identified = 0, records = 0, identifiedAmount = 0, total = 0;
+  ASSERT_TRUE(unit.ImportDetstaBytes(Golden("detsta_answer.txt"), rows, fileId, batchNumber, identified, records,
+                                     identifiedAmount, total))
+      << conn.LastError().toStdString();
+  EXPECT_EQ(batchNumber, 7);
+  EXPECT_EQ(identified, 2);
+  EXPECT_EQ(identifiedAmount, 17300);
+  EXPECT_EQ(total, 18077);
+  EXPECT_EQ(bankImport.references, (QStringList{"2024/000045", "2024/000047"}));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0]->FInvoiceId, 901);
+  EXPECT_EQ(rows[0]->FInvoiceNumber, 9001);
+  EXPECT_EQ(rows[0]->FItemNumber, 1);
+  EXPECT_EQ(rows[0]->FBatchId, id);
+  EXPECT_EQ(rows[1]->FInvoiceId, 902);
+  EXPECT_EQ(rows[1]->FItemNumber, 3);
+  EXPECT_EQ(rows[2]->FReference, kUnknownReference);
+  EXPECT_EQ(rows[2]->FInvoiceId, 0);
+  ASSERT_EQ(bankImport.FLastBadLines.size(), 1);
+  EXPECT_EQ(bankImport.FLastBadLines[0].lineNumber, 5);
+  EXPECT_TRUE(handler->BankImport().FLastBadLines.isEmpty());  // the handler's own was not asked
+
+  // A batch it makes is dated by its own clock and numbered after the others.
+  const int made = unit.CreateCollectionBatch(invoices);
+  ASSERT_GT(made, 0) << conn.LastError().toStdString();
+  const auto batch = unit.LoadCollectionBatch(made);
+  ASSERT_TRUE(batch);
+  EXPECT_EQ(batch->FNumber, 8);
+  EXPECT_EQ(batch->FDate, QDate(2024, 6, 3));
+  EXPECT_EQ(batch->Count(), 3);
 }
 
 // The item's paid mark fails after the payment row was written: neither is kept.

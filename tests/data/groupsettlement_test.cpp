@@ -7,7 +7,7 @@
 #include <barrier>
 #include <thread>
 
-#include "data/GroupSettlement.h"
+#include "data/payments/GroupSettlement.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/ClientThreads.h"
 

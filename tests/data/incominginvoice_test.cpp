@@ -2,7 +2,7 @@
 // invoice, its cash payment and K voucher, a failure half-way leaving
 // nothing, the list with payments, approval and deletion, the suppliers, and
 // the documents stored through the agent stand-in.
-#include "data/IncomingInvoice.h"
+#include "data/invoices/IncomingInvoice.h"
 
 #include <gtest/gtest.h>
 

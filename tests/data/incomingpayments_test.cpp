@@ -19,7 +19,7 @@ class IncomingPaymentsTest : public test::IncomingTest {
  protected:
   bool Pay(int id, int amount, bool cashVoucher, int& voucher) {
     TIncomingPayment payment{id, amount, QDate(2024, 6, 3), QStringLiteral("átutalva; részben"), cashVoucher};
-    return TIncomingPayments(handler->DataContext(), *handler).Pay(payment, voucher);
+    return TIncomingPayments(handler->DataContext(), handler->IncomingInvoice()).Pay(payment, voucher);
   }
 };
 

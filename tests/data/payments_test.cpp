@@ -11,6 +11,7 @@
 #include "core/db/ClientLibrary.h"
 #include "core/db/DbGuards.h"
 #include "data/Payments.h"
+#include "data/payments/GroupSettlement.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/HostileRoundTrip.h"
 #include "tests/support/QtPrinters.h"

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "data/Storno.h"
+#include "data/invoices/Storno.h"
 #include "tests/data/PaymentFixture.h"
 
 using namespace ledvik;

@@ -261,7 +261,7 @@ TEST_F(BejovoListaTest, ApprovalDeleteAndTheDialogsPaymentList) {
                                "VALUES (%1, 400, '2024-05-05', %2)", {id, SqlText("első")})));
   db->Exec(QStringLiteral("UPDATE inv_main_extra_bejovo SET payed_in = 400 WHERE inv_main_id = %1").arg(id));
   {
-    TfrmBefizBejovo dialog(*handler, settings.get());
+    TfrmBefizBejovo dialog(handler->IncomingInvoice(), settings.get());
     dialog.SetInvoice(id);
     ASSERT_EQ(dialog.lbBefiz->count(), 1);
     EXPECT_EQ(dialog.lbBefiz->item(0)->text(), "2024.05.05 400 Ft (első)");

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -187,6 +188,10 @@ TEST_F(MaintenanceTest, ServiceTransfersAndTheirBoxes) {
     EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8(c.text));
   }
   EXPECT_EQ(QFile(dir.filePath("le_adatok.sql")).size(), 3000);
+  // The client is done once its bytes have left; the agent stores them after it has read them all.
+  QElapsedTimer stored;
+  stored.start();
+  while (agent.ReadFile("upgrade").isEmpty() && stored.elapsed() < 5000) QThread::msleep(10);
   EXPECT_EQ(agent.ReadFile("upgrade"), QByteArray("feltöltendő"));
   EXPECT_EQ(form->pbUpload->value(), 100);
   EXPECT_EQ(chosen, QStringList({"0", "0", "1"}));

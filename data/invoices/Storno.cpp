@@ -1,4 +1,4 @@
-#include "data/Storno.h"
+#include "data/invoices/Storno.h"
 
 #include "core/Basics.h"
 #include "core/Numbers.h"
@@ -8,8 +8,12 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/DbInvoiceLookups.h"
+#include "data/Finalisation.h"
+#include "data/IssuedInvoices.h"
 #include "data/LineAmount.h"
 #include "data/MoneyRules.h"
+#include "data/PaymentTransfers.h"
+#include "data/Payments.h"
 
 namespace ledvik {
 
@@ -81,13 +85,15 @@ bool TStorno::CanStorno(int invoiceId) {
 bool TStorno::StornoInvoice(int serial, int year, int& newId, bool credit, const QString& comment) {
   newId = -1;
   int id = 0;
-  return FindInvoiceId(serial, year, -1, id) == TInvoiceFind::Found && StornoInvoiceOf(id, newId, credit, comment);
+  return FIssuedInvoices.FindInvoiceId(serial, year, -1, id) == TIssuedInvoices::TInvoiceFind::Found &&
+         StornoInvoiceOf(id, newId, credit, comment);
 }
 
 bool TStorno::StornoInvoiceOf(int id, int& newId, bool credit, const QString& comment) {
   newId = -1;
   TInvoice invoice;
-  if (id <= 0 || !LoadInvoice(invoice, id) || !LoadInvoiceItems(invoice)) return false;
+  if (id <= 0 || !FIssuedInvoices.LoadInvoice(invoice, id) || !FIssuedInvoices.LoadInvoiceItems(invoice))
+    return false;
   if (credit)
     invoice.FCorrection = true;
   else
@@ -191,7 +197,7 @@ int TStorno::IssueStornoDocument(TInvoice& inv, const QDate& cancelledIssueDate,
   // and its payments are those recorded up to this moment.
   int paid = 0, total = 0;
   TRowList rows;
-  if (!LockPaidAmount(inv.FOriginalStornoedId, paid, total) ||
+  if (!FPayments.LockPaidAmount(inv.FOriginalStornoedId, paid, total) ||
       !QueryList(&rows, Sql("SELECT stornozott, inv_type FROM inv_main_header WHERE inv_id = %1 FOR UPDATE",
                             {inv.FOriginalStornoedId})) ||
       rows.empty())
@@ -201,7 +207,7 @@ int TStorno::IssueStornoDocument(TInvoice& inv, const QDate& cancelledIssueDate,
     return -1;
   }
   const int kind = IntAt(rows.front().get(), 1);
-  inv.FSerial = NextInvoiceNumber(inv.FCompanyId);
+  inv.FSerial = FFinalisation.NextInvoiceNumber(inv.FCompanyId);
   if (inv.FSerial < 0) return -1;
   const int id = InsertStornoDocument(inv, false);
   if (id <= 0) return -1;
@@ -230,7 +236,7 @@ int TStorno::CreateStornoInvoice(TInvoice& inv, const QString& comment) {
   NegateForStorno(inv, comment);
   int id = -1;
   {
-    TPaymentUnit unit(*this);
+    TPayments::TPaymentUnit unit(FPayments);
     if (unit.Ok()) id = IssueStornoDocument(inv, cancelledIssue, cancelledSerial, cancelledSum);
     if (id > 0 && !unit.Commit()) id = -1;
   }
@@ -275,7 +281,7 @@ bool TStorno::LoadPendingStornoInvoices(std::vector<std::unique_ptr<TInvoice>>& 
 
 int TStorno::FinalizeStornoFromCache(TInvoice& pending) {
   TInvoice cancelled;
-  if (!LoadInvoice(cancelled, pending.FOriginalStornoedId)) {
+  if (!FIssuedInvoices.LoadInvoice(cancelled, pending.FOriginalStornoedId)) {
     Log(QStringLiteral("A stornózandó számla nem olvasható (") + QString::number(pending.FOriginalStornoedId) +
         QStringLiteral("): ") + Connection().LastError());
     return -1;
@@ -292,7 +298,7 @@ int TStorno::FinalizeStornoFromCache(TInvoice& pending) {
   pending.FComment = AskComment(pending, pending.FComment, pending.FComment);
   int id = -1;
   {
-    TPaymentUnit unit(*this);
+    TPayments::TPaymentUnit unit(FPayments);
     // The pending rows go with the issue: a document issued once is pending no more.
     if (unit.Ok() && Execute(Sql("DELETE FROM inv_cache_web WHERE inv_id = %1", {webId})) &&
         Execute(Sql("DELETE FROM inv_cache_items_web WHERE inv_id = %1", {webId})))
@@ -311,7 +317,7 @@ bool TStorno::FinishStornoInvoice(int kind, int serial, const QDate& issueDate, 
                                   const QDate& newIssueDate, int newSerial, int payerId, int newId, int paidAmount,
                                   const QString& numberText, int cancelledSum, int locationId) {
   (void)cancelledSum;  // what is undone follows the payments themselves
-  TPaymentUnit unit(*this);
+  TPayments::TPaymentUnit unit(FPayments);
   if (!unit.Ok()) return false;
   // A fee row names the invoice that billed it by number, day and payer
   // only. When the payer holds another live invoice of that number and day
@@ -339,7 +345,7 @@ bool TStorno::FinishStornoInvoice(int kind, int serial, const QDate& issueDate, 
                        QString::number(issueDate.year()) + u'/' + IntToStrPadLeft(serial, 6, u'0') + u')',
                    QStringLiteral("chng_invoice"), locationId, payerId);
   if (credit) {
-    if (!BookCorrectionPayment(cancelledId, newId)) return false;
+    if (!FPaymentTransfers.BookCorrectionPayment(cancelledId, newId)) return false;
   } else if (paidAmount > 0) {
     // What was paid on the cancelled invoice and is not an overpayment yet becomes one.
     TRowList payments;
@@ -350,7 +356,8 @@ bool TStorno::FinishStornoInvoice(int kind, int serial, const QDate& issueDate, 
       return false;
     for (const auto& p : payments) {
       const int rest = IntAt(p.get(), 1);
-      if (rest > 0 && !AddOverpayment(payerId, serial, IntAt(p.get(), 0), issueDate, rest, nullptr, IntAt(p.get(), 2)))
+      if (rest > 0 &&
+          !FPayments.AddOverpayment(payerId, serial, IntAt(p.get(), 0), issueDate, rest, nullptr, IntAt(p.get(), 2)))
         return false;
     }
   }

@@ -8,18 +8,25 @@
 // booked at most once however often the list is recorded, by one copy or by
 // two at the same moment. A failed read is a failed row, never "not there".
 // Each row that is not booked is reported with its reason; nothing raises.
+// It books through the payments unit, draws the unpaid cheques from the
+// overpayments unit and marks collected items through the batches unit.
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
-#include "data/CollectionBatches.h"
-#include "data/Overpayments.h"
+#include "data/payments/BankImport.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
+
+class TCollectionBatches;
+class TOverpayments;
+class TPayments;
 
 // --- the files ------------------------------------------------------------
 
@@ -78,8 +85,12 @@ struct TMultiChequeShare {
 // What the amount pays on each invoice, in order: each its open amount at most.
 std::vector<int> SplitMultiCheque(int amount, const std::vector<TMultiChequeShare>& invoices, int& remainder);
 
-class TGroupSettlement : public virtual TCollectionBatches, public virtual TOverpayments {
+class TGroupSettlement : public TDataUnit {
  public:
+  TGroupSettlement(TDataContext& context, TPayments& payments, TOverpayments& overpayments,
+                   TCollectionBatches& collectionBatches)
+      : TDataUnit(context), FPayments(payments), FOverpayments(overpayments), FCollectionBatches(collectionBatches) {}
+
   // A payment with this unique id is recorded. false when it could not be read.
   bool IsPaymentIdRecorded(const QString& uniqueId, bool& recorded);
   // The invoices of a multi-invoice cheque as the database gives them.
@@ -99,6 +110,10 @@ class TGroupSettlement : public virtual TCollectionBatches, public virtual TOver
                     QString& reason);
   bool BookRowPayments(const TCSVRecord& row, const TGroupPayInOptions& options, TGroupPayInResult& result,
                        QString& reason);
+
+  TPayments& FPayments;
+  TOverpayments& FOverpayments;
+  TCollectionBatches& FCollectionBatches;
 };
 
 }  // namespace ledvik

@@ -4,7 +4,9 @@
 // new credit record to an open transfer invoice (data/import holds the
 // readers and the one matcher), the row's reference resolution (an invoice,
 // or a multi-invoice cheque 9000000 + id), and the booking of the matched
-// rows through RecordPayment, one transaction per payment.
+// rows through RecordPayment, one transaction per payment (by the group
+// settlement). The last file's bad lines and why it read nothing are kept
+// here, for the window and for the direct-debit answers read alike.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/Payments.h"
+#include "data/DataContext.h"
 #include "data/import/BankStatements.h"
 
 namespace ledvik {
@@ -62,8 +64,13 @@ using TCSVRecordList = std::vector<std::unique_ptr<TCSVRecord>>;
 // Name and the two address lines joined by line breaks.
 QString ClientAddressText(const QString& name, const QString& address1, const QString& address2);
 
-class TBankImport : public virtual TPayments {
+class TBankImport : public TDataUnit {
  public:
+  explicit TBankImport(TDataContext& context) : TDataUnit(context) {}
+  virtual ~TBankImport() = default;
+  TBankImport(const TBankImport&) = delete;
+  TBankImport& operator=(const TBankImport&) = delete;
+
   // The result list holds one row per new credit record, last record first.
   // Lines whose amount could not be read are in FLastBadLines, left out.
   // false (an empty list) when the file could not be opened (FLastImportFailure
@@ -80,7 +87,9 @@ class TBankImport : public virtual TPayments {
                             int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
 
   bool LoadOpenTransferInvoices(std::vector<TOpenTransferInvoice>& list);
-  void ResolvePaymentReference(TCSVRecord& row);
+  // The units that read rows of their own (the direct-debit answers) take
+  // the bank import as a neighbour for this, so a test can hand in a stand-in.
+  virtual void ResolvePaymentReference(TCSVRecord& row);
   // Stores a new reference and resolves it again.
   void AssignInvoiceNumber(TCSVRecord& row, const QString& reference);
   bool IgnoreBankRecord(const QString& uniqueId);
@@ -96,7 +105,6 @@ class TBankImport : public virtual TPayments {
   // Why the last import of a file read nothing; empty when it was read.
   QString FLastImportFailure;
 
- protected:
   // The whole file; false with FLastImportFailure set when it cannot be opened.
   bool ReadImportFile(const QString& fileName, QByteArray& bytes);
 

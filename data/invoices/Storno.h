@@ -9,18 +9,24 @@
 // failure writes nothing, answers -1 (false) and leaves the reason in
 // LastError(). The operator's two dialogs are reached through the installed
 // TStornoPrompt; without one the dates stay today's and the comment as given.
+// It reads the cancelled invoice through the issued invoices, draws the
+// serial from the finalisation, and books what it undoes through the
+// payments and their transfers, inside one payments' unit.
 #include <QDate>
 #include <QString>
 
 #include <memory>
 #include <vector>
 
-#include "data/Finalisation.h"
+#include "data/DataContext.h"
 #include "data/Invoice.h"
-#include "data/IssuedInvoices.h"
-#include "data/PaymentTransfers.h"
 
 namespace ledvik {
+
+class TFinalisation;
+class TIssuedInvoices;
+class TPaymentTransfers;
+class TPayments;
 
 // The credit's dates dialog: three labels with the cancelled invoice's
 // dates, and the new performance and due dates the operator may change.
@@ -49,8 +55,16 @@ int LeadingQuantity(const QString& quantityText);
 // A unit price text of the other sign: "-" put in front, or its first "-" taken away.
 QString NegatedPriceText(const QString& text);
 
-class TStorno : public virtual TFinalisation, public virtual TIssuedInvoices, public virtual TPaymentTransfers {
+class TStorno : public TDataUnit {
  public:
+  TStorno(TDataContext& context, TIssuedInvoices& issuedInvoices, TFinalisation& finalisation, TPayments& payments,
+          TPaymentTransfers& paymentTransfers)
+      : TDataUnit(context),
+        FIssuedInvoices(issuedInvoices),
+        FFinalisation(finalisation),
+        FPayments(payments),
+        FPaymentTransfers(paymentTransfers) {}
+
   // The invoice of this id is a kind-0 invoice, neither storno nor stornoed
   // and, unless storno_invoice_exported, neither handed to accounting nor
   // exported. false too when it cannot be read.
@@ -89,6 +103,11 @@ class TStorno : public virtual TFinalisation, public virtual TIssuedInvoices, pu
   // Issues the negated document inside the caller's transaction.
   int IssueStornoDocument(TInvoice& invoice, const QDate& cancelledIssueDate, int cancelledSerial,
                           int cancelledSum);
+
+  TIssuedInvoices& FIssuedInvoices;
+  TFinalisation& FFinalisation;
+  TPayments& FPayments;
+  TPaymentTransfers& FPaymentTransfers;
 };
 
 }  // namespace ledvik

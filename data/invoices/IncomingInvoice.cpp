@@ -1,4 +1,4 @@
-#include "data/IncomingInvoice.h"
+#include "data/invoices/IncomingInvoice.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -17,6 +17,8 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/CachedInvoice.h"
+#include "data/CashReceipts.h"
+#include "data/ClientData.h"
 #include "data/Invoice.h"
 #include "data/clients/PartnerList.h"
 #include "platform/JpegFile.h"
@@ -55,28 +57,28 @@ TIncomingLine LineOf(const TInvItem& item) {
 }
 
 // The client table that setting clients_table names, as it may enter a statement.
-TSql SupplierTable(TClientData& h) {
-  const QString table = h.Settings().GetSetting(QStringLiteral("clients_table")).AsString();
-  return ClientTable(h, table.isEmpty() ? QStringLiteral("clients") : table);
+TSql SupplierTable(const TDataContext& context, TClientData& clients) {
+  const QString table = context.Settings().GetSetting(QStringLiteral("clients_table")).AsString();
+  return ClientTable(clients, table.isEmpty() ? QStringLiteral("clients") : table);
 }
 
 TSql SupplierColumns() { return TSql("SELECT id, name, szamlaszam, iban, swift, addr FROM bejovo_torzsadatok "); }
 
-bool Refuse(TMySQLHandlerCore& h, const QString& text) {
-  h.Log(QStringLiteral("HIBA: ") + text);
-  h.Connection().NoteError(text);
+bool Refuse(const TDataContext& context, const QString& text) {
+  context.Log(QStringLiteral("HIBA: ") + text);
+  context.Connection().NoteError(text);
   return false;
 }
 
 // One exchange with the agent behind the tunnel. The file is named by its id
 // alone, so no text of the operator's reaches the agent's command; a
 // connection that cannot be made answers false here, it never raises.
-bool AgentExchange(TMySQLHandlerCore& h, QObject* owner, const std::function<bool(TAgentClient&)>& exchange) {
+bool AgentExchange(const TDataContext& context, QObject* owner, const std::function<bool(TAgentClient&)>& exchange) {
   TAgentClient agent(QStringLiteral("localhost"), Program().tunnelAgentPort, Program().localMode, owner);
   try {
     return exchange(agent);
   } catch (const AgentSocketError& e) {
-    h.Log(QStringLiteral("HIBA: ") + QString::fromStdString(e.what()));
+    context.Log(QStringLiteral("HIBA: ") + QString::fromStdString(e.what()));
     return false;
   }
 }
@@ -106,9 +108,9 @@ bool TIncomingInvoice::SaveIncomingInvoice(const TCachedInvoice& invoice, int& i
   invoiceId = voucherId = 0;
   const int supplierId = invoice.IntAt(short_col::kClientId);
   TRowList supplier;
-  if (!LoadClients(&supplier, true, false, true, QString(), false, supplierId)) return false;
+  if (!FClients.LoadClients(&supplier, true, false, true, QString(), false, supplierId)) return false;
   if (supplier.size() != 1)
-    return Refuse(*this, QStringLiteral("a bejövő számla szállítója nem található: ") + QString::number(supplierId));
+    return Refuse(FContext, QStringLiteral("a bejövő számla szállítója nem található: ") + QString::number(supplierId));
 
   std::vector<TIncomingLine> lines;
   qint64 sum = 0;
@@ -168,7 +170,7 @@ bool TIncomingInvoice::LoadIncomingInvoices(TRowList* list, int dateField, const
                  "LEFT JOIN inv_main_extra_bejovo x ON x.inv_main_id = h.inv_id "
                  "LEFT JOIN %1 c ON c.id = h.befiz_azon LEFT JOIN users um ON um.user_id = h.updated_by "
                  "LEFT JOIN users uc ON uc.user_id = h.created_by WHERE %2 BETWEEN %3 AND %4",
-                 {SupplierTable(*this), dateColumn, SqlDate(start), SqlDate(end)});
+                 {SupplierTable(FContext, FClients), dateColumn, SqlDate(start), SqlDate(end)});
   if (!all) sql += " AND h.sum > IFNULL(x.payed_in, 0)";
   if (approval == 1) sql += " AND IFNULL(h.engedelyezve, 0) <> 0";
   if (approval == 2) sql += " AND IFNULL(h.engedelyezve, 0) = 0";
@@ -299,9 +301,9 @@ bool TIncomingInvoice::CreateIncomingInvoiceCashReceipt(int invoiceId, int& vouc
                             {invoiceId})))
     return false;
   if (rows.empty())
-    return Refuse(*this, QStringLiteral("a kifizetési bizonylat bejövő számlája nem található: ") +
+    return Refuse(FContext, QStringLiteral("a kifizetési bizonylat bejövő számlája nem található: ") +
                              QString::number(invoiceId));
-  const int serial = NextCashOutReceiptNumber();
+  const int serial = FCashReceipts.NextCashOutReceiptNumber();
   if (serial < 0) return false;
   const TMySQLRow* invoice = rows.front().get();
   enum : int { kClientName = 0, kNumberText, kPayer, kPayMode, kCount };
@@ -363,8 +365,8 @@ bool TIncomingInvoice::StoreDocument(TIncomingDocument& document, const QByteArr
     document.FFileId = id;
   }
   const QString name = QString::number(document.FFileId);
-  if (!AgentExchange(*this, owner, [&](TAgentClient& agent) { return agent.PutFileFromMemory(name, content, progress); }))
-    return Refuse(*this, QStringLiteral("a dokumentum feltöltése nem sikerült (") + QString::number(document.FFileId) +
+  if (!AgentExchange(FContext, owner, [&](TAgentClient& agent) { return agent.PutFileFromMemory(name, content, progress); }))
+    return Refuse(FContext, QStringLiteral("a dokumentum feltöltése nem sikerült (") + QString::number(document.FFileId) +
                              u')');
   TTransaction transaction(Connection());
   if (!transaction.Ok() ||
@@ -384,26 +386,26 @@ bool TIncomingInvoice::UploadIncomingInvoiceFile(TFileObj& file, const QString& 
   const int dot = name.lastIndexOf(u'.');
   QString extension;
   if (!DocumentExtension(dot < 0 ? QString() : name.mid(dot + 1), extension))
-    return Refuse(*this, QStringLiteral("a dokumentum kiterjesztése nem lehet része a tárolt fájl nevének "
+    return Refuse(FContext, QStringLiteral("a dokumentum kiterjesztése nem lehet része a tárolt fájl nevének "
                                         "(csak betű és számjegy, legfeljebb 8): ") +
                              name);
   QFile local(localFileName);
   if (!local.open(QIODevice::ReadOnly))
-    return Refuse(*this, QStringLiteral("a dokumentum nem olvasható: ") + localFileName);
+    return Refuse(FContext, QStringLiteral("a dokumentum nem olvasható: ") + localFileName);
   return StoreDocument(file, local.readAll(), extension, progress, owner);
 }
 
 bool TIncomingInvoice::UploadIncomingInvoiceScan(TPicObj& picture, const QImage& image,
                                                  const TTransferProgress& progress, QObject* owner) {
   const QByteArray jpeg = EncodeJpeg(image, kScanQuality);
-  if (jpeg.isEmpty()) return Refuse(*this, QStringLiteral("a kép nem menthető JPEG formában"));
+  if (jpeg.isEmpty()) return Refuse(FContext, QStringLiteral("a kép nem menthető JPEG formában"));
   return StoreDocument(picture, jpeg, QStringLiteral(".jpg"), progress, owner);
 }
 
 bool TIncomingInvoice::DownloadStoredFile(int fileId, QObject* owner, const TTransferProgress& progress,
                                           QByteArray& content) {
   const QString name = QString::number(fileId);
-  return AgentExchange(*this, owner,
+  return AgentExchange(FContext, owner,
                        [&](TAgentClient& agent) { return agent.GetFileToMemory(name, content, progress); });
 }
 
@@ -424,7 +426,7 @@ QImage TIncomingInvoice::DownloadStoredScanAsJpeg(int fileId, QObject* owner, co
 }
 
 bool TIncomingInvoice::LinkFileToIncomingInvoice(const TIncomingDocument& document) {
-  if (document.FFileId <= 0) return Refuse(*this, QStringLiteral("a dokumentum még nincs tárolva"));
+  if (document.FFileId <= 0) return Refuse(FContext, QStringLiteral("a dokumentum még nincs tárolva"));
   return Execute(Sql("UPDATE inv_files_bejovo SET inv_id = %1 WHERE file_id = %2",
                      {document.FInvoiceId, document.FFileId}));
 }

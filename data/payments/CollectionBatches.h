@@ -10,6 +10,8 @@
 // transaction, with the item's status read under its row lock first, so an
 // item is booked once however often its answer is read. Failures answer
 // false, -1 or null with the reason in LastError(); nothing raises.
+// The answer's rows are resolved, and its file read, by the bank import,
+// which keeps the last read's bad lines and failure for the window.
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -18,7 +20,8 @@
 #include <memory>
 #include <vector>
 
-#include "data/BankImport.h"
+#include "data/payments/BankImport.h"
+#include "data/DataContext.h"
 #include "data/import/CollectionFiles.h"
 
 namespace ledvik {
@@ -40,8 +43,10 @@ TSql CollectionColumnsSQL();
 // contract's own code instead of the last two when it has one.
 QString CollectionPartnerCode(bool byClientId, int clientId, const QString& pid, const QString& contractCode);
 
-class TCollectionBatches : public virtual TBankImport {
+class TCollectionBatches : public TDataUnit {
  public:
+  TCollectionBatches(TDataContext& context, TBankImport& bankImport) : TDataUnit(context), FBankImport(bankImport) {}
+
   // The new batch's id (items numbered from 1 in list order); -1 when it
   // could not be stored (nothing of it is).
   int CreateCollectionBatch(const QList<int>& invoiceIds);
@@ -59,8 +64,9 @@ class TCollectionBatches : public virtual TBankImport {
   bool SetCollectionItemFailed(int batchId, int itemNumber, const QString& answerFileId);
 
   // The result list gets one row per answer record, in file order; answer
-  // records whose amount could not be read are in FLastBadLines, left out.
-  // false when the file could not be opened (FLastImportFailure) or the
+  // records whose amount could not be read are in the bank import's
+  // FLastBadLines, left out. false when the file could not be opened (its
+  // FLastImportFailure) or the
   // file's batch could not be read.
   bool ImportDetstaFile(const QString& fileName, TCSVRecordList& result, QString& answerFileId, int& batchNumber,
                         int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
@@ -76,6 +82,8 @@ class TCollectionBatches : public virtual TBankImport {
   std::unique_ptr<TCsoportosBefizGRP> LoadCollectionBatchWhere(const TSql& where);
   void MatchCollectionAnswer(TCsoportosBefizGRP& batch, const TDetstaAnswer& answer, const QString& answerFileId,
                              TCSVRecordList& result, int& identifiedCount, int& identifiedAmount, int& totalAmount);
+
+  TBankImport& FBankImport;
 };
 
 }  // namespace ledvik

@@ -14,14 +14,15 @@
 #include <QString>
 
 #include "core/net/TAgentClient.h"
-#include "data/CashReceipts.h"
-#include "data/ClientData.h"
+#include "data/DataContext.h"
 
 class QObject;
 
 namespace ledvik {
 
 class TCachedInvoice;
+class TCashReceipts;
+class TClientData;
 
 // A document of an incoming invoice as the invoice window lists it.
 class TIncomingDocument {
@@ -51,8 +52,11 @@ enum : int {
 // The supplier is a client row read through TClientData::LoadClients.
 // Its K serials come from TCashReceipts::NextCashOutReceiptNumber, the one
 // draw of the counter that payments' pay-out vouchers share.
-class TIncomingInvoice : public virtual TClientData, public virtual TCashReceipts {
+class TIncomingInvoice : public TDataUnit {
  public:
+  TIncomingInvoice(TDataContext& context, TClientData& clients, TCashReceipts& cashReceipts)
+      : TDataUnit(context), FClients(clients), FCashReceipts(cashReceipts) {}
+
   int NewIncomingInvoiceId();
   int NewIncomingInvoiceItemId();
   // invoice: the short layout (issue, due and performance dates, the
@@ -119,6 +123,9 @@ class TIncomingInvoice : public virtual TClientData, public virtual TCashReceipt
  private:
   bool StoreDocument(TIncomingDocument& document, const QByteArray& content, const QString& extension,
                      const TTransferProgress& progress, QObject* owner);
+
+  TClientData& FClients;
+  TCashReceipts& FCashReceipts;
 };
 
 // The extension a document's server path gets from the local file's suffix

@@ -1,4 +1,4 @@
-#include "data/GroupSettlement.h"
+#include "data/payments/GroupSettlement.h"
 
 #include <algorithm>
 
@@ -6,6 +6,9 @@
 #include "core/Codec.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/Overpayments.h"
+#include "data/Payments.h"
+#include "data/payments/CollectionBatches.h"
 
 namespace ledvik {
 
@@ -148,7 +151,7 @@ bool TGroupSettlement::LoadMultiChequeShares(int chequeId, std::vector<TMultiChe
 bool TGroupSettlement::LoadUnpaidCheques(std::vector<TUnpaidCheque>& list) {
   list.clear();
   TRowList rows;
-  if (!LoadUnpaidForMultiCheque(&rows)) return false;
+  if (!FOverpayments.LoadUnpaidForMultiCheque(&rows)) return false;
   // LoadUnpaidForMultiCheque's columns; a multi-invoice cheque gives its id as the year.
   enum : int { kYear = 0, kSerial, kAmount, kMultiCheque, kCount };
   for (const auto& r : rows)
@@ -208,7 +211,7 @@ bool TGroupSettlement::RecordOneRow(const TCSVRecord& row, const TGroupPayInOpti
   }
   bool kept = false;
   {
-    TPaymentUnit unit(*this);
+    TPayments::TPaymentUnit unit(FPayments);
     kept = unit.Ok() && BookRowPayments(row, options, result, reason);
     if (kept && !unit.Commit()) {
       kept = false;
@@ -241,10 +244,10 @@ bool TGroupSettlement::BookRowPayments(const TCSVRecord& row, const TGroupPayInO
                   int payMode) {
     const bool kept =
         invoiceId > 0
-            ? RecordPaymentOf(invoiceId, paymentId, amount, false, true, QString(), row.FUniqueId, row.FDate, arrival,
-                              document, 0, payMode, true)
-            : RecordPayment(number, year, paymentId, amount, false, true, QString(), row.FUniqueId, row.FDate,
-                            arrival, document, 0, payMode, true);
+            ? FPayments.RecordPaymentOf(invoiceId, paymentId, amount, false, true, QString(), row.FUniqueId,
+                                        row.FDate, arrival, document, 0, payMode, true)
+            : FPayments.RecordPayment(number, year, paymentId, amount, false, true, QString(), row.FUniqueId,
+                                      row.FDate, arrival, document, 0, payMode, true);
     if (!kept) return false;
     if (paymentId <= 0) {
       reason = QStringLiteral("a számla nem található: ") + QString::number(year) + u'/' + SixDigits(number);
@@ -277,7 +280,8 @@ bool TGroupSettlement::BookRowPayments(const TCSVRecord& row, const TGroupPayInO
       return false;
     }
     return book(row.FInvoiceId, row.FInvoiceNumber, row.FInvoiceYear, row.FAmount, QDate(), QString(), 3) &&
-           SetCollectionItemPaid(row.FBatchId, row.FItemNumber, row.FDate.isValid() ? row.FDate : FToday());
+           FCollectionBatches.SetCollectionItemPaid(row.FBatchId, row.FItemNumber,
+                                                    row.FDate.isValid() ? row.FDate : FCollectionBatches.FToday());
   }
   if (row.FInvoiceId < 0) {
     std::vector<TMultiChequeShare> invoices;

@@ -1,4 +1,4 @@
-#include "data/BankImport.h"
+#include "data/payments/BankImport.h"
 
 #include <QFile>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "data/CollectionBatches.h"
+#include "data/payments/CollectionBatches.h"
 
 
 #include <map>
@@ -205,10 +205,10 @@ bool TCollectionBatches::ImportDetstaFile(const QString& fileName, TCSVRecordLis
                                           int& batchNumber, int& identifiedCount, int& recordCount,
                                           int& identifiedAmount, int& totalAmount) {
   QByteArray bytes;
-  if (!ReadImportFile(fileName, bytes)) {
+  if (!FBankImport.ReadImportFile(fileName, bytes)) {
     answerFileId.clear();
     result.clear();
-    FLastBadLines.clear();
+    FBankImport.FLastBadLines.clear();
     batchNumber = identifiedCount = recordCount = identifiedAmount = totalAmount = 0;
     return false;
   }
@@ -223,7 +223,7 @@ bool TCollectionBatches::ImportDetstaBytes(const QByteArray& bytes, TCSVRecordLi
   result.clear();
   batchNumber = identifiedCount = recordCount = identifiedAmount = totalAmount = 0;
   const TDetstaRead read = ReadDetstaFile(bytes);
-  FLastBadLines = read.badLines;
+  FBankImport.FLastBadLines = read.badLines;
   if (!read.hasLines) return true;
   recordCount = read.recordCount;
   answerFileId = read.answerFileId;
@@ -258,7 +258,7 @@ void TCollectionBatches::MatchCollectionAnswer(TCsoportosBefizGRP& batch, const 
     row->FItemNumber = item->FNumber;
     row->FCodeMatched = partnerMatched;
     row->FAlreadyPaid = item->FStatus == 1;
-    ResolvePaymentReference(*row);
+    FBankImport.ResolvePaymentReference(*row);
     row->FDate = answer.paymentDate;
     row->FRemark = QStringLiteral("Befizetés ideje: ") + dateText;
     if (answer.code != QStringLiteral("00") && answer.code != QStringLiteral("NO"))
