@@ -42,7 +42,9 @@ enum : int {
 
 // The issuing company, cover sheet and e-invoice options, on every row beside
 // the kind and code each line is reported under, and the cached invoice.
-constexpr int kExtrasCacheId = 6;
+namespace extras_col {
+enum : int { kCompanyId = 0, kCoverSheet, kEInvoice, kLineId, kLineRule, kLineCode, kCacheId, kCount };
+}  // namespace extras_col
 TSql CachedInvoiceExtrasSQL(const TSql& where) {
   return Sql("SELECT ic.company_id, IFNULL((SELECT il.fedlap FROM inv_locations il "
              "WHERE il.original_client_id = ic.client_id LIMIT 1), 0), "
@@ -302,7 +304,7 @@ void FillFromCache(const TMySQLRow* h, const TRowList& extras, const TRowList& l
   inv.FIssueDate = DateAt(h, cached_col::kIssueDate);
   inv.FDueDate = DateAt(h, cached_col::kDueDate);
   inv.FFulfilmentDate = DateAt(h, cached_col::kFulfilmentDate);
-  inv.FCompanyId = IntAt(x, 0);
+  inv.FCompanyId = IntAt(x, extras_col::kCompanyId);
   inv.FLocationId = IntAt(h, cached_col::kLocationId);
   if (inv.FLocationId >= 1) {
     inv.FPeriodStart = periodStart;
@@ -311,7 +313,7 @@ void FillFromCache(const TMySQLRow* h, const TRowList& extras, const TRowList& l
   inv.FHideBalance = IntAt(h, hcol::kHideBalance);
   inv.FHidePeriod = 1 - IntAt(h, hcol::kSzolgIdo);
   inv.FHideLocationInfo = IntAt(h, hcol::kHideLocationInfo);
-  inv.FCoverSheetFlag = IntAt(x, 1);
+  inv.FCoverSheetFlag = IntAt(x, extras_col::kCoverSheet);
   inv.FComment = TextAt(h, hcol::kStornoComment);
   inv.FAdditionalComment = TextAt(h, hcol::kAdditionalComment);
   inv.FExtraComment = TextAt(h, hcol::kExtraComment1) + TextAt(h, hcol::kExtraComment2);
@@ -329,7 +331,9 @@ void FillFromCache(const TMySQLRow* h, const TRowList& extras, const TRowList& l
   // The kind and code a line is reported under, by cached line id.
   QHash<int, std::pair<QString, int>> ruleOf;
   for (const auto& r : extras)
-    if (IntAt(r.get(), 3) > 0) ruleOf.insert(IntAt(r.get(), 3), {TextAt(r.get(), 4), IntAt(r.get(), 5)});
+    if (IntAt(r.get(), extras_col::kLineId) > 0)
+      ruleOf.insert(IntAt(r.get(), extras_col::kLineId),
+                    {TextAt(r.get(), extras_col::kLineRule), IntAt(r.get(), extras_col::kLineCode)});
 
   // 4. The lines, and the period they span.
   for (const auto& row : lines) {
@@ -488,15 +492,16 @@ int TFinalize::UseOverpaymentsOnNewInvoice(int payerId, int sum, int companyId,
   // so a payment drawing on the same overpayment meanwhile must wait. The
   // oldest is used first.
   sql += TSql(" ORDER BY t.id FOR UPDATE");
+  enum { Id = 0, Unused, Used, PaidDate, Document, PayMode, Count };
   TRowList rows;
   if (!QueryList(&rows, sql)) return -1;
   int rest = sum;
   for (const auto& row : rows) {
     if (rest <= 0) break;
     const TMySQLRow* r = row.get();
-    const int take = std::min(rest, IntAt(r, 1));
-    if (!FOverpayments.SetOverpaymentUsed(IntAt(r, 0), IntAt(r, 2) + take)) return -1;
-    uses.emplace_back(IntAt(r, 0), take, DateAt(r, 3), TextAt(r, 4), IntAt(r, 5));
+    const int take = std::min(rest, IntAt(r, Unused));
+    if (!FOverpayments.SetOverpaymentUsed(IntAt(r, Id), IntAt(r, Used) + take)) return -1;
+    uses.emplace_back(IntAt(r, Id), take, DateAt(r, PaidDate), TextAt(r, Document), IntAt(r, PayMode));
     rest -= take;
   }
   return rest;
@@ -555,7 +560,7 @@ bool TFinalize::RunFactsOf(int payerId, bool& known) {
         !QueryList(&credit, TSql("SELECT DISTINCT client_id FROM inv_main_tulfizetes "
                                  "WHERE tulfiz_value <> tulfiz_dec")))
       return false;
-    for (const auto& r : credit) FRun.withCredit.insert(IntAt(r.get(), 0));
+    for (const auto& r : credit) FRun.withCredit.insert(IntAt(r.get(), kOnlyColumn));
     // A few seconds short of midnight: a round trip's worth of clock.
     FRun.validMs = (qint64(seconds) - 5) * 1000;
     FRun.age.start();
@@ -606,7 +611,7 @@ void TFinalize::PrefetchChunk(qsizetype from, int defaultPayMode) {
     p.header.push_back(std::move(row));
   }
   for (auto& row : extras) {
-    auto it = chunk.find(IntAt(row.get(), kExtrasCacheId));
+    auto it = chunk.find(IntAt(row.get(), extras_col::kCacheId));
     if (it != chunk.end()) it->second.extras.push_back(std::move(row));
   }
   for (auto& row : lines) {
@@ -614,7 +619,7 @@ void TFinalize::PrefetchChunk(qsizetype from, int defaultPayMode) {
     if (it != chunk.end()) it->second.lines.push_back(std::move(row));
   }
   for (const auto& row : comments) {
-    auto it = chunk.find(IntAt(row.get(), 0));
+    auto it = chunk.find(IntAt(row.get(), kOnlyColumn));
     if (it != chunk.end()) it->second.comments = true;
   }
   for (auto it = chunk.begin(); it != chunk.end();)
@@ -640,7 +645,7 @@ void TFinalize::PrefetchChunk(qsizetype from, int defaultPayMode) {
     FRun.balances.clear();
     return;
   }
-  for (const auto& row : open) FRun.withOpenInvoice.insert(IntAt(row.get(), 0));
+  for (const auto& row : open) FRun.withOpenInvoice.insert(IntAt(row.get(), kOnlyColumn));
   FRun.openChecked = QSet<int>(withCredit.cbegin(), withCredit.cend());
 }
 
@@ -701,19 +706,20 @@ bool TFinalize::PrepareIssueBatch(const QList<int>& locked, TIssueBatch& batch) 
                               "ORDER BY t.client_id, t.id FOR UPDATE",
                               {SqlIntList(withCredit)})))
       return false;
+    enum { PayerId = 0, Id, Unused, Used, PaidDate, Document, PayMode, AnyCompany, CompanyId, Count };
     for (int payer : withCredit) batch.credit[payer];
     for (const auto& row : rows) {
       const TMySQLRow* r = row.get();
       TBatchCredit c;
-      c.id = IntAt(r, 1);
-      c.unused = IntAt(r, 2);
-      c.used = IntAt(r, 3);
-      c.date = DateAt(r, 4);
-      c.document = TextAt(r, 5);
-      c.payMode = IntAt(r, 6);
-      c.anyCompany = IntAt(r, 7) == 1;
-      c.companyId = IntAt(r, 8);
-      batch.credit[IntAt(r, 0)].push_back(c);
+      c.id = IntAt(r, Id);
+      c.unused = IntAt(r, Unused);
+      c.used = IntAt(r, Used);
+      c.date = DateAt(r, PaidDate);
+      c.document = TextAt(r, Document);
+      c.payMode = IntAt(r, PayMode);
+      c.anyCompany = IntAt(r, AnyCompany) == 1;
+      c.companyId = IntAt(r, CompanyId);
+      batch.credit[IntAt(r, PayerId)].push_back(c);
     }
   }
   // The ids drawn are the fewest the batch's rows take: every drawn id is
@@ -875,8 +881,8 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
     inv.FProviderAccount = p[5];
     inv.FProviderTaxNumber = p[6];
   }
-  einvoiceOption1 = IntAt(x, 2) == 1;
-  einvoiceOption2 = IntAt(x, 2) == 2;
+  einvoiceOption1 = IntAt(x, extras_col::kEInvoice) == 1;
+  einvoiceOption2 = IntAt(x, extras_col::kEInvoice) == 2;
 
   // 5. The payer's credit first settles what the payer owes already.
   bool factsKnown = false;

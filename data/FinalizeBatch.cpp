@@ -142,8 +142,10 @@ bool TFinalizeBatch::LockAndDraw(const QList<int>& cacheIds, TFinalize::TIssueBa
   const auto rows =
       c.Select(Sql("SELECT id, company_id FROM inv_cache WHERE id IN (%1) FOR UPDATE SKIP LOCKED", {SqlIntList(cacheIds)}));
   if (!rows) return false;
+  enum { CacheId = 0, CompanyId, Count };
   QHash<int, int> companyOf;
-  for (int i = 0; i < rows->RowCount(); ++i) companyOf.insert(IntAt(rows->GetRow(i), 0), IntAt(rows->GetRow(i), 1));
+  for (int i = 0; i < rows->RowCount(); ++i)
+    companyOf.insert(IntAt(rows->GetRow(i), CacheId), IntAt(rows->GetRow(i), CompanyId));
   std::map<int, int> perCompany;
   for (int id : cacheIds) {
     const auto company = companyOf.constFind(id);

@@ -56,10 +56,11 @@ bool TFinalizeRun::TakeOverDeadHolder() {
   if (!rows) return false;
   QString flag;
   long long holder = 0;
+  enum { Name = 0, Value, Count };
   for (int i = 0; i < rows->RowCount(); ++i) {
     const TMySQLRow* r = rows->GetRow(i);
-    if (TextAt(r, 0) == kSemaphore) flag = Trim(TextAt(r, 1));
-    else holder = TextAt(r, 1).toLongLong();
+    if (TextAt(r, Name) == kSemaphore) flag = Trim(TextAt(r, Value));
+    else holder = TextAt(r, Value).toLongLong();
   }
   if (flag != QLatin1String("1") || holder <= 0) return false;  // free again, or a holder we cannot name
   int self = 0;
@@ -97,9 +98,10 @@ QHash<int, QString> TFinalizeRun::CachedInvoiceNames(const QList<int>& cacheIds)
                             "LEFT JOIN locations l ON l.location_id = ic.location_id WHERE ic.id IN (%1)",
                             {SqlIntList(cacheIds)})))
     return names;
+  enum { CacheId = 0, ClientName, ContractNumber, Count };
   for (const auto& r : rows) {
-    const QString contract = TextAt(r.get(), 2);
-    names.insert(IntAt(r.get(), 0), TextAt(r.get(), 1) + (contract.isEmpty() ? QString() : QStringLiteral(" (") + contract + u')'));
+    const QString contract = TextAt(r.get(), ContractNumber);
+    names.insert(IntAt(r.get(), CacheId), TextAt(r.get(), ClientName) + (contract.isEmpty() ? QString() : QStringLiteral(" (") + contract + u')'));
   }
   return names;
 }

@@ -79,7 +79,7 @@ bool TStorno::CanStorno(int invoiceId) {
   if (!Settings().GetSetting(QStringLiteral("storno_invoice_exported")).AsBoolean())
     sql += TSql(" AND konyvelesbe_feladva = '0000-00-00 00:00:00' AND regram_export = 0");
   TRowList rows;
-  return QueryList(&rows, sql) && !rows.empty() && IntAt(rows.front().get(), 0) > 0;
+  return QueryList(&rows, sql) && !rows.empty() && IntAt(rows.front().get(), kOnlyColumn) > 0;
 }
 
 bool TStorno::StornoInvoice(int serial, int year, int& newId, bool credit, const QString& comment) {
@@ -202,11 +202,12 @@ int TStorno::IssueStornoDocument(TInvoice& inv, const QDate& cancelledIssueDate,
                             {inv.FOriginalStornoedId})) ||
       rows.empty())
     return -1;
-  if (!inv.FCorrection && IntAt(rows.front().get(), 0) == 1) {
+  enum { Stornoed = 0, InvoiceType, Count };
+  if (!inv.FCorrection && IntAt(rows.front().get(), Stornoed) == 1) {
     Log(QStringLiteral("A számla már stornózva van."));
     return -1;
   }
-  const int kind = IntAt(rows.front().get(), 1);
+  const int kind = IntAt(rows.front().get(), InvoiceType);
   inv.FSerial = FFinalisation.NextInvoiceNumber(inv.FCompanyId);
   if (inv.FSerial < 0) return -1;
   const int id = InsertStornoDocument(inv, false);
@@ -354,10 +355,11 @@ bool TStorno::FinishStornoInvoice(int kind, int serial, const QDate& issueDate, 
                                   "FROM inv_main_befizetes b WHERE b.inv_id_primary_key = %1 ORDER BY b.id",
                                   {cancelledId})))
       return false;
+    enum { PaymentId = 0, Unconverted, PayMode, Count };
     for (const auto& p : payments) {
-      const int rest = IntAt(p.get(), 1);
-      if (rest > 0 &&
-          !FPayments.AddOverpayment(payerId, serial, IntAt(p.get(), 0), issueDate, rest, nullptr, IntAt(p.get(), 2)))
+      const int rest = IntAt(p.get(), Unconverted);
+      if (rest > 0 && !FPayments.AddOverpayment(payerId, serial, IntAt(p.get(), PaymentId), issueDate, rest, nullptr,
+                                                IntAt(p.get(), PayMode)))
         return false;
     }
   }
