@@ -13,6 +13,7 @@
 // questions answered Yes; prints go to the recording printer.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -82,10 +83,17 @@ bool SaneTestBackendThere() {
 
 // The file dialog answered with that path, as if typed and confirmed.
 void ChooseInNextFileDialog(const QString& path) {
-  AnswerNextDialog<QFileDialog>([path](QFileDialog& d) {
-    d.selectFile(path);
-    static_cast<QDialog&>(d).accept();  // "Megnyitás"/"Kiválasztás", as the dialog's own button does
-  });
+  // The path typed into the name field, as an operator may type it: the
+  // folder views fill in the background, and a row they had selected would
+  // stand as the choice before the typed name.
+  AnswerNextDialog<QFileDialog>(
+      [path](QFileDialog& d) {
+        for (QAbstractItemView* view : d.findChildren<QAbstractItemView*>())
+          if (view->selectionModel()) view->selectionModel()->clearSelection();
+        if (auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(path);
+        static_cast<QDialog&>(d).accept();  // "Megnyitás"/"Kiválasztás", as the dialog's own button does
+      },
+      {}, true);
 }
 
 // Runs the event loop until done() holds or 20 s have passed.

@@ -4,21 +4,56 @@
 // the dialog's own event loop. ready (optional) holds the answer back until
 // the dialog is in the state the operator waits for (a scan arrived).
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace ledvik::test {
 
 template <class Dialog>
-void AnswerNextDialog(std::function<void(Dialog&)> answer, std::function<bool(Dialog&)> ready = {}) {
+Dialog* OpenModalDialog() {
+  if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) return dialog;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<Dialog*>(widget); dialog && dialog->isVisible() && dialog->isModal()) return dialog;
+  return nullptr;
+}
+
+// again: an answer the dialog did not take (it is still open, with nothing
+// opened over it, half a second later) is given again, for an answer that
+// closes the dialog and may be given twice (a file dialog's choice); the poll
+// then ends when the answered dialog has closed.
+template <class Dialog>
+void AnswerNextDialog(std::function<void(Dialog&)> answer, std::function<bool(Dialog&)> ready = {},
+                      bool again = false) {
+  struct State {
+    QPointer<Dialog> dialog;
+    bool answered = false;
+    QElapsedTimer since;
+  };
+  auto state = std::make_shared<State>();
   auto* poll = new QTimer(qApp);
   poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, [poll, answer, ready] {
-    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+  QObject::connect(poll, &QTimer::timeout, [poll, answer, ready, again, state] {
+    if (state->answered) {
+      if (!state->dialog || !state->dialog->isVisible()) {
+        poll->stop();
+        poll->deleteLater();
+        return;
+      }
+      if (state->since.elapsed() < 500 || QApplication::activeModalWidget() != state->dialog) return;
+    }
+    Dialog* dialog = state->answered ? state->dialog.data() : OpenModalDialog<Dialog>();
     if (!dialog || (ready && !ready(*dialog))) return;
-    poll->stop();
-    poll->deleteLater();
+    state->dialog = dialog;
+    state->answered = true;
+    state->since.restart();
+    if (!again) {
+      poll->stop();
+      poll->deleteLater();
+    }
     answer(*dialog);
   });
   poll->start();
