@@ -13,14 +13,6 @@
 
 namespace ledvik::test {
 
-template <class Dialog>
-Dialog* OpenModalDialog() {
-  if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) return dialog;
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (auto* dialog = qobject_cast<Dialog*>(widget); dialog && dialog->isVisible() && dialog->isModal()) return dialog;
-  return nullptr;
-}
-
 // again: an answer the dialog did not take (it is still open, with nothing
 // opened over it, half a second later) is given again, for an answer that
 // closes the dialog and may be given twice (a file dialog's choice); the poll
@@ -45,7 +37,7 @@ void AnswerNextDialog(std::function<void(Dialog&)> answer, std::function<bool(Di
       }
       if (state->since.elapsed() < 500 || QApplication::activeModalWidget() != state->dialog) return;
     }
-    Dialog* dialog = state->answered ? state->dialog.data() : OpenModalDialog<Dialog>();
+    Dialog* dialog = state->answered ? state->dialog.data() : qobject_cast<Dialog*>(QApplication::activeModalWidget());
     if (!dialog || (ready && !ready(*dialog))) return;
     state->dialog = dialog;
     state->answered = true;
