@@ -26,6 +26,7 @@
 #include "core/db/RowAccess.h"
 #include "data/Invoice.h"
 #include "data/MySQLHandler.h"
+#include "data/payments/PaymentTransfers.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "ui/IssuedDocumentReport.h"
 #include "ui/MainForm.h"

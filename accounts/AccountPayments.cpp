@@ -22,10 +22,11 @@
 #include "core/SystemSettings.h"
 #include "core/WaitWindows.h"
 #include "core/db/RowAccess.h"
-#include "data/accounts/AccountPage.h"
 #include "data/Invoice.h"
 #include "data/MySQLHandler.h"
-#include "data/Overpayments.h"
+#include "data/accounts/AccountPage.h"
+#include "data/payments/Overpayments.h"
+#include "data/payments/Payments.h"
 #include "ui/IssuedDocumentReport.h"
 #include "ui/MainForm.h"
 #include "ui/PrintFailures.h"
@@ -196,16 +197,16 @@ void TAccountPayments::PayIn(bool cash) {
   const TInvoice* v = FForm.SelectedInvoice();
   const int serial = v->FSerial, year = v->FIssueDate.year();
   FForm.FCurrentInvoice = nullptr;
-  FHandler.FLastCashReceiptId = 0;
+  FHandler.Payments().FLastCashReceiptId = 0;
   int result = 0;
   // By the invoice's id: another company's invoice may share its number.
   const bool ok = FHandler.RecordPaymentOf(v->FInvoiceId, result, 0, cash, false, QString(), QString(), QDate(),
                                            QDate(), QString(), 0, 0, false);
   // A booking that was not kept answers false: no document of it exists.
-  if (cash && ok && result == 0 && FHandler.FLastCashReceiptId > 0) {
-    PrintCashDocument(FHandler.FLastCashReceiptId, QString());
+  if (cash && ok && result == 0 && FHandler.Payments().FLastCashReceiptId > 0) {
+    PrintCashDocument(FHandler.Payments().FLastCashReceiptId, QString());
   }
-  FHandler.FLastCashReceiptId = 0;
+  FHandler.Payments().FLastCashReceiptId = 0;
   Broadcast();
   if (!ok || result == -1)
     ShowWaitMsgBox(QStringLiteral("HIBA: ") + kBreak + QStringLiteral("Sikertelen a számla kifizetése! (") +

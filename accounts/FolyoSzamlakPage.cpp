@@ -42,17 +42,17 @@
 #include "core/TextUtils.h"
 #include "core/Vocabulary.h"
 #include "core/db/RowAccess.h"
-#include "data/accounts/AccountPage.h"
 #include "data/MySQLHandler.h"
-#include "data/Overpayments.h"
+#include "data/accounts/AccountPage.h"
+#include "data/payments/Overpayments.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "invoicing/InvoicingWindows.h"
+#include "ui/DialogButtons.h"
 #include "ui/KeyEvents.h"
 #include "ui/MainForm.h"
 #include "ui/RowList.h"
 #include "ui/UserValues.h"
 #include "ui/VclCompat.h"
-#include "ui/DialogButtons.h"
 
 namespace ledvik {
 

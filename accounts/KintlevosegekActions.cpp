@@ -39,6 +39,7 @@
 #include "data/InvoiceBatch.h"
 #include "data/MySQLHandler.h"
 #include "data/accounts/Receivables.h"
+#include "data/payments/Payments.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "invoicing/InvoicingWindows.h"
 #include "platform/report/ReportPainter.h"
@@ -212,15 +213,15 @@ void TKintlevosegekForm::miPayInClick(bool cash) {
   }
   const int id = IntAt(row, c.id);
   const QString number = InvoiceNumberText(0, DateAt(row, c.issued), IntAt(row, c.serial), TextAt(row, c.numberText));
-  FHandler.FLastCashReceiptId = 0;
+  FHandler.Payments().FLastCashReceiptId = 0;
   int result = 0;
   // By the invoice's id: another company's invoice may share its number.
   const bool ok = FHandler.RecordPaymentOf(id, result, 0, cash, false, QString(), QString(), QDate(), QDate(),
                                            QString(), 0, 0, false);
   // A payment that was not kept answers false: no receipt of it exists.
-  if (ok && result == 0 && FHandler.FLastCashReceiptId > 0)
-    (void)PrintCashDocument(FHandler, FHandler.FLastCashReceiptId, QString());
-  FHandler.FLastCashReceiptId = 0;
+  if (ok && result == 0 && FHandler.Payments().FLastCashReceiptId > 0)
+    (void)PrintCashDocument(FHandler, FHandler.Payments().FLastCashReceiptId, QString());
+  FHandler.Payments().FLastCashReceiptId = 0;
   if (!ok || result == -1)
     ShowWaitMsgBox(QStringLiteral("HIBA: ") + kBreak + QStringLiteral("Sikertelen a számla kifizetése! (") + number +
                        u')',

@@ -16,14 +16,14 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
-#include "data/MoneyRules.h"
 #include "data/BillingSource.h"
 #include "data/DbInvoiceLookups.h"
 #include "data/Finalisation.h"
 #include "data/Folyoszamla.h"
-#include "data/invoices/InvoiceCache.h"
 #include "data/ItemPipeline.h"
-#include "data/PaymentTransfers.h"
+#include "data/MoneyRules.h"
+#include "data/invoices/InvoiceCache.h"
+#include "data/payments/PaymentTransfers.h"
 
 namespace ledvik {
 

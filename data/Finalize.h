@@ -21,8 +21,10 @@
 #include "data/Invoice.h"
 #include "data/InvoiceSettings.h"
 #include "data/LineAmount.h"
-#include "data/Overpayments.h"
-#include "data/Payments.h"
+#include "data/admin/MailQueue.h"
+#include "data/payments/CashReceipts.h"
+#include "data/payments/Overpayments.h"
+#include "data/payments/Payments.h"
 
 namespace ledvik {
 

@@ -20,6 +20,13 @@ TCollectionBatches& TMySQLHandler::CollectionBatches() const { return FUnits->co
 TInvoiceCache& TMySQLHandler::InvoiceCache() const { return FUnits->invoiceCache; }
 TFinalize& TMySQLHandler::Finalize() const { return FUnits->finalize; }
 TFinalizeRun& TMySQLHandler::FinalizeRun() const { return FUnits->finalizeRun; }
+TIssuedInvoices& TMySQLHandler::IssuedInvoices() const { return FUnits->issuedInvoices; }
+TCashReceipts& TMySQLHandler::CashReceipts() const { return FUnits->cashReceipts; }
+TMailQueue& TMySQLHandler::MailQueue() const { return FUnits->mailQueue; }
+TRestrictionData& TMySQLHandler::RestrictionData() const { return FUnits->restrictionData; }
+TPayments& TMySQLHandler::Payments() const { return FUnits->payments; }
+TOverpayments& TMySQLHandler::Overpayments() const { return FUnits->overpayments; }
+TPaymentTransfers& TMySQLHandler::PaymentTransfers() const { return FUnits->paymentTransfers; }
 
 bool TMySQLHandler::SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode) {
   return AccountRepairs().SaveInvoiceRawFields(invoiceId, paidIn, toSettle, printCount, payMode);
@@ -428,5 +435,161 @@ bool TMySQLHandler::FinalizePreparedInvoices(const QList<int>& cacheIds, TFinali
 bool TMySQLHandler::MakeRestorePoint(const QString& comment, int scheme) {
   return FinalizeRun().MakeRestorePoint(comment, scheme);
 }
+
+bool TMySQLHandler::IsPaymentTransferable(int paymentId) { return PaymentTransfers().IsPaymentTransferable(paymentId); }
+int TMySQLHandler::TransferPayment(int paymentId, int amount, const QString& comment) {
+  return PaymentTransfers().TransferPayment(paymentId, amount, comment);
+}
+bool TMySQLHandler::BookWaitingTransfer(int transferId, int invoiceId, int& paymentId) {
+  return PaymentTransfers().BookWaitingTransfer(transferId, invoiceId, paymentId);
+}
+bool TMySQLHandler::PaymentExists(int paymentId) { return PaymentTransfers().PaymentExists(paymentId); }
+bool TMySQLHandler::TransferUsedBy(int transferId, int& usedBy) {
+  return PaymentTransfers().TransferUsedBy(transferId, usedBy);
+}
+bool TMySQLHandler::BookCorrectionPayment(int correctedInvoiceId, int correctionInvoiceId) {
+  return PaymentTransfers().BookCorrectionPayment(correctedInvoiceId, correctionInvoiceId);
+}
+
+bool TMySQLHandler::LoadOverpayments(TRowList* list, int clientId) {
+  return Overpayments().LoadOverpayments(list, clientId);
+}
+bool TMySQLHandler::SetOverpaymentUsed(int overpaymentId, int used) {
+  return Overpayments().SetOverpaymentUsed(overpaymentId, used);
+}
+bool TMySQLHandler::DistributeOverpayment(int overpaymentId, int amount, QStringList& lines, int payMode,
+                                          const QDate& date) {
+  return Overpayments().DistributeOverpayment(overpaymentId, amount, lines, payMode, date);
+}
+bool TMySQLHandler::DistributeClientOverpayments(int clientId, QStringList& lines) {
+  return Overpayments().DistributeClientOverpayments(clientId, lines);
+}
+bool TMySQLHandler::CreditPaymentToInvoices(int paymentId, int amount) {
+  return Overpayments().CreditPaymentToInvoices(paymentId, amount);
+}
+bool TMySQLHandler::PayOutOverpaymentCash(int overpaymentId, int& receiptId, int amount) {
+  return Overpayments().PayOutOverpaymentCash(overpaymentId, receiptId, amount);
+}
+bool TMySQLHandler::RecordOverpaymentPayout(int overpaymentId, int amount, const QString& kind,
+                                            const QString& documentNumber, const QDate& bookingDate,
+                                            const QString& comment) {
+  return Overpayments().RecordOverpaymentPayout(overpaymentId, amount, kind, documentNumber, bookingDate, comment);
+}
+bool TMySQLHandler::CloneOverpayment(int overpaymentId) { return Overpayments().CloneOverpayment(overpaymentId); }
+bool TMySQLHandler::UpdateOverpayment(int overpaymentId, int value, int creditable, int paymentId) {
+  return Overpayments().UpdateOverpayment(overpaymentId, value, creditable, paymentId);
+}
+bool TMySQLHandler::DeleteOverpayment(int overpaymentId) { return Overpayments().DeleteOverpayment(overpaymentId); }
+bool TMySQLHandler::GetClientBrought(int& amount, int clientId) {
+  return Overpayments().GetClientBrought(amount, clientId);
+}
+bool TMySQLHandler::SetClientBrought(int amount, int clientId) {
+  return Overpayments().SetClientBrought(amount, clientId);
+}
+bool TMySQLHandler::LoadUnpaidForMultiCheque(TRowList* list) { return Overpayments().LoadUnpaidForMultiCheque(list); }
+
+bool TMySQLHandler::RecordPayment(int serial, int year, int& paymentId, int amount, bool cash, bool automatic,
+                                  const QString& comment, const QString& uniqueId, const QDate& paymentDate,
+                                  const QDate& arrivalDate, const QString& documentNumber, int overpaymentId,
+                                  int payMode, bool returnId) {
+  return Payments().RecordPayment(serial, year, paymentId, amount, cash, automatic, comment, uniqueId, paymentDate,
+                                  arrivalDate, documentNumber, overpaymentId, payMode, returnId);
+}
+bool TMySQLHandler::RecordPaymentOf(int invoiceId, int& paymentId, int amount, bool cash, bool automatic,
+                                    const QString& comment, const QString& uniqueId, const QDate& paymentDate,
+                                    const QDate& arrivalDate, const QString& documentNumber, int overpaymentId,
+                                    int payMode, bool returnId) {
+  return Payments().RecordPaymentOf(invoiceId, paymentId, amount, cash, automatic, comment, uniqueId, paymentDate,
+                                    arrivalDate, documentNumber, overpaymentId, payMode, returnId);
+}
+bool TMySQLHandler::LoadInvoicePayIn(int serial, int year, std::unique_ptr<TInvoicePayIn>& invoice) {
+  return Payments().LoadInvoicePayIn(serial, year, invoice);
+}
+void TMySQLHandler::SendPaymentNotice(int payerId, int serial, int year, int amount, int overpayment, int remainingDebt,
+                                      const QString& clientName, const QDate& date) {
+  Payments().SendPaymentNotice(payerId, serial, year, amount, overpayment, remainingDebt, clientName, date);
+}
+bool TMySQLHandler::IsInvoiceStornoed(int invoiceId) { return Payments().IsInvoiceStornoed(invoiceId); }
+bool TMySQLHandler::RecalcInvoicePaidAmount(int invoiceId) { return Payments().RecalcInvoicePaidAmount(invoiceId); }
+bool TMySQLHandler::CanRollBackPayment(int paymentId) { return Payments().CanRollBackPayment(paymentId); }
+bool TMySQLHandler::RollBackPayment(int paymentId) { return Payments().RollBackPayment(paymentId); }
+bool TMySQLHandler::ForceRollBackPayment(int paymentId) { return Payments().ForceRollBackPayment(paymentId); }
+bool TMySQLHandler::RepairPaymentLinks() { return Payments().RepairPaymentLinks(); }
+
+int TMySQLHandler::NextCashOutReceiptNumber() { return CashReceipts().NextCashOutReceiptNumber(); }
+
+bool TMySQLHandler::LoadInvoice(TInvoice& invoice, int invoiceId) {
+  return IssuedInvoices().LoadInvoice(invoice, invoiceId);
+}
+bool TMySQLHandler::LoadInvoiceItems(TInvoice& invoice) { return IssuedInvoices().LoadInvoiceItems(invoice); }
+bool TMySQLHandler::LoadClientInvoices(std::vector<std::unique_ptr<TInvoice>>& list, int payerId, int kind) {
+  return IssuedInvoices().LoadClientInvoices(list, payerId, kind);
+}
+bool TMySQLHandler::IncrementInvoicePrintCount(TInvoice& invoice) {
+  return IssuedInvoices().IncrementInvoicePrintCount(invoice);
+}
+bool TMySQLHandler::CheckPrintCount(const TInvoice& invoice, int expected) {
+  return IssuedInvoices().CheckPrintCount(invoice, expected);
+}
+bool TMySQLHandler::IsInvoiceCorrected(int invoiceId) { return IssuedInvoices().IsInvoiceCorrected(invoiceId); }
+bool TMySQLHandler::SetCoverSheetPrinted(const TInvoice& invoice) {
+  return IssuedInvoices().SetCoverSheetPrinted(invoice);
+}
+bool TMySQLHandler::GetReceiptContractNumber(int documentId, QString& text) {
+  return IssuedInvoices().GetReceiptContractNumber(documentId, text);
+}
+std::optional<int> TMySQLHandler::GetDaysSinceServiceDate(int invoiceId) {
+  return IssuedInvoices().GetDaysSinceServiceDate(invoiceId);
+}
+
+bool TMySQLHandler::QueueMail(const TErrorReport& report) { return MailQueue().QueueMail(report); }
+bool TMySQLHandler::GetDefaultSender(QString& address) { return MailQueue().GetDefaultSender(address); }
+bool TMySQLHandler::GetUserEmail(QString& address) { return MailQueue().GetUserEmail(address); }
+bool TMySQLHandler::LoadInvoiceEmails(int payerId, int serial, int year, QStringList& list) {
+  return MailQueue().LoadInvoiceEmails(payerId, serial, year, list);
+}
+bool TMySQLHandler::LoadInvoiceEmailsOf(int payerId, int locationId, QStringList& list) {
+  return MailQueue().LoadInvoiceEmailsOf(payerId, locationId, list);
+}
+bool TMySQLHandler::LoadLocationEmails(int clientId, int locationId, QStringList& list) {
+  return MailQueue().LoadLocationEmails(clientId, locationId, list);
+}
+bool TMySQLHandler::LoadClientEmails(int clientId, QStringList& list) {
+  return MailQueue().LoadClientEmails(clientId, list);
+}
+bool TMySQLHandler::LoadAdminEmails(QStringList& list) { return MailQueue().LoadAdminEmails(list); }
+bool TMySQLHandler::SetClientEmail(int clientId, const QString& address) {
+  return MailQueue().SetClientEmail(clientId, address);
+}
+bool TMySQLHandler::GetPortalLogin(int year, int serial, int payerId, QString& login, QString& password) {
+  return MailQueue().GetPortalLogin(year, serial, payerId, login, password);
+}
+bool TMySQLHandler::SendEInvoiceNotice(int payerId, int serial, int year, int sum, int amountToSettle,
+                                       const QDate& issueDate, const QDate& dueDate) {
+  return MailQueue().SendEInvoiceNotice(payerId, serial, year, sum, amountToSettle, issueDate, dueDate);
+}
+bool TMySQLHandler::SendEInvoiceTestMail() { return MailQueue().SendEInvoiceTestMail(); }
+
+bool TMySQLHandler::SetLocationOption(int locationId, const QString& column, const QString& logText,
+                                      const QString& value) {
+  return RestrictionData().SetLocationOption(locationId, column, logText, value);
+}
+bool TMySQLHandler::ExtendGracePeriod(int locationId, double date) {
+  return RestrictionData().ExtendGracePeriod(locationId, date);
+}
+bool TMySQLHandler::LoadOverdueLocations(TRowList* list) { return RestrictionData().LoadOverdueLocations(list); }
+bool TMySQLHandler::RestrictLocation(int locationId) { return RestrictionData().RestrictLocation(locationId); }
+bool TMySQLHandler::LoadRestrictedLocationsWithoutDebt(TRowList* list) {
+  return RestrictionData().LoadRestrictedLocationsWithoutDebt(list);
+}
+bool TMySQLHandler::ReactivateLocations(const QStringList& contractNumbers, QStringList* failed) {
+  return RestrictionData().ReactivateLocations(contractNumbers, failed);
+}
+bool TMySQLHandler::WriteSystemLog(const QString& text, int locationId, const QString& level) {
+  return RestrictionData().WriteSystemLog(text, locationId, level);
+}
+bool TMySQLHandler::LoadNewsText(QString& html) { return RestrictionData().LoadNewsText(html); }
+int TMySQLHandler::CountServicesUsingItem(int itemId) { return RestrictionData().CountServicesUsingItem(itemId); }
+bool TMySQLHandler::HidePlaceholderExtraItems() { return RestrictionData().HidePlaceholderExtraItems(); }
 
 }  // namespace ledvik

@@ -14,13 +14,20 @@
 #include "data/accounts/AccountPage.h"
 #include "data/accounts/AccountingExport.h"
 #include "data/accounts/Receivables.h"
+#include "data/admin/MailQueue.h"
+#include "data/clients/RestrictionData.h"
 #include "data/invoices/IncomingInvoice.h"
 #include "data/invoices/InvoiceCache.h"
+#include "data/invoices/IssuedInvoices.h"
 #include "data/invoices/Storno.h"
 #include "data/invoices/VoipItemisation.h"
 #include "data/payments/BankImport.h"
+#include "data/payments/CashReceipts.h"
 #include "data/payments/CollectionBatches.h"
 #include "data/payments/GroupSettlement.h"
+#include "data/payments/Overpayments.h"
+#include "data/payments/PaymentTransfers.h"
+#include "data/payments/Payments.h"
 
 namespace ledvik {
 
@@ -36,17 +43,20 @@ struct TMySQLHandler::TUnits {
         voipItemisation(context),
         receivables(context),
         bankImport(context),
-        incomingInvoice(context, static_cast<TClientData&>(handler), static_cast<TCashReceipts&>(handler)),
-        storno(context, static_cast<TIssuedInvoices&>(handler), static_cast<TFinalisation&>(handler),
-               static_cast<TPayments&>(handler), static_cast<TPaymentTransfers&>(handler)),
+        issuedInvoices(context),
+        cashReceipts(context, issuedInvoices),
+        mailQueue(context),
+        restrictionData(context, static_cast<TClientData&>(handler), static_cast<TAdminData&>(handler)),
+        payments(context, cashReceipts, restrictionData, mailQueue),
+        overpayments(context, payments, cashReceipts),
+        paymentTransfers(context, payments, overpayments),
+        incomingInvoice(context, static_cast<TClientData&>(handler), cashReceipts),
+        storno(context, issuedInvoices, static_cast<TFinalisation&>(handler), payments, paymentTransfers),
         collectionBatches(context, bankImport),
-        groupSettlement(context, static_cast<TPayments&>(handler), static_cast<TOverpayments&>(handler),
-                        collectionBatches),
-        invoiceCache(context, static_cast<TIssuedInvoices&>(handler), static_cast<TBillingContext&>(handler)),
-        finalize(context, static_cast<TFinalisation&>(handler), invoiceCache,
-                 static_cast<TItemPipeline&>(handler), static_cast<TPayments&>(handler),
-                 static_cast<TCashReceipts&>(handler), static_cast<TOverpayments&>(handler),
-                 static_cast<TPaymentTransfers&>(handler), static_cast<TMailQueue&>(handler)),
+        groupSettlement(context, payments, overpayments, collectionBatches),
+        invoiceCache(context, issuedInvoices, static_cast<TBillingContext&>(handler)),
+        finalize(context, static_cast<TFinalisation&>(handler), invoiceCache, static_cast<TItemPipeline&>(handler),
+                 payments, cashReceipts, overpayments, paymentTransfers, mailQueue),
         finalizeRun(context, finalize, static_cast<TFinalisation&>(handler), static_cast<TAdminData&>(handler)) {}
 
   TDataContext context;
@@ -59,6 +69,13 @@ struct TMySQLHandler::TUnits {
   TVoipItemisation voipItemisation;
   TReceivables receivables;
   TBankImport bankImport;
+  TIssuedInvoices issuedInvoices;
+  TCashReceipts cashReceipts;
+  TMailQueue mailQueue;
+  TRestrictionData restrictionData;
+  TPayments payments;
+  TOverpayments overpayments;
+  TPaymentTransfers paymentTransfers;
   TIncomingInvoice incomingInvoice;
   TStorno storno;
   TCollectionBatches collectionBatches;

@@ -5,7 +5,7 @@
 #include "core/SystemSettings.h"
 #include "core/db/MySQLConnection.h"
 #include "core/db/RowAccess.h"
-#include "data/IssuedInvoices.h"
+#include "data/invoices/IssuedInvoices.h"
 
 namespace ledvik {
 

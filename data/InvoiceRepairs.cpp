@@ -5,7 +5,6 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/InvoiceBatch.h"
-#include "data/IssuedInvoices.h"
 
 namespace ledvik {
 
@@ -16,11 +15,11 @@ const char* kNumberText = "CONCAT(YEAR(keltdatum), '/', LPAD(inv_nr, 6, '0'))";
 bool TInvoiceRepairs::LoadWithItems(TInvoiceList& list, const TSql& idQuery) {
   list.clear();
   TRowList idRows;
-  if (!FInvoices.QueryList(&idRows, idQuery)) return false;
+  if (!QueryList(&idRows, idQuery)) return false;
   QList<int> ids;
   for (const auto& r : idRows) ids << IntAt(r.get(), kOnlyColumn);
   TInvoiceList byPosition;
-  if (!LoadInvoicesByIds(FInvoices.Connection(), FInvoices.Settings(), ids, byPosition)) return false;
+  if (!LoadInvoicesByIds(Connection(), Settings(), ids, byPosition)) return false;
   for (auto& inv : byPosition)
     if (inv) list.push_back(std::move(inv));
   return true;
@@ -39,14 +38,14 @@ bool TInvoiceRepairs::LoadStornoedInvoicesOfClient(TInvoiceList& list, int payer
 }
 
 bool TInvoiceRepairs::SetStornoDate(int stornoId, const QDate& date, int cancelledSerial) {
-  TMySQLConnection& connection = FInvoices.Connection();
+  TMySQLConnection& connection = Connection();
   if (!connection.Execute(Sql("UPDATE inv_main_header SET storno_datum = %1, "
                               "storno_code = IF(storno_code = 0 AND %2 > 0, %2, storno_code) "
                               "WHERE inv_id = %3 AND storno = 1 AND inv_type = 0",
                               {SqlDate(date), cancelledSerial, stornoId})))
     return false;
   int changed = 0;
-  return FInvoices.QueryInt(changed, Sql("SELECT COUNT(*) FROM inv_main_header WHERE inv_id = %1 AND storno = 1 "
+  return QueryInt(changed, Sql("SELECT COUNT(*) FROM inv_main_header WHERE inv_id = %1 AND storno = 1 "
                                          "AND inv_type = 0 AND storno_datum = %2",
                                          {stornoId, SqlDate(date)})) &&
          changed == 1;
@@ -56,7 +55,7 @@ bool TInvoiceRepairs::LoadStornoCandidates(const QList<int>& ids, std::vector<TS
   list.clear();
   if (ids.isEmpty()) return true;
   TRowList rows;
-  if (!FInvoices.QueryList(&rows, Sql("SELECT inv_id, %1 AS szla FROM inv_main_header WHERE inv_id IN (%2) "
+  if (!QueryList(&rows, Sql("SELECT inv_id, %1 AS szla FROM inv_main_header WHERE inv_id IN (%2) "
                                       "AND inv_type = 0 AND storno = 0 AND korrekcios = 0 AND korrekciozott = 0 "
                                       "AND stornozott = 0 ORDER BY 2",
                                       {TSql::Trusted(kNumberText), SqlIntList(ids)})))
@@ -68,7 +67,7 @@ bool TInvoiceRepairs::LoadStornoCandidates(const QList<int>& ids, std::vector<TS
 
 QString TInvoiceRepairs::InvoiceNumberText(int invoiceId) {
   TRowList rows;
-  if (!FInvoices.QueryList(&rows, Sql("SELECT %1 FROM inv_main_header WHERE inv_id = %2",
+  if (!QueryList(&rows, Sql("SELECT %1 FROM inv_main_header WHERE inv_id = %2",
                                       {TSql::Trusted(kNumberText), invoiceId})) ||
       rows.empty())
     return QString();
@@ -76,7 +75,7 @@ QString TInvoiceRepairs::InvoiceNumberText(int invoiceId) {
 }
 
 bool TInvoiceRepairs::ChangeVatRate(int oldRate, int newRate) {
-  TMySQLConnection& connection = FInvoices.Connection();
+  TMySQLConnection& connection = Connection();
   TTransaction transaction(connection);
   if (!transaction.Ok() ||
       !connection.Execute(Sql("UPDATE settings SET param_value = %1 WHERE param_name = 'SzolgAFA' AND "
@@ -86,13 +85,13 @@ bool TInvoiceRepairs::ChangeVatRate(int oldRate, int newRate) {
                               {newRate, oldRate})) ||
       !transaction.Commit())
     return false;
-  TSettingElement& rate = FInvoices.Settings().GetSetting(QStringLiteral("SzolgAFA"));
+  TSettingElement& rate = Settings().GetSetting(QStringLiteral("SzolgAFA"));
   if (rate.AsInteger() == oldRate && !rate.Name().isEmpty()) rate.SetInteger(newRate);
   return true;
 }
 
 bool TInvoiceRepairs::MarkCachedInvoiceAsCorrection(int cacheId, int issuedId) {
-  TMySQLConnection& connection = FInvoices.Connection();
+  TMySQLConnection& connection = Connection();
   TTransaction transaction(connection);
   return transaction.Ok() &&
          connection.Execute(Sql("UPDATE inv_cache SET korrekcios = 1, korrekciozott_inv_id = %1 WHERE id = %2",

@@ -4,9 +4,10 @@
 // to, the link written back, the group storno's list of live ordinary
 // invoices among typed ids, the change of one VAT rate in the default
 // setting and the item catalogue, and a cached invoice made a correction of
-// an issued one. Built over the data handler's core and the issued-invoice
-// reader; a read that fails answers false and leaves its list empty, a write
-// answers false with nothing written (the connection keeps the error).
+// an issued one. Built from the data context, reading the invoices through
+// the issued-invoice statements; a read that fails answers false and leaves
+// its list empty, a write answers false with nothing written (the connection
+// keeps the error).
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -14,11 +15,11 @@
 #include <memory>
 #include <vector>
 
+#include "data/DataContext.h"
 #include "data/InvoiceBatch.h"
 
 namespace ledvik {
 
-class TIssuedInvoices;
 class TSql;
 
 // One live ordinary invoice of the group storno's list: its id and number text.
@@ -27,9 +28,9 @@ struct TStornoCandidate {
   QString numberText;  // year "/" six-digit serial
 };
 
-class TInvoiceRepairs {
+class TInvoiceRepairs : public TDataUnit {
  public:
-  explicit TInvoiceRepairs(TIssuedInvoices& invoices) : FInvoices(invoices) {}
+  explicit TInvoiceRepairs(TDataContext& context) : TDataUnit(context) {}
 
   // Kind-0 storno invoices whose storno code is 0 or whose storno date is
   // unset, with their items, by id.
@@ -57,8 +58,6 @@ class TInvoiceRepairs {
  private:
   // The invoices whose ids the statement answers, in that order.
   bool LoadWithItems(TInvoiceList& list, const TSql& idQuery);
-
-  TIssuedInvoices& FInvoices;
 };
 
 }  // namespace ledvik

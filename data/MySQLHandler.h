@@ -27,9 +27,6 @@
 #include "data/ClientData.h"
 #include "data/Finalisation.h"
 #include "data/ItemPipeline.h"
-#include "data/MailQueue.h"
-#include "data/PaymentTransfers.h"
-#include "data/RestrictionData.h"
 
 namespace ledvik {
 
@@ -38,6 +35,7 @@ class TAccountingExport;
 class TAccountPage;
 class TAccountRepairs;
 class TBankImport;
+class TCashReceipts;
 class TCachedInvoice;
 struct TCachedInvoiceDates;
 class TChequeCodes;
@@ -46,6 +44,7 @@ class TCollectionBatches;
 class TCsoportosBefizGRP;
 class TDataContext;
 class TDiscountItem;
+class TErrorReport;
 class TEmailObj;
 class TFileObj;
 class TGroupSettlement;
@@ -55,13 +54,20 @@ struct TFinalizeRunResult;
 struct TGeneratedInvoice;
 class TIncomingDocument;
 class TIncomingInvoice;
+class TInvoicePayIn;
 class TInvItem;
 class TInvoiceCache;
 class TInvoice;
+class TIssuedInvoices;
+class TMailQueue;
 class TNetworkData;
 class TOperatorLog;
+class TOverpayments;
+class TPaymentTransfers;
+class TPayments;
 class TPicObj;
 class TReceivables;
+class TRestrictionData;
 class TStorno;
 class TRegramBefiz;
 class TVoipItemisation;
@@ -76,11 +82,8 @@ enum class TIssueOutcome;
 
 class TMySQLHandler : public virtual TAdminData,
                       public virtual TClientData,
-                      public virtual TRestrictionData,
                       public virtual TItemPipeline,
-                      public virtual TFinalisation,
-                      public virtual TMailQueue,
-                      public virtual TPaymentTransfers {
+                      public virtual TFinalisation {
  public:
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
   ~TMySQLHandler() override;
@@ -105,6 +108,13 @@ class TMySQLHandler : public virtual TAdminData,
   TInvoiceCache& InvoiceCache() const;
   TFinalize& Finalize() const;
   TFinalizeRun& FinalizeRun() const;
+  TIssuedInvoices& IssuedInvoices() const;
+  TCashReceipts& CashReceipts() const;
+  TMailQueue& MailQueue() const;
+  TRestrictionData& RestrictionData() const;
+  TPayments& Payments() const;
+  TOverpayments& Overpayments() const;
+  TPaymentTransfers& PaymentTransfers() const;
 
   // TAccountRepairs
   bool SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode);
@@ -291,6 +301,82 @@ class TMySQLHandler : public virtual TAdminData,
   bool FinalizePreparedInvoices(const QList<int>& cacheIds, TFinalizeRunResult& result,
                                 const std::function<bool(int index, int count)>& next = {});
   bool MakeRestorePoint(const QString& comment, int scheme);
+  // TPaymentTransfers
+  bool IsPaymentTransferable(int paymentId);
+  int TransferPayment(int paymentId, int amount, const QString& comment);
+  bool BookWaitingTransfer(int transferId, int invoiceId, int& paymentId);
+  bool PaymentExists(int paymentId);
+  bool TransferUsedBy(int transferId, int& usedBy);
+  bool BookCorrectionPayment(int correctedInvoiceId, int correctionInvoiceId);
+  // TOverpayments
+  bool LoadOverpayments(TRowList* list, int clientId);
+  bool SetOverpaymentUsed(int overpaymentId, int used);
+  bool DistributeOverpayment(int overpaymentId, int amount, QStringList& lines, int payMode, const QDate& date);
+  bool DistributeClientOverpayments(int clientId, QStringList& lines);
+  bool CreditPaymentToInvoices(int paymentId, int amount);
+  bool PayOutOverpaymentCash(int overpaymentId, int& receiptId, int amount);
+  bool RecordOverpaymentPayout(int overpaymentId, int amount, const QString& kind, const QString& documentNumber,
+                               const QDate& bookingDate, const QString& comment);
+  bool CloneOverpayment(int overpaymentId);
+  bool UpdateOverpayment(int overpaymentId, int value, int creditable, int paymentId);
+  bool DeleteOverpayment(int overpaymentId);
+  bool GetClientBrought(int& amount, int clientId);
+  bool SetClientBrought(int amount, int clientId);
+  bool LoadUnpaidForMultiCheque(TRowList* list);
+  // TPayments
+  bool RecordPayment(int serial, int year, int& paymentId, int amount, bool cash, bool automatic,
+                     const QString& comment, const QString& uniqueId, const QDate& paymentDate,
+                     const QDate& arrivalDate, const QString& documentNumber, int overpaymentId, int payMode,
+                     bool returnId);
+  bool RecordPaymentOf(int invoiceId, int& paymentId, int amount, bool cash, bool automatic, const QString& comment,
+                       const QString& uniqueId, const QDate& paymentDate, const QDate& arrivalDate,
+                       const QString& documentNumber, int overpaymentId, int payMode, bool returnId);
+  bool LoadInvoicePayIn(int serial, int year, std::unique_ptr<TInvoicePayIn>& invoice);
+  void SendPaymentNotice(int payerId, int serial, int year, int amount, int overpayment, int remainingDebt,
+                         const QString& clientName, const QDate& date);
+  bool IsInvoiceStornoed(int invoiceId);
+  bool RecalcInvoicePaidAmount(int invoiceId);
+  bool CanRollBackPayment(int paymentId);
+  bool RollBackPayment(int paymentId);
+  bool ForceRollBackPayment(int paymentId);
+  bool RepairPaymentLinks();
+  // TCashReceipts
+  int NextCashOutReceiptNumber();
+  // TIssuedInvoices
+  bool LoadInvoice(TInvoice& invoice, int invoiceId);
+  bool LoadInvoiceItems(TInvoice& invoice);
+  bool LoadClientInvoices(std::vector<std::unique_ptr<TInvoice>>& list, int payerId, int kind);
+  bool IncrementInvoicePrintCount(TInvoice& invoice);
+  bool CheckPrintCount(const TInvoice& invoice, int expected);
+  bool IsInvoiceCorrected(int invoiceId);
+  bool SetCoverSheetPrinted(const TInvoice& invoice);
+  bool GetReceiptContractNumber(int documentId, QString& text);
+  std::optional<int> GetDaysSinceServiceDate(int invoiceId);
+  // TMailQueue
+  bool QueueMail(const TErrorReport& report);
+  bool GetDefaultSender(QString& address);
+  bool GetUserEmail(QString& address);
+  bool LoadInvoiceEmails(int payerId, int serial, int year, QStringList& list);
+  bool LoadInvoiceEmailsOf(int payerId, int locationId, QStringList& list);
+  bool LoadLocationEmails(int clientId, int locationId, QStringList& list);
+  bool LoadClientEmails(int clientId, QStringList& list);
+  bool LoadAdminEmails(QStringList& list);
+  bool SetClientEmail(int clientId, const QString& address);
+  bool GetPortalLogin(int year, int serial, int payerId, QString& login, QString& password);
+  bool SendEInvoiceNotice(int payerId, int serial, int year, int sum, int amountToSettle, const QDate& issueDate,
+                          const QDate& dueDate);
+  bool SendEInvoiceTestMail();
+  // TRestrictionData
+  bool SetLocationOption(int locationId, const QString& column, const QString& logText, const QString& value);
+  bool ExtendGracePeriod(int locationId, double date);
+  bool LoadOverdueLocations(TRowList* list);
+  bool RestrictLocation(int locationId);
+  bool LoadRestrictedLocationsWithoutDebt(TRowList* list);
+  bool ReactivateLocations(const QStringList& contractNumbers, QStringList* failed = nullptr);
+  bool WriteSystemLog(const QString& text, int locationId, const QString& level);
+  bool LoadNewsText(QString& html);
+  int CountServicesUsingItem(int itemId);
+  bool HidePlaceholderExtraItems();
 
  private:
   struct TUnits;

@@ -46,7 +46,7 @@ T* Named(T* widget, const char* name) {
 // --- Storno repair ------------------------------------------------------------
 
 TStornoKorrekcioForm::TStornoKorrekcioForm(TMySQLHandler& handler, QWidget* parent)
-    : QDialog(parent), FHandler(handler), FRepairs(handler) {
+    : QDialog(parent), FHandler(handler), FRepairs(handler.DataContext()) {
   setObjectName(QStringLiteral("StornoKorrekcioForm"));
   setWindowTitle(QStringLiteral("Storno korrekció"));
   btnAssign = Named(new QPushButton(QStringLiteral("ÖSSZERENDELÉS!"), this), "btnAssign");
@@ -163,7 +163,7 @@ void TStornoKorrekcioForm::btnAssignClick() {
 // --- Group storno ---------------------------------------------------------------
 
 TStornoInvsForm::TStornoInvsForm(TMySQLHandler& handler, QWidget* parent)
-    : QDialog(parent), FHandler(handler), FRepairs(handler) {
+    : QDialog(parent), FHandler(handler), FRepairs(handler.DataContext()) {
   setObjectName(QStringLiteral("StornoInvsForm"));
   setWindowTitle(QStringLiteral("Csoportos stornózás"));
   auto* gbSQL = new QGroupBox(QStringLiteral("  Számlák kigyűjtése (SQL)  "), this);
@@ -298,7 +298,7 @@ bool ParseVatRate(const QString& text, int& rate) {
 }
 
 TAFAValtasForm::TAFAValtasForm(TMySQLHandler& handler, QWidget* parent)
-    : TAncientNormalForm(QStringLiteral("AFAValtasForm"), parent), FHandler(handler), FRepairs(handler) {
+    : TAncientNormalForm(QStringLiteral("AFAValtasForm"), parent), FHandler(handler), FRepairs(handler.DataContext()) {
   setWindowTitle(QStringLiteral("ÁFA váltás"));
   auto* body = new QWidget(this);
   this->layout()->addWidget(body);

@@ -6,7 +6,7 @@
 #include "core/db/MySQLConnection.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
-#include "data/RestrictionData.h"
+#include "data/clients/RestrictionData.h"
 
 namespace ledvik {
 

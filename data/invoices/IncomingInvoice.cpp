@@ -17,10 +17,10 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/CachedInvoice.h"
-#include "data/CashReceipts.h"
 #include "data/ClientData.h"
 #include "data/Invoice.h"
 #include "data/clients/PartnerList.h"
+#include "data/payments/CashReceipts.h"
 #include "platform/JpegFile.h"
 
 namespace ledvik {

@@ -18,7 +18,7 @@
 #include "data/BillingRules.h"
 #include "data/BillingRun.h"
 #include "data/Invoice.h"
-#include "data/IssuedInvoices.h"
+#include "data/invoices/IssuedInvoices.h"
 
 namespace ledvik {
 

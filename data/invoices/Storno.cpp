@@ -9,11 +9,11 @@
 #include "core/db/SqlBuilder.h"
 #include "data/DbInvoiceLookups.h"
 #include "data/Finalisation.h"
-#include "data/IssuedInvoices.h"
 #include "data/LineAmount.h"
 #include "data/MoneyRules.h"
-#include "data/PaymentTransfers.h"
-#include "data/Payments.h"
+#include "data/invoices/IssuedInvoices.h"
+#include "data/payments/PaymentTransfers.h"
+#include "data/payments/Payments.h"
 
 namespace ledvik {
 

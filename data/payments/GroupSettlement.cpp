@@ -6,9 +6,9 @@
 #include "core/Codec.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
-#include "data/Overpayments.h"
-#include "data/Payments.h"
 #include "data/payments/CollectionBatches.h"
+#include "data/payments/Overpayments.h"
+#include "data/payments/Payments.h"
 
 namespace ledvik {
 

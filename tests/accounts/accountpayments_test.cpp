@@ -27,6 +27,7 @@
 #include "core/InstallConfig.h"
 #include "core/ReportTemplateStore.h"
 #include "core/WaitWindows.h"
+#include "data/payments/Payments.h"
 #include "platform/print/RecordingPrintTarget.h"
 #include "tests/accounts/AccountPageFixture.h"
 #include "tests/data/PaymentFixture.h"
@@ -70,7 +71,7 @@ TEST_F(AccountPaymentsTest, CashPayInAndPayOutPrintTheirDocument) {
                         .arg(c.kind)
                         .arg(LastPayment())),
               1);
-    EXPECT_EQ(handler->FLastCashReceiptId, 0);
+    EXPECT_EQ(handler->Payments().FLastCashReceiptId, 0);
   }
   EXPECT_EQ(Paid(invoice), 2500);
   EXPECT_EQ(updates.count, 2);

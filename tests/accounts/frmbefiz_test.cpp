@@ -18,7 +18,7 @@
 
 #include "accounts/AccountsWindows.h"
 #include "core/SystemSettings.h"
-#include "data/Payments.h"
+#include "data/payments/Payments.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
 

@@ -29,6 +29,7 @@
 #include "core/Numbers.h"
 #include "core/ReportTemplateStore.h"
 #include "data/Invoice.h"
+#include "data/payments/Payments.h"
 #include "platform/print/RecordingPrintTarget.h"
 #include "tests/data/ReceivablesFixture.h"
 #include "tests/invoicing/PrintStubs.h"
@@ -279,7 +280,7 @@ TEST_F(KintlevosegekActionsTest, CashPayInPrintsItsReceiptAndMovesBalanceAndCash
   EXPECT_EQ(Balance(1) - balance, 4000);
   EXPECT_EQ(CashDesk() - desk, 4000);
   EXPECT_EQ(Paid(invoice), 4000);
-  EXPECT_EQ(handler->FLastCashReceiptId, 0);
+  EXPECT_EQ(handler->Payments().FLastCashReceiptId, 0);
   ASSERT_EQ(test::Jobs(printer), QStringList{"NYUGTA:"});
   const report::PreparedReport& receipt = printer.entries[0].report;
   ASSERT_EQ(receipt.pageCount(), 1);

@@ -3,11 +3,11 @@
 // count, and the look-ups by serial and year.
 #include <gtest/gtest.h>
 
-#include "data/MySQLHandler.h"
 #include "core/SystemSettings.h"
 #include "core/db/SqlBuilder.h"
 #include "data/Invoice.h"
-#include "data/IssuedInvoices.h"
+#include "data/MySQLHandler.h"
+#include "data/invoices/IssuedInvoices.h"
 #include "tests/support/RowColumns.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
@@ -190,20 +190,20 @@ TEST_F(IssuedInvoiceTest, LookupsBySerialAndYear) {
 
   using Find = TIssuedInvoices::TInvoiceFind;
   int found = 0;
-  EXPECT_EQ(handler->FindInvoiceId(123, 2024, -1, found), Find::Found);
+  EXPECT_EQ(handler->IssuedInvoices().FindInvoiceId(123, 2024, -1, found), Find::Found);
   EXPECT_EQ(found, id);
-  EXPECT_EQ(handler->FindInvoiceId(123, 2022, -1, found), Find::None);
+  EXPECT_EQ(handler->IssuedInvoices().FindInvoiceId(123, 2022, -1, found), Find::None);
   EXPECT_EQ(found, -1);
   // A second company's counter gave the same serial and year: by company
   // each is found, by number alone neither.
   Invoice("inv_nr, keltdatum, company_id", "123, '2024-06-01', 2");
   const int other = db->Scalar("SELECT MAX(inv_id) FROM inv_main_header").toInt();
   ASSERT_GT(id, 1);
-  EXPECT_EQ(handler->FindInvoiceId(123, 2024, -1, found), Find::Ambiguous);
+  EXPECT_EQ(handler->IssuedInvoices().FindInvoiceId(123, 2024, -1, found), Find::Ambiguous);
   EXPECT_EQ(found, -1);
-  EXPECT_EQ(handler->FindInvoiceId(123, 2024, 0, found), Find::Found);
+  EXPECT_EQ(handler->IssuedInvoices().FindInvoiceId(123, 2024, 0, found), Find::Found);
   EXPECT_EQ(found, id);
-  EXPECT_EQ(handler->FindInvoiceId(123, 2024, 2, found), Find::Found);
+  EXPECT_EQ(handler->IssuedInvoices().FindInvoiceId(123, 2024, 2, found), Find::Found);
   EXPECT_EQ(found, other);
   // The checks take the invoice's id: the other company's invoice of the
   // same number answers for itself.

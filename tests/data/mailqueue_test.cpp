@@ -2,7 +2,7 @@
 // "send" mark last, the sender and recipient look-ups, the portal token and
 // the e-invoice notice, and no password of the portal, a mailbox or the
 // database in the log file or the audit rows.
-#include "data/MailQueue.h"
+#include "data/admin/MailQueue.h"
 
 #include <gtest/gtest.h>
 

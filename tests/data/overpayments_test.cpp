@@ -4,7 +4,7 @@
 // overpayment is never used or paid out beyond its unused part.
 #include <gtest/gtest.h>
 
-#include "data/Overpayments.h"
+#include "data/payments/Overpayments.h"
 #include "tests/data/PaymentFixture.h"
 
 using namespace ledvik;

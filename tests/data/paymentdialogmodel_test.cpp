@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Basics.h"
-#include "data/Payments.h"
+#include "data/payments/Payments.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
 

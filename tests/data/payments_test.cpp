@@ -10,8 +10,8 @@
 #include "core/TextUtils.h"
 #include "core/db/ClientLibrary.h"
 #include "core/db/DbGuards.h"
-#include "data/Payments.h"
 #include "data/payments/GroupSettlement.h"
+#include "data/payments/Payments.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/HostileRoundTrip.h"
 #include "tests/support/QtPrinters.h"
@@ -95,7 +95,7 @@ TEST_F(PaymentsTest, APaymentMovesTheBalanceByItsAmountAndItsRollBackRestoresIt)
     s.serial = ++serial;
     const int invoice = Invoice(s);
     const int before = Balance(1);
-    handler->FLastCashReceiptId = 0;
+    handler->Payments().FLastCashReceiptId = 0;
     bool answered = false;
     const int payment = Pay(s.serial, 2024, c.amount, c.cash, 0, QDate(2024, 4, 2), &answered);
     ASSERT_TRUE(answered) << conn.LastError().toStdString();
@@ -115,10 +115,10 @@ TEST_F(PaymentsTest, APaymentMovesTheBalanceByItsAmountAndItsRollBackRestoresIt)
                   .arg(c.cash ? "381" : "")
                   .arg(invoice));
     if (c.cash) {
-      ASSERT_GT(handler->FLastCashReceiptId, 0);
+      ASSERT_GT(handler->Payments().FLastCashReceiptId, 0);
       EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONCAT_WS('|', inv_type, sum, befiz_azon, befiz_id, nyugta_szla_kod) "
                                           "FROM inv_main_header WHERE inv_id = %1")
-                               .arg(handler->FLastCashReceiptId)),
+                               .arg(handler->Payments().FLastCashReceiptId)),
                 QStringLiteral("%1|%2|1|%3|2024/%4").arg(c.amount < 0 ? 2 : 1).arg(c.amount).arg(payment)
                     .arg(s.serial, 6, 10, QChar(u'0')));
     }
@@ -480,7 +480,7 @@ TEST_F(PaymentsTest, ACashPaymentGetsTheNextReceiptSerial) {
     s.paid = c.paid;
     Invoice(s);
     ASSERT_GT(Pay(1, 2024, c.amount, true), 0);
-    const int receipt = handler->FLastCashReceiptId;
+    const int receipt = handler->Payments().FLastCashReceiptId;
     EXPECT_EQ(Text(QStringLiteral("SELECT CONCAT_WS('|', h.szamlaszam, h.szamlaszam_rovid, h.keltdatum, h.sum, "
                                   "h.client_name, h.serv_name, h.serv_addr1, x.payed_in, x.print_max) "
                                   "FROM inv_main_header h JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
@@ -495,9 +495,9 @@ TEST_F(PaymentsTest, ACashPaymentGetsTheNextReceiptSerial) {
   Client(1);
   Invoice({});
   Setting("SzolgNoPB", "1");
-  handler->FLastCashReceiptId = 9;
+  handler->Payments().FLastCashReceiptId = 9;
   ASSERT_GT(Pay(1, 2024, 1000, true), 0);
-  EXPECT_EQ(handler->FLastCashReceiptId, 0);
+  EXPECT_EQ(handler->Payments().FLastCashReceiptId, 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_type <> 0"), 0);
 }
 
@@ -572,7 +572,7 @@ TEST_F(PaymentsTest, AFailureHalfWayLeavesNothing) {
     };
     const QString before = state();
     const int balance = Balance(1);
-    handler->FLastCashReceiptId = 77;
+    handler->Payments().FLastCashReceiptId = 77;
     int id = -9;
     {
       // As the operator pays it at the dialog: told, and the dialog's payment is not kept.
@@ -594,7 +594,7 @@ TEST_F(PaymentsTest, AFailureHalfWayLeavesNothing) {
     EXPECT_EQ(state(), before);
     EXPECT_EQ(Balance(1), balance);
     EXPECT_EQ(Paid(invoice), 2000);
-    EXPECT_EQ(handler->FLastCashReceiptId, 77);
+    EXPECT_EQ(handler->Payments().FLastCashReceiptId, 77);
     EXPECT_TRUE(waitBoxes.texts.isEmpty()) << waitBoxes.texts.join(" / ").toStdString();
     for (const char* t : {"invoice_fee_fail", "payment_fail", "overpayment_fail"})
       db->Exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QString::fromLatin1(t)));
@@ -606,7 +606,7 @@ TEST_F(PaymentsTest, AFailureHalfWayLeavesNothing) {
   Invoice({});
   ASSERT_GT(Pay(1, 2024, 1000, true), 0);
   EXPECT_EQ(
-      Text(QStringLiteral("SELECT szamlaszam FROM inv_main_header WHERE inv_id = %1").arg(handler->FLastCashReceiptId)),
+      Text(QStringLiteral("SELECT szamlaszam FROM inv_main_header WHERE inv_id = %1").arg(handler->Payments().FLastCashReceiptId)),
       "P2024/000001");
 }
 
@@ -768,7 +768,7 @@ TEST_F(PaymentsTest, TheDialogOfACashPaymentAndOfACorrection) {
   EXPECT_EQ(Text(QStringLiteral("SELECT CONCAT_WS('|', comment, kp) FROM inv_main_befizetes WHERE id = %1").arg(id)),
             "kifizetés|1");
   EXPECT_EQ(
-      Text(QStringLiteral("SELECT szamlaszam FROM inv_main_header WHERE inv_id = %1").arg(handler->FLastCashReceiptId)),
+      Text(QStringLiteral("SELECT szamlaszam FROM inv_main_header WHERE inv_id = %1").arg(handler->Payments().FLastCashReceiptId)),
       QStringLiteral("K%1/000001").arg(QDate::currentDate().year()));
 }
 
@@ -962,14 +962,16 @@ TEST_F(PaymentsTest, HostileTextsOfAPayment) {
 class TFreshPayments : public TMySQLHandler {
  public:
   TFreshPayments(TMySQLConnection* c, TSystemSettings* s) : TMySQLHandlerCore(c, s), TMySQLHandler(c, s) {}
-  using TPayments::TFreshInvoice;
+  using TFreshInvoice = TPayments::TFreshInvoice;
   bool PayFresh(const TFreshInvoice& invoice, int amount, bool cash) {
-    KnowFreshInvoice(invoice);
-    const auto row = FreshInvoicePayIn(invoice.invoiceId);
+    TPayments& payments = Payments();
+    payments.KnowFreshInvoice(invoice);
+    const auto row = payments.FreshInvoicePayIn(invoice.invoiceId);
     int id = 0;
-    const bool ok = row && RecordPaymentOn(*row, id, amount, cash, true, QString(), QString(), QDate(2024, 4, 2),
-                                           QDate(), QString(), 0, 0, true) && id > 0;
-    ForgetFreshInvoice();
+    const bool ok = row && payments.RecordPaymentOn(*row, id, amount, cash, true, QString(), QString(),
+                                                    QDate(2024, 4, 2), QDate(), QString(), 0, 0, true) &&
+                    id > 0;
+    payments.ForgetFreshInvoice();
     return ok;
   }
 };

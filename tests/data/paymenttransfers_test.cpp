@@ -5,7 +5,7 @@
 // an overpayment without changing the balance.
 #include <gtest/gtest.h>
 
-#include "data/PaymentTransfers.h"
+#include "data/payments/PaymentTransfers.h"
 #include "tests/data/PaymentFixture.h"
 
 using namespace ledvik;

@@ -1,20 +1,26 @@
 #pragma once
 // Contract options, grace dates, the debtor restriction and reactivation,
-// and the system log they write to.
+// and the system log they write to. It archives and announces a contract
+// through the client data and formats the news through the admin data.
 #include <QString>
 #include <QStringList>
 
-#include "data/AdminData.h"
-#include "data/ClientData.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
+
+class TAdminData;
+class TClientData;
 
 // The status of notice_outdate_todo: 1 "notice2", 2 "notice", 3 "disabled";
 // any other mode names none (empty).
 QString RestrictionStatus(int mode);
 
-class TRestrictionData : public virtual TClientData, public virtual TAdminData {
+class TRestrictionData : public TDataUnit {
  public:
+  TRestrictionData(TDataContext& context, TClientData& clientData, TAdminData& adminData)
+      : TDataUnit(context), FClientData(clientData), FAdminData(adminData) {}
+
   // Options, grace dates, restriction and reactivation; dates as day numbers.
   bool SetLocationOption(int locationId, const QString& column, const QString& logText, const QString& value);
   bool ExtendGracePeriod(int locationId, double date);
@@ -34,6 +40,10 @@ class TRestrictionData : public virtual TClientData, public virtual TAdminData {
   bool LoadNewsText(QString& html);
   int CountServicesUsingItem(int itemId);
   bool HidePlaceholderExtraItems();
+
+ private:
+  TClientData& FClientData;
+  TAdminData& FAdminData;
 };
 
 }  // namespace ledvik

@@ -1,4 +1,4 @@
-#include "data/CashReceipts.h"
+#include "data/payments/CashReceipts.h"
 
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
@@ -6,6 +6,7 @@
 #include "core/db/LockedCounter.h"
 #include "core/db/SqlBuilder.h"
 #include "data/Invoice.h"
+#include "data/invoices/IssuedInvoices.h"
 
 namespace ledvik {
 
@@ -32,7 +33,7 @@ bool TCashReceipts::CreateCashReceipt(int serial, int year, const QDate& receipt
     if (paymentId <= 0 ||
         !Connection().SelectInt(invoiceId, Sql("SELECT inv_id_primary_key FROM inv_main_befizetes WHERE id = %1",
                                                {paymentId})) ||
-        invoiceId <= 0 || !LoadInvoice(invoice, invoiceId)) {
+        invoiceId <= 0 || !FIssuedInvoices.LoadInvoice(invoice, invoiceId)) {
       Connection().NoteError(QStringLiteral("ERROR: the paid invoice of the receipt cannot be read: ") +
                              YearSerialText(year, serial));
       return false;

@@ -1,4 +1,4 @@
-#include "data/PaymentTransfers.h"
+#include "data/payments/PaymentTransfers.h"
 
 #include <QDateTime>
 
@@ -7,8 +7,10 @@
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
-#include "data/MoneyRules.h"
 #include "data/Invoice.h"
+#include "data/MoneyRules.h"
+#include "data/payments/Overpayments.h"
+#include "data/payments/Payments.h"
 
 namespace ledvik {
 
@@ -38,7 +40,7 @@ bool TPaymentTransfers::IsPaymentTransferable(int paymentId) {
 }
 
 int TPaymentTransfers::TransferPayment(int paymentId, int amount, const QString& comment) {
-  TPaymentUnit unit(*this);
+  TPayments::TPaymentUnit unit(FPayments);
   if (!unit.Ok()) return kTransferUnreadable;
   if (!IsPaymentTransferable(paymentId)) {
     return PaymentExists(paymentId) ? kTransferRefused : kTransferUnreadable;
@@ -50,7 +52,7 @@ int TPaymentTransfers::TransferPayment(int paymentId, int amount, const QString&
 }
 
 int TPaymentTransfers::WithdrawPayment(int paymentId, int amount, const QString& comment) {
-  TPaymentUnit unit(*this);
+  TPayments::TPaymentUnit unit(FPayments);
   if (!unit.Ok()) return kTransferUnreadable;
   TRowList rows;
   if (!QueryList(&rows,
@@ -82,7 +84,7 @@ int TPaymentTransfers::WithdrawPayment(int paymentId, int amount, const QString&
   const TCreditRow& first = credits.front();
   const int unusedPart = std::min(remaining, first.overpaymentUnused);
   if (first.overpaymentId > 0 && unusedPart > 0) {
-    if (!RecordOverpaymentPayout(first.overpaymentId, unusedPart, QStringLiteral("atvezetes"), QString(),
+    if (!FOverpayments.RecordOverpaymentPayout(first.overpaymentId, unusedPart, QStringLiteral("atvezetes"), QString(),
                                  QDate::currentDate(), comment))
       return kTransferUnreadable;
     remaining -= unusedPart;
@@ -97,7 +99,7 @@ int TPaymentTransfers::WithdrawPayment(int paymentId, int amount, const QString&
   }
   // The overpayment moved on by the transfer no longer lowers its payment's
   // share: the invoice's paid amount is computed again once all is written.
-  if (invoiceId > 0 && !RecalcPaidAmountIfPositive(invoiceId)) return kTransferUnreadable;
+  if (invoiceId > 0 && !FPayments.RecalcPaidAmountIfPositive(invoiceId)) return kTransferUnreadable;
   return unit.Commit() ? kTransferDone : kTransferUnreadable;
 }
 
@@ -114,7 +116,7 @@ bool TPaymentTransfers::AddWithdrawalPayment(int paymentId, int amount) {
     kInvoiceId, kCount
   };
   const int invoiceId = IntAt(p, kInvoiceId);
-  TPaymentUnit unit(*this);
+  TPayments::TPaymentUnit unit(FPayments);
   const QString unique = TextAt(p, kUniqueId);
   if (!unit.Ok() ||
       !Execute(Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, comment, kp, unique_id, "
@@ -126,7 +128,7 @@ bool TPaymentTransfers::AddWithdrawalPayment(int paymentId, int amount) {
                     paymentId, SqlText(TextAt(p, kDocument)), SqlText(TextAt(p, kLedgerCode)),
                     SqlText(TextAt(p, kNumberText)), IntAt(p, kClientId), IntAt(p, kLocationId), invoiceId})))
     return false;
-  return RecalcPaidAmountIfPositive(invoiceId) && unit.Commit();
+  return FPayments.RecalcPaidAmountIfPositive(invoiceId) && unit.Commit();
 }
 
 bool TPaymentTransfers::RecordTransferOut(int paymentId, int amount, const QString& comment) {
@@ -134,7 +136,7 @@ bool TPaymentTransfers::RecordTransferOut(int paymentId, int amount, const QStri
   if (!QueryList(&rows, Sql("SELECT %2, b.client_id FROM inv_main_befizetes b WHERE b.id = %1",
                             {paymentId, PaymentInvoiceId()})))
     return false;
-  if (rows.empty()) return Refuse(QStringLiteral("no payment to transfer: ") + QString::number(paymentId));
+  if (rows.empty()) return FPayments.Refuse(QStringLiteral("no payment to transfer: ") + QString::number(paymentId));
   enum : int { kInvoiceId = 0, kClientId, kCount };
   return Execute(Sql("INSERT INTO inv_main_trans (client_id, szla_id, befiz_id, trans_sum, trans_date, trans_id_out, "
                      "trans_user_id, comment) VALUES (%1, %2, %3, %4, %5, 0, %6, %7)",
@@ -145,15 +147,15 @@ bool TPaymentTransfers::RecordTransferOut(int paymentId, int amount, const QStri
 bool TPaymentTransfers::BookWaitingTransfer(int transferId, int invoiceId, int& paymentId) {
   paymentId = 0;
   std::unique_ptr<TInvoicePayIn> found;
-  if (!LoadInvoicePayInOf(invoiceId, found)) return false;
-  if (!found) return Refuse(QStringLiteral("no invoice ") + QString::number(invoiceId));
+  if (!FPayments.LoadInvoicePayInOf(invoiceId, found)) return false;
+  if (!found) return FPayments.Refuse(QStringLiteral("no invoice ") + QString::number(invoiceId));
   const TInvoicePayIn& target = *found;
   int storno = 0;
   if (!QueryInt(storno, Sql("SELECT storno FROM inv_main_header WHERE inv_id = %1", {target.InvoiceId()})))
     return false;
   if (storno != 0 || target.IsCorrection())
-    return Refuse(QStringLiteral("a transfer is not booked onto a storno or correction invoice"));
-  TPaymentUnit unit(*this);
+    return FPayments.Refuse(QStringLiteral("a transfer is not booked onto a storno or correction invoice"));
+  TPayments::TPaymentUnit unit(FPayments);
   TRowList rows;
   if (!unit.Ok() || !QueryList(&rows, Sql("SELECT befiz_id, trans_sum, trans_id_out FROM inv_main_trans "
                                           "WHERE trans_id = %1 FOR UPDATE",
@@ -162,7 +164,7 @@ bool TPaymentTransfers::BookWaitingTransfer(int transferId, int invoiceId, int& 
   const TMySQLRow* transfer = rows.empty() ? nullptr : rows.front().get();
   enum : int { kPaymentId = 0, kSum, kOutId, kCount };
   if (!transfer || IntAt(transfer, kOutId) != 0 || IntAt(transfer, kSum) <= 0)
-    return Refuse(QStringLiteral("no waiting transfer ") + QString::number(transferId));
+    return FPayments.Refuse(QStringLiteral("no waiting transfer ") + QString::number(transferId));
   const int amount = IntAt(transfer, kSum);
   TRowList sources;
   if (!QueryList(&sources, Sql("SELECT beerkezett, bizonylatszam, unique_id, comment, payed_date FROM "
@@ -170,11 +172,11 @@ bool TPaymentTransfers::BookWaitingTransfer(int transferId, int invoiceId, int& 
                                {IntAt(transfer, kPaymentId)})))
     return false;
   if (sources.empty())
-    return Refuse(QStringLiteral("the transfer's payment is gone: ") + TextAt(transfer, kPaymentId));
+    return FPayments.Refuse(QStringLiteral("the transfer's payment is gone: ") + TextAt(transfer, kPaymentId));
   const TMySQLRow* s = sources.front().get();
   enum : int { kArrived = 0, kDocument, kUniqueId, kComment, kPaidDate, kSourceCount };
   int newId = 0;
-  if (!RecordPaymentOn(target, newId, amount, false, true, TextAt(s, kComment), TextAt(s, kUniqueId),
+  if (!FPayments.RecordPaymentOn(target, newId, amount, false, true, TextAt(s, kComment), TextAt(s, kUniqueId),
                        DateAt(s, kPaidDate), DateAt(s, kArrived), TextAt(s, kDocument), 0, 9, true) ||
       newId <= 0)
     return false;
@@ -192,9 +194,9 @@ bool TPaymentTransfers::BookWaitingTransfer(int transferId, int invoiceId, int& 
 }
 
 bool TPaymentTransfers::BookCorrectionPayment(int correctedInvoiceId, int correctionInvoiceId) {
-  TPaymentUnit unit(*this);
+  TPayments::TPaymentUnit unit(FPayments);
   int paid = 0, total = 0;
-  if (!unit.Ok() || !LockPaidAmount(correctedInvoiceId, paid, total)) return false;
+  if (!unit.Ok() || !FPayments.LockPaidAmount(correctedInvoiceId, paid, total)) return false;
   TRowList rows;
   if (!QueryList(&rows, Sql("SELECT h.location_id, h.befiz_azon, h.inv_nr, h.keltdatum, YEAR(h.keltdatum), "
                             "(SELECT k.sum FROM inv_main_header k WHERE k.inv_id = %2), "
@@ -240,7 +242,7 @@ bool TPaymentTransfers::BookCorrectionPayment(int correctedInvoiceId, int correc
       excess -= take;
     }
   }
-  return RecalcPaidAmountIfPositive(correctedInvoiceId) && unit.Commit();
+  return FPayments.RecalcPaidAmountIfPositive(correctedInvoiceId) && unit.Commit();
 }
 
 bool TPaymentTransfers::PaymentExists(int paymentId) {

@@ -16,14 +16,16 @@
 #include <optional>
 #include <vector>
 
-#include "core/MySQLHandlerCore.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
 
 class TErrorReport;
 
-class TMailQueue : public virtual TMySQLHandlerCore {
+class TMailQueue : public TDataUnit {
  public:
+  explicit TMailQueue(TDataContext& context) : TDataUnit(context) {}
+
   bool QueueMail(const TErrorReport& report);
 
   // Setting row default_email, read each time (present but empty: empty);

@@ -1,4 +1,4 @@
-#include "data/MailQueue.h"
+#include "data/admin/MailQueue.h"
 
 #include <QSet>
 
@@ -49,9 +49,10 @@ void CollectValues(const QStringList& values, bool split, QStringList& list, boo
   }
 }
 
-bool CollectAddresses(TMySQLHandlerCore& h, const TSql& sql, bool split, QStringList& list, bool distinct = false) {
+bool CollectAddresses(const TDataContext& context, const TSql& sql, bool split, QStringList& list,
+                      bool distinct = false) {
   TRowList rows;
-  if (!h.QueryList(&rows, sql)) return false;
+  if (!context.Connection().SelectObjects(&rows, sql, RowClass<TAncientDataObject>())) return false;
   QStringList values;
   for (const auto& row : rows) values << TextAt(row.get(), kOnlyColumn);
   CollectValues(values, split, list, distinct);
@@ -67,15 +68,16 @@ struct TNoticeData {
   QString link;
 };
 
-QList<QPair<QString, QString>> NoticeValues(TMySQLHandlerCore& h, const TNoticeData& d) {
-  const TSettingElement* company = h.Settings().GetCompanyValue(QStringLiteral("CompanyName"));
+QList<QPair<QString, QString>> NoticeValues(const TDataContext& context, const TNoticeData& d) {
+  const TSettingElement* company = context.Settings().GetCompanyValue(QStringLiteral("CompanyName"));
   return {{QStringLiteral("[szamlaszam]"), d.number},
           {QStringLiteral("[vegosszeg]"), Forints(d.sum)},
           {QStringLiteral("[penzugyileg_rendezendo]"), Forints(d.toSettle)},
           {QStringLiteral("[kiallitas_datuma]"), DottedDate(d.issue)},
           {QStringLiteral("[fizetesi_hatarido]"), DottedDate(d.due)},
           {QStringLiteral("[szamla_egyenleg]"), Forints(d.balance)},
-          {QStringLiteral("[bankszamlaszam]"), h.Settings().GetSetting(QStringLiteral("SzolgBankSzamla")).AsString()},
+          {QStringLiteral("[bankszamlaszam]"),
+           context.Settings().GetSetting(QStringLiteral("SzolgBankSzamla")).AsString()},
           {QStringLiteral("[ugyfelkapu_cim]"), PortalBaseUrl()},
           {QStringLiteral("[tavszamla_token]"), d.link},
           {QStringLiteral("[tavszamla_letoltheto]"), DottedDate(d.issue.addDays(kDownloadDays))},
@@ -93,12 +95,14 @@ QString PortalLink(int year, int serial, const QString& login, const QString& pa
 struct TNoticeSettings {
   QString sender, text;
 };
-TNoticeSettings ReadNoticeSettings(TMySQLHandlerCore& h) {
+TNoticeSettings ReadNoticeSettings(const TDataContext& context) {
   TRowList rows;
   std::optional<QString> sender, text;
   enum : int { kName = 0, kValue, kCount };
-  if (h.QueryList(&rows, TSql("SELECT param_name, param_value FROM settings "
-                              "WHERE param_name IN ('default_email', 'tavszamla_text')")))
+  if (context.Connection().SelectObjects(&rows,
+                                         TSql("SELECT param_name, param_value FROM settings "
+                                              "WHERE param_name IN ('default_email', 'tavszamla_text')"),
+                                         RowClass<TAncientDataObject>()))
     for (const auto& row : rows) {
       const QString name = TextAt(row.get(), kName);
       if (name == u"default_email" && !sender) sender = TextAt(row.get(), kValue);
@@ -108,13 +112,13 @@ TNoticeSettings ReadNoticeSettings(TMySQLHandlerCore& h) {
           text ? *text : TextResource(QStringLiteral("TAVSZAMLAKIALL"))};
 }
 
-bool QueueNotice(TMailQueue& h, const TNoticeSettings& settings, const QString& recipients, const QString& subject,
-                 const TNoticeData& data) {
+bool QueueNotice(TMailQueue& h, const TDataContext& context, const TNoticeSettings& settings,
+                 const QString& recipients, const QString& subject, const TNoticeData& data) {
   TErrorReport mail;
   mail.FSender = settings.sender;
   mail.FRecipients = QString(recipients).remove(u'"');
   mail.FSubject = subject;
-  mail.FBody = FillMailTemplate(settings.text, NoticeValues(h, data));
+  mail.FBody = FillMailTemplate(settings.text, NoticeValues(context, data));
   mail.FType = QStringLiteral("einvoice");
   return h.QueueMail(mail);
 }
@@ -218,17 +222,17 @@ bool TMailQueue::GetUserEmail(QString& address) {
 bool TMailQueue::LoadInvoiceEmails(int payerId, int serial, int year, QStringList& list) {
   list.clear();
   return CollectAddresses(
-      *this, InvoiceEmailsSQL(payerId, serial, year, 0, Settings().GetSetting(QStringLiteral("EmailOnlyComEmail")).AsBoolean()),
+      FContext, InvoiceEmailsSQL(payerId, serial, year, 0, Settings().GetSetting(QStringLiteral("EmailOnlyComEmail")).AsBoolean()),
       true, list);
 }
 
 bool TMailQueue::LoadInvoiceEmailsOf(int payerId, int locationId, QStringList& list) {
   list.clear();
   if (locationId <= 0 || Settings().GetSetting(QStringLiteral("EmailOnlyComEmail")).AsBoolean())
-    return CollectAddresses(*this, ComEmailOf(payerId), true, list);
+    return CollectAddresses(FContext, ComEmailOf(payerId), true, list);
   // Every payment notice of a run reads this: the duplicates are dropped
   // here rather than in a temporary table of the server's.
-  return CollectAddresses(*this,
+  return CollectAddresses(FContext,
                           Sql("SELECT email_address FROM email WHERE location_id = %1 UNION ALL %2",
                               {locationId, ComEmailOf(payerId)}),
                           true, list, true);
@@ -272,15 +276,15 @@ bool TMailQueue::LoadInvoiceEmailsOfMany(const QList<QPair<int, int>>& payerLoca
 bool TMailQueue::LoadLocationEmails(int clientId, int locationId, QStringList& list) {
   list.clear();
   if (Settings().GetSetting(QStringLiteral("EmailOnlyComEmail")).AsBoolean())
-    return CollectAddresses(*this, ComEmailOf(clientId), false, list);
+    return CollectAddresses(FContext, ComEmailOf(clientId), false, list);
   return CollectAddresses(
-      *this, Sql("SELECT email_address FROM email WHERE location_id = %1 UNION %2", {locationId, ComEmailOf(clientId)}),
+      FContext, Sql("SELECT email_address FROM email WHERE location_id = %1 UNION %2", {locationId, ComEmailOf(clientId)}),
       false, list);
 }
 
 bool TMailQueue::LoadClientEmails(int clientId, QStringList& list) {
   list.clear();
-  return CollectAddresses(*this,
+  return CollectAddresses(FContext,
                           Sql("SELECT e.email_address FROM email e JOIN locations l ON l.location_id = e.location_id "
                               "WHERE l.client_id = %1 UNION %2",
                               {clientId, ComEmailOf(clientId)}),
@@ -289,7 +293,7 @@ bool TMailQueue::LoadClientEmails(int clientId, QStringList& list) {
 
 bool TMailQueue::LoadAdminEmails(QStringList& list) {
   list.clear();
-  return CollectAddresses(*this,
+  return CollectAddresses(FContext,
                           TSql("SELECT u.email FROM users u JOIN groups g ON g.group_id = u.group_id "
                                "WHERE u.status = 'active' AND LOWER(g.group_rights) LIKE '%x%'"),
                           false, list);
@@ -346,7 +350,7 @@ bool TMailQueue::SendEInvoiceNotices(const std::vector<TEInvoiceNotice>& notices
     loginFound[k] = true;
     logins[k] = {TextAt(row.get(), kLogin), TextAt(row.get(), kPassword)};
   }
-  const TNoticeSettings settings = ReadNoticeSettings(*this);
+  const TNoticeSettings settings = ReadNoticeSettings(FContext);
   for (size_t k = 0; k < notices.size(); ++k) {
     const TEInvoiceNotice& n = notices[k];
     QStringList recipients;
@@ -368,7 +372,7 @@ bool TMailQueue::SendEInvoiceNotices(const std::vector<TEInvoiceNotice>& notices
     data.issue = n.issueDate;
     data.due = n.dueDate;
     data.link = PortalLink(n.year, n.serial, logins[k].first, logins[k].second);
-    if (!QueueNotice(*this, settings, recipients.join(u','),
+    if (!QueueNotice(*this, FContext, settings, recipients.join(u','),
                      QStringLiteral("Távszámla kiállítva (") + data.number + QStringLiteral(")"), data))
       return false;
   }
@@ -382,7 +386,7 @@ bool TMailQueue::SendEInvoiceTestMail() {
   data.balance = 12345;
   data.issue = data.due = QDate::currentDate();
   data.link = PortalLink(kSampleYear, kSampleSerial, kSampleLogin, kSamplePassword);
-  return QueueNotice(*this, ReadNoticeSettings(*this), InstallConfig::Current().MakerTestAddress(),
+  return QueueNotice(*this, FContext, ReadNoticeSettings(FContext), InstallConfig::Current().MakerTestAddress(),
                      QStringLiteral("Távszámla kiállítva (2014/000001) - teszt"), data);
 }
 

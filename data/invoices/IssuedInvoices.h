@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "core/db/MySQLConnection.h"
-#include "core/MySQLHandlerCore.h"
+#include "data/DataContext.h"
 #include "data/Invoice.h"
 
 namespace ledvik {
@@ -54,8 +54,10 @@ TSql InvoiceItemsSQL(const QList<int>& invoiceIds);
 void ReadInvoiceItem(TInvoice& invoice, const TMySQLRow& row);
 
 
-class TIssuedInvoices : public virtual TMySQLHandlerCore {
+class TIssuedInvoices : public TDataUnit {
  public:
+  explicit TIssuedInvoices(TDataContext& context) : TDataUnit(context) {}
+
   // Issued invoices and print bookkeeping. kind of
   // LoadClientInvoices: 0 all, 1 not fully paid, 2 last 6 months, 3 last 12.
   bool LoadInvoice(TInvoice& invoice, int invoiceId);

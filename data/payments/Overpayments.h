@@ -8,13 +8,18 @@
 // (joining a caller's) and locks the overpayment it uses, so an overpayment is
 // never used or paid out beyond its unused part, also by two copies at once.
 // Failures answer false with the reason in LastError(); nothing raises.
+// It books through the payments unit and issues the payout voucher through
+// the cash receipts.
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
-#include "data/Payments.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
+
+class TCashReceipts;
+class TPayments;
 
 // One overpayment part the finalisation deducts from a new invoice.
 class TTulfizBefizObj {
@@ -39,8 +44,11 @@ enum : int {
 };
 }
 
-class TOverpayments : public virtual TPayments {
+class TOverpayments : public TDataUnit {
  public:
+  TOverpayments(TDataContext& context, TPayments& payments, TCashReceipts& cashReceipts)
+      : TDataUnit(context), FPayments(payments), FCashReceipts(cashReceipts) {}
+
   bool LoadOverpayments(TRowList* list, int clientId);
   bool SetOverpaymentUsed(int overpaymentId, int used);
   // Credits at most the overpayment's unused part (read under its lock) to
@@ -79,9 +87,12 @@ class TOverpayments : public virtual TPayments {
   // as (year, serial, amount to settle, 0), then the cheques as (id, 0, sum, 1).
   bool LoadUnpaidForMultiCheque(TRowList* list);
 
- protected:
+ private:
   // The overpayment's row locked: its client and unused part.
   bool LockOverpayment(int overpaymentId, int& clientId, int& unused);
+
+  TPayments& FPayments;
+  TCashReceipts& FCashReceipts;
 };
 
 }  // namespace ledvik

@@ -1,4 +1,4 @@
-#include "data/Overpayments.h"
+#include "data/payments/Overpayments.h"
 
 #include <QDateTime>
 
@@ -9,8 +9,10 @@
 #include "core/WaitWindows.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
-#include "data/MoneyRules.h"
 #include "data/Invoice.h"
+#include "data/MoneyRules.h"
+#include "data/payments/CashReceipts.h"
+#include "data/payments/Payments.h"
 
 namespace ledvik {
 
@@ -20,7 +22,7 @@ bool TOverpayments::LockOverpayment(int overpaymentId, int& clientId, int& unuse
                             "FOR UPDATE",
                             {overpaymentId})))
     return false;
-  if (rows.empty()) return Refuse(QStringLiteral("no overpayment ") + QString::number(overpaymentId));
+  if (rows.empty()) return FPayments.Refuse(QStringLiteral("no overpayment ") + QString::number(overpaymentId));
   enum : int { kClientId = 0, kUnused, kCount };
   clientId = IntAt(rows.front().get(), kClientId);
   unused = IntAt(rows.front().get(), kUnused);
@@ -47,19 +49,19 @@ bool TOverpayments::SetOverpaymentUsed(int overpaymentId, int used) {
 
 bool TOverpayments::DistributeOverpayment(int overpaymentId, int amount, QStringList& lines, int payMode,
                                           const QDate& date) {
-  TPaymentUnit unit(*this);
+  TPayments::TPaymentUnit unit(FPayments);
   int clientId = 0, unused = 0;
   if (!unit.Ok() || !LockOverpayment(overpaymentId, clientId, unused)) return false;
   if (clientId <= 0) return unit.Commit();
   TBefizetniValoSzamlaList open;
-  if (!LoadOpenInvoicesOfPayer(clientId, open)) return false;
+  if (!FPayments.LoadOpenInvoicesOfPayer(clientId, open)) return false;
   // The amount the window saw may be stale: never more than is unused now.
   int remaining = std::min(amount, unused);
   QStringList credited;
   for (auto& invoice : open) {
     if (remaining <= 0) break;
     QString text;
-    if (!UseOverpayment(*invoice, overpaymentId, text, payMode, QString(), date, remaining)) return false;
+    if (!FPayments.UseOverpayment(*invoice, overpaymentId, text, payMode, QString(), date, remaining)) return false;
     if (!text.isEmpty()) credited << text;
   }
   if (!unit.Commit()) return false;
@@ -89,25 +91,26 @@ bool TOverpayments::CreditPaymentToInvoices(int paymentId, int amount) {
                             "FROM inv_main_befizetes b %2AND h.inv_type = 0 WHERE b.id = %1",
                             {paymentId, PaymentInvoiceJoin()})))
     return false;
-  if (rows.empty()) return Refuse(QStringLiteral("no payment ") + QString::number(paymentId));
+  if (rows.empty()) return FPayments.Refuse(QStringLiteral("no payment ") + QString::number(paymentId));
   const TMySQLRow* row = rows.front().get();
   enum : int { kSerial = 0, kYear, kPaidIn, kPayer, kPayMode, kInvoiceId, kCount };
   const int invoiceId = IntAt(row, kInvoiceId);
   QStringList credited;
   {
-    TPaymentUnit unit(*this);
+    TPayments::TPaymentUnit unit(FPayments);
     int paid = 0, total = 0, onInvoice = 0;
-    if (!unit.Ok() || !LockPaidAmount(invoiceId, paid, total) ||
+    if (!unit.Ok() || !FPayments.LockPaidAmount(invoiceId, paid, total) ||
         !QueryInt(onInvoice, Sql("SELECT b.payed_in - IFNULL((SELECT SUM(t.tulfiz_value) FROM inv_main_tulfizetes t "
                                  "WHERE t.befiz_id = b.id), 0) FROM inv_main_befizetes b WHERE b.id = %1",
                                  {paymentId})))
       return false;
     // More than is still on the invoice would be money made from nothing.
     if (amount > onInvoice)
-      return Refuse(QStringLiteral("more than the payment still holds on its invoice: ") + QString::number(onInvoice));
-    if (!AddOverpayment(IntAt(row, kPayer), IntAt(row, kSerial), paymentId, QDate(IntAt(row, kYear), 1, 1), amount,
-                        &credited, IntAt(row, kPayMode)) ||
-        !RecalcInvoicePaidAmount(invoiceId) || !unit.Commit())
+      return FPayments.Refuse(QStringLiteral("more than the payment still holds on its invoice: ") +
+                              QString::number(onInvoice));
+    if (!FPayments.AddOverpayment(IntAt(row, kPayer), IntAt(row, kSerial), paymentId, QDate(IntAt(row, kYear), 1, 1),
+                                  amount, &credited, IntAt(row, kPayMode)) ||
+        !FPayments.RecalcInvoicePaidAmount(invoiceId) || !unit.Commit())
       return false;
   }
   if (!credited.isEmpty())
@@ -126,27 +129,28 @@ bool TOverpayments::PayOutOverpaymentCash(int overpaymentId, int& receiptId, int
                               "WHERE t.id = %1",
                               {overpaymentId})))
     return false;
-  if (source.empty()) return Refuse(QStringLiteral("no overpayment ") + QString::number(overpaymentId));
+  if (source.empty()) return FPayments.Refuse(QStringLiteral("no overpayment ") + QString::number(overpaymentId));
   enum : int { kSourceInvoiceId = 0, kSourceSerial, kSourceYear, kSourceCount };
   const TMySQLRow* from = source.front().get();
   const int sourceId = IntAt(from, kSourceInvoiceId);
   std::unique_ptr<TInvoicePayIn> found;
   if (sourceId > 0) {
-    if (!LoadInvoicePayInOf(sourceId, found)) return false;
-  } else if (!LoadInvoicePayIn(IntAt(from, kSourceSerial), IntAt(from, kSourceYear), found)) {
+    if (!FPayments.LoadInvoicePayInOf(sourceId, found)) return false;
+  } else if (!FPayments.LoadInvoicePayIn(IntAt(from, kSourceSerial), IntAt(from, kSourceYear), found)) {
     return false;
   }
   if (!found)
-    return Refuse(QStringLiteral("no source invoice ") +
+    return FPayments.Refuse(QStringLiteral("no source invoice ") +
                   YearSerialText(IntAt(from, kSourceYear), IntAt(from, kSourceSerial)));
   const TInvoicePayIn& invoice = *found;
   const int serial = invoice.InvoiceNumber(), year = invoice.InvoiceYear();
   TSystemSettings& settings = Settings();
-  TPaymentUnit unit(*this);
+  TPayments::TPaymentUnit unit(FPayments);
   int clientId = 0, unused = 0;
   if (!unit.Ok() || !LockOverpayment(overpaymentId, clientId, unused)) return false;
   if (amount <= 0 || amount > unused)
-    return Refuse(QStringLiteral("a payout beyond the unused part of the overpayment: ") + QString::number(unused));
+    return FPayments.Refuse(QStringLiteral("a payout beyond the unused part of the overpayment: ") +
+                            QString::number(unused));
   const QDate today = QDate::currentDate();
   const int paymentId = InsertGetId(
       Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, comment, kp, unique_id, user_id, "
@@ -156,11 +160,11 @@ bool TOverpayments::PayOutOverpaymentCash(int overpaymentId, int& receiptId, int
            invoice.ClientId(), invoice.LocationId(), overpaymentId, SqlText(settings.FCashDeskCode)}),
       TSql("SELECT MAX(id) FROM inv_main_befizetes"));
   int receipt = 0;
-  if (paymentId <= 0 || !CreateCashReceipt(serial, year, today, receipt, amount, true, paymentId) ||
+  if (paymentId <= 0 || !FCashReceipts.CreateCashReceipt(serial, year, today, receipt, amount, true, paymentId) ||
       !Execute(Sql("UPDATE inv_main_tulfizetes SET tulfiz_dec = tulfiz_dec + %1 WHERE id = %2",
                    {amount, overpaymentId})))
     return false;
-  SendPaymentNotice(invoice.ClientId(), serial, year, -amount, 0, 0, invoice.ClientName(), today);
+  FPayments.SendPaymentNotice(invoice.ClientId(), serial, year, -amount, 0, 0, invoice.ClientName(), today);
   if (!unit.Commit()) return false;
   receiptId = receipt;
   return true;
@@ -170,12 +174,13 @@ bool TOverpayments::RecordOverpaymentPayout(int overpaymentId, int amount, const
                                             const QString& documentNumber, const QDate& bookingDate,
                                             const QString& comment) {
   if (kind != u"bizonylat" && kind != u"atutalas" && kind != u"atvezetes")
-    return Refuse(QStringLiteral("no payout kind ") + kind);
-  TPaymentUnit unit(*this);
+    return FPayments.Refuse(QStringLiteral("no payout kind ") + kind);
+  TPayments::TPaymentUnit unit(FPayments);
   int clientId = 0, unused = 0;
   if (!unit.Ok() || !LockOverpayment(overpaymentId, clientId, unused)) return false;
   if (amount <= 0 || amount > unused)
-    return Refuse(QStringLiteral("a payout beyond the unused part of the overpayment: ") + QString::number(unused));
+    return FPayments.Refuse(QStringLiteral("a payout beyond the unused part of the overpayment: ") +
+                            QString::number(unused));
   TRowList client;
   if (!QueryList(&client, Sql("SELECT bank_account_number, name FROM clients WHERE id = %1", {clientId}))) return false;
   const TMySQLRow* c = client.empty() ? nullptr : client.front().get();
@@ -233,7 +238,7 @@ bool TOverpayments::SetClientBrought(int amount, int clientId) {
                                      {clientId, stored});
   QStringList credited;
   {
-    TPaymentUnit unit(*this);
+    TPayments::TPaymentUnit unit(FPayments);
     if (!unit.Ok() || !Execute(store)) return false;
     // A new opening balance replaces the one set before: the unused part of
     // its credit (the overpayment of no invoice and no payment) goes, and
@@ -252,7 +257,8 @@ bool TOverpayments::SetClientBrought(int amount, int clientId) {
                              : Sql("UPDATE inv_main_tulfizetes SET tulfiz_value = tulfiz_dec WHERE id = %1", {id})))
         return false;
     }
-    if (amount - used > 0 && !AddOverpayment(clientId, 0, 0, DateZero(), amount - used, &credited, 0)) return false;
+    if (amount - used > 0 && !FPayments.AddOverpayment(clientId, 0, 0, DateZero(), amount - used, &credited, 0))
+      return false;
     if (!unit.Commit()) return false;
   }
   if (!credited.isEmpty())

@@ -7,12 +7,15 @@
 // and two copies never draw the same one. A document whose serial cannot be
 // drawn (the counter row missing or damaged) is not written: the answer is
 // false with the reason in LastError(), and nothing is left behind.
+// It reads the paid invoice through the issued invoices.
 #include <QDate>
 
 #include "core/db/LockedCounter.h"
-#include "data/IssuedInvoices.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
+
+class TIssuedInvoices;
 
 // What a batch of finalisations (one transaction) draws ahead for every
 // document it writes: the ids of its headers (invoices and receipts alike, in
@@ -25,8 +28,11 @@ struct TBatchDraws {
   TCounterRun payIns{TCounter::PayIn};
 };
 
-class TCashReceipts : public virtual TIssuedInvoices {
+class TCashReceipts : public TDataUnit {
  public:
+  TCashReceipts(TDataContext& context, TIssuedInvoices& issuedInvoices)
+      : TDataUnit(context), FIssuedInvoices(issuedInvoices) {}
+
   // The next serials of settings invoice_kp_id_gen ("P") and of the counter
   // invoice_kp_ki_id_gen ("K") that the pay-out vouchers of payments and of
   // incoming invoices share; 999999 is followed by 1; -1 when none could be drawn.
@@ -51,8 +57,10 @@ class TCashReceipts : public virtual TIssuedInvoices {
 
   // Inside a batch's transaction: the draws its documents take; null after it.
   void SetBatchDraws(TBatchDraws* draws) { FDraws = draws; }
+  TBatchDraws* BatchDraws() const { return FDraws; }
 
- protected:
+ private:
+  TIssuedInvoices& FIssuedInvoices;
   TBatchDraws* FDraws = nullptr;
 };
 

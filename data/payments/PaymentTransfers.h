@@ -8,18 +8,26 @@
 // pay mode 10, what was already paid beyond the corrected total becoming an
 // overpayment. Each operation is one transaction, joining a caller's; a
 // waiting transfer is booked once only, also by two copies at once.
+// It books through the payments unit and records the payout of an unused
+// overpayment through the overpayments unit.
 #include <QDate>
 #include <QString>
 
-#include "data/Overpayments.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
+
+class TOverpayments;
+class TPayments;
 
 // Answers of TransferPayment and WithdrawPayment.
 enum : int { kTransferDone = 0, kTransferUnreadable = -1, kTransferRefused = -2 };
 
-class TPaymentTransfers : public virtual TOverpayments {
+class TPaymentTransfers : public TDataUnit {
  public:
+  TPaymentTransfers(TDataContext& context, TPayments& payments, TOverpayments& overpayments)
+      : TDataUnit(context), FPayments(payments), FOverpayments(overpayments) {}
+
   bool IsPaymentTransferable(int paymentId);
   // Withdraws the amount and parks it as a waiting transfer.
   int TransferPayment(int paymentId, int amount, const QString& comment);
@@ -41,6 +49,10 @@ class TPaymentTransfers : public virtual TOverpayments {
   // Does nothing for a correction invoice already booked onto it, or one
   // whose total is not negative.
   bool BookCorrectionPayment(int correctedInvoiceId, int correctionInvoiceId);
+
+ private:
+  TPayments& FPayments;
+  TOverpayments& FOverpayments;
 };
 
 }  // namespace ledvik

@@ -1,4 +1,4 @@
-#include "data/Payments.h"
+#include "data/payments/Payments.h"
 
 #include <QDateTime>
 
@@ -16,11 +16,14 @@
 #include "core/WaitWindows.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
-#include "data/MoneyRules.h"
 #include "data/BillingSource.h"
 #include "data/ErrorReport.h"
 #include "data/Folyoszamla.h"
 #include "data/Invoice.h"
+#include "data/MoneyRules.h"
+#include "data/admin/MailQueue.h"
+#include "data/clients/RestrictionData.h"
+#include "data/payments/CashReceipts.h"
 
 namespace ledvik {
 
@@ -358,7 +361,8 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
   const bool correction = invoice.IsCorrection();
   const int newPaid = paid + e.amount;
   // Inside a batch of finalisations the row's id was drawn ahead: it needs no answer.
-  const int drawn = FDraws ? FDraws->paymentIds.Take() : 0;
+  TBatchDraws* draws = FCashReceipts.BatchDraws();
+  const int drawn = draws ? draws->paymentIds.Take() : 0;
   const TSql insert =
       Sql("INSERT INTO inv_main_befizetes (id, inv_id, datum, payed_in, payed_date, comment, kp, unique_id, user_id, "
           "beerkezett, bizonylatszam, konyvelve, tulfiz_id, paymode, fkkod, inv_id_primary_key, client_id, "
@@ -426,9 +430,10 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
   // The invoice this transaction wrote is its own row, not the first one of
   // its serial and year (two companies may share them): the receipt and the
   // notice take it as it was written.
-  const TReceiptSource paidInvoice{invoice.ClientName(), invoice.ClientId(), invoice.InvoiceNumberText()};
-  if (e.cash && !CreateCashReceipt(serial, year, e.date, FLastCashReceiptId, e.amount, correction, booking.id,
-                                   fresh ? &paidInvoice : nullptr)) {
+  const TCashReceipts::TReceiptSource paidInvoice{invoice.ClientName(), invoice.ClientId(),
+                                                  invoice.InvoiceNumberText()};
+  if (e.cash && !FCashReceipts.CreateCashReceipt(serial, year, e.date, FLastCashReceiptId, e.amount, correction,
+                                                 booking.id, fresh ? &paidInvoice : nullptr)) {
     booking.receiptRefused = true;
     return false;
   }
@@ -518,7 +523,7 @@ void TPayments::QueuePaymentNotices(const std::vector<TNotice>& notices) {
       if (n.locationId >= 0) known.append({n.payerId, n.locationId});
   QHash<QPair<int, int>, QStringList> lists;
   // Not read: each notice reads its own.
-  FNoticeRecipients = known.size() > 1 && LoadInvoiceEmailsOfMany(known, lists) ? &lists : nullptr;
+  FNoticeRecipients = known.size() > 1 && FMailQueue.LoadInvoiceEmailsOfMany(known, lists) ? &lists : nullptr;
   for (const TNotice& n : notices) QueuePaymentNotice(n);
   FNoticeRecipients = nullptr;
 }
@@ -533,14 +538,14 @@ void TPayments::QueuePaymentNotice(const TNotice& n) {
   if (mode == 0 || mode == 1) {
     if (knownInvoice && FNoticeRecipients && read != FNoticeRecipients->cend())
       recipients << read.value();
-    else if (knownInvoice ? LoadInvoiceEmailsOf(n.payerId, n.locationId, addresses)
-                          : LoadInvoiceEmails(n.payerId, n.serial, n.year, addresses))
+    else if (knownInvoice ? FMailQueue.LoadInvoiceEmailsOf(n.payerId, n.locationId, addresses)
+                          : FMailQueue.LoadInvoiceEmails(n.payerId, n.serial, n.year, addresses))
       recipients << addresses;
   }
   if (mode == 0 || mode == 2) {
     if (FAdminRecipients) {
       recipients << *FAdminRecipients;
-    } else if (LoadAdminEmails(addresses)) {
+    } else if (FMailQueue.LoadAdminEmails(addresses)) {
       recipients << addresses;
       if (FKeepAdminRecipients) FAdminRecipients = addresses;
     }
@@ -579,18 +584,18 @@ void TPayments::QueuePaymentNotice(const TNotice& n) {
                                ? ResourceToString(QStringLiteral("BEFIZEMAILSKELETON"))
                                : Program().befizEmailSkeleton;
   TErrorReport mail;
-  (void)GetDefaultSender(mail.FSender);  // an unread setting gives the installation's sender
+  (void)FMailQueue.GetDefaultSender(mail.FSender);  // an unread setting gives the installation's sender
   mail.FSubject = QStringLiteral("Értesítés befizetésr&#337;l");
   mail.FRecipients = to;
   mail.FType = QStringLiteral("payin");
   mail.FBody = PaymentNoticeBody(skeleton, n.clientName, numberText, n.date, n.amount, n.remainingDebt,
                                  n.overpayment, balance, company ? company->AsString() : QString());
-  if (!QueueMail(mail)) {
+  if (!FMailQueue.QueueMail(mail)) {
     Log(QStringLiteral("payment notice not queued: ") + numberText);
     return;
   }
   const TSettingElement* user = Settings().GetSessionValue(QStringLiteral("UserName"));
-  if (!WriteSystemLog(QStringLiteral(" ") + login + QStringLiteral(" ügyfél ") + numberText +
+  if (!FRestrictionData.WriteSystemLog(QStringLiteral(" ") + login + QStringLiteral(" ügyfél ") + numberText +
                           QStringLiteral(" számú számlájához befizetés lett rögzítve (") + Number(n.amount) +
                           QStringLiteral(" Ft, szerz. szám: ") + contract + QStringLiteral("), rögzítette: ") +
                           (user ? user->AsString() : QString()),
@@ -615,7 +620,7 @@ void TPayments::AfterPayment(int locationId, bool automatic, bool outermost) {
       if ((status == u"notice2" || status == u"notice" || status == u"disabled") && IntAt(row, kOverdue) == 0 &&
           AskYesNo(QStringLiteral("Az ügyfél korlátozva/fizetési felszólításban van, azonban tartozását már "
                                   "kiegyenlítette. Kívánja megszűntetni a korlátozást/fizetési felszólítást?")) &&
-          !ReactivateLocations({TextAt(row, kContract)}))
+          !FRestrictionData.ReactivateLocations({TextAt(row, kContract)}))
         ShowErrorMessage(QStringLiteral("A korlátozás megszüntetése nem sikerült!"));
     }
   }

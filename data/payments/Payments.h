@@ -13,6 +13,9 @@
 // copies both count. What may only follow a kept payment (the notice mail, the
 // operator's boxes and question, the link repair) waits for the commit.
 // Failures are answered false with the reason in LastError(); nothing raises.
+// It issues the receipt through the cash receipts, writes the system log and
+// reactivates contracts through the restriction data, and queues the notices
+// through the mail queue.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -22,13 +25,15 @@
 #include <vector>
 
 #include "core/db/DbGuards.h"
-#include "data/CashReceipts.h"
-#include "data/MailQueue.h"
+#include "data/DataContext.h"
 #include "data/PaymentDialogModel.h"
-#include "data/RestrictionData.h"
 #include "data/RowClasses.h"
 
 namespace ledvik {
+
+class TCashReceipts;
+class TMailQueue;
+class TRestrictionData;
 
 // One open invoice of a payer, as the crediting of an overpayment walks them.
 class TBefizetniValoSzamla {
@@ -73,8 +78,15 @@ QString PaymentNoticeBody(const QString& skeleton, const QString& clientName, co
 // credit may still settle, for the payers payerCondition names.
 TSql OpenInvoiceCondition(const TSql& payerCondition);
 
-class TPayments : public virtual TCashReceipts, public virtual TRestrictionData, public virtual TMailQueue {
+class TPayments : public TDataUnit {
  public:
+  TPayments(TDataContext& context, TCashReceipts& cashReceipts, TRestrictionData& restrictionData,
+            TMailQueue& mailQueue)
+      : TDataUnit(context),
+        FCashReceipts(cashReceipts),
+        FRestrictionData(restrictionData),
+        FMailQueue(mailQueue) {}
+
   // paymentId out: -1 invoice not found, -3 dialog cancelled, 0 recorded, or
   // with returnId the new payment's id (0 when none was recorded). false when
   // the invoice could not be read or the payment could not be kept (nothing
@@ -169,21 +181,13 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
                        const QDate& arrivalDate, const QString& documentNumber, int overpaymentId, int payMode,
                        bool returnId);
 
- protected:
-  // Whether the overpayment may pay the target invoice: the same issuing
-  // company, unless tulfiz_mas_vallalat; an overpayment with no source
-  // invoice (an opening balance) may pay any.
-  bool OverpaymentMayPay(int overpaymentId, int targetInvoiceId, bool& mayPay);
-  // Some of the payment's money, or of what was made from its overpayments,
-  // was paid out or transferred: a roll-back would count it twice.
-  bool PaymentMoneyMovedOn(int paymentId, bool& moved);
   // RecalcInvoicePaidAmount, where a negative total (whose paid amount the
   // recomputation leaves as it is) answers true: false only on a failure.
   bool RecalcPaidAmountIfPositive(int invoiceId);
-  // Refuses with the reason in LastError().
+  // Refuses with the reason in LastError() (also for the overpayments and
+  // the transfers built on this unit).
   bool Refuse(const QString& reason);
 
- public:
   // An invoice this transaction has just written with its paid amount row
   // (finalisation): its row is locked by the insert, so a payment on it is
   // booked on these facts instead of reading them again. The paid amount
@@ -205,6 +209,14 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   std::unique_ptr<TInvoicePayIn> FreshInvoicePayIn(int invoiceId) const;
 
  private:
+  // Whether the overpayment may pay the target invoice: the same issuing
+  // company, unless tulfiz_mas_vallalat; an overpayment with no source
+  // invoice (an opening balance) may pay any.
+  bool OverpaymentMayPay(int overpaymentId, int targetInvoiceId, bool& mayPay);
+  // Some of the payment's money, or of what was made from its overpayments,
+  // was paid out or transferred: a roll-back would count it twice.
+  bool PaymentMoneyMovedOn(int paymentId, bool& moved);
+
   struct TNotice {
     int payerId, serial, year, amount, overpayment, remainingDebt;
     QString clientName;
@@ -254,6 +266,9 @@ class TPayments : public virtual TCashReceipts, public virtual TRestrictionData,
   void QueuePaymentNotices(const std::vector<TNotice>& notices);
   void AfterPayment(int locationId, bool automatic, bool outermost);
 
+  TCashReceipts& FCashReceipts;
+  TRestrictionData& FRestrictionData;
+  TMailQueue& FMailQueue;
   int FNoticeDeferral = 0;
   std::vector<TNotice> FWaitingNotices;
   TFreshInvoice FFresh;

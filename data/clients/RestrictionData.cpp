@@ -2,15 +2,18 @@
 // restriction of a debtor's contract and its reactivation, and Nodrel's
 // system log rows that record them. A state change archives the old state,
 // changes it and logs it in one transaction, then announces it to the agent.
+#include "data/clients/RestrictionData.h"
+
 #include <QDateTime>
 
 #include "core/Basics.h"
 #include "core/SystemSettings.h"
-#include "data/RestrictionData.h"
 #include "core/db/DbGuards.h"
-#include "data/NetworkData.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/AdminData.h"
+#include "data/ClientData.h"
+#include "data/NetworkData.h"
 
 namespace ledvik {
 
@@ -38,8 +41,9 @@ const QStringList& OptionColumns() {
 }
 
 // username and ctr_nr of a contract; false when there is no such contract.
-bool ContractLogin(TRestrictionData& h, int locationId, QString& username, QString& ctrNr) {
-  const auto set = h.Connection().Select(Sql("SELECT username, ctr_nr FROM locations WHERE location_id = %1", {locationId}));
+bool ContractLogin(const TDataContext& context, int locationId, QString& username, QString& ctrNr) {
+  const auto set =
+      context.Connection().Select(Sql("SELECT username, ctr_nr FROM locations WHERE location_id = %1", {locationId}));
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
   enum : int { kUserName = 0, kContract, kCount };
@@ -87,7 +91,7 @@ bool TRestrictionData::SetLocationOption(int locationId, const QString& column, 
 
 bool TRestrictionData::ExtendGracePeriod(int locationId, double date) {
   QString username, ctrNr;
-  if (!ContractLogin(*this, locationId, username, ctrNr)) return false;
+  if (!ContractLogin(FContext, locationId, username, ctrNr)) return false;
   const QDate day = DayNumberToDate(date);
   // The look-up locks what it reads, so two operators granting at once
   // cannot each find no row and insert one.
@@ -126,7 +130,7 @@ bool TRestrictionData::RestrictLocation(int locationId) {
   // A contract that cannot be read (gone, or the read failed) is not
   // restricted: an update of nothing would read as done.
   QString username, ctrNr;
-  if (!ContractLogin(*this, locationId, username, ctrNr)) {
+  if (!ContractLogin(FContext, locationId, username, ctrNr)) {
     Log(QStringLiteral("HIBA: a szerződés nem olvasható, nem korlátozható: ") + QString::number(locationId));
     return false;
   }
@@ -137,13 +141,13 @@ bool TRestrictionData::RestrictLocation(int locationId) {
       !WriteSystemLog(QStringLiteral(" ") + username + QStringLiteral(" ügyfél ") + ctrNr +
                           QStringLiteral(" számú szerződése korlátozva lett!"),
                       locationId, QStringLiteral("error")) ||
-      !ArchiveLocation(locationId) ||
+      !FClientData.ArchiveLocation(locationId) ||
       !Execute(Sql("UPDATE locations SET status = %1, billing_omit = %2, last_date = %3, last_mod_user = %4 "
                    "WHERE location_id = %5",
                    {SqlText(status), omit, Now(), SqlText(Settings().UserName()), locationId})) ||
       !transaction.Commit())
     return false;
-  NotifyLocationChange(locationId);
+  FClientData.NotifyLocationChange(locationId);
   return true;
 }
 
@@ -188,7 +192,7 @@ bool TRestrictionData::ReactivateLocations(const QStringList& contractNumbers, Q
     for (const auto& row : rows) {
       const int locationId = IntAt(row.get(), kLocationId);
       locations << locationId;
-      stored = stored && ArchiveLocation(locationId) &&
+      stored = stored && FClientData.ArchiveLocation(locationId) &&
                WriteSystemLog(QStringLiteral(" ") + TextAt(row.get(), kUserName) +
                                   QStringLiteral(" felhasználó szolgáltatása újra lett aktiválva, mivel rendezte a "
                                                  "tartozását."),
@@ -202,7 +206,7 @@ bool TRestrictionData::ReactivateLocations(const QStringList& contractNumbers, Q
       fail(number);
       continue;
     }
-    for (const int locationId : locations) NotifyLocationChange(locationId);
+    for (const int locationId : locations) FClientData.NotifyLocationChange(locationId);
   }
   return all;
 }
@@ -211,7 +215,7 @@ bool TRestrictionData::LoadNewsText(QString& html) {
   TRowList rows;
   if (!QueryList(&rows, "SELECT '', data, header FROM news ORDER BY INET_ATON(CONCAT(version, '.0.0')) DESC"))
     return false;
-  FormatNewsList(rows, html);
+  FAdminData.FormatNewsList(rows, html);
   return true;
 }
 

@@ -1,4 +1,4 @@
-#include "data/IssuedInvoices.h"
+#include "data/invoices/IssuedInvoices.h"
 
 #include <QStringList>
 
