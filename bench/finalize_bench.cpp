@@ -37,7 +37,7 @@
 #include "core/db/ClientLibrary.h"
 #include "core/db/MySQLConnection.h"
 #include "core/db/SqlBuilder.h"
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
 #include "data/FinalizeBatch.h"
 #include "data/MySQLHandler.h"
 #include "tests/support/BillingSeed.h"

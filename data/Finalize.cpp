@@ -19,10 +19,10 @@
 #include "data/MoneyRules.h"
 #include "data/BillingSource.h"
 #include "data/DbInvoiceLookups.h"
-#include "data/Finalisation.h"
+#include "data/invoices/Finalisation.h"
 #include "data/Folyoszamla.h"
 #include "data/invoices/InvoiceCache.h"
-#include "data/ItemPipeline.h"
+#include "data/billing/ItemPipeline.h"
 #include "data/PaymentTransfers.h"
 
 namespace ledvik {

@@ -9,7 +9,7 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/AdminData.h"
-#include "data/Finalisation.h"
+#include "data/invoices/Finalisation.h"
 #include "data/Finalize.h"
 #include "data/FinalizeBatch.h"
 

@@ -20,6 +20,11 @@ TCollectionBatches& TMySQLHandler::CollectionBatches() const { return FUnits->co
 TInvoiceCache& TMySQLHandler::InvoiceCache() const { return FUnits->invoiceCache; }
 TFinalize& TMySQLHandler::Finalize() const { return FUnits->finalize; }
 TFinalizeRun& TMySQLHandler::FinalizeRun() const { return FUnits->finalizeRun; }
+TBillingContext& TMySQLHandler::BillingContext() const { return FUnits->billingContext; }
+TBillableLocations& TMySQLHandler::BillableLocations() const { return FUnits->billableLocations; }
+TItemBuilders& TMySQLHandler::ItemBuilders() const { return FUnits->itemBuilders; }
+TItemPipeline& TMySQLHandler::ItemPipeline() const { return FUnits->itemPipeline; }
+TFinalisation& TMySQLHandler::Finalisation() const { return FUnits->finalisation; }
 
 bool TMySQLHandler::SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode) {
   return AccountRepairs().SaveInvoiceRawFields(invoiceId, paidIn, toSettle, printCount, payMode);
@@ -428,5 +433,63 @@ bool TMySQLHandler::FinalizePreparedInvoices(const QList<int>& cacheIds, TFinali
 bool TMySQLHandler::MakeRestorePoint(const QString& comment, int scheme) {
   return FinalizeRun().MakeRestorePoint(comment, scheme);
 }
+
+bool TMySQLHandler::LoadBillableLocations(QList<int>& locations, QList<int>& pastLoyalty, int clientGroupId) {
+  return BillableLocations().LoadBillableLocations(locations, pastLoyalty, clientGroupId);
+}
+int TMySQLHandler::GetPayRateMonths(int locationId) { return BillableLocations().GetPayRateMonths(locationId); }
+bool TMySQLHandler::GetLocationBillingMode(int locationId, int& payMode, int& monthsPerInvoice, int& einvoiceMode) {
+  return BillableLocations().GetLocationBillingMode(locationId, payMode, monthsPerInvoice, einvoiceMode);
+}
+bool TMySQLHandler::LoadContractDurations(QStringList& list) { return BillableLocations().LoadContractDurations(list); }
+bool TMySQLHandler::LoadInvoicedPeriods(TRowList* rows) { return BillableLocations().LoadInvoicedPeriods(rows); }
+bool TMySQLHandler::LoadAllLocationsBrief(TRowList* rows) { return BillableLocations().LoadAllLocationsBrief(rows); }
+double TMySQLHandler::GetLatestInvoiceDate() { return BillableLocations().GetLatestInvoiceDate(); }
+bool TMySQLHandler::IsTodayWithin(double from, double to) const { return BillableLocations().IsTodayWithin(from, to); }
+double TMySQLHandler::GetInvoiceIssueDate(int invoiceId) { return BillableLocations().GetInvoiceIssueDate(invoiceId); }
+
+bool TMySQLHandler::LocationHasPaidStaticIP(int locationId) { return ItemBuilders().LocationHasPaidStaticIP(locationId); }
+bool TMySQLHandler::IsPaidStaticIP(const QString& ipAddress) { return ItemBuilders().IsPaidStaticIP(ipAddress); }
+void TMySQLHandler::AddExtraServiceItems(TCachedInvoice& invoice) { ItemBuilders().AddExtraServiceItems(invoice); }
+void TMySQLHandler::AddOneOffItems(TCachedInvoice& invoice) { ItemBuilders().AddOneOffItems(invoice); }
+void TMySQLHandler::AddLateFeeItems(TCachedInvoice& invoice) { ItemBuilders().AddLateFeeItems(invoice); }
+void TMySQLHandler::ApplyDiscounts(TCachedInvoice& invoice, bool multiMonth) {
+  ItemBuilders().ApplyDiscounts(invoice, multiMonth);
+}
+void TMySQLHandler::AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bool standardVat, bool fractionalMonths,
+                                        int monthsPerInvoice, int einvoiceMode) {
+  ItemBuilders().AddPaymentModeItems(invoice, payMode, standardVat, fractionalMonths, monthsPerInvoice, einvoiceMode);
+}
+void TMySQLHandler::LimitModeDiscountItems(TCachedInvoice& invoice) { ItemBuilders().LimitModeDiscountItems(invoice); }
+int TMySQLHandler::GetInvoicePackageId(int invoiceId, int defaultPackage, int locationId) {
+  return ItemBuilders().GetInvoicePackageId(invoiceId, defaultPackage, locationId);
+}
+
+bool TMySQLHandler::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice, int locationId, bool installation) {
+  return ItemPipeline().BuildCachedInvoice(invoice, locationId, installation);
+}
+bool TMySQLHandler::AdjustOverlappingPeriods(TCachedInvoice& invoice) {
+  return ItemPipeline().AdjustOverlappingPeriods(invoice);
+}
+bool TMySQLHandler::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInvoice>>& invoices) {
+  return ItemPipeline().MergeInvoicesOfPayers(invoices);
+}
+bool TMySQLHandler::ClearEuPartnerVat(int cacheId) { return ItemPipeline().ClearEuPartnerVat(cacheId); }
+
+int TMySQLHandler::CheckTaxNumber(int clientId) { return Finalisation().CheckTaxNumber(clientId); }
+bool TMySQLHandler::LoadBillingOmitLocations(TRowList* list) { return Finalisation().LoadBillingOmitLocations(list); }
+bool TMySQLHandler::LoadCompaniesWithoutTaxNumber(TRowList* list) {
+  return Finalisation().LoadCompaniesWithoutTaxNumber(list);
+}
+bool TMySQLHandler::SavePreparedList(const QList<int>& cacheIds) { return Finalisation().SavePreparedList(cacheIds); }
+bool TMySQLHandler::ClearPreparedList() { return Finalisation().ClearPreparedList(); }
+bool TMySQLHandler::LoadPreparedInvoices(QList<int>& ids, int userId) {
+  return Finalisation().LoadPreparedInvoices(ids, userId);
+}
+bool TMySQLHandler::IsFinalizeIdle() { return Finalisation().IsFinalizeIdle(); }
+bool TMySQLHandler::LoadPrintQueue(TRowList* list, bool reprint, int sortKind, int userId, int limit) {
+  return Finalisation().LoadPrintQueue(list, reprint, sortKind, userId, limit);
+}
+bool TMySQLHandler::DeleteAutoprint(int documentId) { return Finalisation().DeleteAutoprint(documentId); }
 
 }  // namespace ledvik

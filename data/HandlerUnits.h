@@ -14,6 +14,11 @@
 #include "data/accounts/AccountPage.h"
 #include "data/accounts/AccountingExport.h"
 #include "data/accounts/Receivables.h"
+#include "data/billing/BillableLocations.h"
+#include "data/billing/BillingRun.h"
+#include "data/billing/ItemBuilders.h"
+#include "data/billing/ItemPipeline.h"
+#include "data/invoices/Finalisation.h"
 #include "data/invoices/IncomingInvoice.h"
 #include "data/invoices/InvoiceCache.h"
 #include "data/invoices/Storno.h"
@@ -36,18 +41,23 @@ struct TMySQLHandler::TUnits {
         voipItemisation(context),
         receivables(context),
         bankImport(context),
+        billingContext(context),
+        billableLocations(context, billingContext),
+        itemBuilders(context, billingContext, billableLocations),
+        itemPipeline(context, billingContext, billableLocations, itemBuilders),
+        finalisation(context, billingContext, billableLocations, static_cast<TClientData&>(handler)),
         incomingInvoice(context, static_cast<TClientData&>(handler), static_cast<TCashReceipts&>(handler)),
-        storno(context, static_cast<TIssuedInvoices&>(handler), static_cast<TFinalisation&>(handler),
+        storno(context, static_cast<TIssuedInvoices&>(handler), finalisation,
                static_cast<TPayments&>(handler), static_cast<TPaymentTransfers&>(handler)),
         collectionBatches(context, bankImport),
         groupSettlement(context, static_cast<TPayments&>(handler), static_cast<TOverpayments&>(handler),
                         collectionBatches),
-        invoiceCache(context, static_cast<TIssuedInvoices&>(handler), static_cast<TBillingContext&>(handler)),
-        finalize(context, static_cast<TFinalisation&>(handler), invoiceCache,
-                 static_cast<TItemPipeline&>(handler), static_cast<TPayments&>(handler),
+        invoiceCache(context, static_cast<TIssuedInvoices&>(handler), billingContext),
+        finalize(context, finalisation, invoiceCache,
+                 itemPipeline, static_cast<TPayments&>(handler),
                  static_cast<TCashReceipts&>(handler), static_cast<TOverpayments&>(handler),
                  static_cast<TPaymentTransfers&>(handler), static_cast<TMailQueue&>(handler)),
-        finalizeRun(context, finalize, static_cast<TFinalisation&>(handler), static_cast<TAdminData&>(handler)) {}
+        finalizeRun(context, finalize, finalisation, static_cast<TAdminData&>(handler)) {}
 
   TDataContext context;
   TOperatorLog operatorLog;
@@ -59,6 +69,11 @@ struct TMySQLHandler::TUnits {
   TVoipItemisation voipItemisation;
   TReceivables receivables;
   TBankImport bankImport;
+  TBillingContext billingContext;
+  TBillableLocations billableLocations;
+  TItemBuilders itemBuilders;
+  TItemPipeline itemPipeline;
+  TFinalisation finalisation;
   TIncomingInvoice incomingInvoice;
   TStorno storno;
   TCollectionBatches collectionBatches;

@@ -25,8 +25,6 @@
 #include "core/MySQLHandlerCore.h"
 #include "data/AdminData.h"
 #include "data/ClientData.h"
-#include "data/Finalisation.h"
-#include "data/ItemPipeline.h"
 #include "data/MailQueue.h"
 #include "data/PaymentTransfers.h"
 #include "data/RestrictionData.h"
@@ -38,6 +36,8 @@ class TAccountingExport;
 class TAccountPage;
 class TAccountRepairs;
 class TBankImport;
+class TBillableLocations;
+class TBillingContext;
 class TCachedInvoice;
 struct TCachedInvoiceDates;
 class TChequeCodes;
@@ -49,6 +49,7 @@ class TDiscountItem;
 class TEmailObj;
 class TFileObj;
 class TGroupSettlement;
+class TFinalisation;
 class TFinalize;
 class TFinalizeRun;
 struct TFinalizeRunResult;
@@ -58,6 +59,8 @@ class TIncomingInvoice;
 class TInvItem;
 class TInvoiceCache;
 class TInvoice;
+class TItemBuilders;
+class TItemPipeline;
 class TNetworkData;
 class TOperatorLog;
 class TPicObj;
@@ -77,8 +80,6 @@ enum class TIssueOutcome;
 class TMySQLHandler : public virtual TAdminData,
                       public virtual TClientData,
                       public virtual TRestrictionData,
-                      public virtual TItemPipeline,
-                      public virtual TFinalisation,
                       public virtual TMailQueue,
                       public virtual TPaymentTransfers {
  public:
@@ -105,6 +106,11 @@ class TMySQLHandler : public virtual TAdminData,
   TInvoiceCache& InvoiceCache() const;
   TFinalize& Finalize() const;
   TFinalizeRun& FinalizeRun() const;
+  TBillingContext& BillingContext() const;
+  TBillableLocations& BillableLocations() const;
+  TItemBuilders& ItemBuilders() const;
+  TItemPipeline& ItemPipeline() const;
+  TFinalisation& Finalisation() const;
 
   // TAccountRepairs
   bool SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode);
@@ -291,6 +297,42 @@ class TMySQLHandler : public virtual TAdminData,
   bool FinalizePreparedInvoices(const QList<int>& cacheIds, TFinalizeRunResult& result,
                                 const std::function<bool(int index, int count)>& next = {});
   bool MakeRestorePoint(const QString& comment, int scheme);
+  // TBillableLocations
+  bool LoadBillableLocations(QList<int>& locations, QList<int>& pastLoyalty, int clientGroupId);
+  int GetPayRateMonths(int locationId);
+  bool GetLocationBillingMode(int locationId, int& payMode, int& monthsPerInvoice, int& einvoiceMode);
+  bool LoadContractDurations(QStringList& list);
+  bool LoadInvoicedPeriods(TRowList* rows);
+  bool LoadAllLocationsBrief(TRowList* rows);
+  double GetLatestInvoiceDate();
+  bool IsTodayWithin(double from, double to) const;
+  double GetInvoiceIssueDate(int invoiceId);
+  // TItemBuilders
+  bool LocationHasPaidStaticIP(int locationId);
+  bool IsPaidStaticIP(const QString& ipAddress);
+  void AddExtraServiceItems(TCachedInvoice& invoice);
+  void AddOneOffItems(TCachedInvoice& invoice);
+  void AddLateFeeItems(TCachedInvoice& invoice);
+  void ApplyDiscounts(TCachedInvoice& invoice, bool multiMonth);
+  void AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bool standardVat, bool fractionalMonths,
+                           int monthsPerInvoice, int einvoiceMode);
+  void LimitModeDiscountItems(TCachedInvoice& invoice);
+  int GetInvoicePackageId(int invoiceId, int defaultPackage, int locationId);
+  // TItemPipeline
+  bool BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice, int locationId, bool installation);
+  bool AdjustOverlappingPeriods(TCachedInvoice& invoice);
+  bool MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInvoice>>& invoices);
+  bool ClearEuPartnerVat(int cacheId);
+  // TFinalisation
+  int CheckTaxNumber(int clientId);
+  bool LoadBillingOmitLocations(TRowList* list);
+  bool LoadCompaniesWithoutTaxNumber(TRowList* list);
+  bool SavePreparedList(const QList<int>& cacheIds);
+  bool ClearPreparedList();
+  bool LoadPreparedInvoices(QList<int>& ids, int userId);
+  bool IsFinalizeIdle();
+  bool LoadPrintQueue(TRowList* list, bool reprint, int sortKind, int userId, int limit);
+  bool DeleteAutoprint(int documentId);
 
  private:
   struct TUnits;

@@ -32,7 +32,7 @@
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
 #include "data/CachedInvoice.h"
 #include "data/Finalize.h"
 #include "data/FinalizeRun.h"

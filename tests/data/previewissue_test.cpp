@@ -8,7 +8,7 @@
 
 #include "core/Basics.h"
 #include "core/Numbers.h"
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
 #include "data/CachedInvoice.h"
 #include "data/DbInvoiceLookups.h"
 #include "data/Finalize.h"
