@@ -38,7 +38,7 @@
 #include "core/db/MySQLConnection.h"
 #include "core/db/SqlBuilder.h"
 #include "data/billing/BillingRun.h"
-#include "data/FinalizeBatch.h"
+#include "data/invoices/FinalizeBatch.h"
 #include "data/MySQLHandler.h"
 #include "tests/support/BillingSeed.h"
 #include "tests/support/Schema.h"

@@ -12,8 +12,8 @@
 
 #include "core/db/ClientLibrary.h"
 #include "core/Basics.h"
-#include "data/Finalize.h"
-#include "data/FinalizeBatch.h"
+#include "data/invoices/Finalize.h"
+#include "data/invoices/FinalizeBatch.h"
 #include "data/MySQLHandler.h"
 #include "data/billing/BillableLocations.h"
 #include "data/billing/BillingRun.h"

@@ -9,8 +9,8 @@
 #include <QThread>
 
 #include "core/Constants.h"
-#include "data/FinalizeBatch.h"
-#include "data/FinalizeRun.h"
+#include "data/invoices/FinalizeBatch.h"
+#include "data/invoices/FinalizeRun.h"
 #include "tests/data/PaymentFixture.h"
 
 using namespace ledvik;

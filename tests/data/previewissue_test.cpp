@@ -11,7 +11,7 @@
 #include "data/billing/BillingRun.h"
 #include "data/CachedInvoice.h"
 #include "data/DbInvoiceLookups.h"
-#include "data/Finalize.h"
+#include "data/invoices/Finalize.h"
 #include "data/Invoice.h"
 #include "data/InvoicePrintValues.h"
 #include "tests/data/PaymentFixture.h"

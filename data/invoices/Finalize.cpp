@@ -1,4 +1,4 @@
-#include "data/Finalize.h"
+#include "data/invoices/Finalize.h"
 
 #include <QDateTime>
 #include <QHash>
