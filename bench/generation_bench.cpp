@@ -34,7 +34,7 @@
 #include "core/SystemSettings.h"
 #include "core/db/ClientLibrary.h"
 #include "core/db/MySQLConnection.h"
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
 #include "data/CachedInvoice.h"
 #include "tests/support/BillingSeed.h"
 #include "tests/support/Schema.h"

@@ -591,7 +591,7 @@ void TPartnersForm::btnSaveCtr1Click() {
   s.noInvtermDisc = chkInvTermDisc->isChecked();
   s.firstInv = dtFirstInv->date() > kNoDate ? dtFirstInv->date() : QDate();
 
-  TPartnerStore store(ClientsContextOf(FHandler), FHandler, FHandler.RestrictionData());
+  TPartnerStore store(ClientsContextOf(FHandler), FHandler.ClientData(), FHandler.RestrictionData());
   int id = 0;
   const TContractSaveResult result = store.SaveContract(s, id);
   AddAppLog(QStringLiteral("location saved"), 2);

@@ -657,7 +657,7 @@ bool TPartnersForm::SaveNewItem() {
   if (!CheckPartnerFields()) return false;
   TPartnerSave s = PageValues(*this);
   s.supplier = NewSupplierMode || SupplierListMode;
-  TPartnerStore store(ClientsContextOf(FHandler), FHandler, FHandler.RestrictionData());
+  TPartnerStore store(ClientsContextOf(FHandler), FHandler.ClientData(), FHandler.RestrictionData());
   const int id = store.SavePartner(s);
   if (id <= 0) {
     ShowPrefixedError(QStringLiteral("Sikertelen volt a mentés!") + QStringLiteral("\r\n") + store.LastError());
@@ -679,7 +679,7 @@ bool TPartnersForm::SaveItem() {
   TPartnerSave s = PageValues(*this);
   s.clientId = FEditedClientId;
   s.supplier = SupplierListMode;
-  TPartnerStore store(ClientsContextOf(FHandler), FHandler, FHandler.RestrictionData());
+  TPartnerStore store(ClientsContextOf(FHandler), FHandler.ClientData(), FHandler.RestrictionData());
   const bool ok = store.SavePartner(s) > 0;
   AddAppLog(QStringLiteral("client changed"), 2);
   if (!ok) ShowPrefixedError(QStringLiteral("Sikertelen volt a mentés!") + QStringLiteral("\r\n") + store.LastError());

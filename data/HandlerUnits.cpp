@@ -27,6 +27,13 @@ TRestrictionData& TMySQLHandler::RestrictionData() const { return FUnits->restri
 TPayments& TMySQLHandler::Payments() const { return FUnits->payments; }
 TOverpayments& TMySQLHandler::Overpayments() const { return FUnits->overpayments; }
 TPaymentTransfers& TMySQLHandler::PaymentTransfers() const { return FUnits->paymentTransfers; }
+TBillingContext& TMySQLHandler::BillingContext() const { return FUnits->billingContext; }
+TBillableLocations& TMySQLHandler::BillableLocations() const { return FUnits->billableLocations; }
+TItemBuilders& TMySQLHandler::ItemBuilders() const { return FUnits->itemBuilders; }
+TItemPipeline& TMySQLHandler::ItemPipeline() const { return FUnits->itemPipeline; }
+TFinalisation& TMySQLHandler::Finalisation() const { return FUnits->finalisation; }
+TClientData& TMySQLHandler::ClientData() const { return FUnits->clientData; }
+TAdminData& TMySQLHandler::AdminData() const { return FUnits->adminData; }
 
 bool TMySQLHandler::SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode) {
   return AccountRepairs().SaveInvoiceRawFields(invoiceId, paidIn, toSettle, printCount, payMode);
@@ -591,5 +598,137 @@ bool TMySQLHandler::WriteSystemLog(const QString& text, int locationId, const QS
 bool TMySQLHandler::LoadNewsText(QString& html) { return RestrictionData().LoadNewsText(html); }
 int TMySQLHandler::CountServicesUsingItem(int itemId) { return RestrictionData().CountServicesUsingItem(itemId); }
 bool TMySQLHandler::HidePlaceholderExtraItems() { return RestrictionData().HidePlaceholderExtraItems(); }
+bool TMySQLHandler::LoadBillableLocations(QList<int>& locations, QList<int>& pastLoyalty, int clientGroupId) {
+  return BillableLocations().LoadBillableLocations(locations, pastLoyalty, clientGroupId);
+}
+int TMySQLHandler::GetPayRateMonths(int locationId) { return BillableLocations().GetPayRateMonths(locationId); }
+bool TMySQLHandler::GetLocationBillingMode(int locationId, int& payMode, int& monthsPerInvoice, int& einvoiceMode) {
+  return BillableLocations().GetLocationBillingMode(locationId, payMode, monthsPerInvoice, einvoiceMode);
+}
+bool TMySQLHandler::LoadContractDurations(QStringList& list) { return BillableLocations().LoadContractDurations(list); }
+bool TMySQLHandler::LoadInvoicedPeriods(TRowList* rows) { return BillableLocations().LoadInvoicedPeriods(rows); }
+bool TMySQLHandler::LoadAllLocationsBrief(TRowList* rows) { return BillableLocations().LoadAllLocationsBrief(rows); }
+double TMySQLHandler::GetLatestInvoiceDate() { return BillableLocations().GetLatestInvoiceDate(); }
+bool TMySQLHandler::IsTodayWithin(double from, double to) const { return BillableLocations().IsTodayWithin(from, to); }
+double TMySQLHandler::GetInvoiceIssueDate(int invoiceId) { return BillableLocations().GetInvoiceIssueDate(invoiceId); }
+
+bool TMySQLHandler::LocationHasPaidStaticIP(int locationId) { return ItemBuilders().LocationHasPaidStaticIP(locationId); }
+bool TMySQLHandler::IsPaidStaticIP(const QString& ipAddress) { return ItemBuilders().IsPaidStaticIP(ipAddress); }
+void TMySQLHandler::AddExtraServiceItems(TCachedInvoice& invoice) { ItemBuilders().AddExtraServiceItems(invoice); }
+void TMySQLHandler::AddOneOffItems(TCachedInvoice& invoice) { ItemBuilders().AddOneOffItems(invoice); }
+void TMySQLHandler::AddLateFeeItems(TCachedInvoice& invoice) { ItemBuilders().AddLateFeeItems(invoice); }
+void TMySQLHandler::ApplyDiscounts(TCachedInvoice& invoice, bool multiMonth) {
+  ItemBuilders().ApplyDiscounts(invoice, multiMonth);
+}
+void TMySQLHandler::AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bool standardVat, bool fractionalMonths,
+                                        int monthsPerInvoice, int einvoiceMode) {
+  ItemBuilders().AddPaymentModeItems(invoice, payMode, standardVat, fractionalMonths, monthsPerInvoice, einvoiceMode);
+}
+void TMySQLHandler::LimitModeDiscountItems(TCachedInvoice& invoice) { ItemBuilders().LimitModeDiscountItems(invoice); }
+int TMySQLHandler::GetInvoicePackageId(int invoiceId, int defaultPackage, int locationId) {
+  return ItemBuilders().GetInvoicePackageId(invoiceId, defaultPackage, locationId);
+}
+
+bool TMySQLHandler::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice, int locationId, bool installation) {
+  return ItemPipeline().BuildCachedInvoice(invoice, locationId, installation);
+}
+bool TMySQLHandler::AdjustOverlappingPeriods(TCachedInvoice& invoice) {
+  return ItemPipeline().AdjustOverlappingPeriods(invoice);
+}
+bool TMySQLHandler::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInvoice>>& invoices) {
+  return ItemPipeline().MergeInvoicesOfPayers(invoices);
+}
+bool TMySQLHandler::ClearEuPartnerVat(int cacheId) { return ItemPipeline().ClearEuPartnerVat(cacheId); }
+
+int TMySQLHandler::CheckTaxNumber(int clientId) { return Finalisation().CheckTaxNumber(clientId); }
+bool TMySQLHandler::LoadBillingOmitLocations(TRowList* list) { return Finalisation().LoadBillingOmitLocations(list); }
+bool TMySQLHandler::LoadCompaniesWithoutTaxNumber(TRowList* list) {
+  return Finalisation().LoadCompaniesWithoutTaxNumber(list);
+}
+bool TMySQLHandler::SavePreparedList(const QList<int>& cacheIds) { return Finalisation().SavePreparedList(cacheIds); }
+bool TMySQLHandler::ClearPreparedList() { return Finalisation().ClearPreparedList(); }
+bool TMySQLHandler::LoadPreparedInvoices(QList<int>& ids, int userId) {
+  return Finalisation().LoadPreparedInvoices(ids, userId);
+}
+bool TMySQLHandler::IsFinalizeIdle() { return Finalisation().IsFinalizeIdle(); }
+bool TMySQLHandler::LoadPrintQueue(TRowList* list, bool reprint, int sortKind, int userId, int limit) {
+  return Finalisation().LoadPrintQueue(list, reprint, sortKind, userId, limit);
+}
+bool TMySQLHandler::DeleteAutoprint(int documentId) { return Finalisation().DeleteAutoprint(documentId); }
+
+bool TMySQLHandler::LoadClients(TRowList* list, bool all, bool withContracts, bool supplier,
+                                const QString& searchText, bool search, int clientId) {
+  return ClientData().LoadClients(list, all, withContracts, supplier, searchText, search, clientId);
+}
+bool TMySQLHandler::LoadActiveClientNames(TRowList* list) { return ClientData().LoadActiveClientNames(list); }
+int TMySQLHandler::NewClient() { return ClientData().NewClient(); }
+int TMySQLHandler::NextClientPid(int clientId) { return ClientData().NextClientPid(clientId); }
+bool TMySQLHandler::UpdateClient(int clientId, const TClientFields& fields) {
+  return ClientData().UpdateClient(clientId, fields);
+}
+bool TMySQLHandler::DeleteClient(int clientId) { return ClientData().DeleteClient(clientId); }
+bool TMySQLHandler::CanDeleteClient(int clientId) { return ClientData().CanDeleteClient(clientId); }
+int TMySQLHandler::NewSupplierClient() { return ClientData().NewSupplierClient(); }
+bool TMySQLHandler::SaveSupplierClient(int clientId, const TClientFields& fields) {
+  return ClientData().SaveSupplierClient(clientId, fields);
+}
+bool TMySQLHandler::SaveClientBilling(int clientId, const TClientBilling& billing) {
+  return ClientData().SaveClientBilling(clientId, billing);
+}
+bool TMySQLHandler::LoadLocations(TRowList* list, int billingFilter, const QString& searchText, bool search) {
+  return ClientData().LoadLocations(list, billingFilter, searchText, search);
+}
+int TMySQLHandler::NewLocation(int clientId) { return ClientData().NewLocation(clientId); }
+bool TMySQLHandler::UpdateLocation(int locationId, const TLocationFields& fields) {
+  return ClientData().UpdateLocation(locationId, fields);
+}
+bool TMySQLHandler::ArchiveLocation(int locationId) { return ClientData().ArchiveLocation(locationId); }
+bool TMySQLHandler::IsLocationChangedSince(int locationId, double moment) {
+  return ClientData().IsLocationChangedSince(locationId, moment);
+}
+bool TMySQLHandler::SaveLocationBilling(int locationId, const TLocationBilling& billing) {
+  return ClientData().SaveLocationBilling(locationId, billing);
+}
+bool TMySQLHandler::LoadClientLocations(TRowList* list, int clientId) {
+  return ClientData().LoadClientLocations(list, clientId);
+}
+bool TMySQLHandler::LoadClientLocationsForInvoice(TRowList* list, int clientId) {
+  return ClientData().LoadClientLocationsForInvoice(list, clientId);
+}
+bool TMySQLHandler::DownloadContractPdf(int locationId, const QString& fileName) {
+  return ClientData().DownloadContractPdf(locationId, fileName);
+}
+bool TMySQLHandler::NotifyLocationChange(int locationId) { return ClientData().NotifyLocationChange(locationId); }
+bool TMySQLHandler::NotifyChange(const QString& notice) { return ClientData().NotifyChange(notice); }
+bool TMySQLHandler::LoadCities(TRowList* list) { return ClientData().LoadCities(list); }
+int TMySQLHandler::NewCity() { return ClientData().NewCity(); }
+bool TMySQLHandler::UpdateCity(const QString& zip, const QString& name, int cityId) {
+  return ClientData().UpdateCity(zip, name, cityId);
+}
+bool TMySQLHandler::DeleteCity(int cityId) { return ClientData().DeleteCity(cityId); }
+bool TMySQLHandler::CanDeleteCity(int cityId) { return ClientData().CanDeleteCity(cityId); }
+bool TMySQLHandler::CityExists(const QString& name, const QString& zip) { return ClientData().CityExists(name, zip); }
+
+bool TMySQLHandler::AddRestorePoint(const QString& comment) { return AdminData().AddRestorePoint(comment); }
+bool TMySQLHandler::AddRestorePointLegacy(const QString& comment) { return AdminData().AddRestorePointLegacy(comment); }
+bool TMySQLHandler::RestoreToPoint(int restorePointId) { return AdminData().RestoreToPoint(restorePointId); }
+bool TMySQLHandler::LoadRestorePoints(TRowList* list) { return AdminData().LoadRestorePoints(list); }
+bool TMySQLHandler::IsRestorePointDone(int restorePointId) { return AdminData().IsRestorePointDone(restorePointId); }
+void TMySQLHandler::InitReleaseNews() { AdminData().InitReleaseNews(); }
+void TMySQLHandler::InsertNews(const QString& resourceName, const QString& header, const QString& version) {
+  AdminData().InsertNews(resourceName, header, version);
+}
+TRowList TMySQLHandler::LoadNews(int userId, bool& somethingNew) { return AdminData().LoadNews(userId, somethingNew); }
+void TMySQLHandler::FormatNewsList(const TRowList& list, QString& html) const {
+  AdminData().FormatNewsList(list, html);
+}
+bool TMySQLHandler::SetNewsState(bool closed, const TRowList& list) { return AdminData().SetNewsState(closed, list); }
+bool TMySQLHandler::LoadBugs(TRowList* list, bool all) { return AdminData().LoadBugs(list, all); }
+int TMySQLHandler::NewBug() { return AdminData().NewBug(); }
+bool TMySQLHandler::UpdateBug(int statusCode, const QString& message, int bugId) {
+  return AdminData().UpdateBug(statusCode, message, bugId);
+}
+bool TMySQLHandler::LoadCoreFileNames(QStringList& list) { return AdminData().LoadCoreFileNames(list); }
+bool TMySQLHandler::DeleteAllInvoices() { return AdminData().DeleteAllInvoices(); }
 
 }  // namespace ledvik

@@ -4,10 +4,10 @@
 // Members are declared in the order they are built; a unit follows the units
 // it takes.
 #include "data/AccountRepairs.h"
+#include "data/admin/AdminData.h"
 #include "data/ChequeCodes.h"
+#include "data/clients/ClientData.h"
 #include "data/DataContext.h"
-#include "data/Finalize.h"
-#include "data/FinalizeRun.h"
 #include "data/MySQLHandler.h"
 #include "data/NetworkData.h"
 #include "data/OperatorLog.h"
@@ -15,7 +15,14 @@
 #include "data/accounts/AccountingExport.h"
 #include "data/accounts/Receivables.h"
 #include "data/admin/MailQueue.h"
+#include "data/billing/BillableLocations.h"
+#include "data/billing/BillingRun.h"
+#include "data/billing/ItemBuilders.h"
+#include "data/billing/ItemPipeline.h"
 #include "data/clients/RestrictionData.h"
+#include "data/invoices/Finalisation.h"
+#include "data/invoices/Finalize.h"
+#include "data/invoices/FinalizeRun.h"
 #include "data/invoices/IncomingInvoice.h"
 #include "data/invoices/InvoiceCache.h"
 #include "data/invoices/IssuedInvoices.h"
@@ -32,7 +39,7 @@
 namespace ledvik {
 
 struct TMySQLHandler::TUnits {
-  TUnits(TMySQLHandler& handler, TMySQLConnection* connection, TSystemSettings* settings)
+  TUnits(TMySQLConnection* connection, TSystemSettings* settings)
       : context(connection, settings),
         operatorLog(context),
         accountRepairs(context),
@@ -43,21 +50,28 @@ struct TMySQLHandler::TUnits {
         voipItemisation(context),
         receivables(context),
         bankImport(context),
+        clientData(context),
+        adminData(context),
+        billingContext(context),
+        billableLocations(context, billingContext),
+        itemBuilders(context, billingContext, billableLocations),
+        itemPipeline(context, billingContext, billableLocations, itemBuilders),
+        finalisation(context, billingContext, billableLocations, clientData),
         issuedInvoices(context),
         cashReceipts(context, issuedInvoices),
         mailQueue(context),
-        restrictionData(context, static_cast<TClientData&>(handler), static_cast<TAdminData&>(handler)),
+        restrictionData(context, clientData, adminData),
         payments(context, cashReceipts, restrictionData, mailQueue),
         overpayments(context, payments, cashReceipts),
         paymentTransfers(context, payments, overpayments),
-        incomingInvoice(context, static_cast<TClientData&>(handler), cashReceipts),
-        storno(context, issuedInvoices, static_cast<TFinalisation&>(handler), payments, paymentTransfers),
+        incomingInvoice(context, clientData, cashReceipts),
+        storno(context, issuedInvoices, finalisation, payments, paymentTransfers),
         collectionBatches(context, bankImport),
         groupSettlement(context, payments, overpayments, collectionBatches),
-        invoiceCache(context, issuedInvoices, static_cast<TBillingContext&>(handler)),
-        finalize(context, static_cast<TFinalisation&>(handler), invoiceCache, static_cast<TItemPipeline&>(handler),
-                 payments, cashReceipts, overpayments, paymentTransfers, mailQueue),
-        finalizeRun(context, finalize, static_cast<TFinalisation&>(handler), static_cast<TAdminData&>(handler)) {}
+        invoiceCache(context, issuedInvoices, billingContext),
+        finalize(context, finalisation, invoiceCache, itemPipeline, payments, cashReceipts, overpayments,
+                 paymentTransfers, mailQueue),
+        finalizeRun(context, finalize, finalisation, adminData) {}
 
   TDataContext context;
   TOperatorLog operatorLog;
@@ -69,6 +83,13 @@ struct TMySQLHandler::TUnits {
   TVoipItemisation voipItemisation;
   TReceivables receivables;
   TBankImport bankImport;
+  TClientData clientData;
+  TAdminData adminData;
+  TBillingContext billingContext;
+  TBillableLocations billableLocations;
+  TItemBuilders itemBuilders;
+  TItemPipeline itemPipeline;
+  TFinalisation finalisation;
   TIssuedInvoices issuedInvoices;
   TCashReceipts cashReceipts;
   TMailQueue mailQueue;

@@ -15,7 +15,7 @@ void SetSharedHandler(TMySQLHandler* handler) {
 }
 
 TMySQLHandler::TMySQLHandler(TMySQLConnection* connection, TSystemSettings* settings)
-    : TMySQLHandlerCore(connection, settings), FUnits(std::make_unique<TUnits>(*this, connection, settings)) {}
+    : TMySQLHandlerCore(connection, settings), FUnits(std::make_unique<TUnits>(connection, settings)) {}
 
 TMySQLHandler::~TMySQLHandler() {
   if (g_dataHandler == this) g_dataHandler = nullptr;

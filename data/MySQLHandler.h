@@ -1,15 +1,12 @@
 #pragma once
 // The data handler: the one object through which the windows ask the database
 // for domain data. Its core (queries, login, connect, application log) is
-// TMySQLHandlerCore; each group of domain methods is a unit of data/ that
-// builds on that core, and the handler is all of them at once, so a window
-// calls any of them on the one handler. No method raises: each answers a
-// boolean, or an id or count of -1 on failure, with the error text kept by
-// the connection.
-// The units in the composed form are the handler's parts instead: built from
-// one data context and the neighbours they call, owned behind a private
-// implementation, and reached by their accessors (h.ChequeCodes()) or by the
-// handler's one-line forwards that keep the names the windows call.
+// TMySQLHandlerCore; each group of domain methods is a unit of data/, built
+// from one data context and the neighbours it calls, owned behind a private
+// implementation (data/HandlerUnits.h) and reached by its accessor
+// (h.Payments()) or by the handler's one-line forwards that keep the names
+// the windows call. No method raises: each answers a boolean, or an id or
+// count of -1 on failure, with the error text kept by the connection.
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -23,22 +20,24 @@
 #include <vector>
 
 #include "core/MySQLHandlerCore.h"
-#include "data/AdminData.h"
-#include "data/ClientData.h"
-#include "data/Finalisation.h"
-#include "data/ItemPipeline.h"
 
 namespace ledvik {
 
 class TSystemSettings;
 class TAccountingExport;
+class TAdminData;
 class TAccountPage;
 class TAccountRepairs;
 class TBankImport;
 class TCashReceipts;
+class TBillableLocations;
+class TBillingContext;
 class TCachedInvoice;
 struct TCachedInvoiceDates;
 class TChequeCodes;
+class TClientData;
+struct TClientBilling;
+struct TClientFields;
 class TCSVRecord;
 class TCollectionBatches;
 class TCsoportosBefizGRP;
@@ -48,6 +47,7 @@ class TErrorReport;
 class TEmailObj;
 class TFileObj;
 class TGroupSettlement;
+class TFinalisation;
 class TFinalize;
 class TFinalizeRun;
 struct TFinalizeRunResult;
@@ -60,6 +60,10 @@ class TInvoiceCache;
 class TInvoice;
 class TIssuedInvoices;
 class TMailQueue;
+class TItemBuilders;
+class TItemPipeline;
+struct TLocationBilling;
+struct TLocationFields;
 class TNetworkData;
 class TOperatorLog;
 class TOverpayments;
@@ -80,10 +84,7 @@ struct TUnpaidCheque;
 enum class TFinalizeSemaphore;
 enum class TIssueOutcome;
 
-class TMySQLHandler : public virtual TAdminData,
-                      public virtual TClientData,
-                      public virtual TItemPipeline,
-                      public virtual TFinalisation {
+class TMySQLHandler : public TMySQLHandlerCore {
  public:
   explicit TMySQLHandler(TMySQLConnection* connection = nullptr, TSystemSettings* settings = nullptr);
   ~TMySQLHandler() override;
@@ -115,6 +116,13 @@ class TMySQLHandler : public virtual TAdminData,
   TPayments& Payments() const;
   TOverpayments& Overpayments() const;
   TPaymentTransfers& PaymentTransfers() const;
+  TBillingContext& BillingContext() const;
+  TBillableLocations& BillableLocations() const;
+  TItemBuilders& ItemBuilders() const;
+  TItemPipeline& ItemPipeline() const;
+  TFinalisation& Finalisation() const;
+  TClientData& ClientData() const;
+  TAdminData& AdminData() const;
 
   // TAccountRepairs
   bool SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode);
@@ -377,6 +385,89 @@ class TMySQLHandler : public virtual TAdminData,
   bool LoadNewsText(QString& html);
   int CountServicesUsingItem(int itemId);
   bool HidePlaceholderExtraItems();
+  // TBillableLocations
+  bool LoadBillableLocations(QList<int>& locations, QList<int>& pastLoyalty, int clientGroupId);
+  int GetPayRateMonths(int locationId);
+  bool GetLocationBillingMode(int locationId, int& payMode, int& monthsPerInvoice, int& einvoiceMode);
+  bool LoadContractDurations(QStringList& list);
+  bool LoadInvoicedPeriods(TRowList* rows);
+  bool LoadAllLocationsBrief(TRowList* rows);
+  double GetLatestInvoiceDate();
+  bool IsTodayWithin(double from, double to) const;
+  double GetInvoiceIssueDate(int invoiceId);
+  // TItemBuilders
+  bool LocationHasPaidStaticIP(int locationId);
+  bool IsPaidStaticIP(const QString& ipAddress);
+  void AddExtraServiceItems(TCachedInvoice& invoice);
+  void AddOneOffItems(TCachedInvoice& invoice);
+  void AddLateFeeItems(TCachedInvoice& invoice);
+  void ApplyDiscounts(TCachedInvoice& invoice, bool multiMonth);
+  void AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bool standardVat, bool fractionalMonths,
+                           int monthsPerInvoice, int einvoiceMode);
+  void LimitModeDiscountItems(TCachedInvoice& invoice);
+  int GetInvoicePackageId(int invoiceId, int defaultPackage, int locationId);
+  // TItemPipeline
+  bool BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice, int locationId, bool installation);
+  bool AdjustOverlappingPeriods(TCachedInvoice& invoice);
+  bool MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInvoice>>& invoices);
+  bool ClearEuPartnerVat(int cacheId);
+  // TFinalisation
+  int CheckTaxNumber(int clientId);
+  bool LoadBillingOmitLocations(TRowList* list);
+  bool LoadCompaniesWithoutTaxNumber(TRowList* list);
+  bool SavePreparedList(const QList<int>& cacheIds);
+  bool ClearPreparedList();
+  bool LoadPreparedInvoices(QList<int>& ids, int userId);
+  bool IsFinalizeIdle();
+  bool LoadPrintQueue(TRowList* list, bool reprint, int sortKind, int userId, int limit);
+  bool DeleteAutoprint(int documentId);
+
+  // TClientData
+  bool LoadClients(TRowList* list, bool all, bool withContracts, bool supplier, const QString& searchText,
+                   bool search, int clientId = 0);
+  bool LoadActiveClientNames(TRowList* list);
+  int NewClient();
+  int NextClientPid(int clientId = 0);
+  bool UpdateClient(int clientId, const TClientFields& fields);
+  bool DeleteClient(int clientId);
+  bool CanDeleteClient(int clientId);
+  int NewSupplierClient();
+  bool SaveSupplierClient(int clientId, const TClientFields& fields);
+  bool SaveClientBilling(int clientId, const TClientBilling& billing);
+  bool LoadLocations(TRowList* list, int billingFilter, const QString& searchText, bool search);
+  int NewLocation(int clientId);
+  bool UpdateLocation(int locationId, const TLocationFields& fields);
+  bool ArchiveLocation(int locationId);
+  bool IsLocationChangedSince(int locationId, double moment);
+  bool SaveLocationBilling(int locationId, const TLocationBilling& billing);
+  bool LoadClientLocations(TRowList* list, int clientId);
+  bool LoadClientLocationsForInvoice(TRowList* list, int clientId);
+  bool DownloadContractPdf(int locationId, const QString& fileName);
+  bool NotifyLocationChange(int locationId);
+  bool NotifyChange(const QString& notice);
+  bool LoadCities(TRowList* list);
+  int NewCity();
+  bool UpdateCity(const QString& zip, const QString& name, int cityId);
+  bool DeleteCity(int cityId);
+  bool CanDeleteCity(int cityId);
+  bool CityExists(const QString& name, const QString& zip);
+  // TAdminData
+  bool AddRestorePoint(const QString& comment);
+  bool AddRestorePointLegacy(const QString& comment);
+  bool RestoreToPoint(int restorePointId);
+  bool LoadRestorePoints(TRowList* list);
+  bool IsRestorePointDone(int restorePointId);
+  // The core's connect step: the administration data's release news.
+  void InitReleaseNews() override;
+  void InsertNews(const QString& resourceName, const QString& header, const QString& version);
+  TRowList LoadNews(int userId, bool& somethingNew);
+  void FormatNewsList(const TRowList& list, QString& html) const;
+  bool SetNewsState(bool closed, const TRowList& list);
+  bool LoadBugs(TRowList* list, bool all);
+  int NewBug();
+  bool UpdateBug(int statusCode, const QString& message, int bugId);
+  bool LoadCoreFileNames(QStringList& list);
+  bool DeleteAllInvoices();
 
  private:
   struct TUnits;

@@ -5,7 +5,7 @@
 #include "core/Basics.h"
 #include "core/Numbers.h"
 #include "core/Vocabulary.h"
-#include "data/BillableLocations.h"
+#include "data/billing/BillableLocations.h"
 #include "data/ExportLines.h"
 #include "data/Invoice.h"
 #include "core/db/RowAccess.h"

@@ -14,6 +14,8 @@
 #include "data/InvoiceRepairs.h"
 #include "data/MySQLHandler.h"
 #include "data/Tetelek.h"
+#include "data/billing/BillableLocations.h"
+#include "data/billing/BillingRun.h"
 #include "data/invoices/InvoiceCache.h"
 
 namespace ledvik {
@@ -176,7 +178,7 @@ std::optional<TSingleInvoices::TIssuedTemplate> TSingleInvoices::ReadIssuedTempl
 
 std::unique_ptr<TCachedInvoice> TSingleInvoices::Prepare(const TSingleInvoiceRequest& r, QString& error) {
   TSystemSettings& s = FHandler.Settings();
-  FHandler.LoadModeItemIds();
+  FHandler.BillingContext().LoadModeItemIds();
   const QStringList names = {"location_id", "keltdatum", "fizhatdatum", "teljdatum", "client_id", "start", "finish"};
   const QString start = r.contractFree ? Ymd(QDate()) : Ymd(r.periodStart);
   const QString finish = r.contractFree ? Ymd(QDate()) : Ymd(r.periodEnd);
@@ -185,7 +187,7 @@ std::unique_ptr<TCachedInvoice> TSingleInvoices::Prepare(const TSingleInvoiceReq
       QStringList{r.contractFree ? QStringLiteral("-1") : QString::number(r.contract.LocationId), Ymd(r.issue),
                   Ymd(r.due), Ymd(r.performance), QString::number(r.clientId), start, finish},
       names);
-  FHandler.FBillingMonth = r.contractFree ? 0 : DateToDayNumber(r.periodStart);
+  FHandler.BillingContext().FBillingMonth = r.contractFree ? 0 : DateToDayNumber(r.periodStart);
   if (r.contractFree) {
     invoice->AddComment(QStringLiteral("A számla nem szerződés alapján készült"));
     return invoice;
@@ -430,7 +432,7 @@ bool TSingleInvoices::LoadSupplementRows(std::vector<TSupplementRow>& rows, cons
 
 int TSingleInvoices::BuildSupplement(int locationId, const QDate& month, QString& error) {
   TBillingRunScope scope(FHandler);
-  FHandler.FBillingMonth = DateToDayNumber(month);
+  FHandler.BillingContext().FBillingMonth = DateToDayNumber(month);
   std::unique_ptr<TCachedInvoice> invoice;
   if (!FHandler.BuildCachedInvoice(invoice, locationId, true) || !invoice || scope.FailedSince()) {
     error = scope.Run().FailureReport();

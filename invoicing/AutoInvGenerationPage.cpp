@@ -128,7 +128,7 @@ void TAutoInvGenerationPage::tsGenerateShow() {
   cbYear->clear();
   for (int y = today.year() - 1; y <= today.year() + 4; ++y) cbYear->addItem(QString::number(y));
   cbYear->setCurrentIndex(1);
-  FHandler.FBillingMonth = DateTimeToDayNumber(QDateTime::currentDateTime());
+  FHandler.BillingContext().FBillingMonth = DateTimeToDayNumber(QDateTime::currentDateTime());
   cbMonth->setCurrentIndex(today.month() - 1);
   pbGenerate->setValue(0);
   meGenerate->clear();
@@ -170,7 +170,7 @@ void TAutoInvGenerationPage::btnStartClick() {
   FHandler.Settings().Load();
   const int year = StrToIntDef(cbYear->currentText(), QDate::currentDate().year());
   const QDate month(year, cbMonth->currentIndex() + 1, 1);
-  FHandler.FBillingMonth = DateToDayNumber(month);
+  FHandler.BillingContext().FBillingMonth = DateToDayNumber(month);
   FForm.Log(QStringLiteral("Szamlak generalasa erre a honapra: ") + month.toString(QStringLiteral("yyyy-MM")));
   FForm.Log(QStringLiteral("Csoport: ") + cbClientGroups->currentText());
   FHandler.WriteAppLog(QStringLiteral("invoice generating started (") + cbYear->currentText() + u'.' +

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "data/FinalizeRun.h"
+#include "data/invoices/FinalizeRun.h"
 
 class QComboBox;
 class QGroupBox;

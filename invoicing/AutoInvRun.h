@@ -1,6 +1,6 @@
 #pragma once
 // One month's generation as the automatic-invoicing window runs it, over the
-// data handler's generation run (data/BillingRun.h), which this class alone
+// data handler's generation run (data/billing/BillingRun.h), which this class alone
 // talks to. Prepare selects and builds every invoice, asking between two
 // contracts whether to stop (the window pumps its events there); step()
 // stores what one save tick stores, a batch of invoices in one transaction,
@@ -17,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
 
 namespace ledvik {
 

@@ -23,7 +23,7 @@
 #include "core/Numbers.h"
 #include "core/PrintStatus.h"
 #include "core/SystemSettings.h"
-#include "data/Finalize.h"
+#include "data/invoices/Finalize.h"
 #include "data/MySQLHandler.h"
 #include "data/invoices/PendingStorno.h"
 #include "invoicing/AutoInvForm.h"

@@ -24,6 +24,7 @@
 #include "core/MessageBoxes.h"
 #include "data/MySQLHandler.h"
 #include "data/admin/CashDesks.h"
+#include "data/clients/ClientData.h"
 #include "data/admin/ServerMaintenance.h"
 #include "core/ProgramLogs.h"
 #include "core/ReportTemplateStore.h"
@@ -225,7 +226,7 @@ int TMainForm::FormCreate(const QStringList& arguments) {
     if (upper == QLatin1String("/UNITTEST")) FUnitTestMode = true;
     if (upper.contains(QLatin1String("/PENZTAR="))) FCashDeskSwitch = a.mid(9);
   }
-  FHandler->FNoCommit = FNoCommit;  // the handler's change notices read it
+  FHandler->ClientData().FNoCommit = FNoCommit;  // the handler's change notices read it
 
   const bool fullLevel = InvoicingRightLevel() == 2;
   if ((FNoRules || FServiceMode || FDebugMode) && !fullLevel) {

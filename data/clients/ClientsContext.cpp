@@ -1,7 +1,7 @@
 #include "data/clients/ClientsContext.h"
 
 #include "core/SystemSettings.h"
-#include "data/ClientData.h"
+#include "data/MySQLHandler.h"
 
 namespace ledvik {
 
@@ -11,7 +11,7 @@ bool TClientsContext::NodrelOwned() const {
 
 QString TClientsContext::UserName() const { return settings.UserName(); }
 
-TClientsContext ClientsContextOf(TClientData& handler) {
+TClientsContext ClientsContextOf(TMySQLHandler& handler) {
   return TClientsContext{handler.Connection(), handler.Settings(),
                          [&handler](const QString& notice) { return handler.NotifyChange(notice); }};
 }

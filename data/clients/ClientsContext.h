@@ -9,7 +9,7 @@
 
 namespace ledvik {
 
-class TClientData;
+class TMySQLHandler;
 class TMySQLConnection;
 class TSystemSettings;
 
@@ -24,6 +24,6 @@ struct TClientsContext {
 };
 
 // The context of the data handler's connection, settings and notices.
-TClientsContext ClientsContextOf(TClientData& handler);
+TClientsContext ClientsContextOf(TMySQLHandler& handler);
 
 }  // namespace ledvik

@@ -9,7 +9,7 @@
 #include <QDate>
 #include <QString>
 
-#include "data/ClientData.h"
+#include "data/clients/ClientData.h"
 #include "data/clients/ClientsContext.h"
 
 namespace ledvik {

@@ -11,8 +11,8 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
-#include "data/AdminData.h"
-#include "data/ClientData.h"
+#include "data/admin/AdminData.h"
+#include "data/clients/ClientData.h"
 #include "data/NetworkData.h"
 
 namespace ledvik {

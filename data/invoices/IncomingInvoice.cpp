@@ -17,7 +17,7 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/CachedInvoice.h"
-#include "data/ClientData.h"
+#include "data/clients/ClientData.h"
 #include "data/Invoice.h"
 #include "data/clients/PartnerList.h"
 #include "data/payments/CashReceipts.h"
@@ -59,7 +59,7 @@ TIncomingLine LineOf(const TInvItem& item) {
 // The client table that setting clients_table names, as it may enter a statement.
 TSql SupplierTable(const TDataContext& context, TClientData& clients) {
   const QString table = context.Settings().GetSetting(QStringLiteral("clients_table")).AsString();
-  return ClientTable(clients, table.isEmpty() ? QStringLiteral("clients") : table);
+  return clients.ClientTable(table.isEmpty() ? QStringLiteral("clients") : table);
 }
 
 TSql SupplierColumns() { return TSql("SELECT id, name, szamlaszam, iban, swift, addr FROM bejovo_torzsadatok "); }

@@ -16,7 +16,7 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/BillingRules.h"
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
 #include "data/Invoice.h"
 #include "data/invoices/IssuedInvoices.h"
 

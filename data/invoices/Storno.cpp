@@ -8,7 +8,7 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/DbInvoiceLookups.h"
-#include "data/Finalisation.h"
+#include "data/invoices/Finalisation.h"
 #include "data/LineAmount.h"
 #include "data/MoneyRules.h"
 #include "data/invoices/IssuedInvoices.h"

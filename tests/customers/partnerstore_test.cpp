@@ -102,7 +102,7 @@ class PartnerStoreTest : public test::PartnerTest {
     if (IsSkipped() || HasFatalFailure()) return;
     db->Exec("DROP TRIGGER IF EXISTS refuse_billing");
     db->Exec("DROP TRIGGER IF EXISTS refuse_archive");
-    store = std::make_unique<TPartnerStore>(ClientsContextOf(*handler), *handler, handler->RestrictionData());
+    store = std::make_unique<TPartnerStore>(ClientsContextOf(*handler), handler->ClientData(), handler->RestrictionData());
   }
   TPartnerSave NewPartner(const QString& name) {
     TPartnerSave s;

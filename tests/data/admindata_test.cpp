@@ -12,6 +12,7 @@
 
 #include "core/Constants.h"
 #include "data/MySQLHandler.h"
+#include "data/admin/AdminData.h"
 #include "core/SystemSettings.h"
 #include "core/db/MySQLConnection.h"
 #include "core/db/SqlBuilder.h"
@@ -117,7 +118,7 @@ TEST_F(AdminDataTest, LegacyRestorePointIsARowOfItsOwnScheme) {
 
 TEST_F(AdminDataTest, UnfinishedOrdersAnswerFalseAndStayUnlisted) {
   agent.SetRestoreHook({});  // an agent that never gets done
-  handler->FRestorePointWaitMs = 200;
+  handler->AdminData().FRestorePointWaitMs = 200;
   EXPECT_FALSE(handler->AddRestorePoint(QStringLiteral("silent")));
   EXPECT_EQ(Scalar("SELECT work_flag FROM inv_restore_points"), QStringLiteral("backup"));
 

@@ -7,8 +7,9 @@
 
 #include "core/Basics.h"
 #include "data/MySQLHandler.h"
+#include "data/billing/BillableLocations.h"
 #include "core/SystemSettings.h"
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
@@ -33,10 +34,10 @@ class BillableTest : public test::SharedDatabaseTest<test::CreateProgramSchema> 
     settings->SetSessionValue(QStringLiteral("UserID"), QStringLiteral("5"), true);
     settings->Load();
     handler = std::make_unique<TMySQLHandler>(&conn, settings.get());
-    handler->FBillingMonth = DateToDayNumber(QDate(2026, 3, 1));
+    handler->BillingContext().FBillingMonth = DateToDayNumber(QDate(2026, 3, 1));
     run.FClock = [] { return DateTimeToDayNumber(QDateTime(QDate(2026, 3, 10), QTime(9, 0))); };
     run.FRandom = [](int, int) { return 42; };
-    handler->FBillingRun = &run;
+    handler->BillingContext().FBillingRun = &run;
   }
   // A contract with its client and its current state.
   void Contract(int id, const char* status, const char* lastDate, const char* start, int duration = 12,
@@ -137,10 +138,10 @@ TEST_F(BillableTest, StartDatesAndLookups) {
   Contract(1, "installed", "2026-02-20", "2026-02-01");
   db->Exec("INSERT INTO locations2 (location_no, client_id, package_id, status, last_date) "
            "VALUES (1, 1, 1, 'installed', '2026-02-10 10:00:00'), (1, 1, 1, 'new', '2026-01-10')");
-  EXPECT_EQ(DayNumberToDate(handler->GetLocationDate(1)), QDate(2026, 2, 1));
+  EXPECT_EQ(DayNumberToDate(handler->BillableLocations().GetLocationDate(1)), QDate(2026, 2, 1));
   // The first installed state is later than the contract date.
-  EXPECT_EQ(DayNumberToDate(handler->GetLocationStartDate(1)), QDate(2026, 2, 10));
-  EXPECT_EQ(handler->GetLocationDate(77), 0);
+  EXPECT_EQ(DayNumberToDate(handler->BillableLocations().GetLocationStartDate(1)), QDate(2026, 2, 10));
+  EXPECT_EQ(handler->BillableLocations().GetLocationDate(77), 0);
   EXPECT_TRUE(handler->IsTodayWithin(DateToDayNumber(QDate(2026, 3, 10)), DateToDayNumber(QDate(2026, 3, 10))));
   EXPECT_FALSE(handler->IsTodayWithin(DateToDayNumber(QDate(2026, 3, 11)), DateToDayNumber(QDate(2026, 3, 31))));
 }
@@ -192,7 +193,7 @@ TEST_F(BillableTest, AFailedReadSelectsNothingAndIsNamed) {
     SCOPED_TRACE(c.table);
     TBillingRun failing;
     failing.FClock = run.FClock;
-    handler->FBillingRun = &failing;
+    handler->BillingContext().FBillingRun = &failing;
     test::MessageBoxRecorder boxes;
     {
       Unreadable away(*db, QString::fromLatin1(c.table));
@@ -211,10 +212,10 @@ TEST_F(BillableTest, AFailedReadSelectsNothingAndIsNamed) {
     EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE() "
                          "AND table_name LIKE 'inv_gen_%'"),
               "0");
-    handler->FBillingRun = &run;
+    handler->BillingContext().FBillingRun = &run;
   }
   // Outside a run the answer alone tells.
-  handler->FBillingRun = nullptr;
+  handler->BillingContext().FBillingRun = nullptr;
   Unreadable away(*db, "inv_header_items");
   EXPECT_FALSE(handler->LoadBillableLocations(billable, pastLoyalty, 9999));
   EXPECT_TRUE(billable.isEmpty());

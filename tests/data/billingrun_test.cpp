@@ -19,7 +19,7 @@
 #include "core/Basics.h"
 #include "core/SystemSettings.h"
 #include "core/db/MySQLConnection.h"
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
 #include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
 #include "tests/support/Schema.h"

@@ -5,6 +5,7 @@
 
 #include "core/SystemSettings.h"
 #include "data/MySQLHandler.h"
+#include "data/invoices/Finalisation.h"
 #include "tests/support/BillingSeed.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
@@ -26,7 +27,7 @@ TEST(BillingSeed, TheInvoiceCounterFollowsTheSeededInvoices) {
   TSystemSettings settings(&conn);
   settings.Load();
   TMySQLHandler handler(&conn, &settings);
-  const int next = handler.NextInvoiceNumber(0);
+  const int next = handler.Finalisation().NextInvoiceNumber(0);
   EXPECT_EQ(next, last + 1);
   EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM inv_main_header WHERE inv_nr = %1 AND YEAR(keltdatum) = %2")
                           .arg(next)

@@ -12,10 +12,11 @@
 #include "core/db/MySQLConnection.h"
 #include "core/db/DbGuards.h"
 #include "core/db/SqlBuilder.h"
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
 #include "data/BillingSource.h"
 #include "data/Tetelek.h"
 #include "data/MySQLHandler.h"
+#include "data/billing/ItemPipeline.h"
 #include "tests/support/BillingSeed.h"
 #include "tests/support/RowColumns.h"
 #include "tests/support/Schema.h"
@@ -218,7 +219,7 @@ TEST_P(SourcesAgreeTest, TheBatchStoreStoresWhatTheSingleStoreDoes) {
         TTransaction transaction(s.conn);
         int id = 0;
         if (transaction.Ok() && s.handler->SaveCachedInvoice(*invoice, id) && id > 0 &&
-            s.handler->RecalcCachedInvoiceServiceDate(id) && s.handler->ClearEuPartnerVat(id) && transaction.Commit())
+            s.handler->ItemPipeline().RecalcCachedInvoiceServiceDate(id) && s.handler->ClearEuPartnerVat(id) && transaction.Commit())
           ++stored;
       }
     } else {

@@ -10,7 +10,8 @@
 #include "core/Basics.h"
 #include "core/DBUpdates.h"
 #include "core/Numbers.h"
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
+#include "data/billing/ItemPipeline.h"
 #include "data/Invoice.h"
 #include "tests/data/CacheFixture.h"
 
@@ -167,7 +168,7 @@ TEST_F(BillingValuesTest, IssuedLineKeepsItsPrintedUnitPrice) {
     double price = 0;
     int package = 0;
     QString status;
-    ASSERT_TRUE(handler->GetLastInvoicedPrice(20, price, DateToDayNumber(QDate(2024, 3, 15)), package, status));
+    ASSERT_TRUE(handler->ItemPipeline().GetLastInvoicedPrice(20, price, DateToDayNumber(QDate(2024, 3, 15)), package, status));
     EXPECT_DOUBLE_EQ(price, 5000);
   }
 }

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "core/db/RowAccess.h"
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
 #include "data/invoices/InvoiceCache.h"
 #include "data/Invoice.h"
 #include "tests/data/CacheFixture.h"

@@ -4,7 +4,7 @@
 #include <QDateTime>
 
 #include "core/Basics.h"
-#include "data/ClientData.h"
+#include "data/clients/ClientData.h"
 #include "data/PartnerDataObject.h"
 #include "core/db/SqlBuilder.h"
 #include "tests/data/PartnerFixture.h"
@@ -30,7 +30,7 @@ TEST_F(ClientsTest, NewContractIsInstalledActivatesItsClientAndIsAnnounced) {
   EXPECT_EQ(agent.Notices(), QStringList{QStringLiteral("locations %1").arg(location)});
 
   // The no-commit run mode announces nothing.
-  handler->FNoCommit = true;
+  handler->ClientData().FNoCommit = true;
   ASSERT_GT(handler->NewLocation(client), 0);
   EXPECT_EQ(agent.Notices().size(), 1);
 }
@@ -130,7 +130,7 @@ TEST_F(ClientsTest, SupplierTableMustBeAPlainIdentifier) {
   // Asked for the clients, the handler goes back to them.
   TRowList rows;
   EXPECT_TRUE(handler->LoadClients(&rows, true, false, false, "", false));
-  EXPECT_EQ(handler->FClientTable, "clients");
+  EXPECT_EQ(handler->ClientData().FClientTable, "clients");
 }
 
 // A table list that cannot be read is no answer that the supplier table is
@@ -436,7 +436,7 @@ TEST_F(ClientsTest, ContractPdfComesFromTheWebPortOfTheServer) {
   page.body = "%PDF-1.4 szerződés";
   web.SetPage("/ctr_fill.php?id=12&getfilenow=1", page);
   settings->FServerAddress = "127.0.0.1";
-  handler->FWebPort = web.Port();
+  handler->ClientData().FWebPort = web.Port();
   QTemporaryDir dir;
   const QString file = dir.filePath("12.pdf");
   ASSERT_TRUE(handler->DownloadContractPdf(12, file));

@@ -10,7 +10,7 @@
 #include "core/Basics.h"
 #include "core/LogWriter.h"
 #include "core/SystemSettings.h"
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
 #include "data/MySQLHandler.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"

@@ -12,9 +12,11 @@
 
 #include "core/db/ClientLibrary.h"
 #include "core/Basics.h"
-#include "data/Finalize.h"
-#include "data/FinalizeBatch.h"
+#include "data/invoices/Finalize.h"
+#include "data/invoices/FinalizeBatch.h"
 #include "data/MySQLHandler.h"
+#include "data/billing/BillableLocations.h"
+#include "data/billing/BillingRun.h"
 #include "data/accounts/Receivables.h"
 #include "data/invoices/InvoiceCache.h"
 #include "tests/data/PaymentFixture.h"
@@ -348,10 +350,10 @@ TEST_F(FinalizeTest, LinesWithoutDatesLeaveTheirMonthUnbilled) {
   EXPECT_EQ(Header("szolg_start"), "2024-03-01");
   for (const QDate month : {QDate(2024, 3, 1), QDate(2024, 4, 1)}) {
     SCOPED_TRACE(month.toString(Qt::ISODate).toStdString());
-    handler->FBillingMonth = DateToDayNumber(month);
+    handler->BillingContext().FBillingMonth = DateToDayNumber(month);
     TRowList invoiced;
-    ASSERT_TRUE(handler->LoadInvoicedContractPeriods(invoiced, false));
-    EXPECT_FALSE(handler->IsContractInvoiced(invoiced, 20, QStringLiteral("SZ-20")));
+    ASSERT_TRUE(handler->BillableLocations().LoadInvoicedContractPeriods(invoiced, false));
+    EXPECT_FALSE(handler->BillableLocations().IsContractInvoiced(invoiced, 20, QStringLiteral("SZ-20")));
   }
 }
 

@@ -20,8 +20,8 @@
 #include <random>
 #include <thread>
 
-#include "data/FinalizeBatch.h"
-#include "data/FinalizeRun.h"
+#include "data/invoices/FinalizeBatch.h"
+#include "data/invoices/FinalizeRun.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/ClientThreads.h"
 #include "tests/support/LoopbackServer.h"

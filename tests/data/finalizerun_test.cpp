@@ -9,8 +9,9 @@
 #include <QThread>
 
 #include "core/Constants.h"
-#include "data/FinalizeBatch.h"
-#include "data/FinalizeRun.h"
+#include "data/admin/AdminData.h"
+#include "data/invoices/FinalizeBatch.h"
+#include "data/invoices/FinalizeRun.h"
 #include "tests/data/PaymentFixture.h"
 
 using namespace ledvik;
@@ -272,7 +273,7 @@ TEST_F(FinalizeRunTest, AFailureInTheKthInvoiceOfABatchKeepsOnlyThatOneCached) {
 TEST_F(FinalizeRunTest, ARestorePointWithoutTheAgentAnswersFalse) {
   const int previous = Program().tunnelAgentPort;
   Program().tunnelAgentPort = 1;  // nothing listens on the loopback's port 1
-  handler->FRestorePointWaitMs = 200;
+  handler->AdminData().FRestorePointWaitMs = 200;
   bool made = true;
   EXPECT_NO_THROW(made = handler->MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás előtt"), 1));
   EXPECT_FALSE(made);

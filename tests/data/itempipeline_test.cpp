@@ -8,8 +8,9 @@
 
 #include "core/Basics.h"
 #include "data/MySQLHandler.h"
+#include "data/billing/ItemPipeline.h"
 #include "core/SystemSettings.h"
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
 #include "data/CachedInvoice.h"
 #include "data/LineAmount.h"
 #include "tests/support/Schema.h"
@@ -41,10 +42,10 @@ class PipelineTest : public test::SharedDatabaseTest<test::CreateProgramSchema> 
     Set("SzolgFizHat", "8");
     Set("SzolgAFA", "27");
     handler = std::make_unique<TMySQLHandler>(&conn, settings.get());
-    handler->FBillingMonth = DateToDayNumber(QDate(2026, 3, 1));
+    handler->BillingContext().FBillingMonth = DateToDayNumber(QDate(2026, 3, 1));
     run = NewRun();
-    handler->FBillingRun = run.get();
-    handler->LoadModeItemIds();
+    handler->BillingContext().FBillingRun = run.get();
+    handler->BillingContext().LoadModeItemIds();
   }
   // A run with the test's clock and log.
   std::unique_ptr<TBillingRun> NewRun() {
@@ -146,13 +147,13 @@ TEST_F(PipelineTest, FirstPeriodAndInstallationFee) {
   EXPECT_TRUE(SameAmount(Lines(*inv, kPackageInstallFee)[0]->FExtraPrice, 5000));
 
   // The month after: the fractional line and the whole month stay two lines.
-  handler->FBillingMonth = DateToDayNumber(QDate(2026, 4, 1));
+  handler->BillingContext().FBillingMonth = DateToDayNumber(QDate(2026, 4, 1));
   inv = Build(4);
   package = Lines(*inv, 1);
   ASSERT_EQ(package.size(), 2u);
   EXPECT_EQ(package[0]->FDays + package[1]->FDays, 22 + 30);
   // Two months later: neither.
-  handler->FBillingMonth = DateToDayNumber(QDate(2026, 5, 1));
+  handler->BillingContext().FBillingMonth = DateToDayNumber(QDate(2026, 5, 1));
   db->Exec("SET timestamp = UNIX_TIMESTAMP('2026-05-02 09:00:00')");
   inv = Build(4);
   EXPECT_EQ(Lines(*inv, 1).size(), 1u);
@@ -222,7 +223,7 @@ TEST_F(PipelineTest, DiscountsCappedAndTakenMarksReleased) {
 
   // A second build (another run) finds both taken.
   run = NewRun();
-  handler->FBillingRun = run.get();
+  handler->BillingContext().FBillingRun = run.get();
   auto again = Build(6);
   EXPECT_TRUE(Lines(*again, kPackageLateInterest).empty());
   // The invoice is deleted from the preview: its marks go back.
@@ -235,7 +236,7 @@ TEST_F(PipelineTest, DiscountsCappedAndTakenMarksReleased) {
   db->Exec("INSERT INTO inv_location_discounts (location_id, discount_value, discount_type, discount_comment, "
            "discount_flag, discount_date_start) VALUES (6, 9000, 'ft', 'x', 'T', '2025-01-01')");
   run = NewRun();
-  handler->FBillingRun = run.get();
+  handler->BillingContext().FBillingRun = run.get();
   inv = Build(6);
   ASSERT_EQ(Lines(*inv, kPackageDiscount).size(), 1u);
   EXPECT_TRUE(SameAmount(Lines(*inv, kPackageDiscount)[0]->FExtraPrice, -total));
@@ -253,7 +254,7 @@ TEST_F(PipelineTest, AMarkTakenByAnotherRunDropsItsLine) {
   db->Exec("INSERT INTO inv_services_once (id, location_id, tetel_id, cnt, idopont) VALUES (1, 6, 900, 2, '2026-03-31')");
   auto mine = Build(6);
   run = NewRun();
-  handler->FBillingRun = run.get();
+  handler->BillingContext().FBillingRun = run.get();
   auto theirs = Build(6);
   ASSERT_TRUE(mine && theirs);
   ASSERT_EQ(Lines(*theirs, kPackageLateInterest).size(), 1u);
@@ -326,7 +327,7 @@ TEST_F(PipelineTest, AFailedReadGivesNoInvoice) {
   EXPECT_EQ(db->Scalar("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 3"), "0");
 
   // Outside a run the answer alone tells.
-  handler->FBillingRun = nullptr;
+  handler->BillingContext().FBillingRun = nullptr;
   db->Exec("RENAME TABLE inv_main_header TO inv_main_header_away");
   const bool alone = handler->BuildCachedInvoice(invoice, 7, true);
   db->Exec("RENAME TABLE inv_main_header_away TO inv_main_header");
@@ -363,10 +364,10 @@ TEST_F(PipelineTest, ThreeMonthlyInvoicesMergeWithOneOnceOnlyLine) {
   Set("fiz_mod_discount_once", "1");
   Set("jelszo_a_szamlan", "1");
   db->Exec("UPDATE inv_cache_extra_items SET price = 200 WHERE flag = 11");
-  handler->LoadModeItemIds();
+  handler->BillingContext().LoadModeItemIds();
   std::vector<std::unique_ptr<TCachedInvoice>> invoices;
   for (int m = 3; m <= 5; ++m) {
-    handler->FBillingMonth = DateToDayNumber(QDate(2026, m, 1));
+    handler->BillingContext().FBillingMonth = DateToDayNumber(QDate(2026, m, 1));
     invoices.push_back(Build(8));
   }
   ASSERT_TRUE(handler->MergeInvoicesOfPayers(invoices));
@@ -437,13 +438,13 @@ TEST_F(PipelineTest, StoredAndReloadedWithServiceDateAndEuVat) {
   int id = 0;
   ASSERT_TRUE(handler->SaveCachedInvoice(*inv, id));
   ASSERT_GT(id, 0);
-  EXPECT_TRUE(handler->RecalcCachedInvoiceServiceDate(id));
+  EXPECT_TRUE(handler->ItemPipeline().RecalcCachedInvoiceServiceDate(id));
   EXPECT_TRUE(handler->ClearEuPartnerVat(id));
   auto stored = handler->FindCachedInvoice(id);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->ItemCount(), lines);
   run = NewRun();  // the next build is another run's
-  handler->FBillingRun = run.get();
+  handler->BillingContext().FBillingRun = run.get();
   EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1 "
                                       "AND IFNULL(item_extra_afa, 0) <> 0").arg(id)),
             "0");

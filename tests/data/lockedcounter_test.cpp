@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/MySQLHandler.h"
+#include "data/invoices/Finalisation.h"
 #include "core/SystemSettings.h"
 #include "core/db/ClientLibrary.h"
 #include "core/db/DbGuards.h"
@@ -433,10 +434,10 @@ TEST_F(CounterTest, NextInvoiceNumberDrawsTheOwnOrTheCompanyCounter) {
   TSystemSettings settings(&conn);
   TMySQLHandler handler(&conn, &settings);
   SetStored("invoice_id_gen", QString::number(kLastWrappingSerial));
-  EXPECT_EQ(handler.NextInvoiceNumber(0), 1);
-  EXPECT_EQ(handler.NextInvoiceNumber(0), 2);
+  EXPECT_EQ(handler.Finalisation().NextInvoiceNumber(0), 1);
+  EXPECT_EQ(handler.Finalisation().NextInvoiceNumber(0), 2);
   db->Exec("UPDATE inv_companies SET serv_inv_id_counter = 999999 WHERE id = 3");
-  EXPECT_EQ(handler.NextInvoiceNumber(3), 1000000);  // a company counter has no wrap
+  EXPECT_EQ(handler.Finalisation().NextInvoiceNumber(3), 1000000);  // a company counter has no wrap
 }
 
 // Two copies race for the semaphore with their own connections.
@@ -456,13 +457,13 @@ TEST_F(CounterTest, SemaphoreRaceHasExactlyOneWinnerUnlessSwitchedOff) {
     std::thread t1([&] {
       ClientThreadCall("mysql_thread_init");
       start.arrive_and_wait();
-      won[0] = h1.SetFinalizeFlag();
+      won[0] = h1.Finalisation().SetFinalizeFlag();
       ClientThreadCall("mysql_thread_end");
     });
     std::thread t2([&] {
       ClientThreadCall("mysql_thread_init");
       start.arrive_and_wait();
-      won[1] = h2.SetFinalizeFlag();
+      won[1] = h2.Finalisation().SetFinalizeFlag();
       ClientThreadCall("mysql_thread_end");
     });
     t1.join();
@@ -471,7 +472,7 @@ TEST_F(CounterTest, SemaphoreRaceHasExactlyOneWinnerUnlessSwitchedOff) {
     if (off) {
       EXPECT_TRUE(won[0] && won[1]);
       EXPECT_TRUE(h1.IsFinalizeIdle());
-      EXPECT_TRUE(h1.ClearFinalizeFlag());
+      EXPECT_TRUE(h1.Finalisation().ClearFinalizeFlag());
       EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeIsActive'"), "999");
       continue;
     }
@@ -480,9 +481,9 @@ TEST_F(CounterTest, SemaphoreRaceHasExactlyOneWinnerUnlessSwitchedOff) {
     TMySQLHandler& loser = won[0] ? h2 : h1;
     TMySQLHandler& holder = won[0] ? h1 : h2;
     EXPECT_FALSE(loser.IsFinalizeIdle());
-    EXPECT_FALSE(loser.SetFinalizeFlag());
-    EXPECT_TRUE(holder.ClearFinalizeFlag());
-    EXPECT_FALSE(loser.ClearFinalizeFlag());  // releasing an idle semaphore
+    EXPECT_FALSE(loser.Finalisation().SetFinalizeFlag());
+    EXPECT_TRUE(holder.Finalisation().ClearFinalizeFlag());
+    EXPECT_FALSE(loser.Finalisation().ClearFinalizeFlag());  // releasing an idle semaphore
     EXPECT_TRUE(loser.IsFinalizeIdle());
   }
 }

@@ -961,7 +961,7 @@ TEST_F(PaymentsTest, HostileTextsOfAPayment) {
 // finalisation does: on the facts it wrote, its row not read back.
 class TFreshPayments : public TMySQLHandler {
  public:
-  TFreshPayments(TMySQLConnection* c, TSystemSettings* s) : TMySQLHandlerCore(c, s), TMySQLHandler(c, s) {}
+  TFreshPayments(TMySQLConnection* c, TSystemSettings* s) : TMySQLHandler(c, s) {}
   using TFreshInvoice = TPayments::TFreshInvoice;
   bool PayFresh(const TFreshInvoice& invoice, int amount, bool cash) {
     TPayments& payments = Payments();

@@ -8,10 +8,10 @@
 
 #include "core/Basics.h"
 #include "core/Numbers.h"
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
 #include "data/CachedInvoice.h"
 #include "data/DbInvoiceLookups.h"
-#include "data/Finalize.h"
+#include "data/invoices/Finalize.h"
 #include "data/Invoice.h"
 #include "data/InvoicePrintValues.h"
 #include "tests/data/PaymentFixture.h"

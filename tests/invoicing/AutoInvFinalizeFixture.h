@@ -29,6 +29,7 @@
 #include "core/ReportTemplateStore.h"
 #include "core/db/RowAccess.h"
 #include "data/Folyoszamla.h"
+#include "data/admin/AdminData.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/AutoInvPrint.h"
 #include "platform/print/RecordingPrintTarget.h"
@@ -78,7 +79,7 @@ class AutoInvFinalizeTest : public AutoInvTest {
     settings->SetSessionValue(QStringLiteral("UserName"), QStringLiteral("demo"), true);
     settings->SetSessionValue(QStringLiteral("userrights"), QStringLiteral("XY"), true);
     stubs = std::make_unique<PrintStubs>(printer, *handler, *settings);
-    handler->FRestorePointWaitMs = 2000;
+    handler->AdminData().FRestorePointWaitMs = 2000;
     Program().tunnelAgentPort = agent.Port();
     TestDatabase* d = db;
     agent.SetRestoreHook([d](const QString&, int id) {

@@ -12,6 +12,7 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/MySQLHandler.h"
+#include "data/admin/AdminData.h"
 #include "tests/support/TestConnection.h"
 #include "tools/DemoSetup.h"
 
@@ -42,7 +43,7 @@ class DemoSession {
     settings->SetSessionValue(QStringLiteral("UserName"), demo.demoUser, true);
     settings->SetSessionValue(QStringLiteral("userrights"), rights, true);
     handler = std::make_unique<TMySQLHandler>(&conn, settings.get());
-    handler->FRestorePointWaitMs = 200;
+    handler->AdminData().FRestorePointWaitMs = 200;
     return QString();
   }
 

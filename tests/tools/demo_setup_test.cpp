@@ -17,6 +17,7 @@
 #include "core/InstallConfig.h"
 #include "core/LoginProfiles.h"
 #include "data/MySQLHandler.h"
+#include "data/billing/BillingRun.h"
 #include "core/SystemSettings.h"
 #include "tests/support/TestConnection.h"
 #include "tools/DemoSetup.h"
@@ -160,7 +161,7 @@ TEST_F(DemoSetupTest, ContractsAreBillableThisMonth) {
   settings.Load();
   TMySQLHandler handler(&conn, &settings);
   const QDate today = QDate::currentDate();
-  handler.FBillingMonth = DateTimeToDayNumber(QDateTime(QDate(today.year(), today.month(), 1), QTime()));
+  handler.BillingContext().FBillingMonth = DateTimeToDayNumber(QDateTime(QDate(today.year(), today.month(), 1), QTime()));
   QList<int> locations, pastLoyalty;
   ASSERT_TRUE(handler.LoadBillableLocations(locations, pastLoyalty, 0));
   std::sort(locations.begin(), locations.end());

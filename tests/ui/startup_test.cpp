@@ -17,6 +17,7 @@
 #include "core/InstallConfig.h"
 #include "core/InstanceGuard.h"
 #include "data/MySQLHandler.h"
+#include "data/clients/ClientData.h"
 #include "core/SystemSettings.h"
 #include "core/Vocabulary.h"
 #include "core/db/ClientLibrary.h"
@@ -279,9 +280,9 @@ TEST_F(StartUpTest, MissingTaxTestEndsBeforeTheLoopAndTheCashDeskCountsAsCancell
 TEST_F(StartUpTest, NoCommitSwitchReachesTheHandlersChangeNotices) {
   db->Exec("INSERT INTO inv_penztarak (id, name, fkkod, code) VALUES (1, 'Fő pénztár', '381', 'FO')");
   ASSERT_EQ(Start({LocalLogin("demo", "helyi-jelszo"), "/PENZTAR=FO"}), -1);
-  EXPECT_FALSE(main->FHandler->FNoCommit);
+  EXPECT_FALSE(main->FHandler->ClientData().FNoCommit);
   ASSERT_EQ(Start({LocalLogin("demo", "helyi-jelszo"), "/PENZTAR=FO", "/NOCOMMIT"}), -1);
-  EXPECT_TRUE(main->FHandler->FNoCommit);
+  EXPECT_TRUE(main->FHandler->ClientData().FNoCommit);
 }
 
 TEST_F(StartUpTest, TheCashDeskComesFromTheSwitchOrTheUser) {

@@ -2,14 +2,14 @@
 // The context of a billing run and the generation run built on it.
 // TBillingRun carries the month a run bills, the clock, the random source and
 // the log sink it runs with, the late fees and one-off items its invoices
-// bill so far, and the failures it met. The handler's billing methods work in
-// the run attached to the handler (FBillingRun; a build with none attached
-// works in one of its own): a read that fails records a failure naming what
-// could not be read, and the method answers false. A failed read is never
-// "nothing there": already-invoiced periods read as empty would bill a month
-// twice. TGenerationRun selects, builds and stores a month's invoices; an
-// invoice built over a failure is never stored, and the run ends by naming
-// every failure, never by saying done over one.
+// bill so far, and the failures it met. The billing units work in the run
+// attached to their billing context (TBillingContext::FBillingRun; a build
+// with none attached works in one of its own): a read that fails records a
+// failure naming what could not be read, and the method answers false. A
+// failed read is never "nothing there": already-invoiced periods read as
+// empty would bill a month twice. TGenerationRun selects, builds and stores a
+// month's invoices; an invoice built over a failure is never stored, and the
+// run ends by naming every failure, never by saying done over one.
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -21,7 +21,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
-#include "core/MySQLHandlerCore.h"
+#include "core/db/MySQLConnection.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
 
@@ -92,11 +93,13 @@ class TBillingRun {
   bool FSessionLost = false;
 };
 
-// Attaches a run to the handler for the scope: the given one, or (run null
-// and none attached) a run of its own; an attached run is kept.
+// Attaches a run to the billing context for the scope: the given one, or
+// (run null and none attached) a run of its own; an attached run is kept.
 class TBillingRunScope {
  public:
   explicit TBillingRunScope(TBillingContext& handler, TBillingRun* run = nullptr);
+  // The handler's billing context.
+  explicit TBillingRunScope(TMySQLHandler& handler, TBillingRun* run = nullptr);
   ~TBillingRunScope();
   TBillingRunScope(const TBillingRunScope&) = delete;
   TBillingRunScope& operator=(const TBillingRunScope&) = delete;
@@ -176,11 +179,17 @@ class TGenerationRun {
 
 
 // What every billing unit of the handler shares: the run, the month and the
-// mode items of the selection.
-class TBillingContext : public virtual TMySQLHandlerCore {
+// mode items of the selection. A unit of its own, built from the data
+// context; the billing units and the invoice cache take it.
+class TBillingContext : public TDataUnit {
  public:
-  TBillingContext();
-  ~TBillingContext() override;
+  explicit TBillingContext(TDataContext& context);
+  ~TBillingContext();
+  TBillingContext(const TBillingContext&) = delete;
+  TBillingContext& operator=(const TBillingContext&) = delete;
+  // What the billing reads run on (the snapshot, BillingRead).
+  using TDataUnit::Connection;
+  using TDataUnit::Settings;
   // The run the billing methods work in: its clock, random source, log sink
   // and failures; null outside a run.
   TBillingRun* FBillingRun = nullptr;

@@ -1,4 +1,4 @@
-#include "data/FinalizeBatch.h"
+#include "data/invoices/FinalizeBatch.h"
 
 #include <map>
 

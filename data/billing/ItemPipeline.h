@@ -2,20 +2,30 @@
 // The invoice item pipeline: a contract's invoice built from its state
 // history, its lines merged, invoices of one payer merged.
 #include <QList>
+#include <QString>
 
 #include <memory>
 #include <vector>
 
-#include "data/ItemBuilders.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
 
+class TBillableLocations;
+class TBillingContext;
 class TCachedInvoice;
 class TInvItem;
 class TInvoice;
+class TItemBuilders;
 
-class TItemPipeline : public virtual TItemBuilders {
+// Builds in the billing context's run, with the contracts' billing facts of
+// the billable locations and the lines of the item builders.
+class TItemPipeline : public TDataUnit {
  public:
+  TItemPipeline(TDataContext& context, TBillingContext& billing, TBillableLocations& locations,
+                TItemBuilders& builders)
+      : TDataUnit(context), FBilling(billing), FLocations(locations), FBuilders(builders) {}
+
   bool BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice, int locationId, bool installation);
   bool BuildPeriodItems(TCachedInvoice& invoice, int& reconnections, bool installation, int& reminders);
   void AddStartPeriodItem(TCachedInvoice& invoice);
@@ -32,6 +42,11 @@ class TItemPipeline : public virtual TItemBuilders {
   bool ClearEuPartnerVat(int cacheId);
   bool LoadIssuerCompany(TInvoice& invoice);
   bool ChangeVatRate(int oldRate, int newRate);
+
+ private:
+  TBillingContext& FBilling;
+  TBillableLocations& FLocations;
+  TItemBuilders& FBuilders;
 };
 
 }  // namespace ledvik

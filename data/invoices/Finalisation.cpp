@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "core/Basics.h"
-#include "data/Finalisation.h"
+#include "data/invoices/Finalisation.h"
 #include "core/SystemSettings.h"
 #include "core/net/TAgentClient.h"
 #include "core/db/DbGuards.h"
@@ -16,7 +16,9 @@
 #include "core/db/RowAccess.h"
 #include "data/clients/PartnerList.h"
 #include "core/db/SqlBuilder.h"
-#include "data/BillingRun.h"
+#include "data/clients/ClientData.h"
+#include "data/billing/BillableLocations.h"
+#include "data/billing/BillingRun.h"
 
 namespace ledvik {
 
@@ -54,7 +56,7 @@ int TFinalisation::CheckTaxNumber(int clientId) {
     return 1;
   }
   TRowList rows;
-  LoadClients(&rows, true, false, false, QString(), false, clientId);
+  FClientData.LoadClients(&rows, true, false, false, QString(), false, clientId);
   if (rows.size() != 1) {
     Log(QStringLiteral("Ugyfel nem talalhato: %1").arg(clientId));
     return 0;
@@ -109,11 +111,11 @@ bool TFinalisation::ClearPreparedList() {
 void TFinalisation::CollectPreparedIds(TRowList& rows, QList<int>& ids) {
   std::stable_sort(rows.begin(), rows.end(),
                    [](const auto& a, const auto& b) { return ComparePreparedRows(*a, *b) < 0; });
-  const double latest = GetLatestInvoiceDate();
+  const double latest = FLocations.GetLatestInvoiceDate();
   for (const auto& r : rows) {
     const int id = IntAt(r.get(), prepared_list_col::kCacheId);
     const TMySQLField* issue = FieldAt(r.get(), prepared_list_col::kIssueDate);
-    if (id > 0 && IsTodayWithin(latest, issue ? issue->AsDateTime() : 0)) ids << id;
+    if (id > 0 && FLocations.IsTodayWithin(latest, issue ? issue->AsDateTime() : 0)) ids << id;
   }
 }
 
@@ -123,7 +125,7 @@ void TFinalisation::CollectPreparedIds(TRowList& rows, QList<int>& ids) {
 // issue date is not "nothing issued yet".
 bool TFinalisation::LoadPreparedInvoices(QList<int>& ids, int userId) {
   ids.clear();
-  TBillingRunScope reads(*this);  // records the date read's failure
+  TBillingRunScope reads(FBilling);  // records the date read's failure
   TRowList rows;
   if (!QueryList(&rows, Sql("SELECT ic.id, c.name, ic.inv_keltez FROM inv_prepared_temp p "
                             "JOIN inv_cache ic ON ic.id = p.inv_cache_id "

@@ -3,7 +3,7 @@
 // their marks are taken by the transaction that stores the invoice
 // (SaveCachedInvoice), so a run that stops leaves none behind; within a run
 // the run's claims keep one of them off a second invoice. A failed read is
-// recorded in the handler's run (data/BillingRun.h).
+// recorded in the handler's run (data/billing/BillingRun.h).
 #include <QSet>
 
 #include <optional>
@@ -11,17 +11,17 @@
 #include "core/Basics.h"
 #include "core/Dates.h"
 #include "core/Ipv4.h"
-#include "data/ItemBuilders.h"
+#include "data/billing/ItemBuilders.h"
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "core/Vocabulary.h"
-#include "data/BillableLocations.h"
+#include "data/billing/BillableLocations.h"
 #include "data/BillingRules.h"
 #include "data/CachedInvoice.h"
 #include "data/Invoice.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
 #include "data/BillingSource.h"
 #include "data/Tetelek.h"
 
@@ -56,7 +56,7 @@ int MonthsInclusive(const QDate& start, const QDate& end) { return MonthsBetween
 
 // The catalogue item of a flag (GetExtraItemByFlag layout), null when there
 // is none; valid until the next such read. A failed read is recorded.
-const TMySQLRow* ItemOfFlag(TItemBuilders& h, int flag, TRowRefs& rows) {
+const TMySQLRow* ItemOfFlag(TBillingContext& h, int flag, TRowRefs& rows) {
   if (!BillingRead(h, h.Source().Read(TBillingRead::ItemOfFlag, flag, rows),
                    QStringLiteral("a(z) %1. jelzésű különleges tétel nem olvasható").arg(flag)))
     return nullptr;
@@ -68,7 +68,7 @@ QString Money(double v) { return FormatMoney(v); }
 // The invoice's own rate (its first package's), read with the settings and
 // the database; a read that fails is the run's failure, not the standard
 // rate: a 5 % package's fee line would carry 27 %.
-int InvoiceVatRateOf(TItemBuilders& h, const TCachedInvoice& invoice) {
+int InvoiceVatRateOf(TBillingContext& h, const TCachedInvoice& invoice) {
   bool failed = false;
   const int rate = h.Source().InvoiceVatRate(invoice, InvoiceSettingsFrom(h.Settings()), failed);
   BillingRead(h, !failed,
@@ -83,51 +83,51 @@ int InvoiceVatRateOf(TItemBuilders& h, const TCachedInvoice& invoice) {
 
 void TItemBuilders::AddReconnectFeeItems(TCachedInvoice& invoice, int count) {
   TRowRefs rows;
-  const TMySQLRow* item = ItemOfFlag(*this, kItemReconnectionFee, rows);
+  const TMySQLRow* item = ItemOfFlag(FBilling, kItemReconnectionFee, rows);
   if (!item) return;
   if (item->GetField(item_col::kFlagPrice)->AsMoney() > 0) {
     auto line = CatalogueLine(*item, count);
-    const QDate month = !invoice.IsCachedLayout() ? DayNumberToDate(BillingNow()) : invoice.GetFulfilmentDate();
+    const QDate month = !invoice.IsCachedLayout() ? DayNumberToDate(FBilling.BillingNow()) : invoice.GetFulfilmentDate();
     line->FStartDate = FirstOfMonth(month);
     line->FEndDate = LastOfMonth(month);
     invoice.AddItem(std::move(line));
     invoice.AddComment(QStringLiteral("Visszakapcsolási díjat tartalmaz"));
   }
-  BillingLog(QStringLiteral("FELVETTEM %1 darab VISSZAKAPCSOLAS tetelt!").arg(count));
+  FBilling.BillingLog(QStringLiteral("FELVETTEM %1 darab VISSZAKAPCSOLAS tetelt!").arg(count));
 }
 
 void TItemBuilders::AddReminderFeeItems(TCachedInvoice& invoice, int count) {
   TRowRefs rows;
-  const TMySQLRow* item = ItemOfFlag(*this, kItemReminderFee, rows);
+  const TMySQLRow* item = ItemOfFlag(FBilling, kItemReminderFee, rows);
   if (!item || item->GetField(item_col::kFlagPrice)->AsMoney() <= 0) return;
   const int days = SettingOn(Settings(), "MultipleFizFelsz") ? count : 1;
   auto line = CatalogueLine(*item, days);
-  const QDate month = !invoice.IsCachedLayout() ? DayNumberToDate(BillingNow()) : invoice.GetFulfilmentDate();
+  const QDate month = !invoice.IsCachedLayout() ? DayNumberToDate(FBilling.BillingNow()) : invoice.GetFulfilmentDate();
   line->FStartDate = FirstOfMonth(month);
   line->FEndDate = LastOfMonth(month);
   invoice.AddItem(std::move(line));
   invoice.AddComment(QStringLiteral("Fizetési felszólítás díjat tartalmaz"));
-  BillingLog(QStringLiteral("FELVETTEM %1 darab fizetési felszólítás tetelt!").arg(days));
+  FBilling.BillingLog(QStringLiteral("FELVETTEM %1 darab fizetési felszólítás tetelt!").arg(days));
 }
 
 void TItemBuilders::AddReminderFeeItem(TCachedInvoice& invoice) {
   TRowRefs rows;
-  const TMySQLRow* item = ItemOfFlag(*this, kItemReminderFee, rows);
+  const TMySQLRow* item = ItemOfFlag(FBilling, kItemReminderFee, rows);
   if (!item || item->GetField(item_col::kFlagPrice)->AsMoney() <= 0) return;
   const int location = invoice.IntAt(short_col::kLocationId);
   TRowRefs overdue;
-  if (!BillingRead(*this, Source().Read(TBillingRead::Overdue, location, overdue),
+  if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::Overdue, location, overdue),
                    QStringLiteral("[%1] a lejárt tartozások nem olvashatók").arg(location)) ||
       overdue.empty())
     return;
   invoice.AddItem(CatalogueLine(*item, 1));
   invoice.AddComment(QStringLiteral("Fizetési felszólítás díját tartalmazza"));
-  BillingLog(QStringLiteral("Fizetesi felszolitas dij felvetelre kerult"));
+  FBilling.BillingLog(QStringLiteral("Fizetesi felszolitas dij felvetelre kerult"));
 }
 
 bool TItemBuilders::IsPaidStaticIP(const QString& ipAddress) {
   TRowRefs pools;
-  BillingRead(*this, Source().Read(TBillingRead::PaidPools, 0, pools),
+  BillingRead(FBilling, FBilling.Source().Read(TBillingRead::PaidPools, 0, pools),
               QStringLiteral("a fizetős IP-tartományok nem olvashatók"));
   for (const TMySQLRow* p : pools)
     if (IpInRange(ipAddress, TextAt(p, paid_pool_col::kBegin), TextAt(p, paid_pool_col::kEnd))) return true;
@@ -136,7 +136,7 @@ bool TItemBuilders::IsPaidStaticIP(const QString& ipAddress) {
 
 bool TItemBuilders::LocationHasPaidStaticIP(int locationId) {
   TRowRefs rows;
-  if (!BillingRead(*this, Source().Read(TBillingRead::LocationIp, locationId, rows),
+  if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::LocationIp, locationId, rows),
                    QStringLiteral("[%1] a szerződés IP-címe nem olvasható").arg(locationId)))
     return false;
   const QString ip = Trim(TextAt(FirstOf(rows), location_ip_col::kIpAddress));
@@ -159,7 +159,7 @@ void TItemBuilders::AddStaticIPItem(TCachedInvoice& invoice) {
 void TItemBuilders::AddExtraServiceItems(TCachedInvoice& invoice) {
   const int location = invoice.IntAt(short_col::kLocationId);
   TRowRefs services;
-  if (!BillingRead(*this, Source().Read(TBillingRead::ExtraServices, location, services),
+  if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::ExtraServices, location, services),
                    QStringLiteral("[%1] a többletszolgáltatások nem olvashatók").arg(location)))
     return;
   const auto [start, end] = LinePeriod(invoice);
@@ -177,14 +177,14 @@ void TItemBuilders::AddExtraServiceItems(TCachedInvoice& invoice) {
     const QString name = line->FName;
     invoice.AddItem(std::move(line));
     invoice.AddComment(QStringLiteral("Többletszolgáltatást tartalmaz (%1)").arg(name));
-    BillingLog(QStringLiteral("Tobbletszolgaltatas: %1 [%2x]").arg(name, QString::number(count)));
+    FBilling.BillingLog(QStringLiteral("Tobbletszolgaltatas: %1 [%2x]").arg(name, QString::number(count)));
   }
 }
 
 void TItemBuilders::AddOneOffItems(TCachedInvoice& invoice) {
   const int location = invoice.IntAt(short_col::kLocationId);
   TRowRefs items;
-  if (!BillingRead(*this, Source().Read(TBillingRead::OneOffItems, location, items),
+  if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::OneOffItems, location, items),
                    QStringLiteral("[%1] az egyszeri tételek nem olvashatók").arg(location)))
     return;
   const auto [start, end] = LinePeriod(invoice);
@@ -192,7 +192,7 @@ void TItemBuilders::AddOneOffItems(TCachedInvoice& invoice) {
     const QDate when = RowDateTime(o, item_col::kOnceDate).date();
     if (!when.isValid() || when < start || when > end) continue;
     const int rowId = IntAt(o, item_col::kOnceRowId);
-    if (FBillingRun && FBillingRun->Claimed(0, rowId)) continue;
+    if (FBilling.FBillingRun && FBilling.FBillingRun->Claimed(0, rowId)) continue;
     const int count = IntAt(o, item_col::kOnceCount);
     auto line = std::make_unique<TInvItem>(0, count);
     line->FExtraItemId = IntAt(o, item_col::kOnceItemId);
@@ -206,19 +206,19 @@ void TItemBuilders::AddOneOffItems(TCachedInvoice& invoice) {
     const QString name = line->FName;
     invoice.AddItem(std::move(line));
     invoice.AddComment(OneOffRemark(name));
-    BillingLog(QStringLiteral("Egyszeri extra tétel: %1 [%2x]").arg(name, QString::number(count)));
+    FBilling.BillingLog(QStringLiteral("Egyszeri extra tétel: %1 [%2x]").arg(name, QString::number(count)));
   }
 }
 
 void TItemBuilders::AddLateFeeItems(TCachedInvoice& invoice) {
   const int client = invoice.IntAt(short_col::kClientId);
   TRowRefs fees;
-  if (!BillingRead(*this, Source().Read(TBillingRead::LateFees, client, fees),
+  if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::LateFees, client, fees),
                    QStringLiteral("[%1] az ügyfél késedelmi díjai nem olvashatók").arg(client)))
     return;
   for (const TMySQLRow* f : fees) {
     const int id = IntAt(f, late_fee_col::kId);
-    if (FBillingRun && FBillingRun->Claimed(id, 0)) continue;
+    if (FBilling.FBillingRun && FBilling.FBillingRun->Claimed(id, 0)) continue;
     const double amount = MoneyAt(f, late_fee_col::kAmount);
     auto line = std::make_unique<TInvItem>(kPackageLateInterest, 1);
     line->FItemType = kItemQuantity;
@@ -229,7 +229,7 @@ void TItemBuilders::AddLateFeeItems(TCachedInvoice& invoice) {
     const QString comment = line->FComment;
     invoice.AddItem(std::move(line));
     invoice.AddComment(kLateFeeRemark);
-    BillingLog(QStringLiteral("FELVETTEM egy KESEDELMI KAMAT tetelt (%1 Ft, %2)!").arg(Money(amount), comment));
+    FBilling.BillingLog(QStringLiteral("FELVETTEM egy KESEDELMI KAMAT tetelt (%1 Ft, %2)!").arg(Money(amount), comment));
   }
 }
 
@@ -248,7 +248,7 @@ void TItemBuilders::ApplyDiscounts(TCachedInvoice& invoice, bool multiMonth) {
   const double base = DiscountBase(invoice, staticIp);
   const int location = invoice.IntAt(short_col::kLocationId);
   TRowRefs discounts;
-  if (!BillingRead(*this, Source().Read(TBillingRead::Discounts, location, discounts),
+  if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::Discounts, location, discounts),
                    QStringLiteral("[%1] a kedvezmények nem olvashatók").arg(location)))
     return;
   const QDate ps = invoice.DateAt(short_col::kPeriodStart), pe = invoice.DateAt(short_col::kPeriodEnd);
@@ -332,9 +332,9 @@ void TItemBuilders::ApplyDiscounts(TCachedInvoice& invoice, bool multiMonth) {
 void TItemBuilders::AddModeItem(TCachedInvoice& invoice, int flag, bool percent, int vatRate, double packagePrice,
                                 double months, double amount) {
   TRowRefs rows;
-  const TMySQLRow* item = ItemOfFlag(*this, flag, rows);
+  const TMySQLRow* item = ItemOfFlag(FBilling, flag, rows);
   if (!item) return;
-  const bool once = IsModeItemOnce(flag);
+  const bool once = FBilling.IsModeItemOnce(flag);
   if (once) months = 1;
   const bool whole = SameAmount(months, std::floor(months));
   const int days = whole ? static_cast<int>(months) : (months >= 1 ? invoice.FirstPackageDays() : 1);
@@ -352,7 +352,7 @@ void TItemBuilders::AddModeItem(TCachedInvoice& invoice, int flag, bool percent,
   const QString name = line->FName;
   invoice.AddItem(std::move(line));
   invoice.AddComment(QStringLiteral("Fizetési/számlázási kedvezményt vagy díjat tartalmaz (%1)").arg(name));
-  BillingLog(QStringLiteral("Fizmod dija: %1 [%2x]").arg(name, Money(months)));
+  FBilling.BillingLog(QStringLiteral("Fizmod dija: %1 [%2x]").arg(name, Money(months)));
 }
 
 void TItemBuilders::AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bool standardVat, bool fractionalMonths,
@@ -363,7 +363,7 @@ void TItemBuilders::AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bo
   // Read once, and only for an invoice that gets a line of these.
   std::optional<int> rate;
   const auto vat = [&] {
-    if (!rate) rate = standardVat ? s.GetSetting(QStringLiteral("SzolgAFA")).AsInteger() : InvoiceVatRateOf(*this, invoice);
+    if (!rate) rate = standardVat ? s.GetSetting(QStringLiteral("SzolgAFA")).AsInteger() : InvoiceVatRateOf(FBilling, invoice);
     return *rate;
   };
   const double months = fractionalMonths ? invoice.FirstPackageFractionalMonths() : 1;
@@ -392,7 +392,7 @@ void TItemBuilders::AddPaymentModeItems(TCachedInvoice& invoice, int payMode, bo
 void TItemBuilders::LimitModeDiscountItems(TCachedInvoice& invoice) {
   std::optional<int> rate;
   const auto vat = [&] {
-    if (!rate) rate = InvoiceVatRateOf(*this, invoice);
+    if (!rate) rate = InvoiceVatRateOf(FBilling, invoice);
     return *rate;
   };
   const auto limit = [&](bool (*isKind)(const TInvItem&)) {
@@ -420,20 +420,20 @@ void TItemBuilders::LimitModeDiscountItems(TCachedInvoice& invoice) {
 }
 
 bool TItemBuilders::IsFirstInvoice(int locationId) {
-  const QDate start = DayNumberToDate(GetLocationDate(locationId));
+  const QDate start = DayNumberToDate(FLocations.GetLocationDate(locationId));
   if (!IsDateSet(start)) return false;
-  const int months = MonthsBetween(start, DayNumberToDate(FBillingMonth));
-  if (months < 0 || months > 1 || DayNumberToDate(FBillingMonth) < FirstOfMonth(start)) return false;
+  const int months = MonthsBetween(start, DayNumberToDate(FBilling.FBillingMonth));
+  if (months < 0 || months > 1 || DayNumberToDate(FBilling.FBillingMonth) < FirstOfMonth(start)) return false;
   TRowRefs rows;
   // Unread, the contract would get its installation fee a second time.
-  if (!BillingRead(*this, Source().Read(TBillingRead::NormalInvoices, locationId, rows),
+  if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::NormalInvoices, locationId, rows),
                    QStringLiteral("[%1] a szerződés korábbi számlái nem olvashatók").arg(locationId)))
     return false;
   return IntAt(FirstOf(rows), normal_invoices_col::kInvoices) == 0;
 }
 
 const TMySQLRow* TItemBuilders::PackageRow(int packageId) {
-  if (!BillingRead(*this, Source().Read(TBillingRead::Package, packageId, FPackageRows),
+  if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::Package, packageId, FPackageRows),
                    QStringLiteral("a(z) %1. csomag adatai nem olvashatók").arg(packageId)))
     return nullptr;
   return FirstOf(FPackageRows);
@@ -453,7 +453,7 @@ void TItemBuilders::AddInstallFeeItem(TCachedInvoice& invoice) {
   const int package = invoice.IntAt(prepared_col::kPackage);
   auto line = GetInstallFeeItem(package);
   if (!line) {
-    BillingLog(QStringLiteral("HIBA: A Bekotesi Dij tetel lekerdezese erre a csomagra sikertelen volt: %1").arg(package));
+    FBilling.BillingLog(QStringLiteral("HIBA: A Bekotesi Dij tetel lekerdezese erre a csomagra sikertelen volt: %1").arg(package));
     return;
   }
   invoice.AddItem(std::move(line));

@@ -2,19 +2,21 @@
 // Row layouts (read by index) of the billable-contract selection, and the
 // small readers the billing code shares. A NULL or zero date reads as an
 // invalid QDateTime ("not set"), without a log line.
-#include <QDateTime>
-#include <QString>
-
 #include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
 #include <functional>
 #include <optional>
 
 #include "core/db/MySQLConnection.h"
-#include "data/BillingRun.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
 
-class TBillableLocations;
+class TBillingContext;
 
 // Candidate rows of LoadBillableLocations.
 namespace candidate_col {
@@ -44,13 +46,13 @@ enum : int { kLocationId = 0, kContract, kClientName, kZip, kCity, kAddress, kCl
 
 // The range check of one state period against month, with the contract's
 // first_inv given by firstInv (nullopt: no options row), logged as the handler logs it.
-bool RangeCheckWith(const TBillableLocations& h, const QString& status, int locationId, const QDateTime& start,
+bool RangeCheckWith(const TBillingContext& h, const QString& status, int locationId, const QDateTime& start,
                     const QDateTime& end, const QDateTime& contractStart, const QDate& month,
                     const std::function<std::optional<QDateTime>()>& firstInv);
 
 // first_inv of the contract's options row; nullopt without a row. A failed
-// read is recorded in the handler's run and holds the contract back.
-std::optional<QDateTime> FirstInvoiceDate(TBillableLocations& handler, int locationId);
+// read is recorded in the billing run and holds the contract back.
+std::optional<QDateTime> FirstInvoiceDate(TBillingContext& billing, int locationId);
 
 QDateTime RowDateTime(const TMySQLRow* row, int column);
 // Day numbers of the handler's interface: 0 stands for "not set".
@@ -58,8 +60,11 @@ double ToDayNumber(const QDateTime& moment);
 QDateTime FromDayNumber(double dayNumber);
 
 
-class TBillableLocations : public virtual TBillingContext {
+// Reads the month and the run from the billing context it is built with.
+class TBillableLocations : public TDataUnit {
  public:
+  TBillableLocations(TDataContext& context, TBillingContext& billing) : TDataUnit(context), FBilling(billing) {}
+
   // Billable contracts and billing periods; dates
   // are day numbers like FBillingMonth (0 = not set), row layouts by the column enums above.
   bool LoadBillableLocations(QList<int>& locations, QList<int>& pastLoyalty, int clientGroupId);
@@ -83,6 +88,9 @@ class TBillableLocations : public virtual TBillingContext {
   double GetLatestInvoiceDate();
   bool IsTodayWithin(double from, double to) const;
   double GetInvoiceIssueDate(int invoiceId);
+
+ private:
+  TBillingContext& FBilling;
 };
 
 }  // namespace ledvik

@@ -5,7 +5,7 @@
 
 #include "core/Constants.h"
 #include "core/Log.h"
-#include "data/AdminData.h"
+#include "data/admin/AdminData.h"
 #include "core/SystemSettings.h"
 #include "core/TextUtils.h"
 #include "core/db/LockedCounter.h"
@@ -27,12 +27,6 @@ QString ReleaseNote(const QString& resourceName) {
   // Resource names are asked for without regard to case.
   QFile file(QStringLiteral(":/news/") + resourceName.toLower());
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-QString FirstValue(TAdminData& h, const TSql& sql) {
-  TRowList rows;
-  if (!h.QueryList(&rows, sql) || rows.empty()) return QString();
-  return TextAt(rows.front().get(), kOnlyColumn);
 }
 
 QString SessionText(TSystemSettings& s, const char* name) {
@@ -62,45 +56,51 @@ QString BugStatusName(int statusCode) {
 
 // ---------------------------------------------------------------- restore points
 
+QString TAdminData::FirstValue(const TSql& sql) {
+  TRowList rows;
+  if (!QueryList(&rows, sql) || rows.empty()) return QString();
+  return TextAt(rows.front().get(), kOnlyColumn);
+}
+
 // Without an agent (local mode) the program serves the order itself and
 // marks the point done as the agent would.
-static bool ServeRestorePointLocally(TAdminData& h, int id, const QString& action) {
-  TLocalRestorePoints local(h.Connection());
+bool TAdminData::ServeRestorePointLocally(int id, const QString& action) {
+  TLocalRestorePoints local(Connection());
   QString error;
   const bool done = action == QLatin1String("backup") ? local.Backup(id, &error) : local.Restore(id, &error);
   if (!done) {
-    Log(QStringLiteral("ERROR: restore point %1 (%2) not served locally: %3").arg(id).arg(action, error));
+    ledvik::Log(QStringLiteral("ERROR: restore point %1 (%2) not served locally: %3").arg(id).arg(action, error));
     // A restore that did not happen leaves the point in the list, to try again.
-    if (!h.Execute(Sql("UPDATE inv_restore_points SET work_flag = 'noop' WHERE id = %1 AND work_flag = 'restore'",
-                       {id})))
-      Log(QStringLiteral("ERROR: restore point %1 stays marked for a restore").arg(id));
+    if (!Execute(Sql("UPDATE inv_restore_points SET work_flag = 'noop' WHERE id = %1 AND work_flag = 'restore'",
+                     {id})))
+      ledvik::Log(QStringLiteral("ERROR: restore point %1 stays marked for a restore").arg(id));
     return false;
   }
-  return h.Execute(Sql("UPDATE inv_restore_points SET work_flag = 'noop' WHERE id = %1", {id}));
+  return Execute(Sql("UPDATE inv_restore_points SET work_flag = 'noop' WHERE id = %1", {id}));
 }
 
-static bool OrderRestorePoint(TAdminData& h, int id, const QString& action) {
-  if (Program().localMode) return ServeRestorePointLocally(h, id, action);
+bool TAdminData::OrderRestorePoint(int id, const QString& action) {
+  if (Program().localMode) return ServeRestorePointLocally(id, action);
   TAgentClient agent(QStringLiteral("localhost"), Program().tunnelAgentPort, Program().localMode);
   TAgentClient::Limits limits;
-  limits.longMs = h.FRestorePointWaitMs;
+  limits.longMs = FRestorePointWaitMs;
   agent.SetLimits(limits);
-  return agent.CommitInvoice(id, action, [&h, id] { return h.IsRestorePointDone(id); });
+  return agent.CommitInvoice(id, action, [this, id] { return IsRestorePointDone(id); });
 }
 
 bool TAdminData::AddRestorePoint(const QString& comment) {
   // An empty table has no newest invoice: the zero date.
-  QString date = FirstValue(*this, "SELECT max(keltdatum) FROM inv_main_header").left(10);
+  QString date = FirstValue("SELECT max(keltdatum) FROM inv_main_header").left(10);
   if (date.isEmpty()) date = QStringLiteral("1899-12-30");
   const int number =
-      FirstValue(*this, Sql("SELECT max(inv_nr) FROM inv_main_header WHERE keltdatum = %1", {SqlText(date)})).toInt() + 1;
+      FirstValue(Sql("SELECT max(inv_nr) FROM inv_main_header WHERE keltdatum = %1", {SqlText(date)})).toInt() + 1;
   const int id = InsertGetId(Sql("INSERT INTO inv_restore_points (datum, num, uname, comment, version) "
                                  "VALUES (%1, %2, %3, %4, 1)",
                                  {SqlText(date), number, SqlText(Settings().UserName()), SqlText(comment)}),
                              "SELECT max(id) FROM inv_restore_points");
   if (id <= 0) return false;
   if (!Execute(Sql("UPDATE inv_restore_points SET work_flag = 'backup' WHERE id = %1", {id}))) return false;
-  return OrderRestorePoint(*this, id, QStringLiteral("backup"));
+  return OrderRestorePoint(id, QStringLiteral("backup"));
 }
 
 bool TAdminData::AddRestorePointLegacy(const QString& comment) {
@@ -125,7 +125,7 @@ bool TAdminData::AddRestorePointLegacy(const QString& comment) {
 bool TAdminData::RestoreToPoint(int restorePointId) {
   if (!Execute(Sql("UPDATE inv_restore_points SET work_flag = 'restore' WHERE id = %1", {restorePointId})))
     return false;
-  return OrderRestorePoint(*this, restorePointId, QStringLiteral("restore"));
+  return OrderRestorePoint(restorePointId, QStringLiteral("restore"));
 }
 
 bool TAdminData::LoadRestorePoints(TRowList* list) {

@@ -1,18 +1,27 @@
 #pragma once
 // The builders that add fee, discount and extra lines to an invoice after its
 // package and period lines.
+#include <QString>
+
 #include <memory>
 
-#include "data/BillableLocations.h"
 #include "data/BillingSource.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
 
+class TBillableLocations;
+class TBillingContext;
 class TCachedInvoice;
 class TInvItem;
 
-class TItemBuilders : public virtual TBillableLocations {
+// Builds in the billing context's run; reads a contract's start through the
+// billable locations.
+class TItemBuilders : public TDataUnit {
  public:
+  TItemBuilders(TDataContext& context, TBillingContext& billing, TBillableLocations& locations)
+      : TDataUnit(context), FBilling(billing), FLocations(locations) {}
+
   void AddReconnectFeeItems(TCachedInvoice& invoice, int count);
   void AddReminderFeeItems(TCachedInvoice& invoice, int count);
   void AddReminderFeeItem(TCachedInvoice& invoice);
@@ -35,6 +44,8 @@ class TItemBuilders : public virtual TBillableLocations {
   const TMySQLRow* PackageRow(int packageId);
 
  private:
+  TBillingContext& FBilling;
+  TBillableLocations& FLocations;
   TRowRefs FPackageRows;
 };
 

@@ -2,7 +2,7 @@
 // contract. The state history is copied once per run into MEMORY tables of
 // names of their own, so concurrent operators never share them; they are
 // dropped on every way out.
-#include "data/BillableLocations.h"
+#include "data/billing/BillableLocations.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -15,7 +15,7 @@
 #include "data/BillingRules.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
 #include "data/BillingSource.h"
 
 namespace ledvik {
@@ -73,14 +73,14 @@ TInvoicedIndex IndexOf(const TRowList& rows) {
 
 bool TBillableLocations::IsContractBillable(int durationMonths, int locationId, double contractStart, bool& pastLoyalty) {
   const QDateTime start = FromDayNumber(contractStart);
-  pastLoyalty = start.isValid() && IsPastLoyalty(FromDayNumber(BillingNow()), start, durationMonths);
-  const QDate month = DayNumberToDate(FBillingMonth);
+  pastLoyalty = start.isValid() && IsPastLoyalty(FromDayNumber(FBilling.BillingNow()), start, durationMonths);
+  const QDate month = DayNumberToDate(FBilling.FBillingMonth);
   if (!start.isValid() || StartsByBillingMonth(start.date(), month)) return true;
-  BillingLog(QStringLiteral("[%1] mar volt szamlazva!").arg(locationId));
+  FBilling.BillingLog(QStringLiteral("[%1] mar volt szamlazva!").arg(locationId));
   return false;
 }
 
-bool RangeCheckWith(const TBillableLocations& h, const QString& status, int locationId, const QDateTime& start,
+bool RangeCheckWith(const TBillingContext& h, const QString& status, int locationId, const QDateTime& start,
                     const QDateTime& end, const QDateTime& contractStart, const QDate& month,
                     const std::function<std::optional<QDateTime>()>& firstInv) {
   const TRangeCheck r = EvaluateBillingRange(status, start, end, contractStart, month);
@@ -104,17 +104,18 @@ bool RangeCheckWith(const TBillableLocations& h, const QString& status, int loca
 
 bool TBillableLocations::CheckBillingRange(const QString& status, int locationId, double start, double end,
                                       double contractStart) {
-  return RangeCheckWith(*this, status, locationId, FromDayNumber(start), FromDayNumber(end),
-                        FromDayNumber(contractStart), DayNumberToDate(FBillingMonth),
-                        [&]() -> std::optional<QDateTime> { return FirstInvoiceDate(*this, locationId); });
+  return RangeCheckWith(FBilling, status, locationId, FromDayNumber(start), FromDayNumber(end),
+                        FromDayNumber(contractStart), DayNumberToDate(FBilling.FBillingMonth),
+                        [&]() -> std::optional<QDateTime> { return FirstInvoiceDate(FBilling, locationId); });
 }
 
 bool TBillableLocations::CheckBillingRangeForItem(const QString& status, int locationId, double start, double end,
                                              double contractStart, double month) {
-  const double kept = FBillingMonth;
-  FBillingMonth = month > 0 ? month : DateToDayNumber(DayNumberToDate(FBillingMonth).addMonths(-1));
+  double& billingMonth = FBilling.FBillingMonth;
+  const double kept = billingMonth;
+  billingMonth = month > 0 ? month : DateToDayNumber(DayNumberToDate(billingMonth).addMonths(-1));
   const bool result = CheckBillingRange(status, locationId, start, end, contractStart);
-  FBillingMonth = kept;
+  billingMonth = kept;
   return result;
 }
 
@@ -146,7 +147,7 @@ bool TBillableLocations::DropGenTables(int code) {
 // let every contract of the month be invoiced again.
 bool TBillableLocations::LoadInvoicedContractPeriods(TRowList& rows, bool previousMonth) {
   rows.clear();
-  QDate month = DayNumberToDate(FBillingMonth);
+  QDate month = DayNumberToDate(FBilling.FBillingMonth);
   if (previousMonth) month = month.addMonths(-1);
   const auto touches = [&](const char* t) {
     return Sql("((%1.item_start BETWEEN %2 AND %3) OR (%1.item_end BETWEEN %2 AND %3) OR "
@@ -154,7 +155,7 @@ bool TBillableLocations::LoadInvoicedContractPeriods(TRowList& rows, bool previo
                {TSql::Trusted(t), SqlDate(FirstOfMonth(month)), SqlDate(LastOfMonth(month))});
   };
   return BillingRead(
-      *this,
+      FBilling,
       Connection().SelectRows(
           &rows, ManyContractsRead(Sql("SELECT c.location_id, ci.item_start, ci.item_end, NULL, NULL, ci.ctrnr FROM inv_cache_items ci "
                      "JOIN inv_cache c ON c.id = ci.inv_cache_id WHERE c.korrekcios = 0 AND ci.ctrnr <> '' AND %1 "
@@ -178,13 +179,13 @@ bool TBillableLocations::IsContractInvoiced(const TRowList& rows, int locationId
 bool TBillableLocations::LoadLocationStartDates(TRowList& rows) {
   rows.clear();
   return BillingRead(
-      *this,
+      FBilling,
       Connection().SelectRows(&rows, TSql("SELECT location_id, start_date FROM inv_location_start_dates ORDER BY location_id")),
       QStringLiteral("a szerződések kezdő dátumai nem olvashatók"));
 }
 
 bool TBillableLocations::IsStartBeforeThisMonth(const TRowList& rows, int locationId) const {
-  const QDate first = FirstOfMonth(DayNumberToDate(BillingNow()));
+  const QDate first = FirstOfMonth(DayNumberToDate(FBilling.BillingNow()));
   for (const auto& r : rows)
     if (IntAt(r.get(), start_date_col::kLocationId) == locationId) {
       const QDateTime start = RowDateTime(r.get(), start_date_col::kStartDate);
@@ -198,16 +199,16 @@ bool TBillableLocations::IsStartBeforeThisMonth(const TRowList& rows, int locati
 bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>& pastLoyalty, int clientGroupId) {
   locations.clear();
   pastLoyalty.clear();
-  TBillingRunScope scope(*this);
+  TBillingRunScope scope(FBilling);
   const auto failed = [&] {
     locations.clear();
     pastLoyalty.clear();
     return false;
   };
-  LoadModeItemIds();
+  FBilling.LoadModeItemIds();
   const TSql group = GroupCondition(clientGroupId);
   TRowList candidates;
-  if (!BillingRead(*this,
+  if (!BillingRead(FBilling,
                    Connection().SelectRows(
                        &candidates,
                        Sql("SELECT l.location_id, ic.last_inv_date, ic.last_cache_date, l.location_date, l.ctr_duration, "
@@ -220,7 +221,7 @@ bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>
                    QStringLiteral("a számlázható szerződések nem olvashatók")))
     return failed();
   // In the contracts' order: the generation's snapshot reads them in chunks of neighbouring ids.
-  BillingLog(QStringLiteral("POSSIBLE CONTRACTS: %1").arg(candidates.size()));
+  FBilling.BillingLog(QStringLiteral("POSSIBLE CONTRACTS: %1").arg(candidates.size()));
   // What the selection keeps of the candidates; the rows go (a run of a
   // hundred thousand contracts would hold them all the time).
   struct TCandidate {
@@ -248,7 +249,7 @@ bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>
     // The lists are searched once per candidate: indexed here, same answers.
     invoicedNow = IndexOf(thisMonth);
     invoicedBefore = IndexOf(previousMonth);
-    const QDate currentFirst = FirstOfMonth(DayNumberToDate(BillingNow()));
+    const QDate currentFirst = FirstOfMonth(DayNumberToDate(FBilling.BillingNow()));
     for (const auto& r : startDates) {
       const QDateTime s = RowDateTime(r.get(), start_date_col::kStartDate);
       if (s.isValid() && s.date() > currentFirst) startsLater.insert(IntAt(r.get(), start_date_col::kLocationId));
@@ -269,11 +270,11 @@ bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>
   const int userId = Settings().UserId();
   const TBillingRun& run = scope.Run();
   const int code = userId + 1000 * (run.FRandom ? run.FRandom(1, 999998) : QRandomGenerator::global()->bounded(1, 999999));
-  BillingLog(QStringLiteral("Table code: %1").arg(code));
+  FBilling.BillingLog(QStringLiteral("Table code: %1").arg(code));
   if (!CreateGenTables(code)) {
     // Unchecked against the state history the candidates would bill periods
     // that have nothing to bill: none is offered.
-    BillingRead(*this, false, QStringLiteral("a számlázás munkatáblái nem hozhatók létre"));
+    BillingRead(FBilling, false, QStringLiteral("a számlázás munkatáblái nem hozhatók létre"));
     ShowErrorMessage(QStringLiteral("Hiba történt a számla generálás előkészítése során!"));
     if (!DropGenTables(code))
       ShowErrorMessage(QStringLiteral("Hiba történt a számla generálás előkészítése során (adatbázis hiba)!"));
@@ -284,7 +285,7 @@ bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>
   bool read = false;
   {
     TRowList opts;
-    read = BillingRead(*this, Connection().SelectRows(&opts, TSql("SELECT location_id, first_inv FROM locations_opts")),
+    read = BillingRead(FBilling, Connection().SelectRows(&opts, TSql("SELECT location_id, first_inv FROM locations_opts")),
                        QStringLiteral("a szerződések első számlázási dátumai nem olvashatók"));
     // The columns of the options rows read here.
     enum : int { kOptionLocation = 0, kOptionFirstInvoice, kOptionCount };
@@ -296,7 +297,7 @@ bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>
   // time, walked from the last location to the first as the check always
   // walked them; one location's rows never part (its duplicates neither).
   const int chunk = std::max(1, scope.Run().FChunkContracts);
-  const QDate month = DayNumberToDate(FBillingMonth);
+  const QDate month = DayNumberToDate(FBilling.FBillingMonth);
   for (int end = locations.size(); read && end > 0;) {
     int begin = std::max(0, end - chunk);
     while (begin > 0 && locations[begin - 1] == locations[begin]) --begin;
@@ -304,7 +305,7 @@ bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>
     const TSql range = Sql("BETWEEN %1 AND %2", {*lowest, *highest});
     TRowList periods;
     read = BillingRead(
-        *this,
+        FBilling,
         Connection().SelectRows(
             &periods,
             Sql("SELECT SQL_BUFFER_RESULT a.datum AS DATUM, a.status, "
@@ -329,7 +330,7 @@ bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>
       while (!rows.empty() && !billable) {
         const TMySQLRow* p = rows.back();
         rows.pop_back();
-        billable = RangeCheckWith(*this, TextAt(p, period_col::kStatus), id, RowDateTime(p, period_col::kStart),
+        billable = RangeCheckWith(FBilling, TextAt(p, period_col::kStatus), id, RowDateTime(p, period_col::kStart),
                                   RowDateTime(p, period_col::kEnd), RowDateTime(p, period_col::kContractStart),
                                   month, [&]() -> std::optional<QDateTime> {
                                     auto it = firstInv.constFind(id);
@@ -337,7 +338,7 @@ bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>
                                   });
       }
       if (!billable) {
-        BillingLog(QStringLiteral("<debug>: INV[%1] nem szamlazhato, mert vagy volt szamlazva elozo honapra, vagy "
+        FBilling.BillingLog(QStringLiteral("<debug>: INV[%1] nem szamlazhato, mert vagy volt szamlazva elozo honapra, vagy "
                                   "pedig nincs ervenyes tetele.").arg(id));
         locations.removeAt(i);
       }
@@ -354,7 +355,7 @@ bool TBillableLocations::LoadBillableLocations(QList<int>& locations, QList<int>
 // a quarterly contract for one month only).
 int TBillableLocations::GetPayRateMonths(int locationId) {
   TRowRefs rows;
-  if (!BillingRead(*this, Source().Read(TBillingRead::PayRateMonths, locationId, rows),
+  if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::PayRateMonths, locationId, rows),
                    QStringLiteral("[%1] a számlázási gyakoriság nem olvasható").arg(locationId)))
     return 1;
   const TMySQLRow* row = FirstOf(rows);
@@ -366,7 +367,7 @@ bool TBillableLocations::GetLocationBillingMode(int locationId, int& payMode, in
   payMode = defaultMode;
   einvoiceMode = 0;
   TRowRefs rows;
-  BillingRead(*this, Source().Read(TBillingRead::BillingMode, locationId, rows),
+  BillingRead(FBilling, FBilling.Source().Read(TBillingRead::BillingMode, locationId, rows),
               QStringLiteral("[%1] a számlázási mód nem olvasható").arg(locationId));
   const TMySQLRow* row = FirstOf(rows);
   if (!row) return false;
@@ -391,21 +392,22 @@ bool TBillableLocations::LoadContractDurations(QStringList& list) {
 
 // In a run, read once per contract: several builders of one invoice ask.
 double TBillableLocations::GetLocationDate(int locationId) {
-  if (FBillingRun)
-    if (auto known = FBillingRun->FLocationDates.constFind(locationId); known != FBillingRun->FLocationDates.constEnd())
+  TBillingRun* run = FBilling.FBillingRun;
+  if (run)
+    if (auto known = run->FLocationDates.constFind(locationId); known != run->FLocationDates.constEnd())
       return *known;
   TRowRefs rows;
-  if (!BillingRead(*this, Source().Read(TBillingRead::LocationDate, locationId, rows),
+  if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::LocationDate, locationId, rows),
                    QStringLiteral("[%1] a szerződés dátuma nem olvasható").arg(locationId)))
     return 0;
   const double date = ToDayNumber(RowDateTime(FirstOf(rows), location_date_col::kLocationDate));
-  if (FBillingRun) FBillingRun->FLocationDates.insert(locationId, date);
+  if (run) run->FLocationDates.insert(locationId, date);
   return date;
 }
 
 double TBillableLocations::GetLocationStartDate(int locationId) {
   TRowRefs rows;
-  BillingRead(*this, Source().Read(TBillingRead::LocationStartDate, locationId, rows),
+  BillingRead(FBilling, FBilling.Source().Read(TBillingRead::LocationStartDate, locationId, rows),
               QStringLiteral("[%1] a szerződés kezdete nem olvasható").arg(locationId));
   const TMySQLRow* row = FirstOf(rows);
   const QDateTime start = RowDateTime(row, location_start_col::kLocationDate),
@@ -415,7 +417,7 @@ double TBillableLocations::GetLocationStartDate(int locationId) {
   return ToDayNumber(start);
 }
 
-std::optional<QDateTime> FirstInvoiceDate(TBillableLocations& h, int locationId) {
+std::optional<QDateTime> FirstInvoiceDate(TBillingContext& h, int locationId) {
   TRowRefs rows;
   // Unknown, it holds the contract back; the recorded failure keeps its invoice from being stored.
   if (!BillingRead(h, h.Source().Read(TBillingRead::FirstInvoiceDate, locationId, rows),
@@ -442,18 +444,18 @@ bool TBillableLocations::IsPeriodInvoiced(int, double, double) const { return fa
 
 double TBillableLocations::GetLatestInvoiceDate() {
   auto set = Connection().Select(Sql("SELECT MAX(keltdatum) FROM inv_main_header WHERE inv_type = 0"));
-  BillingRead(*this, set != nullptr, QStringLiteral("a legutóbbi számla dátuma nem olvasható"));
+  BillingRead(FBilling, set != nullptr, QStringLiteral("a legutóbbi számla dátuma nem olvasható"));
   return ToDayNumber(RowDateTime(FirstRow(set), kOnlyColumn));
 }
 
 bool TBillableLocations::IsTodayWithin(double from, double to) const {
-  const double today = DayOf(BillingNow());
+  const double today = DayOf(FBilling.BillingNow());
   return DayOf(from) <= today && today <= DayOf(to);
 }
 
 double TBillableLocations::GetInvoiceIssueDate(int invoiceId) {
   auto set = Connection().Select(Sql("SELECT keltdatum FROM inv_main_header WHERE inv_id = %1", {invoiceId}));
-  BillingRead(*this, set != nullptr, QStringLiteral("a(z) %1. számla kelte nem olvasható").arg(invoiceId));
+  BillingRead(FBilling, set != nullptr, QStringLiteral("a(z) %1. számla kelte nem olvasható").arg(invoiceId));
   return ToDayNumber(RowDateTime(FirstRow(set), kOnlyColumn));
 }
 

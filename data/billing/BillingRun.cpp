@@ -1,4 +1,4 @@
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
 
 #include <QDate>
 
@@ -69,7 +69,7 @@ void TBillingRun::Unclaim(const TCachedInvoice& invoice) {
 
 // --------------------------------------------------------- TBillingContext
 
-TBillingContext::TBillingContext() = default;
+TBillingContext::TBillingContext(TDataContext& context) : TDataUnit(context) {}
 TBillingContext::~TBillingContext() = default;
 
 TBillingSource& TBillingContext::Source() {
@@ -120,6 +120,9 @@ TBillingRunScope::TBillingRunScope(TBillingContext& handler, TBillingRun* run)
   FFailuresAtStart = Run().FailureCount();
 }
 
+TBillingRunScope::TBillingRunScope(TMySQLHandler& handler, TBillingRun* run)
+    : TBillingRunScope(handler.BillingContext(), run) {}
+
 TBillingRunScope::~TBillingRunScope() { FHandler.FBillingRun = FPrevious; }
 
 TBillingRun& TBillingRunScope::Run() const { return *FHandler.FBillingRun; }
@@ -159,8 +162,9 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
   FNext = 0;
   FStored.clear();
   FPrepared = true;
+  TBillingContext& billing = FHandler.BillingContext();
   const double month = DateToDayNumber(FirstOfMonth(DayNumberToDate(FRun.FMonth)));
-  FHandler.FBillingMonth = month;
+  billing.FBillingMonth = month;
   FRun.Log(QStringLiteral("Szamlak generalasa erre a honapra: ") +
            DayNumberToDate(month).toString(QStringLiteral("yyyy-MM")));
   QList<int> locations, pastLoyalty;
@@ -178,7 +182,7 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
   // all the chunk's contracts. A chunk whose load failed is not built.
   FSnapshot.reset();
   if (!FRun.FLiveReads && !locations.isEmpty()) {
-    FSnapshot = std::make_unique<TBillingSnapshot>(FHandler);
+    FSnapshot = std::make_unique<TBillingSnapshot>(billing);
     if (!FSnapshot->LoadRun()) return false;
     FRun.FSource = FSnapshot.get();
   }
@@ -211,9 +215,9 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
       invoice->FFlagged = pastLoyalty.contains(location);
       if (FAfterBuild) FAfterBuild(*invoice);
       FInvoices.push_back(std::move(invoice));
-      FHandler.FBillingMonth = DateToDayNumber(DayNumberToDate(FHandler.FBillingMonth).addMonths(1));
+      billing.FBillingMonth = DateToDayNumber(DayNumberToDate(billing.FBillingMonth).addMonths(1));
     }
-    FHandler.FBillingMonth = month;
+    billing.FBillingMonth = month;
     if (SessionLost()) break;
     if (FRun.FailureCount() == failures) continue;
     // A month of the contract was built over a failed read: none of its months is stored.
@@ -244,6 +248,7 @@ bool TGenerationRun::StoreNext() {
                   .arg(QString::number(invoice.IntAt(short_col::kLocationId)), invoice.TextAt(prepared_col::kContract)),
               error);
   };
+  TBillingContext& billing = FHandler.BillingContext();
   std::vector<TGeneratedInvoice> batch;
   for (size_t i = FNext; i < end; ++i) {
     TCachedInvoice& invoice = *FInvoices[i];
@@ -251,7 +256,7 @@ bool TGenerationRun::StoreNext() {
     FHandler.LimitModeDiscountItems(invoice);
     const int location = invoice.IntAt(short_col::kLocationId);
     TBillingStoreFacts facts;
-    BillingRead(FHandler, FHandler.Source().StoreFacts(location, facts),
+    BillingRead(billing, billing.Source().StoreFacts(location, facts),
                 QStringLiteral("[%1] a szerződés e-számla és EU-s adatai nem olvashatók").arg(location));
     if (FRun.SessionLost()) return false;
     if (FRun.FailureCount() != failures) continue;

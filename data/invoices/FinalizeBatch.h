@@ -15,8 +15,8 @@
 
 #include <functional>
 
-#include "data/Finalize.h"
-#include "data/FinalizeRun.h"
+#include "data/invoices/Finalize.h"
+#include "data/invoices/FinalizeRun.h"
 
 namespace ledvik {
 

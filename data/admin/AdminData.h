@@ -1,16 +1,18 @@
 #pragma once
 // The administration data: restore points, the release news shown at login,
 // the bug list and the bulk deletion of invoices. The news are written at
-// connect through the core's InitReleaseNews hook.
+// connect: the handler's InitReleaseNews hook of the core calls this unit's.
 #include <QString>
 #include <QStringList>
 
-#include "core/MySQLHandlerCore.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
 
-class TAdminData : public virtual TMySQLHandlerCore {
+class TAdminData : public TDataUnit {
  public:
+  explicit TAdminData(TDataContext& context) : TDataUnit(context) {}
+
   bool AddRestorePoint(const QString& comment);
   // A point of the in-database scheme: one inv_restore_points row with the
   // date and number of the newest issued invoice (none: the zero date and 0),
@@ -20,7 +22,7 @@ class TAdminData : public virtual TMySQLHandlerCore {
   bool RestoreToPoint(int restorePointId);
   bool LoadRestorePoints(TRowList* list);  // datum, num, uname, comment, created, id
   bool IsRestorePointDone(int restorePointId);
-  void InitReleaseNews() override;
+  void InitReleaseNews();
   void InsertNews(const QString& resourceName, const QString& header, const QString& version);
   TRowList LoadNews(int userId, bool& somethingNew);  // news_id, data, header, status
   void FormatNewsList(const TRowList& list, QString& html) const;
@@ -32,6 +34,13 @@ class TAdminData : public virtual TMySQLHandlerCore {
   bool DeleteAllInvoices();
   // How long a restore-point order waits for the agent (tests shorten it).
   int FRestorePointWaitMs = 60000;
+
+ private:
+  QString FirstValue(const TSql& sql);
+  // Orders a backup or restore of the point from the server agent, or
+  // serves it here without one.
+  bool OrderRestorePoint(int id, const QString& action);
+  bool ServeRestorePointLocally(int id, const QString& action);
 };
 
 // Status texts of the bug list: 1 "working", 2 "finished", 3 "failed", else "noticed".

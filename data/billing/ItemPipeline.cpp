@@ -15,18 +15,19 @@
 #include "core/Basics.h"
 #include "core/Codec.h"
 #include "core/Dates.h"
-#include "data/ItemPipeline.h"
+#include "data/billing/ItemPipeline.h"
+#include "data/billing/ItemBuilders.h"
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "core/TextUtils.h"
-#include "data/BillableLocations.h"
+#include "data/billing/BillableLocations.h"
 #include "data/BillingRules.h"
 #include "data/CachedInvoice.h"
 #include "data/Invoice.h"
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
-#include "data/BillingRun.h"
+#include "data/billing/BillingRun.h"
 #include "data/BillingSource.h"
 #include "data/Tetelek.h"
 
@@ -67,11 +68,11 @@ std::unique_ptr<TCachedInvoice> PreparedInvoice(const TMySQLRow& row, const QDat
 
 bool TItemPipeline::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice, int locationId, bool installation) {
   invoice.reset();
-  TBillingRunScope scope(*this);
+  TBillingRunScope scope(FBilling);
   TSystemSettings& s = Settings();
-  BillingLog(QStringLiteral("Szamla elokeszitese [%1]").arg(locationId));
+  FBilling.BillingLog(QStringLiteral("Szamla elokeszitese [%1]").arg(locationId));
   TRowRefs billing;
-  if (!BillingRead(*this, Source().Read(TBillingRead::PaymentTerms, locationId, billing),
+  if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::PaymentTerms, locationId, billing),
                    QStringLiteral("[%1] a fizetési adatok nem olvashatók").arg(locationId)))
     return false;
   const TMySQLRow* b = FirstOf(billing);
@@ -79,19 +80,19 @@ bool TItemPipeline::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice,
   const int payTerm = IntAt(b, payment_terms_col::kPayTerm);
   const bool arrears = IntAt(b, payment_terms_col::kArrears) == 1;
 
-  const QDate today = DayNumberToDate(BillingNow());
+  const QDate today = DayNumberToDate(FBilling.BillingNow());
   QDate issue = today, due = today, fulfilment = today;
   if (payMode == kPayModeCash || (payMode == -1 && SettingInt(s, "SzolgFizMod") == kPayModeCash)) {
-    BillingLog(QStringLiteral("[%1]: Keszpenzes szamla, az osszes datumot a maira allitom (%2)")
+    FBilling.BillingLog(QStringLiteral("[%1]: Keszpenzes szamla, az osszes datumot a maira allitom (%2)")
                    .arg(QString::number(locationId), DateText(today)));
   } else {
-    BillingLog(QStringLiteral("[%1]: Nem keszpenzes szamla, a fizetesi hataridoket atirjuk").arg(locationId));
+    FBilling.BillingLog(QStringLiteral("[%1]: Nem keszpenzes szamla, a fizetesi hataridoket atirjuk").arg(locationId));
     due = today.addDays(payTerm < 1 ? SettingInt(s, "SzolgFizHat") : payTerm);
     fulfilment = due;
   }
-  const QDate month = DayNumberToDate(FBillingMonth);
+  const QDate month = DayNumberToDate(FBilling.FBillingMonth);
   TRowRefs prepared;
-  if (!BillingRead(*this, Source().Read(TBillingRead::Prepared, locationId, prepared),
+  if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::Prepared, locationId, prepared),
                    QStringLiteral("[%1] a szerződés nem olvasható").arg(locationId)))
     return false;
   const TMySQLRow* row = FirstOf(prepared);
@@ -101,17 +102,17 @@ bool TItemPipeline::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice,
 
   int reconnections = 0, reminders = 0;
   BuildPeriodItems(inv, reconnections, installation, reminders);
-  if (reconnections > 0) AddReconnectFeeItems(inv, reconnections);
-  if (reminders > 0) AddReminderFeeItems(inv, reminders);
-  AddStaticIPItem(inv);
-  AddExtraServiceItems(inv);
-  AddOneOffItems(inv);
-  AddLateFeeItems(inv);
-  AddReminderFeeItem(inv);
+  if (reconnections > 0) FBuilders.AddReconnectFeeItems(inv, reconnections);
+  if (reminders > 0) FBuilders.AddReminderFeeItems(inv, reminders);
+  FBuilders.AddStaticIPItem(inv);
+  FBuilders.AddExtraServiceItems(inv);
+  FBuilders.AddOneOffItems(inv);
+  FBuilders.AddLateFeeItems(inv);
+  FBuilders.AddReminderFeeItem(inv);
   inv.SortItems();
-  ApplyDiscounts(inv, false);
+  FBuilders.ApplyDiscounts(inv, false);
   int mode = -1, months = 1, einvoice = 0;
-  GetLocationBillingMode(locationId, mode, months, einvoice);
+  FLocations.GetLocationBillingMode(locationId, mode, months, einvoice);
   if (mode == 4) {
     mode = 0;
     einvoice = 2;
@@ -119,8 +120,8 @@ bool TItemPipeline::BuildCachedInvoice(std::unique_ptr<TCachedInvoice>& invoice,
     mode = 3;
     einvoice = 2;
   }
-  AddPaymentModeItems(inv, mode, false, false, months, einvoice);
-  if (installation) AddInstallFeeItem(inv);
+  FBuilders.AddPaymentModeItems(inv, mode, false, false, months, einvoice);
+  if (installation) FBuilders.AddInstallFeeItem(inv);
   inv.SortItems();
   AdjustOverlappingPeriods(inv);
   AddUnbilledPeriodItem(inv);
@@ -144,11 +145,11 @@ bool TItemPipeline::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
   if (SettingInt(s, "InstallPlaceOnInvoice") == 1 && !address.isEmpty())
     place = QStringLiteral(" (") + QString(address).replace(u';', u' ') + QStringLiteral(") ");
   place += invoice.TextAt(prepared_col::kComment);
-  const QDate month = DayNumberToDate(FBillingMonth);
+  const QDate month = DayNumberToDate(FBilling.FBillingMonth);
   const QString contract = invoice.TextAt(prepared_col::kContract), login = invoice.TextAt(prepared_col::kLogin);
 
   const int package = invoice.IntAt(prepared_col::kPackage);
-  const double packagePrice = MoneyAt(PackageRow(package), package_col::kPrice);
+  const double packagePrice = MoneyAt(FBuilders.PackageRow(package), package_col::kPrice);
   auto line = std::make_unique<TInvItem>(package, month.daysInMonth());
   line->FStartDate = FirstOfMonth(month);
   line->FEndDate = LastOfMonth(month);
@@ -160,7 +161,7 @@ bool TItemPipeline::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
   invoice.AddItem(std::move(line));
 
   if (invoice.TextAt(prepared_col::kStatus).toUpper().contains(u"SUSPEND")) {
-    double value = MoneyAt(PackageRow(package), package_col::kSuspendPrice);
+    double value = MoneyAt(FBuilders.PackageRow(package), package_col::kSuspendPrice);
     if (SameAmount(value, 0)) value = s.GetSetting(QStringLiteral("SzolgSuspendValue")).AsAmount();
     const double amount = SuspensionAmount(SettingInt(s, "SzolgSuspendKind"), value, packagePrice, month);
     if (invoice.ItemCount() > 0) {
@@ -190,31 +191,32 @@ bool TItemPipeline::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
   // The server's date decides the correction month, as every operator's copy
   // sees the same; read once per run.
   QDateTime serverNow;
-  if (FBillingRun && FBillingRun->FServerNow) {
-    serverNow = *FBillingRun->FServerNow;
+  TBillingRun* run = FBilling.FBillingRun;
+  if (run && run->FServerNow) {
+    serverNow = *run->FServerNow;
   } else {
     auto now = Connection().Select(Sql("SELECT NOW()"));
-    if (BillingRead(*this, now != nullptr, QStringLiteral("[%1] a szerver dátuma nem olvasható").arg(location))) {
+    if (BillingRead(FBilling, now != nullptr, QStringLiteral("[%1] a szerver dátuma nem olvasható").arg(location))) {
       serverNow = RowDateTime(FirstRow(now), kOnlyColumn);
-      if (FBillingRun) FBillingRun->FServerNow = serverNow;
+      if (run) run->FServerNow = serverNow;
     }
   }
   const std::optional<QDate> correction =
-      CorrectionMonth(serverNow.isValid() ? serverNow.date() : DayNumberToDate(BillingNow()), month);
+      CorrectionMonth(serverNow.isValid() ? serverNow.date() : DayNumberToDate(FBilling.BillingNow()), month);
   if (!correction) return true;
   std::vector<TLocationState> states;
   if (SettingInt(s, "SzolgIgnoreChanges") == 0) {
     // Newest first; a row ends where the next later one begins.
     TRowRefs history;
-    if (!BillingRead(*this, Source().Read(TBillingRead::History, location, history),
+    if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::History, location, history),
                      QStringLiteral("[%1] a szerződés állapottörténete nem olvasható").arg(location)))
       return false;
     std::optional<std::optional<QDateTime>> firstInv;
     const auto firstInvOf = [&]() -> std::optional<QDateTime> {
-      if (!firstInv) firstInv = FirstInvoiceDate(*this, location);
+      if (!firstInv) firstInv = FirstInvoiceDate(FBilling, location);
       return *firstInv;
     };
-    const QDateTime contractStart = FromDayNumber(GetLocationDate(location));
+    const QDateTime contractStart = FromDayNumber(FLocations.GetLocationDate(location));
     struct Relevant {
       QDateTime start, end;
       QString status;
@@ -231,42 +233,43 @@ bool TItemPipeline::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
       const QString status = TextAt(h, history_col::kStatus);
       const int days = BilledDaysInMonth(start.date(), end.isValid() ? end.date() : QDate(), *correction);
       states.emplace_back(status, start, end);
-      BillingLog(QStringLiteral("[%1]: HISTORY TETEL [%2 - %3, STATUS: %4, PACKAGE: %5, Days: %6]")
+      FBilling.BillingLog(QStringLiteral("[%1]: HISTORY TETEL [%2 - %3, STATUS: %4, PACKAGE: %5, Days: %6]")
                      .arg(QString::number(location), DateTimeToSQL(start), DateTimeToSQL(end), status,
                           QString::number(rowPackage), QString::number(days)));
-      if (days > 0 && RangeCheckWith(*this, status, location, start, end, contractStart, *correction, firstInvOf))
+      if (days > 0 && RangeCheckWith(FBilling, status, location, start, end, contractStart, *correction, firstInvOf))
         relevant.push_back({start, end, status, rowPackage, days});
     }
-    BillingLog(QStringLiteral("[%1]: History hossza: %2").arg(QString::number(location), QString::number(relevant.size())));
+    FBilling.BillingLog(QStringLiteral("[%1]: History hossza: %2").arg(QString::number(location), QString::number(relevant.size())));
     double lastPrice = 0;
     int lastPackage = 0;
     QString lastStatus;
     GetLastInvoicedPrice(location, lastPrice, DateToDayNumber(*correction), lastPackage, lastStatus);
     if (lastPrice <= 0) {
-      BillingLog(QStringLiteral("[%1]: PacketPriceLast<0 !!! ").arg(location));
+      FBilling.BillingLog(QStringLiteral("[%1]: PacketPriceLast<0 !!! ").arg(location));
     } else {
-      BillingLog(QStringLiteral("[%1]: LEGUTÓBB KISZÁMLÁZOTT CSOMAG: [%2] [%3] [%4 Ft/hó]")
+      FBilling.BillingLog(QStringLiteral("[%1]: LEGUTÓBB KISZÁMLÁZOTT CSOMAG: [%2] [%3] [%4 Ft/hó]")
                      .arg(QString::number(location), lastStatus, QString::number(lastPackage), Money(lastPrice)));
       const int monthDays = correction->daysInMonth();
       const int suspendKind = SettingInt(s, "SzolgSuspendKind");
       const double suspendValue = s.GetSetting(QStringLiteral("SzolgSuspendValue")).AsAmount();
       for (const Relevant& r : relevant) {
         if (r.status.toUpper() == lastStatus.toUpper() && r.package == lastPackage) {
-          BillingLog(QStringLiteral("[%1]: Nincs eltérés az eredeti díjcsomaghoz képest").arg(location));
+          FBilling.BillingLog(QStringLiteral("[%1]: Nincs eltérés az eredeti díjcsomaghoz képest").arg(location));
           continue;
         }
         const int d = r.days - 1;
-        BillingLog(QStringLiteral("[%1]: Volt díjcsomag, vagy státusz váltás: [%2 - %3, status: %4, package_id: %5, "
+        FBilling.BillingLog(QStringLiteral("[%1]: Volt díjcsomag, vagy státusz váltás: [%2 - %3, status: %4, package_id: %5, "
                                   "days: %6, calculated price: %7]")
                        .arg(QString::number(location), DateTimeToSQL(r.start), DateTimeToSQL(r.end), r.status,
                             QString::number(r.package), QString::number(d), Money(lastPrice * d / monthDays)));
         const double c = CorrectionAmount(r.status, suspendKind, suspendValue,
-                                          MoneyAt(PackageRow(r.package), package_col::kPrice), lastPrice, d, monthDays);
+                                          MoneyAt(FBuilders.PackageRow(r.package), package_col::kPrice), lastPrice,
+                                          d, monthDays);
         if (std::fabs(c) < 0.01) {
-          BillingLog(QStringLiteral("[%1]: Nem rögzítjük fel!").arg(location));
+          FBilling.BillingLog(QStringLiteral("[%1]: Nem rögzítjük fel!").arg(location));
           continue;
         }
-        BillingLog(QStringLiteral("[%1]: Felrögzítjük (%2)").arg(QString::number(location), Money(c)));
+        FBilling.BillingLog(QStringLiteral("[%1]: Felrögzítjük (%2)").arg(QString::number(location), Money(c)));
         auto fix = std::make_unique<TInvItem>(kPackageCorrection, 1);
         fix->FExtraPrice = c;
         fix->FItemType = kItemQuantity;
@@ -286,15 +289,15 @@ bool TItemPipeline::BuildPeriodItems(TCachedInvoice& invoice, int& reconnections
   const TFeeCounts counts = CountStateFees(states, *correction);
   reconnections = counts.reconnections;
   reminders = counts.reminders;
-  BillingLog(QStringLiteral("Visszakapcsolasi dij db: %1").arg(reconnections));
-  BillingLog(QStringLiteral("Fiz. felszolitas dij db: %1").arg(reminders));
+  FBilling.BillingLog(QStringLiteral("Visszakapcsolasi dij db: %1").arg(reconnections));
+  FBilling.BillingLog(QStringLiteral("Fiz. felszolitas dij db: %1").arg(reminders));
   return true;
 }
 
 bool TItemPipeline::IsFirstPackageInvoice(int locationId) {
   TRowRefs rows;
   // Unread, the first period would be billed again.
-  if (!BillingRead(*this, Source().Read(TBillingRead::PackageInvoiceLines, locationId, rows),
+  if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::PackageInvoiceLines, locationId, rows),
                    QStringLiteral("[%1] a szerződés korábbi csomagtételei nem olvashatók").arg(locationId)))
     return false;
   return IntAt(FirstOf(rows), package_lines_col::kLines) == 0;
@@ -303,9 +306,9 @@ bool TItemPipeline::IsFirstPackageInvoice(int locationId) {
 void TItemPipeline::AddStartPeriodItem(TCachedInvoice& invoice) {
   if (invoice.ItemCount() == 0) return;
   const int location = invoice.IntAt(short_col::kLocationId);
-  const QDate start = DayNumberToDate(GetLocationDate(location));
+  const QDate start = DayNumberToDate(FLocations.GetLocationDate(location));
   if (!IsDateSet(start)) return;
-  const QDate month = FirstOfMonth(DayNumberToDate(FBillingMonth));
+  const QDate month = FirstOfMonth(DayNumberToDate(FBilling.FBillingMonth));
   const bool startMonth = month == FirstOfMonth(start);
   if (!startMonth && month != FirstOfMonth(start).addMonths(1)) return;
   if (!IsFirstPackageInvoice(location)) return;
@@ -328,7 +331,7 @@ void TItemPipeline::AddStartPeriodItem(TCachedInvoice& invoice) {
 
 bool TItemPipeline::GetPackageDiscount(int packageId, int& months, int& rate) {
   months = rate = 0;
-  const TMySQLRow* row = PackageRow(packageId);
+  const TMySQLRow* row = FBuilders.PackageRow(packageId);
   if (!row) return false;
   months = IntAt(row, package_col::kDiscount);
   rate = IntAt(row, package_col::kDiscountRate);
@@ -339,7 +342,7 @@ void TItemPipeline::ApplyPackageDiscount(TInvItem& item, int locationId) {
   int months = 0, rate = 0;
   GetPackageDiscount(item.FPackageId, months, rate);
   if (months <= 0) return;
-  const QDate s = DayNumberToDate(GetLocationStartDate(locationId));
+  const QDate s = DayNumberToDate(FLocations.GetLocationStartDate(locationId));
   if (!IsDateSet(s)) return;
   const QDate e = months == 9999 ? LastOfMonth(s) : s.addMonths(months);
   const bool startIn = item.FStartDate >= s && item.FStartDate < e;
@@ -360,7 +363,7 @@ bool TItemPipeline::GetLastInvoicedPrice(int locationId, double& price, double m
   status.clear();
   const QDate m = DayNumberToDate(month);
   TRowRefs last;
-  if (!BillingRead(*this, Source().LastInvoiced(locationId, m, last),
+  if (!BillingRead(FBilling, FBilling.Source().LastInvoiced(locationId, m, last),
                    QStringLiteral("[%1] a legutóbb számlázott díj nem olvasható").arg(locationId)))
     return false;
   const TMySQLRow* row = FirstOf(last);
@@ -369,14 +372,14 @@ bool TItemPipeline::GetLastInvoicedPrice(int locationId, double& price, double m
   price = unit.contains(u' ') ? LeadingNumber(unit) : MoneyAt(row, last_invoiced_col::kUnitPrice);
   const QDate issued = RowDateTime(row, last_invoiced_col::kIssueDate).date();
   TRowRefs state;
-  if (!BillingRead(*this, Source().StateBefore(locationId, issued.addDays(1), state),
+  if (!BillingRead(FBilling, FBilling.Source().StateBefore(locationId, issued.addDays(1), state),
                    QStringLiteral("[%1] a legutóbb számlázott állapot nem olvasható").arg(locationId)))
     return false;
   if (const TMySQLRow* st = FirstOf(state)) {
     status = TextAt(st, history_col::kStatus);
     packageId = IntAt(st, history_col::kPackage);
   }
-  if (SameAmount(price, 0) && packageId > 0) price = MoneyAt(PackageRow(packageId), package_col::kPrice);
+  if (SameAmount(price, 0) && packageId > 0) price = MoneyAt(FBuilders.PackageRow(packageId), package_col::kPrice);
   return true;
 }
 
@@ -385,7 +388,7 @@ bool TItemPipeline::AdjustOverlappingPeriods(TCachedInvoice& invoice) {
   const int location = invoice.IntAt(short_col::kLocationId);
   TRowRefs issued;
   // Unread, an invoice the issued ones already cover would be made again.
-  if (!BillingRead(*this, Source().Read(TBillingRead::IssuedInvoices, location, issued),
+  if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::IssuedInvoices, location, issued),
                    QStringLiteral("[%1] a szerződés kiállított számlái nem olvashatók").arg(location)))
     return false;
   for (const TMySQLRow* r : issued) {
@@ -417,7 +420,7 @@ bool TItemPipeline::AdjustOverlappingPeriods(TCachedInvoice& invoice) {
 void TItemPipeline::AddUnbilledPeriodItem(TCachedInvoice& invoice) {
   const int location = invoice.IntAt(short_col::kLocationId);
   TRowRefs rows;
-  if (!BillingRead(*this, Source().Read(TBillingRead::UnbilledPeriod, location, rows),
+  if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::UnbilledPeriod, location, rows),
                    QStringLiteral("[%1] a ki nem számlázott időszak nem olvasható").arg(location)))
     return;
   const TMySQLRow* row = FirstOf(rows);
@@ -427,11 +430,11 @@ void TItemPipeline::AddUnbilledPeriodItem(TCachedInvoice& invoice) {
   const QDate l = RowDateTime(row, c::kLocationDate).date();
   if (months <= 0 || !IsDateSet(l)) return;
   const QDate e = months == 9999 ? LastOfMonth(l) : l.addMonths(months);
-  const QDate before = FirstOfMonth(DayNumberToDate(FBillingMonth)).addMonths(-1);
+  const QDate before = FirstOfMonth(DayNumberToDate(FBilling.FBillingMonth)).addMonths(-1);
   if (FirstOfMonth(e) != before) return;
   // The latest end of the issued lines, asked only where the discount ended last month.
   TRowRefs latest;
-  if (!BillingRead(*this, Source().Read(TBillingRead::LatestItemEnd, location, latest),
+  if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::LatestItemEnd, location, latest),
                    QStringLiteral("[%1] a ki nem számlázott időszak nem olvasható").arg(location)))
     return;
   const QDate q = RowDateTime(FirstOf(latest), latest_item_end_col::kEnd).date();
@@ -451,7 +454,7 @@ void TItemPipeline::AddUnbilledPeriodItem(TCachedInvoice& invoice) {
 
 bool TItemPipeline::MergeItems(TCachedInvoice* invoice) {
   if (!invoice || invoice->ItemCount() == 0) return true;
-  const auto isOnce = [this](int id) { return IsDiscountOnceItem(id); };
+  const auto isOnce = [this](int id) { return FBilling.IsDiscountOnceItem(id); };
   bool changed = true;
   while (changed) {
     changed = false;
@@ -471,9 +474,9 @@ bool TItemPipeline::MergeItems(TCachedInvoice* invoice) {
           }
           continue;
         }
-        BillingLog(QStringLiteral("MERGING ITEMS:"));
+        FBilling.BillingLog(QStringLiteral("MERGING ITEMS:"));
         for (const TInvItem* l : {a, b})
-          BillingLog(QStringLiteral(" - %1.%2.%3.%4.%5")
+          FBilling.BillingLog(QStringLiteral(" - %1.%2.%3.%4.%5")
                          .arg(l->FContractNumber, QString::number(l->FPackageId), Money(l->FUnitPrice),
                               DateText(l->FStartDate), DateText(l->FEndDate)));
         if (IsDateSet(b->FStartDate) && (!IsDateSet(a->FStartDate) || b->FStartDate < a->FStartDate))
@@ -498,11 +501,11 @@ namespace {
 // one payer's: per e-invoice option the first is the target, the later ones
 // give it their lines from the last to the first and leave the list (their
 // entries become null). Positions stay valid while it works.
-void MergeMembers(TItemPipeline& h, std::vector<std::unique_ptr<TCachedInvoice>>& invoices,
+void MergeMembers(TItemPipeline& h, const TBillingContext& billing, std::vector<std::unique_ptr<TCachedInvoice>>& invoices,
                   const std::vector<size_t>& members, const QList<int>& locations) {
   QString ids;
   for (int id : locations) ids += QString::number(id) + u',';
-  h.BillingLog(QStringLiteral("Merging: ") + ids);
+  billing.BillingLog(QStringLiteral("Merging: ") + ids);
   for (int option = 0; option <= 2; ++option) {
     std::vector<size_t> same;
     for (size_t i : members)
@@ -538,7 +541,7 @@ bool TItemPipeline::MergeCachedInvoices(std::vector<std::unique_ptr<TCachedInvoi
   std::vector<size_t> members;
   for (size_t i = 0; i < invoices.size(); ++i)
     if (group.contains(invoices[i]->IntAt(short_col::kLocationId))) members.push_back(i);
-  MergeMembers(*this, invoices, members, locations);
+  MergeMembers(*this, FBilling, invoices, members, locations);
   DropMerged(invoices);
   return true;
 }
@@ -563,7 +566,7 @@ enum : int { kName = 0, kAddress1, kAddress2, kPhone, kBank, kAccount, kTaxNumbe
 bool TItemPipeline::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInvoice>>& invoices) {
   TRowList rows;
   // Unread, one payer's invoices would be stored apart: answered false.
-  if (!BillingRead(*this,
+  if (!BillingRead(FBilling,
                    Connection().SelectRows(
                        &rows, Sql("SELECT l.location_id, IF(IFNULL(ic.defrayer_id, 0) <> 0, ic.defrayer_id, l.client_id) "
                                   "AS payer FROM locations l JOIN inv_locations il ON il.original_client_id = l.client_id "
@@ -589,7 +592,7 @@ bool TItemPipeline::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInv
     }
     if (members.size() < 2) continue;
     std::sort(members.begin(), members.end());
-    MergeMembers(*this, invoices, members, group);
+    MergeMembers(*this, FBilling, invoices, members, group);
   }
   DropMerged(invoices);
   return true;

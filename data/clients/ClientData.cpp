@@ -10,7 +10,7 @@
 #include "core/Basics.h"
 #include "core/Constants.h"
 #include "core/Dates.h"
-#include "data/ClientData.h"
+#include "data/clients/ClientData.h"
 #include "core/SystemSettings.h"
 #include "core/net/TAgentClient.h"
 #include "core/db/DbGuards.h"
@@ -33,24 +33,24 @@ QString ClientStatusWord(int clientStatus) {
   }
 }
 
-TSql ClientTable(TClientData& h, const QString& name) {
+TSql TClientData::ClientTable(const QString& name) {
   QStringList allowed{QStringLiteral("clients")};
   TRowList tables;
   if (name != allowed.front()) {
     // A failed read of the table list says nothing about the name: the
     // statement is refused with the read's error, not as an unknown table.
-    if (!h.QueryList(&tables, TSql("SELECT TABLE_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
-                                   "AND TABLE_NAME REGEXP '^[A-Za-z0-9_]+$' AND COLUMN_NAME IN ('name', "
-                                   "'client_type', 'client_status', 'city_id', 'bank_account_number') "
-                                   "GROUP BY TABLE_NAME HAVING COUNT(*) = 5"))) {
-      const QString error = QStringLiteral("HIBA: az ügyféltáblák listája nem olvasható: ") + h.Connection().LastError();
-      h.Log(error);
+    if (!QueryList(&tables, TSql("SELECT TABLE_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                 "AND TABLE_NAME REGEXP '^[A-Za-z0-9_]+$' AND COLUMN_NAME IN ('name', "
+                                 "'client_type', 'client_status', 'city_id', 'bank_account_number') "
+                                 "GROUP BY TABLE_NAME HAVING COUNT(*) = 5"))) {
+      const QString error = QStringLiteral("HIBA: az ügyféltáblák listája nem olvasható: ") + Connection().LastError();
+      Log(error);
       return TSql::Refused(error);
     }
     for (const auto& row : tables) allowed << TextAt(row.get(), kOnlyColumn);
   }
   const TSql table = Sql("`%1`", {SqlIdent(name, allowed)});
-  if (!table.ok()) h.Log(QStringLiteral("HIBA: érvénytelen ügyféltábla név: ") + name);
+  if (!table.ok()) Log(QStringLiteral("HIBA: érvénytelen ügyféltábla név: ") + name);
   return table;
 }
 
@@ -71,40 +71,10 @@ TSql ClientAssignments(const TClientFields& f, bool fullClient) {
   return s;
 }
 
-// One column of a billing row with its value.
-struct TBillingValue {
-  const char* column;
-  TSqlValue value;
-};
-
 TSql Joined(const std::vector<TSql>& parts) {
   TSql out;
   for (size_t i = 0; i < parts.size(); ++i) out += (i == 0 ? TSql() : TSql(", ")) + parts[i];
   return out;
-}
-
-// Updates the row of key or, when there is none and the installation is not
-// one provider among several, inserts it. A value the database cannot hold
-// refuses the save before anything is read.
-bool UpsertBillingRow(TClientData& h, const char* table, const char* keyColumn, int key,
-                      const std::vector<TBillingValue>& values) {
-  std::vector<TSql> assignments, literals;
-  QStringList columns;
-  for (const TBillingValue& v : values) {
-    columns << QString::fromLatin1(v.column);
-    assignments.push_back(Sql(QString::fromLatin1(v.column) + QStringLiteral(" = %1"), {v.value}));
-    literals.push_back(Sql("%1", {v.value}));
-  }
-  const TSql assigned = Joined(assignments);
-  if (!assigned.ok()) return h.Execute(assigned);
-  const TSql where = Sql(" WHERE %1 = %2", {TSql(keyColumn), key});
-  int count = 0;
-  if (!h.QueryInt(count, Sql("SELECT COUNT(*) FROM %1", {TSql(table)}) + where)) return false;
-  if (count > 0) return h.Execute(Sql("UPDATE %1 SET %2", {TSql(table), assigned}) + where);
-  if (h.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() != 0) return false;
-  return h.Execute(Sql("INSERT INTO %1 (%2, %3) VALUES (%4, %5)",
-                       {TSql(table), TSql(keyColumn), TSql::Trusted(columns.join(QStringLiteral(", "))), key,
-                        Joined(literals)}));
 }
 
 // A LIKE test of the client's name or city name against a typed text, its
@@ -115,6 +85,36 @@ TSql NameOrCityContains(const QString& text) {
 
 }  // namespace
 
+// One column of a billing row with its value.
+struct TClientData::TBillingValue {
+  const char* column;
+  TSqlValue value;
+};
+
+// Updates the row of key or, when there is none and the installation is not
+// one provider among several, inserts it. A value the database cannot hold
+// refuses the save before anything is read.
+bool TClientData::UpsertBillingRow(const char* table, const char* keyColumn, int key,
+                                   const std::vector<TBillingValue>& values) {
+  std::vector<TSql> assignments, literals;
+  QStringList columns;
+  for (const TBillingValue& v : values) {
+    columns << QString::fromLatin1(v.column);
+    assignments.push_back(Sql(QString::fromLatin1(v.column) + QStringLiteral(" = %1"), {v.value}));
+    literals.push_back(Sql("%1", {v.value}));
+  }
+  const TSql assigned = Joined(assignments);
+  if (!assigned.ok()) return Execute(assigned);
+  const TSql where = Sql(" WHERE %1 = %2", {TSql(keyColumn), key});
+  int count = 0;
+  if (!QueryInt(count, Sql("SELECT COUNT(*) FROM %1", {TSql(table)}) + where)) return false;
+  if (count > 0) return Execute(Sql("UPDATE %1 SET %2", {TSql(table), assigned}) + where);
+  if (Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() != 0) return false;
+  return Execute(Sql("INSERT INTO %1 (%2, %3) VALUES (%4, %5)",
+                     {TSql(table), TSql(keyColumn), TSql::Trusted(columns.join(QStringLiteral(", "))), key,
+                      Joined(literals)}));
+}
+
 // ---------------------------------------------------------------- clients
 
 bool TClientData::LoadClients(TRowList* list, bool all, bool withContracts, bool supplier,
@@ -122,7 +122,7 @@ bool TClientData::LoadClients(TRowList* list, bool all, bool withContracts, bool
   if (list) list->clear();
   const QString setting = Settings().GetSetting(QStringLiteral("clients_table")).AsString();
   FClientTable = supplier && !setting.isEmpty() ? setting : QStringLiteral("clients");
-  const TSql table = ClientTable(*this, FClientTable);
+  const TSql table = ClientTable(FClientTable);
   if (!table.ok()) return QueryList(list, table);
 
   TSql sql = TSql(
@@ -186,7 +186,7 @@ bool TClientData::CanDeleteClient(int clientId) {
 }
 
 int TClientData::NewSupplierClient() {
-  const TSql table = ClientTable(*this, FClientTable);
+  const TSql table = ClientTable(FClientTable);
   if (!table.ok()) {
     (void)Execute(table);  // refused, so that LastError() says why
     return -1;
@@ -196,7 +196,7 @@ int TClientData::NewSupplierClient() {
 }
 
 bool TClientData::SaveSupplierClient(int clientId, const TClientFields& fields) {
-  const TSql table = ClientTable(*this, FClientTable);
+  const TSql table = ClientTable(FClientTable);
   if (!table.ok()) return Execute(table);
   const TSql assignments = ClientAssignments(fields, false);
   if (!assignments.ok()) return Execute(assignments);  // refused before a new row is made
@@ -206,7 +206,7 @@ bool TClientData::SaveSupplierClient(int clientId, const TClientFields& fields) 
 }
 
 bool TClientData::SaveClientBilling(int clientId, const TClientBilling& b) {
-  return UpsertBillingRow(*this, "inv_locations", "original_client_id", clientId,
+  return UpsertBillingRow("inv_locations", "original_client_id", clientId,
                           {{"post_addr", b.postAddr},
                            {"name", SqlText(b.name)},
                            {"addr1", SqlText(b.addr1)},
@@ -315,7 +315,7 @@ bool TClientData::IsLocationChangedSince(int locationId, double moment) {
 }
 
 bool TClientData::SaveLocationBilling(int locationId, const TLocationBilling& b) {
-  return UpsertBillingRow(*this, "inv_clients", "location_id", locationId,
+  return UpsertBillingRow("inv_clients", "location_id", locationId,
                           {{"defrayer_id", b.defrayerId},
                            {"postinv", b.postInv},
                            {"paymode", b.paymode},

@@ -1,4 +1,4 @@
-#include "data/Finalize.h"
+#include "data/invoices/Finalize.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -18,10 +18,10 @@
 #include "core/db/SqlBuilder.h"
 #include "data/BillingSource.h"
 #include "data/DbInvoiceLookups.h"
-#include "data/Finalisation.h"
+#include "data/invoices/Finalisation.h"
 #include "data/Folyoszamla.h"
-#include "data/ItemPipeline.h"
 #include "data/MoneyRules.h"
+#include "data/billing/ItemPipeline.h"
 #include "data/invoices/InvoiceCache.h"
 #include "data/payments/PaymentTransfers.h"
 

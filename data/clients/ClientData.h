@@ -5,7 +5,11 @@
 // through the statement builder and writes dates with four-digit years.
 #include <QDate>
 #include <QString>
-#include "core/MySQLHandlerCore.h"
+#include <QStringList>
+#include <vector>
+
+#include "core/db/SqlBuilder.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
 
@@ -81,8 +85,10 @@ struct TLocationBilling {
 
 
 // Clients, contracts and cities.
-class TClientData : public virtual TMySQLHandlerCore {
+class TClientData : public TDataUnit {
  public:
+  explicit TClientData(TDataContext& context) : TDataUnit(context) {}
+
   // Clients (rows of LoadClients are TPartnerDataObject). supplier: the table
   // named by clients_table, refused unless it is a table of this database
   // with the client columns.
@@ -111,6 +117,7 @@ class TClientData : public virtual TMySQLHandlerCore {
   bool LoadClientLocations(TRowList* list, int clientId);  // ctr_nr, status, billing_omit, location_id
   bool LoadClientLocationsForInvoice(TRowList* list, int clientId);
   bool DownloadContractPdf(int locationId, const QString& fileName);
+  int FWebPort = 80;  // the agent's web port the contract is fetched from
   bool NotifyLocationChange(int locationId);
   // Any change notice ("package_type 12"), as the run mode allows.
   bool NotifyChange(const QString& notice);
@@ -122,16 +129,20 @@ class TClientData : public virtual TMySQLHandlerCore {
   bool DeleteCity(int cityId);
   bool CanDeleteCity(int cityId);
   bool CityExists(const QString& name, const QString& zip);
+
+  // The client table as it may enter a statement: "clients", or a table of
+  // this database with the client columns the statements read and write (a
+  // supplier table named by setting clients_table). Any other name, or a
+  // failed read of the table list, gives a refused statement (its error says
+  // which) and a log line.
+  TSql ClientTable(const QString& name);
+
+ private:
+  struct TBillingValue;
+  bool UpsertBillingRow(const char* table, const char* keyColumn, int key, const std::vector<TBillingValue>& values);
 };
 
 // The columns of a locations row the contract page writes, as assignments.
 TSql LocationAssignments(const TLocationFields& fields);
-
-// The client table as it may enter a statement: "clients", or a table of
-// this database with the client columns the statements read and write (a
-// supplier table named by setting clients_table). Any other name, or a failed
-// read of the table list, gives a refused statement (its error says which)
-// and a log line.
-TSql ClientTable(TClientData& handler, const QString& name);
 
 }  // namespace ledvik

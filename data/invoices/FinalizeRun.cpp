@@ -1,4 +1,4 @@
-#include "data/FinalizeRun.h"
+#include "data/invoices/FinalizeRun.h"
 
 #include <exception>
 
@@ -8,10 +8,10 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
-#include "data/AdminData.h"
-#include "data/Finalisation.h"
-#include "data/Finalize.h"
-#include "data/FinalizeBatch.h"
+#include "data/admin/AdminData.h"
+#include "data/invoices/Finalisation.h"
+#include "data/invoices/Finalize.h"
+#include "data/invoices/FinalizeBatch.h"
 
 namespace ledvik {
 

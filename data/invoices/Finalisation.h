@@ -1,19 +1,31 @@
 #pragma once
-// Plain routines of the finalisation control (the handler's part is in
+// Plain routines of the finalisation control (the unit itself is
 // TFinalisation below).
+#include <QList>
+#include <QString>
+
 #include "core/db/MySQLConnection.h"
-#include "data/BillableLocations.h"
-#include "data/ClientData.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
+
+class TBillableLocations;
+class TBillingContext;
+class TClientData;
 
 // Selection rows (cached invoice id, client name, issue date) by client
 // name, in the locale's case-sensitive order: <0, 0 or >0.
 int ComparePreparedRows(const TMySQLRow& a, const TMySQLRow& b);
 
 
-class TFinalisation : public virtual TBillableLocations, public virtual TClientData {
+// Reads the latest issue date through the billable locations (in the billing
+// context's run) and the clients through the client data.
+class TFinalisation : public TDataUnit {
  public:
+  TFinalisation(TDataContext& context, TBillingContext& billing, TBillableLocations& locations,
+                TClientData& clientData)
+      : TDataUnit(context), FBilling(billing), FLocations(locations), FClientData(clientData) {}
+
   // Finalisation control. The semaphore is the settings
   // row semafor_finalyzeIsActive (999 switches it off); serials are drawn
   // under table locks (core/db/LockedCounter.h), -1 when none could be drawn.
@@ -35,6 +47,12 @@ class TFinalisation : public virtual TBillableLocations, public virtual TClientD
   bool DeleteAutoprint(int documentId);
   bool DownloadTextExport(const QString& kind, const QString& localFile);  // "normal" or "csekk"
   int FTextExportWaitMs = 60000;
+  int FWebPort = 80;  // the agent's web port the export is fetched from
+
+ private:
+  TBillingContext& FBilling;
+  TBillableLocations& FLocations;
+  TClientData& FClientData;
 };
 
 }  // namespace ledvik
