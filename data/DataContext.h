@@ -34,6 +34,11 @@ class TDataContext {
   QDate Today() const { return Now().date(); }
   void SetClock(TClock clock) { FClock = std::move(clock); }
 
+  // The server agent's web port (the contract and export downloads): the
+  // handler's own (TMySQLHandlerCore::FWebPort) once it shares it, else 80.
+  int WebPort() const { return FWebPort ? *FWebPort : 80; }
+  void ShareWebPort(const int& port) { FWebPort = &port; }
+
   // A line of the data handler's log.
   void Log(const QString& text) const;
 
@@ -41,6 +46,7 @@ class TDataContext {
   TMySQLConnection* FConnection;
   TSystemSettings* FSettings;
   TClock FClock;
+  const int* FWebPort = nullptr;
 };
 
 // What a composed unit builds on: the context it is handed, reached through

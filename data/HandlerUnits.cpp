@@ -294,9 +294,6 @@ bool TMySQLHandler::DeleteSupplier(const QString& name) { return IncomingInvoice
 bool TMySQLHandler::SetExtraItemPurchasePrice(int itemId, int price) {
   return IncomingInvoice().SetExtraItemPurchasePrice(itemId, price);
 }
-bool TMySQLHandler::CreateIncomingInvoiceCashReceipt(int invoiceId, int& voucherId, int amount) {
-  return IncomingInvoice().CreateIncomingInvoiceCashReceipt(invoiceId, voucherId, amount);
-}
 bool TMySQLHandler::LoadIncomingInvoiceFiles(TRowList* list, int invoiceId) {
   return IncomingInvoice().LoadIncomingInvoiceFiles(list, invoiceId);
 }
@@ -592,9 +589,6 @@ bool TMySQLHandler::LoadRestrictedLocationsWithoutDebt(TRowList* list) {
 bool TMySQLHandler::ReactivateLocations(const QStringList& contractNumbers, QStringList* failed) {
   return RestrictionData().ReactivateLocations(contractNumbers, failed);
 }
-bool TMySQLHandler::WriteSystemLog(const QString& text, int locationId, const QString& level) {
-  return RestrictionData().WriteSystemLog(text, locationId, level);
-}
 bool TMySQLHandler::LoadNewsText(QString& html) { return RestrictionData().LoadNewsText(html); }
 int TMySQLHandler::CountServicesUsingItem(int itemId) { return RestrictionData().CountServicesUsingItem(itemId); }
 bool TMySQLHandler::HidePlaceholderExtraItems() { return RestrictionData().HidePlaceholderExtraItems(); }
@@ -682,7 +676,6 @@ int TMySQLHandler::NewLocation(int clientId) { return ClientData().NewLocation(c
 bool TMySQLHandler::UpdateLocation(int locationId, const TLocationFields& fields) {
   return ClientData().UpdateLocation(locationId, fields);
 }
-bool TMySQLHandler::ArchiveLocation(int locationId) { return ClientData().ArchiveLocation(locationId); }
 bool TMySQLHandler::IsLocationChangedSince(int locationId, double moment) {
   return ClientData().IsLocationChangedSince(locationId, moment);
 }
@@ -698,7 +691,6 @@ bool TMySQLHandler::LoadClientLocationsForInvoice(TRowList* list, int clientId) 
 bool TMySQLHandler::DownloadContractPdf(int locationId, const QString& fileName) {
   return ClientData().DownloadContractPdf(locationId, fileName);
 }
-bool TMySQLHandler::NotifyLocationChange(int locationId) { return ClientData().NotifyLocationChange(locationId); }
 bool TMySQLHandler::NotifyChange(const QString& notice) { return ClientData().NotifyChange(notice); }
 bool TMySQLHandler::LoadCities(TRowList* list) { return ClientData().LoadCities(list); }
 int TMySQLHandler::NewCity() { return ClientData().NewCity(); }
@@ -713,7 +705,6 @@ bool TMySQLHandler::AddRestorePoint(const QString& comment) { return AdminData()
 bool TMySQLHandler::AddRestorePointLegacy(const QString& comment) { return AdminData().AddRestorePointLegacy(comment); }
 bool TMySQLHandler::RestoreToPoint(int restorePointId) { return AdminData().RestoreToPoint(restorePointId); }
 bool TMySQLHandler::LoadRestorePoints(TRowList* list) { return AdminData().LoadRestorePoints(list); }
-bool TMySQLHandler::IsRestorePointDone(int restorePointId) { return AdminData().IsRestorePointDone(restorePointId); }
 void TMySQLHandler::InitReleaseNews() { AdminData().InitReleaseNews(); }
 void TMySQLHandler::InsertNews(const QString& resourceName, const QString& header, const QString& version) {
   AdminData().InsertNews(resourceName, header, version);

@@ -15,7 +15,9 @@ void SetSharedHandler(TMySQLHandler* handler) {
 }
 
 TMySQLHandler::TMySQLHandler(TMySQLConnection* connection, TSystemSettings* settings)
-    : TMySQLHandlerCore(connection, settings), FUnits(std::make_unique<TUnits>(connection, settings)) {}
+    : TMySQLHandlerCore(connection, settings), FUnits(std::make_unique<TUnits>(connection, settings)) {
+  FUnits->context.ShareWebPort(FWebPort);
+}
 
 TMySQLHandler::~TMySQLHandler() {
   if (g_dataHandler == this) g_dataHandler = nullptr;

@@ -244,7 +244,6 @@ class TMySQLHandler : public TMySQLHandlerCore {
                    const QString& address);
   bool DeleteSupplier(const QString& name);
   bool SetExtraItemPurchasePrice(int itemId, int price);
-  bool CreateIncomingInvoiceCashReceipt(int invoiceId, int& voucherId, int amount);
   bool LoadIncomingInvoiceFiles(TRowList* list, int invoiceId);
   bool GetStoredFilePath(int fileId, QString& path);
   bool UploadIncomingInvoiceFile(TFileObj& file, const QString& localFileName,
@@ -381,7 +380,6 @@ class TMySQLHandler : public TMySQLHandlerCore {
   bool RestrictLocation(int locationId);
   bool LoadRestrictedLocationsWithoutDebt(TRowList* list);
   bool ReactivateLocations(const QStringList& contractNumbers, QStringList* failed = nullptr);
-  bool WriteSystemLog(const QString& text, int locationId, const QString& level);
   bool LoadNewsText(QString& html);
   int CountServicesUsingItem(int itemId);
   bool HidePlaceholderExtraItems();
@@ -437,13 +435,11 @@ class TMySQLHandler : public TMySQLHandlerCore {
   bool LoadLocations(TRowList* list, int billingFilter, const QString& searchText, bool search);
   int NewLocation(int clientId);
   bool UpdateLocation(int locationId, const TLocationFields& fields);
-  bool ArchiveLocation(int locationId);
   bool IsLocationChangedSince(int locationId, double moment);
   bool SaveLocationBilling(int locationId, const TLocationBilling& billing);
   bool LoadClientLocations(TRowList* list, int clientId);
   bool LoadClientLocationsForInvoice(TRowList* list, int clientId);
   bool DownloadContractPdf(int locationId, const QString& fileName);
-  bool NotifyLocationChange(int locationId);
   bool NotifyChange(const QString& notice);
   bool LoadCities(TRowList* list);
   int NewCity();
@@ -456,7 +452,6 @@ class TMySQLHandler : public TMySQLHandlerCore {
   bool AddRestorePointLegacy(const QString& comment);
   bool RestoreToPoint(int restorePointId);
   bool LoadRestorePoints(TRowList* list);
-  bool IsRestorePointDone(int restorePointId);
   // The core's connect step: the administration data's release news.
   void InitReleaseNews() override;
   void InsertNews(const QString& resourceName, const QString& header, const QString& version);

@@ -346,7 +346,7 @@ bool TClientData::LoadClientLocationsForInvoice(TRowList* list, int clientId) {
 
 bool TClientData::DownloadContractPdf(int locationId, const QString& fileName) {
   const QString host = Settings().FServerAddress.isEmpty() ? Connection().Host() : Settings().FServerAddress;
-  TAgentClient web(host, FWebPort, Program().localMode);
+  TAgentClient web(host, FContext.WebPort(), Program().localMode);
   return web.GetContractPdf(locationId, fileName);
 }
 

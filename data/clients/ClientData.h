@@ -117,7 +117,6 @@ class TClientData : public TDataUnit {
   bool LoadClientLocations(TRowList* list, int clientId);  // ctr_nr, status, billing_omit, location_id
   bool LoadClientLocationsForInvoice(TRowList* list, int clientId);
   bool DownloadContractPdf(int locationId, const QString& fileName);
-  int FWebPort = 80;  // the agent's web port the contract is fetched from
   bool NotifyLocationChange(int locationId);
   // Any change notice ("package_type 12"), as the run mode allows.
   bool NotifyChange(const QString& notice);

@@ -201,7 +201,7 @@ bool TFinalisation::DeleteAutoprint(int documentId) {
 
 bool TFinalisation::DownloadTextExport(const QString& kind, const QString& localFile) {
   const QString host = Settings().FServerAddress.isEmpty() ? Connection().Host() : Settings().FServerAddress;
-  TAgentClient client(host, FWebPort, Connection().LocalMode());
+  TAgentClient client(host, FContext.WebPort(), Connection().LocalMode());
   TAgentClient::Limits limits;
   limits.longMs = FTextExportWaitMs;
   client.SetLimits(limits);

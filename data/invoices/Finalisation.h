@@ -47,7 +47,6 @@ class TFinalisation : public TDataUnit {
   bool DeleteAutoprint(int documentId);
   bool DownloadTextExport(const QString& kind, const QString& localFile);  // "normal" or "csekk"
   int FTextExportWaitMs = 60000;
-  int FWebPort = 80;  // the agent's web port the export is fetched from
 
  private:
   TBillingContext& FBilling;

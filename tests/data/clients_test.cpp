@@ -436,7 +436,7 @@ TEST_F(ClientsTest, ContractPdfComesFromTheWebPortOfTheServer) {
   page.body = "%PDF-1.4 szerződés";
   web.SetPage("/ctr_fill.php?id=12&getfilenow=1", page);
   settings->FServerAddress = "127.0.0.1";
-  handler->ClientData().FWebPort = web.Port();
+  handler->FWebPort = web.Port();
   QTemporaryDir dir;
   const QString file = dir.filePath("12.pdf");
   ASSERT_TRUE(handler->DownloadContractPdf(12, file));
