@@ -65,31 +65,6 @@ struct Figures {
   std::map<QString, Kind> kinds;
 };
 
-// This process's CPU seconds.
-double OwnCpuSeconds() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// The test server's CPU seconds (scripts/testdb.sh exports its process id),
-// -1 when not to be read.
-double ServerCpuSeconds() {
-  const QString pid = qEnvironmentVariable("LEDVIK_TESTDB_PID");
-  if (pid.isEmpty()) return -1;
-  std::ifstream stat("/proc/" + pid.toStdString() + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  // After the command's closing parenthesis: state is field 3, utime 14, stime 15.
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i)
-    if (i >= 14) ticks += std::stod(field);
-  return ticks / double(::sysconf(_SC_CLK_TCK));
-}
-
 TMySQLConnection& Connected(TMySQLConnection& conn, const test::TestDatabase& db, int port) {
   conn.SetDatabaseName(db.name());
   conn.SetDirectPort(port);
@@ -151,7 +126,7 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, in
   }
   QElapsedTimer timer;
   timer.start();
-  const double cpuBefore = OwnCpuSeconds(), serverCpuBefore = ServerCpuSeconds();
+  const double cpuBefore = bench::OwnCpuSeconds(), serverCpuBefore = bench::ServerCpuSeconds();
   const qint64 start = conn.StatementCount();
   // LEDVIK_BENCH_UNPLANNED: every invoice reads its own cached rows and balance.
   TFinalizeRunScope scope(handler.Finalize(), qEnvironmentVariableIsSet("LEDVIK_BENCH_UNPLANNED") ? QList<int>() : cached);
@@ -187,8 +162,8 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, in
     }
   }
   out.seconds = timer.nsecsElapsed() / 1e9;
-  out.clientCpu = OwnCpuSeconds() - cpuBefore;
-  if (serverCpuBefore >= 0) out.serverCpu = ServerCpuSeconds() - serverCpuBefore;
+  out.clientCpu = bench::OwnCpuSeconds() - cpuBefore;
+  if (serverCpuBefore >= 0) out.serverCpu = bench::ServerCpuSeconds() - serverCpuBefore;
   out.statements = conn.StatementCount() - start;
   out.roundTrips = conn.RoundTrips() - startTrips;
 
