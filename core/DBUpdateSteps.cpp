@@ -907,4 +907,15 @@ void TDBUpdates::Update71() {
   Exec("CREATE INDEX IF NOT EXISTS idx_locations_client_contracts ON locations (client_id, location_id, status, ctr_nr)");
 }
 
+// The receivables list and its total read a period's open invoices: the four
+// flags 0 and the issue (or service) date in the period. These indexes answer
+// exactly that; the flags' own indexes each hold nearly every invoice, and
+// intersecting them read several times the rows the period holds.
+void TDBUpdates::Update72() {
+  Exec("CREATE INDEX IF NOT EXISTS idx_inv_main_header_open_issued ON inv_main_header "
+       "(inv_type, storno, stornozott, omit, keltdatum)");
+  Exec("CREATE INDEX IF NOT EXISTS idx_inv_main_header_open_served ON inv_main_header "
+       "(inv_type, storno, stornozott, omit, szolgdatum)");
+}
+
 }  // namespace ledvik
