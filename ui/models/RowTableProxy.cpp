@@ -35,13 +35,28 @@ bool TRowTableProxy::MatchesColumns(TMySQLRow* row, const QString& upperSearch) 
 
 int TRowTableProxy::VisibleCount() const {
   if (FCountStale) {
+    // The sub-rows are counted on the source: asking the proxy for a row's
+    // children would make it keep a mapping for every row of the list.
     int count = 0;
-    for (int i = 0; i < rowCount(); ++i) count += 1 + rowCount(index(i, 0));
+    for (int i = 0; i < rowCount(); ++i) {
+      const QModelIndex source = mapToSource(index(i, 0));
+      ++count;
+      for (int j = 0, n = FTable->rowCount(source); j < n; ++j)
+        if (filterAcceptsRow(j, source)) ++count;
+    }
     FVisible = count;
     FCountStale = false;
     ++FCounts;
   }
   return FVisible;
+}
+
+bool TRowTableProxy::hasChildren(const QModelIndex& parent) const {
+  if (!parent.isValid()) return QSortFilterProxyModel::hasChildren(parent);
+  const QModelIndex source = mapToSource(parent);
+  for (int j = 0, n = FTable->rowCount(source); j < n; ++j)
+    if (filterAcceptsRow(j, source)) return true;
+  return false;
 }
 
 bool TRowTableProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
