@@ -2,15 +2,19 @@
 // The data side of a finalisation run: the semaphore, taken with its holder's
 // connection id beside it so that a run that died holding it can be taken
 // over (only when this account can see its own connections in the server's
-// process list and the holder is no longer among them), released by a guard
-// on every way out; and the selected cached invoices issued one by one, each
-// removed from the cache by its own issue's commit. A cached invoice that
-// could not be issued stays where it was, is counted and named; a lost
-// connection stops the run. Nothing raises.
+// process list and the holder is no longer among them, or its session has
+// been idle for longer than this program waits for an answer: its copy gave
+// up on a link that went silent), released by a guard on every way out, which
+// keeps the live run's session from looking idle meanwhile; and the selected
+// cached invoices issued one by one, each removed from the cache by its own
+// issue's commit. A cached invoice that could not be issued stays where it
+// was, is counted and named; a lost connection stops the run.
+// Nothing raises.
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -46,8 +50,15 @@ class TFinalizeRun : public TDataUnit {
   TFinalizeRun(TDataContext& context, TFinalize& finalize, TFinalisation& finalisation, TAdminData& adminData);
 
   // Taken: this connection holds the semaphore (or it is switched off);
-  // Held: another live run holds it; Failed: the statements failed.
+  // Held: another live run holds it; Failed: the statements failed. A
+  // holder that is gone, or whose session has been idle for longer than
+  // this connection's wait for an answer (IoTimeout), is taken over and its
+  // session ended where the account may.
   TFinalizeSemaphore TakeFinalizeSemaphore();
+  // How often a live run's session answers while the semaphore is held, so
+  // that it never looks idle to the rule above; 0: never needed.
+  int KeepAliveMs();
+  void KeepAlive();
   // Clears the holder row, then the semaphore; false when the semaphore
   // could not be cleared.
   bool ReleaseFinalizeSemaphore();
@@ -74,10 +85,12 @@ class TFinalizeRun : public TDataUnit {
   TAdminData& FAdminData;
 };
 
-// Releases the semaphore when it goes out of scope, once.
+// Releases the semaphore when it goes out of scope, once. Until then, while
+// the event loop runs (a dialog of the run, the progress between batches),
+// the run's session answers now and then.
 class TFinalizeSemaphoreGuard {
  public:
-  explicit TFinalizeSemaphoreGuard(TFinalizeRun& handler) : FHandler(handler) {}
+  explicit TFinalizeSemaphoreGuard(TFinalizeRun& handler);
   ~TFinalizeSemaphoreGuard();
   TFinalizeSemaphoreGuard(const TFinalizeSemaphoreGuard&) = delete;
   TFinalizeSemaphoreGuard& operator=(const TFinalizeSemaphoreGuard&) = delete;
@@ -87,6 +100,7 @@ class TFinalizeSemaphoreGuard {
  private:
   TFinalizeRun& FHandler;
   bool FReleased = false;
+  QTimer FKeepAlive;
 };
 
 }  // namespace ledvik

@@ -4,8 +4,10 @@
 // the first COMMIT the client sends: it passes it on, waits for the server's
 // answer and drops the client without it (the link cut), or with stall keeps
 // both links open and passes nothing more (the link silent, the server's
-// session idle); with hold it keeps the COMMIT back until Release(), so that
-// a test can look at what the open transaction holds.
+// session idle), and with silent as well keeps the server's link open after
+// the client has gone, until the server ends the session; with hold it keeps
+// the COMMIT back until Release(), so that a test can look at what the open
+// transaction holds.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -20,6 +22,7 @@ class CommitRelay : public LoopbackServer {
   ~CommitRelay() override;
   std::atomic<bool> armed{false};
   std::atomic<bool> stall{false};
+  std::atomic<bool> silent{false};
   std::atomic<bool> hold{false};
   std::atomic<int> dropped{0};  // answers to a COMMIT that never reached the client
 
@@ -36,6 +39,7 @@ class CommitRelay : public LoopbackServer {
   std::condition_variable FChanged;
   bool FHeld = false;
   bool FReleased = false;
+  std::atomic<bool> FClosing{false};
 };
 
 }  // namespace ledvik::test
