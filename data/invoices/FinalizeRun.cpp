@@ -138,6 +138,7 @@ bool TFinalizeRun::FinalizePreparedInvoices(const QList<int>& cacheIds, TFinaliz
   const QHash<int, QString> names = CachedInvoiceNames(cacheIds);
   const auto name = [&names](int id) { return names.value(id, QStringLiteral("%1. tárolt számla").arg(id)); };
   const int count = int(cacheIds.size());
+  result.selected = count;
   TFinalizeRunScope run(FFinalize, cacheIds);
   const int batchSize = FinalizeBatchSize(Settings());
   if (batchSize > 1) {

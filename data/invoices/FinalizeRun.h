@@ -8,7 +8,7 @@
 // keeps the live run's session from looking idle meanwhile; and the selected
 // cached invoices issued one by one, each removed from the cache by its own
 // issue's commit. A cached invoice that could not be issued stays where it
-// was, is counted and named; a lost connection stops the run.
+// was, is counted and named with its reason; a lost connection stops the run.
 // Nothing raises.
 #include <QHash>
 #include <QList>
@@ -33,13 +33,29 @@ enum class TFinalizeSemaphore { Taken, Held, Failed };
 
 // What a run issued and what it could not.
 struct TFinalizeRunResult {
+  int selected = 0;        // the cached invoices the run was given
   int issued = 0;
   int remoteInvoices = 0;  // "Távszámlák": e-invoice option 1
   int eInvoices = 0;       // "E-számla": e-invoice option 2
   QList<int> collection;   // issued invoices to collect by direct debit
-  QStringList failures;    // one line per cached invoice that is still cached
+  // One line per cached invoice that was not issued, or may not have been:
+  // "name: what happened".
+  QStringList failures;
+  // Beside each line of failures, in its order: the invoice (or the step)
+  // named, the server's reason when the line does not say it, and whether
+  // its outcome is unknown (its commit may have reached the server).
+  struct TFailure {
+    QString name;
+    QString reason;
+    bool unknown = false;
+  };
+  QList<TFailure> failed;
   bool stopped = false;    // the operator stopped the run between two invoices
   bool outcomeUnknown = false;  // the run stopped at an invoice whose commit may have reached the server
+  void Fail(const QString& name, const QString& what, const QString& reason = {}, bool unknown = false) {
+    failures << name + what;
+    failed << TFailure{name, reason, unknown};
+  }
 };
 
 // The run issues through the finalisation's issue unit, holds the

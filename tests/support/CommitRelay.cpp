@@ -59,7 +59,7 @@ void CommitRelay::Serve(int client) {
         break;
       }
       if (n <= 0) break;
-      if (armed && QByteArray::fromRawData(buffer, n).contains("COMMIT")) {
+      if (armed && QByteArray::fromRawData(buffer, n).contains("COMMIT") && passCommits-- <= 0) {
         armed = false;
         if (hold) {
           std::unique_lock<std::mutex> lock(FMutex);
