@@ -4,8 +4,9 @@
 # as PDF (CUPS's own filters apply page ranges and copies). Exports
 # LEDVIK_TEST_CUPS_SERVER (host:port), LEDVIK_TEST_CUPS_PRINTER and
 # LEDVIK_TEST_CUPS_OUTPUT (the file); the test programs add queues of their
-# own with the same PPD (tests/support/CupsQueue.h), so programs running side
-# by side never share a device file. Without cupsd nothing is exported and
+# own with the same PPD, or with Debian's stock cups-pdf PPD, which has no
+# trays (tests/support/CupsQueue.h), so programs running side by side never
+# share a device file. Without cupsd nothing is exported and
 # the print tests skip. ledvik_testcups_stop ends it and removes its folder.
 # Needs scripts/testdb.sh sourced first (its free-port helper).
 

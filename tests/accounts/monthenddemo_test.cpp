@@ -1,6 +1,6 @@
 // A whole month-end on the demo database, offscreen, through the windows as
 // an operator runs it, every print through Qt's print dialog (answered
-// offscreen) and the CUPS scheduler into the test scripts' PDF queue:
+// offscreen) and the CUPS scheduler into a PDF queue with trays:
 //  - the month generated, previewed and finalised in the automatic-invoicing
 //    window (the program's own restore points, local mode), its plain and
 //    cheque steps printed;
@@ -107,7 +107,9 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
   ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
   MonthEnd m(session);
   TMySQLHandler& handler = m.handler;
-  test::CupsDemoRun run(session);  // local mode: the restore points are the program's own
+  // Local mode: the restore points are the program's own. A queue with trays,
+  // as a provider's invoice printer has them.
+  test::CupsDemoRun run(session, test::CupsQueue::Ppd::Trays);
   const test::CupsQueue& queue = run.queue;
   test::MemoryUserValues values;
   test::MessageBoxRecorder boxes({}, true);

@@ -20,12 +20,12 @@
 #include "invoicing/InvForm.h"
 #include "invoicing/InvoiceSupplementsForm.h"
 #include "invoicing/TetelEditForm.h"
-#include "platform/print/RecordingPrintTarget.h"
 #include "tests/invoicing/DemoMonth.h"
-#include "tests/invoicing/PrintStubs.h"
+#include "tests/invoicing/CupsDemoRun.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/ui/MemoryUserValues.h"
+#include "ui/ReportPrinting.h"
 
 using namespace ledvik;
 
@@ -38,7 +38,7 @@ void Screenshot(QWidget& w, const char* name) {
   }
 }
 
-// The demo database with prints recorded and questions answered Yes, and
+// The demo database with prints going to a CUPS queue and questions answered Yes, and
 // the first demo partner (a person) with a contract.
 class InvFormDemo : public ::testing::Test {
  protected:
@@ -47,8 +47,6 @@ class InvFormDemo : public ::testing::Test {
     owned = std::make_unique<test::DemoSession>(QStringLiteral("i1demo"));
     const QString failed = session().Open(QStringLiteral("XY"));
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-    ReportTemplates().LoadAll();
-    stubs = std::make_unique<test::PrintStubs>(printer, *session().handler, *session().settings);
     auto rows = session().conn.Select(TSql("SELECT c.id, l.location_id FROM clients c JOIN locations l ON l.client_id = c.id "
                                          "WHERE c.client_status IN ('new', 'active') AND c.client_type = 'person' "
                                          "ORDER BY c.id LIMIT 1"));
@@ -59,14 +57,15 @@ class InvFormDemo : public ::testing::Test {
 
   test::DemoSession& session() { return *owned; }
   std::unique_ptr<test::DemoSession> owned;
-  print::RecordingPrintTarget printer;
-  std::unique_ptr<test::PrintStubs> stubs;
+  std::unique_ptr<test::CupsDemoRun> run;  // made by a test that prints
   test::MemoryUserValues values;
   test::MessageBoxRecorder boxes{std::initializer_list<bool>{}, true};
   int client = 0, location = 0;
 };
 
 TEST_F(InvFormDemo, ASingleInvoiceAndItsCorrectionAreIssuedAndBooked) {
+  LEDVIK_REQUIRE_TEST_CUPS();
+  run = std::make_unique<test::CupsDemoRun>(session());
   TMySQLConnection& conn = session().conn;
   TMySQLHandler& handler = *session().handler;
 
@@ -125,6 +124,8 @@ TEST_F(InvFormDemo, ASingleInvoiceAndItsCorrectionAreIssuedAndBooked) {
 // bound to a contract and free of any, the item dialog and the supplements.
 TEST_F(InvFormDemo, DISABLED_ScreenshotInvoiceWindows) {
   TMySQLHandler& handler = *session().handler;
+  SetSharedSettings(session().settings.get());
+  SetSharedHandler(&handler);
   TInvForm form(handler);
   form.resize(1100, 680);
   form.show();
@@ -160,6 +161,8 @@ TEST_F(InvFormDemo, DISABLED_ScreenshotInvoiceWindows) {
   grid.show();
   EXPECT_GT(grid.vsList->rowCount(), 0);
   Screenshot(grid, "invoice-supplements.png");
+  SetSharedHandler(nullptr);
+  SetSharedSettings(nullptr);
 }
 
 }  // namespace
