@@ -62,6 +62,7 @@
 
 using namespace ledvik;
 using test::AnswerNextDialog;
+using test::ChooseInNextFileDialog;
 
 namespace {
 
@@ -79,21 +80,6 @@ bool SaneTestBackendThere() {
   return probe.Load() && probe.Sources(sources, error) &&
          std::any_of(sources.begin(), sources.end(),
                      [](const scan::ScanSource& s) { return s.name == test::SaneTestBackend::Device(); });
-}
-
-// The file dialog answered with that path, as if typed and confirmed.
-void ChooseInNextFileDialog(const QString& path) {
-  // The path typed into the name field, as an operator may type it: the
-  // folder views fill in the background, and a row they had selected would
-  // stand as the choice before the typed name.
-  AnswerNextDialog<QFileDialog>(
-      [path](QFileDialog& d) {
-        for (QAbstractItemView* view : d.findChildren<QAbstractItemView*>())
-          if (view->selectionModel()) view->selectionModel()->clearSelection();
-        if (auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(path);
-        static_cast<QDialog&>(d).accept();  // "Megnyitás"/"Kiválasztás", as the dialog's own button does
-      },
-      {}, true);
 }
 
 // Runs the event loop until done() holds or 20 s have passed.
