@@ -13,8 +13,8 @@
 namespace ledvik::test {
 
 struct DemoPrintRun {
-  explicit DemoPrintRun(DemoSession& session, CupsQueue::Ppd ppd = CupsQueue::Ppd::Stock)
-      : cups(session, ppd), boxes({}, true) {}
+  explicit DemoPrintRun(DemoSession& session, CupsQueue::Kind kind = CupsQueue::Kind::Stock)
+      : cups(session, kind), boxes({}, true) {}
   CupsDemoRun cups;
   MessageBoxRecorder boxes;
   MemoryUserValues values;

@@ -109,7 +109,7 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
   TMySQLHandler& handler = m.handler;
   // Local mode: the restore points are the program's own. A queue with trays,
   // as a provider's invoice printer has them.
-  test::CupsDemoRun run(session, test::CupsQueue::Ppd::Trays);
+  test::CupsDemoRun run(session, test::CupsQueue::Kind::Trays);
   const test::CupsQueue& queue = run.queue;
   test::MemoryUserValues values;
   test::MessageBoxRecorder boxes({}, true);
@@ -171,7 +171,7 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
       EXPECT_TRUE(copy.startsWith(QStringLiteral("MASOLAT")) || copy.endsWith(QStringLiteral("_M"))) << copy.toStdString();
     const QString number = QStringLiteral("%1/%2").arg(QDate::currentDate().year()).arg(serial, 6, 10, QChar(u'0'));
     for (qsizetype i = first; i < queue.jobs.size(); ++i)
-      EXPECT_TRUE(test::PdfText(queue.jobs[i].pdf).contains(number)) << number.toStdString();
+      EXPECT_TRUE(test::PdfText(queue.jobs[i].sent).contains(number)) << number.toStdString();
 
     // The whole open amount paid in cash through the payment dialog; its receipt prints.
     const int before = m.Balance(client);

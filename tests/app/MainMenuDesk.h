@@ -41,8 +41,8 @@ namespace ledvik::test {
 
 class MainMenuDesk {
  public:
-  explicit MainMenuDesk(const QString& prefix, CupsQueue::Ppd ppd = CupsQueue::Ppd::Stock)
-      : session(prefix), ppd_(ppd) {}
+  explicit MainMenuDesk(const QString& prefix, CupsQueue::Kind kind = CupsQueue::Kind::Stock)
+      : session(prefix), kind_(kind) {}
   ~MainMenuDesk() {
     if (main) {
       main->mdiArea->closeAllSubWindows();
@@ -66,7 +66,7 @@ class MainMenuDesk {
                                                 {SqlText(session.demo.demoUser)}));
     if (!FirstRow(rights)) return QStringLiteral("no rights of the demo operator");
     session.settings->SetSessionValue(QStringLiteral("userrights"), TextAt(FirstRow(rights), 0), true);
-    run = std::make_unique<CupsDemoRun>(session, ppd_);
+    run = std::make_unique<CupsDemoRun>(session, kind_);
     if (!QDir().mkpath(session.dir.filePath(QStringLiteral("Dokumentumok")))) return QStringLiteral("no documents folder");
     SetDocumentsFolder(session.dir.filePath(QStringLiteral("Dokumentumok")));
     RegisterCoreWindows();
@@ -132,7 +132,7 @@ class MainMenuDesk {
   std::unique_ptr<TMainForm> main;
 
  private:
-  CupsQueue::Ppd ppd_;
+  CupsQueue::Kind kind_;
 };
 
 }  // namespace ledvik::test

@@ -245,7 +245,7 @@ TEST_F(MenuAccounts, ACashPaymentOnTheWrongAccountIsMovedToTheRightOne) {
   w->FPaymentActions->btnKPPayInClick();
   ASSERT_EQ(desk.Balance(wrong.client) - wrongBefore, amount) << desk.BoxesSoFar().toStdString();
   ASSERT_EQ(desk.run->PrintedSince(printed), QStringList{"NYUGTA"}) << desk.BoxesSoFar().toStdString();
-  const QString receipt = test::PdfText(desk.Queue().jobs.back().pdf);
+  const QString receipt = test::PdfText(desk.Queue().jobs.back().sent);
   EXPECT_TRUE(receipt.contains(QStringLiteral("%1/%2").arg(wrong.year).arg(wrong.serial, 6, 10, QChar(u'0'))))
       << receipt.toStdString();
 
@@ -318,7 +318,7 @@ QString CancelFromTheAccountPage(MainMenuDesk& desk, const OpenInvoice& invoice,
   // The whole invoice taken back: the account stands where it stood before the invoice.
   EXPECT_EQ(desk.Balance(invoice.client) - before, invoice.total);
   EXPECT_EQ(desk.run->PrintedSince(printed), QStringList{"NORMALSZAMLA"}) << desk.BoxesSoFar().toStdString();
-  return desk.Queue().jobs.size() > printed ? test::PdfText(desk.Queue().jobs.back().pdf) : QString();
+  return desk.Queue().jobs.size() > printed ? test::PdfText(desk.Queue().jobs.back().sent) : QString();
 }
 
 // The paper names the invoice it takes back, carries the typed comment and

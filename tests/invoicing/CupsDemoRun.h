@@ -29,8 +29,8 @@
 namespace ledvik::test {
 
 struct CupsDemoRun {
-  explicit CupsDemoRun(DemoSession& session, CupsQueue::Ppd ppd = CupsQueue::Ppd::Stock) : queue(jobs.path(), ppd) {
-    EXPECT_TRUE(queue.made()) << "the scheduler refused the queue " << queue.Printer().toStdString();
+  explicit CupsDemoRun(DemoSession& session, CupsQueue::Kind kind = CupsQueue::Kind::Stock) : queue(jobs.path(), kind) {
+    EXPECT_TRUE(queue.Made()) << "the scheduler refused the queue " << queue.Printer().toStdString();
     SetSharedSettings(session.settings.get());
     SetSharedHandler(session.handler.get());
     SetDataFolder(session.dir.filePath("data"));
@@ -77,10 +77,10 @@ struct CupsDemoRun {
   QHash<QString, QString> CheckedKinds() const {
     QHash<QString, QString> firstOfKind;
     for (const auto& job : queue.jobs) {
-      EXPECT_GT(CupsQueue::PageCount(job.device), 0) << job.templateName.toStdString();
-      EXPECT_EQ(CupsQueue::PageCount(job.device), job.pages.size() * std::max(1, job.job.copies))
+      EXPECT_GT(CupsQueue::PageCount(job.pdf), 0) << job.templateName.toStdString();
+      EXPECT_EQ(CupsQueue::PageCount(job.pdf), job.pages.size() * std::max(1, job.job.copies))
           << job.templateName.toStdString();
-      if (!firstOfKind.contains(job.templateName)) firstOfKind.insert(job.templateName, job.device);
+      if (!firstOfKind.contains(job.templateName)) firstOfKind.insert(job.templateName, job.pdf);
     }
     const QString shots = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");
     if (!shots.isEmpty())

@@ -105,7 +105,7 @@ TEST(AutoInvDemo, AMonthGeneratedFinalisedAndPrintedToPdf) {
   for (const auto& e : run.queue.jobs) {
     // The cover sheet and the cash receipts name their invoice too.
     if (QStringList{"ELOLAP", "NYUGTA", "NYUGTA_KI"}.contains(e.templateName)) continue;
-    const QString text = PdfText(e.pdf);
+    const QString text = PdfText(e.sent);
     QStringList found;
     for (const auto& r : issued)
       if (text.contains(numberOf(r.get()))) found << numberOf(r.get());

@@ -36,7 +36,7 @@ TEST(NyomdaDemo, TheMonthsInvoicesPrintOnceThroughThePrintingHouse) {
   const QString failed = session.Open(QStringLiteral("XY"));
   ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
   TMySQLHandler& handler = *session.handler;
-  test::CupsDemoRun run(session, test::CupsQueue::Ppd::Trays);
+  test::CupsDemoRun run(session, test::CupsQueue::Kind::Trays);
   const test::CupsQueue& queue = run.queue;
   test::MemoryUserValues values;
   test::MessageBoxRecorder boxes({}, true);
@@ -90,7 +90,7 @@ TEST(NyomdaDemo, TheMonthsInvoicesPrintOnceThroughThePrintingHouse) {
   int chequeJobs = 0;
   for (qsizetype j = first; j < queue.jobs.size(); ++j) {
     const test::CupsQueue::Job& e = queue.jobs[j];
-    const QString text = test::PdfText(e.pdf);
+    const QString text = test::PdfText(e.sent);
     QStringList found;
     const TMySQLRow* invoice = nullptr;
     for (const auto& r : waiting)

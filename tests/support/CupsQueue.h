@@ -1,18 +1,17 @@
 #pragma once
 // A PDF queue of the test scripts' CUPS scheduler (scripts/testcups.sh) as a
-// print target: each object adds a queue of its own on a file device in the
-// test's folder, so test programs running side by side never share a device
-// file. The queue is made from the scripts' PPD, which has four trays, or from
-// Debian's own cups-pdf PPD as a user's "PDF" queue has it, with no trays at
-// all (its device then receives PostScript, kept as PDF through ghostscript).
-// Every job goes through the real scheduler and CUPS's own filters to that
-// file; once the queue is empty again the file is kept as the job's device
-// PDF, so a test counts and looks at exactly the pages the printer got. Text
-// is read from the job's PDF: the device's own where it is PDF; a PostScript
-// queue's pages keep their glyphs only as pictures (ghostscript turns the
-// embedded TrueType fonts into Type 3), so there it is the pages as they were
-// sent, beside the device's. Without the scheduler (no cupsd) Available() is
-// false and the test skips.
+// print target: each object adds a queue of its own (a file device in the
+// test's folder), so test programs running side by side never share a device
+// file. Every job goes through the real scheduler and CUPS's own filters to
+// that file; once the queue is empty again the file is kept as the job's PDF,
+// so a test reads back exactly what the printer got. Two kinds of queue:
+// one with four trays and duplex (the scripts' PPD), and Debian's stock PDF
+// queue (printer-driver-cups-pdf's PPD: no trays, no duplex), whose filters
+// hand the device PostScript, kept as PDF through ghostscript's ps2pdf as
+// cups-pdf's own backend does. Its pages carry no text a reader can extract
+// (the fonts lose their character map on the way, as with cups-pdf), so a
+// test reads the text from the document the scheduler was sent. Without the
+// scheduler (no cupsd) Available() is false and the test skips.
 #include <cups/cups.h>
 
 #include <QCoreApplication>
@@ -35,35 +34,38 @@ class CupsQueue : public print::PrintTarget {
   struct Job {
     QString templateName;
     print::PrintJob job;
-    QString pdf;  // the pages, readable as text (see above)
+    QString pdf;   // the pages the device received, as PDF
+    QString sent;  // the PDF handed to the scheduler: its text
     int jobId = 0;
     QList<int> pages;  // of the report, as the job chose them
-    QString device;    // the pages the device received, as PDF
   };
-
-  // Trays: the scripts' PPD (Auto and Tray1 to Tray4); Stock: Debian's
-  // cups-pdf PPD by its model name, no InputSlot at all.
-  enum class Ppd { Trays, Stock };
 
   static QString Server() { return qEnvironmentVariable("LEDVIK_TEST_CUPS_SERVER"); }
   static bool Available() { return !Server().isEmpty(); }
-  static constexpr const char* kStockModel = "lsb/usr/cups-pdf/CUPS-PDF_opt.ppd";
+
+  enum class Kind { Trays, Stock };
+  // The stock queue's model as lpadmin -m names it.
+  static QString StockModel() { return QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"); }
 
   // Points libcups (and so Qt's printer list and dialog) at the test
-  // scheduler and makes its queue the current printer. made() tells whether
-  // the scheduler took the queue (the stock PPD needs printer-driver-cups-pdf).
-  explicit CupsQueue(const QString& folder, Ppd ppd = Ppd::Trays)
+  // scheduler and makes its queue the current printer. Made() tells whether
+  // the scheduler took the queue.
+  explicit CupsQueue(const QString& folder, Kind kind = Kind::Trays)
       : folder_(folder),
-        printer_((ppd == Ppd::Stock ? QStringLiteral("ledvik-PDF-") : QStringLiteral("ledvik-pdf-")) +
-                 QString::number(QCoreApplication::applicationPid()) + u'-' + QString::number(++Made())) {
+        printer_(QStringLiteral("ledvik-%1-%2-%3")
+                     .arg(kind == Kind::Stock ? QStringLiteral("stock") : QStringLiteral("pdf"))
+                     .arg(QCoreApplication::applicationPid())
+                     .arg(++Count())) {
     const QByteArray server = Server().toUtf8();
     cupsSetServer(server.constData());
     qputenv("CUPS_SERVER", server);
-    QStringList add{QStringLiteral("-p"), printer_, QStringLiteral("-E"), QStringLiteral("-v"),
-                    QStringLiteral("file://") + Output()};
-    if (ppd == Ppd::Stock) add << QStringLiteral("-m") << QString::fromLatin1(kStockModel);
-    else add << QStringLiteral("-P") << QStringLiteral(LEDVIK_FIXTURES_DIR "/print/ledvik-pdf.ppd");
-    made_ = Admin(add);
+    const QStringList model = kind == Kind::Stock
+                                  ? QStringList{QStringLiteral("-m"), StockModel()}
+                                  : QStringList{QStringLiteral("-P"),
+                                                QStringLiteral(LEDVIK_FIXTURES_DIR "/print/ledvik-pdf.ppd")};
+    made_ = Admin(QStringList{QStringLiteral("-p"), printer_, QStringLiteral("-E"), QStringLiteral("-v"),
+                              QStringLiteral("file://") + Output()} +
+                  model);
     SetCurrentPrinter(printer_);
   }
   ~CupsQueue() override {
@@ -72,7 +74,12 @@ class CupsQueue : public print::PrintTarget {
   }
 
   const QString& Printer() const { return printer_; }
-  bool made() const { return made_; }
+  bool Made() const { return made_; }
+  // The queue stops taking jobs (cupsreject), as a printer an administrator
+  // set to refuse them.
+  bool Reject() const {
+    return Run(QStringLiteral("cupsreject"), {QStringLiteral("-h"), Server(), printer_});
+  }
 
   print::PrintResult print(const report::PreparedReport& report, const print::PrintJob& job) override {
     QFile::remove(Output());
@@ -82,19 +89,14 @@ class CupsQueue : public print::PrintTarget {
     clock.start();
     while (clock.elapsed() < 60000 && target_.state(job.printer).jobCount != 0) QThread::msleep(20);
     const QString kept = QDir(folder_).filePath(QStringLiteral("job%1.pdf").arg(jobs.size() + 1));
-    const QString device = QDir(folder_).filePath(QStringLiteral("job%1-device.pdf").arg(jobs.size() + 1));
+    const QString sent = QDir(folder_).filePath(QStringLiteral("job%1-sent.pdf").arg(jobs.size() + 1));
     QFile::remove(kept);
-    QFile::remove(device);
-    if (IsPostScript(Output())) {
-      QProcess ps2pdf;
-      ps2pdf.start(QStringLiteral("ps2pdf"), {Output(), device});
-      ps2pdf.waitForFinished(60000);
-      report::writePdfFile(report, kept, r.pages);
-    } else {
+    if (IsPostScript(Output()))
+      Run(QStringLiteral("ps2pdf"), {Output(), kept});
+    else
       QFile::copy(Output(), kept);
-      QFile::copy(Output(), device);
-    }
-    jobs.append({report.templateName, job, kept, r.jobId, r.pages, device});
+    report::writePdfFile(report, sent, r.pages);
+    jobs.append({report.templateName, job, kept, sent, r.jobId, r.pages});
     return r;
   }
   print::PrinterState state(const QString& printer) override { return target_.state(printer); }
@@ -135,20 +137,17 @@ class CupsQueue : public print::PrintTarget {
   QList<Job> jobs;
 
  private:
-  static int& Made() {
+  static int& Count() {
     static int made = 0;
     return made;
   }
-  // A scheduler that has just started may refuse a queue for a moment.
+  static bool Run(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  }
   static bool Admin(const QStringList& arguments) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      QProcess lpadmin;
-      lpadmin.start(QStringLiteral("lpadmin"), QStringList{QStringLiteral("-h"), Server()} + arguments);
-      if (lpadmin.waitForFinished(30000) && lpadmin.exitStatus() == QProcess::NormalExit && lpadmin.exitCode() == 0)
-        return true;
-      QThread::msleep(250);
-    }
-    return false;
+    return Run(QStringLiteral("lpadmin"), QStringList{QStringLiteral("-h"), Server()} + arguments);
   }
   static bool IsPostScript(const QString& path) {
     QFile f(path);
