@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -28,11 +29,15 @@
 #include "customers/CustomersWindows.h"
 #include "data/Folyoszamla.h"
 #include "incoming/IncomingWindows.h"
+#include "invoicing/AutoInvForm.h"
 #include "invoicing/InvoicingWindows.h"
+#include "platform_ui/report/ReportPreview.h"
 #include "tests/invoicing/CupsDemoRun.h"
+#include "tests/invoicing/DemoMonth.h"
 #include "tests/support/CupsQueue.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/NextDialog.h"
 #include "tests/ui/MemoryUserValues.h"
 #include "ui/CoreWindows.h"
 #include "ui/MainForm.h"
@@ -115,6 +120,29 @@ class MainMenuDesk {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
+  // The month invoiced and every invoice finalised in the window "Generálás"
+  // opens, which is closed then; the direct-debit order file goes to the
+  // session's folder.
+  void InvoiceMonth(const QDate& month) {
+    ASSERT_TRUE(Choose("miGeneralas"));
+    TAutoInvForm* form = Opened<TAutoInvForm>("miGeneralas");
+    ASSERT_NE(form, nullptr);
+    form->tsPrint->FCollectionChooser = [this](const QString& suggested, const QString&) {
+      return session.dir.filePath(QFileInfo(suggested).fileName());
+    };
+    GenerateMonth(*form, month);
+    ASSERT_GT(form->tsView->InvoiceCount(), 0) << BoxesSoFar().toStdString();
+    FinaliseMonth(*form, BoxesSoFar());
+    if (::testing::Test::HasFatalFailure()) return;
+    Close(form);
+  }
+
+  // The next invoice image the program previews is looked at and closed, as
+  // the operator closes it before being asked to finalise.
+  static void ClosePreviewWhenShown() {
+    AnswerNextDialog<report::ReportPreviewWindow>([](report::ReportPreviewWindow& d) { d.reject(); });
+  }
+
   // Runs the event loop until done() holds or 20 s have passed.
   static bool WaitFor(const std::function<bool()>& done) {
     QElapsedTimer waited;
@@ -133,6 +161,21 @@ class MainMenuDesk {
 
  private:
   CupsQueue::Kind kind_;
+};
+
+// A test on a demo database of its own at the main window, printing into a
+// stock PDF queue.
+class MainMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LEDVIK_REQUIRE_TEST_CUPS();
+    LEDVIK_REQUIRE_TEST_SERVER();
+    owned = std::make_unique<MainMenuDesk>(QStringLiteral("menu"));
+    const QString failed = owned->Open();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+  }
+  MainMenuDesk& desk() { return *owned; }
+  std::unique_ptr<MainMenuDesk> owned;
 };
 
 }  // namespace ledvik::test

@@ -8,9 +8,13 @@
 //  - a cash payment taken on the wrong client's invoice moved into the
 //    transfers list from "Folyószámlák", and from "LedVIK átvezetések" onto
 //    the right client's invoice; both balances as the operator reckons them;
-//  - an invoice cancelled (storno) from the account page and printed: the
-//    paper carries its heading, the invoice it cancels and the comment typed
-//    for it.
+//  - after a month, "Folyószámla hibák" finds no account that differs;
+//  - an invoice cancelled (storno) and another credited from the account
+//    page, each printed: the paper names the invoice it takes back and
+//    carries the comment typed for it (the storno its own heading too);
+//  - a similar invoice of a cheque invoice issued from "Számlák /
+//    Kintlévőségek" and printed: the same total, the cheque fee at its rate,
+//    no zero line and no 0 % row.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
@@ -38,13 +42,14 @@
 #include "accounts/FolyoSzamlakForm.h"
 #include "accounts/FrmBefiz.h"
 #include "accounts/FrmExport.h"
+#include "accounts/KintlevosegekForm.h"
 #include "core/Codec.h"
 #include "data/accounts/AccountingExportFile.h"
 #include "data/Invoice.h"
-#include "invoicing/AutoInvForm.h"
+#include "invoicing/InvForm.h"
 #include "invoicing/InvoicingDialogs.h"
+#include "invoicing/TetelEditForm.h"
 #include "tests/app/MainMenuDesk.h"
-#include "tests/invoicing/DemoMonth.h"
 #include "tests/support/NextDialog.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/QtPrinters.h"
@@ -69,42 +74,16 @@ double Amount(QString text) {
   return text.toDouble();
 }
 
-// The month invoiced and every invoice finalised in the window "Generálás" opens.
-void InvoiceMonthFromTheMenu(MainMenuDesk& desk, const QDate& month) {
-  ASSERT_TRUE(desk.Choose("miGeneralas"));
-  TAutoInvForm* form = desk.Opened<TAutoInvForm>("miGeneralas");
-  ASSERT_NE(form, nullptr);
-  form->tsPrint->FCollectionChooser = [&desk](const QString& suggested, const QString&) {
-    return desk.session.dir.filePath(QFileInfo(suggested).fileName());
-  };
-  test::GenerateMonth(*form, month);
-  ASSERT_GT(form->tsView->InvoiceCount(), 0) << desk.BoxesSoFar().toStdString();
-  test::FinaliseMonth(*form, desk.BoxesSoFar());
-  if (::testing::Test::HasFatalFailure()) return;
-  desk.Close(form);
-}
-
 struct VatRow {
   double net = 0, vat = 0, gross = 0;
   int invoices = 0;
 };
 
-// Each test on a demo database of its own, at the main window.
-class MenuAccounts : public ::testing::Test {
- protected:
-  void SetUp() override {
-    LEDVIK_REQUIRE_TEST_CUPS();
-    LEDVIK_REQUIRE_TEST_SERVER();
-    desk = std::make_unique<MainMenuDesk>(QStringLiteral("menuacc"));
-    const QString failed = desk->Open();
-    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-  }
-  std::unique_ptr<MainMenuDesk> desk;
-};
+using MenuAccounts = test::MainMenuTest;
 
 TEST_F(MenuAccounts, LastMonthsVatReportAndExportAgreeWithItsInvoices) {
-  MainMenuDesk& desk = *this->desk;
-  InvoiceMonthFromTheMenu(desk, QDate::currentDate().addMonths(-1));
+  MainMenuDesk& desk = this->desk();
+  desk.InvoiceMonth(QDate::currentDate().addMonths(-1));
   if (HasFatalFailure()) return;
 
   // The month the invoices were served in, and their VAT rows added up by hand, per rate.
@@ -223,8 +202,8 @@ void ShowInvoice(TFolyoSzamlakForm& w, const OpenInvoice& v) {
 }
 
 TEST_F(MenuAccounts, ACashPaymentOnTheWrongAccountIsMovedToTheRightOne) {
-  MainMenuDesk& desk = *this->desk;
-  InvoiceMonthFromTheMenu(desk, QDate::currentDate());
+  MainMenuDesk& desk = this->desk();
+  desk.InvoiceMonth(QDate::currentDate());
   if (HasFatalFailure()) return;
   const std::vector<OpenInvoice> picked = OpenInvoices(desk, 2);
   ASSERT_EQ(picked.size(), 2u) << "no two clients with an open invoice";
@@ -321,28 +300,95 @@ QString CancelFromTheAccountPage(MainMenuDesk& desk, const OpenInvoice& invoice,
   return desk.Queue().jobs.size() > printed ? test::PdfText(desk.Queue().jobs.back().sent) : QString();
 }
 
-// The paper names the invoice it takes back, carries the typed comment and
-// its own heading, not an invoice's plain "SZÁMLA".
-void ExpectTakenBack(const QString& paper, const OpenInvoice& invoice, const QString& comment, const QString& heading) {
-  const QString number = QStringLiteral("%1/%2").arg(invoice.year).arg(invoice.serial, 6, 10, QChar(u'0'));
-  EXPECT_TRUE(paper.contains(number)) << paper.toStdString();
-  EXPECT_TRUE(paper.contains(comment)) << paper.toStdString();
-  EXPECT_TRUE(paper.toUpper().contains(heading)) << paper.toStdString();
-  EXPECT_FALSE(QRegularExpression(QStringLiteral("^\\s*SZÁMLA\\s*$"), QRegularExpression::MultilineOption)
-                   .match(paper)
-                   .hasMatch())
-      << paper.toStdString();
+TEST_F(MenuAccounts, AfterAMonthTheBalanceCrossCheckFindsNoAccountThatDiffers) {
+  MainMenuDesk& desk = this->desk();
+  desk.InvoiceMonth(QDate::currentDate());
+  if (HasFatalFailure()) return;
+  // "Folyószámla hibák": every account's balance is what its statement says,
+  // an opening balance brought from before (Tóth Gábor's 2 490 Ft) included.
+  auto* check = desk.Start<TDebugEgyenlegForm>("miFolyoszamlaHibak");
+  ASSERT_NE(check, nullptr);
+  desk.boxes.Clear();
+  check->btnRefresh->click();
+  QStringList differing;
+  for (int i = 0; i < check->lvDiffs->model()->rowCount(); ++i)
+    differing << check->lvDiffs->model()->index(i, 0).data().toString();
+  EXPECT_TRUE(differing.isEmpty()) << differing.join(u'|').toStdString();
+  EXPECT_EQ(check->lInfo->text(), "0 db találat");
+  EXPECT_TRUE(desk.boxes.Texts(BoxKind::Error).isEmpty()) << desk.BoxesSoFar().toStdString();
 }
 
-TEST_F(MenuAccounts, AStornoPrintsItsHeadingItsInvoiceAndTheTypedComment) {
-  MainMenuDesk& desk = *this->desk;
-  InvoiceMonthFromTheMenu(desk, QDate::currentDate());
+TEST_F(MenuAccounts, AStornoAndACreditNotePrintTheInvoiceTheyTakeBackAndTheTypedComment) {
+  MainMenuDesk& desk = this->desk();
+  desk.InvoiceMonth(QDate::currentDate());
   if (HasFatalFailure()) return;
-  const std::vector<OpenInvoice> picked = OpenInvoices(desk, 1);
-  ASSERT_EQ(picked.size(), 1u);
-  const QString comment = QStringLiteral("Hibás címre kiállítva");
-  const QString paper = CancelFromTheAccountPage(desk, picked[0], &TFolyoSzamlakForm::miStorno, comment);
-  ExpectTakenBack(paper, picked[0], comment, QStringLiteral("STORNÓ"));
+  const std::vector<OpenInvoice> picked = OpenInvoices(desk, 2);
+  ASSERT_EQ(picked.size(), 2u);
+  // The storno has a heading of its own; a credit note's may be an invoice's.
+  const struct {
+    OpenInvoice invoice;
+    QAction* TFolyoSzamlakForm::*action;
+    QString comment;
+    QString heading;
+  } cases[] = {{picked[0], &TFolyoSzamlakForm::miStorno, QStringLiteral("Hibás címre kiállítva"), QStringLiteral("STORNÓ")},
+               {picked[1], &TFolyoSzamlakForm::miJovairo, QStringLiteral("Kedvezmény utólag"), QString()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.comment.toStdString());
+    const QString paper = CancelFromTheAccountPage(desk, c.invoice, c.action, c.comment);
+    const QString number = QStringLiteral("%1/%2").arg(c.invoice.year).arg(c.invoice.serial, 6, 10, QChar(u'0'));
+    EXPECT_TRUE(paper.contains(number)) << paper.toStdString();
+    EXPECT_TRUE(paper.contains(c.comment)) << paper.toStdString();
+    if (c.heading.isEmpty()) continue;
+    EXPECT_TRUE(paper.toUpper().contains(c.heading)) << paper.toStdString();
+    EXPECT_FALSE(QRegularExpression(QStringLiteral("^\\s*SZÁMLA\\s*$"), QRegularExpression::MultilineOption)
+                     .match(paper)
+                     .hasMatch())
+        << paper.toStdString();
+  }
+}
+
+// Tóth Gábor pays by cheque: his invoice carries the cheque fee of 300 Ft
+// (net, at the internet rate of 5 %). The similar invoice issued from the
+// receivables list carries the same lines, no line of 0 Ft, and in its VAT
+// summary only the rates its lines have.
+TEST_F(MenuAccounts, ASimilarInvoiceFromTheReceivablesCarriesTheSameFeeAndVatRows) {
+  MainMenuDesk& desk = this->desk();
+  desk.InvoiceMonth(QDate::currentDate());
+  if (HasFatalFailure()) return;
+  const int client = 3;
+  const auto original = desk.Conn().Select(Sql("SELECT inv_id, sum FROM inv_main_header WHERE befiz_azon = %1 AND "
+                                               "inv_type = 0 ORDER BY inv_id LIMIT 1",
+                                               {client}));
+  ASSERT_NE(FirstRow(original), nullptr);
+  const int invoice = IntAt(FirstRow(original), 0), total = IntAt(FirstRow(original), 1);
+  auto* w = desk.Start<TKintlevosegekForm>("miKintlevosegek");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(desk.WaitFor([w] { return !w->FRows.empty(); }));
+  QAbstractItemModel* shown = w->vsList->model();
+  for (int i = 0; i < shown->rowCount(); ++i)
+    if (IntAt(w->RowOfNode(shown->index(i, 0)), 0) == invoice) w->vsList->setCurrentIndex(shown->index(i, 0));
+  const int before = desk.Balance(client);
+  const qsizetype printed = desk.Queue().jobs.size();
+  const int issuedBefore = desk.Int(Sql("SELECT COUNT(*) FROM inv_main_header WHERE befiz_azon = %1", {client}));
+  AnswerNextDialog<TEgyediSzamlaOKForm>([](TEgyediSzamlaOKForm& d) { d.btnView->click(); });
+  desk.ClosePreviewWhenShown();
+  desk.boxes.Clear();
+  w->miCreateInvCopy->trigger();
+  auto* copy = desk.Opened<TInvForm>("miEgyediSzamla");
+  ASSERT_NE(copy, nullptr) << desk.BoxesSoFar().toStdString();
+  copy->btnPrint->click();
+  ASSERT_TRUE(desk.WaitFor([&] {
+    return desk.Int(Sql("SELECT COUNT(*) FROM inv_main_header WHERE befiz_azon = %1", {client})) > issuedBefore;
+  })) << desk.BoxesSoFar().toStdString();
+  EXPECT_TRUE(desk.boxes.Texts(BoxKind::Error).isEmpty()) << desk.BoxesSoFar().toStdString();
+  const int similar = desk.Int(Sql("SELECT MAX(inv_id) FROM inv_main_header WHERE befiz_azon = %1", {client}));
+  EXPECT_EQ(desk.Int(Sql("SELECT sum FROM inv_main_header WHERE inv_id = %1", {similar})), total);
+  EXPECT_EQ(desk.Balance(client), before - total);
+  ASSERT_EQ(desk.run->PrintedSince(printed).size(), 1) << desk.BoxesSoFar().toStdString();
+  const QString paper = test::PdfText(desk.Queue().jobs.back().sent);
+  EXPECT_FALSE(paper.contains(QRegularExpression(QStringLiteral("(^|\\s)0%")))) << paper.toStdString();
+  EXPECT_FALSE(paper.contains(QRegularExpression(QStringLiteral("\\s0,00\\s+0%")))) << paper.toStdString();
+  EXPECT_TRUE(paper.contains(QRegularExpression(QStringLiteral("300,00\\s+5%")))) << paper.toStdString();
 }
 
 }  // namespace
