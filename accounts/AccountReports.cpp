@@ -23,9 +23,11 @@
 #include "core/Files.h"
 #include "core/MessageBoxes.h"
 #include "core/Numbers.h"
+#include "core/TextUtils.h"
 #include "core/db/RowAccess.h"
 #include "data/BalanceCrossCheck.h"
 #include "data/MySQLHandler.h"
+#include "ui/FileDialogs.h"
 #include "ui/MainForm.h"
 #include "ui/RowList.h"
 
@@ -86,11 +88,11 @@ QStringList PayedInExportLines(const std::vector<TPayedInAdmin>& admins) {
   const QString blank = QStringList{empty, empty, empty, empty}.join(u';');
   QStringList lines;
   for (const TPayedInAdmin& a : admins) {
-    QString name = a.DisplayName();
+    QString name = SpreadsheetText(a.DisplayName());
     name.replace(u'"', QStringLiteral("\"\""));
     lines << QStringList{a.userId == 0 ? QStringLiteral("ismeretlen") : Quoted(name), empty, empty, empty}.join(u';');
     for (const TBefizetettSzla& p : a.payments)
-      lines << QStringList{empty, Quoted(p.text), Quoted(QString::number(p.amount) + QStringLiteral(" Ft")),
+      lines << QStringList{empty, Quoted(SpreadsheetText(p.text)), Quoted(QString::number(p.amount) + QStringLiteral(" Ft")),
                            Quoted(DateTimeToDisplay(p.time))}
                    .join(u';');
     lines << QStringList{Quoted(QStringLiteral("Összesen:")), empty,
@@ -110,8 +112,8 @@ TPayedInAdminForm::TPayedInAdminForm(TMySQLHandler& handler, QWidget* parent)
   resize(640, 480);
   FLocateInvoice = LocateThroughMain;
   FChooseFile = [this] {
-    return QFileDialog::getSaveFileName(this, QStringLiteral("Pénztári befizetések összetésének exportja"), QString(),
-                                        QStringLiteral("CSV fájlok (*.csv);;Minden fájl (*.*)"));
+    return ChooseSaveFileName(this, QStringLiteral("Pénztári befizetések összetésének exportja"), QString(),
+                              QStringLiteral("CSV fájlok (*.csv);;Minden fájl (*.*)"));
   };
   auto* layout = static_cast<QVBoxLayout*>(this->layout());
   auto* top = new QHBoxLayout;
@@ -349,9 +351,9 @@ void TAFAKigyujtesForm::btnStartClick() {
   for (const auto& row : rows) {
     const TMySQLRow* r = row.get();
     FModel.Rows().push_back(MakeTextRow({TextAt(r, 0), QString::number(IntAt(r, 1)) + u'%',
-                                     FieldAt(r, 2)->AsMoneyText() + QStringLiteral("Ft"),
-                                     FieldAt(r, 3)->AsMoneyText() + QStringLiteral("Ft"),
-                                     FieldAt(r, 4)->AsMoneyText() + QStringLiteral("Ft")}));
+                                     FieldAt(r, 2)->AsMoneyText() + QStringLiteral(" Ft"),
+                                     FieldAt(r, 3)->AsMoneyText() + QStringLiteral(" Ft"),
+                                     FieldAt(r, 4)->AsMoneyText() + QStringLiteral(" Ft")}));
   }
   FModel.Reset();
   if (rows.empty()) ShowInfoMessage(QStringLiteral("Az adott időszakra nincs találat!"));
@@ -384,9 +386,21 @@ TDebugEgyenlegForm::TDebugEgyenlegForm(TMySQLHandler& handler, QWidget* parent)
   // Fields in the columns' order; the last, not shown, is the invoice's id.
   TColumnTable columns{{QStringLiteral("Név"), 0, {}, TSortKind::Text, 220}};
   int field = 1;
-  for (const char* caption : {"LedVIK", "SZLA-BEF", "SZLA", "PAYED_IN", "BEF", "TÚLF"})
+  // The captions are short; each says in its tooltip what it counts.
+  const std::pair<const char*, const char*> figures[] = {
+      {"LedVIK", "A folyószámla egyenlege, ahogy a kivonatok mutatják (nyitó egyenleggel; pozitív: túlfizetés)"},
+      {"SZLA-BEF", "Újraszámolt egyenleg: nyitó egyenleg + befizetések - számlák"},
+      {"SZLA", "Az ügyfél kiállított számláinak összege"},
+      {"PAYED_IN", "A számlákon rögzített kiegyenlítések összege"},
+      {"BEF", "Valós befizetések, a túlfizetésből jóváírtak nélkül"},
+      {"TÚLF", "Szét nem osztott túlfizetés"}};
+  QStringList hints{QString()};
+  for (const auto& [caption, hint] : figures) {
     columns.push_back({QString::fromUtf8(caption), field++, {}, TSortKind::Number, 85});
+    hints << QString::fromUtf8(hint);
+  }
   FModel.SetColumns(columns);
+  FModel.SetColumnHints(hints);
   lvDiffs = new QTreeView(this);
   lvDiffs->setObjectName(QStringLiteral("lvDiffs"));
   lvDiffs->setModel(&FProxy);

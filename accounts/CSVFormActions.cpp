@@ -19,6 +19,7 @@
 #include <QTreeView>
 
 #include "accounts/CSVForm.h"
+#include "ui/FormObserver.h"
 #include "core/Basics.h"
 #include "core/Codec.h"
 #include "core/MessageBoxes.h"
@@ -27,6 +28,8 @@
 #include "core/ReportTemplateStore.h"
 #include "core/Vocabulary.h"
 #include "core/SystemSettings.h"
+#include "core/TextUtils.h"
+#include "data/ExportLines.h"
 #include "data/MySQLHandler.h"
 #include "data/payments/CollectionBatches.h"
 #include "ui/FileDialogs.h"
@@ -38,19 +41,9 @@ namespace {
 
 const QString kOperation = QStringLiteral("operation");
 
-// A field of the semicolon list: quoted when it holds a blank, a control
-// character, a semicolon or a double quote.
-QString ListField(const QString& text) {
-  const bool quote = std::any_of(text.begin(), text.end(), [](QChar c) {
-    return c.unicode() <= 32 || c == u';' || c == u'"';
-  });
-  if (!quote) return text;
-  QString t = text;
-  t.replace(u'"', QStringLiteral("\"\""));
-  return u'"' + t + u'"';
-}
-
 }  // namespace
+
+QString PostalListField(const QString& text) { return DelimitedField(SpreadsheetText(text)); }
 
 void TCSVForm::BuildMenus() {
   pmCIB = new QMenu(this);
@@ -110,6 +103,8 @@ void TCSVForm::btnPayInClick() {
     if (dtpBeerkezett->date() > DateZero()) options.chequeArrivalDate = dtpBeerkezett->date();
     options.chequeDocumentNumber = edBizonylatszam->text().trimmed();
     const TGroupPayInResult result = FHandler.RecordGroupPayIn(FRows, options);
+    // The open account pages and the receivables show what was booked.
+    TFormObserver::Obtain()->Notify(TFormUpdateMessage(TFormUpdateMessage::mkReLoadList, TFormUpdateMessage::msNone));
     const QStringList lines = result.Lines();
     for (const QString& line : lines) FHandler.WriteAppLog(QStringLiteral("group payin: ") + line, kOperation);
     if (result.failures.empty() && result.notes.isEmpty())
@@ -324,14 +319,14 @@ void TCSVForm::miElektraUjrafeladasClick() {
 
 void TCSVForm::pmOC31ExportClick() {
   QStringList captions;
-  for (int c = 0; c < FModel.View()->columnCount(); ++c) captions << ListField(FModel.View()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+  for (int c = 0; c < FModel.View()->columnCount(); ++c) captions << PostalListField(FModel.View()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
   QString text = captions.join(u';') + QStringLiteral("\r\n");
   for (int v = 0; v < FModel.View()->rowCount(); ++v) {
     const TCSVRecord* r = FModel.RowAt(v);
     QStringList f{r->FReference, r->FPayerText, r->FClientText, QString::number(r->FInvoiceTotal) + QStringLiteral(" Ft"),
                   QString::number(r->FPaidIn) + QStringLiteral(" Ft"), QString::number(r->FAmount) + QStringLiteral(" Ft"),
                   TCSVListModel::CellText(*r, 6)};
-    for (QString& x : f) x = ListField(x);
+    for (QString& x : f) x = PostalListField(x);
     text += f.join(u';') + QStringLiteral("\r\n");
   }
   const QFileInfo pek(edOC31->text().trimmed());

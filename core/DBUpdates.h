@@ -24,7 +24,7 @@ struct TDBUpdateOptions {
 
 class TDBUpdates {
  public:
-  static constexpr int kStepCount = 72;
+  static constexpr int kStepCount = 73;
 
   explicit TDBUpdates(TMySQLConnection& connection, TDBUpdateOptions options = {});
 
@@ -146,6 +146,7 @@ class TDBUpdates {
   void Update70();
   void Update71();
   void Update72();
+  void Update73();
 
   void Log(const QString& text) const;
 

@@ -5,6 +5,7 @@
 #include "core/Numbers.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 
 #include <array>
@@ -30,9 +31,27 @@ double PrintedAmountText(const QString& text) {
   return ParseAmountText(s.remove(u','), u'.');
 }
 
+QString ControlsAsBlanks(const QString& text) {
+  QString out = text;
+  for (QChar& c : out)
+    if (c.category() == QChar::Other_Control) c = u' ';
+  return out;
+}
+
 QString FixedWidth(const QString& text, int width) {
-  if (text.size() > width) return text.left(width);
-  return Trim(text).leftJustified(width, u' ');
+  const QString clean = ControlsAsBlanks(text);
+  if (clean.size() > width) return clean.left(width);
+  return Trim(clean).leftJustified(width, u' ');
+}
+
+QString SpreadsheetText(const QString& cell) {
+  static const QRegularExpression number(QStringLiteral("^[-+]?\\d[\\d \u00a0.,]*(?: ?Ft)?$"));
+  if (cell.isEmpty()) return cell;
+  const QChar first = cell.front();
+  const bool formula = first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
+                       first == u'\r';
+  if (!formula || number.match(cell).hasMatch()) return cell;
+  return u'\'' + cell;
 }
 
 QString TextAfterFirstSpace(const QString& text) {

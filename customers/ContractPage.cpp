@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/Numbers.h"
 #include "core/Constants.h"
 #include "core/MessageBoxes.h"
 #include "core/ProgramLogs.h"
@@ -166,8 +167,14 @@ void TPartnersForm::BuildContractsPage() {
   for (QCheckBox* box : {chkBillingOmit, chkPostINV, chkEUPartner, chkHideLocationInfo}) b->addWidget(box, r++, 0, 1, 2);
   for (auto [l, w] : {std::pair<QLabel*, QWidget*>{lInvMode, cbInvMode}, {lPayModeLoc, cbPayModeLoc},
                       {lCsopBeszKod, edCsopBeszKod}, {lCsopBeszNev, edCsopBeszNev},
-                      {lCsopBeszMegjegyzes, edCsopBeszMegjegyzes}, {lInvComment, meInvComment}, {lFirstInv, dtFirstInv}})
+                      {lCsopBeszMegjegyzes, edCsopBeszMegjegyzes}})
     Row(b, r++, l, w);
+  auto* invoiceNote = new QVBoxLayout;
+  invoiceNote->addWidget(lInvComment);
+  invoiceNote->addWidget(new QLabel(QStringLiteral("(Megjelenik a számlán!)"), billing));
+  b->addLayout(invoiceNote, r, 0, Qt::AlignTop);
+  b->addWidget(meInvComment, r++, 1, Qt::AlignTop);
+  Row(b, r++, lFirstInv, dtFirstInv);
   for (QCheckBox* box : {chkPayModeDisc, chkInvModeDisc, chkInvTermDisc}) b->addWidget(box, r++, 0, 1, 2);
   inner->addTab(billing, QStringLiteral("Számlázás"));
   auto* mainButtons = new QHBoxLayout;
@@ -305,7 +312,7 @@ void TPartnersForm::FillPackages() {
       if (months >= 0 && IntAt(p, pkg_col::kDuration) != months && !own) continue;
       cbCtrPackage->addItem(TextAt(p, pkg_col::kName) + QStringLiteral(" [") + TextAt(p, pkg_col::kTxLimit) +
                                 QStringLiteral(" / ") + TextAt(p, pkg_col::kRxLimit) + QStringLiteral("] - ") +
-                                QString::number(FloatAt(p, pkg_col::kPrice)) + QStringLiteral(" Ft/hó (nettó)"),
+                                FormatMoney(FloatAt(p, pkg_col::kPrice)) + QStringLiteral(" Ft/hó (nettó)"),
                             IntAt(p, pkg_col::kId));
       FPackagePrices[IntAt(p, pkg_col::kId)] = FloatAt(p, pkg_col::kPrice);
     }

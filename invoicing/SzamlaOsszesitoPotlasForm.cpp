@@ -16,9 +16,11 @@
 #include "core/Codec.h"
 #include "core/MessageBoxes.h"
 #include "core/ProgramLogs.h"
+#include "core/TextUtils.h"
 #include "data/MySQLHandler.h"
 #include "data/TypedIdQuery.h"
 #include "invoicing/WidgetNames.h"
+#include "ui/FileDialogs.h"
 
 namespace ledvik {
 
@@ -134,15 +136,15 @@ void TSzamlaOsszesitoPotlasForm::btnStornoClick() {
 
 void TSzamlaOsszesitoPotlasForm::btnExportClick() {
   const QString path = FSaveChooser ? FSaveChooser()
-                                    : QFileDialog::getSaveFileName(this, QStringLiteral("Számlaösszesítő lista exportálása"),
-                                                                   QString(), QStringLiteral(".CSV fájlok (*.csv)"));
+                                    : ChooseSaveFileName(this, QStringLiteral("Számlaösszesítő lista exportálása"), QString(),
+                                                         QStringLiteral(".CSV fájlok (*.csv)"));
   if (path.isEmpty()) return;
   QString target = path;
   if (!target.contains(u'.')) target += QStringLiteral(".csv");
   QFile file(target);
   bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
   for (int i = 0; ok && i < lbInvs->count(); ++i)
-    ok = file.write(ToCp1250(lbInvs->item(i)->text() + QStringLiteral("\r\n"))) >= 0;
+    ok = file.write(ToCp1250(SpreadsheetText(lbInvs->item(i)->text()) + QStringLiteral("\r\n"))) >= 0;
   ok = ok && file.flush();
   file.close();
   if (ok)

@@ -20,6 +20,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QPushButton;
 class QTimer;
@@ -121,6 +122,14 @@ class TMainForm : public QMainWindow {
   // the entry has no factory. A window made earlier keeps its editable flag.
   QWidget* ShowWorkWindow(const QString& entry);
   QWidget* WorkWindow(const QString& entry) const;
+  // A window that a folder opened itself (already in the client area) is
+  // the entry's window from now on: the entry shows it rather than make a
+  // second one.
+  void AdoptWorkWindow(const QString& entry, QWidget* window);
+  // Puts a window into the client area as every work window goes there: at
+  // a size that shows its own size and its toolbar rows, inside the visible
+  // area, maximised while the area is; answers its frame.
+  QMdiSubWindow* PlaceWorkWindow(QWidget* window);
 
   // false when the text is no placement (four numbers) and nothing changed.
   bool ApplyMainFormDescriptor(const QString& text);
@@ -230,12 +239,37 @@ class TMainForm : public QMainWindow {
   int FLostHook = 0;  // the connection's lost-session hook, 0: none
   // The hook and the watchdog may both post the loss: one message, one end.
   bool FConnectionLostShown = false;
+  friend class TConnectionLossHold;
+  int FLossHolds = 0;        // TConnectionLossHold objects alive
+  bool FLossWaiting = false;  // a loss came while held
   bool FActivating = false;  // AppActivate's own message handling does not run it again
   QHash<QString, QPointer<QWidget>> FWorkWindows;
   QHash<QString, QToolButton*> FToolButtons;
+  // Whether the operator keeps the client area maximised: the state of the
+  // window last active while it still had its form. A window that goes away
+  // leaves the state to the next one.
+  void SubWindowActivated(QMdiSubWindow* frame);
+  void TrackFrameState(QMdiSubWindow* frame);
+  QPointer<QMdiSubWindow> FLastActive;
+  bool FAreaMaximised = false;
 };
 
 // The main window of the running program (null before it exists).
 TMainForm* MainForm();
+
+// While one lives, the main window's end of the program after a lost
+// connection waits, so that a window can first tell the operator what the
+// step the loss cut short did and what to do next; a loss found meanwhile
+// is answered once the last hold has ended.
+class TConnectionLossHold {
+ public:
+  TConnectionLossHold();
+  ~TConnectionLossHold();
+  TConnectionLossHold(const TConnectionLossHold&) = delete;
+  TConnectionLossHold& operator=(const TConnectionLossHold&) = delete;
+
+ private:
+  QPointer<TMainForm> FMain;
+};
 
 }  // namespace ledvik

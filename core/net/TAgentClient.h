@@ -32,13 +32,16 @@ qint64 DecodeSizeHeader(const QByteArray& header);
 // The update check's answer read as a decimal number: leading blanks and a
 // sign allowed, anything else (a line break too) gives 0.
 int ParseBuildNumber(const QByteArray& text);
+// Why an operation failed, for the operator, from its ErrorCode(): what the
+// code means and the code itself.
+QString AgentErrorText(int errorCode);
 
 class TAgentClient : public QObject {
   Q_OBJECT
  public:
   using ProgressHandler = std::function<void(qint64 total, qint64 done)>;
 
-  // The Part's time limits; tests shorten them.
+  // How long each kind of exchange may wait for the agent; tests shorten them.
   struct Limits {
     int commitReplyMs = 3000;
     int updateCheckMs = 3000;

@@ -56,7 +56,7 @@ const TSql kItemSums(
 
 // The headers of the open-invoice list and its total. A period's open
 // invoices are found by the index of the four flags and the date (schema
-// step 72): left to itself the server intersected the flags' own indexes,
+// step 73): left to itself the server intersected the flags' own indexes,
 // which hold nearly every row, and read several times what the period holds.
 // Payments in a period give no date on the header to narrow by.
 const TSql kHeaders(" FROM inv_main_header h ");

@@ -443,9 +443,10 @@ bool TFinalize::FinishIssueBatch(const TIssueBatch& batch) {
   // days again: written at its end, they leave the rows its invoices' own
   // steps would.
   if (!TakeStock(batch.stockTaken)) return false;
-  if (!batch.remarksGo.isEmpty() &&
-      !ExecuteLater(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id IN (%1)", {SqlIntList(batch.remarksGo)})))
-    return false;
+  // The remarks by each invoice's key: one statement over the batch would
+  // lock every cached invoice's remarks (RemoveIssuedFromCache).
+  for (int id : batch.remarksGo)
+    if (!ExecuteLater(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {id}))) return false;
   if (!batch.lastIssued.empty()) {
     TSql cases;
     QList<int> locations;
@@ -764,6 +765,7 @@ bool TFinalize::FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOpti
   const bool lostBefore = Connection().ConnectionLost();
   FLastIssue = TIssueOutcome::Failed;
   FSkipReason.clear();
+  FLastReason.clear();
   bool ok = false;
   {
     TPayments::TPaymentUnit unit(FPayments);
@@ -780,9 +782,9 @@ bool TFinalize::FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOpti
   if (!FSkipReason.isEmpty()) FLastIssue = TIssueOutcome::Skipped;
   // A session lost on the way may have lost only the commit's answer.
   if (!lostBefore && Connection().ConnectionLost()) FLastIssue = TIssueOutcome::Unknown;
-  const QString reason = FSkipReason.isEmpty() ? Connection().LastError() : FSkipReason;
+  FLastReason = FSkipReason.isEmpty() ? Connection().LastError() : FSkipReason;
   Log(QStringLiteral("A gyűjtőszámla nem véglegesíthető (") + QString::number(cacheId) + QStringLiteral("): ") +
-      reason);
+      FLastReason);
   return false;
 }
 

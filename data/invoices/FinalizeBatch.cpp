@@ -1,5 +1,6 @@
 #include "data/invoices/FinalizeBatch.h"
 
+#include <algorithm>
 #include <map>
 
 #include "core/Basics.h"
@@ -18,12 +19,20 @@ QString UnknownOutcomeText() {
   return QStringLiteral(": a véglegesítés kimenetele ismeretlen (megszakadt a kapcsolat), a futás leállt");
 }
 
+// What the operator is shown of a failed statement: the server's own words
+// without the statement, or the program's note as it stands.
+QString ServerReason(const QString& lastError) {
+  static const QString marker = QStringLiteral("MySQL message:");
+  const qsizetype at = lastError.indexOf(marker);
+  return Trim(at < 0 ? lastError : lastError.mid(at + marker.size()));
+}
+
 }  // namespace
 
 int FinalizeBatchSize(TSystemSettings& settings) {
   bool ok = false;
   const int size = Trim(settings.GetSetting(QLatin1String(kFinalizeBatchSetting)).AsString()).toInt(&ok);
-  return ok ? size : kDefaultFinalizeBatch;
+  return ok ? std::min(size, kMaxFinalizeBatch) : kDefaultFinalizeBatch;
 }
 
 bool IssueOneAndRecord(TFinalize& issuer, int cacheId, const QString& name, TFinalizeRunResult& result) {
@@ -38,14 +47,15 @@ bool IssueOneAndRecord(TFinalize& issuer, int cacheId, const QString& name, TFin
   if (issuer.LastIssueOutcome() == TIssueOutcome::Unknown) {
     // Its commit may have reached the server: nothing more is issued until
     // someone looks. A committed invoice left the cache with it.
-    result.failures << name + UnknownOutcomeText();
+    result.Fail(name, UnknownOutcomeText(), {}, true);
     result.outcomeUnknown = true;
     return false;
   }
   // The issue left nothing behind: the cached invoice keeps what it bills.
-  result.failures << name + (issuer.LastIssueOutcome() == TIssueOutcome::Skipped
-                                 ? QStringLiteral(": ") + issuer.LastSkipReason()
-                                 : QStringLiteral(": nem lett véglegesítve"));
+  if (issuer.LastIssueOutcome() == TIssueOutcome::Skipped)
+    result.Fail(name, QStringLiteral(": ") + issuer.LastSkipReason());
+  else
+    result.Fail(name, QStringLiteral(": nem lett véglegesítve"), ServerReason(issuer.LastIssueReason()));
   return true;
 }
 
@@ -67,7 +77,7 @@ void TFinalizeBatch::Run(const QList<int>& cacheIds, const std::function<QString
     const TBatchEnd end = IssueBatch(part, locked, issued, collection);
     if (end == TBatchEnd::Unknown) {
       // The batch's commit may have reached the server: all of it or none.
-      for (int id : locked) result.failures << name(id) + UnknownOutcomeText();
+      for (int id : locked) result.Fail(name(id), UnknownOutcomeText(), {}, true);
       result.outcomeUnknown = true;
       return;
     }
@@ -137,10 +147,15 @@ TFinalizeBatch::TBatchEnd TFinalizeBatch::IssueBatch(const QList<int>& cacheIds,
 
 // The cached rows of the batch locked at once (those another copy holds are
 // passed over), and each issuing company's serials for them drawn in one step.
+// By the primary key: read through another index, or as a whole table when
+// the batch is a large share of the cache, the lock would hold every row it
+// passed until the commit, so that other copies could neither issue, change
+// nor add a cached invoice meanwhile.
 bool TFinalizeBatch::LockAndDraw(const QList<int>& cacheIds, TFinalize::TIssueBatch& batch, QList<int>& locked) {
   TMySQLConnection& c = FContext.Connection();
-  const auto rows =
-      c.Select(Sql("SELECT id, company_id FROM inv_cache WHERE id IN (%1) FOR UPDATE SKIP LOCKED", {SqlIntList(cacheIds)}));
+  const auto rows = c.Select(Sql("SELECT id, company_id FROM inv_cache FORCE INDEX (PRIMARY) WHERE id IN (%1) "
+                                 "FOR UPDATE SKIP LOCKED",
+                                 {SqlIntList(cacheIds)}));
   if (!rows) return false;
   enum { CacheId = 0, CompanyId, Count };
   QHash<int, int> companyOf;

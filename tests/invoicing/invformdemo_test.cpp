@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTableWidget>
 
 #include "core/ReportTemplateStore.h"
@@ -20,12 +21,13 @@
 #include "invoicing/InvForm.h"
 #include "invoicing/InvoiceSupplementsForm.h"
 #include "invoicing/TetelEditForm.h"
-#include "platform/print/RecordingPrintTarget.h"
 #include "tests/invoicing/DemoMonth.h"
-#include "tests/invoicing/PrintStubs.h"
+#include "tests/invoicing/CupsDemoRun.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/PdfText.h"
 #include "tests/ui/MemoryUserValues.h"
+#include "ui/ReportPrinting.h"
 
 using namespace ledvik;
 
@@ -38,7 +40,7 @@ void Screenshot(QWidget& w, const char* name) {
   }
 }
 
-// The demo database with prints recorded and questions answered Yes, and
+// The demo database with prints going to a CUPS queue and questions answered Yes, and
 // the first demo partner (a person) with a contract.
 class InvFormDemo : public ::testing::Test {
  protected:
@@ -47,8 +49,6 @@ class InvFormDemo : public ::testing::Test {
     owned = std::make_unique<test::DemoSession>(QStringLiteral("i1demo"));
     const QString failed = session().Open(QStringLiteral("XY"));
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-    ReportTemplates().LoadAll();
-    stubs = std::make_unique<test::PrintStubs>(printer, *session().handler, *session().settings);
     auto rows = session().conn.Select(TSql("SELECT c.id, l.location_id FROM clients c JOIN locations l ON l.client_id = c.id "
                                          "WHERE c.client_status IN ('new', 'active') AND c.client_type = 'person' "
                                          "ORDER BY c.id LIMIT 1"));
@@ -58,31 +58,44 @@ class InvFormDemo : public ::testing::Test {
   }
 
   test::DemoSession& session() { return *owned; }
+  // The single-invoice window whose written invoice the automatic-invoicing
+  // window finalises at once and prints, as the done dialog's "view" leads there.
+  void OpenWindows() {
+    TMySQLHandler& handler = *session().handler;
+    autoInv = std::make_unique<TAutoInvForm>(handler);
+    autoInv->tsPrint->FPreviewShower = [](const report::PreparedReport&) {};
+    autoInv->show();
+    invoiceWindow = std::make_unique<TInvForm>(handler);
+    invoiceWindow->SetIncomingFlag(0);
+    invoiceWindow->FDialogRunner = [](QDialog&) { return int(QDialog::Rejected); };  // the comment kept empty; "view"
+    invoiceWindow->FViewCachedInvoice = [this](int cacheId) {
+      autoInv->ShowPreviewPage();
+      autoInv->LoadPreviewList();
+      autoInv->FinalizeCachedInvoiceNow(cacheId, true, false);
+    };
+    invoiceWindow->resize(1100, 680);
+    invoiceWindow->show();
+  }
+  void TearDown() override {
+    invoiceWindow.reset();
+    autoInv.reset();
+  }
   std::unique_ptr<test::DemoSession> owned;
-  print::RecordingPrintTarget printer;
-  std::unique_ptr<test::PrintStubs> stubs;
+  std::unique_ptr<TAutoInvForm> autoInv;
+  std::unique_ptr<TInvForm> invoiceWindow;
+  std::unique_ptr<test::CupsDemoRun> run;  // made by a test that prints
   test::MemoryUserValues values;
   test::MessageBoxRecorder boxes{std::initializer_list<bool>{}, true};
   int client = 0, location = 0;
 };
 
 TEST_F(InvFormDemo, ASingleInvoiceAndItsCorrectionAreIssuedAndBooked) {
+  LEDVIK_REQUIRE_TEST_CUPS();
+  run = std::make_unique<test::CupsDemoRun>(session());
   TMySQLConnection& conn = session().conn;
-  TMySQLHandler& handler = *session().handler;
 
-  TAutoInvForm autoInv(handler);
-  autoInv.tsPrint->FPreviewShower = [](const report::PreparedReport&) {};
-  autoInv.show();
-  TInvForm form(handler);
-  form.SetIncomingFlag(0);
-  form.FDialogRunner = [](QDialog&) { return int(QDialog::Rejected); };  // the comment kept empty; "view"
-  form.FViewCachedInvoice = [&](int cacheId) {
-    autoInv.ShowPreviewPage();
-    autoInv.LoadPreviewList();
-    autoInv.FinalizeCachedInvoiceNow(cacheId, true, false);
-  };
-  form.resize(1100, 680);
-  form.show();
+  OpenWindows();
+  TInvForm& form = *invoiceWindow;
 
   const auto issue = [&](bool correction) {
     const int before = Folyoszamlak::GetBalance(conn, client);
@@ -121,10 +134,128 @@ TEST_F(InvFormDemo, ASingleInvoiceAndItsCorrectionAreIssuedAndBooked) {
   EXPECT_EQ(IntAt(FirstRow(marked), 0), 1);
 }
 
+// This month issued: every contract billed in it is green in its column,
+// also those billed on their payer's merged invoice, whose header names one
+// contract and whose lines name them all; a supplement of a month already
+// billed, issued or waiting in the cache, is refused and stores nothing.
+TEST_F(InvFormDemo, TheSupplementGridShowsTheContractsOfMergedInvoicesAsBilled) {
+  LEDVIK_REQUIRE_TEST_CUPS();
+  run = std::make_unique<test::CupsDemoRun>(session());  // the month is finalised as scripts/run sets the program up
+  TMySQLConnection& conn = session().conn;
+  TMySQLHandler& handler = *session().handler;
+  {
+    TAutoInvForm autoInv(handler);
+    autoInv.tsPrint->FCollectionChooser = [this](const QString& suggested, const QString&) {
+      return session().dir.filePath(QFileInfo(suggested).fileName());
+    };
+    test::GenerateMonth(autoInv, QDate::currentDate());
+    test::FinaliseMonth(autoInv, boxes.Texts().join('|'));
+  }
+  const auto count = [&](const char* sql) { return IntAt(FirstRow(conn.Select(TSql(sql))), 0); };
+  // Billed on another contract's invoice: named by no invoice header.
+  TRowList merged;
+  ASSERT_TRUE(conn.SelectRows(&merged, TSql("SELECT location_id FROM locations l WHERE status <> 'resigned' AND NOT EXISTS "
+                                            "(SELECT 1 FROM inv_main_header h WHERE h.location_id = l.location_id)")));
+  ASSERT_FALSE(merged.empty());
+
+  TfrmInvoiceSupplements grid(handler);
+  grid.FDialogRunner = [](QDialog&) { return int(QDialog::Accepted); };
+  ASSERT_TRUE(grid.LoadList());
+  QStringList white;
+  int mergedRow = -1;
+  for (size_t r = 0; r < grid.Rows().size(); ++r) {
+    const TSupplementRow& row = grid.Rows()[r];
+    const bool resigned = count(qPrintable(QStringLiteral("SELECT COUNT(*) FROM locations WHERE location_id = %1 AND "
+                                                          "status = 'resigned'")
+                                               .arg(row.locationId))) == 1;
+    if (!resigned && row.months[0] == 0) white << row.contractNumber;
+    if (row.locationId == IntAt(merged.front().get(), 0)) mergedRow = int(r);
+  }
+  EXPECT_TRUE(white.isEmpty()) << white.join(", ").toStdString();
+  ASSERT_GE(mergedRow, 0);
+
+  // The month billed on the merged invoice: refused, whatever the grid shows.
+  const int cached = count("SELECT COUNT(*) FROM inv_cache");
+  QString error;
+  EXPECT_EQ(TSingleInvoices(handler).BuildSupplement(IntAt(merged.front().get(), 0), QDate::currentDate(), error), 0);
+  EXPECT_TRUE(error.contains("már számlázva")) << error.toStdString();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM inv_cache"), cached);
+  // Last month is not billed: supplemented once; again, it waits in the cache and is refused.
+  boxes.Clear();
+  boxes.Script({true});
+  grid.CellDoubleClicked(mergedRow, 11);
+  EXPECT_GT(grid.LastSupplementId(), 0) << boxes.Texts().join('|').toStdString();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM inv_cache"), cached + 1);
+  boxes.Clear();
+  boxes.Script({true});
+  grid.CellDoubleClicked(mergedRow, 11);
+  ASSERT_EQ(boxes.Count(BoxKind::Error), 1);
+  EXPECT_TRUE(boxes.Texts(BoxKind::Error)[0].contains("már számlázva")) << boxes.Texts().join('|').toStdString();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM inv_cache"), cached + 1);
+}
+
+// A similar invoice of a cheque invoice of this month: the pay-mode fee is
+// the billing rules' own line on the new invoice, once, at its price and the
+// invoice's rate; the copy adds no zero line and no 0 % row of its own.
+TEST_F(InvFormDemo, ASimilarInvoicePrintsThePayModeFeeOnce) {
+  LEDVIK_REQUIRE_TEST_CUPS();
+  run = std::make_unique<test::CupsDemoRun>(session());
+  TMySQLConnection& conn = session().conn;
+  TMySQLHandler& handler = *session().handler;
+  {
+    TAutoInvForm month(handler);
+    month.tsPrint->FCollectionChooser = [this](const QString& suggested, const QString&) {
+      return session().dir.filePath(QFileInfo(suggested).fileName());
+    };
+    test::GenerateMonth(month, QDate::currentDate());
+    test::FinaliseMonth(month, boxes.Texts().join('|'));
+  }
+  const auto feeInvoices = conn.Select(TSql(
+      "SELECT h.inv_id, i.nev, h.befiz_azon FROM inv_main_header h JOIN inv_header_items i ON i.inv_id = h.inv_id "
+      "JOIN inv_cache_extra_items e ON e.id = i.tetel_id WHERE e.flag = 11 AND h.paymode = 1 AND h.inv_type = 0 "
+      "ORDER BY h.inv_id LIMIT 1"));
+  ASSERT_TRUE(FirstRow(feeInvoices)) << "no cheque invoice with a pay-mode fee";
+  const int original = IntAt(FirstRow(feeInvoices), 0);
+  const QString feeName = TextAt(FirstRow(feeInvoices), 1);
+  const int payer = IntAt(FirstRow(feeInvoices), 2);
+
+  OpenWindows();
+  TInvForm& form = *invoiceWindow;
+  form.LoadFromInvoice(original);
+  ASSERT_NE(form.Client(), nullptr);
+  for (int i = 0; form.WorkingInvoice() && i < form.WorkingInvoice()->ItemCount(); ++i)
+    EXPECT_NE(form.WorkingInvoice()->GetItem(i)->FName, feeName);
+  const qsizetype printed = run->queue.jobs.size();
+  boxes.Clear();
+  form.btnPrintClick();
+  ASSERT_GT(form.LastIssuedId(), 0) << boxes.Texts().join('|').toStdString();
+  int issued = 0;
+  ASSERT_TRUE(conn.SelectInt(issued, Sql("SELECT MAX(inv_id) FROM inv_main_header WHERE befiz_azon = %1", {payer})));
+  ASSERT_GT(issued, original);
+  const auto fees = conn.Select(Sql("SELECT COUNT(*), ROUND(MIN(i.brutto)), MIN(i.afakulcs), MIN(i.egysegar) "
+                                    "FROM inv_header_items i "
+                                    "JOIN inv_cache_extra_items e ON e.id = i.tetel_id WHERE e.flag = 11 AND i.inv_id = %1",
+                                    {issued}));
+  ASSERT_TRUE(FirstRow(fees));
+  EXPECT_EQ(IntAt(FirstRow(fees), 0), 1);
+  EXPECT_GT(IntAt(FirstRow(fees), 1), 0);
+  EXPECT_GT(IntAt(FirstRow(fees), 2), 0);
+  const QString unitPrice = TextAt(FirstRow(fees), 3);  // the price per month, as the monthly invoices print it
+  EXPECT_TRUE(unitPrice.endsWith(QStringLiteral(" Ft/hó")) && unitPrice.size() > 6) << unitPrice.toStdString();
+
+  ASSERT_GT(run->queue.jobs.size(), printed) << boxes.Texts().join('|').toStdString();
+  const QString text = test::PdfText(run->queue.jobs.back().sent);
+  EXPECT_EQ(text.count(feeName), 1) << text.toStdString();
+  EXPECT_TRUE(text.contains(unitPrice)) << text.toStdString();
+  EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(^|\\s)0%")))) << text.toStdString();
+}
+
 // The pictures of docs/screenshots (scripts/screenshot --tests): the window
 // bound to a contract and free of any, the item dialog and the supplements.
 TEST_F(InvFormDemo, DISABLED_ScreenshotInvoiceWindows) {
   TMySQLHandler& handler = *session().handler;
+  SetSharedSettings(session().settings.get());
+  SetSharedHandler(&handler);
   TInvForm form(handler);
   form.resize(1100, 680);
   form.show();
@@ -160,6 +291,8 @@ TEST_F(InvFormDemo, DISABLED_ScreenshotInvoiceWindows) {
   grid.show();
   EXPECT_GT(grid.vsList->rowCount(), 0);
   Screenshot(grid, "invoice-supplements.png");
+  SetSharedHandler(nullptr);
+  SetSharedSettings(nullptr);
 }
 
 }  // namespace
