@@ -443,9 +443,10 @@ bool TFinalize::FinishIssueBatch(const TIssueBatch& batch) {
   // days again: written at its end, they leave the rows its invoices' own
   // steps would.
   if (!TakeStock(batch.stockTaken)) return false;
-  if (!batch.remarksGo.isEmpty() &&
-      !ExecuteLater(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id IN (%1)", {SqlIntList(batch.remarksGo)})))
-    return false;
+  // The remarks by each invoice's key: one statement over the batch would
+  // lock every cached invoice's remarks (RemoveIssuedFromCache).
+  for (int id : batch.remarksGo)
+    if (!ExecuteLater(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {id}))) return false;
   if (!batch.lastIssued.empty()) {
     TSql cases;
     QList<int> locations;

@@ -1,5 +1,6 @@
 #include "data/invoices/FinalizeBatch.h"
 
+#include <algorithm>
 #include <map>
 
 #include "core/Basics.h"
@@ -23,7 +24,7 @@ QString UnknownOutcomeText() {
 int FinalizeBatchSize(TSystemSettings& settings) {
   bool ok = false;
   const int size = Trim(settings.GetSetting(QLatin1String(kFinalizeBatchSetting)).AsString()).toInt(&ok);
-  return ok ? size : kDefaultFinalizeBatch;
+  return ok ? std::min(size, kMaxFinalizeBatch) : kDefaultFinalizeBatch;
 }
 
 bool IssueOneAndRecord(TFinalize& issuer, int cacheId, const QString& name, TFinalizeRunResult& result) {
@@ -137,10 +138,15 @@ TFinalizeBatch::TBatchEnd TFinalizeBatch::IssueBatch(const QList<int>& cacheIds,
 
 // The cached rows of the batch locked at once (those another copy holds are
 // passed over), and each issuing company's serials for them drawn in one step.
+// By the primary key: read through another index, or as a whole table when
+// the batch is a large share of the cache, the lock would hold every row it
+// passed until the commit, so that other copies could neither issue, change
+// nor add a cached invoice meanwhile.
 bool TFinalizeBatch::LockAndDraw(const QList<int>& cacheIds, TFinalize::TIssueBatch& batch, QList<int>& locked) {
   TMySQLConnection& c = FContext.Connection();
-  const auto rows =
-      c.Select(Sql("SELECT id, company_id FROM inv_cache WHERE id IN (%1) FOR UPDATE SKIP LOCKED", {SqlIntList(cacheIds)}));
+  const auto rows = c.Select(Sql("SELECT id, company_id FROM inv_cache FORCE INDEX (PRIMARY) WHERE id IN (%1) "
+                                 "FOR UPDATE SKIP LOCKED",
+                                 {SqlIntList(cacheIds)}));
   if (!rows) return false;
   enum { CacheId = 0, CompanyId, Count };
   QHash<int, int> companyOf;

@@ -23,12 +23,15 @@ namespace ledvik {
 class TDataContext;
 class TSystemSettings;
 
-// The settings row holding how many invoices a batch takes.
+// The setting holding how many invoices a batch takes.
 inline constexpr char kFinalizeBatchSetting[] = "finalize_batch_size";
 inline constexpr int kDefaultFinalizeBatch = 200;
+// The server reads a list of 1000 ids or more as a join that it may answer
+// by reading the whole cache, and a locking read holds what it read.
+inline constexpr int kMaxFinalizeBatch = 500;
 
 // The batch size the settings ask for: the default when unset or unreadable,
-// 1 or less for one invoice at a time.
+// 1 or less for one invoice at a time, never above the largest batch.
 int FinalizeBatchSize(TSystemSettings& settings);
 
 // Issues one cached invoice in a transaction of its own and records how it

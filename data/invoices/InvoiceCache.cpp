@@ -1065,15 +1065,19 @@ bool TInvoiceCache::RemoveIssuedFromCache(int cacheId) {
 }
 
 bool TInvoiceCache::RemoveIssuedFromCache(const QList<int>& cacheIds) {
-  if (cacheIds.size() == 1) return RemoveIssuedFromCache(cacheIds.front());
+  if (cacheIds.isEmpty()) return true;
   TMySQLConnection& c = Connection();
-  const TSqlValue ids = SqlIntList(cacheIds);
-  if (!c.ExecuteLater(Sql("DELETE FROM inv_cache_items WHERE inv_cache_id IN (%1)", {ids}))) return false;
-  if (!c.Execute(Sql("DELETE FROM inv_cache WHERE id IN (%1)", {ids}))) return false;
-  if (c.AffectedRows() == cacheIds.size()) return true;
-  c.NoteError(QStringLiteral("A %1 tárolt számla törlése %2 sort érintett.")
-                  .arg(QString::number(cacheIds.size()), QString::number(c.AffectedRows())));
-  return false;
+  // One invoice a statement, by its key, all in one packet: a statement
+  // over the batch's ids is read as a scan of the whole table when the
+  // batch is a large share of the cache, and the scan would hold every
+  // cached invoice and line until the commit. The batch holds each of its
+  // rows locked since its start, so each one is there to go; the last
+  // removal, which sends them all, is counted.
+  for (qsizetype i = 0; i + 1 < cacheIds.size(); ++i)
+    if (!c.ExecuteLater(Sql("DELETE FROM inv_cache_items WHERE inv_cache_id = %1", {cacheIds[i]})) ||
+        !c.ExecuteLater(Sql("DELETE FROM inv_cache WHERE id = %1", {cacheIds[i]})))
+      return false;
+  return RemoveIssuedFromCache(cacheIds.back());
 }
 
 // All or nothing: marks released while the invoice's lines stay would let

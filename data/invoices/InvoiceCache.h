@@ -116,7 +116,8 @@ class TInvoiceCache : public TDataUnit {
   // Inside an issue's transaction: the issued invoice's cached header and
   // lines go with it; false unless exactly its one header row went.
   bool RemoveIssuedFromCache(int cacheId);
-  // The same for the invoices of a batch issued in one transaction.
+  // The same for the invoices of a batch issued in one transaction, which
+  // holds their header rows locked: each invoice's rows by their keys alone.
   bool RemoveIssuedFromCache(const QList<int>& cacheIds);
   bool DeleteCachedInvoiceFull(int cacheId);  // from the preview: releases what its lines took; all or nothing
   bool ClearInvoiceCache(int userId);         // 0 = every user's

@@ -6,11 +6,7 @@
 // used once with none skipped, and every cash receipt is booked once.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,11 +16,12 @@
 #include <random>
 #include <thread>
 
+#include "core/db/DbGuards.h"
 #include "data/invoices/FinalizeBatch.h"
 #include "data/invoices/FinalizeRun.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/ClientThreads.h"
-#include "tests/support/LoopbackServer.h"
+#include "tests/support/CommitRelay.h"
 
 using namespace ledvik;
 
@@ -32,60 +29,8 @@ namespace {
 
 constexpr int kInvoices = 8;
 
-// A relay to the test server that, once armed, passes the first COMMIT on,
-// waits for the server's answer and then drops the client without it (or,
-// stalling, keeps the link open and silent).
-class CommitAnswerDropper : public test::LoopbackServer {
- public:
-  CommitAnswerDropper() { StartServing(); }
-  ~CommitAnswerDropper() override { Stop(); }
-  std::atomic<bool> armed{false};
-  std::atomic<bool> stall{false};
-  std::atomic<int> dropped{0};
-
- protected:
-  void Serve(int client) override {
-    const test::ServerFacts& f = test::TestServer();
-    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(f.port));
-    ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      if (server >= 0) ::close(server);
-      return;
-    }
-    bool dropNextAnswer = false;
-    char buffer[65536];
-    for (;;) {
-      pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) break;
-      if (fds[0].revents) {
-        const ssize_t n = ::read(client, buffer, sizeof buffer);
-        if (n <= 0) break;
-        if (armed && QByteArray::fromRawData(buffer, n).contains("COMMIT")) {
-          armed = false;
-          dropNextAnswer = true;
-        }
-        if (!SendAll(server, QByteArray(buffer, n))) break;
-      }
-      if (fds[1].revents) {
-        const ssize_t n = ::read(server, buffer, sizeof buffer);
-        if (n <= 0) break;
-        if (dropNextAnswer) {  // the server has answered: it committed
-          if (stall) {
-            if (dropped == 0) ++dropped;
-            continue;
-          }
-          ++dropped;
-          break;
-        }
-        if (!SendAll(client, QByteArray(buffer, n))) break;
-      }
-    }
-    ::close(server);
-  }
-};
+// The relay that loses the answer to the first COMMIT once armed.
+using CommitAnswerDropper = test::CommitRelay;
 
 class FinalizeOnceTest : public test::PaymentTest {
  protected:
@@ -387,6 +332,101 @@ TEST_F(FinalizeOnceTest, ALostCommitAnswerIsUnknownAndStopsTheRun) {
     TFinalizeRunResult second;
     EXPECT_TRUE(Run(*handler, StillCached(), second));
     ExpectIssuedOnce(s, 3);
+  }
+}
+
+// A batch locks its own cached invoices and nothing beside them, whichever
+// way the server would rather read the batch's ids: while a batch of 132 of
+// 300 cached invoices waits for its commit, a second connection locks and
+// changes the other cached invoices and their lines, adds lines and remarks
+// to them and a new cached invoice with its own, and a single invoice outside
+// the batch waits for the batch's serials only: it is issued, with the next
+// serial, once the batch has committed. (The removal of a line by its
+// invoice's key still holds the gap before the next invoice's lines, as a
+// single issue's always did: a line for the invoice just below one of the
+// batch's would wait for the commit.)
+TEST_F(FinalizeOnceTest, ABatchLocksOnlyItsOwnCachedInvoices) {
+  const Seeded s = Seed(300);
+  db->Exec("INSERT INTO inv_cache_comments (inv_cache_id, comment) SELECT id, 'megjegyzés' FROM inv_cache");
+  const QList<int> batch = s.cacheIds.mid(100, 132);
+  const int outside = s.cacheIds[250];
+  const QList<int> probed{s.cacheIds[0], s.cacheIds[98], s.cacheIds[99], s.cacheIds[232], outside, s.cacheIds[299]};
+  test::CommitRelay relay;
+  relay.hold = true;
+  auto copy = SecondCopy(relay.Port());
+  ASSERT_TRUE(copy->connection.Connected());
+  copy->settings->RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QStringLiteral("200"), true);
+  relay.armed = true;
+  TFinalizeRunResult result;
+  std::thread run([&] {
+    test::ClientThreadCall("mysql_thread_init");
+    (void)Run(*copy->handler, batch, result);
+    test::ClientThreadCall("mysql_thread_end");
+  });
+  const bool held = relay.WaitHeld(60000);
+  EXPECT_TRUE(held);
+
+  auto probe = SecondCopy();
+  TMySQLConnection& p = probe->connection;
+  ASSERT_TRUE(p.Execute(TSql("SET SESSION innodb_lock_wait_timeout = 1")));
+  const auto ran = [&p](const TSql& statement) {
+    EXPECT_TRUE(p.Execute(statement)) << p.LastError().toStdString();
+  };
+  {
+    TTransaction t(p);
+    ASSERT_TRUE(t.Ok());
+    // The batch's own rows are held: this is the batch's commit.
+    EXPECT_EQ(p.Select(Sql("SELECT id FROM inv_cache WHERE id = %1 FOR UPDATE NOWAIT", {batch[0]})), nullptr);
+  }
+  {
+    TTransaction t(p);  // rolled back: the probe changes nothing
+    ASSERT_TRUE(t.Ok());
+    for (int id : probed) {
+      SCOPED_TRACE(id);
+      EXPECT_NE(p.Select(Sql("SELECT id FROM inv_cache WHERE id = %1 FOR UPDATE NOWAIT", {id})), nullptr)
+          << p.LastError().toStdString();
+      ran(Sql("UPDATE inv_cache SET inv_flagged = 1 WHERE id = %1", {id}));
+      ran(Sql("UPDATE inv_cache_items SET item_days = 2 WHERE inv_cache_id = %1", {id}));
+      ran(Sql("UPDATE inv_cache_comments SET comment = 'más' WHERE inv_cache_id = %1", {id}));
+      if (id == s.cacheIds[99]) continue;  // the gap below the batch's first invoice
+      ran(Sql("INSERT INTO inv_cache_items (inv_cache_id, item_type) VALUES (%1, 1)", {id}));
+      ran(Sql("INSERT INTO inv_cache_comments (inv_cache_id, comment) VALUES (%1, 'új')", {id}));
+    }
+    ran(TSql("INSERT INTO inv_cache (client_id, location_id, inv_keltez, inv_fizhat, inv_szolg, inv_paymode, "
+             "inv_szolg_start, inv_szolg_finish, user_id, eszamla, korrekcios, korrekciozott_inv_id) VALUES "
+             "(1, 0, '2024-04-02', '2024-04-10', '2024-04-02', 0, '1899-12-30', '1899-12-30', 5, 0, 0, 0)"));
+    const int added = p.LastInsertId();
+    ran(Sql("INSERT INTO inv_cache_items (inv_cache_id, item_type) VALUES (%1, 1)", {added}));
+    ran(Sql("INSERT INTO inv_cache_comments (inv_cache_id, comment) VALUES (%1, 'új')", {added}));
+  }
+
+  // The single invoice takes its cached row at once and waits for the serial.
+  auto single = SecondCopy();
+  bool singleIssued = false;
+  TIssueOutcome singleOutcome = TIssueOutcome::Failed;
+  std::thread alone([&] {
+    test::ClientThreadCall("mysql_thread_init");
+    QList<int> ids;
+    bool e1 = false, e2 = false;
+    singleIssued = single->handler->FinalizeInvoice(outside, ids, e1, e2, false);
+    singleOutcome = single->handler->LastIssueOutcome();
+    test::ClientThreadCall("mysql_thread_end");
+  });
+  QThread::msleep(300);
+  relay.Release();
+  run.join();
+  alone.join();
+  EXPECT_TRUE(result.failures.isEmpty()) << result.failures.join(u'\n').toStdString();
+  EXPECT_EQ(result.issued, 132);
+  EXPECT_TRUE(singleIssued) << single->handler->LastSkipReason().toStdString();
+  EXPECT_EQ(singleOutcome, TIssueOutcome::Issued);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0"), 133);
+  EXPECT_EQ(Count("SELECT MAX(inv_nr) FROM inv_main_header WHERE inv_type = 0"), 233);
+  EXPECT_EQ(Count(QStringLiteral("SELECT inv_nr FROM inv_main_header WHERE inv_type = 0 AND befiz_azon = 251")), 233);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 300 - 133);
+  for (int i = 1; i <= 300; ++i) {
+    const bool issued = (i > 100 && i <= 232) || i == 251;
+    EXPECT_EQ(Balance(i), s.before[i] - (issued && i % 3 != 0 ? 1000 * i : 0)) << i;
   }
 }
 
