@@ -38,6 +38,7 @@ namespace ledvik {
 namespace {
 
 const QString kFailed = QStringLiteral("Hiba történt a művelet során!");
+const QString kMovedInFull = QStringLiteral("A befizetés már teljes összegében át lett vezetve!");
 // client_logs: an invoice printed.
 enum : int { kLogInvoice = 0, kLogPrinted = 2 };
 
@@ -146,10 +147,20 @@ void TAccountInvoiceActions::miAtvezetesClick() {
     ShowErrorMessage(QStringLiteral("A befizetést nem lehet átvezetni!"));
     return;
   }
+  // What earlier transfers left of it, not its amount, is what may move.
+  int rest = 0;
+  if (!FHandler.PaymentTransfers().TransferableRest(paymentId, rest)) {
+    ShowErrorLines({kFailed, FHandler.Connection().LastError()});
+    return;
+  }
+  if (rest <= 0) {
+    ShowErrorMessage(kMovedInFull);
+    return;
+  }
   const TInvoice* v = FForm.SelectedInvoice();
   const int invoiceId = v ? v->FInvoiceId : 0;
   TAtvezetesFelvetelForm dialog(&FForm);
-  dialog.FMaximum = amount;
+  dialog.FMaximum = rest;
   dialog.Prepare();
   if (!FExecDialog(dialog)) return;
   const int transferred = StrToIntDef(dialog.edSum->text().trimmed(), 0);
@@ -161,6 +172,14 @@ void TAccountInvoiceActions::miAtvezetesClick() {
       AddAppLog(QStringLiteral("invoice payin atvezetes (") + QString::number(paymentId) + QStringLiteral(", ") +
                     QString::number(transferred) + u')',
                 2);
+      break;
+    case kTransferBeyondRest:
+      // Another copy may have moved some of it since the dialog opened.
+      if (FHandler.PaymentTransfers().TransferableRest(paymentId, rest) && rest <= 0)
+        ShowErrorMessage(kMovedInFull);
+      else
+        ShowErrorMessage(QStringLiteral("A befizetésből legfeljebb ") + FormatThousands(rest) +
+                         QStringLiteral(" Ft vezethető át, a megadott összeg ennél több!"));
       break;
     case kTransferRefused:
       ShowErrorMessage(QStringLiteral("A befizetés túlfizetése tovább lett görgetve más számlára, ezért ez a befizetés "
