@@ -166,8 +166,14 @@ void TPartnersForm::BuildContractsPage() {
   for (QCheckBox* box : {chkBillingOmit, chkPostINV, chkEUPartner, chkHideLocationInfo}) b->addWidget(box, r++, 0, 1, 2);
   for (auto [l, w] : {std::pair<QLabel*, QWidget*>{lInvMode, cbInvMode}, {lPayModeLoc, cbPayModeLoc},
                       {lCsopBeszKod, edCsopBeszKod}, {lCsopBeszNev, edCsopBeszNev},
-                      {lCsopBeszMegjegyzes, edCsopBeszMegjegyzes}, {lInvComment, meInvComment}, {lFirstInv, dtFirstInv}})
+                      {lCsopBeszMegjegyzes, edCsopBeszMegjegyzes}})
     Row(b, r++, l, w);
+  auto* invoiceNote = new QVBoxLayout;
+  invoiceNote->addWidget(lInvComment);
+  invoiceNote->addWidget(new QLabel(QStringLiteral("(Megjelenik a számlán!)"), billing));
+  b->addLayout(invoiceNote, r, 0, Qt::AlignTop);
+  b->addWidget(meInvComment, r++, 1, Qt::AlignTop);
+  Row(b, r++, lFirstInv, dtFirstInv);
   for (QCheckBox* box : {chkPayModeDisc, chkInvModeDisc, chkInvTermDisc}) b->addWidget(box, r++, 0, 1, 2);
   inner->addTab(billing, QStringLiteral("Számlázás"));
   auto* mainButtons = new QHBoxLayout;

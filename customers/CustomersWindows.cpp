@@ -2,6 +2,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStackedWidget>
 
 #include "customers/CityForm.h"
 #include "customers/PartnersForm.h"
@@ -27,6 +28,8 @@ TPartnersForm* OpenPartnersForPick(TMainForm& main, bool supplier, std::function
   partners->SetSupplierMode(supplier);
   partners->OnPartnerPicked = std::move(picked);
   main.mdiArea->addSubWindow(partners);
+  // One partners window at a time: "Partnerek..." shows this one.
+  main.AdoptWorkWindow(kPartnersEntry, partners);
   partners->show();
   return partners;
 }
@@ -38,6 +41,15 @@ void RegisterCustomersWindows() {
     partners->SetSupplierMode(false);
     partners->FDropTarget = [&main] { return main.WorkWindow(kSettlementEntry); };
     return partners;
+  });
+  // An open window (a pick window of the invoice window too) is switched
+  // back to the partner list and shown.
+  TMainForm::RegisterCommand(kPartnersEntry, [](TMainForm& main) {
+    if (TPartnersForm* open = PartnersForm(); open && open->SupplierListMode) {
+      open->SetSupplierMode(false);
+      if (open->PageControl1->currentWidget() == open->tsList) open->LoadList();
+    }
+    main.ShowWorkWindow(kPartnersEntry);
   });
   // The main window refuses "Települések..." itself while Nodrel owns the cities.
   TMainForm::RegisterWindow(QStringLiteral("miTelepulesek"), [](TMainForm& main, bool editable) -> QWidget* {

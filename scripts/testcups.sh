@@ -1,13 +1,17 @@
 # Sourced by scripts/test: starts a throwaway CUPS scheduler in a temporary
-# folder (TCP on 127.0.0.1, a free port, no browsing, no web pages) with one
-# queue, "ledvik-pdf", whose device is a file: every job's pages arrive there
-# as PDF (CUPS's own filters apply page ranges and copies). Exports
-# LEDVIK_TEST_CUPS_SERVER (host:port), LEDVIK_TEST_CUPS_PRINTER and
-# LEDVIK_TEST_CUPS_OUTPUT (the file); the test programs add queues of their
-# own with the same PPD (tests/support/CupsQueue.h), so programs running side
-# by side never share a device file. Without cupsd nothing is exported and
-# the print tests skip. ledvik_testcups_stop ends it and removes its folder.
-# Needs scripts/testdb.sh sourced first (its free-port helper).
+# folder (TCP on 127.0.0.1, a free port, no browsing, no web pages) with two
+# queues whose devices are files: "ledvik-pdf" (our PPD with four trays and
+# duplex; every job's pages arrive as PDF, CUPS's own filters apply page
+# ranges and copies) and "ledvik-stock", made as a user makes Debian's PDF
+# printer, from printer-driver-cups-pdf's stock PPD (no trays, no duplex; the
+# device gets PostScript). Exports LEDVIK_TEST_CUPS_SERVER (host:port),
+# LEDVIK_TEST_CUPS_PRINTER and LEDVIK_TEST_CUPS_OUTPUT (the file),
+# LEDVIK_TEST_CUPS_STOCK_PRINTER and LEDVIK_TEST_CUPS_STOCK_OUTPUT; the test
+# programs add queues of their own of either kind (tests/support/CupsQueue.h),
+# so programs running side by side never share a device file. Without cupsd
+# nothing is exported and the print tests skip. ledvik_testcups_stop ends it
+# and removes its folder. Needs scripts/testdb.sh sourced first (its
+# free-port helper).
 
 ledvik_testcups_start() {
   local cupsd
@@ -88,13 +92,21 @@ CONF
     fi
     sleep 0.25
   done
+  # The stock queue, exactly as Debian's PDF printer is made but for its
+  # device; its PPD comes with printer-driver-cups-pdf (scripts/setup).
+  if [ -n "$made" ] && ! lpadmin -h "127.0.0.1:$port" -p ledvik-stock -E -v "file://$d/out/ledvik-stock.ps" \
+      -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd 2>"$d/log/lpadmin.out"; then
+    made=
+  fi
   if [ -z "$made" ]; then
-    echo "testcups: the queue was not made, the end-to-end print tests skip"; cat "$d/log/lpadmin.out"
+    echo "testcups: the queues were not made, the end-to-end print tests skip"; cat "$d/log/lpadmin.out"
     ledvik_testcups_stop; LEDVIK_TESTCUPS_DIR=; return 0
   fi
   export LEDVIK_TEST_CUPS_SERVER=127.0.0.1:$port
   export LEDVIK_TEST_CUPS_PRINTER=ledvik-pdf
   export LEDVIK_TEST_CUPS_OUTPUT=$d/out/ledvik-pdf.pdf
+  export LEDVIK_TEST_CUPS_STOCK_PRINTER=ledvik-stock
+  export LEDVIK_TEST_CUPS_STOCK_OUTPUT=$d/out/ledvik-stock.ps
   export LEDVIK_TESTCUPS_DIR LEDVIK_TESTCUPS_PID
 }
 

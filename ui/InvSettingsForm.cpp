@@ -42,6 +42,7 @@
 #include "data/MySQLHandler.h"
 #include "data/Tetelek.h"
 #include "data/admin/NoticeText.h"
+#include "ui/PrintFailures.h"
 #include "ui/ReportPictures.h"
 #include "ui/ReportPrinting.h"
 #include "ui/VclCompat.h"
@@ -948,7 +949,8 @@ void TInvSettingsForm::btnTestPrintClick() {
     if (name == u"lawtext") return QString();
     return QStringLiteral("N/A");
   });
-  PrintReportWithRetry(r, 0, false, QString());
+  const int code = PrintReportWithRetry(r, 0, false, QString());
+  if (IsPrintError(code)) ShowPrintFailure(code, QStringLiteral("test page"));
 }
 
 void TInvSettingsForm::btnCsekkTesztPrintClick() {
@@ -997,7 +999,8 @@ void TInvSettingsForm::PrintChequeTest(QComboBox* tray) {
     run.showBand(report::BandType::ReportSummary);
   });
   r.setValueResolver([](const QString&, int) { return QStringLiteral("???????"); });
-  PrintReportWithRetry(r, 0, false, QString());
+  const int code = PrintReportWithRetry(r, 0, false, QString());
+  if (IsPrintError(code)) ShowPrintFailure(code, QStringLiteral("cheque test page"));
 }
 
 // ---------------------------------------------------------------- print profiles

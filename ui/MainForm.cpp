@@ -422,6 +422,8 @@ bool TMainForm::EditableFor(const TMenuEntry& entry) const {
 
 QWidget* TMainForm::WorkWindow(const QString& entry) const { return FWorkWindows.value(entry).data(); }
 
+void TMainForm::AdoptWorkWindow(const QString& entry, QWidget* window) { FWorkWindows.insert(entry, window); }
+
 QWidget* TMainForm::ShowWorkWindow(const QString& entry) {
   QWidget* w = WorkWindow(entry);
   if (!w) {

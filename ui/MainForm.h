@@ -121,6 +121,10 @@ class TMainForm : public QMainWindow {
   // the entry has no factory. A window made earlier keeps its editable flag.
   QWidget* ShowWorkWindow(const QString& entry);
   QWidget* WorkWindow(const QString& entry) const;
+  // A window that a folder opened itself (already in the client area) is
+  // the entry's window from now on: the entry shows it rather than make a
+  // second one.
+  void AdoptWorkWindow(const QString& entry, QWidget* window);
 
   // false when the text is no placement (four numbers) and nothing changed.
   bool ApplyMainFormDescriptor(const QString& text);

@@ -91,6 +91,7 @@ int PrintReportInternal(report::Report& report, int printerIndex, const QString&
              handed.message);
     return handed.status;
   }
+  if (!handed.message.isEmpty()) PrintLog(handed.message);
   if (wait) WaitForEmptyQueue(clock);
   const int status = GetPrinterStatus();
   if (status != print::status::Ready) {

@@ -38,7 +38,7 @@ class TAgentClient : public QObject {
  public:
   using ProgressHandler = std::function<void(qint64 total, qint64 done)>;
 
-  // The Part's time limits; tests shorten them.
+  // How long each kind of exchange may wait for the agent; tests shorten them.
   struct Limits {
     int commitReplyMs = 3000;
     int updateCheckMs = 3000;

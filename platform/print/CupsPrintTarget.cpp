@@ -34,13 +34,14 @@ PrintResult CupsPrintTarget::print(const report::PreparedReport& report, const P
       sources = PpdInputSlots(client_.printerPpd(job.printer));
       if (sources.isEmpty()) sources = st.mediaSources;
     }
+    // A tray the printer does not have is no reason to print nothing: the
+    // printer's own default source takes the job, as a driver ignores an
+    // unknown tray. Many queues (a PDF queue, a driverless one) have none.
     const QString slot = trays_.slotFor(job.printer, job.tray, sources);
-    if (slot.isEmpty()) {
-      r.status = status::PaperProblem;
-      r.message = QStringLiteral("printer %1 has no tray %2").arg(job.printer).arg(job.tray);
-      return r;
-    }
-    options.append(TrayMap::option(slot));
+    if (slot.isEmpty())
+      r.message = QStringLiteral("printer %1 has no tray %2: its default source prints").arg(job.printer).arg(job.tray);
+    else
+      options.append(TrayMap::option(slot));
   }
   QString error;
   const QByteArray pdf = report::pdfBytes(report, *pages, &error);
@@ -53,7 +54,7 @@ PrintResult CupsPrintTarget::print(const report::PreparedReport& report, const P
                                            options);
   r.status = s.status;
   r.jobId = s.jobId;
-  r.message = s.message;
+  if (!s.message.isEmpty()) r.message = r.message.isEmpty() ? s.message : r.message + QStringLiteral("; ") + s.message;
   if (s.status == status::Ready) r.pages = *pages;
   return r;
 }

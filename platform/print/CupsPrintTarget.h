@@ -1,7 +1,9 @@
 #pragma once
 // Prints through the CUPS scheduler: the chosen pages go as one PDF job with
 // the duplex and tray options; the printer status comes from its IPP state.
-// A missing server or printer answers NotAvailable with the reason.
+// A tray the printer lacks sends the job without a tray option (its default
+// source), with a note in the result's message. A missing server or printer
+// answers NotAvailable with the reason.
 #include "platform/print/CupsClient.h"
 #include "platform/print/PrintTarget.h"
 

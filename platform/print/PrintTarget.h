@@ -28,7 +28,7 @@ struct PrintJob {
 struct PrintResult {
   int status = status::Ready;
   int jobId = 0;
-  QString message;
+  QString message;  // why it was refused; on a job taken, a note (a tray the printer lacks)
   QList<int> pages;  // 0-based pages that were sent
 };
 

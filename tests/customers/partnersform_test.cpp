@@ -16,12 +16,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTreeView>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "customers/AddItemOnceForm.h"
@@ -416,6 +418,101 @@ void OpenContract(TPartnersForm& w) {
   const QModelIndex annaNode = w.vsList->model()->index(0, 0);
   w.vsList->setCurrentIndex(w.vsList->model()->index(0, 0, annaNode));
   w.miEditItemClick();
+}
+
+// The contract right ("q" or "Q") opens the contract's date and number; the
+// fixture logs in with it, so each login here is its own.
+TEST_F(PartnersFormTest, WithoutTheContractRightTheDateNumberAndUserAreReadOnly) {
+  const struct {
+    const char* rights;
+    bool writable;
+  } logins[] = {{"EQ", true}, {"Eq", true}, {"E", false}, {"eXY", false}};
+  for (const auto& login : logins) {
+    SCOPED_TRACE(login.rights);
+    settings->SetSessionValue(QStringLiteral("userrights"), QString::fromLatin1(login.rights), true);
+    auto w = Window(true);
+    OpenContract(*w);
+    ASSERT_EQ(w->FCurrentLocationId, annaContract);
+    EXPECT_EQ(w->dtpCtrDate->isEnabled(), login.writable);
+    EXPECT_EQ(w->edCTRNR->isEnabled(), login.writable);
+    EXPECT_EQ(w->cbCtrPackage->isEnabled(), login.writable);
+    EXPECT_EQ(w->cbCtrDuration->isEnabled(), login.writable);
+    EXPECT_FALSE(w->edCtrPPPUser->isEnabled());  // Nodrel's: never written here
+  }
+}
+
+TEST_F(PartnersFormTest, TheInvoiceCommentIsMarkedAsPrintedAndEInvoiceNeedsItsSetting) {
+  db->Exec("INSERT INTO package_type (package_id, package_name, duration, price) VALUES (3, 'Net', 12, 5000)");
+  auto w = Window(true);
+  OpenContract(*w);
+  ASSERT_EQ(w->FCurrentLocationId, annaContract);
+  QLabel* hint = nullptr;
+  for (QLabel* label : w->lInvComment->parentWidget()->findChildren<QLabel*>())
+    if (label->text() == "(Megjelenik a számlán!)") hint = label;
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->parentWidget(), w->lInvComment->parentWidget());
+
+  // "E-számla" while the setting is off: refused before anything is written.
+  db->Exec("DELETE FROM settings WHERE param_name = 'eszamla'");
+  Setting("eszamla", "0");
+  db->Exec("DELETE FROM locations_opts");
+  w->cbCtrDuration->setCurrentIndex(1);
+  w->cbCtrPackage->setCurrentIndex(0);
+  w->cbInvMode->setCurrentIndex(2);
+  w->ControlHandlerTimerTimer();
+  ASSERT_TRUE(w->FContractChanged);
+  w->btnSaveCtr2->click();
+  ASSERT_FALSE(boxes.Texts().isEmpty());
+  EXPECT_EQ(boxes.Texts().last(), "Nincs engedélyezve az E-számla számlázási mód! Kérem, válasszon másikat!");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM locations2"), "0");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM locations_opts"), "0");
+  EXPECT_TRUE(agent.Notices().isEmpty());
+  EXPECT_TRUE(w->FContractChanged);
+
+  // Switched on, the same save goes through.
+  db->Exec("DELETE FROM settings WHERE param_name = 'eszamla'");
+  Setting("eszamla", "1");
+  w->btnSaveCtr2->click();
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT einvoice FROM locations_opts WHERE location_id = %1").arg(annaContract)),
+            "2");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM locations2"), "1");
+}
+
+// "Partnerek..." while the invoice window's pick window is open shows that
+// window, back on the partner list, and makes no second one.
+TEST_F(PartnersFormTest, PartnersFromTheMenuShowThePickWindowThatIsOpen) {
+  TMainForm::ClearRegistrations();
+  RegisterCustomersWindows();
+  {
+    TMainForm main;
+    main.FHandler = std::move(handler);
+    main.show();
+    main.tShowNews->stop();
+    main.tAutoTestShower->stop();
+    main.ApplyMenuRights();
+    QAction* entry = main.Entry(QStringLiteral("miPartnerek"));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->isEnabled());
+    int picked = 0;
+    TPartnersForm* pick = OpenPartnersForPick(main, true, [&picked](TMySQLRow*) { ++picked; });
+    ASSERT_NE(pick, nullptr);
+    EXPECT_TRUE(pick->SupplierListMode);
+    entry->trigger();
+    EXPECT_EQ(main.mdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(main.WorkWindow(QStringLiteral("miPartnerek")), pick);
+    EXPECT_EQ(PartnersForm(), pick);
+    EXPECT_FALSE(pick->SupplierListMode);
+    EXPECT_FALSE(pick->btnAddPartner->isVisibleTo(pick));
+    // A later pick replaces it, and the menu shows the new one.
+    QPointer<TPartnersForm> first = pick;
+    TPartnersForm* again = OpenPartnersForPick(main, false, [&picked](TMySQLRow*) { ++picked; });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    entry->trigger();
+    EXPECT_EQ(main.WorkWindow(QStringLiteral("miPartnerek")), again);
+    EXPECT_EQ(main.mdiArea->subWindowList().size(), 1);
+  }
+  TMainForm::ClearRegistrations();
 }
 
 TEST_F(PartnersFormTest, DiscountsAreCheckedAgainstThePackageAndSavedWithTheContract) {

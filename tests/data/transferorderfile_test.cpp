@@ -38,7 +38,7 @@ TEST(TransferOrderFile, GoldenFilesPayTheOpenTotal) {
   EXPECT_EQ(run.files[1].fileName, "00000002.UNG");
   EXPECT_EQ(run.files[0].content, test::BankGolden("ung/three_groups_00000001.UNG"));
   EXPECT_EQ(run.files[1].content, test::BankGolden("ung/three_groups_00000002.UNG"));
-  // The Part's own figures, read out of the golden bytes.
+  // The record layout's own figures, read out of the golden bytes.
   const QByteArray& first = run.files[0].content;
   EXPECT_EQ(first.mid(14, 18), "000000000000125,00");
   EXPECT_EQ(first.mid(355 + 48, 18), "000000000000012500");

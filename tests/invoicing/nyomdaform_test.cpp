@@ -21,7 +21,9 @@
 #include "platform/report/ReportPainter.h"
 #include "tests/invoicing/NyomdaFixture.h"
 #include "tests/invoicing/PrintStubs.h"
+#include "tests/support/CupsQueue.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/QtPrinters.h"
 
 using namespace ledvik;
@@ -122,6 +124,45 @@ TEST_F(NyomdaFormTest, ATestPrintPrintsOneItemAndMarksNothing) {
   ASSERT_NE(form->FindPrintList(1), nullptr);
   EXPECT_EQ(form->FindPrintList(1)->Count(), 2);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM nyomda_logs WHERE msg = 'This just was a test.'"), 1);
+}
+
+// The trays of the window on real queues: Debian's stock PDF queue has none,
+// so every page comes out of its default source (it printed nothing and marked
+// nothing); a queue with trays gets the cheque page on the cheque tray and
+// the plain invoice on the plain one.
+TEST_F(NyomdaFormTest, OnAQueueWithoutTraysEveryInvoicePrintsFromTheDefaultSource) {
+  LEDVIK_REQUIRE_TEST_CUPS();
+  test::MessageBoxRecorder boxes({}, true);
+  QTemporaryDir dir;
+  using Kind = test::CupsQueue::Kind;
+  const struct {
+    const char* what;
+    Kind kind;
+    const char* chequeSlot;
+    const char* plainSlot;
+  } cases[] = {{"stock queue", Kind::Stock, "", ""}, {"queue with trays", Kind::Trays, "Tray2", "Tray1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int cheque = Invoice(1, 0, 1, 5000);
+    const int transfer = Invoice(3, 0, 0, 3100);
+    test::CupsQueue queue(dir.path(), c.kind);
+    ASSERT_TRUE(queue.Made());
+    SetPrintTarget(&queue);
+    auto form = Form();
+    Prepare(*form);
+    Print(*form, 1);
+    SetPrintTarget(&printer);
+    EXPECT_EQ(PrintCount(cheque), 1);
+    EXPECT_EQ(PrintCount(transfer), 1);
+    ASSERT_EQ(queue.jobs.size(), 2) << boxes.Texts().join('|').toStdString();
+    for (const auto& job : queue.jobs) {
+      const bool chequePage = job.templateName != "NORMALSZAMLA";
+      EXPECT_EQ(test::CupsQueue::JobAttribute(job.jobId, "InputSlot"), chequePage ? c.chequeSlot : c.plainSlot);
+      EXPECT_EQ(test::CupsQueue::PageCount(job.pdf), 1) << job.pdf.toStdString();
+      EXPECT_TRUE(test::PdfText(job.sent).contains(chequePage ? "2026/" : "Ügyfél 3")) << job.templateName.toStdString();
+    }
+    EXPECT_EQ(boxes.Texts().last(), "A nyomtatás véget ért!");
+  }
 }
 
 TEST_F(NyomdaFormTest, AFailureStopsWithTheItemFirstAndTheNextStartResumes) {

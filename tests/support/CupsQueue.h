@@ -1,11 +1,17 @@
 #pragma once
 // A PDF queue of the test scripts' CUPS scheduler (scripts/testcups.sh) as a
-// print target: each object adds a queue of its own (the scripts' PPD, a file
-// device in the test's folder), so test programs running side by side never
-// share a device file. Every job goes through the real scheduler and CUPS's
-// own filters to that file; once the queue is empty again the file is kept as
-// the job's PDF, so a test reads back exactly what the printer got. Without
-// the scheduler (no cupsd) Available() is false and the test skips.
+// print target: each object adds a queue of its own (a file device in the
+// test's folder), so test programs running side by side never share a device
+// file. Every job goes through the real scheduler and CUPS's own filters to
+// that file; once the queue is empty again the file is kept as the job's PDF,
+// so a test reads back exactly what the printer got. Two kinds of queue:
+// one with four trays and duplex (the scripts' PPD), and Debian's stock PDF
+// queue (printer-driver-cups-pdf's PPD: no trays, no duplex), whose filters
+// hand the device PostScript, kept as PDF through ghostscript's ps2pdf as
+// cups-pdf's own backend does. Its pages carry no text a reader can extract
+// (the fonts lose their character map on the way, as with cups-pdf), so a
+// test reads the text from the document the scheduler was sent. Without the
+// scheduler (no cupsd) Available() is false and the test skips.
 #include <cups/cups.h>
 
 #include <QCoreApplication>
@@ -18,6 +24,7 @@
 #include "core/PrintStatus.h"
 #include "platform/print/CupsClient.h"
 #include "platform/print/CupsPrintTarget.h"
+#include "platform/report/ReportPainter.h"
 #include "tests/support/PdfText.h"
 
 namespace ledvik::test {
@@ -27,24 +34,37 @@ class CupsQueue : public print::PrintTarget {
   struct Job {
     QString templateName;
     print::PrintJob job;
-    QString pdf;  // the pages the device received
+    QString pdf;   // the pages the device received, as PDF
+    QString sent;  // the PDF handed to the scheduler: its text
     int jobId = 0;
   };
 
   static QString Server() { return qEnvironmentVariable("LEDVIK_TEST_CUPS_SERVER"); }
   static bool Available() { return !Server().isEmpty(); }
 
+  enum class Kind { Trays, Stock };
+  // The stock queue's model as lpadmin -m names it.
+  static QString StockModel() { return QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"); }
+
   // Points libcups (and so Qt's printer list and dialog) at the test
-  // scheduler and makes its queue the current printer.
-  explicit CupsQueue(const QString& folder)
+  // scheduler and makes its queue the current printer. Made() tells whether
+  // the scheduler took the queue.
+  explicit CupsQueue(const QString& folder, Kind kind = Kind::Trays)
       : folder_(folder),
-        printer_(QStringLiteral("ledvik-pdf-%1-%2").arg(QCoreApplication::applicationPid()).arg(++Made())) {
+        printer_(QStringLiteral("ledvik-%1-%2-%3")
+                     .arg(kind == Kind::Stock ? QStringLiteral("stock") : QStringLiteral("pdf"))
+                     .arg(QCoreApplication::applicationPid())
+                     .arg(++Count())) {
     const QByteArray server = Server().toUtf8();
     cupsSetServer(server.constData());
     qputenv("CUPS_SERVER", server);
-    Admin({QStringLiteral("-p"), printer_, QStringLiteral("-E"), QStringLiteral("-v"),
-           QStringLiteral("file://") + Output(), QStringLiteral("-P"),
-           QStringLiteral(LEDVIK_FIXTURES_DIR "/print/ledvik-pdf.ppd")});
+    const QStringList model = kind == Kind::Stock
+                                  ? QStringList{QStringLiteral("-m"), StockModel()}
+                                  : QStringList{QStringLiteral("-P"),
+                                                QStringLiteral(LEDVIK_FIXTURES_DIR "/print/ledvik-pdf.ppd")};
+    made_ = Admin(QStringList{QStringLiteral("-p"), printer_, QStringLiteral("-E"), QStringLiteral("-v"),
+                              QStringLiteral("file://") + Output()} +
+                  model);
     SetCurrentPrinter(printer_);
   }
   ~CupsQueue() override {
@@ -53,6 +73,12 @@ class CupsQueue : public print::PrintTarget {
   }
 
   const QString& Printer() const { return printer_; }
+  bool Made() const { return made_; }
+  // The queue stops taking jobs (cupsreject), as a printer an administrator
+  // set to refuse them.
+  bool Reject() const {
+    return Run(QStringLiteral("cupsreject"), {QStringLiteral("-h"), Server(), printer_});
+  }
 
   print::PrintResult print(const report::PreparedReport& report, const print::PrintJob& job) override {
     QFile::remove(Output());
@@ -62,9 +88,14 @@ class CupsQueue : public print::PrintTarget {
     clock.start();
     while (clock.elapsed() < 60000 && target_.state(job.printer).jobCount != 0) QThread::msleep(20);
     const QString kept = QDir(folder_).filePath(QStringLiteral("job%1.pdf").arg(jobs.size() + 1));
+    const QString sent = QDir(folder_).filePath(QStringLiteral("job%1-sent.pdf").arg(jobs.size() + 1));
     QFile::remove(kept);
-    QFile::copy(Output(), kept);
-    jobs.append({report.templateName, job, kept, r.jobId});
+    if (IsPostScript(Output()))
+      Run(QStringLiteral("ps2pdf"), {Output(), kept});
+    else
+      QFile::copy(Output(), kept);
+    report::writePdfFile(report, sent, r.pages);
+    jobs.append({report.templateName, job, kept, sent, r.jobId});
     return r;
   }
   print::PrinterState state(const QString& printer) override { return target_.state(printer); }
@@ -105,18 +136,26 @@ class CupsQueue : public print::PrintTarget {
   QList<Job> jobs;
 
  private:
-  static int& Made() {
+  static int& Count() {
     static int made = 0;
     return made;
   }
-  static void Admin(const QStringList& arguments) {
-    QProcess lpadmin;
-    lpadmin.start(QStringLiteral("lpadmin"), QStringList{QStringLiteral("-h"), Server()} + arguments);
-    lpadmin.waitForFinished(30000);
+  static bool Run(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  }
+  static bool Admin(const QStringList& arguments) {
+    return Run(QStringLiteral("lpadmin"), QStringList{QStringLiteral("-h"), Server()} + arguments);
+  }
+  static bool IsPostScript(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(2) == "%!";
   }
 
   QString folder_;
   QString printer_;
+  bool made_ = false;
   print::CupsPrintTarget target_;
 };
 

@@ -26,7 +26,9 @@
 #include "core/SystemSettings.h"
 #include "core/db/SqlBuilder.h"
 #include "data/MySQLHandler.h"
+#include "tests/support/CupsQueue.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 #include "tests/ui/MemoryUserValues.h"
@@ -288,6 +290,67 @@ TEST_F(InvSettingsFormTest, TestPrintsAskTheDialogThenPrintOnTheChosenTray) {
   SetPrintDialog(nullptr);
   SetPrintWaits({});
   SetPrinterStateReader({});
+  SetPrinterPaperSource(-1);
+}
+
+// Debian's own PDF printer has no trays: a test print asks for the tray the
+// box shows ("0" unless changed) and comes out of the printer's default
+// source, where it asked the scheduler for nothing and printed nothing; a
+// queue with trays gets the chosen one; a queue that refuses the job shows
+// the print error instead of silence.
+TEST_F(InvSettingsFormTest, TestPrintsReachAQueueWithoutTraysAndARefusalIsShown) {
+  LEDVIK_REQUIRE_TEST_CUPS();
+  ASSERT_TRUE(ReportTemplates().LoadAll().isEmpty());
+  QTemporaryDir dir;
+  TAnswerDialog dialog;
+  dialog.answer = true;
+  SetPrintDialog(&dialog);
+  SetPrintWaits({20000, 0, 1});
+  using Kind = test::CupsQueue::Kind;
+  const struct {
+    const char* what;
+    Kind kind;
+    QComboBox* tray;
+    int index;
+    void (TInvSettingsForm::*print)();
+    const char* slot;
+  } cases[] = {
+      {"stock queue, the general test page from tray 0", Kind::Stock, form->cbTestTray, 0,
+       &TInvSettingsForm::btnTestPrintClick, ""},
+      {"stock queue, the cheque test page from tray 4", Kind::Stock, form->cbCsekkTray, 4,
+       &TInvSettingsForm::btnCsekkTesztPrintClick, ""},
+      {"queue with trays, tray 2", Kind::Trays, form->cbTestTray, 2, &TInvSettingsForm::btnTestPrintClick, "Tray2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::CupsQueue queue(dir.path(), c.kind);
+    ASSERT_TRUE(queue.Made());
+    SetPrintTarget(&queue);
+    test::MessageBoxRecorder boxes;
+    c.tray->setCurrentIndex(c.index);
+    (form->*c.print)();
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    ASSERT_EQ(queue.jobs.size(), 1);
+    EXPECT_GE(test::CupsQueue::PageCount(queue.jobs[0].pdf), 1);
+    if (c.print == &TInvSettingsForm::btnTestPrintClick) {
+      EXPECT_TRUE(test::PdfText(queue.jobs[0].sent).contains("Hálózat Kft.")) << queue.jobs[0].sent.toStdString();
+    }
+    EXPECT_EQ(test::CupsQueue::JobAttribute(queue.jobs[0].jobId, "InputSlot"), c.slot);
+    EXPECT_EQ(test::CupsQueue::JobAttribute(queue.jobs[0].jobId, "media-source"), "");
+    SetPrintTarget(nullptr);
+  }
+  test::CupsQueue refusing(dir.path(), Kind::Stock);
+  ASSERT_TRUE(refusing.Reject());
+  SetPrintTarget(&refusing);
+  test::MessageBoxRecorder boxes;
+  form->btnTestPrintClick();
+  EXPECT_TRUE(refusing.jobs.isEmpty());
+  ASSERT_EQ(boxes.Texts(BoxKind::Error).size(), 1) << boxes.Texts().join('|').toStdString();
+  EXPECT_TRUE(boxes.Texts(BoxKind::Error)[0].startsWith(
+      "A nyomtatás során hiba lépett fel! Ellenőrizze a nyomtatót, és próbálja újra a nyomtatást!"));
+  SetPrintTarget(nullptr);
+  SetPrintDialog(nullptr);
+  SetPrintWaits({});
   SetPrinterPaperSource(-1);
 }
 

@@ -102,7 +102,7 @@ TEST_F(PrintDialogTest, TheRealDialogChoosesTheQueueAndTheCopiesInHungarian) {
   EXPECT_EQ(CurrentCopies(), 2);
   EXPECT_TRUE(printers.contains(queue.Printer())) << printers.join('|').toStdString();
   // The scheduler's queues only: no printing to a file, the print routines print to the printer.
-  for (const QString& p : printers) EXPECT_TRUE(p.startsWith("ledvik-pdf")) << p.toStdString();
+  for (const QString& p : printers) EXPECT_TRUE(p.startsWith("ledvik-")) << p.toStdString();
   EXPECT_TRUE(buttons.contains(QStringLiteral("Mégse"))) << buttons.join('|').toStdString();
   EXPECT_FALSE(buttons.contains(QStringLiteral("Cancel"))) << buttons.join('|').toStdString();
   EXPECT_TRUE(boxes.Texts().isEmpty());
