@@ -26,6 +26,7 @@
 #include "core/db/RowAccess.h"
 #include "data/Invoice.h"
 #include "data/MySQLHandler.h"
+#include "data/invoices/Storno.h"
 #include "data/payments/PaymentTransfers.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "ui/IssuedDocumentReport.h"
@@ -318,8 +319,12 @@ int TAccountInvoiceActions::IssueStorno(const TInvoice& v, bool credit) {
   if (!FHandler.StornoInvoiceOf(v.FInvoiceId, newId, credit, QString()) || newId <= 0) {
     Log(QStringLiteral("The storno of ") + QString::number(year) + u'/' + Pad(serial, 6) +
         QStringLiteral(" was not issued: ") + FHandler.Connection().LastError());
-    ShowErrorMessage(credit ? QStringLiteral("A jóváíró számla nem készült el!")
-                            : QStringLiteral("A stornó számla nem készült el!"));
+    // A refusal names its reason (a storno, credit or pending one there already).
+    if (newId == kStornoRefused)
+      ShowErrorMessage(FHandler.Connection().LastError());
+    else
+      ShowErrorMessage(credit ? QStringLiteral("A jóváíró számla nem készült el!")
+                              : QStringLiteral("A stornó számla nem készült el!"));
     return 0;
   }
   AddAppLog((credit ? QStringLiteral("invoice credit (") : QStringLiteral("invoice storno (")) +

@@ -6,13 +6,10 @@
 // an overpayment without changing the balance.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include "data/payments/PaymentTransfers.h"
 #include "tests/data/PaymentFixture.h"
-#include "tests/support/ClientThreads.h"
 #include "tests/support/RaceGate.h"
 
 using namespace ledvik;
@@ -247,11 +244,6 @@ TEST_F(TransfersTest, MovesOfOnePaymentNeverExceedIt) {
 // parked. The control run, without the lock of the payment's row, moves both
 // (7000 of 5000).
 TEST_F(TransfersTest, TwoCopiesMovingOnePaymentMoveNoMoreThanIt) {
-  struct TCopy {
-    TMySQLConnection connection;
-    TSystemSettings store{&connection};
-    TMySQLHandler handler{&connection, &store};
-  };
   int before = 0, payment = 0;
   const auto race = [&](TLockPolicy policy) {
     ClearTables();
@@ -259,30 +251,10 @@ TEST_F(TransfersTest, TwoCopiesMovingOnePaymentMoveNoMoreThanIt) {
     Open(1, 5000);
     payment = Pay(1, 2024, 5000);
     before = Balance(1);
-    std::vector<std::unique_ptr<TCopy>> copies;
-    QList<int> sessions;
-    for (int i = 0; i < 2; ++i) {
-      auto& copy = *copies.emplace_back(std::make_unique<TCopy>());
-      EXPECT_TRUE(test::ConnectTestDatabase(copy.connection, *db));
-      copy.connection.SetLockPolicy(policy);
-      copy.store.RegisterNewValue("SendMailMode", "3", true);
-      copy.store.RegisterNewValue("isp_name_id", "1", true);
-      sessions << test::SessionOf(copy.connection);
-    }
-    test::RaceGate gate(*db, "BEFORE INSERT ON inv_main_trans");
-    EXPECT_TRUE(gate.Held());
-    std::atomic<int> done{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 2; ++i)
-      threads.emplace_back([&, i] {
-        test::ClientThreadCall("mysql_thread_init");
-        if (copies[size_t(i)]->handler.TransferPayment(payment, i == 0 ? 4000 : 3000, "") == kTransferDone) ++done;
-        test::ClientThreadCall("mysql_thread_end");
-      });
-    EXPECT_TRUE(gate.AllStopped(sessions));
-    gate.Open();
-    for (auto& t : threads) t.join();
-    return done.load();
+    auto copies = test::RaceCopies(*db, policy, *settings, {"SendMailMode", "isp_name_id"});
+    return test::RaceAt(*db, "BEFORE INSERT ON inv_main_trans", copies, [&](test::RaceCopy& copy, int i) {
+      return copy.handler.TransferPayment(payment, i == 0 ? 4000 : 3000, "") == kTransferDone;
+    });
   };
   EXPECT_EQ(race(TLockPolicy::Lock), 1);
   const int parked = Count("SELECT SUM(trans_sum) FROM inv_main_trans");

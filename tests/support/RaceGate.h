@@ -1,19 +1,30 @@
 #pragma once
 // Two copies raced at one chosen statement, the same way every run: a
 // trigger stops each session that reaches the statement at a user lock the
-// gate holds on its own connection. The test starts the copies, waits until
-// the sessions it names are all stopped (at the gate, or for a while in one
+// gate holds on its own connection. The race starts the copies, waits until
+// all their sessions are stopped (at the gate, or for a while in one
 // statement: behind a row lock another stopped copy holds; the test account
-// may not read the server's lock tables), opens the gate and lets them run on. Without
-// the locks under test both copies pass the gate with what they read before
-// it (the control run); with them, one waits for the other's commit.
+// may not read the server's lock tables), opens the gate and lets them run on.
+// Without the locks under test both copies pass the gate with what they read
+// before it (the control run); with them, one waits for the other's commit.
+#include <gtest/gtest.h>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "core/SystemSettings.h"
 #include "core/db/MySQLConnection.h"
 #include "core/db/SqlBuilder.h"
+#include "data/MySQLHandler.h"
+#include "tests/support/ClientThreads.h"
 #include "tests/support/TestConnection.h"
 
 namespace ledvik::test {
@@ -68,10 +79,49 @@ class RaceGate {
   bool FHeld = false;
 };
 
-// The session id of a connection (0 when it cannot be read).
-inline int SessionOf(TMySQLConnection& connection) {
-  int id = 0;
-  return connection.SelectInt(id, TSql("SELECT CONNECTION_ID()")) ? id : 0;
+// Another operator's program: its own connection, settings and data handler,
+// logged in as user 5 with the settings of keys copied from the test's store.
+struct RaceCopy {
+  TMySQLConnection connection;
+  TSystemSettings store{&connection};
+  TMySQLHandler handler{&connection, &store};
+  int session = 0;
+};
+
+inline std::vector<std::unique_ptr<RaceCopy>> RaceCopies(const TestDatabase& db, TLockPolicy policy,
+                                                         TSystemSettings& from, const QStringList& keys) {
+  std::vector<std::unique_ptr<RaceCopy>> copies;
+  for (int i = 0; i < 2; ++i) {
+    RaceCopy& copy = *copies.emplace_back(std::make_unique<RaceCopy>());
+    EXPECT_TRUE(ConnectTestDatabase(copy.connection, db));
+    copy.connection.SetLockPolicy(policy);
+    for (const QString& key : keys) copy.store.RegisterNewValue(key, from.GetSetting(key).AsString(), true);
+    copy.store.SetSessionValue(QStringLiteral("UserID"), QStringLiteral("5"), true);
+    EXPECT_TRUE(copy.connection.SelectInt(copy.session, TSql("SELECT CONNECTION_ID()")));
+  }
+  return copies;
+}
+
+// Runs step (copy, its index) for each copy on a thread of its own, the copies
+// stopped together at the gate at; how many steps answered true.
+inline int RaceAt(const TestDatabase& db, const QString& at, std::vector<std::unique_ptr<RaceCopy>>& copies,
+                  const std::function<bool(RaceCopy&, int)>& step) {
+  RaceGate gate(db, at);
+  EXPECT_TRUE(gate.Held());
+  QList<int> sessions;
+  for (const auto& copy : copies) sessions << copy->session;
+  std::atomic<int> answered{0};
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < copies.size(); ++i)
+    threads.emplace_back([&, i] {
+      ClientThreadCall("mysql_thread_init");
+      if (step(*copies[i], int(i))) ++answered;
+      ClientThreadCall("mysql_thread_end");
+    });
+  EXPECT_TRUE(gate.AllStopped(sessions)) << "the copies did not meet at the gate";
+  gate.Open();
+  for (auto& t : threads) t.join();
+  return answered.load();
 }
 
 }  // namespace ledvik::test
