@@ -384,9 +384,21 @@ TDebugEgyenlegForm::TDebugEgyenlegForm(TMySQLHandler& handler, QWidget* parent)
   // Fields in the columns' order; the last, not shown, is the invoice's id.
   TColumnTable columns{{QStringLiteral("Név"), 0, {}, TSortKind::Text, 220}};
   int field = 1;
-  for (const char* caption : {"LedVIK", "SZLA-BEF", "SZLA", "PAYED_IN", "BEF", "TÚLF"})
+  // The captions are short; each says in its tooltip what it counts.
+  const std::pair<const char*, const char*> figures[] = {
+      {"LedVIK", "A folyószámla egyenlege, ahogy a kivonatok mutatják (nyitó egyenleggel; pozitív: túlfizetés)"},
+      {"SZLA-BEF", "Újraszámolt egyenleg: nyitó egyenleg + befizetések - számlák"},
+      {"SZLA", "Az ügyfél kiállított számláinak összege"},
+      {"PAYED_IN", "A számlákon rögzített kiegyenlítések összege"},
+      {"BEF", "Valós befizetések, a túlfizetésből jóváírtak nélkül"},
+      {"TÚLF", "Szét nem osztott túlfizetés"}};
+  QStringList hints{QString()};
+  for (const auto& [caption, hint] : figures) {
     columns.push_back({QString::fromUtf8(caption), field++, {}, TSortKind::Number, 85});
+    hints << QString::fromUtf8(hint);
+  }
   FModel.SetColumns(columns);
+  FModel.SetColumnHints(hints);
   lvDiffs = new QTreeView(this);
   lvDiffs->setObjectName(QStringLiteral("lvDiffs"));
   lvDiffs->setModel(&FProxy);

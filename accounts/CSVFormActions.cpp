@@ -19,6 +19,7 @@
 #include <QTreeView>
 
 #include "accounts/CSVForm.h"
+#include "ui/FormObserver.h"
 #include "core/Basics.h"
 #include "core/Codec.h"
 #include "core/MessageBoxes.h"
@@ -110,6 +111,8 @@ void TCSVForm::btnPayInClick() {
     if (dtpBeerkezett->date() > DateZero()) options.chequeArrivalDate = dtpBeerkezett->date();
     options.chequeDocumentNumber = edBizonylatszam->text().trimmed();
     const TGroupPayInResult result = FHandler.RecordGroupPayIn(FRows, options);
+    // The open account pages and the receivables show what was booked.
+    TFormObserver::Obtain()->Notify(TFormUpdateMessage(TFormUpdateMessage::mkReLoadList, TFormUpdateMessage::msNone));
     const QStringList lines = result.Lines();
     for (const QString& line : lines) FHandler.WriteAppLog(QStringLiteral("group payin: ") + line, kOperation);
     if (result.failures.empty() && result.notes.isEmpty())

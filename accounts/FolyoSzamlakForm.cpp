@@ -336,7 +336,16 @@ void TFolyoSzamlakForm::FormCloseHandler() {
 }
 
 void TFolyoSzamlakForm::ObserverCallBack(TFormUpdateMessage* message) {
-  if (message && message->Status == 1) TAncientListForm::ObserverCallBack(message);
+  if (!message) return;
+  if (message->Status == 1) {
+    TAncientListForm::ObserverCallBack(message);
+    return;
+  }
+  // Money booked by another window (the group settlement) may have reached
+  // the client whose page is open: the page is read again.
+  if (message->Kind == TFormUpdateMessage::mkReLoadList && message->Status == TFormUpdateMessage::msNone &&
+      !FBroadcasting && PageControl1->currentWidget() == tsData && FSelectedId > 0)
+    tsDataShow();
 }
 
 void TFolyoSzamlakForm::ControlHandlerTick() {

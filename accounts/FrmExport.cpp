@@ -209,6 +209,10 @@ void TfrmExport::RunExport() {
     return;
   }
   FInitialDir = QFileInfo(FFileName).absolutePath();
+  if (!FRecords->BlankedRecords().isEmpty())
+    ShowWarningLines(QStringList{QStringLiteral("Az XML fájlba nem írható karakter helyett szóköz került ezeknél a "
+                                                "rekordoknál:")} +
+                     FRecords->BlankedRecords());
   ShowInfoMessage(QStringLiteral("Az exportálás befejeződött."));
 }
 

@@ -30,9 +30,17 @@ double PrintedAmountText(const QString& text) {
   return ParseAmountText(s.remove(u','), u'.');
 }
 
+QString ControlsAsBlanks(const QString& text) {
+  QString out = text;
+  for (QChar& c : out)
+    if (c.category() == QChar::Other_Control) c = u' ';
+  return out;
+}
+
 QString FixedWidth(const QString& text, int width) {
-  if (text.size() > width) return text.left(width);
-  return Trim(text).leftJustified(width, u' ');
+  const QString clean = ControlsAsBlanks(text);
+  if (clean.size() > width) return clean.left(width);
+  return Trim(clean).leftJustified(width, u' ');
 }
 
 QString TextAfterFirstSpace(const QString& text) {

@@ -20,7 +20,12 @@ double ParseAmountText(const QString& text, QChar decimalSeparator);
 // separator otherwise; else 0.
 double PrintedAmountText(const QString& text);
 
-// Trimmed and blank-padded to width; a longer text gives its first width characters.
+// Every control character (C0, DEL and C1: a line break, a NUL, an escape)
+// as a blank, so a text keeps its length and can never end or split the
+// record or line it is written into.
+QString ControlsAsBlanks(const QString& text);
+// Control characters as blanks (ControlsAsBlanks), then trimmed and
+// blank-padded to width; a longer text gives its first width characters.
 QString FixedWidth(const QString& text, int width);
 // The part from the first blank on / up to it, trimmed; the text when it has none.
 QString TextAfterFirstSpace(const QString& text);

@@ -89,16 +89,21 @@ bool TBalanceCrossCheck::Run(std::vector<TBalanceDifference>& differences) {
     FError = FConnection.LastError();
     return false;
   }
-  QHash<int, int> statementOf;
-  for (const auto& s : statements) statementOf.insert(s->FClientId, s->FBalance);
+  // The statement's balance starts from the client's opening amount, which
+  // the raw sums do not hold: it is counted into the recomputed one.
+  QHash<int, std::pair<int, int>> statementOf;  // client -> balance, opening
+  for (const auto& s : statements) statementOf.insert(s->FClientId, {s->FBalance, s->FOpening});
   std::vector<TEgyenleg> balances;
   if (!Recompute(balances)) return false;
 
   Step(QStringLiteral("Lista összeállítása..."));
   for (const TEgyenleg& e : balances) {
     const auto at = statementOf.constFind(e.ClientId);
-    if (at == statementOf.cend() || *at == -e.Balance) continue;
-    differences.push_back({e.ClientName, *at, -e.Balance, e.InvoicesTotal, e.InvoicesPaid, e.PaymentsTotal,
+    if (at == statementOf.cend()) continue;
+    const auto [statement, opening] = *at;
+    const int recomputed = opening - e.Balance;
+    if (statement == recomputed) continue;
+    differences.push_back({e.ClientName, statement, recomputed, e.InvoicesTotal, e.InvoicesPaid, e.PaymentsTotal,
                            e.OpenOverpayments, e.InvoiceId});
   }
   return true;

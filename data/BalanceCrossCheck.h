@@ -35,7 +35,7 @@ struct TEgyenleg {
 struct TBalanceDifference {
   QString name;
   int statement = 0;   // the statement balance, positive = credit
-  int recomputed = 0;  // -Balance, in the statement's sign
+  int recomputed = 0;  // the opening amount - Balance, in the statement's sign
   int invoices = 0, invoicesPaid = 0, payments = 0, openOverpayments = 0;
   int invoiceId = 0;
 };

@@ -22,17 +22,38 @@ QString JoinDelimited(const QStringList& fields) {
   return out.join(u';');
 }
 
-QString XmlEscaped(const QString& value) {
-  QString out = value;
-  out.replace(u'&', QStringLiteral("&amp;"));
-  out.replace(u'<', QStringLiteral("&lt;"));
+QString XmlEscaped(const QString& value, bool* blanked) {
+  QString out;
+  out.reserve(value.size());
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar c = value[i];
+    const char16_t u = c.unicode();
+    if (c.isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
+      out += c;
+      out += value[++i];
+    } else if (u == u'&') {
+      out += QStringLiteral("&amp;");
+    } else if (u == u'<') {
+      out += QStringLiteral("&lt;");
+    } else if (u == u'>') {
+      out += QStringLiteral("&gt;");
+    } else if (u == u'\r') {
+      out += QStringLiteral("&#13;");
+    } else if ((u < 0x20 && u != u'\t' && u != u'\n') || c.isSurrogate() || u == 0xfffe || u == 0xffff) {
+      out += u' ';
+      if (blanked) *blanked = true;
+    } else {
+      out += c;
+    }
+  }
   return out;
 }
 
-QStringList TaggedBlock(const QString& element, const QStringList& names, const QStringList& values) {
+QStringList TaggedBlock(const QString& element, const QStringList& names, const QStringList& values,
+                        bool* blanked) {
   QStringList out{u'<' + element + u'>'};
   for (qsizetype i = 0; i < names.size() && i < values.size(); ++i)
-    out << u'<' + names[i] + u'>' + XmlEscaped(values[i]) + QStringLiteral("</") + names[i] + u'>';
+    out << u'<' + names[i] + u'>' + XmlEscaped(values[i], blanked) + QStringLiteral("</") + names[i] + u'>';
   out << QStringLiteral("</") + element + u'>';
   return out;
 }
@@ -80,8 +101,8 @@ QString InvoiceCsvLine(const TInvoice& invoice, const InvoiceSettings& settings)
   return JoinDelimited(InvoiceExportValues(invoice, settings));
 }
 
-QStringList InvoiceTaggedExport(const TInvoice& invoice, const InvoiceSettings& settings) {
-  return TaggedBlock(QStringLiteral("számla"), InvoiceColumns(), InvoiceExportValues(invoice, settings));
+QStringList InvoiceTaggedExport(const TInvoice& invoice, const InvoiceSettings& settings, bool* blanked) {
+  return TaggedBlock(QStringLiteral("számla"), InvoiceColumns(), InvoiceExportValues(invoice, settings), blanked);
 }
 
 }  // namespace ledvik

@@ -18,10 +18,16 @@ struct InvoiceSettings;
 // semicolon; otherwise, the empty field included, as it is.
 QString DelimitedField(const QString& field);
 QString JoinDelimited(const QStringList& fields);
-// A value inside an XML element: "&" as "&amp;", "<" as "&lt;".
-QString XmlEscaped(const QString& value);
+// A value inside an XML element, so that an XML reader gives it back: "&",
+// "<" and ">" as "&amp;", "&lt;" and "&gt;", a carriage return as "&#13;"
+// (a reader would turn it into a line feed), and each character XML 1.0
+// cannot carry at all (a control character other than tab, line feed and
+// carriage return; an unpaired surrogate; U+FFFE, U+FFFF) as a blank, with
+// *blanked set when there was one.
+QString XmlEscaped(const QString& value, bool* blanked = nullptr);
 // "<element>", one "<name>value</name>" line per pair (values escaped), "</element>".
-QStringList TaggedBlock(const QString& element, const QStringList& names, const QStringList& values);
+QStringList TaggedBlock(const QString& element, const QStringList& names, const QStringList& values,
+                        bool* blanked = nullptr);
 // The fraction dropped toward zero (1269.99 -> 1269), read in whole fillér
 // so that a sum such as 1269.9999999 counts as 1270.
 qint64 TruncatedAmount(double value);
@@ -35,6 +41,6 @@ QStringList InvoiceExportValues(const TInvoice& invoice, const InvoiceSettings& 
 // The invoice line (the invoice's GetCsvLine).
 QString InvoiceCsvLine(const TInvoice& invoice, const InvoiceSettings& settings);
 // "<számla>", one tagged line per column, "</számla>" (the invoice's GetTaggedExport).
-QStringList InvoiceTaggedExport(const TInvoice& invoice, const InvoiceSettings& settings);
+QStringList InvoiceTaggedExport(const TInvoice& invoice, const InvoiceSettings& settings, bool* blanked = nullptr);
 
 }  // namespace ledvik

@@ -413,9 +413,11 @@ QString Issued::stornoText() const {
            (inv.FStorno < 1 ? QStringLiteral(" számú számla korrekciója.") : QStringLiteral(" számú számla stornója."));
   }
   if (text == kIssuedUnknownValue) text = QStringLiteral(" ");
+  // The comment typed when a storno or a credit note was issued is kept in
+  // its comment; a credit note carries it to the paper as a storno does.
   if (!inv.FAdditionalComment.isEmpty())
     text += kCrLf + QStringLiteral("Megjegyzés: ") + inv.FAdditionalComment;
-  else if (inv.FStorno >= 1)
+  else if (inv.FStorno >= 1 || (inv.FCorrection && !inv.FComment.isEmpty()))
     text += kCrLf + QStringLiteral("Megjegyzés: ") + inv.FComment;
   return text;
 }

@@ -76,14 +76,14 @@ QStringList TRegramBefiz::CsvValues() const {
 
 QString TRegramBefiz::CsvLine() const { return JoinDelimited(CsvValues()); }
 
-QStringList TRegramBefiz::XmlLines() const {
+QStringList TRegramBefiz::XmlLines(bool* blanked) const {
   const QStringList v = CsvValues();
   // The block carries the paid amount itself, not the capped one.
   return TaggedBlock(QStringLiteral("befizetés"),
                      {QStringLiteral("számlaszám"), QStringLiteral("időpont"), QStringLiteral("összeg"),
                       QStringLiteral("készpénz"), QStringLiteral("befizetés_azonosító"),
                       QStringLiteral("pénztárbizonylat")},
-                     {v[0], v[1], QString::number(Amount()), v[3], v[4], v[5]});
+                     {v[0], v[1], QString::number(Amount()), v[3], v[4], v[5]}, blanked);
 }
 
 // --- TLocationHistory ----------------------------------------------------------

@@ -27,7 +27,8 @@ class TRegramBefiz : public TMySQLRow {
 
   static QString CsvHeader();
   QString CsvLine() const;
-  QStringList XmlLines() const;
+  // *blanked set when a character XML cannot carry was written as a blank (XmlEscaped).
+  QStringList XmlLines(bool* blanked = nullptr) const;
 
   int RowId() const;
   int InvoiceNumber() const;

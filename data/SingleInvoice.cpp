@@ -1,5 +1,7 @@
 #include "data/SingleInvoice.h"
 
+#include <QSet>
+
 #include "core/Basics.h"
 #include "core/Dates.h"
 #include "core/Numbers.h"
@@ -170,8 +172,18 @@ std::optional<TSingleInvoices::TIssuedTemplate> TSingleInvoices::ReadIssuedTempl
   t.clientId = IntAt(r, kPayer);
   t.payMode = IntAt(r, kPayMode);
   t.locationId = IntAt(r, kLocationId);
+  // The pay-mode, invoice-mode and multi-month fees and discounts are added
+  // by the billing rules of the new invoice at their own prices; their
+  // catalogue rows carry none, so a copy of them would be a zero line.
+  QSet<int> ruleItems;
+  if (!FHandler.Connection().SelectEach(
+          Sql("SELECT id FROM inv_cache_extra_items WHERE flag BETWEEN %1 AND %2",
+              {kItemPayModeDiscount, kItemMultiMonthFee}),
+          [&](const TFetchedRow& row) { ruleItems.insert(FetchedInt(row, 0)); }))
+    return std::nullopt;
   for (int i = 0; i < invoice.ItemCount(); ++i)
-    if (const TInvoiceItem* item = invoice.GetItem(i); item && item->FPackageId == 0 && item->FCatalogueItemId > 0)
+    if (const TInvoiceItem* item = invoice.GetItem(i);
+        item && item->FPackageId == 0 && item->FCatalogueItemId > 0 && !ruleItems.contains(item->FCatalogueItemId))
       t.catalogueIds << item->FCatalogueItemId;
   return t;
 }
@@ -340,9 +352,11 @@ bool TSingleInvoices::WriteSteps(const TSingleInvoiceRequest& r, TCachedInvoice&
       it->FStartDate = r.periodStart;
       it->FEndDate = r.periodEnd;
     }
+    // A monthly fee or discount: its unit is the month, and its unit price
+    // prints as the monthly invoices print it ("300,00 Ft/hó"), never "hó" alone.
     if (it->FPayModeFee || it->FPayModeDiscount || it->FInvoiceModeFee || it->FInvoiceModeDiscount) {
       it->FEndDate = monthEnd;
-      it->FUnitPriceText = QStringLiteral("hó");
+      it->FUnit = QStringLiteral("hó");
     }
   }
   if (r.correction) {

@@ -745,7 +745,10 @@ void TAncientListForm::ShowFieldError(const QString& message, QWidget* control) 
 }
 
 void TAncientListForm::BroadcastUpdate(quint8 kind, quint8 status) {
+  const bool outer = !FBroadcasting;
+  FBroadcasting = true;
   TFormObserver::Obtain()->Notify(TFormUpdateMessage(kind, status));
+  if (outer) FBroadcasting = false;
 }
 
 void TAncientListForm::ShowLoadingPanel(const QString& text) {

@@ -72,6 +72,9 @@ class TAncientListForm : public QWidget {
   void SyncColumnMenu();
   void ClearSearch();
   void BroadcastUpdate(quint8 kind, quint8 status);
+  // Set while this window's own broadcast is delivered: a window that has
+  // just shown its own change need not reload for it.
+  bool FBroadcasting = false;
   void ShowLoadingPanel(const QString& text);
   void HideLoadingPanel();
 

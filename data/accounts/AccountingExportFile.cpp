@@ -120,10 +120,16 @@ void TExportRenderer_CSV::WritePayment(int, const TRegramBefiz& payment, QString
   lines << payment.CsvLine();
 }
 void TExportRenderer_XML::WriteInvoice(int, const TInvoice& invoice, QStringList& lines) {
-  lines << InvoiceTaggedExport(invoice, FContext.invoice);
+  bool blanked = false;
+  lines << InvoiceTaggedExport(invoice, FContext.invoice, &blanked);
+  if (blanked) FBlankedRecords << QStringLiteral("számla ") + YearSerialText(invoice.FIssueDate.year(), invoice.FSerial);
 }
 void TExportRenderer_XML::WritePayment(int, const TRegramBefiz& payment, QStringList& lines) {
-  lines << payment.XmlLines();
+  bool blanked = false;
+  lines << payment.XmlLines(&blanked);
+  if (blanked)
+    FBlankedRecords << QStringLiteral("befizetés ") + QString::number(payment.RowId()) + QStringLiteral(" (") +
+                           YearSerialText(payment.InvoiceYear(), payment.InvoiceNumber()) + QStringLiteral(" számla)");
 }
 
 namespace {
@@ -286,6 +292,7 @@ bool TAccountingExportFile::LoadInvoiceChunk(int from, std::vector<std::unique_p
 
 bool TAccountingExportFile::Render(TExportFormat format, QStringList& lines, QString* error) {
   lines.clear();
+  FBlankedRecords.clear();
   TExportRenderer::TContext context{InvoiceSettingsFrom(FData.Settings()), TRegramSettings::From(FData.Settings())};
   std::unique_ptr<TExportRenderer> renderer = TExportRenderer::Create(format, std::move(context));
   if (!renderer->LoadClientPids(FData)) {
@@ -308,6 +315,7 @@ bool TAccountingExportFile::Render(TExportFormat format, QStringList& lines, QSt
     for (size_t i = 0; i < FPayments.size(); ++i) renderer->WritePayment(int(i), *FPayments[i], lines);
   }
   lines << Footer(format, Count());
+  FBlankedRecords = renderer->BlankedRecords();
   return true;
 }
 

@@ -78,6 +78,9 @@ class TExportRenderer {
   const TBizonylat* FindReceipt(const QString& receiptNumber) const;
   // The client's pid zero-padded to 8 digits; "00000000" without one.
   QString ClientPidText(int clientId) const;
+  // The records written so far that held a character the file cannot carry,
+  // written as a blank instead ("számla 2024/000012", "befizetés 17 (...)").
+  const QStringList& BlankedRecords() const { return FBlankedRecords; }
 
   static std::unique_ptr<TExportRenderer> Create(TExportFormat format, TContext context);
 
@@ -87,6 +90,7 @@ class TExportRenderer {
   std::vector<TBizonylat> FReceipts;
   QHash<QString, int> FReceiptIndex;
   int FReceiptCounter = 0;
+  QStringList FBlankedRecords;
 };
 
 class TExportRenderer_CSV : public TExportRenderer {
@@ -135,6 +139,9 @@ class TAccountingExportFile {
   bool Render(TExportFormat format, QStringList& lines, QString* error);
   // Writes the file and marks every record, as one unit (see the top).
   bool SaveAndMark(const QString& fileName, const QByteArray& bytes, QString* error);
+  // The records of the last Render whose text held a character the format
+  // cannot carry (TExportRenderer::BlankedRecords): the operator is told.
+  const QStringList& BlankedRecords() const { return FBlankedRecords; }
 
   TExportKind Kind() const { return FKind; }
   const TRowList& Invoices() const { return FInvoices; }
@@ -156,6 +163,7 @@ class TAccountingExportFile {
   TExportKind FKind = TExportKind::Invoices;
   TRowList FInvoices;
   TRegramBefizList FPayments;
+  QStringList FBlankedRecords;
 };
 
 }  // namespace ledvik

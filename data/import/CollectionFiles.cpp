@@ -16,14 +16,11 @@ namespace ledvik {
 
 namespace {
 
-// A text field of width bytes: control characters (a name's line break would
-// start a record of its own) made blanks, then cut or blank-padded as
-// FixedWidth does, and held to the width again on the encoded bytes.
+// A text field of width bytes: FixedWidth (which makes a name's line break a
+// blank rather than a record of its own), held to the width again on the
+// encoded bytes.
 QByteArray TextField(const QString& text, int width) {
-  QString clean = text;
-  for (QChar& c : clean)
-    if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = u' ';
-  QByteArray bytes = ToCp1250(FixedWidth(clean, width));
+  QByteArray bytes = ToCp1250(FixedWidth(text, width));
   if (bytes.size() > width) bytes.truncate(width);
   return bytes.leftJustified(width, ' ');
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/Codec.h"
+#include "core/TextUtils.h"
 
 namespace ledvik {
 
@@ -42,7 +43,8 @@ QString ItemRecord(const TTransferRow& row, const QString& part1, const QString&
 }  // namespace
 
 QString FitLeftFilled(const QString& text, int n, QChar fill) {
-  return text.size() >= n ? text.left(n) : QString(n - text.size(), fill) + text;
+  const QString clean = ControlsAsBlanks(text);
+  return clean.size() >= n ? clean.left(n) : QString(n - clean.size(), fill) + clean;
 }
 
 QString OwnAccountTail(const QString& account) {

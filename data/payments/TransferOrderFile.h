@@ -53,7 +53,8 @@ QString OwnAccountRefusal(const TTransferOwnAccount& own);
 bool PartnerAccountParts(const QString& account, QString& part1, QString& part2);
 // The accented letters of Hungarian as their plain letters.
 QString WithoutAccents(QString text);
-// Cut to the first n characters, or filled on the left to n characters.
+// Control characters as blanks (a name's line break or NUL would break the
+// record), then cut to the first n characters or filled on the left to n.
 QString FitLeftFilled(const QString& text, int n, QChar fill = u' ');
 
 // The files of one run, numbered from 1 in row order. own must have passed

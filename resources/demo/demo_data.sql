@@ -82,8 +82,32 @@ INSERT INTO settings (param_name, param_value) VALUES
   ('cip_hostname', ''),
   ('navexporturl', ''),
   ('client_view_url', ''),
-  ('last_success_nav_test', DATE_FORMAT(NOW() - INTERVAL 3 DAY, '%Y-%m-%d %H:%i:%s'))
+  ('last_success_nav_test', DATE_FORMAT(NOW() - INTERVAL 3 DAY, '%Y-%m-%d %H:%i:%s')),
+  -- Contract terms offered: indefinite (1), one and two years.
+  ('ctr_durs_array', '1,12,24'),
+  -- The source account of the transfers that pay suppliers (below).
+  ('default_bejovo_adatok', 'Dunapart Net Demó Kft. - OTP'),
+  -- Ledger codes of the monthly accounting export: receivables 311, revenue
+  -- 911, VAT payable 467, bank 384, cash 381, rounding 969 and 869.
+  ('regram_enabled', '1'),
+  ('regram_fok', '311'),
+  ('regram_naplo', 'VK'),
+  ('regram_eafafok', '467'),
+  ('regram_eafaanal', '27'),
+  ('regram_efok', '911'),
+  ('regram_eanal', '1'),
+  ('regram_naplo_befiz', 'BK'),
+  ('regram_fok_befiz', '384'),
+  ('regram_fok_befiz_kp', '381'),
+  ('regram_kfok', '969'),
+  ('regram_kfokt', '869'),
+  ('regram_export_kp', '1')
 ON DUPLICATE KEY UPDATE param_value = VALUES(param_value);
+
+-- The provider's own account that pays its suppliers' invoices.
+INSERT INTO bejovo_torzsadatok (name, szamlaszam, iban, swift, addr, deleted) VALUES
+  ('Dunapart Net Demó Kft. - OTP', '11773016-01234565-00000000', 'HU87 1177 3016 0123 4565 0000 0000', 'OTPVHUHB',
+   '2000 Szentendre, Dunakorzó 12.', 0);
 
 -- Cash desks and the operators' groups with their right letters (upper case:
 -- full level, lower case: read level). A desk's name is what stands before
@@ -118,17 +142,18 @@ INSERT INTO city_db (city_id, city_zip, city_name, user_id) VALUES
   (8, '2025', 'Visegrád', 0);
 
 -- Service packages: afa 5 is the internet rate that follows the year of
--- service; prices are net forints a month.
+-- service; prices are net forints a month; duration is the loyalty period in
+-- months, 1 for none.
 INSERT INTO package_type (package_id, package_name, package_code, status, price, install_price, suspend_price, afa,
                           duration, fokonyvi_kod_id, rx_limit, tx_limit) VALUES
-  (1, 'Otthon Net 100', 'NET100', 'active', 4990, 9990, 990, 5, -1, 1, '100M', '20M'),
-  (2, 'Otthon Net 500', 'NET500', 'active', 6990, 9990, 990, 5, -1, 1, '500M', '50M'),
+  (1, 'Otthon Net 100', 'NET100', 'active', 4990, 9990, 990, 5, 1, 1, '100M', '20M'),
+  (2, 'Otthon Net 500', 'NET500', 'active', 6990, 9990, 990, 5, 1, 1, '500M', '50M'),
   (3, 'Giga Net 1000', 'NET1000', 'active', 9990, 0, 990, 5, 12, 1, '1000M', '100M'),
   (4, 'Üzleti Net 300', 'BIZ300', 'active', 14990, 19990, 2990, 5, 24, 1, '300M', '300M'),
-  (5, 'Alap TV csomag', 'TVALAP', 'active', 3490, 4990, 0, 27, -1, 2, '0', '0'),
-  (6, 'Családi TV csomag', 'TVCSAL', 'active', 5490, 4990, 0, 27, -1, 2, '0', '0'),
-  (7, 'Vezetékes telefon', 'TEL', 'active', 1990, 0, 0, 27, -1, 3, '0', '0'),
-  (8, 'Otthon Net 50 (kivezetett)', 'NET50', 'deleted', 3990, 9990, 990, 5, -1, 1, '50M', '10M');
+  (5, 'Alap TV csomag', 'TVALAP', 'active', 3490, 4990, 0, 27, 1, 2, '0', '0'),
+  (6, 'Családi TV csomag', 'TVCSAL', 'active', 5490, 4990, 0, 27, 1, 2, '0', '0'),
+  (7, 'Vezetékes telefon', 'TEL', 'active', 1990, 0, 0, 27, 1, 3, '0', '0'),
+  (8, 'Otthon Net 50 (kivezetett)', 'NET50', 'deleted', 3990, 9990, 990, 5, 1, 1, '50M', '10M');
 
 -- Customers: private persons and companies.
 INSERT INTO clients (id, name, client_type, tax_nr, ic_no, birthplace, birthdate, address, city_id, phone, com_phone,
@@ -159,23 +184,26 @@ INSERT INTO inv_locations (original_client_id, post_addr, name, addr1, addr2, zi
 
 INSERT INTO client_info (client_id, client_brought) VALUES (3, 2490);
 
--- Contracts. Their state history follows below in locations2.
+-- Contracts. Their state history follows below in locations2. A term
+-- (ctr_duration, months) runs from the contract's date; a contract whose
+-- term has passed goes on without one (1, "Határozatlan"), so none of them
+-- is past its term on the day the demo is made.
 INSERT INTO locations (location_id, client_id, ctr_nr, address, location_nick, location_date, ctr_duration,
                        connection_type, access_type, status, last_date, last_mod_user, ip_address, package_id,
                        username, comment, billing_omit) VALUES
-  (1, 1, 'SZ-2023/0101', '2000 Szentendre, Bükköspart 14.', 'Otthon', CURDATE() - INTERVAL 30 MONTH, 12, 'ftth', 'pppoe', 'installed', CURDATE() - INTERVAL 6 MONTH, 'demo', '10.20.1.11', 2, 'nagyp', '', 0),
-  (2, 1, 'SZ-2024/0102', '2000 Szentendre, Bükköspart 14.', 'Otthon TV', CURDATE() - INTERVAL 18 MONTH, 12, 'coax', 'dhcp', 'installed', CURDATE() - INTERVAL 18 MONTH, 'demo', '', 6, '', '', 0),
+  (1, 1, 'SZ-2023/0101', '2000 Szentendre, Bükköspart 14.', 'Otthon', CURDATE() - INTERVAL 30 MONTH, 1, 'ftth', 'pppoe', 'installed', CURDATE() - INTERVAL 6 MONTH, 'demo', '10.20.1.11', 2, 'nagyp', '', 0),
+  (2, 1, 'SZ-2024/0102', '2000 Szentendre, Bükköspart 14.', 'Otthon TV', CURDATE() - INTERVAL 18 MONTH, 24, 'coax', 'dhcp', 'installed', CURDATE() - INTERVAL 18 MONTH, 'demo', '', 6, '', '', 0),
   (3, 2, 'SZ-2024/0215', '2011 Budakalász, Kossuth Lajos utca 7.', '', CURDATE() - INTERVAL 20 MONTH, 24, 'ftth', 'pppoe', 'installed', CURDATE() - INTERVAL 20 MONTH, 'demo', '10.20.2.15', 3, 'kissa', '', 0),
-  (4, 3, 'SZ-2022/0340', '2600 Vác, Széchenyi utca 21.', '', CURDATE() - INTERVAL 44 MONTH, 0, 'radio', 'dhcp', 'notice', CURDATE() - INTERVAL 20 DAY, 'demo', '10.20.3.40', 1, 'tothg', 'Tartozás miatt felszólítva.', 0),
+  (4, 3, 'SZ-2022/0340', '2600 Vác, Széchenyi utca 21.', '', CURDATE() - INTERVAL 44 MONTH, 1, 'radio', 'dhcp', 'notice', CURDATE() - INTERVAL 20 DAY, 'demo', '10.20.3.40', 1, 'tothg', 'Tartozás miatt felszólítva.', 0),
   (5, 4, 'SZ-2025/0412', '2131 Göd, Pesti út 88.', '', CURDATE() - INTERVAL 9 MONTH, 12, 'ftth', 'pppoe', 'suspend', CURDATE() - INTERVAL 2 MONTH, 'demo', '10.20.4.12', 2, 'szabok', 'Külföldi munkavállalás idejére szünetel.', 0),
-  (6, 5, 'SZ-2021/0518', '2120 Dunakeszi, Fő út 102.', '', CURDATE() - INTERVAL 52 MONTH, 0, 'coax', 'dhcp', 'installed', CURDATE() - INTERVAL 52 MONTH, 'demo', '', 5, '', '', 0),
-  (7, 5, 'SZ-2021/0519', '2120 Dunakeszi, Fő út 102.', 'Telefon', CURDATE() - INTERVAL 52 MONTH, 0, 'coax', 'voip', 'installed', CURDATE() - INTERVAL 52 MONTH, 'demo', '', 7, '', '', 0),
-  (8, 6, 'SZ-2024/0631', '2000 Szentendre, Radnóti Miklós utca 3.', '', CURDATE() - INTERVAL 22 MONTH, 12, 'ftth', 'pppoe', 'resigned', CURDATE() - INTERVAL 3 MONTH, 'demo', '', 1, 'vargazs', 'Elköltözött, a szerződést felmondta.', 0),
-  (9, 7, 'SZ-2023/0707', '2000 Szentendre, Ipar utca 4.', 'Üzem', CURDATE() - INTERVAL 34 MONTH, 24, 'ftth', 'static', 'installed', CURDATE() - INTERVAL 34 MONTH, 'demo', '195.56.10.7', 4, 'dunapek', '', 0),
+  (6, 5, 'SZ-2021/0518', '2120 Dunakeszi, Fő út 102.', '', CURDATE() - INTERVAL 52 MONTH, 1, 'coax', 'dhcp', 'installed', CURDATE() - INTERVAL 52 MONTH, 'demo', '', 5, '', '', 0),
+  (7, 5, 'SZ-2021/0519', '2120 Dunakeszi, Fő út 102.', 'Telefon', CURDATE() - INTERVAL 52 MONTH, 1, 'coax', 'voip', 'installed', CURDATE() - INTERVAL 52 MONTH, 'demo', '', 7, '', '', 0),
+  (8, 6, 'SZ-2024/0631', '2000 Szentendre, Radnóti Miklós utca 3.', '', CURDATE() - INTERVAL 22 MONTH, 24, 'ftth', 'pppoe', 'resigned', CURDATE() - INTERVAL 3 MONTH, 'demo', '', 1, 'vargazs', 'Elköltözött, a szerződést felmondta.', 0),
+  (9, 7, 'SZ-2023/0707', '2000 Szentendre, Ipar utca 4.', 'Üzem', CURDATE() - INTERVAL 34 MONTH, 1, 'ftth', 'static', 'installed', CURDATE() - INTERVAL 34 MONTH, 'demo', '195.56.10.7', 4, 'dunapek', '', 0),
   (10, 7, 'SZ-2025/0708', '2000 Szentendre, Dunakorzó 3.', 'Bolt', CURDATE() - INTERVAL 5 MONTH, 24, 'ftth', 'pppoe', 'installed', CURDATE() - INTERVAL 5 MONTH, 'demo', '10.20.7.8', 2, 'dunapek2', '', 0),
-  (11, 8, 'SZ-2022/0810', '2600 Vác, Dózsa György út 15.', 'Iroda', CURDATE() - INTERVAL 40 MONTH, 24, 'radio', 'static', 'installed', CURDATE() - INTERVAL 12 MONTH, 'demo', '195.56.10.81', 4, 'kovacsbt', '', 0),
-  (12, 9, 'SZ-2023/0905', '2025 Visegrád, Rév utca 2.', 'Panzió', CURDATE() - INTERVAL 36 MONTH, 12, 'radio', 'pppoe', 'installed', CURDATE() - INTERVAL 8 MONTH, 'demo', '10.20.9.5', 3, 'zoldliget', '', 0),
-  (13, 9, 'SZ-2023/0906', '2025 Visegrád, Rév utca 2.', 'Panzió TV', CURDATE() - INTERVAL 36 MONTH, 12, 'coax', 'dhcp', 'installed', CURDATE() - INTERVAL 36 MONTH, 'demo', '', 6, '', '', 0);
+  (11, 8, 'SZ-2022/0810', '2600 Vác, Dózsa György út 15.', 'Iroda', CURDATE() - INTERVAL 40 MONTH, 1, 'radio', 'static', 'installed', CURDATE() - INTERVAL 12 MONTH, 'demo', '195.56.10.81', 4, 'kovacsbt', '', 0),
+  (12, 9, 'SZ-2023/0905', '2025 Visegrád, Rév utca 2.', 'Panzió', CURDATE() - INTERVAL 36 MONTH, 1, 'radio', 'pppoe', 'installed', CURDATE() - INTERVAL 8 MONTH, 'demo', '10.20.9.5', 3, 'zoldliget', '', 0),
+  (13, 9, 'SZ-2023/0906', '2025 Visegrád, Rév utca 2.', 'Panzió TV', CURDATE() - INTERVAL 36 MONTH, 1, 'coax', 'dhcp', 'installed', CURDATE() - INTERVAL 36 MONTH, 'demo', '', 6, '', '', 0);
 
 -- The state history: every earlier state of a contract, archived as a copy of
 -- its row (location_no = the contract) with the moment that state began.

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <barrier>
@@ -24,7 +25,9 @@
 #include "invoicing/InvoicingDialogs.h"
 #include "tests/accounts/AccountPageFixture.h"
 #include "tests/support/ClientThreads.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/QtPrinters.h"
+#include "platform/report/ReportPainter.h"
 
 using namespace ledvik;
 
@@ -542,6 +545,45 @@ TEST_F(AccountStornoTest, ACreditNoteAsksItsDatesAndPrints) {
   ASSERT_GT(credit, 0);
   EXPECT_EQ(Balance(1) - before, 10000);
   EXPECT_EQ(test::Jobs(printer), QStringList{"NORMALSZAMLA:"});
+}
+
+// What reaches the paper: the storno prints its heading line and the comment
+// typed for it, the credit note prints its correction line and its comment.
+TEST_F(AccountStornoTest, TheStornoAndTheCreditNotePrintTheirCommentOnPaper) {
+  struct Case {
+    bool credit;
+    const char* comment;
+    const char* line;  // the storno or correction line
+    bool heading;      // "Számlával egy tekintet alá eső okirat"
+  } const cases[] = {
+      {false, "Téves címre kiállítva", "A számla a 2024/000040 számú számla stornója.", true},
+      {true, "Díjcsökkentés márciustól", "A számla a 2024/000040 számú számla korrekciója.", false},
+  };
+  Rights("XY");
+  QTemporaryDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    for (const char* t : {"inv_main_header", "inv_main_extra", "inv_header_items"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    Issued(3);
+    Account(40, 1);
+    Actions().FStornoDialogRunner = [&](QDialog& d) {
+      if (auto* memo = d.findChild<QPlainTextEdit*>(QStringLiteral("meComment")))
+        memo->setPlainText(QString::fromUtf8(c.comment));
+      return int(QDialog::Accepted);
+    };
+    printer.entries.clear();
+    boxes.Clear();
+    boxes.Script({true});
+    c.credit ? Actions().miJovairoClick() : Actions().miStornoClick();
+    ASSERT_EQ(printer.entries.size(), 1) << boxes.Texts().join('|').toStdString();
+    const QString pdf = dir.filePath(c.credit ? "credit.pdf" : "storno.pdf");
+    ASSERT_TRUE(report::writePdfFile(printer.entries.front().report, pdf));
+    const QString text = test::PdfText(pdf).simplified();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.line))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Megjegyzés: ") + QString::fromUtf8(c.comment))) << text.toStdString();
+    EXPECT_EQ(text.contains(QStringLiteral("Számlával egy tekintet alá eső okirat")), c.heading) << text.toStdString();
+  }
 }
 
 TEST_F(AccountStornoTest, TheCopyGoesIntoThePreviewList) {

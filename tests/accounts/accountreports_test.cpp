@@ -229,10 +229,22 @@ TEST_F(AccountReportsTest, TheCrossCheckListsOnlyRealDifferences) {
   QStringList cells;
   for (int c = 0; c < 7; ++c) cells << CellText(w.lvDiffs, {0}, c);
   EXPECT_EQ(cells, (QStringList{"Kiss Anna", "1500", "1000", "10000", "10000", "11000", "0"}));
+  // The short captions say what they count.
+  for (int c = 1; c < 7; ++c)
+    EXPECT_FALSE(w.lvDiffs->model()->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty()) << c;
   EXPECT_EQ(w.lInfo->text(), "1 db találat");
   w.lvDiffsDblClick(Node(w.lvDiffs, {0}));
   EXPECT_EQ(located, (QList<int>{2, 0, 2024}));
   Shot(w, "accounts-balance-cross-check.png");
+
+  // An opening amount is part of both: a client owing exactly it, and one
+  // in credit by exactly it with its invoice paid, are no differences.
+  db->Exec("INSERT INTO client_info (client_id, client_brought) VALUES (1, 2500), (2, -700)");
+  w.btnRefreshClick();
+  ASSERT_EQ(RowCount(w.lvDiffs), 1);
+  EXPECT_EQ(CellText(w.lvDiffs, {0}, 1), "800");
+  EXPECT_EQ(CellText(w.lvDiffs, {0}, 2), "300");
+  db->Exec("DELETE FROM client_info");
 
   // Mended: no line, "0 db találat".
   db->Exec("DELETE FROM inv_main_tulfizetes WHERE client_id = 2");

@@ -11,6 +11,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QCheckBox>
 #include <QDir>
@@ -23,7 +24,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include "accounts/FolyoSzamlakForm.h"
 #include "core/Basics.h"
+#include "core/Numbers.h"
 #include "core/Codec.h"
 #include "core/Vocabulary.h"
 #include "core/SystemSettings.h"
@@ -213,6 +216,32 @@ TEST_F(CSVFormTest, TestChequeFileReadsBackAsTheUnpaidInvoicesAndBooksOnce) {
   EXPECT_EQ(w->FReadCount, 2);
   EXPECT_EQ(w->FReadTotal, 6500);
   EXPECT_EQ(w->FMatchedCount, 0);
+}
+
+// The account page open on a client shows what the settlement booked onto
+// it, as soon as it is booked.
+TEST_F(CSVFormTest, AnOpenAccountPageShowsWhatTheSettlementBooked) {
+  Open(1, 11, 4000);
+  userValues.values[QStringLiteral("FolyoSzamlak_LoadAllCheckbox")] = QStringLiteral("1");
+  TFolyoSzamlakForm account(*handler);
+  account.setAttribute(Qt::WA_DeleteOnClose, false);
+  account.show();
+  QApplication::processEvents();
+  account.tLoadStartTimer();
+  account.OpenClient(1);
+  ASSERT_EQ(account.PageControl1->currentWidget(), account.tsData);
+  const QString before = account.lEgyenleg->text();
+  EXPECT_EQ(before, FormatThousands(Balance(1)) + " Ft");
+
+  auto w = Window(kSourcePek);
+  w->edOC31->setText(dir.filePath("teszt.chq"));
+  w->btnTestCHQClick();
+  w->LoadPekFiles();
+  ASSERT_EQ(w->ShownRowCount(), 1);
+  boxes.Script({true});
+  w->btnPayInClick();
+  EXPECT_EQ(account.lEgyenleg->text(), FormatThousands(Balance(1)) + " Ft");
+  EXPECT_NE(account.lEgyenleg->text(), before);
 }
 
 // A folder of postal notices holding one record a file: each file gives one

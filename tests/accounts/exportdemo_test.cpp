@@ -1,7 +1,7 @@
 // End to end on the demo database, offscreen: last month invoiced through the
-// automatic-invoicing window, two of its invoices paid, then the month
-// exported through the export dialog in all three formats, invoices and
-// payments. The files read back (the SEQ file by a reader of its own) give
+// automatic-invoicing window (its cash invoices paid as they are issued), two
+// of its invoices paid by transfer, then the month exported through the
+// export dialog in all three formats, invoices and payments. The files read back (the SEQ file by a reader of its own) give
 // the invoices and sums of the receivables window's issued-invoice list and
 // the payments booked.
 #include <gtest/gtest.h>
@@ -112,7 +112,6 @@ TEST(ExportDemo, TheMonthsFilesAgreeWithTheReceivablesAndThePayments) {
   TMySQLHandler& handler = *session.handler;
   test::DemoPrintRun run(session);
   test::MessageBoxRecorder& boxes = run.boxes;
-  session.settings->RegisterNewValue(QStringLiteral("regram_export_kp"), QStringLiteral("1"), true);
 
   const QDate month = QDate::currentDate().addMonths(-1);
   {
@@ -142,7 +141,15 @@ TEST(ExportDemo, TheMonthsFilesAgreeWithTheReceivablesAndThePayments) {
   ASSERT_TRUE(handler.LoadReceivablesFiltered(&issued, true, first, last, false, {}, true, false, kByServiceDate, false,
                                               -1, QStringLiteral("9999")));
   Sums expected;
+  // The cash invoices were paid in cash as they were issued: the demo's
+  // accounting takes the cash payments too (regram_export_kp).
+  int cashPayments = 0;
+  qint64 cashPaid = 0;
   for (const auto& r : issued) {
+    if (IntAt(r.get(), filtered_col::PayMode) == kPayModeCash) {
+      ++cashPayments;
+      cashPaid += qint64(IntAt(r.get(), filtered_col::Total)) * 100;
+    }
     ++expected.records;
     expected.gross += qint64(IntAt(r.get(), filtered_col::Total)) * 100;
     expected.net += TruncatedAmount(MoneyAt(r.get(), filtered_col::Net)) * 100;
@@ -197,11 +204,13 @@ TEST(ExportDemo, TheMonthsFilesAgreeWithTheReceivablesAndThePayments) {
           EXPECT_EQ(got.net, expected.net);
         }
       } else {
-        EXPECT_EQ(got.records, 2);
-        EXPECT_EQ(got.gross, paid);
+        EXPECT_EQ(got.records, 2 + cashPayments);
+        EXPECT_EQ(got.gross, paid + cashPaid);
       }
     }
-  EXPECT_EQ(IntAt(FirstRow(conn.Select(TSql("SELECT COUNT(*) FROM inv_main_befizetes WHERE regram_export = 1"))), 0), 2);
+  EXPECT_GT(cashPayments, 0);
+  EXPECT_EQ(IntAt(FirstRow(conn.Select(TSql("SELECT COUNT(*) FROM inv_main_befizetes WHERE regram_export = 1"))), 0),
+            2 + cashPayments);
 }
 
 }  // namespace

@@ -116,6 +116,27 @@ TEST_F(FrmExportTest, AnEmptyMonthWarnsAndWritesNothing) {
   EXPECT_FALSE(QFile::exists(dir.filePath("ledvik_bef_2024_03.xml")));
 }
 
+TEST_F(FrmExportTest, AnXmlExportNamesTheRecordsWhoseTextLostACharacter) {
+  test::IssuedDoc d;
+  Add(d);
+  d.serial = 2;
+  Add(d);
+  db->Exec("UPDATE inv_main_header SET client_name = CONCAT('Kiss', CHAR(0), 'Anna') WHERE inv_nr = 2");
+  form->rbXML->setChecked(true);
+  test::MessageBoxRecorder boxes;
+  form->btnExportClick();
+  const QStringList warnings = boxes.Texts(BoxKind::Warning);
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings[0].contains("Az XML fájlba nem írható karakter helyett szóköz került")) << warnings[0].toStdString();
+  EXPECT_TRUE(warnings[0].contains("számla 2024/000002")) << warnings[0].toStdString();
+  EXPECT_FALSE(warnings[0].contains("2024/000001")) << warnings[0].toStdString();
+  EXPECT_EQ(boxes.Texts(BoxKind::Information), QStringList({QStringLiteral("Az exportálás befejeződött.")}));
+  QFile xml(dir.filePath("ledvik_szla_2024_03.xml"));
+  ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(xml.readAll().contains('\0'));
+  EXPECT_EQ(Marked(), 2);
+}
+
 // docs/screenshots: scripts/screenshot --tests docs/screenshots accounts_frmexport
 TEST_F(FrmExportTest, DISABLED_Screenshot) {
   const QString folder = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");

@@ -40,9 +40,6 @@ TEST(PartnersDemo, ANewPartnersContractIsFoundByItsNumberAndBilledNextMonth) {
   const QString failed = session.Open(QStringLiteral("EQXY"));
   ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
   test::TestDatabase& db = session.db;
-  // The installation's contract durations, as an operator sets them.
-  db.Exec("INSERT INTO settings (param_name, param_value) VALUES ('ctr_durs_array', '1,12,24')");
-  session.settings->Load();
   SetSharedSettings(session.settings.get());
   // No agent answers: as after the program's connect, a refused connection is a failure, not an exception.
   TAgentClient::SetIgnoreSocketError(true);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include "core/Codec.h"
 #include "data/accounts/AccountingExportFile.h"
@@ -174,6 +175,34 @@ TEST_F(AccountingExportFileTest, PaymentsOfAMonthInEachFormatWithReceiptGroups) 
   EXPECT_TRUE(lines[1].endsWith("        727000")) << lines[1].toStdString();
   // "Szla kiegy." + name + "," + id, cut at 30.
   EXPECT_EQ(lines[2].mid(lines[2].size() - 46, 30), "Szla kiegy.Kiss Anna,TX-001   ");
+}
+
+// The ledger names as the database holds them, markup and a control byte
+// included: the XML file reads back, and the records whose text lost a
+// character XML cannot carry are named for the operator.
+TEST_F(AccountingExportFileTest, AnXmlFileReadsBackAndNamesTheRecordsWithABlankedCharacter) {
+  Payments();
+  const QString name = QStringLiteral("Kiss\x01 <&> ]]> Bt.");
+  ASSERT_TRUE(conn.Execute(Sql("UPDATE inv_main_header SET client_name = %1 WHERE inv_nr = 13", {SqlText(name)})));
+  ASSERT_TRUE(conn.Execute(Sql("UPDATE inv_main_befizetes SET unique_id = %1 WHERE unique_id = 'TX-001'",
+                               {SqlText(QStringLiteral("TX\x1b-001"))})));
+  const int payment = db->Scalar("SELECT id FROM inv_main_befizetes WHERE unique_id LIKE 'TX%-001'").toInt();
+  const auto leaves = [](const QByteArray& bytes, const QString& element) {
+    QXmlStreamReader reader(bytes);
+    QStringList found;
+    while (!reader.atEnd())
+      if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == element)
+        found << reader.readElementText();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return found;
+  };
+  EXPECT_TRUE(leaves(Render(TExportKind::Invoices, TExportFormat::XML), "ügyfél_név")
+                  .contains(QStringLiteral("Kiss  <&> ]]> Bt.")));
+  EXPECT_EQ(file->BlankedRecords(), QStringList{"számla 2024/000013"});
+  EXPECT_TRUE(Render(TExportKind::Invoices, TExportFormat::CSV).contains("Kiss\x01 <&> ]]> Bt."));
+  EXPECT_TRUE(file->BlankedRecords().isEmpty());
+  EXPECT_TRUE(leaves(Render(TExportKind::Payments, TExportFormat::XML), "befizetés_azonosító").contains("TX -001"));
+  EXPECT_EQ(file->BlankedRecords(), QStringList{QStringLiteral("befizetés %1 (2024/000012 számla)").arg(payment)});
 }
 
 TEST_F(AccountingExportFileTest, FooterCountsTheRecordsAndNamesTheRate) {

@@ -83,7 +83,7 @@ TEST(ExportText, FieldQuotingAndXmlEscaping) {
       {"a\"b", "\"a\"\"b\"", "a\"b"},
       {"a\tb", "\"a\tb\"", "a\tb"},
       {"Győr,Pécs", "Győr,Pécs", "Győr,Pécs"},
-      {"A&B<C>", "A&B<C>", "A&amp;B&lt;C>"},
+      {"A&B<C>", "A&B<C>", "A&amp;B&lt;C&gt;"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DelimitedField(c.value), c.field) << c.value.toStdString();

@@ -345,7 +345,9 @@ TEST_F(IncomingDemoTest, ASuppliersInvoiceScannedRecordedPaidInCashApprovedAndWr
   QTemporaryDir folder;
   AnswerNextDialog<TChooseBejovoSzamla>([](TChooseBejovoSzamla& d) {
     d.cbTorzsAdatok->setFocus();
-    QTest::keyClick(d.cbTorzsAdatok, Qt::Key_Down);
+    // The demo's own account is listed too: down to the one entered above.
+    for (int i = 0; i < d.cbTorzsAdatok->count() && d.cbTorzsAdatok->currentText() != kOwnName; ++i)
+      QTest::keyClick(d.cbTorzsAdatok, Qt::Key_Down);
     d.Button2->click();
   });
   ChooseInNextFileDialog(folder.path());

@@ -172,8 +172,10 @@ TEST_F(InvFormTest, CorrectableInvoicesAndASimilarInvoice) {
            "(11, 5, 1, '2025-05-01', 1, 2, '', 0, 0, 0, 0), (12, 7, 1, '2026-01-05', 99, 2, 'EGY/1', 0, 0, 0, 0), "
            "(13, 8, 1, '2026-01-06', 1, 0, '', 0, 1, 0, 0), (14, 9, 1, '2026-01-07', 1, 0, '', 0, 0, 1, 0), "
            "(15, 10, 1, '2026-01-08', 1, 0, '', 1, 0, 0, 0), (16, 11, 2, '2026-01-09', 1, 0, '', 0, 0, 0, 0)");
+  db->Exec("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, kod, mertekegyseg, flag, tipus, company_id) "
+           "VALUES (904, 'Fizetési mód díja', 0, 0, '', 'hó', 11, 0, 0)");
   db->Exec("INSERT INTO inv_header_items (inv_id, nev, tetel_id, package_id) VALUES (12, 'Router', 900, 0), "
-           "(12, 'Egyszeri sor', 902, 0), (12, 'Alap', 0, 1)");
+           "(12, 'Egyszeri sor', 902, 0), (12, 'Alap', 0, 1), (12, 'Fizetési mód díja', 904, 0)");
   ASSERT_TRUE(form->ChoosePartner(1, false));
   QStringList entries;
   for (int i = 0; i < form->cbKorrekciosSzamla->count(); ++i) entries << form->cbKorrekciosSzamla->itemText(i);
@@ -184,7 +186,8 @@ TEST_F(InvFormTest, CorrectableInvoicesAndASimilarInvoice) {
   EXPECT_EQ(form->Client()->ClientId, 1);
   EXPECT_EQ(form->cbFizMod->currentIndex(), 2);
   EXPECT_EQ(form->ChosenContract(), nullptr);
-  ASSERT_EQ(form->WorkingInvoice()->ItemCount(), 1);  // the flag-4 line is not offered
+  // Neither the flag-4 line nor the pay-mode fee, which the billing rules add at its price.
+  ASSERT_EQ(form->WorkingInvoice()->ItemCount(), 1);
   EXPECT_EQ(form->WorkingInvoice()->GetItem(0)->FExtraItemId, 900);
 }
 

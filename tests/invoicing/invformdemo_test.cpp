@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTableWidget>
 
 #include "core/ReportTemplateStore.h"
@@ -21,10 +22,12 @@
 #include "invoicing/InvoiceSupplementsForm.h"
 #include "invoicing/TetelEditForm.h"
 #include "platform/print/RecordingPrintTarget.h"
+#include "platform/report/ReportPainter.h"
 #include "tests/invoicing/DemoMonth.h"
 #include "tests/invoicing/PrintStubs.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/PdfText.h"
 #include "tests/ui/MemoryUserValues.h"
 
 using namespace ledvik;
@@ -58,7 +61,31 @@ class InvFormDemo : public ::testing::Test {
   }
 
   test::DemoSession& session() { return *owned; }
+  // The single-invoice window whose written invoice the automatic-invoicing
+  // window finalises at once and prints, as the done dialog's "view" leads there.
+  void OpenWindows() {
+    TMySQLHandler& handler = *session().handler;
+    autoInv = std::make_unique<TAutoInvForm>(handler);
+    autoInv->tsPrint->FPreviewShower = [](const report::PreparedReport&) {};
+    autoInv->show();
+    invoiceWindow = std::make_unique<TInvForm>(handler);
+    invoiceWindow->SetIncomingFlag(0);
+    invoiceWindow->FDialogRunner = [](QDialog&) { return int(QDialog::Rejected); };  // the comment kept empty; "view"
+    invoiceWindow->FViewCachedInvoice = [this](int cacheId) {
+      autoInv->ShowPreviewPage();
+      autoInv->LoadPreviewList();
+      autoInv->FinalizeCachedInvoiceNow(cacheId, true, false);
+    };
+    invoiceWindow->resize(1100, 680);
+    invoiceWindow->show();
+  }
+  void TearDown() override {
+    invoiceWindow.reset();
+    autoInv.reset();
+  }
   std::unique_ptr<test::DemoSession> owned;
+  std::unique_ptr<TAutoInvForm> autoInv;
+  std::unique_ptr<TInvForm> invoiceWindow;
   print::RecordingPrintTarget printer;
   std::unique_ptr<test::PrintStubs> stubs;
   test::MemoryUserValues values;
@@ -68,21 +95,9 @@ class InvFormDemo : public ::testing::Test {
 
 TEST_F(InvFormDemo, ASingleInvoiceAndItsCorrectionAreIssuedAndBooked) {
   TMySQLConnection& conn = session().conn;
-  TMySQLHandler& handler = *session().handler;
 
-  TAutoInvForm autoInv(handler);
-  autoInv.tsPrint->FPreviewShower = [](const report::PreparedReport&) {};
-  autoInv.show();
-  TInvForm form(handler);
-  form.SetIncomingFlag(0);
-  form.FDialogRunner = [](QDialog&) { return int(QDialog::Rejected); };  // the comment kept empty; "view"
-  form.FViewCachedInvoice = [&](int cacheId) {
-    autoInv.ShowPreviewPage();
-    autoInv.LoadPreviewList();
-    autoInv.FinalizeCachedInvoiceNow(cacheId, true, false);
-  };
-  form.resize(1100, 680);
-  form.show();
+  OpenWindows();
+  TInvForm& form = *invoiceWindow;
 
   const auto issue = [&](bool correction) {
     const int before = Folyoszamlak::GetBalance(conn, client);
@@ -119,6 +134,62 @@ TEST_F(InvFormDemo, ASingleInvoiceAndItsCorrectionAreIssuedAndBooked) {
   ASSERT_GT(correction, first);
   auto marked = conn.Select(Sql("SELECT korrekcios FROM inv_main_header WHERE inv_id = %1", {correction}));
   EXPECT_EQ(IntAt(FirstRow(marked), 0), 1);
+}
+
+// A similar invoice of a cheque invoice of this month: the pay-mode fee is
+// the billing rules' own line on the new invoice, once, at its price and the
+// invoice's rate; the copy adds no zero line and no 0 % row of its own.
+TEST_F(InvFormDemo, ASimilarInvoicePrintsThePayModeFeeOnce) {
+  TMySQLConnection& conn = session().conn;
+  TMySQLHandler& handler = *session().handler;
+  {
+    TAutoInvForm month(handler);
+    month.tsPrint->FCollectionChooser = [this](const QString& suggested, const QString&) {
+      return session().dir.filePath(QFileInfo(suggested).fileName());
+    };
+    test::GenerateMonth(month, QDate::currentDate());
+    test::FinaliseMonth(month, boxes.Texts().join('|'));
+  }
+  const auto feeInvoices = conn.Select(TSql(
+      "SELECT h.inv_id, i.nev, h.befiz_azon FROM inv_main_header h JOIN inv_header_items i ON i.inv_id = h.inv_id "
+      "JOIN inv_cache_extra_items e ON e.id = i.tetel_id WHERE e.flag = 11 AND h.paymode = 1 AND h.inv_type = 0 "
+      "ORDER BY h.inv_id LIMIT 1"));
+  ASSERT_TRUE(FirstRow(feeInvoices)) << "no cheque invoice with a pay-mode fee";
+  const int original = IntAt(FirstRow(feeInvoices), 0);
+  const QString feeName = TextAt(FirstRow(feeInvoices), 1);
+  const int payer = IntAt(FirstRow(feeInvoices), 2);
+
+  OpenWindows();
+  TInvForm& form = *invoiceWindow;
+  form.LoadFromInvoice(original);
+  ASSERT_NE(form.Client(), nullptr);
+  for (int i = 0; form.WorkingInvoice() && i < form.WorkingInvoice()->ItemCount(); ++i)
+    EXPECT_NE(form.WorkingInvoice()->GetItem(i)->FName, feeName);
+  printer.entries.clear();
+  boxes.Clear();
+  form.btnPrintClick();
+  ASSERT_GT(form.LastIssuedId(), 0) << boxes.Texts().join('|').toStdString();
+  int issued = 0;
+  ASSERT_TRUE(conn.SelectInt(issued, Sql("SELECT MAX(inv_id) FROM inv_main_header WHERE befiz_azon = %1", {payer})));
+  ASSERT_GT(issued, original);
+  const auto fees = conn.Select(Sql("SELECT COUNT(*), ROUND(MIN(i.brutto)), MIN(i.afakulcs), MIN(i.egysegar) "
+                                    "FROM inv_header_items i "
+                                    "JOIN inv_cache_extra_items e ON e.id = i.tetel_id WHERE e.flag = 11 AND i.inv_id = %1",
+                                    {issued}));
+  ASSERT_TRUE(FirstRow(fees));
+  EXPECT_EQ(IntAt(FirstRow(fees), 0), 1);
+  EXPECT_GT(IntAt(FirstRow(fees), 1), 0);
+  EXPECT_GT(IntAt(FirstRow(fees), 2), 0);
+  const QString unitPrice = TextAt(FirstRow(fees), 3);  // the price per month, as the monthly invoices print it
+  EXPECT_TRUE(unitPrice.endsWith(QStringLiteral(" Ft/hó")) && unitPrice.size() > 6) << unitPrice.toStdString();
+
+  ASSERT_FALSE(printer.entries.isEmpty()) << boxes.Texts().join('|').toStdString();
+  const QString pdf = session().dir.filePath("similar.pdf");
+  ASSERT_TRUE(report::writePdfFile(printer.entries.back().report, pdf));
+  const QString text = test::PdfText(pdf);
+  EXPECT_EQ(text.count(feeName), 1) << text.toStdString();
+  EXPECT_TRUE(text.contains(unitPrice)) << text.toStdString();
+  EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(^|\\s)0%")))) << text.toStdString();
 }
 
 // The pictures of docs/screenshots (scripts/screenshot --tests): the window

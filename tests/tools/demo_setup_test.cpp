@@ -170,6 +170,32 @@ TEST_F(DemoSetupTest, ContractsAreBillableThisMonth) {
   EXPECT_EQ(billable.join(u','),
             db->Scalar("SELECT GROUP_CONCAT(location_id ORDER BY location_id) FROM locations WHERE status <> 'resigned'"));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM locations WHERE status = 'resigned'"), 1);
+  // Current contracts: none past its term, so no invoice is marked as one of an expired contract.
+  EXPECT_TRUE(pastLoyalty.isEmpty()) << pastLoyalty.size();
+}
+
+// What the windows read from the settings to do their job is there: the
+// contract terms a new contract is saved with (and every term the demo's
+// contracts and packages carry), the source account of supplier payments,
+// the ledger codes of the accounting export.
+TEST_F(DemoSetupTest, TheWindowsFindTheSettingsTheyNeed) {
+  TSystemSettings settings(&conn);
+  settings.Load();
+  TMySQLHandler handler(&conn, &settings);
+  QStringList durations;
+  ASSERT_TRUE(handler.LoadContractDurations(durations));
+  EXPECT_EQ(durations, (QStringList{"1", "12", "24"}));
+  for (const char* sql : {"SELECT GROUP_CONCAT(DISTINCT ctr_duration ORDER BY ctr_duration) FROM locations",
+                          "SELECT GROUP_CONCAT(DISTINCT duration ORDER BY duration) FROM package_type"})
+    for (const QString& d : db->Scalar(sql).split(u',')) EXPECT_TRUE(durations.contains(d)) << sql << ": " << d.toStdString();
+  const QString account = settings.GetSetting(QStringLiteral("default_bejovo_adatok")).AsString();
+  ASSERT_FALSE(account.isEmpty());
+  TRowList rows;
+  ASSERT_TRUE(handler.LoadSupplierByName(&rows, account));
+  EXPECT_EQ(rows.size(), 1u);
+  for (const char* key : {"regram_fok", "regram_naplo", "regram_eafafok", "regram_efok", "regram_naplo_befiz",
+                          "regram_fok_befiz", "regram_fok_befiz_kp"})
+    EXPECT_FALSE(settings.GetSetting(QString::fromLatin1(key)).IsEmpty()) << key;
 }
 
 TEST_F(DemoSetupTest, ConfigurationAndProfileAreWhatTheProgramReads) {

@@ -159,6 +159,7 @@ bool TRowTableModel::setData(const QModelIndex& index, const QVariant& value, in
 QVariant TRowTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount()) return {};
   if (role == Qt::DisplayRole) return FColumns[size_t(section)].caption;
+  if (role == Qt::ToolTipRole && section < FHints.size() && !FHints[section].isEmpty()) return FHints[section];
   if (role == Qt::InitialSortOrderRole) return int(Qt::AscendingOrder);  // a new sort column starts ascending
   return {};
 }

@@ -76,6 +76,8 @@ class TRowTableModel : public QAbstractItemModel {
 
   void SetHooks(THooks hooks) { FHooks = std::move(hooks); }
   void SetColumns(TColumnTable columns);
+  // Tooltips of the captions, in column order: what a short caption stands for.
+  void SetColumnHints(QStringList hints) { FHints = std::move(hints); }
   // Appends a column; answers its number.
   int AddColumn(TListColumn column);
   const TColumnTable& Columns() const { return FColumns; }
@@ -111,6 +113,7 @@ class TRowTableModel : public QAbstractItemModel {
   TMySQLRow* SubRow(TMySQLRow* row, int index) const;
 
   TColumnTable FColumns;
+  QStringList FHints;
   TRowList FRows;
   THooks FHooks;
 };
