@@ -153,7 +153,7 @@ QString InvoiceSheetsText(const TInvoice& v, int pages) {
 
 QString BalanceExportLine(const QStringList& values) {
   QStringList quoted;
-  for (const QString& v : values) quoted << QuotedStr(v, u'"');
+  for (const QString& v : values) quoted << QuotedStr(SpreadsheetText(v), u'"');
   return quoted.join(u';');
 }
 

@@ -23,6 +23,7 @@
 #include "core/Files.h"
 #include "core/MessageBoxes.h"
 #include "core/Numbers.h"
+#include "core/TextUtils.h"
 #include "core/db/RowAccess.h"
 #include "data/BalanceCrossCheck.h"
 #include "data/MySQLHandler.h"
@@ -86,11 +87,11 @@ QStringList PayedInExportLines(const std::vector<TPayedInAdmin>& admins) {
   const QString blank = QStringList{empty, empty, empty, empty}.join(u';');
   QStringList lines;
   for (const TPayedInAdmin& a : admins) {
-    QString name = a.DisplayName();
+    QString name = SpreadsheetText(a.DisplayName());
     name.replace(u'"', QStringLiteral("\"\""));
     lines << QStringList{a.userId == 0 ? QStringLiteral("ismeretlen") : Quoted(name), empty, empty, empty}.join(u';');
     for (const TBefizetettSzla& p : a.payments)
-      lines << QStringList{empty, Quoted(p.text), Quoted(QString::number(p.amount) + QStringLiteral(" Ft")),
+      lines << QStringList{empty, Quoted(SpreadsheetText(p.text)), Quoted(QString::number(p.amount) + QStringLiteral(" Ft")),
                            Quoted(DateTimeToDisplay(p.time))}
                    .join(u';');
     lines << QStringList{Quoted(QStringLiteral("Összesen:")), empty,

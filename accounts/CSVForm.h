@@ -51,6 +51,9 @@ struct TDetstaPrintContext {
 };
 // A variable of the result print for a row (null: no row's band); "N/A" for a name it does not know.
 QString DetstaPrintValue(const QString& name, const TCSVRecord* row, const TDetstaPrintContext& context);
+// A field of the postal list export: a spreadsheet's text cell, quoted when
+// it holds a blank, a control character, a semicolon or a double quote.
+QString PostalListField(const QString& text);
 
 // The tabs, in order.
 enum TCSVSource { kSourceCsv = 0, kSourcePek = 1, kSourceCib = 2, kSourceCollection = 3, kSourceStatement = 4 };

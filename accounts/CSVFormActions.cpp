@@ -28,6 +28,8 @@
 #include "core/ReportTemplateStore.h"
 #include "core/Vocabulary.h"
 #include "core/SystemSettings.h"
+#include "core/TextUtils.h"
+#include "data/ExportLines.h"
 #include "data/MySQLHandler.h"
 #include "data/payments/CollectionBatches.h"
 #include "ui/FileDialogs.h"
@@ -39,19 +41,9 @@ namespace {
 
 const QString kOperation = QStringLiteral("operation");
 
-// A field of the semicolon list: quoted when it holds a blank, a control
-// character, a semicolon or a double quote.
-QString ListField(const QString& text) {
-  const bool quote = std::any_of(text.begin(), text.end(), [](QChar c) {
-    return c.unicode() <= 32 || c == u';' || c == u'"';
-  });
-  if (!quote) return text;
-  QString t = text;
-  t.replace(u'"', QStringLiteral("\"\""));
-  return u'"' + t + u'"';
-}
-
 }  // namespace
+
+QString PostalListField(const QString& text) { return DelimitedField(SpreadsheetText(text)); }
 
 void TCSVForm::BuildMenus() {
   pmCIB = new QMenu(this);
@@ -327,14 +319,14 @@ void TCSVForm::miElektraUjrafeladasClick() {
 
 void TCSVForm::pmOC31ExportClick() {
   QStringList captions;
-  for (int c = 0; c < FModel.View()->columnCount(); ++c) captions << ListField(FModel.View()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+  for (int c = 0; c < FModel.View()->columnCount(); ++c) captions << PostalListField(FModel.View()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
   QString text = captions.join(u';') + QStringLiteral("\r\n");
   for (int v = 0; v < FModel.View()->rowCount(); ++v) {
     const TCSVRecord* r = FModel.RowAt(v);
     QStringList f{r->FReference, r->FPayerText, r->FClientText, QString::number(r->FInvoiceTotal) + QStringLiteral(" Ft"),
                   QString::number(r->FPaidIn) + QStringLiteral(" Ft"), QString::number(r->FAmount) + QStringLiteral(" Ft"),
                   TCSVListModel::CellText(*r, 6)};
-    for (QString& x : f) x = ListField(x);
+    for (QString& x : f) x = PostalListField(x);
     text += f.join(u';') + QStringLiteral("\r\n");
   }
   const QFileInfo pek(edOC31->text().trimmed());

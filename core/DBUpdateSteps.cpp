@@ -907,4 +907,9 @@ void TDBUpdates::Update71() {
   Exec("CREATE INDEX IF NOT EXISTS idx_locations_client_contracts ON locations (client_id, location_id, status, ctr_nr)");
 }
 
+// A new supplier is made holding the user who made it, in the table setting
+// clients_table names or, with that empty (a new installation), in Nodrel's
+// client table, which had no such column: no supplier could be saved there.
+void TDBUpdates::Update72() { AddColumns("clients", {"last_mod_user INT NOT NULL DEFAULT 0"}); }
+
 }  // namespace ledvik

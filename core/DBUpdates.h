@@ -24,7 +24,7 @@ struct TDBUpdateOptions {
 
 class TDBUpdates {
  public:
-  static constexpr int kStepCount = 71;
+  static constexpr int kStepCount = 72;
 
   explicit TDBUpdates(TMySQLConnection& connection, TDBUpdateOptions options = {});
 
@@ -145,6 +145,7 @@ class TDBUpdates {
   void Update69();
   void Update70();
   void Update71();
+  void Update72();
 
   void Log(const QString& text) const;
 

@@ -56,7 +56,7 @@ const char* const kKeys[] = {
     "SzolgCsekkTC51FMCodeY", "SzolgTeljKalkulacio2016", "navexporturl", "clients_table",
     "default_bejovo_adatok", "SzolgCsekkPrintProfiles", "client_view_url", "cache_noload_debits",
     "storno_cache", "hide_payin_out_option", "leirt_permissions", "last_success_nav_test",
-    "transaction_id_required", "semafor_finalyzeIsActive", "server_mysql_charcode",
+    "transaction_id_required", "semafor_finalyzeIsActive", "finalize_batch_size", "server_mysql_charcode",
 };
 
 // The shared answer for a key that is not in the store. Callers only read it;

@@ -5,6 +5,7 @@
 #include "core/Numbers.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 
 #include <array>
@@ -41,6 +42,16 @@ QString FixedWidth(const QString& text, int width) {
   const QString clean = ControlsAsBlanks(text);
   if (clean.size() > width) return clean.left(width);
   return Trim(clean).leftJustified(width, u' ');
+}
+
+QString SpreadsheetText(const QString& cell) {
+  static const QRegularExpression number(QStringLiteral("^[-+]?\\d[\\d \u00a0.,]*(?: ?Ft)?$"));
+  if (cell.isEmpty()) return cell;
+  const QChar first = cell.front();
+  const bool formula = first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
+                       first == u'\r';
+  if (!formula || number.match(cell).hasMatch()) return cell;
+  return u'\'' + cell;
 }
 
 QString TextAfterFirstSpace(const QString& text) {

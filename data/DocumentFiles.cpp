@@ -1,10 +1,13 @@
 #include "data/DocumentFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+
+#include "core/TextUtils.h"
 
 namespace ledvik {
 
@@ -87,8 +90,8 @@ const QHash<QString, QString>& MimeTable() {
 }  // namespace
 
 std::optional<QString> MakeSafeFileName(const QString& input) {
-  static const QRegularExpression special(QStringLiteral("[\\t\\n\\r \"*/:<>?\\\\|]+"));
-  QString safe = input;
+  static const QRegularExpression special(QStringLiteral("[ \"*/:<>?\\\\|]+"));
+  QString safe = ControlsAsBlanks(input);
   safe.replace(special, QStringLiteral(" "));
   safe = safe.trimmed();
   if (safe.isEmpty()) return std::nullopt;
@@ -109,20 +112,28 @@ QString MimeTypeOf(const QString& path) {
   return MimeTable().value(ext);
 }
 
-bool IsLauncherType(const QString& path) {
-  static const QStringList launchers = {"exe", "sh", "desktop", "bat", "cmd", "jar", "py"};
-  return launchers.contains(QFileInfo(path).suffix().toLower());
+bool IsOpenableDocumentType(const QString& path) {
+  static const QStringList documents = {"pdf",  "jpg", "jpeg", "png",  "gif", "bmp", "tif", "tiff", "doc", "docx",
+                                        "xls",  "xlsx", "ppt", "pptx", "odt", "ods", "odp", "rtf",  "txt"};
+  return documents.contains(QFileInfo(path).suffix().toLower());
 }
 
 bool WriteDocumentFile(const QString& path, const QByteArray& content) {
+  const QFileInfo target(path);
+  const QString name = target.fileName();
+  // A NUL would end the name the system sees, and a character its encoding
+  // lacks would become another: either way a file of another name.
+  if (name.isEmpty() || ControlsAsBlanks(name) != name || QFile::decodeName(QFile::encodeName(name)) != name)
+    return false;
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   const bool written = file.write(content) == content.size();
   file.close();
   const bool plain = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                          QFileDevice::ReadOther);
-  if (!written) QFile::remove(path);
-  return written && plain;
+  const bool named = QDir(target.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System).contains(name);
+  if (!written || !named) QFile::remove(path);
+  return written && plain && named;
 }
 
 }  // namespace ledvik

@@ -1,8 +1,9 @@
 #pragma once
 // The local side of an incoming invoice's documents: the file names they are
 // written under, their mail content type, and the writing itself. A document
-// is written without the execute bit, and a type the desktop would run
-// rather than show is never handed to it. Nothing here touches the database.
+// is written without the execute bit, under exactly the name asked for, and
+// only a document type (PDF, a picture, an office document, plain text) is
+// handed to the desktop to open. Nothing here touches the database.
 #include <QByteArray>
 #include <QString>
 
@@ -10,9 +11,10 @@
 
 namespace ledvik {
 
-// Every run of tab, line feed, carriage return, space, double quote, "*",
-// "/", ":", "<", ">", "?", backslash and "|" turned into one space, the ends
-// trimmed; none when nothing is left.
+// Every run of control characters (a NUL, a line break, an escape
+// sequence's ESC), space, double quote, "*", "/", ":", "<", ">", "?",
+// backslash and "|" turned into one space, the ends trimmed; none when
+// nothing is left.
 std::optional<QString> MakeSafeFileName(const QString& input);
 // What the operator is told when MakeSafeFileName leaves nothing.
 QString EmptySafeFileNameText(const QString& input);
@@ -22,12 +24,16 @@ QString EmptySafeFileNameText(const QString& input);
 // ".PDF" has none; a name without an extension has none either.
 QString MimeTypeOf(const QString& path);
 
-// Types the desktop would execute (.exe, .sh, .desktop, .bat, .cmd, .jar,
-// .py, in any case).
-bool IsLauncherType(const QString& path);
+// Whether the desktop may be asked to open the file: a PDF, a picture, an
+// office document or plain text, by its extension in any case. Anything
+// else (a program, a script, a launcher of any kind) is saved instead.
+bool IsOpenableDocumentType(const QString& path);
 
 // The bytes written to path (replacing a file there), readable and writable
-// by the owner and readable by others, never executable.
+// by the owner and readable by others, never executable. Refused before
+// anything is written when the file name holds a control character or a
+// character the file system cannot name it by; false, with nothing left,
+// when the file made is not the one named.
 bool WriteDocumentFile(const QString& path, const QByteArray& content);
 
 }  // namespace ledvik

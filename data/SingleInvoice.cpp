@@ -447,6 +447,19 @@ bool TSingleInvoices::LoadSupplementRows(std::vector<TSupplementRow>& rows, cons
 int TSingleInvoices::BuildSupplement(int locationId, const QDate& month, QString& error) {
   TBillingRunScope scope(FHandler);
   FHandler.BillingContext().FBillingMonth = DateToDayNumber(month);
+  // The grid may be older than the invoices, and shows only issued ones: a
+  // month billed on any invoice, or waiting in the cache, is not billed again.
+  bool billed = false;
+  if (!FHandler.BillableLocations().IsLocationInvoiced(locationId, billed) || scope.FailedSince()) {
+    error = scope.Run().FailureReport();
+    if (error.isEmpty()) error = QStringLiteral("A szerződés számlázott időszakai nem olvashatók.");
+    return 0;
+  }
+  if (billed) {
+    error = QStringLiteral("A szerződés erre a hónapra már számlázva van (kiállított számlán, vagy az előnézeti "
+                           "listában vár), ezért nem pótolható.");
+    return 0;
+  }
   std::unique_ptr<TCachedInvoice> invoice;
   if (!FHandler.BuildCachedInvoice(invoice, locationId, true) || !invoice || scope.FailedSince()) {
     error = scope.Run().FailureReport();

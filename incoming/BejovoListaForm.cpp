@@ -31,6 +31,7 @@
 #include "core/PrintStatus.h"
 #include "core/ProgramLogs.h"
 #include "core/SystemSettings.h"
+#include "core/TextUtils.h"
 #include "core/Vocabulary.h"
 #include "core/db/RowAccess.h"
 #include "data/invoices/IncomingInvoice.h"
@@ -96,7 +97,8 @@ QAction* Entry(QWidget* owner, QMenu* menu, const char* name, const QString& tex
 
 }  // namespace
 
-QString IncomingCsvValue(const QString& value) {
+QString IncomingCsvValue(const QString& cell) {
+  const QString value = SpreadsheetText(cell);
   if (!value.contains(u';') && !value.contains(u'"') && !value.contains(u'\n') && !value.contains(u'\r'))
     return value;
   QString quoted = value;

@@ -364,6 +364,9 @@ void TAutoInvPrintPage::RunFinalisation(bool full) {
     ShowWarningMessage(QStringLiteral("Önnek nincs jogosultsága számlát kiállítani / véglegesíteni!"));
     return;
   }
+  // A connection lost during the run ends the program only after the
+  // operator has read what the run did.
+  TConnectionLossHold hold;
   if (FHandler.TakeFinalizeSemaphore() != TFinalizeSemaphore::Taken) {
     ShowErrorMessage(QStringLiteral("Pillanatnyilag a véglegesítés nem elérhető, kérem próbálja meg később."));
     return;
@@ -382,6 +385,7 @@ void TAutoInvPrintPage::RunFinalisation(bool full) {
   AddAppLog(QStringLiteral("invoice finalizing started"), 2);
   FChequeProfileIndex = -1;
   FChequeShiftMode = true;
+  int withoutOrder = 0;  // issued invoices to collect whose order file was not made
   if (full) {
     FLastRun = {};
     if (!FHandler.MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás előtt"), FHandler.FRestorePointScheme))
@@ -401,18 +405,32 @@ void TAutoInvPrintPage::RunFinalisation(bool full) {
       return FForm.FGenState != 0;
     });
     pbPrintPrepare->setValue(50);
-    for (const QString& failure : FLastRun.failures) FForm.Log(QStringLiteral("Not finalised: ") + failure);
+    for (qsizetype i = 0; i < FLastRun.failures.size(); ++i)
+      FForm.Log(QStringLiteral("Not finalised: ") + FLastRun.failures[i] + u' ' + FLastRun.failed.value(i).reason);
+    if (FHandler.Connection().ConnectionLost()) {
+      // Nothing more reaches the server: no order file, no count.
+      FForm.FGenState = 0;
+      EnablePrintSteps(false, false, true);
+      ShowRunOutcome(QString(), 0);
+      return;
+    }
     if (!FHandler.ClearPreparedList())
       FForm.Log(QStringLiteral("The finalisation selection was not cleared: ") + FHandler.Connection().LastError());
     if (!FLastRun.collection.isEmpty() && !CollectionOrdersOff(FHandler.Settings()) &&
         !WriteCollectionOrder(FLastRun.collection))
-      FLastRun.failures << QStringLiteral("A csoportos beszedési megbízás nem készült el (") +
-                               QString::number(FLastRun.collection.size()) + QStringLiteral(" számla)");
+      withoutOrder = int(FLastRun.collection.size());
   }
   int normal = 0;
   int cheque = 0;
   if (!CountSheets(normal, cheque)) {
-    fail();
+    if (!full) {
+      fail();
+      return;
+    }
+    // What the run issued stays issued: it is told, with the count missing.
+    FForm.FGenState = 0;
+    EnablePrintSteps(false, false, true);
+    ShowRunOutcome(QString(), withoutOrder);
     return;
   }
   lblNormalCount->setText(QString::number(normal));
@@ -437,22 +455,63 @@ void TAutoInvPrintPage::RunFinalisation(bool full) {
                          QStringLiteral("Távszámlák: ") + QString::number(shown.remoteInvoices) +
                          QStringLiteral(" db\r\n") + QStringLiteral("E-számla: ") + QString::number(shown.eInvoices) +
                          QStringLiteral(" db");
-  if (full && (!FLastRun.failures.isEmpty() || FLastRun.stopped)) {
-    // Never "befejeződött" over invoices that are still cached.
-    QStringList lines;
-    if (FLastRun.stopped) lines << QStringLiteral("A véglegesítés megszakadt!");
-    if (FLastRun.outcomeUnknown)
-      lines << QStringLiteral("Megszakadt a kapcsolat: az utolsó számla kimenetele ismeretlen, a futás leállt.");
-    if (!FLastRun.failures.isEmpty())
-      lines << QStringLiteral("Nem sikerült véglegesíteni ") + QString::number(FLastRun.failures.size()) +
-                   QStringLiteral(" számlát (a tárolt számlák megmaradtak):")
-            << FLastRun.failures;
-    lines << QString() << QStringLiteral("Nyomtatandó számlák:") << counts.split(QStringLiteral("\r\n"));
-    ShowWarningLines(lines);
-  } else {
+  if (full && (!FLastRun.failures.isEmpty() || FLastRun.stopped || withoutOrder > 0))
+    ShowRunOutcome(counts, withoutOrder);
+  else
     ShowInfoMessage(QStringLiteral("A véglegesítés befejeződött, nyomtatandó számlák:\r\n\r\n") + counts);
-  }
   btnPrintPrepare->setEnabled(true);
+}
+
+// Never "befejeződött" over an invoice that was not issued: each outcome by
+// its name, and what to do next. counts is empty when no count was made.
+void TAutoInvPrintPage::ShowRunOutcome(const QString& counts, int withoutOrder) {
+  const bool lost = FHandler.Connection().ConnectionLost();
+  QStringList notIssued, unknown;
+  for (qsizetype i = 0; i < FLastRun.failures.size(); ++i) {
+    const TFinalizeRunResult::TFailure f = FLastRun.failed.value(i);
+    if (f.unknown)
+      unknown << f.name;
+    else
+      notIssued << FLastRun.failures[i] + (f.reason.isEmpty() ? QString() : QStringLiteral(" (") + f.reason + u')');
+  }
+  const int untried = FLastRun.selected - FLastRun.issued - int(FLastRun.failures.size());
+  QStringList lines;
+  if (FLastRun.stopped) lines << QStringLiteral("A véglegesítés megszakadt!");
+  if (lost) lines << QStringLiteral("Megszakadt a kapcsolat az adatbázis kiszolgálóval, a véglegesítés leállt.");
+  lines << QStringLiteral("Kiállított számlák: ") + QString::number(FLastRun.issued) + QStringLiteral(" db");
+  if (!notIssued.isEmpty())
+    lines << QStringLiteral("Nem sikerült véglegesíteni ") + QString::number(notIssued.size()) +
+                 QStringLiteral(" számlát (a tárolt számlák megmaradtak):")
+          << notIssued;
+  if (!unknown.isEmpty())
+    lines << QString::number(unknown.size()) +
+                 QStringLiteral(" számla kimenetele ismeretlen (a kapcsolat a kiállításuk közben szakadt meg):")
+          << unknown;
+  if (withoutOrder > 0)
+    lines << QStringLiteral("A csoportos beszedési megbízás nem készült el (") + QString::number(withoutOrder) +
+                 QStringLiteral(" számla): a csoportos beszedések ablakában elkészíthető.");
+  QStringList todo;
+  if (lost)
+    todo << QStringLiteral("- A program a kapcsolat megszakadása miatt most bezárul: indítsa újra, amikor a "
+                            "kapcsolat helyreállt.");
+  if (!unknown.isEmpty())
+    todo << QStringLiteral("- Az ismeretlen kimenetelű számlák közül amelyik újraindítás után is az előnézeti "
+                            "listában van, az nem lett kiállítva: azt véglegesítse újra. Amelyik már nincs ott, az "
+                            "ki lett állítva.");
+  if (!notIssued.isEmpty())
+    todo << QStringLiteral("- A nem véglegesített számlák az előnézeti listában maradtak: a hiba elhárítása után "
+                            "véglegesítse őket újra.");
+  if (untried > 0)
+    todo << QStringLiteral("- ") + QString::number(untried) +
+                 QStringLiteral(" kijelölt számla nem került sorra: az előnézeti listában maradt, később véglegesíthető.");
+  if (counts.isEmpty()) {
+    const QString count = QStringLiteral("A nyomtatandó lapokat a „Számla nyomtatáshoz előkészítés” gomb számolja meg.");
+    todo << QStringLiteral("- ") + (lost ? count : kFailed + u' ' + count);
+  }
+  if (!todo.isEmpty()) lines << QString() << QStringLiteral("Teendő:") << todo;
+  if (!counts.isEmpty())
+    lines << QString() << QStringLiteral("Nyomtatandó számlák:") << counts.split(QStringLiteral("\r\n"));
+  ShowWarningLines(lines);
 }
 
 bool TAutoInvPrintPage::CountSheets(int& normal, int& cheque) {
@@ -544,6 +603,7 @@ void TAutoInvPrintPage::SaveCollectionFile(int batchId, const QString& fileName)
 // ---------------------------------------------------------------- one invoice
 
 void TAutoInvForm::FinalizeCachedInvoiceNow(int cacheId, bool finalizeNow, bool closeAfterwards) {
+  TConnectionLossHold hold;  // an unknown outcome is read before the program ends
   bool answeredYes = false;
   TCachedInvoice* found = tsView->FocusCachedInvoice(cacheId);
   if (found && finalizeNow) {

@@ -114,6 +114,10 @@ class TAutoInvPrintPage : public QWidget {
   void BuildFinalizeSteps();
   // The finalisation run (full) or the sheet count alone.
   void RunFinalisation(bool full);
+  // What the last full run did when it was not all done: issued, not issued
+  // with its reason, outcome unknown, and what to do next; counts as the
+  // closing box gives them, empty when they could not be made.
+  void ShowRunOutcome(const QString& counts, int withoutOrder);
   // Step 8 of the run: the sheets the printing steps need; false when the
   // print queue could not be read.
   bool CountSheets(int& normal, int& cheque);

@@ -559,8 +559,8 @@ void TInvForm::ShowPicture(bool scan) {
       QByteArray content;
       QString fileName;
       if (!FetchDocument(*existing, content, fileName)) return;
-      if (IsLauncherType(fileName)) {
-        // A program is never started from here: the operator saves it instead.
+      if (!IsOpenableDocumentType(fileName)) {
+        // Only documents go to the desktop; anything else the operator saves.
         DownloadDocument();
         return;
       }

@@ -20,6 +20,7 @@
 #include "core/Codec.h"
 #include "core/MessageBoxes.h"
 #include "core/SystemSettings.h"
+#include "core/TextUtils.h"
 #include "data/MySQLHandler.h"
 #include "data/TypedIdQuery.h"
 #include "data/invoices/Storno.h"
@@ -278,7 +279,7 @@ void TStornoInvsForm::btnExportClick() {
   const QString path = FChooseFile ? FChooseFile() : QString();
   if (path.isEmpty()) return;
   QStringList lines;
-  for (int i = 0; i < lbInvs->count(); ++i) lines << lbInvs->item(i)->text();
+  for (int i = 0; i < lbInvs->count(); ++i) lines << SpreadsheetText(lbInvs->item(i)->text());
   QSaveFile file(path);
   QByteArray bytes;
   for (const QString& l : lines) bytes += ToCp1250(l) + "\r\n";

@@ -16,6 +16,7 @@
 #include "core/Constants.h"
 #include "core/MessageBoxes.h"
 #include "core/SystemSettings.h"
+#include "core/TextUtils.h"
 #include "data/CachedInvoice.h"
 #include "data/ChequeCodes.h"
 #include "data/MySQLHandler.h"
@@ -76,7 +77,8 @@ QStringList PreviewCsvLines(const std::vector<const TCachedInvoice*>& rows, cons
   const auto line = [](const std::function<QString(int)>& cell) {
     QStringList fields;
     for (int c = 1; c < kPreviewColumnCount; ++c)
-      fields << QString(cell(c)).replace(QStringLiteral("\r\n"), QStringLiteral(",")).replace(u'\n', u',');
+      fields << SpreadsheetText(QString(cell(c)).replace(QStringLiteral("\r\n"), QStringLiteral(",")).replace(u'\n', u','));
+    // Quoted as the cheque lines are; the cells are a spreadsheet's.
     return ChequeCsvLine(fields);
   };
   QStringList lines{line([](int c) { return PreviewColumnCaptions()[c]; })};

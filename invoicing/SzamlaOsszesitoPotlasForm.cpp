@@ -16,6 +16,7 @@
 #include "core/Codec.h"
 #include "core/MessageBoxes.h"
 #include "core/ProgramLogs.h"
+#include "core/TextUtils.h"
 #include "data/MySQLHandler.h"
 #include "data/TypedIdQuery.h"
 #include "invoicing/WidgetNames.h"
@@ -142,7 +143,7 @@ void TSzamlaOsszesitoPotlasForm::btnExportClick() {
   QFile file(target);
   bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
   for (int i = 0; ok && i < lbInvs->count(); ++i)
-    ok = file.write(ToCp1250(lbInvs->item(i)->text() + QStringLiteral("\r\n"))) >= 0;
+    ok = file.write(ToCp1250(SpreadsheetText(lbInvs->item(i)->text()) + QStringLiteral("\r\n"))) >= 0;
   ok = ok && file.flush();
   file.close();
   if (ok)

@@ -762,10 +762,24 @@ void TMainForm::MySQLTestTimerTimer() {
 
 void TMainForm::WMConnectionLost() {
   if (FConnectionLostShown) return;
+  if (FLossHolds > 0) {
+    FLossWaiting = true;
+    return;
+  }
   FConnectionLostShown = true;
   ShowErrorMessage(QStringLiteral("Az adatbázis kiszolgálóval megszakadt a kapcsolat, ezért a program most bezárul!"));
   close();
   RequestProgramEnd(0);
+}
+
+TConnectionLossHold::TConnectionLossHold() : FMain(MainForm()) {
+  if (FMain) ++FMain->FLossHolds;
+}
+
+TConnectionLossHold::~TConnectionLossHold() {
+  if (!FMain || --FMain->FLossHolds > 0 || !FMain->FLossWaiting) return;
+  FMain->FLossWaiting = false;
+  emit FMain->ConnectionLost();
 }
 
 void TMainForm::WMHalt() {

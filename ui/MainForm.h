@@ -234,6 +234,9 @@ class TMainForm : public QMainWindow {
   int FLostHook = 0;  // the connection's lost-session hook, 0: none
   // The hook and the watchdog may both post the loss: one message, one end.
   bool FConnectionLostShown = false;
+  friend class TConnectionLossHold;
+  int FLossHolds = 0;        // TConnectionLossHold objects alive
+  bool FLossWaiting = false;  // a loss came while held
   bool FActivating = false;  // AppActivate's own message handling does not run it again
   QHash<QString, QPointer<QWidget>> FWorkWindows;
   QHash<QString, QToolButton*> FToolButtons;
@@ -241,5 +244,20 @@ class TMainForm : public QMainWindow {
 
 // The main window of the running program (null before it exists).
 TMainForm* MainForm();
+
+// While one lives, the main window's end of the program after a lost
+// connection waits, so that a window can first tell the operator what the
+// step the loss cut short did and what to do next; a loss found meanwhile
+// is answered once the last hold has ended.
+class TConnectionLossHold {
+ public:
+  TConnectionLossHold();
+  ~TConnectionLossHold();
+  TConnectionLossHold(const TConnectionLossHold&) = delete;
+  TConnectionLossHold& operator=(const TConnectionLossHold&) = delete;
+
+ private:
+  QPointer<TMainForm> FMain;
+};
 
 }  // namespace ledvik

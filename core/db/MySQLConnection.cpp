@@ -348,7 +348,7 @@ bool TMySQLConnection::Connect(const QString& host, const QString& user, const Q
     client::mysql_options(FHandle, MYSQL_OPT_PROTOCOL, &protocol);
     // A stalled link fails the statement as a lost session instead of
     // blocking the program for as long as the stall lasts.
-    const int ioTimeout = FIoTimeout >= 0 ? FIoTimeout : InstallConfig::Current().DatabaseIoTimeout();
+    const int ioTimeout = IoTimeout();
     if (ioTimeout > 0) {
       const unsigned int seconds = static_cast<unsigned int>(ioTimeout);
       client::mysql_options(FHandle, MYSQL_OPT_READ_TIMEOUT, &seconds);
@@ -968,6 +968,10 @@ int TMySQLConnection::ExecAffected(const TSql& statement) {
     Log(QStringLiteral("EXCEPTION: ") + e.message());
     return -1;
   }
+}
+
+int TMySQLConnection::IoTimeout() const {
+  return FIoTimeout >= 0 ? FIoTimeout : InstallConfig::Current().DatabaseIoTimeout();
 }
 
 bool TMySQLConnection::TestConnection() {

@@ -176,6 +176,8 @@ class TMySQLConnection {
   // session counts as lost (the lost-connection hook runs); 0 never. Taken
   // by the next Connect; without it the installation's setting holds.
   void SetIoTimeout(int seconds) { FIoTimeout = seconds; }
+  // The wait in force: the one set here, else the installation's.
+  int IoTimeout() const;
   bool Compressed() const { return FCompressed; }
   void DoDisconnect();
   bool Connected() const { return FConnected; }

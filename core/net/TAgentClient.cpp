@@ -64,6 +64,24 @@ qint64 DecodeSizeHeader(const QByteArray& header) {
   return static_cast<qint64>(std::trunc(d));
 }
 
+QString AgentErrorText(int errorCode) {
+  QString reason;
+  switch (errorCode) {
+    case 0: reason = QStringLiteral("a szerver ügynöke nem fogadta el a kérést"); break;
+    case -1: reason = QStringLiteral("a szerver ügynöke nem válaszolt időben"); break;
+    case ECONNREFUSED:
+      reason = QStringLiteral("a szerver ügynöke nem fogad kapcsolatot: nem fut, vagy nem áll a kapcsolat a szerverrel");
+      break;
+    case EHOSTUNREACH: reason = QStringLiteral("a szerver nem érhető el"); break;
+    case ETIMEDOUT: reason = QStringLiteral("a kapcsolat időtúllépés miatt megszakadt"); break;
+    case 1000 + QAbstractSocket::RemoteHostClosedError:
+      reason = QStringLiteral("a szerver ügynöke bontotta a kapcsolatot");
+      break;
+    default: reason = QStringLiteral("hálózati hiba"); break;
+  }
+  return reason + QStringLiteral(" (hibakód: ") + QString::number(errorCode) + u')';
+}
+
 int ParseBuildNumber(const QByteArray& text) {
   int i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;

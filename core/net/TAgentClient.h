@@ -32,6 +32,9 @@ qint64 DecodeSizeHeader(const QByteArray& header);
 // The update check's answer read as a decimal number: leading blanks and a
 // sign allowed, anything else (a line break too) gives 0.
 int ParseBuildNumber(const QByteArray& text);
+// Why an operation failed, for the operator, from its ErrorCode(): what the
+// code means and the code itself.
+QString AgentErrorText(int errorCode);
 
 class TAgentClient : public QObject {
   Q_OBJECT

@@ -33,6 +33,23 @@ QByteArray ProcFile(qint64 pid, const char* name) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The owner a tunnel's environment records; none when it holds no record.
+void ReadTunnelOwner(ProcessEntry& p) {
+  const QByteArray name = QByteArray(kTunnelOwnerVariable) + '=';
+  for (const QByteArray& entry : ProcFile(p.pid, "environ").split('\0')) {
+    if (!entry.startsWith(name)) continue;
+    const QList<QByteArray> parts = entry.mid(name.size()).split(':');
+    bool pidOk = false, startOk = false;
+    const qint64 pid = parts.value(0).toLongLong(&pidOk);
+    const quint64 start = parts.value(1).toULongLong(&startOk);
+    if (parts.size() == 2 && pidOk && startOk && pid > 0) {
+      p.ownerPid = pid;
+      p.ownerStartTime = start;
+    }
+    return;
+  }
+}
+
 // The file a process runs, as /proc links it (" (deleted)" after the file was
 // replaced or removed); empty when it cannot be read (another user's).
 QString ProgramFileOf(const QString& pid) {
@@ -78,6 +95,7 @@ std::optional<ProcessEntry> ReadProcess(qint64 pid) {
   if (fields.size() > 19) p.startTime = fields[19].toULongLong(&haveStart);
   if (!haveParent || !haveUid || !haveStart) return std::nullopt;
   p.exe = ProgramFileOf(QString::number(pid));
+  if (p.name.toUpper().startsWith(kTunnelPrefix)) ReadTunnelOwner(p);
   return p;
 }
 
@@ -123,6 +141,8 @@ bool IsPlainHostName(const QString& server) {
 
 }  // namespace
 
+const char* const kTunnelOwnerVariable = "LEDVIK_TUNNEL_OWNER";
+
 bool IsOwnTunnelProcess(const QString& name, const QString& instance) {
   return name.toUpper() == kTunnelPrefix + instance.toUpper();
 }
@@ -150,10 +170,13 @@ bool IsStaleTunnel(const ProcessEntry& p, const ProcessEntry* parent, const Tunn
   if (QDir::cleanPath(QFileInfo(p.path).path()) != QDir(s.dataFolder).absolutePath()) return false;
   if (p.parent == self) return false;
   // A tunnel is its starter's child; once the starter is gone it belongs to
-  // whatever process adopted it, never to a program copy. A copy is known by
-  // the file it runs, not by the name it was started under.
-  const bool ownerAlive = parent && parent->uid == uid && IsProgramCopy(*parent, s);
-  return !ownerAlive;
+  // whatever process adopted it, never to a program copy. The starter is
+  // known by the record the tunnel carries, whatever file it runs (another
+  // installation, a new build beside an old one); a tunnel without one by
+  // the file its parent runs, not by the name it was started under.
+  if (!parent || parent->uid != uid) return true;
+  if (p.ownerPid > 0) return !(parent->pid == p.ownerPid && parent->startTime == p.ownerStartTime);
+  return !IsProgramCopy(*parent, s);
 }
 
 int FindFreeLocalPort(int start) {
@@ -330,6 +353,13 @@ bool TPLinkConnection::Launch() {
   process_->setWorkingDirectory(settings_.dataFolder);
   process_->setStandardInputFile(QProcess::nullDevice());
   process_->setStandardOutputFile(QProcess::nullDevice());
+  // The tunnel records its owner, so that a sweep of any copy knows it for
+  // this copy's while this process lives.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (const std::optional<ProcessEntry> self = ReadProcess(getpid()))
+    environment.insert(QString::fromLatin1(kTunnelOwnerVariable),
+                       QString::number(self->pid) + u':' + QString::number(self->startTime));
+  process_->setProcessEnvironment(environment);
   const pid_t owner = getpid();
   process_->setChildProcessModifier([owner] {
     // The tunnel must not outlive the copy that started it; if the owner is

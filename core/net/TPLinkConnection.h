@@ -4,10 +4,12 @@
 // list shows which program copy owns it. It forwards two loopback ports to the
 // server's database and agent ports. Start answers whether the process was
 // launched; whether the tunnel stands is for the agent probe to find out. The
-// child dies with its owner (parent-death signal); a tunnel that outlived its
-// owner all the same (re-parented after a crash) is ended by the next Start of
-// any copy of the same user, and nothing else is: not a live copy's tunnel of
-// whatever instance, not another user's or another program's process.
+// child dies with its owner (parent-death signal) and carries its owner's
+// process number and start time in its environment; a tunnel that outlived
+// its owner all the same (re-parented after a crash) is ended by the next
+// Start of any copy of the same user, and nothing else is: not a live copy's
+// tunnel of whatever instance or program file, not another user's or another
+// program's process.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -55,7 +57,16 @@ struct ProcessEntry {
   QString path;            // argv[0] as started
   QString name;            // argv[0] without its folder
   QString exe;             // the program file it runs (/proc/<pid>/exe); empty when unreadable
+  // A tunnel's recorded owner (kTunnelOwnerVariable of its environment):
+  // the copy that started it, by process number and start time; 0 when it
+  // records none.
+  qint64 ownerPid = 0;
+  quint64 ownerStartTime = 0;
 };
+
+// The environment variable through which a tunnel records its owner:
+// "<process number>:<start time in clock ticks after boot>".
+extern const char* const kTunnelOwnerVariable;
 
 // Whether p runs this program: this process's own program file or one of
 // s.clientPrograms, whatever name it was started under. A file replaced
@@ -64,8 +75,11 @@ bool IsProgramCopy(const ProcessEntry& p, const TunnelSettings& s);
 
 // Whether the sweep of the tunnel s, run by user uid in process self, may end
 // p: a tunnel started through the link in s's data folder, run by uid (real
-// and effective), whose owner is gone, i.e. whose parent (null: gone too) is
-// neither self nor a program copy (IsProgramCopy) of uid.
+// and effective), whose owner is gone. Its owner lives when its parent (null:
+// gone too) is self, or is the owner the tunnel recorded (the same process
+// number and start time, of uid), whatever program file that copy runs; a
+// tunnel that records no owner (an older copy's) is owned by a parent that is
+// a program copy (IsProgramCopy) of uid.
 bool IsStaleTunnel(const ProcessEntry& p, const ProcessEntry* parent, const TunnelSettings& s, qint64 uid,
                    qint64 self);
 

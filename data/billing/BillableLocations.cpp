@@ -176,6 +176,24 @@ bool TBillableLocations::IsContractInvoiced(const TRowList& rows, int locationId
   return false;
 }
 
+bool TBillableLocations::IsLocationInvoiced(int locationId, bool& invoiced) {
+  invoiced = false;
+  TRowList rows;
+  if (!BillingRead(FBilling,
+                   Connection().SelectRows(&rows, Sql("SELECT l.ctr_nr, IFNULL(ic.postinv, 0) FROM locations l "
+                                                      "LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
+                                                      "WHERE l.location_id = %1",
+                                                      {locationId})),
+                   QStringLiteral("[%1] a szerződés nem olvasható").arg(locationId)))
+    return false;
+  enum : int { kContract = 0, kArrears, kColumns };
+  const TMySQLRow* contract = rows.empty() ? nullptr : rows.front().get();
+  TRowList periods;
+  if (!LoadInvoicedContractPeriods(periods, contract && IntAt(contract, kArrears) == 1)) return false;
+  invoiced = IsContractInvoiced(periods, locationId, contract ? TextAt(contract, kContract) : QString());
+  return true;
+}
+
 bool TBillableLocations::LoadLocationStartDates(TRowList& rows) {
   rows.clear();
   return BillingRead(
@@ -428,9 +446,19 @@ std::optional<QDateTime> FirstInvoiceDate(TBillingContext& h, int locationId) {
   return RowDateTime(row, first_invoice_col::kFirstInvoice);
 }
 
+// A merged invoice (a payer's contracts, or one contract's months) names one
+// contract in its header; its lines carry the contract numbers of every
+// contract it bills. Read by the header alone, the other contracts looked
+// unbilled and an operator supplementing them billed their month twice.
 bool TBillableLocations::LoadInvoicedPeriods(TRowList* rows) {
-  return Connection().SelectRows(rows, Sql("SELECT location_id, szolg_start, szolg_finish FROM inv_main_header "
-                                           "WHERE storno = 0 AND stornozott = 0 AND inv_type = 0"));
+  return Connection().SelectRows(
+      rows, TSql("SELECT location_id, szolg_start, szolg_finish, inv_id FROM ("
+                 "SELECT h.location_id, h.szolg_start, h.szolg_finish, h.inv_id FROM inv_main_header h "
+                 "WHERE h.storno = 0 AND h.stornozott = 0 AND h.inv_type = 0 "
+                 "UNION SELECT l.location_id, h.szolg_start, h.szolg_finish, h.inv_id FROM inv_main_header h "
+                 "JOIN inv_header_items i ON i.inv_id = h.inv_id JOIN locations l ON l.ctr_nr = i.ctrnr "
+                 "WHERE h.storno = 0 AND h.stornozott = 0 AND h.inv_type = 0 AND i.ctrnr <> '') p "
+                 "ORDER BY inv_id, location_id"));
 }
 
 bool TBillableLocations::LoadAllLocationsBrief(TRowList* rows) {

@@ -35,9 +35,10 @@ enum : int { kLocationId = 0, kCacheStart = 1, kCacheEnd = 2, kFinalStart = 3, k
 namespace start_date_col {
 enum : int { kLocationId = 0, kStartDate, kCount };
 }
-// The live normal invoices' periods (LoadInvoicedPeriods).
+// The live normal invoices' periods, one row per contract an invoice covers
+// (LoadInvoicedPeriods), in the invoices' order.
 namespace invoice_period_col {
-enum : int { kLocationId = 0, kServiceStart, kServiceEnd, kCount };
+enum : int { kLocationId = 0, kServiceStart, kServiceEnd, kInvoiceId, kCount };
 }
 // Every contract in brief (LoadAllLocationsBrief).
 namespace location_brief_col {
@@ -75,6 +76,10 @@ class TBillableLocations : public TDataUnit {
   bool DropGenTables(int code);
   bool LoadInvoicedContractPeriods(TRowList& rows, bool previousMonth);
   bool IsContractInvoiced(const TRowList& rows, int locationId, const QString& contractNumber) const;
+  // Whether the contract's billing month is billed already, as the selection
+  // judges it (LoadInvoicedContractPeriods, IsContractInvoiced; the month
+  // before for a contract billed in arrears). false when a read failed.
+  bool IsLocationInvoiced(int locationId, bool& invoiced);
   bool LoadLocationStartDates(TRowList& rows);
   bool IsStartBeforeThisMonth(const TRowList& rows, int locationId) const;
   int GetPayRateMonths(int locationId);

@@ -765,6 +765,7 @@ bool TFinalize::FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOpti
   const bool lostBefore = Connection().ConnectionLost();
   FLastIssue = TIssueOutcome::Failed;
   FSkipReason.clear();
+  FLastReason.clear();
   bool ok = false;
   {
     TPayments::TPaymentUnit unit(FPayments);
@@ -781,9 +782,9 @@ bool TFinalize::FinalizeInvoice(int cacheId, QList<int>& ids, bool& einvoiceOpti
   if (!FSkipReason.isEmpty()) FLastIssue = TIssueOutcome::Skipped;
   // A session lost on the way may have lost only the commit's answer.
   if (!lostBefore && Connection().ConnectionLost()) FLastIssue = TIssueOutcome::Unknown;
-  const QString reason = FSkipReason.isEmpty() ? Connection().LastError() : FSkipReason;
+  FLastReason = FSkipReason.isEmpty() ? Connection().LastError() : FSkipReason;
   Log(QStringLiteral("A gyűjtőszámla nem véglegesíthető (") + QString::number(cacheId) + QStringLiteral("): ") +
-      reason);
+      FLastReason);
   return false;
 }
 

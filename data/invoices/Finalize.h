@@ -102,6 +102,9 @@ class TFinalize : public TDataUnit {
   // How the last FinalizeInvoice ended; with Skipped, why (a text to show).
   TIssueOutcome LastIssueOutcome() const { return FLastIssue; }
   const QString& LastSkipReason() const { return FSkipReason; }
+  // Why the last FinalizeInvoice issued nothing: the skip reason, or the
+  // error of the statement that failed.
+  const QString& LastIssueReason() const { return FLastReason; }
   // Uses the payer's unused overpayments for a new invoice of sum, raising
   // each one's used part; uses gets one entry per overpayment drawn on.
   // Answers the part of the sum not covered, -1 when a statement failed.
@@ -226,6 +229,7 @@ class TFinalize : public TDataUnit {
   TIssueOutcome FLastIssue = TIssueOutcome::Failed;
   TIssueBatch* FBatch = nullptr;
   QString FSkipReason;
+  QString FLastReason;
 
   // The stock the lines of an invoice (or a batch) take from their catalogue items, in one statement.
   bool TakeStock(const std::map<int, int>& taken);

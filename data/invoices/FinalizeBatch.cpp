@@ -19,6 +19,14 @@ QString UnknownOutcomeText() {
   return QStringLiteral(": a véglegesítés kimenetele ismeretlen (megszakadt a kapcsolat), a futás leállt");
 }
 
+// What the operator is shown of a failed statement: the server's own words
+// without the statement, or the program's note as it stands.
+QString ServerReason(const QString& lastError) {
+  static const QString marker = QStringLiteral("MySQL message:");
+  const qsizetype at = lastError.indexOf(marker);
+  return Trim(at < 0 ? lastError : lastError.mid(at + marker.size()));
+}
+
 }  // namespace
 
 int FinalizeBatchSize(TSystemSettings& settings) {
@@ -39,14 +47,15 @@ bool IssueOneAndRecord(TFinalize& issuer, int cacheId, const QString& name, TFin
   if (issuer.LastIssueOutcome() == TIssueOutcome::Unknown) {
     // Its commit may have reached the server: nothing more is issued until
     // someone looks. A committed invoice left the cache with it.
-    result.failures << name + UnknownOutcomeText();
+    result.Fail(name, UnknownOutcomeText(), {}, true);
     result.outcomeUnknown = true;
     return false;
   }
   // The issue left nothing behind: the cached invoice keeps what it bills.
-  result.failures << name + (issuer.LastIssueOutcome() == TIssueOutcome::Skipped
-                                 ? QStringLiteral(": ") + issuer.LastSkipReason()
-                                 : QStringLiteral(": nem lett véglegesítve"));
+  if (issuer.LastIssueOutcome() == TIssueOutcome::Skipped)
+    result.Fail(name, QStringLiteral(": ") + issuer.LastSkipReason());
+  else
+    result.Fail(name, QStringLiteral(": nem lett véglegesítve"), ServerReason(issuer.LastIssueReason()));
   return true;
 }
 
@@ -68,7 +77,7 @@ void TFinalizeBatch::Run(const QList<int>& cacheIds, const std::function<QString
     const TBatchEnd end = IssueBatch(part, locked, issued, collection);
     if (end == TBatchEnd::Unknown) {
       // The batch's commit may have reached the server: all of it or none.
-      for (int id : locked) result.failures << name(id) + UnknownOutcomeText();
+      for (int id : locked) result.Fail(name(id), UnknownOutcomeText(), {}, true);
       result.outcomeUnknown = true;
       return;
     }

@@ -1,5 +1,6 @@
 #include "data/invoices/FinalizeRun.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "core/Basics.h"
@@ -46,7 +47,11 @@ TFinalizeSemaphore TFinalizeRun::TakeFinalizeSemaphore() {
 }
 
 // Both rows locked in one transaction, so a holder releasing meanwhile waits
-// for us and a second copy taking over at the same moment finds our id.
+// for us and a second copy taking over at the same moment finds our id. A
+// holder whose session is idle for longer than this program waits for an
+// answer belongs to a copy that gave up on a silent link, while the server
+// keeps the session for hours; a live run's session is never idle that long
+// (TFinalizeSemaphoreGuard), and one busy with a statement is not idle.
 bool TFinalizeRun::TakeOverDeadHolder() {
   TMySQLConnection& c = Connection();
   TTransaction transaction(c);
@@ -64,21 +69,43 @@ bool TFinalizeRun::TakeOverDeadHolder() {
   }
   if (flag != QLatin1String("1") || holder <= 0) return false;  // free again, or a holder we cannot name
   int self = 0;
-  int alive = 0;
   // Without the sight of our own connection the holder's absence means nothing.
   if (!c.SelectInt(self, TSql("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = CONNECTION_ID()")) ||
       self != 1)
     return false;
-  if (!c.SelectInt(alive, Sql("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1", {holder})) ||
-      alive != 0)
-    return false;
+  auto session = c.Select(Sql("SELECT COMMAND, TIME FROM information_schema.PROCESSLIST WHERE ID = %1", {holder}));
+  if (!session) return false;
+  const bool gone = session->RowCount() == 0;
+  QString why = QStringLiteral("which no longer exists");
+  if (!gone) {
+    enum { Command = 0, Idle, SessionCount };
+    const int limit = c.IoTimeout();  // 0: this program waits for ever, and so may the holder
+    const int idle = IntAt(session->GetRow(0), Idle);
+    if (limit <= 0 || TextAt(session->GetRow(0), Command) != QLatin1String("Sleep") || idle <= limit) return false;
+    why = QStringLiteral("idle for %1 s, longer than the %2 s a copy waits for an answer")
+              .arg(QString::number(idle), QString::number(limit));
+  }
   if (c.ExecAffected(Sql("UPDATE settings SET param_value = CONNECTION_ID() WHERE param_name = %1", {HolderName()})) < 1 ||
       !transaction.Commit())
     return false;
-  Log(QStringLiteral("The finalisation semaphore of connection %1, which no longer exists, is taken over.")
-          .arg(holder));
+  const QString text =
+      QStringLiteral("The finalisation semaphore of connection %1, %2, is taken over.").arg(QString::number(holder), why);
+  Log(text);
+  AddAppLog(text, 1);
+  // What the dead run may still hold (an unfinished batch's rows) is let go.
+  if (!gone && !Execute(Sql("KILL CONNECTION %1", {holder})))
+    Log(QStringLiteral("The session of connection %1 was not ended: ").arg(holder) + c.LastError());
   return true;
 }
+
+int TFinalizeRun::KeepAliveMs() {
+  if (Settings().GetSetting(kSemaphore).AsInteger() == kSemaphoreOff) return 0;
+  const int seconds = Connection().IoTimeout();
+  return seconds > 0 ? std::max(200, seconds * 1000 / 3) : 0;
+}
+
+// A failure here is the connection's loss, which its own hooks report.
+void TFinalizeRun::KeepAlive() { (void)Connection().TestConnection(); }
 
 bool TFinalizeRun::ReleaseFinalizeSemaphore() {
   if (Settings().GetSetting(kSemaphore).AsInteger() == kSemaphoreOff) return true;
@@ -111,6 +138,7 @@ bool TFinalizeRun::FinalizePreparedInvoices(const QList<int>& cacheIds, TFinaliz
   const QHash<int, QString> names = CachedInvoiceNames(cacheIds);
   const auto name = [&names](int id) { return names.value(id, QStringLiteral("%1. tárolt számla").arg(id)); };
   const int count = int(cacheIds.size());
+  result.selected = count;
   TFinalizeRunScope run(FFinalize, cacheIds);
   const int batchSize = FinalizeBatchSize(Settings());
   if (batchSize > 1) {
@@ -141,11 +169,19 @@ bool TFinalizeRun::MakeRestorePoint(const QString& comment, int scheme) {
   return false;
 }
 
+TFinalizeSemaphoreGuard::TFinalizeSemaphoreGuard(TFinalizeRun& handler) : FHandler(handler) {
+  if (const int ms = FHandler.KeepAliveMs(); ms > 0) {
+    FKeepAlive.callOnTimeout([this] { FHandler.KeepAlive(); });
+    FKeepAlive.start(ms);
+  }
+}
+
 TFinalizeSemaphoreGuard::~TFinalizeSemaphoreGuard() { Release(); }
 
 bool TFinalizeSemaphoreGuard::Release() {
   if (FReleased) return true;
   FReleased = true;
+  FKeepAlive.stop();
   if (FHandler.ReleaseFinalizeSemaphore()) return true;
   AddAppLog(QStringLiteral("Nem sikerült feloldani a véglegesités semafort."), 0);
   return false;

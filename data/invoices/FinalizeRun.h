@@ -2,15 +2,19 @@
 // The data side of a finalisation run: the semaphore, taken with its holder's
 // connection id beside it so that a run that died holding it can be taken
 // over (only when this account can see its own connections in the server's
-// process list and the holder is no longer among them), released by a guard
-// on every way out; and the selected cached invoices issued one by one, each
-// removed from the cache by its own issue's commit. A cached invoice that
-// could not be issued stays where it was, is counted and named; a lost
-// connection stops the run. Nothing raises.
+// process list and the holder is no longer among them, or its session has
+// been idle for longer than this program waits for an answer: its copy gave
+// up on a link that went silent), released by a guard on every way out, which
+// keeps the live run's session from looking idle meanwhile; and the selected
+// cached invoices issued one by one, each removed from the cache by its own
+// issue's commit. A cached invoice that could not be issued stays where it
+// was, is counted and named with its reason; a lost connection stops the run.
+// Nothing raises.
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -29,13 +33,29 @@ enum class TFinalizeSemaphore { Taken, Held, Failed };
 
 // What a run issued and what it could not.
 struct TFinalizeRunResult {
+  int selected = 0;        // the cached invoices the run was given
   int issued = 0;
   int remoteInvoices = 0;  // "Távszámlák": e-invoice option 1
   int eInvoices = 0;       // "E-számla": e-invoice option 2
   QList<int> collection;   // issued invoices to collect by direct debit
-  QStringList failures;    // one line per cached invoice that is still cached
+  // One line per cached invoice that was not issued, or may not have been:
+  // "name: what happened".
+  QStringList failures;
+  // Beside each line of failures, in its order: the invoice (or the step)
+  // named, the server's reason when the line does not say it, and whether
+  // its outcome is unknown (its commit may have reached the server).
+  struct TFailure {
+    QString name;
+    QString reason;
+    bool unknown = false;
+  };
+  QList<TFailure> failed;
   bool stopped = false;    // the operator stopped the run between two invoices
   bool outcomeUnknown = false;  // the run stopped at an invoice whose commit may have reached the server
+  void Fail(const QString& name, const QString& what, const QString& reason = {}, bool unknown = false) {
+    failures << name + what;
+    failed << TFailure{name, reason, unknown};
+  }
 };
 
 // The run issues through the finalisation's issue unit, holds the
@@ -46,8 +66,15 @@ class TFinalizeRun : public TDataUnit {
   TFinalizeRun(TDataContext& context, TFinalize& finalize, TFinalisation& finalisation, TAdminData& adminData);
 
   // Taken: this connection holds the semaphore (or it is switched off);
-  // Held: another live run holds it; Failed: the statements failed.
+  // Held: another live run holds it; Failed: the statements failed. A
+  // holder that is gone, or whose session has been idle for longer than
+  // this connection's wait for an answer (IoTimeout), is taken over and its
+  // session ended where the account may.
   TFinalizeSemaphore TakeFinalizeSemaphore();
+  // How often a live run's session answers while the semaphore is held, so
+  // that it never looks idle to the rule above; 0: never needed.
+  int KeepAliveMs();
+  void KeepAlive();
   // Clears the holder row, then the semaphore; false when the semaphore
   // could not be cleared.
   bool ReleaseFinalizeSemaphore();
@@ -74,10 +101,12 @@ class TFinalizeRun : public TDataUnit {
   TAdminData& FAdminData;
 };
 
-// Releases the semaphore when it goes out of scope, once.
+// Releases the semaphore when it goes out of scope, once. Until then, while
+// the event loop runs (a dialog of the run, the progress between batches),
+// the run's session answers now and then.
 class TFinalizeSemaphoreGuard {
  public:
-  explicit TFinalizeSemaphoreGuard(TFinalizeRun& handler) : FHandler(handler) {}
+  explicit TFinalizeSemaphoreGuard(TFinalizeRun& handler);
   ~TFinalizeSemaphoreGuard();
   TFinalizeSemaphoreGuard(const TFinalizeSemaphoreGuard&) = delete;
   TFinalizeSemaphoreGuard& operator=(const TFinalizeSemaphoreGuard&) = delete;
@@ -87,6 +116,7 @@ class TFinalizeSemaphoreGuard {
  private:
   TFinalizeRun& FHandler;
   bool FReleased = false;
+  QTimer FKeepAlive;
 };
 
 }  // namespace ledvik

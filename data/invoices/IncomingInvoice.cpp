@@ -19,6 +19,7 @@
 #include "data/CachedInvoice.h"
 #include "data/clients/ClientData.h"
 #include "data/Invoice.h"
+#include "data/LocalDocuments.h"
 #include "data/clients/PartnerList.h"
 #include "data/payments/CashReceipts.h"
 #include "platform/JpegFile.h"
@@ -27,7 +28,6 @@ namespace ledvik {
 namespace {
 
 constexpr int kScanQuality = 65;
-const QString kDocumentFolder = QStringLiteral("/ftp/ledvik_files/");
 
 // Pay modes whose total is paid in cash and rounded to 0 or 5.
 bool IsCashPayMode(int payMode) { return payMode == kPayModeCash || payMode == 4; }
@@ -73,14 +73,38 @@ bool Refuse(const TDataContext& context, const QString& text) {
 // One exchange with the agent behind the tunnel. The file is named by its id
 // alone, so no text of the operator's reaches the agent's command; a
 // connection that cannot be made answers false here, it never raises.
-bool AgentExchange(const TDataContext& context, QObject* owner, const std::function<bool(TAgentClient&)>& exchange) {
+// *failure says why an exchange failed.
+bool AgentExchange(const TDataContext& context, QObject* owner, const std::function<bool(TAgentClient&)>& exchange,
+                   QString* failure = nullptr) {
   TAgentClient agent(QStringLiteral("localhost"), Program().tunnelAgentPort, Program().localMode, owner);
   try {
-    return exchange(agent);
+    if (exchange(agent)) return true;
   } catch (const AgentSocketError& e) {
     context.Log(QStringLiteral("HIBA: ") + QString::fromStdString(e.what()));
-    return false;
   }
+  if (failure) *failure = AgentErrorText(agent.ErrorCode());
+  return false;
+}
+
+// A document's bytes to where they are kept: the data folder in local mode,
+// where no agent runs, else the server agent. *why tells the operator what
+// failed and what to do.
+bool SendDocument(const TDataContext& context, int fileId, const QString& path, const QByteArray& content,
+                  const TTransferProgress& progress, QObject* owner, QString* why) {
+  QString failure;
+  if (Program().localMode) {
+    if (!TLocalDocuments().Put(path, content, why)) return false;
+    if (progress) progress(content.size(), content.size());
+    return true;
+  }
+  if (AgentExchange(
+          context, owner,
+          [&](TAgentClient& agent) { return agent.PutFileFromMemory(QString::number(fileId), content, progress); },
+          &failure))
+    return true;
+  *why = QStringLiteral("a dokumentum nem tölthető fel a szerverre: ") + failure +
+         QStringLiteral(". Ellenőrizze a kapcsolatot a szerverrel, majd próbálja újra!");
+  return false;
 }
 
 }  // namespace
@@ -352,22 +376,32 @@ bool TIncomingInvoice::GetStoredFilePath(int fileId, QString& path) {
 
 bool TIncomingInvoice::StoreDocument(TIncomingDocument& document, const QByteArray& content, const QString& extension,
                                      const TTransferProgress& progress, QObject* owner) {
-  if (document.FFileId <= 0) {
+  const bool newRow = document.FFileId <= 0;
+  QString path;
+  if (newRow) {
     TTransaction transaction(Connection());
     const int id = transaction.Ok() ? InsertGetId(TSql("INSERT INTO core_files (file_sname, file_path) VALUES ('', '')"), TSql()) : -1;
-    const QString path =
-        kDocumentFolder + QDate::currentDate().toString(QStringLiteral("yyyyMM")) + u'/' + QString::number(id) + extension;
+    path = ServerDocumentPath(QDate::currentDate(), id, extension);
     if (id <= 0 ||
         !Execute(Sql("UPDATE core_files SET file_sname = %1, file_path = %2 WHERE file_id = %3",
                      {SqlText(QString::number(id)), SqlText(path), id})) ||
         !transaction.Commit())
       return false;
     document.FFileId = id;
+  } else if (Program().localMode && !GetStoredFilePath(document.FFileId, path)) {
+    return false;
   }
-  const QString name = QString::number(document.FFileId);
-  if (!AgentExchange(FContext, owner, [&](TAgentClient& agent) { return agent.PutFileFromMemory(name, content, progress); }))
-    return Refuse(FContext, QStringLiteral("a dokumentum feltöltése nem sikerült (") + QString::number(document.FFileId) +
-                             u')');
+  QString why;
+  if (!SendDocument(FContext, document.FFileId, path, content, progress, owner, &why)) {
+    // The row was made for this upload: without its file it is no document.
+    if (newRow) {
+      if (Execute(Sql("DELETE FROM core_files WHERE file_id = %1", {document.FFileId})))
+        document.FFileId = 0;
+      else
+        Log(QStringLiteral("HIBA: a(z) %1. core_files sor a fájlja nélkül maradt").arg(document.FFileId));
+    }
+    return Refuse(FContext, why);
+  }
   TTransaction transaction(Connection());
   if (!transaction.Ok() ||
       !Execute(Sql("DELETE FROM inv_files_bejovo WHERE file_id = %1", {document.FFileId})))
@@ -404,6 +438,13 @@ bool TIncomingInvoice::UploadIncomingInvoiceScan(TPicObj& picture, const QImage&
 
 bool TIncomingInvoice::DownloadStoredFile(int fileId, QObject* owner, const TTransferProgress& progress,
                                           QByteArray& content) {
+  if (Program().localMode) {
+    QString path, error;
+    if (!GetStoredFilePath(fileId, path)) return false;
+    if (!TLocalDocuments().Get(path, content, &error)) return Refuse(FContext, error);
+    if (progress) progress(content.size(), content.size());
+    return true;
+  }
   const QString name = QString::number(fileId);
   return AgentExchange(FContext, owner,
                        [&](TAgentClient& agent) { return agent.GetFileToMemory(name, content, progress); });

@@ -3,7 +3,9 @@
 // they bring and, for a cash invoice, its pay-out ("K") voucher; the list,
 // payments, approval and deletion; the suppliers' master data; and the
 // documents of an invoice, whose bytes the server agent stores on the
-// database server while the database keeps their paths and links.
+// database server (in local mode the program keeps them in the data folder,
+// data/LocalDocuments.h) while the database keeps their paths and links; an
+// upload that fails leaves no file row behind and says why.
 // Everything that books money runs in one transaction and answers false with
 // nothing left behind when any of it fails (LastError() says why); a K serial
 // is drawn inside that transaction under the counter's row lock. A document

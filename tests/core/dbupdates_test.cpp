@@ -123,7 +123,7 @@ const std::pair<const char*, const char*> kTables[] = {
     {"email_outbox_attachment", "outbox_id filename type data"},
     {"clients", "id name mname maiden_name client_type tax_nr ic_no birthplace birthdate address city_id phone "
                 "com_phone com_email com_contact comment client_status client_flag bank_account_number bank_account_ext "
-                "client_brougth pid client_group_id"},
+                "client_brougth pid client_group_id last_mod_user"},
     {"locations", "location_id client_id ctr_nr address location_nick location_date ctr_duration status last_date "
                   "last_mod_user package_id billing_omit comment comment_on_invoice username password connection_type "
                   "access_type ip_address mgmt_ip_address ip_pool_id dmac_address ldevice_id nas_id pppnas_id ant_id "
@@ -318,7 +318,7 @@ TEST_F(ProgramSchemaTest, HoldsEveryTableColumnViewRoutineAndTrigger) {
               "1")
         << table;
   // Every marker, the defaults and the first-start rows.
-  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "71");
+  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "72");
   EXPECT_EQ(Q("SELECT param_value FROM settings WHERE param_name = 'inv_year'"), QString::number(QDate::currentDate().year()));
   EXPECT_EQ(Q("SELECT param_value FROM settings WHERE param_name = 'SzolgSumText'"),
             "E számlán kívül fennálló tartozás: ");

@@ -35,7 +35,7 @@ TEST(SettingElement, AmountOrZero) {
 
 TEST(SystemSettingsKeys, FixedListAndInList) {
   const QStringList keys = TSystemSettings::SettingKeys();
-  EXPECT_EQ(keys.size(), 177);  // 174 keys, three of them listed twice
+  EXPECT_EQ(keys.size(), 178);  // 175 keys, three of them listed twice
   EXPECT_EQ(keys.first(), "SzolgCim1");
   EXPECT_EQ(keys.last(), "server_mysql_charcode");
   EXPECT_EQ(keys.indexOf("notice_outdate_workmode", keys.indexOf("KesedelmiKamatDatum")),

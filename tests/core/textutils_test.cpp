@@ -31,6 +31,37 @@ TEST(TextUtils, WidthsAndHalves) {
   EXPECT_EQ(TextBeforeFirstSpace(U("Budapest")), U("Budapest"));
 }
 
+TEST(TextUtils, SpreadsheetTextCells) {
+  const struct {
+    QString cell, written;
+  } cases[] = {
+      {"=1+2", "'=1+2"},
+      {"=HYPERLINK(\"http://x\")", "'=HYPERLINK(\"http://x\")"},
+      {"+1+cmd|' /C calc'!A0", "'+1+cmd|' /C calc'!A0"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\t=1+2", "'\t=1+2"},
+      {"\r=1+2", "'\r=1+2"},
+      {"-", "'-"},
+      {"-- megjegyzés", "'-- megjegyzés"},
+      // Numbers and amounts stay numbers.
+      {"-1500", "-1500"},
+      {"+1500", "+1500"},
+      {"-1 500 Ft", "-1 500 Ft"},
+      {"-1234,50 Ft", "-1234,50 Ft"},
+      {"-1\u00a0234\u00a0567", "-1\u00a0234\u00a0567"},
+      {"-12.5", "-12.5"},
+      {"+36 30 123 4567", "+36 30 123 4567"},
+      // Other texts as they are.
+      {"Kiss Anna", "Kiss Anna"},
+      {"a=b", "a=b"},
+      {" =1+2", " =1+2"},
+      {"'=1+2", "'=1+2"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SpreadsheetText(c.cell), c.written) << c.cell.toStdString();
+}
+
 TEST(TextUtils, DecodeHtmlEntities) {
   struct Case {
     const char* in;

@@ -14,11 +14,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 #include <functional>
+#include <iostream>
+#include <string>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -318,6 +322,10 @@ TEST(TunnelSweep, WhichTunnelIsStale) {
                              program + QStringLiteral(" (deleted)")};
   const ProcessEntry impostor{606, 1, me, me, 5, QStringLiteral("LEDVIK"), QStringLiteral("LEDVIK"),
                               QStringLiteral("/usr/bin/bash")};
+  // A copy of another installation (or a new build beside an old one): its
+  // program file is not this one, the record its tunnel carries names it.
+  const ProcessEntry second{610, 1, me, me, 42, QStringLiteral("/srv/ledvik-2/bin/ledvik"), QStringLiteral("ledvik"),
+                            QStringLiteral("/srv/ledvik-2/bin/ledvik")};
   const QString folder = s.dataFolder + QLatin1Char('/');
   struct Case {
     const char* what;
@@ -325,6 +333,8 @@ TEST(TunnelSweep, WhichTunnelIsStale) {
     qint64 uid, euid, parentPid;
     const ProcessEntry* parent;
     bool stale;
+    qint64 ownerPid = 0;  // the owner the tunnel records
+    quint64 ownerStart = 0;
   };
   const Case cases[] = {
       {"orphan of this instance", folder + "nodrel_tunnel42", me, me, 1, &init, true},
@@ -336,6 +346,12 @@ TEST(TunnelSweep, WhichTunnelIsStale) {
       {"a live copy's started under another name", folder + "nodrel_tunnel43", me, me, 604, &renamed, false},
       {"a live copy's whose file was updated", folder + "nodrel_tunnel43", me, me, 605, &updated, false},
       {"adopted by a shell named as a copy", folder + "nodrel_tunnel43", me, me, 606, &impostor, true},
+      {"a live copy's of a second binary", folder + "nodrel_tunnel43", me, me, 610, &second, false, 610, 42},
+      {"recording this program's own copy", folder + "nodrel_tunnel43", me, me, 600, &copy, false, 600, 5},
+      {"its owner's number taken by a new process", folder + "nodrel_tunnel43", me, me, 610, &second, true, 610, 41},
+      {"its owner gone, adopted by a copy", folder + "nodrel_tunnel43", me, me, 600, &copy, true, 610, 42},
+      {"its owner gone, adopted by init", folder + "nodrel_tunnel43", me, me, 1, &init, true, 610, 42},
+      {"a second binary's recording nothing", folder + "nodrel_tunnel43", me, me, 610, &second, true},
       {"this process's own", folder + "nodrel_tunnel42", me, me, self, nullptr, false},
       {"another user's orphan", folder + "nodrel_tunnel43", 1001, 1001, 1, &init, false},
       {"run as another effective user", folder + "nodrel_tunnel43", me, 0, 1, &init, false},
@@ -345,8 +361,10 @@ TEST(TunnelSweep, WhichTunnelIsStale) {
       {"an ssh of the data folder", folder + "ssh", me, me, 1, &init, false},
   };
   for (const Case& c : cases) {
-    const ProcessEntry p{900, c.parentPid, c.uid, c.euid, 7, c.path, c.path.section(QLatin1Char('/'), -1),
-                         QStringLiteral("/usr/bin/ssh")};
+    ProcessEntry p{900, c.parentPid, c.uid, c.euid, 7, c.path, c.path.section(QLatin1Char('/'), -1),
+                   QStringLiteral("/usr/bin/ssh")};
+    p.ownerPid = c.ownerPid;
+    p.ownerStartTime = c.ownerStart;
     EXPECT_EQ(IsStaleTunnel(p, c.parent, s, me, self), c.stale) << c.what;
   }
 }
@@ -434,6 +452,82 @@ TEST_F(TunnelTest, StaleSweepEndsOnlyTunnelsWithoutALiveOwner) {
   owner->waitForFinished();
   sweep.KillStaleTunnels();
   EXPECT_TRUE(WaitFor([&] { return !Alive(ownedPid); }));
+}
+
+// Run only by ACopyFromASecondBinaryKeepsItsTunnel, in this program started
+// from another file: a program copy that starts its tunnel through the
+// program's own code and holds it until its input ends.
+TEST(TunnelSecondCopy, DISABLED_HoldsATunnel) {
+  const QString folder = qEnvironmentVariable("LEDVIK_TEST_TUNNEL_FOLDER");
+  if (folder.isEmpty()) return;
+  TunnelSettings s;
+  s.dataFolder = folder;
+  s.instance = qEnvironmentVariable("LEDVIK_TEST_TUNNEL_INSTANCE");
+  s.sshProgram = qEnvironmentVariable("LEDVIK_TEST_TUNNEL_SSH");
+  s.login = QStringLiteral("nodrel");
+  s.keyFile = qEnvironmentVariable("LEDVIK_TEST_TUNNEL_KEY");
+  s.userKnownHostsFile = QDir(folder).filePath(QStringLiteral("known_hosts"));
+  s.serverDatabasePort = 3306;
+  s.serverAgentPort = 5011;
+  s.firstDatabasePort = 10000;
+  TPLinkConnection tunnel(s);
+  ASSERT_TRUE(tunnel.Start(QStringLiteral("localhost"), 5012));
+  std::printf("TUNNEL_PID=%lld\n", static_cast<long long>(tunnel.ProcessId()));
+  std::fflush(stdout);
+  std::string line;
+  std::getline(std::cin, line);
+  tunnel.Stop();
+}
+
+// A copy of the program that runs from another file (a second installation,
+// a new build beside an old one) sharing the data folder: its tunnel is a
+// live copy's, and the sweep of this copy leaves it until that copy ends.
+TEST_F(TunnelTest, ACopyFromASecondBinaryKeepsItsTunnel) {
+  const TunnelSettings s = Settings(14);
+  const QString second = tmp.filePath(QStringLiteral("ledvik_second"));
+  const QString self = QCoreApplication::applicationFilePath();
+  if (::link(QFile::encodeName(self).constData(), QFile::encodeName(second).constData()) != 0) {
+    ASSERT_TRUE(QFile::copy(self, second));
+  }
+  // The stand-in for ssh keeps the name and the environment it was started with.
+  const QString ssh = tmp.filePath(QStringLiteral("ssh_stand_in"));
+  {
+    QFile script(ssh);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/bash\nexec -a \"$0\" /bin/sleep 300\n");
+  }
+  ASSERT_TRUE(QFile::setPermissions(ssh, QFile::ReadOwner | QFile::ExeOwner));
+  QProcess copy;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("LEDVIK_TEST_TUNNEL_FOLDER"), s.dataFolder);
+  environment.insert(QStringLiteral("LEDVIK_TEST_TUNNEL_INSTANCE"), s.instance);
+  environment.insert(QStringLiteral("LEDVIK_TEST_TUNNEL_SSH"), ssh);
+  environment.insert(QStringLiteral("LEDVIK_TEST_TUNNEL_KEY"), s.keyFile);
+  copy.setProcessEnvironment(environment);
+  copy.start(second, {QStringLiteral("--gtest_also_run_disabled_tests"),
+                      QStringLiteral("--gtest_filter=TunnelSecondCopy.DISABLED_HoldsATunnel")});
+  QByteArray output;
+  qint64 tunnelPid = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    output += copy.readAllStandardOutput();
+    const qsizetype at = output.indexOf("TUNNEL_PID=");
+    if (at < 0 || output.indexOf('\n', at) < 0) return false;
+    tunnelPid = output.mid(at + 11, output.indexOf('\n', at) - at - 11).toLongLong();
+    return true;
+  })) << output.constData() << copy.readAllStandardError().constData();
+  const QString name = QStringLiteral("nodrel_tunnel") + s.instance;
+  ASSERT_TRUE(WaitFor([&] { return Argv0(tunnelPid).section(QLatin1Char('/'), -1) == name; }, 10000))
+      << Argv0(tunnelPid).toStdString();
+
+  TPLinkConnection sweep(Settings(15));
+  EXPECT_FALSE(sweep.KillStaleTunnels().contains(tunnelPid));
+  QThread::msleep(200);
+  EXPECT_TRUE(Alive(tunnelPid));
+
+  copy.kill();
+  copy.waitForFinished();
+  sweep.KillStaleTunnels();
+  EXPECT_TRUE(WaitFor([&] { return !Alive(tunnelPid); }));
 }
 
 TEST_F(TunnelTest, StaleSweepLeavesOtherUsersAndOtherProgramsAlone) {

@@ -108,7 +108,6 @@ TEST_F(ClientsTest, ClientsOutsideTheProvidersViewStayHiddenEvenById) {
 
 TEST_F(ClientsTest, SupplierTableMustBeAPlainIdentifier) {
   db->Exec("CREATE TABLE IF NOT EXISTS suppliers LIKE clients");
-  db->Exec("ALTER TABLE suppliers ADD COLUMN IF NOT EXISTS last_mod_user INT NOT NULL DEFAULT 0");
   db->Exec("CREATE TABLE IF NOT EXISTS x (id INT)");
   const struct {
     QString setting;
@@ -131,6 +130,20 @@ TEST_F(ClientsTest, SupplierTableMustBeAPlainIdentifier) {
   TRowList rows;
   EXPECT_TRUE(handler->LoadClients(&rows, true, false, false, "", false));
   EXPECT_EQ(handler->ClientData().FClientTable, "clients");
+}
+
+// A new installation keeps its suppliers in the client table (setting
+// clients_table empty): a new supplier is saved there, with the user who made it.
+TEST_F(ClientsTest, ASupplierOfANewInstallationIsSavedIntoTheClientTable) {
+  settings->RegisterNewValue("clients_table", "", true);
+  TRowList rows;
+  ASSERT_TRUE(handler->LoadClients(&rows, true, false, true, "", false));
+  TClientFields f;
+  f.name = "Papír és Társa Kft.";
+  f.clientType = 1;
+  EXPECT_TRUE(handler->SaveSupplierClient(0, f)) << conn.LastError().toStdString();
+  EXPECT_EQ(Scalar("SELECT CONCAT(client_type, '|', last_mod_user) FROM clients WHERE name = 'Papír és Társa Kft.'"),
+            "company|5");
 }
 
 // A table list that cannot be read is no answer that the supplier table is
@@ -181,7 +194,6 @@ QString One(TMySQLConnection& conn, const QString& table, const QString& column,
 // Every text field of the client, supplier and city saves takes every hostile text.
 TEST_F(ClientsTest, HostileTextsThroughTheClientSaves) {
   db->Exec("CREATE TABLE IF NOT EXISTS suppliers LIKE clients");
-  db->Exec("ALTER TABLE suppliers ADD COLUMN IF NOT EXISTS last_mod_user INT NOT NULL DEFAULT 0");
   settings->RegisterNewValue("clients_table", "suppliers", true);
   TRowList ignored;
   ASSERT_TRUE(handler->LoadClients(&ignored, true, false, true, "", false));

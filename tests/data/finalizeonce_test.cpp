@@ -3,13 +3,17 @@
 // server refuses, two copies issuing the same cached invoice at once, and a
 // commit whose answer never arrives. Each payer's balance moves by exactly
 // their invoice (a cash invoice, paid at once, not at all), every serial is
-// used once with none skipped, and every cash receipt is booked once.
+// used once with none skipped, and every cash receipt is booked once. A batch
+// locks its own cached invoices only; a run cut off by a silent link leaves
+// its semaphore to the next run, and a live run's is never taken over.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
@@ -428,6 +432,117 @@ TEST_F(FinalizeOnceTest, ABatchLocksOnlyItsOwnCachedInvoices) {
     const bool issued = (i > 100 && i <= 232) || i == 251;
     EXPECT_EQ(Balance(i), s.before[i] - (issued && i % 3 != 0 ? 1000 * i : 0)) << i;
   }
+}
+
+// The link goes silent after a batch's commit: the run gives up after its
+// wait for an answer (shortened here to a second), while the server keeps
+// its session, idle, holding the semaphore. The next run takes the semaphore
+// over once that session has been idle for longer than the wait, ends it, and
+// issues the rest: each invoice once, each balance moved by its invoice.
+TEST_F(FinalizeOnceTest, ASilentLinksSemaphoreIsTakenOverByTheNextRun) {
+  db->Exec("UPDATE settings SET param_value = '0' WHERE param_name = 'semafor_finalyzeIsActive'");
+  db->Exec("DELETE FROM settings WHERE param_name = 'semafor_finalyzeHolder'");
+  const Seeded s = Seed(6);
+  test::CommitRelay relay;
+  relay.stall = true;
+  relay.silent = true;
+  auto first = SecondCopy(relay.Port(), 1);
+  ASSERT_TRUE(first->connection.Connected());
+  first->settings->RegisterNewValue(QStringLiteral("semafor_finalyzeIsActive"), QStringLiteral("0"), true);
+  first->settings->RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QStringLiteral("3"), true);
+  int session = 0;
+  ASSERT_TRUE(first->connection.SelectInt(session, TSql("SELECT CONNECTION_ID()")));
+  ASSERT_EQ(first->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  relay.armed = true;
+  TFinalizeRunResult cut;
+  {
+    TFinalizeSemaphoreGuard semaphore(first->handler->FinalizeRun());
+    EXPECT_FALSE(Run(*first->handler, s.cacheIds, cut));
+  }  // its release cannot reach the server
+  EXPECT_TRUE(cut.outcomeUnknown);
+  EXPECT_EQ(relay.dropped, 1);
+  EXPECT_EQ(StillCached(), s.cacheIds.mid(3));
+  EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeIsActive'"), "1");
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE id = %1").arg(session)), 1);
+
+  auto next = SecondCopy(0, 1);
+  next->settings->RegisterNewValue(QStringLiteral("semafor_finalyzeIsActive"), QStringLiteral("0"), true);
+  QElapsedTimer waited;
+  waited.start();
+  TFinalizeSemaphore taken = TFinalizeSemaphore::Held;
+  while ((taken = next->handler->TakeFinalizeSemaphore()) == TFinalizeSemaphore::Held && waited.elapsed() < 10000)
+    QThread::msleep(200);
+  ASSERT_EQ(taken, TFinalizeSemaphore::Taken);
+  EXPECT_GE(waited.elapsed(), 1000);  // not before the session had been idle for the wait
+  EXPECT_TRUE(SessionGone(session));
+  int self = 0;
+  ASSERT_TRUE(next->connection.SelectInt(self, TSql("SELECT CONNECTION_ID()")));
+  EXPECT_EQ(Count("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeHolder'"), self);
+  TFinalizeRunResult second;
+  {
+    TFinalizeSemaphoreGuard semaphore(next->handler->FinalizeRun());
+    EXPECT_TRUE(Run(*next->handler, StillCached(), second)) << second.failures.join(u'\n').toStdString();
+  }
+  EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeIsActive'"), "0");
+  ExpectIssuedOnce(s, 6);
+}
+
+// A live run is never taken over, however long it takes: not while a
+// statement of it runs for longer than the other copy's wait, nor while it
+// waits for the operator (its event loop running) for as long.
+TEST_F(FinalizeOnceTest, ALiveRunIsNeverTakenOver) {
+  db->Exec("UPDATE settings SET param_value = '0' WHERE param_name = 'semafor_finalyzeIsActive'");
+  db->Exec("DELETE FROM settings WHERE param_name = 'semafor_finalyzeHolder'");
+  const auto copyWithSemaphore = [this](int ioTimeout) {
+    auto c = SecondCopy(0, ioTimeout);
+    c->settings->RegisterNewValue(QStringLiteral("semafor_finalyzeIsActive"), QStringLiteral("0"), true);
+    return c;
+  };
+  auto other = copyWithSemaphore(1);
+  {
+    SCOPED_TRACE("a slow statement");
+    const Seeded s = Seed(1);
+    db->Exec("CREATE TRIGGER once_slow_header BEFORE INSERT ON inv_main_header FOR EACH ROW "
+             "BEGIN IF @slow_header = 1 THEN SET @slept = SLEEP(2); END IF; END");
+    auto live = copyWithSemaphore(30);
+    int session = 0;
+    ASSERT_TRUE(live->connection.SelectInt(session, TSql("SELECT CONNECTION_ID()")));
+    ASSERT_TRUE(live->connection.Execute(TSql("SET @slow_header = 1")));
+    ASSERT_EQ(live->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+    TFinalizeRunResult result;
+    TFinalizeSemaphoreGuard semaphore(live->handler->FinalizeRun());
+    std::thread run([&] {
+      test::ClientThreadCall("mysql_thread_init");
+      (void)Run(*live->handler, s.cacheIds, result);
+      test::ClientThreadCall("mysql_thread_end");
+    });
+    EXPECT_TRUE(Sleeping(session));
+    QThread::msleep(1200);  // the statement has run for longer than the other copy waits
+    EXPECT_EQ(other->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Held);
+    run.join();
+    EXPECT_TRUE(semaphore.Release());
+    EXPECT_TRUE(result.failures.isEmpty()) << result.failures.join(u'\n').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE id = %1").arg(session)), 1);
+    ExpectIssuedOnce(s, 1);
+    DropTriggers();
+  }
+  {
+    SCOPED_TRACE("waiting for the operator");
+    auto live = copyWithSemaphore(1);
+    ASSERT_EQ(live->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+    TFinalizeSemaphoreGuard semaphore(live->handler->FinalizeRun());
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 2200) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      QThread::msleep(20);
+    }
+    EXPECT_EQ(other->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Held);
+    EXPECT_TRUE(semaphore.Release());
+    EXPECT_TRUE(live->connection.Connected());
+  }
+  EXPECT_EQ(other->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  EXPECT_TRUE(other->handler->ReleaseFinalizeSemaphore());
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class FinalizeRunTest : public test::PaymentTest {
     db->Exec("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, kod, mertekegyseg, flag, comment, tipus, "
              "darab) VALUES (950, 'Szolgáltatás', 0, 0, '77.11', 'db', 0, '', 0, 1000)");
     db->Exec("UPDATE settings SET param_value = '0' WHERE param_name = 'semafor_finalyzeIsActive'");
-    db->Exec("DELETE FROM settings WHERE param_name = 'semafor_finalyzeHolder'");
+    db->Exec("DELETE FROM settings WHERE param_name IN ('semafor_finalyzeHolder', 'finalize_batch_size')");
     settings->Load();
     Setting("SzolgAutoPayIn", "0");
     Setting("SzolgCount", "1");
@@ -284,6 +284,46 @@ TEST_F(FinalizeRunTest, ARestorePointWithoutTheAgentAnswersFalse) {
                   "AND comment LIKE 'Automatikus ment%s el%'"),
             1);
   Program().tunnelAgentPort = previous;
+}
+
+// The batch size is a row of the settings table like every other setting:
+// loaded with them, the default without it or when it is no number, never
+// above the largest batch; the run's batches follow it.
+TEST_F(FinalizeRunTest, TheBatchSizeIsASettingsRow) {
+  const struct {
+    const char* stored;  // nullptr: no row
+    int size;
+  } cases[] = {{nullptr, kDefaultFinalizeBatch}, {"3", 3}, {" 1 ", 1}, {"0", 0}, {"sok", kDefaultFinalizeBatch},
+               {"900", kMaxFinalizeBatch}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "no row");
+    db->Exec("DELETE FROM settings WHERE param_name = 'finalize_batch_size'");
+    if (c.stored)
+      db->Exec(QStringLiteral("INSERT INTO settings (param_name, param_value) VALUES ('finalize_batch_size', '%1')")
+                   .arg(QLatin1String(c.stored)));
+    settings->Load();
+    EXPECT_EQ(FinalizeBatchSize(*settings), c.size);
+  }
+  db->Exec("UPDATE settings SET param_value = '3' WHERE param_name = 'finalize_batch_size'");
+  settings->Load();
+  for (const auto& [key, value] : {std::pair{"SendMailMode", "3"}, {"isp_name_id", "1"}, {"SzolgAutoPayIn", "0"},
+                                   {"SzolgCount", "1"}})
+    Setting(QLatin1String(key), QLatin1String(value));
+  Client(1);
+  QList<int> ids;
+  for (int i = 0; i < 7; ++i) ids << Cached(1, 1000);
+  const int before = Balance(1);
+  QList<int> asked;
+  TFinalizeRunResult result;
+  EXPECT_TRUE(handler->FinalizePreparedInvoices(ids, result, [&asked](int index, int) {
+    asked << index;
+    return true;
+  }));
+  EXPECT_EQ(asked, (QList<int>{0, 3, 6}));
+  EXPECT_EQ(result.issued, 7);
+  EXPECT_EQ(Balance(1), before - 7000);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 0);
+  db->Exec("DELETE FROM settings WHERE param_name = 'finalize_batch_size'");
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
 // Incoming invoices on the real server: the sums and rows of a recorded
 // invoice, its cash payment and K voucher, a failure half-way leaving
 // nothing, the list with payments, approval and deletion, the suppliers, and
-// the documents stored through the agent stand-in.
+// the documents stored through the agent stand-in, or in local mode in the
+// data folder.
 #include "data/invoices/IncomingInvoice.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "core/Constants.h"
+#include "core/Files.h"
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
@@ -507,21 +511,122 @@ TEST_F(IncomingInvoiceTest, AnUnsafeExtensionOrAFailedTransferLinksNothing) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM core_files WHERE file_sname <> 'version'"), "0");
   EXPECT_EQ(agent.Commands().size(), commands);
 
-  // Nobody listens: the file row is kept for the next try, no link is made.
+  // A document stored while the agent listened.
+  QImage page(8, 8, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  TPicObj stored;
+  ASSERT_TRUE(handler->UploadIncomingInvoiceScan(stored, page, {}, nullptr)) << conn.LastError().toStdString();
+  agent.WaitIdle();
+  const QString rows = Scalar("SELECT GROUP_CONCAT(file_id) FROM core_files WHERE file_sname <> 'version'");
+
+  // Nobody listens: each try leaves no row and no link, and says why and what to do.
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
   Program().tunnelAgentPort = closed.serverPort();
   closed.close();
-  TPicObj scan;
-  QImage page(8, 8, QImage::Format_RGB32);
-  page.fill(Qt::white);
-  EXPECT_FALSE(handler->UploadIncomingInvoiceScan(scan, page, {}, nullptr));
-  EXPECT_GT(scan.FFileId, 0);
-  EXPECT_EQ(scan.FLinkId, 0);
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_files_bejovo"), "0");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    TPicObj scan;
+    EXPECT_FALSE(handler->UploadIncomingInvoiceScan(scan, page, {}, nullptr));
+    EXPECT_EQ(scan.FFileId, 0);
+    EXPECT_EQ(scan.FLinkId, 0);
+    EXPECT_TRUE(conn.LastError().startsWith("a dokumentum nem tölthető fel a szerverre: a szerver ügynöke nem fogad "
+                                            "kapcsolatot"))
+        << conn.LastError().toStdString();
+    EXPECT_TRUE(conn.LastError().endsWith("Ellenőrizze a kapcsolatot a szerverrel, majd próbálja újra!"));
+  }
+  // The document stored before keeps its row when a new upload of it fails.
+  const int link = stored.FLinkId;
+  EXPECT_FALSE(handler->UploadIncomingInvoiceScan(stored, page, {}, nullptr));
+  EXPECT_EQ(stored.FLinkId, link);
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(file_id) FROM core_files WHERE file_sname <> 'version'"), rows);
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(file_id) FROM inv_files_bejovo"), QString::number(stored.FFileId));
   QImage untouched(2, 2, QImage::Format_RGB32);
-  EXPECT_FALSE(handler->DownloadStoredScanToPicture(scan.FFileId, nullptr, {}, untouched));
+  EXPECT_FALSE(handler->DownloadStoredScanToPicture(stored.FFileId, nullptr, {}, untouched));
   EXPECT_EQ(untouched.size(), QSize(2, 2));
+}
+
+// In local mode no agent runs: the program keeps the documents in the data
+// folder, under the server's month folders and names, for its owner only, and
+// reads them back from there; a path in the shared database that is none of
+// the program's is not followed.
+TEST_F(IncomingInvoiceTest, InLocalModeTheDocumentsAreKeptInTheDataFolderForItsOwnerOnly) {
+  QTemporaryDir data;
+  SetDataFolder(data.path());
+  Program().localMode = true;
+  struct Back {
+    ~Back() { SetDataFolder(QString()); }
+  } back;
+  const int commands = agent.Commands().size();
+  const int invoice = Save(0, "L-1");
+  QImage page(64, 48, QImage::Format_RGB32);
+  page.fill(QColor(30, 200, 30));
+  TPicObj scan;
+  scan.FInvoiceId = invoice;
+  scan.FCaption = "lap1";
+  ASSERT_TRUE(handler->UploadIncomingInvoiceScan(scan, page, {}, nullptr)) << conn.LastError().toStdString();
+  QFile pdf(data.filePath("szamla.pdf"));
+  ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+  pdf.write("%PDF-1 helyi");
+  pdf.close();
+  TFileObj doc;
+  doc.FInvoiceId = invoice;
+  doc.FCaption = "pdf";
+  qint64 progressDone = 0;
+  ASSERT_TRUE(handler->UploadIncomingInvoiceFile(doc, pdf.fileName(), [&](qint64, qint64 d) { progressDone = d; },
+                                                 nullptr))
+      << conn.LastError().toStdString();
+  EXPECT_EQ(progressDone, 12);
+
+  const QString folder = data.filePath("ledvik_files");
+  const QString month = QDir(folder).filePath(QDate::currentDate().toString("yyyyMM"));
+  const QString local = QDir(month).filePath(QString::number(doc.FFileId) + ".pdf");
+  QString stored;
+  ASSERT_TRUE(handler->GetStoredFilePath(doc.FFileId, stored));
+  EXPECT_EQ(stored, "/ftp/ledvik_files/" + QDate::currentDate().toString("yyyyMM") + "/" +
+                        QString::number(doc.FFileId) + ".pdf");
+  EXPECT_TRUE(IsOwnerOnlyFile(local)) << local.toStdString();
+  EXPECT_TRUE(IsOwnerOnlyFile(QDir(month).filePath(QString::number(scan.FFileId) + ".jpg")));
+  for (const QString& f : {folder, month})
+    EXPECT_EQ(QFileInfo(f).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
+        << f.toStdString();
+
+  QByteArray content;
+  ASSERT_TRUE(handler->DownloadStoredFile(doc.FFileId, nullptr, {}, content)) << conn.LastError().toStdString();
+  EXPECT_EQ(content, "%PDF-1 helyi");
+  QImage shown;
+  ASSERT_TRUE(handler->DownloadStoredScanToPicture(scan.FFileId, nullptr, {}, shown));
+  EXPECT_EQ(shown.size(), page.size());
+  EXPECT_NEAR(qGreen(shown.pixel(5, 5)), 200, 8);
+  TRowList files;
+  ASSERT_TRUE(handler->LoadIncomingInvoiceFiles(&files, invoice));
+  EXPECT_EQ(files.size(), 2u);
+
+  // Stored again: the same file and row, the new content.
+  ASSERT_TRUE(pdf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  pdf.write("%PDF-2 csere");
+  pdf.close();
+  const int id = doc.FFileId;
+  ASSERT_TRUE(handler->UploadIncomingInvoiceFile(doc, pdf.fileName(), {}, nullptr)) << conn.LastError().toStdString();
+  EXPECT_EQ(doc.FFileId, id);
+  ASSERT_TRUE(handler->DownloadStoredFile(id, nullptr, {}, content));
+  EXPECT_EQ(content, "%PDF-2 csere");
+  EXPECT_TRUE(IsOwnerOnlyFile(local));
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM core_files WHERE file_sname <> 'version'"), "2");
+  EXPECT_EQ(agent.Commands().size(), commands);
+
+  // A path written into the shared table by someone else is not followed out of the folder.
+  QFile outside(data.filePath("titok.txt"));
+  ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+  outside.write("titok");
+  outside.close();
+  db->Exec(QStringLiteral("UPDATE core_files SET file_path = '/ftp/ledvik_files/%1/../../titok.txt' WHERE file_id = %2")
+               .arg(QDate::currentDate().toString("yyyyMM"))
+               .arg(id));
+  content.clear();
+  EXPECT_FALSE(handler->DownloadStoredFile(id, nullptr, {}, content));
+  EXPECT_TRUE(content.isEmpty());
+  EXPECT_TRUE(conn.LastError().contains("érvénytelen")) << conn.LastError().toStdString();
 }
 
 TEST_F(IncomingInvoiceTest, NewRowsOfTheirOwn) {

@@ -6,9 +6,17 @@
 // finalised; an invoice whose issue fails stays cached and is named, every
 // balance moved by exactly its invoices; the sheet count; and the print
 // steps through the recording printer (what prints where, the limit, the
-// abort with its recount, a receipt that fails). With LEDVIK_SCREENSHOT_DIR
-// set it leaves the print page after a finalisation and after printing.
+// abort with its recount, a receipt that fails); a run cut short by a lost
+// link is told, outcome by outcome, before the program ends for the loss.
+// With LEDVIK_SCREENSHOT_DIR set it leaves the print page after a
+// finalisation and after printing.
 #include "tests/invoicing/AutoInvFinalizeFixture.h"
+
+#include <QApplication>
+
+#include "ui/MainForm.h"
+#include "ui/StartUp.h"
+#include "tests/support/CommitRelay.h"
 
 using namespace ledvik;
 using ledvik::test::AutoInvFinalizeTest;
@@ -524,6 +532,76 @@ TEST_F(AutoInvFinalizeTest, VoipItemisationsOfTheChosenMonth) {
   EXPECT_EQ(boxes.Texts(), QStringList{"HIBA: \r\nVálasszon ki időszakot!"});
   EXPECT_FALSE(form.FPrinting);
   db->Exec("DROP TABLE IF EXISTS voip_cdr_2403");
+}
+
+// The link drops with the answer to an invoice's commit. Before the program
+// ends for the lost connection (its boxes are modal: the program's events run
+// while one is open), the operator reads what the run did, each outcome by
+// its name: issued, not issued with its reason, outcome unknown, not tried,
+// and what to do next. Each balance moved by exactly what was issued.
+TEST_F(AutoInvFinalizeTest, ARunCutByALostLinkIsToldBeforeTheProgramEnds) {
+  class ModalBoxes : public test::MessageBoxRecorder {
+   public:
+    using MessageBoxRecorder::MessageBoxRecorder;
+    bool Present(BoxKind kind, const QString& caption, const QString& text) override {
+      QApplication::processEvents();
+      return MessageBoxRecorder::Present(kind, caption, text);
+    }
+  } modal{{}, true};
+  test::CommitRelay relay;
+  const test::ServerFacts& f = test::TestServer();
+  conn.DoDisconnect();
+  conn.SetDirectPort(relay.Port());
+  ASSERT_TRUE(conn.Connect(f.host, f.user, f.password, relay.Port(), false));
+  ASSERT_TRUE(conn.Execute(TSql("SET timestamp = UNIX_TIMESTAMP('2026-03-10 09:00:00')")));
+  ResetProgramEnd();
+  TMainForm main;
+  main.FHandler = std::make_unique<TMySQLHandler>(&conn, settings.get());
+  main.StartWatchdog();
+  auto form = Generated(4);
+  int before[5];
+  for (int c = 1; c <= 4; ++c) before[c] = Balance(c);
+  db->Exec("CREATE TRIGGER autoinv_finalize_fail BEFORE INSERT ON inv_main_header FOR EACH ROW "
+           "BEGIN IF NEW.befiz_azon = 2 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; END");
+  form->tsView->pmPrintAllClick();
+  form->tsView->btnNext2Click();
+  ASSERT_EQ(form->PageControl1->currentWidget(), form->tsPrint);
+  // The batch fails at the second invoice and goes again one by one: the
+  // first commits, the second is refused, the third's answer is lost.
+  relay.passCommits = 1;
+  relay.armed = true;
+  form->tsPrint->btnStartPrintPreprareClick();
+  QApplication::processEvents();
+  EXPECT_EQ(relay.dropped, 1);
+
+  const QString lost = QStringLiteral("Az adatbázis kiszolgálóval megszakadt a kapcsolat, ezért a program most bezárul!");
+  const QStringList texts = modal.Texts();
+  qsizetype outcome = 0;
+  while (outcome < texts.size() && !texts[outcome].contains(QStringLiteral("kimenetele ismeretlen"))) ++outcome;
+  ASSERT_LT(outcome, texts.size()) << texts.join(u'|').toStdString();
+  EXPECT_EQ(texts.indexOf(lost), outcome + 1) << texts.join(u'|').toStdString();
+  EXPECT_TRUE(ProgramEndRequested());
+  const QString& told = texts[outcome];
+  for (const char* line : {"Megszakadt a kapcsolat az adatbázis kiszolgálóval", "Kiállított számlák: 1 db",
+                           "Nem sikerült véglegesíteni 1 számlát (a tárolt számlák megmaradtak):",
+                           "Ugyfel 2 (K-2): nem lett véglegesítve (refused)", "1 számla kimenetele ismeretlen",
+                           "\r\nUgyfel 3 (K-3)\r\n", "Teendő:", "indítsa újra",
+                           "amelyik újraindítás után is az előnézeti listában van, az nem lett kiállítva",
+                           "1 kijelölt számla nem került sorra"})
+    EXPECT_TRUE(told.contains(QString::fromUtf8(line))) << line << "\n" << told.toStdString();
+  EXPECT_FALSE(told.contains(QStringLiteral("befejeződött")));
+
+  TMySQLConnection after;
+  ASSERT_TRUE(test::ConnectTestDatabase(after, *db));
+  ASSERT_TRUE(after.Execute(TSql("SET timestamp = UNIX_TIMESTAMP('2026-03-10 09:00:00')")));
+  EXPECT_EQ(Issued(), 2);
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(client_id ORDER BY client_id) FROM inv_cache"), "2,4");
+  for (int c = 1; c <= 4; ++c) {
+    const int sum = Count(QStringLiteral("SELECT IFNULL(SUM(sum), 0) FROM inv_main_header WHERE befiz_azon = %1").arg(c));
+    EXPECT_EQ(sum > 0, c == 1 || c == 3) << c;
+    EXPECT_EQ(Folyoszamlak::GetBalance(after, c), before[c] - sum) << c;
+  }
+  ResetProgramEnd();
 }
 
 }  // namespace

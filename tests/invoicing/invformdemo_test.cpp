@@ -136,6 +136,64 @@ TEST_F(InvFormDemo, ASingleInvoiceAndItsCorrectionAreIssuedAndBooked) {
   EXPECT_EQ(IntAt(FirstRow(marked), 0), 1);
 }
 
+// This month issued: every contract billed in it is green in its column,
+// also those billed on their payer's merged invoice, whose header names one
+// contract and whose lines name them all; a supplement of a month already
+// billed, issued or waiting in the cache, is refused and stores nothing.
+TEST_F(InvFormDemo, TheSupplementGridShowsTheContractsOfMergedInvoicesAsBilled) {
+  TMySQLConnection& conn = session().conn;
+  TMySQLHandler& handler = *session().handler;
+  {
+    TAutoInvForm autoInv(handler);
+    autoInv.tsPrint->FCollectionChooser = [this](const QString& suggested, const QString&) {
+      return session().dir.filePath(QFileInfo(suggested).fileName());
+    };
+    test::GenerateMonth(autoInv, QDate::currentDate());
+    test::FinaliseMonth(autoInv, boxes.Texts().join('|'));
+  }
+  const auto count = [&](const char* sql) { return IntAt(FirstRow(conn.Select(TSql(sql))), 0); };
+  // Billed on another contract's invoice: named by no invoice header.
+  TRowList merged;
+  ASSERT_TRUE(conn.SelectRows(&merged, TSql("SELECT location_id FROM locations l WHERE status <> 'resigned' AND NOT EXISTS "
+                                            "(SELECT 1 FROM inv_main_header h WHERE h.location_id = l.location_id)")));
+  ASSERT_FALSE(merged.empty());
+
+  TfrmInvoiceSupplements grid(handler);
+  grid.FDialogRunner = [](QDialog&) { return int(QDialog::Accepted); };
+  ASSERT_TRUE(grid.LoadList());
+  QStringList white;
+  int mergedRow = -1;
+  for (size_t r = 0; r < grid.Rows().size(); ++r) {
+    const TSupplementRow& row = grid.Rows()[r];
+    const bool resigned = count(qPrintable(QStringLiteral("SELECT COUNT(*) FROM locations WHERE location_id = %1 AND "
+                                                          "status = 'resigned'")
+                                               .arg(row.locationId))) == 1;
+    if (!resigned && row.months[0] == 0) white << row.contractNumber;
+    if (row.locationId == IntAt(merged.front().get(), 0)) mergedRow = int(r);
+  }
+  EXPECT_TRUE(white.isEmpty()) << white.join(", ").toStdString();
+  ASSERT_GE(mergedRow, 0);
+
+  // The month billed on the merged invoice: refused, whatever the grid shows.
+  const int cached = count("SELECT COUNT(*) FROM inv_cache");
+  QString error;
+  EXPECT_EQ(TSingleInvoices(handler).BuildSupplement(IntAt(merged.front().get(), 0), QDate::currentDate(), error), 0);
+  EXPECT_TRUE(error.contains("már számlázva")) << error.toStdString();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM inv_cache"), cached);
+  // Last month is not billed: supplemented once; again, it waits in the cache and is refused.
+  boxes.Clear();
+  boxes.Script({true});
+  grid.CellDoubleClicked(mergedRow, 11);
+  EXPECT_GT(grid.LastSupplementId(), 0) << boxes.Texts().join('|').toStdString();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM inv_cache"), cached + 1);
+  boxes.Clear();
+  boxes.Script({true});
+  grid.CellDoubleClicked(mergedRow, 11);
+  ASSERT_EQ(boxes.Count(BoxKind::Error), 1);
+  EXPECT_TRUE(boxes.Texts(BoxKind::Error)[0].contains("már számlázva")) << boxes.Texts().join('|').toStdString();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM inv_cache"), cached + 1);
+}
+
 // A similar invoice of a cheque invoice of this month: the pay-mode fee is
 // the billing rules' own line on the new invoice, once, at its price and the
 // invoice's rate; the copy adds no zero line and no 0 % row of its own.

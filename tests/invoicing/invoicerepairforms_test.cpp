@@ -19,6 +19,7 @@
 #include "data/TypedIdQuery.h"
 #include "invoicing/InvoiceRepairForms.h"
 #include "tests/data/ReceivablesFixture.h"
+#include "tests/invoicing/SavedList.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 using namespace ledvik;
@@ -139,6 +140,18 @@ TEST_F(InvoiceRepairsTest, GroupStornoListsLiveInvoicesAndCancelsEach) {
             QStringList({"2024/000001 - " + year + "/000102", "2024/000002 - " + year + "/000101"}));
   EXPECT_EQ(Balance(1), before + 15000);
   EXPECT_EQ(boxes.Texts(BoxKind::Information), QStringList({"A stornózás kész."}));
+}
+
+// The saved list is opened in a spreadsheet: an entry a spreadsheet would
+// run as a formula is saved as text.
+TEST_F(InvoiceRepairsTest, TheSavedGroupStornoListKeepsFormulasAsText) {
+  TStornoInvsForm form(*handler);
+  test::MessageBoxRecorder boxes;
+  const QStringList entries{"=HYPERLINK(\"http://x\") (2024/000001)", "@SUM(A1) (2024/000002)",
+                            "Kiss Anna (2024/000003)"};
+  EXPECT_EQ(test::SavedListLines(form.lbInvs, form.FChooseFile, [&form] { form.btnExportClick(); }, entries),
+            (QStringList{"'" + entries[0], "'" + entries[1], entries[2], ""}));
+  EXPECT_EQ(boxes.Texts().last(), "A lista exportálása sikeres!");
 }
 
 TEST_F(InvoiceRepairsTest, GroupStornoIntoThePreviewList) {

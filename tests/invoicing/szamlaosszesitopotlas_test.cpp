@@ -13,6 +13,7 @@
 #include "core/Codec.h"
 #include "invoicing/SzamlaOsszesitoPotlasForm.h"
 #include "tests/invoicing/NyomdaFixture.h"
+#include "tests/invoicing/SavedList.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/QtPrinters.h"
 
@@ -72,6 +73,17 @@ TEST_F(SzamlaOsszesitoPotlasTest, OnlyTheSupportUserOpensIt) {
   test::MessageBoxRecorder boxes({}, true);
   ShowSzamlaOsszesitoPotlas(*handler, false, nullptr);
   EXPECT_EQ(boxes.Count(BoxKind::Error), 1);
+}
+
+// The saved list is opened in a spreadsheet: an entry a spreadsheet would
+// run as a formula is saved as text.
+TEST_F(SzamlaOsszesitoPotlasTest, TheSavedListKeepsFormulasAsText) {
+  test::MessageBoxRecorder boxes;
+  TSzamlaOsszesitoPotlasForm form(*handler);
+  const QStringList entries{"=1+2 (2024/000001)", "-2+3 (2024/000002)", "Kiss Anna (2024/000003)"};
+  EXPECT_EQ(test::SavedListLines(form.lbInvs, form.FSaveChooser, [&form] { form.btnExportClick(); }, entries),
+            (QStringList{"'" + entries[0], "'" + entries[1], entries[2], ""}));
+  EXPECT_EQ(boxes.Texts().last(), "A lista exportálása sikeres!");
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ namespace ledvik::test {
 CommitRelay::CommitRelay() { StartServing(); }
 
 CommitRelay::~CommitRelay() {
-  Release();  // a held COMMIT must not keep the serving thread from its end
+  // Neither a held COMMIT nor a silent link keeps the serving thread from its end.
+  FClosing = true;
+  Release();
   Stop();
 }
 
@@ -48,8 +50,16 @@ void CommitRelay::Serve(int client) {
     if (::poll(fds, 2, -1) < 0) break;
     if (fds[0].revents) {
       const ssize_t n = ::read(client, buffer, sizeof buffer);
+      if (n <= 0 && dropNextAnswer && silent) {
+        // Nothing of the client's going away reaches the server.
+        while (!FClosing) {
+          pollfd answer{server, POLLIN, 0};
+          if (::poll(&answer, 1, 100) > 0 && ::read(server, buffer, sizeof buffer) <= 0) break;
+        }
+        break;
+      }
       if (n <= 0) break;
-      if (armed && QByteArray::fromRawData(buffer, n).contains("COMMIT")) {
+      if (armed && QByteArray::fromRawData(buffer, n).contains("COMMIT") && passCommits-- <= 0) {
         armed = false;
         if (hold) {
           std::unique_lock<std::mutex> lock(FMutex);
