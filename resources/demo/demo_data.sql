@@ -143,30 +143,32 @@ INSERT INTO city_db (city_id, city_zip, city_name, user_id) VALUES
 
 -- Service packages: afa 5 is the internet rate that follows the year of
 -- service; prices are net forints a month; duration is the loyalty period in
--- months, 1 for none.
+-- months, 1 for none; a new contract of a one-year term gets the package
+-- offered with loyalty.
 INSERT INTO package_type (package_id, package_name, package_code, status, price, install_price, suspend_price, afa,
                           duration, fokonyvi_kod_id, rx_limit, tx_limit) VALUES
   (1, 'Otthon Net 100', 'NET100', 'active', 4990, 9990, 990, 5, 1, 1, '100M', '20M'),
   (2, 'Otthon Net 500', 'NET500', 'active', 6990, 9990, 990, 5, 1, 1, '500M', '50M'),
-  (3, 'Giga Net 1000', 'NET1000', 'active', 9990, 0, 990, 5, 12, 1, '1000M', '100M'),
-  (4, 'Üzleti Net 300', 'BIZ300', 'active', 14990, 19990, 2990, 5, 24, 1, '300M', '300M'),
+  (3, 'Giga Net 1000', 'NET1000', 'active', 9990, 0, 990, 5, 1, 1, '1000M', '100M'),
+  (4, 'Üzleti Net 300', 'BIZ300', 'active', 14990, 19990, 2990, 5, 1, 1, '300M', '300M'),
   (5, 'Alap TV csomag', 'TVALAP', 'active', 3490, 4990, 0, 27, 1, 2, '0', '0'),
   (6, 'Családi TV csomag', 'TVCSAL', 'active', 5490, 4990, 0, 27, 1, 2, '0', '0'),
   (7, 'Vezetékes telefon', 'TEL', 'active', 1990, 0, 0, 27, 1, 3, '0', '0'),
-  (8, 'Otthon Net 50 (kivezetett)', 'NET50', 'deleted', 3990, 9990, 990, 5, 1, 1, '50M', '10M');
+  (8, 'Otthon Net 50 (kivezetett)', 'NET50', 'deleted', 3990, 9990, 990, 5, 1, 1, '50M', '10M'),
+  (9, 'Giga Net 1000 (1 év hűség)', 'NET1000H', 'active', 8990, 0, 990, 5, 12, 1, '1000M', '100M');
 
 -- Customers: private persons and companies.
 INSERT INTO clients (id, name, client_type, tax_nr, ic_no, birthplace, birthdate, address, city_id, phone, com_phone,
                      com_email, com_contact, comment, client_status, bank_account_number) VALUES
-  (1, 'Nagy Péter', 'person', '', '123456AB', 'Szentendre', '1978-04-12', 'Bükköspart 14.', 1, '+36 30 111 2233', '+36 30 111 2233', 'nagy.peter@example.hu', '', '', 'active', ''),
-  (2, 'Kiss Anna', 'person', '', '234567BC', 'Budapest', '1985-09-30', 'Kossuth Lajos utca 7.', 2, '+36 20 222 3344', '+36 20 222 3344', 'kiss.anna@example.hu', '', '', 'active', '11773016-23456787-00000000'),
-  (3, 'Tóth Gábor', 'person', '', '345678CD', 'Vác', '1969-01-05', 'Széchenyi utca 21.', 3, '+36 70 333 4455', '', '', '', 'Csekken fizet, e-mail címe nincs.', 'active', ''),
-  (4, 'Szabó Katalin', 'person', '', '456789DE', 'Göd', '1991-11-17', 'Pesti út 88.', 5, '+36 30 444 5566', '+36 30 444 5566', 'szabo.kata@example.hu', '', '', 'active', ''),
-  (5, 'Horváth László', 'person', '', '567890EF', 'Dunakeszi', '1957-06-23', 'Fő út 102.', 4, '+36 27 555 6677', '', '', '', 'Nyugdíjas, készpénzzel fizet a pénztárban.', 'active', ''),
-  (6, 'Varga Zsófia', 'person', '', '678901FG', 'Szentendre', '1999-02-08', 'Radnóti Miklós utca 3.', 1, '+36 20 666 7788', '+36 20 666 7788', 'varga.zsofi@example.hu', '', '', 'active', ''),
-  (7, 'Duna Pékség Kft.', 'company', '13579241-2-13', '', '', '0000-00-00', 'Ipar utca 4.', 1, '+36 26 777 8899', '+36 26 777 8800', 'szamla@dunapekseg.example.hu', 'Molnár Ildikó', '', 'active', '12001008-34567898-00000000'),
-  (8, 'Kovács és Társa Bt.', 'company', '25836910-1-13', '', '', '0000-00-00', 'Dózsa György út 15.', 3, '+36 27 888 9900', '', 'iroda@kovacsbt.example.hu', 'Kovács István', '', 'active', '10100008-54321090-00000000'),
-  (9, 'Zöldliget Panzió Kft.', 'company', '11223346-2-13', '', '', '0000-00-00', 'Rév utca 2.', 8, '+36 26 999 0011', '', 'recepcio@zoldliget.example.hu', 'Fehér Judit', 'Szezonális üzem, télen szünetel.', 'active', '11736006-24680132-00000000');
+  (1, 'Nagy Péter', 'person', '', '123456AB', 'Szentendre', '1978-04-12', 'Bükköspart 14.', 1, '+36301112233', '+36301112233', 'nagy.peter@example.hu', '', '', 'active', ''),
+  (2, 'Kiss Anna', 'person', '', '234567BC', 'Budapest', '1985-09-30', 'Kossuth Lajos utca 7.', 2, '+36202223344', '+36202223344', 'kiss.anna@example.hu', '', '', 'active', '11773016-23456787-00000000'),
+  (3, 'Tóth Gábor', 'person', '', '345678CD', 'Vác', '1969-01-05', 'Széchenyi utca 21.', 3, '+36703334455', '', '', '', 'Csekken fizet, e-mail címe nincs.', 'active', ''),
+  (4, 'Szabó Katalin', 'person', '', '456789DE', 'Göd', '1991-11-17', 'Pesti út 88.', 5, '+36304445566', '+36304445566', 'szabo.kata@example.hu', '', '', 'active', ''),
+  (5, 'Horváth László', 'person', '', '567890EF', 'Dunakeszi', '1957-06-23', 'Fő út 102.', 4, '+36275556677', '', '', '', 'Nyugdíjas, készpénzzel fizet a pénztárban.', 'active', ''),
+  (6, 'Varga Zsófia', 'person', '', '678901FG', 'Szentendre', '1999-02-08', 'Radnóti Miklós utca 3.', 1, '+36206667788', '+36206667788', 'varga.zsofi@example.hu', '', '', 'active', ''),
+  (7, 'Duna Pékség Kft.', 'company', '13579241-2-13', '', '', '0000-00-00', 'Ipar utca 4.', 1, '+36267778899', '+36267778800', 'szamla@dunapekseg.example.hu', 'Molnár Ildikó', '', 'active', '12001008-34567898-00000000'),
+  (8, 'Kovács és Társa Bt.', 'company', '25836910-1-13', '', '', '0000-00-00', 'Dózsa György út 15.', 3, '+36278889900', '', 'iroda@kovacsbt.example.hu', 'Kovács István', '', 'active', '10100008-54321090-00000000'),
+  (9, 'Zöldliget Panzió Kft.', 'company', '11223346-2-13', '', '', '0000-00-00', 'Rév utca 2.', 8, '+36269990011', '', 'recepcio@zoldliget.example.hu', 'Fehér Judit', 'Szezonális üzem, télen szünetel.', 'active', '11736006-24680132-00000000');
 
 -- Billing data per customer (postal name and address, pay mode: 0 transfer,
 -- 1 cheque, 2 cash, 3 direct debit; payment term in days).
@@ -184,23 +186,23 @@ INSERT INTO inv_locations (original_client_id, post_addr, name, addr1, addr2, zi
 
 INSERT INTO client_info (client_id, client_brought) VALUES (3, 2490);
 
--- Contracts. Their state history follows below in locations2. A term
--- (ctr_duration, months) runs from the contract's date; a contract whose
--- term has passed goes on without one (1, "Határozatlan"), so none of them
--- is past its term on the day the demo is made.
+-- Contracts. Their state history follows below in locations2. A contract's
+-- term (ctr_duration, months from its date) is its package's loyalty period,
+-- as the partners window lists packages by term: without loyalty (1,
+-- "Határozatlan"), so none of them is past its term on the day the demo is made.
 INSERT INTO locations (location_id, client_id, ctr_nr, address, location_nick, location_date, ctr_duration,
                        connection_type, access_type, status, last_date, last_mod_user, ip_address, package_id,
                        username, comment, billing_omit) VALUES
   (1, 1, 'SZ-2023/0101', '2000 Szentendre, Bükköspart 14.', 'Otthon', CURDATE() - INTERVAL 30 MONTH, 1, 'ftth', 'pppoe', 'installed', CURDATE() - INTERVAL 6 MONTH, 'demo', '10.20.1.11', 2, 'nagyp', '', 0),
-  (2, 1, 'SZ-2024/0102', '2000 Szentendre, Bükköspart 14.', 'Otthon TV', CURDATE() - INTERVAL 18 MONTH, 24, 'coax', 'dhcp', 'installed', CURDATE() - INTERVAL 18 MONTH, 'demo', '', 6, '', '', 0),
-  (3, 2, 'SZ-2024/0215', '2011 Budakalász, Kossuth Lajos utca 7.', '', CURDATE() - INTERVAL 20 MONTH, 24, 'ftth', 'pppoe', 'installed', CURDATE() - INTERVAL 20 MONTH, 'demo', '10.20.2.15', 3, 'kissa', '', 0),
+  (2, 1, 'SZ-2024/0102', '2000 Szentendre, Bükköspart 14.', 'Otthon TV', CURDATE() - INTERVAL 18 MONTH, 1, 'coax', 'dhcp', 'installed', CURDATE() - INTERVAL 18 MONTH, 'demo', '', 6, '', '', 0),
+  (3, 2, 'SZ-2024/0215', '2011 Budakalász, Kossuth Lajos utca 7.', '', CURDATE() - INTERVAL 20 MONTH, 1, 'ftth', 'pppoe', 'installed', CURDATE() - INTERVAL 20 MONTH, 'demo', '10.20.2.15', 3, 'kissa', '', 0),
   (4, 3, 'SZ-2022/0340', '2600 Vác, Széchenyi utca 21.', '', CURDATE() - INTERVAL 44 MONTH, 1, 'radio', 'dhcp', 'notice', CURDATE() - INTERVAL 20 DAY, 'demo', '10.20.3.40', 1, 'tothg', 'Tartozás miatt felszólítva.', 0),
-  (5, 4, 'SZ-2025/0412', '2131 Göd, Pesti út 88.', '', CURDATE() - INTERVAL 9 MONTH, 12, 'ftth', 'pppoe', 'suspend', CURDATE() - INTERVAL 2 MONTH, 'demo', '10.20.4.12', 2, 'szabok', 'Külföldi munkavállalás idejére szünetel.', 0),
+  (5, 4, 'SZ-2025/0412', '2131 Göd, Pesti út 88.', '', CURDATE() - INTERVAL 9 MONTH, 1, 'ftth', 'pppoe', 'suspend', CURDATE() - INTERVAL 2 MONTH, 'demo', '10.20.4.12', 2, 'szabok', 'Külföldi munkavállalás idejére szünetel.', 0),
   (6, 5, 'SZ-2021/0518', '2120 Dunakeszi, Fő út 102.', '', CURDATE() - INTERVAL 52 MONTH, 1, 'coax', 'dhcp', 'installed', CURDATE() - INTERVAL 52 MONTH, 'demo', '', 5, '', '', 0),
   (7, 5, 'SZ-2021/0519', '2120 Dunakeszi, Fő út 102.', 'Telefon', CURDATE() - INTERVAL 52 MONTH, 1, 'coax', 'voip', 'installed', CURDATE() - INTERVAL 52 MONTH, 'demo', '', 7, '', '', 0),
-  (8, 6, 'SZ-2024/0631', '2000 Szentendre, Radnóti Miklós utca 3.', '', CURDATE() - INTERVAL 22 MONTH, 24, 'ftth', 'pppoe', 'resigned', CURDATE() - INTERVAL 3 MONTH, 'demo', '', 1, 'vargazs', 'Elköltözött, a szerződést felmondta.', 0),
+  (8, 6, 'SZ-2024/0631', '2000 Szentendre, Radnóti Miklós utca 3.', '', CURDATE() - INTERVAL 22 MONTH, 1, 'ftth', 'pppoe', 'resigned', CURDATE() - INTERVAL 3 MONTH, 'demo', '', 1, 'vargazs', 'Elköltözött, a szerződést felmondta.', 0),
   (9, 7, 'SZ-2023/0707', '2000 Szentendre, Ipar utca 4.', 'Üzem', CURDATE() - INTERVAL 34 MONTH, 1, 'ftth', 'static', 'installed', CURDATE() - INTERVAL 34 MONTH, 'demo', '195.56.10.7', 4, 'dunapek', '', 0),
-  (10, 7, 'SZ-2025/0708', '2000 Szentendre, Dunakorzó 3.', 'Bolt', CURDATE() - INTERVAL 5 MONTH, 24, 'ftth', 'pppoe', 'installed', CURDATE() - INTERVAL 5 MONTH, 'demo', '10.20.7.8', 2, 'dunapek2', '', 0),
+  (10, 7, 'SZ-2025/0708', '2000 Szentendre, Dunakorzó 3.', 'Bolt', CURDATE() - INTERVAL 5 MONTH, 1, 'ftth', 'pppoe', 'installed', CURDATE() - INTERVAL 5 MONTH, 'demo', '10.20.7.8', 2, 'dunapek2', '', 0),
   (11, 8, 'SZ-2022/0810', '2600 Vác, Dózsa György út 15.', 'Iroda', CURDATE() - INTERVAL 40 MONTH, 1, 'radio', 'static', 'installed', CURDATE() - INTERVAL 12 MONTH, 'demo', '195.56.10.81', 4, 'kovacsbt', '', 0),
   (12, 9, 'SZ-2023/0905', '2025 Visegrád, Rév utca 2.', 'Panzió', CURDATE() - INTERVAL 36 MONTH, 1, 'radio', 'pppoe', 'installed', CURDATE() - INTERVAL 8 MONTH, 'demo', '10.20.9.5', 3, 'zoldliget', '', 0),
   (13, 9, 'SZ-2023/0906', '2025 Visegrád, Rév utca 2.', 'Panzió TV', CURDATE() - INTERVAL 36 MONTH, 1, 'coax', 'dhcp', 'installed', CURDATE() - INTERVAL 36 MONTH, 'demo', '', 6, '', '', 0);
@@ -265,6 +267,13 @@ INSERT INTO inv_cache_extra_items (name, price, afakulcs, kod, mertekegyseg, fla
   ('Wi-Fi router (eladás)', 14990, 27, 'ROUTER', 'db', 0, '', 1, 4),
   ('Áthelyezési díj', 9990, 27, 'ATHELY', 'alkalom', 0, 'Szolgáltatás áthelyezése új címre', 1, 4),
   ('Régi tétel (nem használt)', 500, 27, 'REGI', 'db', 1, '', 1, 4);
+
+-- Goods the provider buys from its suppliers and keeps in stock (tipus 0):
+-- what a supplier invoice lists, at their purchase price.
+INSERT INTO inv_cache_extra_items (name, price, afakulcs, kod, mertekegyseg, flag, comment, tipus, darab, nettobesz,
+                                   fokonyvi_kod_id) VALUES
+  ('Optikai hálózati végpont (ONT)', 24990, 27, 'ONT', 'db', 0, '', 0, 12, 15500, 4),
+  ('UTP patch kábel 2 m', 990, 27, 'UTP2', 'db', 0, '', 0, 40, 350, 4);
 
 -- Monthly extra services of contracts (inv_id is the contract).
 INSERT INTO inv_services (inv_id, tetel_id, cnt)

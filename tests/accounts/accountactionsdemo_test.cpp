@@ -3,7 +3,8 @@
 // is moved into the transfers list from that client's account page and
 // dropped on the right client's invoice; both balances and the transfers
 // window show it. Then the wrong client's invoice is cancelled from the
-// account page and its storno printed on the recording printer.
+// account page and its storno printed through Qt's print dialog into a
+// CUPS queue.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,9 +21,7 @@
 #include "core/ReportTemplateStore.h"
 #include "data/Folyoszamla.h"
 #include "invoicing/AutoInvForm.h"
-#include "platform/print/RecordingPrintTarget.h"
 #include "tests/invoicing/DemoMonth.h"
-#include "tests/invoicing/PrintStubs.h"
 #include "tests/accounts/AccountsDemo.h"
 #include "tests/accounts/DemoPrintRun.h"
 #include "tests/support/DemoSession.h"
@@ -39,6 +38,7 @@ struct TOpenInvoice {
 };
 
 TEST(AccountActionsDemo, AWrongPaymentIsMovedByATransferAndAnInvoiceIsCancelled) {
+  LEDVIK_REQUIRE_TEST_CUPS();
   LEDVIK_REQUIRE_TEST_SERVER();
   test::DemoSession session(QStringLiteral("ac1demo"));
   if (const QString failed = session.Open(QStringLiteral("XYQ")); !failed.isEmpty()) FAIL() << failed.toStdString();
@@ -46,10 +46,9 @@ TEST(AccountActionsDemo, AWrongPaymentIsMovedByATransferAndAnInvoiceIsCancelled)
   TMySQLHandler& handler = *session.handler;
   test::DemoPrintRun run(session);
   test::MessageBoxRecorder& boxes = run.boxes;
-  print::RecordingPrintTarget& printer = run.printer;
   test::InvoiceMonth(handler, QDate::currentDate(), session.dir.path());
   if (HasFatalFailure()) return;
-  printer.entries.clear();
+  const qsizetype printed = run.cups.queue.jobs.size();
 
   // Two clients with an open normal invoice each, neither needing a tax number.
   const auto open = conn.Select(TSql(
@@ -123,7 +122,7 @@ TEST(AccountActionsDemo, AWrongPaymentIsMovedByATransferAndAnInvoiceIsCancelled)
   w.FInvoiceActions->miStornoClick();
   EXPECT_TRUE(boxes.Texts(BoxKind::Error).isEmpty()) << boxes.Texts(BoxKind::Error).join('|').toStdString();
   EXPECT_TRUE(boxes.Texts(BoxKind::Warning).isEmpty()) << boxes.Texts(BoxKind::Warning).join('|').toStdString();
-  EXPECT_EQ(test::Jobs(printer), QStringList{"NORMALSZAMLA:"});
+  EXPECT_EQ(run.cups.JobsSince(printed), QStringList{"NORMALSZAMLA:"});
   EXPECT_EQ(Folyoszamlak::GetBalance(conn, wrong.client) - wrongBefore, wrong.total);
   EXPECT_EQ(session.db.Scalar(Sql("SELECT COUNT(*) FROM inv_main_header WHERE storno = 1 AND storno_code = %1 "
                                   "AND befiz_azon = %2",

@@ -1,7 +1,7 @@
 // End to end on the demo database, offscreen: last month and this month
 // invoiced through the automatic-invoicing window, then one client's account
 // in the current-accounts window: one invoice paid in cash with its receipt
-// printed to the recording printer and to PDF, the other paid by transfer
+// printed through Qt's print dialog into a CUPS queue and to PDF, the other paid by transfer
 // with 1 000 over, 600 of that paid back by transfer, and the account
 // statement exported to PDF. The statement's closing balance is the
 // account's and the sum of every booking made.
@@ -30,11 +30,9 @@
 #include "data/Folyoszamla.h"
 #include "data/MySQLHandler.h"
 #include "invoicing/AutoInvForm.h"
-#include "platform/print/RecordingPrintTarget.h"
 #include "tests/accounts/AccountsDemo.h"
 #include "tests/accounts/DemoPrintRun.h"
 #include "tests/invoicing/DemoMonth.h"
-#include "tests/invoicing/PrintStubs.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ModelCells.h"
@@ -47,14 +45,15 @@ using namespace ledvik;
 namespace {
 
 TEST(AccountsDemo, PaymentsPayoutAndStatementAgreeWithTheBalance) {
+  LEDVIK_REQUIRE_TEST_CUPS();
   LEDVIK_REQUIRE_TEST_SERVER();
   test::DemoSession session(QStringLiteral("w4demo"));
   if (const QString failed = session.Open(QStringLiteral("XYQ")); !failed.isEmpty()) FAIL() << failed.toStdString();
   TMySQLConnection& conn = session.conn;
   TMySQLHandler& handler = *session.handler;
-  // Prints go to the recording printer; every question is answered Yes.
+  // Prints go to a CUPS queue; every question is answered Yes.
   test::DemoPrintRun run(session);
-  print::RecordingPrintTarget& printer = run.printer;
+  const test::CupsQueue& queue = run.cups.queue;
 
   // A client with a normal invoice in each month, which pays neither in cash
   // at once; its balance before is what its opening and earlier rows made it.
@@ -114,9 +113,10 @@ TEST(AccountsDemo, PaymentsPayoutAndStatementAgreeWithTheBalance) {
   ASSERT_TRUE(receipt.isValid());
   w.tvInvoices->setCurrentIndex(receipt);
   w.InvoiceDrawTimer();
+  const qsizetype printed = queue.jobs.size();
   w.FOutputs->miSzamlaMasolatEmailClick(kOutputPrint, false);
-  ASSERT_EQ(test::Jobs(printer), QStringList{"NYUGTA:"});
-  EXPECT_EQ(printer.entries[0].report.pageCount(), 1);
+  ASSERT_EQ(run.cups.JobsSince(printed), QStringList{"NYUGTA:"});
+  EXPECT_EQ(test::CupsQueue::PageCount(queue.jobs.back().pdf), 1);
   const QString receiptPdf = session.dir.filePath("nyugta.pdf");
   w.FOutputs->FChooseFile = [&](const QString&, bool) { return receiptPdf; };
   w.FOutputs->miSzamlaMasolatEmailClick(kOutputPdf, false);

@@ -105,6 +105,7 @@ Sums ReadXml(const QByteArray& bytes, bool invoices) {
 }
 
 TEST(ExportDemo, TheMonthsFilesAgreeWithTheReceivablesAndThePayments) {
+  LEDVIK_REQUIRE_TEST_CUPS();
   LEDVIK_REQUIRE_TEST_SERVER();
   test::DemoSession session(QStringLiteral("x1demo"));
   if (const QString failed = session.Open(QStringLiteral("XYQ")); !failed.isEmpty()) FAIL() << failed.toStdString();

@@ -1,6 +1,6 @@
 // A whole month-end on the demo database, offscreen, through the windows as
 // an operator runs it, every print through Qt's print dialog (answered
-// offscreen) and the CUPS scheduler into the test scripts' PDF queue:
+// offscreen) and the CUPS scheduler into a PDF queue with trays:
 //  - the month generated, previewed and finalised in the automatic-invoicing
 //    window (the program's own restore points, local mode), its plain and
 //    cheque steps printed;
@@ -107,7 +107,9 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
   ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
   MonthEnd m(session);
   TMySQLHandler& handler = m.handler;
-  test::CupsDemoRun run(session);  // local mode: the restore points are the program's own
+  // Local mode: the restore points are the program's own. A queue with trays,
+  // as a provider's invoice printer has them.
+  test::CupsDemoRun run(session, test::CupsQueue::Kind::Trays);
   const test::CupsQueue& queue = run.queue;
   test::MemoryUserValues values;
   test::MessageBoxRecorder boxes({}, true);
@@ -169,7 +171,7 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
       EXPECT_TRUE(copy.startsWith(QStringLiteral("MASOLAT")) || copy.endsWith(QStringLiteral("_M"))) << copy.toStdString();
     const QString number = QStringLiteral("%1/%2").arg(QDate::currentDate().year()).arg(serial, 6, 10, QChar(u'0'));
     for (qsizetype i = first; i < queue.jobs.size(); ++i)
-      EXPECT_TRUE(test::PdfText(queue.jobs[i].pdf).contains(number)) << number.toStdString();
+      EXPECT_TRUE(test::PdfText(queue.jobs[i].sent).contains(number)) << number.toStdString();
 
     // The whole open amount paid in cash through the payment dialog; its receipt prints.
     const int before = m.Balance(client);

@@ -143,7 +143,7 @@ TEST(ReceivablesDemo, AnInvoicePaidInWithItsReceiptItsSecondCopyAndTheMonthlyFil
   EXPECT_EQ(Folyoszamlak::GetBalance(conn, client) - before, part) << boxes.Texts().join('|').toStdString();
   ASSERT_EQ(run.PrintedSince(first), QStringList{"NYUGTA"}) << boxes.Texts().join('|').toStdString();
   const QString receiptPdf = queue.jobs[first].pdf;
-  const QString receiptText = test::PdfText(receiptPdf);
+  const QString receiptText = test::PdfText(queue.jobs[first].sent);
   const QString year = QString::number(QDate::currentDate().year());
   EXPECT_TRUE(receiptText.contains("P" + year + "/")) << receiptText.toStdString();
   EXPECT_EQ(receiptText.count("példány"), 3) << receiptText.toStdString();
@@ -157,7 +157,7 @@ TEST(ReceivablesDemo, AnInvoicePaidInWithItsReceiptItsSecondCopyAndTheMonthlyFil
   first = queue.jobs.size();
   w.miPrintSecondClick(TInvoicePrintJob::kPrint);
   ASSERT_EQ(run.PrintedSince(first).size(), 1) << boxes.Texts().join('|').toStdString();
-  EXPECT_TRUE(test::PdfText(queue.jobs[first].pdf).contains(year + "/" + QStringLiteral("%1").arg(serial, 6, 10, QChar(u'0'))));
+  EXPECT_TRUE(test::PdfText(queue.jobs[first].sent).contains(year + "/" + QStringLiteral("%1").arg(serial, 6, 10, QChar(u'0'))));
   EXPECT_EQ(IntAt(FirstRow(conn.Select(Sql("SELECT print_count FROM inv_main_extra WHERE inv_main_id = %1", {invoice}))), 0),
             2);
   EXPECT_TRUE(w.FLastJob.Failures.isEmpty()) << w.FLastJob.Failures.join('|').toStdString();

@@ -26,6 +26,7 @@
 #include "invoicing/AutoInvForm.h"
 #include "core/Constants.h"
 #include "tests/invoicing/DemoMonth.h"
+#include "customers/PartnerRules.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/ui/MemoryUserValues.h"
@@ -33,6 +34,22 @@
 using namespace ledvik;
 
 namespace {
+
+// The demo partners' telephones keep the rule of the partner form, so that
+// an operator can save a demo partner as it stands.
+TEST(PartnersDemo, TheDemoTelephonesKeepThePartnerFormsRule) {
+  LEDVIK_REQUIRE_TEST_SERVER();
+  test::DemoSession session(QStringLiteral("k3demo"));
+  const QString failed = session.Open(QStringLiteral("EQXY"));
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+  const auto phones = session.conn.Select(TSql("SELECT name, phone, com_phone FROM clients"));
+  ASSERT_TRUE(phones && phones->RowCount() > 0);
+  for (const auto& row : phones->Rows()) {
+    EXPECT_TRUE(IsValidPhoneList(TextAt(row.get(), 1))) << TextAt(row.get(), 0).toStdString();
+    const QString contact = TextAt(row.get(), 2);
+    EXPECT_TRUE(contact.isEmpty() || IsValidPhoneList(contact)) << TextAt(row.get(), 0).toStdString();
+  }
+}
 
 TEST(PartnersDemo, ANewPartnersContractIsFoundByItsNumberAndBilledNextMonth) {
   LEDVIK_REQUIRE_TEST_SERVER();
@@ -80,14 +97,15 @@ TEST(PartnersDemo, ANewPartnersContractIsFoundByItsNumberAndBilledNextMonth) {
   ASSERT_TRUE(w.FNewContract);
   w.edCTRNR->setText(QStringLiteral("SZ-2026/9001"));
   w.edCtrAddress->setText(QStringLiteral("2000 Szentendre, Duna utca 5."));
+  // A one-year term offers the packages with a year's loyalty.
   w.cbCtrDuration->setCurrentIndex(w.cbCtrDuration->findData(12));
-  w.cbCtrPackage->setCurrentIndex(w.cbCtrPackage->findData(3));
-  ASSERT_EQ(w.cbCtrPackage->currentData().toInt(), 3);
+  w.cbCtrPackage->setCurrentIndex(w.cbCtrPackage->findData(9));
+  ASSERT_EQ(w.cbCtrPackage->currentData().toInt(), 9);
   w.ControlHandlerTimerTimer();
   w.btnSaveCtr2->click();
   const QString location =
       db.Scalar(QStringLiteral("SELECT location_id FROM locations WHERE client_id = %1 AND ctr_nr = 'SZ-2026/9001' "
-                               "AND package_id = 3 AND status = 'installed'").arg(client));
+                               "AND package_id = 9 AND status = 'installed'").arg(client));
   ASSERT_FALSE(location.isEmpty()) << boxes.Texts().join('|').toStdString();
   EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM locations2 WHERE location_no = " + location), "1");
 
@@ -118,8 +136,8 @@ TEST(PartnersDemo, ANewPartnersContractIsFoundByItsNumberAndBilledNextMonth) {
   const QDate today = QDate::currentDate();
   const QDate lastDay(next.year(), next.month(), next.daysInMonth());
   const QString period = today.toString(Qt::ISODate) + u'-' + lastDay.toString(Qt::ISODate);
-  EXPECT_EQ(shown, (QStringList{QStringLiteral("3/%1/0 ").arg(next.daysInMonth()) + period,
-                                QStringLiteral("3/%1/0 ").arg(today.daysInMonth() - today.day() + 1) + period}))
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("9/%1/0 ").arg(next.daysInMonth()) + period,
+                                QStringLiteral("9/%1/0 ").arg(today.daysInMonth() - today.day() + 1) + period}))
       << boxes.Texts().join('|').toStdString();
   TAgentClient::SetIgnoreSocketError(false);
   SetSharedSettings(nullptr);

@@ -10,7 +10,8 @@
 // the pay-out voucher; the invoice is
 // approved; "SBER Export" writes its transfer file for what is still open
 // into the folder chosen in the file dialog. Message boxes are recorded,
-// questions answered Yes; prints go to the recording printer.
+// questions answered Yes; prints go through Qt's print dialog into a CUPS
+// queue.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -48,9 +49,8 @@
 #include "invoicing/InvForm.h"
 #include "invoicing/InvoicingWindows.h"
 #include "invoicing/PicViewForm.h"
-#include "platform/print/RecordingPrintTarget.h"
 #include "platform_ui/scan/ScanSourceDialog.h"
-#include "tests/invoicing/PrintStubs.h"
+#include "tests/invoicing/CupsDemoRun.h"
 #include "tests/support/AgentStandIn.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -62,6 +62,7 @@
 
 using namespace ledvik;
 using test::AnswerNextDialog;
+using test::ChooseInNextFileDialog;
 
 namespace {
 
@@ -81,21 +82,6 @@ bool SaneTestBackendThere() {
                      [](const scan::ScanSource& s) { return s.name == test::SaneTestBackend::Device(); });
 }
 
-// The file dialog answered with that path, as if typed and confirmed.
-void ChooseInNextFileDialog(const QString& path) {
-  // The path typed into the name field, as an operator may type it: the
-  // folder views fill in the background, and a row they had selected would
-  // stand as the choice before the typed name.
-  AnswerNextDialog<QFileDialog>(
-      [path](QFileDialog& d) {
-        for (QAbstractItemView* view : d.findChildren<QAbstractItemView*>())
-          if (view->selectionModel()) view->selectionModel()->clearSelection();
-        if (auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(path);
-        static_cast<QDialog&>(d).accept();  // "Megnyitás"/"Kiválasztás", as the dialog's own button does
-      },
-      {}, true);
-}
-
 // Runs the event loop until done() holds or 20 s have passed.
 bool WaitFor(const std::function<bool()>& done) {
   QElapsedTimer waited;
@@ -107,25 +93,23 @@ bool WaitFor(const std::function<bool()>& done) {
 class IncomingDemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    LEDVIK_REQUIRE_TEST_CUPS();
     LEDVIK_REQUIRE_TEST_SERVER();
     if (!SaneTestBackendThere()) GTEST_SKIP() << "SANE's test backend is not installed";
     InstallProgramLocale(*qApp);
     const QString failed = session.Open(QStringLiteral("XYC"));
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-    SetDataFolder(session.dir.filePath("data"));
+    run = std::make_unique<test::CupsDemoRun>(session);
     ASSERT_TRUE(QDir().mkpath(session.dir.filePath("Dokumentumok")));
     SetDocumentsFolder(session.dir.filePath("Dokumentumok"));
     agentPort = std::exchange(Program().tunnelAgentPort, agent.Port());
     Program().localMode = false;
-    ReportTemplates().LoadAll();
-    stubs = std::make_unique<test::PrintStubs>(printer, *session.handler, *session.settings);
     TdmTwain::FScanOptions = {{"mode", "Color"}, {"test-picture", "Color pattern"}, {"resolution", "400"}};
   }
   void TearDown() override {
     TdmTwain::FScanOptions.clear();
-    stubs.reset();
     SetDocumentsFolder(QString());
-    SetDataFolder(QString());
+    run.reset();
     if (agentPort >= 0) Program().tunnelAgentPort = agentPort;
     TMainForm::ClearRegistrations();
   }
@@ -152,8 +136,7 @@ class IncomingDemoTest : public ::testing::Test {
   test::SaneTestBackend backend;  // before anything loads SANE
   test::DemoSession session{QStringLiteral("i2edemo")};
   test::AgentStandIn agent;
-  print::RecordingPrintTarget printer;
-  std::unique_ptr<test::PrintStubs> stubs;
+  std::unique_ptr<test::CupsDemoRun> run;
   test::MemoryUserValues values;
   test::MessageBoxRecorder boxes{std::initializer_list<bool>{}, true};  // questions: Yes
   QTemporaryDir files;
@@ -204,8 +187,9 @@ TEST_F(IncomingDemoTest, ASuppliersInvoiceScannedRecordedPaidInCashApprovedAndWr
   EXPECT_EQ(invoice->windowTitle(), "Felrögzítés (bejövő számlák)");
 
   ASSERT_TRUE(invoice->ChoosePartner(kSupplier, true));
-  const int router = Int(TSql("SELECT id FROM inv_cache_extra_items WHERE kod = 'ROUTER'"));
-  ASSERT_TRUE(invoice->AddCatalogueItem(router));
+  // Goods bought from a supplier (a service is not offered here).
+  const int ont = Int(TSql("SELECT id FROM inv_cache_extra_items WHERE kod = 'ONT'"));
+  ASSERT_TRUE(invoice->AddCatalogueItem(ont));
   invoice->edSzamlaSzam->setText(kNumber);
   invoice->cbFizMod->setCurrentIndex(0);  // Átutalás
 
@@ -266,7 +250,7 @@ TEST_F(IncomingDemoTest, ASuppliersInvoiceScannedRecordedPaidInCashApprovedAndWr
   const int gross = Int(Sql("SELECT sum FROM inv_main_header_bejovo WHERE inv_id = %1", {id}));
   ASSERT_GT(gross, 10000);
   EXPECT_EQ(Int(Sql("SELECT COUNT(*) FROM inv_files_bejovo WHERE inv_id = %1 AND status = 0", {id})), 2);
-  EXPECT_TRUE(printer.entries.isEmpty());  // a transfer invoice has no voucher
+  EXPECT_TRUE(run->queue.jobs.isEmpty());  // a transfer invoice has no voucher
   qobject_cast<QMdiSubWindow*>(invoice->parentWidget())->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   TMySQLRow* row = RowOf(*list, kNumber);
@@ -322,7 +306,7 @@ TEST_F(IncomingDemoTest, ASuppliersInvoiceScannedRecordedPaidInCashApprovedAndWr
   EXPECT_EQ(Text(TSql("SELECT CONCAT_WS('|', sum, nyugta_szla_kod, nyugta_bejovo, befiz_azon, LEFT(szamlaszam, 6)) "
                       "FROM inv_main_header WHERE inv_type = 2 ORDER BY inv_id DESC LIMIT 1")),
             QString::number(part) + "|" + kNumber + "|1|8|K" + year + "/");
-  EXPECT_EQ(test::Jobs(printer), QStringList{"NYUGTA_KI:"});
+  EXPECT_EQ(run->JobsSince(0), QStringList{"NYUGTA_KI:"});
   row = RowOf(*list, kNumber);
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(list->CellText(row, TBejovoListaForm::cDebt), QString::number(gross - part) + " Ft");

@@ -3,7 +3,9 @@
 // handler and settings shared, the program's data folder in the session's,
 // local mode (no agent: the restore points are the program's own), the
 // report templates, a queue of the test scripts' CUPS scheduler as the print
-// target and Qt's print dialog installed and confirmed offscreen. All undone
+// target (by default made from Debian's stock cups-pdf PPD, which has no
+// trays, as on a new user's machine; or one with trays) and Qt's print dialog
+// installed and confirmed offscreen. All undone
 // at the end. Make it after LEDVIK_REQUIRE_TEST_CUPS().
 #include <gtest/gtest.h>
 
@@ -13,6 +15,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "core/Constants.h"
 #include "core/PrintStatus.h"
@@ -25,7 +29,8 @@
 namespace ledvik::test {
 
 struct CupsDemoRun {
-  explicit CupsDemoRun(DemoSession& session) : queue(jobs.path()) {
+  explicit CupsDemoRun(DemoSession& session, CupsQueue::Kind kind = CupsQueue::Kind::Stock) : queue(jobs.path(), kind) {
+    EXPECT_TRUE(queue.Made()) << "the scheduler refused the queue " << queue.Printer().toStdString();
     SetSharedSettings(session.settings.get());
     SetSharedHandler(session.handler.get());
     SetDataFolder(session.dir.filePath("data"));
@@ -58,6 +63,14 @@ struct CupsDemoRun {
     return kinds;
   }
 
+  // "template:page range" of the jobs from the first'th on, in order.
+  QStringList JobsSince(qsizetype first) const {
+    QStringList kinds;
+    for (qsizetype i = first; i < queue.jobs.size(); ++i)
+      kinds << queue.jobs[i].templateName + u':' + queue.jobs[i].job.pageRange;
+    return kinds;
+  }
+
   // Every job reached the queue's device as PDF pages; the first job's PDF of
   // each template. With LEDVIK_SCREENSHOT_DIR set, the first page of each is
   // kept there as "printed-<template>.png".
@@ -65,6 +78,8 @@ struct CupsDemoRun {
     QHash<QString, QString> firstOfKind;
     for (const auto& job : queue.jobs) {
       EXPECT_GT(CupsQueue::PageCount(job.pdf), 0) << job.templateName.toStdString();
+      EXPECT_EQ(CupsQueue::PageCount(job.pdf), job.pages.size() * std::max(1, job.job.copies))
+          << job.templateName.toStdString();
       if (!firstOfKind.contains(job.templateName)) firstOfKind.insert(job.templateName, job.pdf);
     }
     const QString shots = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");

@@ -1,6 +1,7 @@
 // End to end on the demo database, offscreen: this month generated through
 // the automatic-invoicing window, every cached invoice finalised and every
-// issued invoice printed to PDF through the plain and cheque steps. Every
+// issued invoice printed through Qt's print dialog into a CUPS queue by the
+// plain and cheque steps. Every
 // issued invoice has a number of its own, its pages are printed once across
 // the two steps with its number on them, and every client's balance moved by
 // exactly its new invoices less what they took in cash at once.
@@ -25,10 +26,9 @@
 #include "data/Folyoszamla.h"
 #include "data/MySQLHandler.h"
 #include "invoicing/AutoInvForm.h"
-#include "platform/print/RecordingPrintTarget.h"
 #include "platform/report/ReportPainter.h"
 #include "tests/invoicing/DemoMonth.h"
-#include "tests/invoicing/PrintStubs.h"
+#include "tests/invoicing/CupsDemoRun.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/PdfText.h"
@@ -44,6 +44,7 @@ namespace {
 using test::PdfText;
 
 TEST(AutoInvDemo, AMonthGeneratedFinalisedAndPrintedToPdf) {
+  LEDVIK_REQUIRE_TEST_CUPS();
   LEDVIK_REQUIRE_TEST_SERVER();
   test::DemoSession session(QStringLiteral("w2demo"));
   const QString failed = session.Open(QStringLiteral("XY"));
@@ -51,11 +52,8 @@ TEST(AutoInvDemo, AMonthGeneratedFinalisedAndPrintedToPdf) {
   test::TestDatabase& db = session.db;
   QTemporaryDir& dir = session.dir;
   TMySQLConnection& conn = session.conn;
-  TSystemSettings& settings = *session.settings;
   TMySQLHandler& handler = *session.handler;
-  ReportTemplates().LoadAll();
-  print::RecordingPrintTarget printer;
-  test::PrintStubs stubs(printer, handler, settings);
+  test::CupsDemoRun run(session);
   test::MemoryUserValues values;
   test::MessageBoxRecorder boxes({}, true);
 
@@ -104,16 +102,14 @@ TEST(AutoInvDemo, AMonthGeneratedFinalisedAndPrintedToPdf) {
     return TextAt(r, 4) + u'/' + QStringLiteral("%1").arg(IntAt(r, 1), 6, 10, QChar(u'0'));
   };
   QHash<QString, QList<int>> pagesOf;  // number text: pages printed
-  for (const auto& e : printer.entries) {
+  for (const auto& e : run.queue.jobs) {
     // The cover sheet and the cash receipts name their invoice too.
-    if (QStringList{"ELOLAP", "NYUGTA", "NYUGTA_KI"}.contains(e.report.templateName)) continue;
-    const QString path = dir.filePath(QStringLiteral("job%1.pdf").arg(e.jobId));
-    ASSERT_TRUE(report::writePdfFile(e.report, path, e.pages));
-    const QString text = PdfText(path);
+    if (QStringList{"ELOLAP", "NYUGTA", "NYUGTA_KI"}.contains(e.templateName)) continue;
+    const QString text = PdfText(e.sent);
     QStringList found;
     for (const auto& r : issued)
       if (text.contains(numberOf(r.get()))) found << numberOf(r.get());
-    EXPECT_EQ(found.size(), 1) << e.report.templateName.toStdString() << ": " << found.join(',').toStdString();
+    EXPECT_EQ(found.size(), 1) << e.templateName.toStdString() << ": " << found.join(',').toStdString();
     if (found.size() == 1) pagesOf[found[0]] += e.pages;
   }
   int printable = 0;

@@ -21,14 +21,13 @@
 #include "invoicing/InvForm.h"
 #include "invoicing/InvoiceSupplementsForm.h"
 #include "invoicing/TetelEditForm.h"
-#include "platform/print/RecordingPrintTarget.h"
-#include "platform/report/ReportPainter.h"
 #include "tests/invoicing/DemoMonth.h"
-#include "tests/invoicing/PrintStubs.h"
+#include "tests/invoicing/CupsDemoRun.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/PdfText.h"
 #include "tests/ui/MemoryUserValues.h"
+#include "ui/ReportPrinting.h"
 
 using namespace ledvik;
 
@@ -41,7 +40,7 @@ void Screenshot(QWidget& w, const char* name) {
   }
 }
 
-// The demo database with prints recorded and questions answered Yes, and
+// The demo database with prints going to a CUPS queue and questions answered Yes, and
 // the first demo partner (a person) with a contract.
 class InvFormDemo : public ::testing::Test {
  protected:
@@ -50,8 +49,6 @@ class InvFormDemo : public ::testing::Test {
     owned = std::make_unique<test::DemoSession>(QStringLiteral("i1demo"));
     const QString failed = session().Open(QStringLiteral("XY"));
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-    ReportTemplates().LoadAll();
-    stubs = std::make_unique<test::PrintStubs>(printer, *session().handler, *session().settings);
     auto rows = session().conn.Select(TSql("SELECT c.id, l.location_id FROM clients c JOIN locations l ON l.client_id = c.id "
                                          "WHERE c.client_status IN ('new', 'active') AND c.client_type = 'person' "
                                          "ORDER BY c.id LIMIT 1"));
@@ -86,14 +83,15 @@ class InvFormDemo : public ::testing::Test {
   std::unique_ptr<test::DemoSession> owned;
   std::unique_ptr<TAutoInvForm> autoInv;
   std::unique_ptr<TInvForm> invoiceWindow;
-  print::RecordingPrintTarget printer;
-  std::unique_ptr<test::PrintStubs> stubs;
+  std::unique_ptr<test::CupsDemoRun> run;  // made by a test that prints
   test::MemoryUserValues values;
   test::MessageBoxRecorder boxes{std::initializer_list<bool>{}, true};
   int client = 0, location = 0;
 };
 
 TEST_F(InvFormDemo, ASingleInvoiceAndItsCorrectionAreIssuedAndBooked) {
+  LEDVIK_REQUIRE_TEST_CUPS();
+  run = std::make_unique<test::CupsDemoRun>(session());
   TMySQLConnection& conn = session().conn;
 
   OpenWindows();
@@ -141,6 +139,8 @@ TEST_F(InvFormDemo, ASingleInvoiceAndItsCorrectionAreIssuedAndBooked) {
 // contract and whose lines name them all; a supplement of a month already
 // billed, issued or waiting in the cache, is refused and stores nothing.
 TEST_F(InvFormDemo, TheSupplementGridShowsTheContractsOfMergedInvoicesAsBilled) {
+  LEDVIK_REQUIRE_TEST_CUPS();
+  run = std::make_unique<test::CupsDemoRun>(session());  // the month is finalised as scripts/run sets the program up
   TMySQLConnection& conn = session().conn;
   TMySQLHandler& handler = *session().handler;
   {
@@ -198,6 +198,8 @@ TEST_F(InvFormDemo, TheSupplementGridShowsTheContractsOfMergedInvoicesAsBilled) 
 // the billing rules' own line on the new invoice, once, at its price and the
 // invoice's rate; the copy adds no zero line and no 0 % row of its own.
 TEST_F(InvFormDemo, ASimilarInvoicePrintsThePayModeFeeOnce) {
+  LEDVIK_REQUIRE_TEST_CUPS();
+  run = std::make_unique<test::CupsDemoRun>(session());
   TMySQLConnection& conn = session().conn;
   TMySQLHandler& handler = *session().handler;
   {
@@ -223,7 +225,7 @@ TEST_F(InvFormDemo, ASimilarInvoicePrintsThePayModeFeeOnce) {
   ASSERT_NE(form.Client(), nullptr);
   for (int i = 0; form.WorkingInvoice() && i < form.WorkingInvoice()->ItemCount(); ++i)
     EXPECT_NE(form.WorkingInvoice()->GetItem(i)->FName, feeName);
-  printer.entries.clear();
+  const qsizetype printed = run->queue.jobs.size();
   boxes.Clear();
   form.btnPrintClick();
   ASSERT_GT(form.LastIssuedId(), 0) << boxes.Texts().join('|').toStdString();
@@ -241,10 +243,8 @@ TEST_F(InvFormDemo, ASimilarInvoicePrintsThePayModeFeeOnce) {
   const QString unitPrice = TextAt(FirstRow(fees), 3);  // the price per month, as the monthly invoices print it
   EXPECT_TRUE(unitPrice.endsWith(QStringLiteral(" Ft/hó")) && unitPrice.size() > 6) << unitPrice.toStdString();
 
-  ASSERT_FALSE(printer.entries.isEmpty()) << boxes.Texts().join('|').toStdString();
-  const QString pdf = session().dir.filePath("similar.pdf");
-  ASSERT_TRUE(report::writePdfFile(printer.entries.back().report, pdf));
-  const QString text = test::PdfText(pdf);
+  ASSERT_GT(run->queue.jobs.size(), printed) << boxes.Texts().join('|').toStdString();
+  const QString text = test::PdfText(run->queue.jobs.back().sent);
   EXPECT_EQ(text.count(feeName), 1) << text.toStdString();
   EXPECT_TRUE(text.contains(unitPrice)) << text.toStdString();
   EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(^|\\s)0%")))) << text.toStdString();
@@ -254,6 +254,8 @@ TEST_F(InvFormDemo, ASimilarInvoicePrintsThePayModeFeeOnce) {
 // bound to a contract and free of any, the item dialog and the supplements.
 TEST_F(InvFormDemo, DISABLED_ScreenshotInvoiceWindows) {
   TMySQLHandler& handler = *session().handler;
+  SetSharedSettings(session().settings.get());
+  SetSharedHandler(&handler);
   TInvForm form(handler);
   form.resize(1100, 680);
   form.show();
@@ -289,6 +291,8 @@ TEST_F(InvFormDemo, DISABLED_ScreenshotInvoiceWindows) {
   grid.show();
   EXPECT_GT(grid.vsList->rowCount(), 0);
   Screenshot(grid, "invoice-supplements.png");
+  SetSharedHandler(nullptr);
+  SetSharedSettings(nullptr);
 }
 
 }  // namespace

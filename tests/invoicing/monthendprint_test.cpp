@@ -69,7 +69,7 @@ TEST(MonthEndPrint, EveryIssuedInvoicePrintsThroughTheDialogAndCupsIntoThePdfQue
   // Every job reached the queue's device as PDF pages.
   ASSERT_FALSE(queue.jobs.isEmpty());
   QString printed;
-  for (const auto& job : queue.jobs) printed += Squeezed(test::PdfText(job.pdf));
+  for (const auto& job : queue.jobs) printed += Squeezed(test::PdfText(job.sent));
   const QHash<QString, QString> firstOfKind = run.CheckedKinds();
   TRowList issued;
   ASSERT_TRUE(handler.QueryList(&issued, TSql("SELECT inv_nr, YEAR(keltdatum), einvoice FROM inv_main_header "

@@ -1,9 +1,10 @@
 // End to end on the demo database, offscreen: this month generated and
 // finalised through the automatic-invoicing window, then every issued paper
-// invoice printed by the printing-house window into the recording printer and
-// to PDF through the same jobs. Each job holds one invoice with the page range
-// and tray its kind asks for, each invoice prints every page once, and a
-// second run finds nothing to print.
+// invoice printed by the printing-house window through Qt's print dialog into
+// a CUPS queue with trays. Each job holds one invoice with the page range and
+// tray its kind asks for (the tray as the scheduler kept the job's input
+// slot), each invoice prints every page once, and a second run finds nothing
+// to print.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -14,10 +15,9 @@
 #include "core/db/RowAccess.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/NyomdaForm.h"
-#include "platform/print/RecordingPrintTarget.h"
 #include "platform/report/ReportPainter.h"
 #include "tests/invoicing/DemoMonth.h"
-#include "tests/invoicing/PrintStubs.h"
+#include "tests/invoicing/CupsDemoRun.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/PdfText.h"
@@ -30,14 +30,14 @@ using namespace ledvik;
 namespace {
 
 TEST(NyomdaDemo, TheMonthsInvoicesPrintOnceThroughThePrintingHouse) {
+  LEDVIK_REQUIRE_TEST_CUPS();
   LEDVIK_REQUIRE_TEST_SERVER();
   test::DemoSession session(QStringLiteral("nyodemo"));
   const QString failed = session.Open(QStringLiteral("XY"));
   ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
   TMySQLHandler& handler = *session.handler;
-  ReportTemplates().LoadAll();
-  print::RecordingPrintTarget printer;
-  test::PrintStubs stubs(printer, handler, *session.settings);
+  test::CupsDemoRun run(session, test::CupsQueue::Kind::Trays);
+  const test::CupsQueue& queue = run.queue;
   test::MemoryUserValues values;
   test::MessageBoxRecorder boxes({}, true);
   {
@@ -60,7 +60,7 @@ TEST(NyomdaDemo, TheMonthsInvoicesPrintOnceThroughThePrintingHouse) {
                                               "AND h.storno = 0 AND h.user_id = %1",
                                               {TNyomdaForm(handler).RunUserId()})));
   ASSERT_FALSE(waiting.empty());
-  printer.entries.clear();
+  const qsizetype first = queue.jobs.size();
 
   TNyomdaForm form(handler);
   form.show();
@@ -88,10 +88,9 @@ TEST(NyomdaDemo, TheMonthsInvoicesPrintOnceThroughThePrintingHouse) {
   // Each job: one invoice's number, the cheque page on the cheque tray, the rest on the plain one.
   QHash<QString, QList<int>> printedPages;
   int chequeJobs = 0;
-  for (const auto& e : printer.entries) {
-    const QString path = session.dir.filePath(QStringLiteral("nyomda%1.pdf").arg(e.jobId));
-    ASSERT_TRUE(report::writePdfFile(e.report, path, e.pages));
-    const QString text = test::PdfText(path);
+  for (qsizetype j = first; j < queue.jobs.size(); ++j) {
+    const test::CupsQueue::Job& e = queue.jobs[j];
+    const QString text = test::PdfText(e.sent);
     QStringList found;
     const TMySQLRow* invoice = nullptr;
     for (const auto& r : waiting)
@@ -99,10 +98,12 @@ TEST(NyomdaDemo, TheMonthsInvoicesPrintOnceThroughThePrintingHouse) {
         found << TextAt(r.get(), 1);
         invoice = r.get();
       }
-    ASSERT_EQ(found.size(), 1) << e.report.templateName.toStdString() << " " << found.join(',').toStdString();
+    ASSERT_EQ(found.size(), 1) << e.templateName.toStdString() << " " << found.join(',').toStdString();
     const bool cheque = IntAt(invoice, 2) == 1 && IntAt(invoice, 3) >= 1;
     const bool chequePage = cheque && e.pages.contains(0);
     EXPECT_EQ(e.job.tray, chequePage ? 3 : 1) << found[0].toStdString();
+    EXPECT_EQ(test::CupsQueue::JobAttribute(e.jobId, "InputSlot"), chequePage ? "Tray3" : "Tray1")
+        << found[0].toStdString();
     if (chequePage) {
       ++chequeJobs;
       EXPECT_EQ(e.job.pageRange, "1");
@@ -119,11 +120,11 @@ TEST(NyomdaDemo, TheMonthsInvoicesPrintOnceThroughThePrintingHouse) {
   }
 
   // A second run: nothing waits.
-  printer.entries.clear();
+  const qsizetype printed = queue.jobs.size();
   form.btnPrepareClick();
   form.RunToIdle();
   EXPECT_EQ(form.cbInvoices->count(), 0);
-  EXPECT_TRUE(printer.entries.isEmpty());
+  EXPECT_EQ(queue.jobs.size(), printed);
 }
 
 }  // namespace

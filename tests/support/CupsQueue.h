@@ -37,6 +37,7 @@ class CupsQueue : public print::PrintTarget {
     QString pdf;   // the pages the device received, as PDF
     QString sent;  // the PDF handed to the scheduler: its text
     int jobId = 0;
+    QList<int> pages;  // of the report, as the job chose them
   };
 
   static QString Server() { return qEnvironmentVariable("LEDVIK_TEST_CUPS_SERVER"); }
@@ -95,7 +96,7 @@ class CupsQueue : public print::PrintTarget {
     else
       QFile::copy(Output(), kept);
     report::writePdfFile(report, sent, r.pages);
-    jobs.append({report.templateName, job, kept, sent, r.jobId});
+    jobs.append({report.templateName, job, kept, sent, r.jobId, r.pages});
     return r;
   }
   print::PrinterState state(const QString& printer) override { return target_.state(printer); }

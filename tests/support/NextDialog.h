@@ -3,8 +3,12 @@
 // timer that looks at the active modal widget while the code under test runs
 // the dialog's own event loop. ready (optional) holds the answer back until
 // the dialog is in the state the operator waits for (a scan arrived).
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 
@@ -49,6 +53,21 @@ void AnswerNextDialog(std::function<void(Dialog&)> answer, std::function<bool(Di
     answer(*dialog);
   });
   poll->start();
+}
+
+// The next file dialog answered with that path, as if typed and confirmed.
+// The path goes into the name field, as an operator may type it: the folder
+// views fill in the background, and a row they had selected would stand as
+// the choice before the typed name.
+inline void ChooseInNextFileDialog(const QString& path) {
+  AnswerNextDialog<QFileDialog>(
+      [path](QFileDialog& d) {
+        for (QAbstractItemView* view : d.findChildren<QAbstractItemView*>())
+          if (view->selectionModel()) view->selectionModel()->clearSelection();
+        if (auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(path);
+        static_cast<QDialog&>(d).accept();  // "Megnyitás"/"Mentés", as the dialog's own button does
+      },
+      {}, true);
 }
 
 }  // namespace ledvik::test

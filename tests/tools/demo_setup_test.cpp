@@ -176,8 +176,8 @@ TEST_F(DemoSetupTest, ContractsAreBillableThisMonth) {
 
 // What the windows read from the settings to do their job is there: the
 // contract terms a new contract is saved with (and every term the demo's
-// contracts and packages carry), the source account of supplier payments,
-// the ledger codes of the accounting export.
+// contracts and packages carry, each contract's its package's), the source
+// account of supplier payments, the ledger codes of the accounting export.
 TEST_F(DemoSetupTest, TheWindowsFindTheSettingsTheyNeed) {
   TSystemSettings settings(&conn);
   settings.Load();
@@ -188,6 +188,10 @@ TEST_F(DemoSetupTest, TheWindowsFindTheSettingsTheyNeed) {
   for (const char* sql : {"SELECT GROUP_CONCAT(DISTINCT ctr_duration ORDER BY ctr_duration) FROM locations",
                           "SELECT GROUP_CONCAT(DISTINCT duration ORDER BY duration) FROM package_type"})
     for (const QString& d : db->Scalar(sql).split(u',')) EXPECT_TRUE(durations.contains(d)) << sql << ": " << d.toStdString();
+  // The partners window lists a contract's packages by its term: its own package is among them.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM locations l JOIN package_type p ON p.package_id = l.package_id "
+                  "WHERE p.duration <> l.ctr_duration"),
+            0);
   const QString account = settings.GetSetting(QStringLiteral("default_bejovo_adatok")).AsString();
   ASSERT_FALSE(account.isEmpty());
   TRowList rows;
