@@ -27,6 +27,7 @@
 #include "core/db/RowAccess.h"
 #include "data/BalanceCrossCheck.h"
 #include "data/MySQLHandler.h"
+#include "ui/FileDialogs.h"
 #include "ui/MainForm.h"
 #include "ui/RowList.h"
 
@@ -111,8 +112,8 @@ TPayedInAdminForm::TPayedInAdminForm(TMySQLHandler& handler, QWidget* parent)
   resize(640, 480);
   FLocateInvoice = LocateThroughMain;
   FChooseFile = [this] {
-    return QFileDialog::getSaveFileName(this, QStringLiteral("Pénztári befizetések összetésének exportja"), QString(),
-                                        QStringLiteral("CSV fájlok (*.csv);;Minden fájl (*.*)"));
+    return ChooseSaveFileName(this, QStringLiteral("Pénztári befizetések összetésének exportja"), QString(),
+                              QStringLiteral("CSV fájlok (*.csv);;Minden fájl (*.*)"));
   };
   auto* layout = static_cast<QVBoxLayout*>(this->layout());
   auto* top = new QHBoxLayout;
@@ -350,9 +351,9 @@ void TAFAKigyujtesForm::btnStartClick() {
   for (const auto& row : rows) {
     const TMySQLRow* r = row.get();
     FModel.Rows().push_back(MakeTextRow({TextAt(r, 0), QString::number(IntAt(r, 1)) + u'%',
-                                     FieldAt(r, 2)->AsMoneyText() + QStringLiteral("Ft"),
-                                     FieldAt(r, 3)->AsMoneyText() + QStringLiteral("Ft"),
-                                     FieldAt(r, 4)->AsMoneyText() + QStringLiteral("Ft")}));
+                                     FieldAt(r, 2)->AsMoneyText() + QStringLiteral(" Ft"),
+                                     FieldAt(r, 3)->AsMoneyText() + QStringLiteral(" Ft"),
+                                     FieldAt(r, 4)->AsMoneyText() + QStringLiteral(" Ft")}));
   }
   FModel.Reset();
   if (rows.empty()) ShowInfoMessage(QStringLiteral("Az adott időszakra nincs találat!"));

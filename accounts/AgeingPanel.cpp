@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "accounts/KintlevosegekForm.h"
+#include "core/Numbers.h"
 #include "ui/VclCompat.h"
 
 namespace ledvik {
@@ -61,10 +62,10 @@ TAgeingPanel AddAgeingPanel(QWidget* list, const QString& emptySum) {
 void ShowAgeingSums(const TAgeingPanel& panel, const qint64 (&sums)[8]) {
   qint64 all = 0;
   for (int k = 1; k <= 7; ++k) {
-    panel.sums[k - 1]->setText(QString::number(sums[k]) + QStringLiteral(" Ft"));
+    panel.sums[k - 1]->setText(FormatThousands(sums[k]) + QStringLiteral(" Ft"));
     all += sums[k];
   }
-  panel.total->setText(QString::number(all) + QStringLiteral(" Ft"));
+  panel.total->setText(FormatThousands(all) + QStringLiteral(" Ft"));
 }
 
 QColor AgeingRowBackground(int category, bool selected, const QColor& base) {

@@ -61,7 +61,7 @@ const QStringList& Captions() {
   return captions;
 }
 
-QString Forint(int value) { return QString::number(value) + QStringLiteral(" Ft"); }
+QString Forint(int value) { return FormatThousands(value) + QStringLiteral(" Ft"); }
 
 QString RemarkText(const TCSVRecord& row) {
   if (row.FIsBankRecord) return row.FRemark;
@@ -542,7 +542,7 @@ void TCSVForm::ShowRows() {
 void TCSVForm::UpdateLabels() {
   const QString count = QStringLiteral("Darabszám: ") + QString::number(FMatchedCount) + QStringLiteral(" / ") +
                         QString::number(FReadCount) + QStringLiteral("      Összeg: ") + FormatThousands(FMatchedTotal) +
-                        QStringLiteral(" Ft / ") + FormatThousands(FReadTotal) + QStringLiteral("Ft");
+                        QStringLiteral(" Ft / ") + FormatThousands(FReadTotal) + QStringLiteral(" Ft");
   if (lblCount->text() != count) lblCount->setText(count);
   const QString group = QStringLiteral("Csoport: ") + QString::number(FBatchNumber);
   if (lCsopKod->text() != group) lCsopKod->setText(group);

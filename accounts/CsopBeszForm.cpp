@@ -25,6 +25,7 @@
 #include "core/ProgramLogs.h"
 #include "core/SystemSettings.h"
 #include "data/MySQLHandler.h"
+#include "ui/FileDialogs.h"
 #include "ui/MainForm.h"
 #include "ui/VclCompat.h"
 
@@ -110,7 +111,8 @@ TCsopBeszForm::TCsopBeszForm(TMySQLHandler& handler, QWidget* parent)
     if (TMainForm* main = MainForm()) LocateInvoiceInAccounts(*main, serial, kind, issueDate);
   };
   FChooseFile = [this](const QString& proposed, int filterIndex) {
-    QFileDialog dialog(this, QStringLiteral("Csoportos beszedési megbízás export"), proposed, kFilter);
+    QFileDialog dialog(this, QStringLiteral("Csoportos beszedési megbízás export"), FileDialogStart(proposed), kFilter);
+    MakeHungarian(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("dat"));
     dialog.setOption(QFileDialog::DontConfirmOverwrite);  // asked below

@@ -643,12 +643,8 @@ void TKintlevosegekForm::UpdateAgeingTotals() {
     const double open = MoneyAt(row.get(), c.open);
     sums[AgeingCategory(open, DateAt(row.get(), c.due), today)] += qRound64(open);
   }
-  qint64 all = 0;
-  for (int k = 1; k <= 7; ++k) {
-    lKorositas[k - 1]->setText(QString::number(sums[k]) + kFt);
-    all += sums[k];
-  }
-  lKorositasOsszes->setText(QString::number(all) + kFt);
+  ShowAgeingSums({pnlKorositas, {lKorositas[0], lKorositas[1], lKorositas[2], lKorositas[3], lKorositas[4],
+                                 lKorositas[5], lKorositas[6]}, lKorositasOsszes}, sums);
 }
 
 // --- rows ------------------------------------------------------------------------------------------
@@ -680,8 +676,9 @@ QString TKintlevosegekForm::CellText(const TMySQLRow* row, int column) const {
   switch (column) {
     case cId: return TextAt(row, c.id);
     case cDue: {
+      // The due date holds no time: it shows as a date.
       const TMySQLField* f = FieldAt(row, c.due);
-      return f ? f->AsDateTimeText() : QString();
+      return f ? f->AsDateText() : QString();
     }
     case cNumber: {
       QString text = InvoiceNumberText(kind, DateAt(row, c.issued), IntAt(row, c.serial), TextAt(row, c.numberText));

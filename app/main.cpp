@@ -15,6 +15,7 @@
 #include "incoming/IncomingWindows.h"
 #include "invoicing/InvoicingWindows.h"
 #include "ui/CoreWindows.h"
+#include "ui/FileDialogs.h"
 #include "ui/PrintDialog.h"
 #include "ui/PrintFailures.h"
 #include "ui/ProgramIcon.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   InstallQtMessageBoxes();
   InstallPrintFailureBoxes();
   InstallQtPrintDialog();
+  InstallFileDialogs();
   QuitOnTerminationSignals([] { RequestProgramEnd(0); });
   Log(QStringLiteral("<MainForm>: LedVIK ") + VersionText() + QStringLiteral(" start"));
   if (!translated) Log(QStringLiteral("<MainForm>: the standard dialogs speak English (no qtbase_hu.qm)"));

@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/Numbers.h"
 #include "core/Constants.h"
 #include "core/MessageBoxes.h"
 #include "core/ProgramLogs.h"
@@ -311,7 +312,7 @@ void TPartnersForm::FillPackages() {
       if (months >= 0 && IntAt(p, pkg_col::kDuration) != months && !own) continue;
       cbCtrPackage->addItem(TextAt(p, pkg_col::kName) + QStringLiteral(" [") + TextAt(p, pkg_col::kTxLimit) +
                                 QStringLiteral(" / ") + TextAt(p, pkg_col::kRxLimit) + QStringLiteral("] - ") +
-                                QString::number(FloatAt(p, pkg_col::kPrice)) + QStringLiteral(" Ft/hó (nettó)"),
+                                FormatMoney(FloatAt(p, pkg_col::kPrice)) + QStringLiteral(" Ft/hó (nettó)"),
                             IntAt(p, pkg_col::kId));
       FPackagePrices[IntAt(p, pkg_col::kId)] = FloatAt(p, pkg_col::kPrice);
     }

@@ -27,10 +27,9 @@ TPartnersForm* OpenPartnersForPick(TMainForm& main, bool supplier, std::function
   auto* partners = new TPartnersForm(*main.FHandler, main.HasFullRight(QLatin1Char('e')));
   partners->SetSupplierMode(supplier);
   partners->OnPartnerPicked = std::move(picked);
-  main.mdiArea->addSubWindow(partners);
   // One partners window at a time: "Partnerek..." shows this one.
   main.AdoptWorkWindow(kPartnersEntry, partners);
-  partners->show();
+  main.PlaceWorkWindow(partners);
   return partners;
 }
 

@@ -41,6 +41,10 @@ using customers::Named;
 namespace pc = partner_col;
 
 const QString kUnknown = QStringLiteral("<ismeretlen>");
+const QString kPhonePlaceholder = QStringLiteral("+36301234567;+3612345678");
+const QString kPhoneRule = QStringLiteral("Csak számjegyek és \"+\", szóköz nélkül; több szám \";\" vagy \",\" jellel elválasztva");
+// The birth-date picker's lowest date: no birth date given.
+const QDate kNoBirthDate(1899, 12, 31);
 
 int StatusIndex(const QString& status) {
   if (status == u"active") return 0;
@@ -101,7 +105,10 @@ void TPartnersForm::BuildPartnerPage() {
   lBirthDate = label(QStringLiteral("Születési idő:"));
   dtpBirthDate = Named(new QDateEdit(p), "dtpBirthDate");
   dtpBirthDate->setCalendarPopup(true);
-  dtpBirthDate->setMinimumDate(QDate(1800, 1, 1));
+  // Its lowest date stands for "not given": shown empty, saved as no date.
+  dtpBirthDate->setMinimumDate(kNoBirthDate);
+  dtpBirthDate->setSpecialValueText(QStringLiteral(" "));
+  dtpBirthDate->setDisplayFormat(QStringLiteral("yyyy.MM.dd"));
   lCity = label(QStringLiteral("Település:"));
   cbCity = Named(new QComboBox(p), "cbCity");
   cbCity->setEditable(true);
@@ -114,6 +121,9 @@ void TPartnersForm::BuildPartnerPage() {
   edAddress = Edit(p, "edAddress", 100);
   lPhone = label(QStringLiteral("Telefon:"));
   edPhone = Edit(p, "edPhone", 130);
+  // The field takes digits and "+" only, several numbers separated by ";" or ",".
+  edPhone->setPlaceholderText(kPhonePlaceholder);
+  edPhone->setToolTip(kPhoneRule);
   lAdoszam = label(QStringLiteral("Sz.ig.sz:"));
   edAdoszam = Edit(p, "edAdoszam", 20);
   lBankszamla = label(QStringLiteral("Banksz.:"));
@@ -165,6 +175,8 @@ void TPartnersForm::BuildPartnerPage() {
   edCOMName = Edit(contact, "edCOMName", 50);
   lCOMPhone = new QLabel(QStringLiteral("Telefonszám:"), contact);
   edCOMPhone = Edit(contact, "edCOMPhone", 130);
+  edCOMPhone->setPlaceholderText(kPhonePlaceholder);
+  edCOMPhone->setToolTip(kPhoneRule);
   lCOMEmail = new QLabel(QStringLiteral("E-mail:"), contact);
   edCOMEmail = Edit(contact, "edCOMEmail", 100);
   Row(cg, 0, 0, lCOMName, edCOMName);
@@ -367,7 +379,7 @@ void TPartnersForm::ClearPartnerPage() {
     e->clear();
   meComment->clear();
   meClientComment->clear();
-  dtpBirthDate->setDate(QDate::currentDate());
+  dtpBirthDate->setDate(kNoBirthDate);
   cbCity->setCurrentIndex(-1);
   cbCity->setEditText(QString());
   lbCreated->setText(kUnknown);
@@ -404,7 +416,7 @@ void TPartnersForm::LoadPartnerPage(TPartnerDataObject* p) {
   edPartnerMName->setText(text(pc::kMName));
   edBirthPlace->setText(text(pc::kBirthplace));
   const QDate birth = QDate::fromString(text(pc::kBirthdate).left(10), QStringLiteral("yyyy-MM-dd"));
-  dtpBirthDate->setDate(birth.isValid() ? birth : dtpBirthDate->minimumDate());
+  dtpBirthDate->setDate(birth.isValid() && birth > kNoBirthDate ? birth : kNoBirthDate);
   cbCity->setCurrentIndex(cbCity->findData(IntAt(p, pc::kCityId)));
   edAddress->setText(text(pc::kAddress));
   edPhone->setText(text(pc::kPhone));
@@ -620,7 +632,7 @@ TPartnerSave PageValues(const TPartnersForm& f) {
   c.name = f.edPartnerName->text();
   c.mname = f.edPartnerMName->text();
   c.birthplace = f.edBirthPlace->text();
-  c.birthdate = f.dtpBirthDate->date();
+  c.birthdate = f.dtpBirthDate->date() > kNoBirthDate ? f.dtpBirthDate->date() : QDate();
   c.address = f.edAddress->text();
   c.cityId = f.cbCity->currentData().toInt();
   c.phone = f.edPhone->text();

@@ -30,6 +30,7 @@
 
 #include "core/Basics.h"
 #include "core/Constants.h"
+#include "core/ProgramLocale.h"
 #include "core/MessageBoxes.h"
 #include "core/ProgramLogs.h"
 #include "core/Rights.h"
@@ -304,12 +305,14 @@ QString TPartnersForm::GetCellText(TMySQLRow* row, int column) {
     return column == 1 ? QStringLiteral(" ") : QString();
   }
   switch (column) {
-    case 0: return QStringLiteral(" ");
+    // The partner's id: the "Azonosító" the column is named for.
+    case 0: return TextAt(row, pc::kId);
     case 2: return TextAt(row, pc::kAddress).replace(QLatin1Char(';'), QLatin1Char(' '));
     case 4:
       return TextAt(row, pc::kClientType).toUpper() == u"PERSON" ? QStringLiteral("Magánszemély")
                                                                  : QStringLiteral("Cég");
-    case 7: return TextAt(row, pc::kBirthdate).startsWith(QLatin1String("0000")) ? QString() : TextAt(row, pc::kBirthdate);
+    // A date without a time, in the program's one date form; unset shows nothing.
+    case 7: return ShortDateText(QDate::fromString(TextAt(row, pc::kBirthdate).left(10), QStringLiteral("yyyy-MM-dd")));
     case 14: return PaymentModeName(IntAt(row, pc::kPayMode));
     case 15: return TextAt(row, pc::kBankAccount);
     default: return column >= 1 && column <= 13 ? TextAt(row, column) : QString();

@@ -234,9 +234,12 @@ void TAutoInvGenerationPage::GenerateTimerTimer() {
 void TAutoInvGenerationPage::EndRun() {
   FStopRequested = true;
   FForm.FGenState = 0;
-  const bool whole = FRun && FRun->Finish();
-  // A run that failed somewhere keeps its lines in sight.
-  if (whole) btnNext1Click();
+  if (FRun) FRun->Finish();
+  // The run's summary stays in sight until the operator goes on: "Tovább
+  // az előnézeti listához >>" is the button Enter presses.
+  btnNext1->setEnabled(true);
+  btnNext1->setDefault(true);
+  btnNext1->setFocus();
 }
 
 void TAutoInvGenerationPage::btnStopClick() {

@@ -72,6 +72,11 @@ namespace {
 
 const QDate kZeroDate(1899, 12, 30);
 const QString kNoPartner = QStringLiteral("nincs ügyfél kiválasztva");
+// In incoming mode the panel says how the supplier is picked.
+const QString kNoSupplier = QStringLiteral("nincs beszállító kiválasztva");
+const QString kPickSupplier = QStringLiteral("Kattintson ide, és a megnyíló listában válassza ki a beszállítót "
+                                             "dupla kattintással (vagy vegyen fel újat: \"Új beszállító\")!");
+const QString kDropPartner = QStringLiteral("Kattintson, és húzza a partnert erre a fehér területre!");
 const QString kTetelMime = QStringLiteral("application/x-ledvik-tetel");
 constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kOmittedRole = Qt::UserRole + 2;
@@ -147,7 +152,7 @@ void TInvForm::BuildLayout() {
   QPalette white = pnlClientSelect->palette();
   white.setColor(QPalette::Window, Qt::white);
   pnlClientSelect->setPalette(white);
-  pnlClientSelect->setToolTip(QStringLiteral("Kattintson, és húzza a partnert erre a fehér területre!"));
+  pnlClientSelect->setToolTip(kDropPartner);
   pnlClientSelect->setAcceptDrops(true);
   pnlClientSelect->setCursor(Qt::PointingHandCursor);
   auto* panelLayout = new QVBoxLayout(pnlClientSelect);
@@ -409,6 +414,7 @@ void TInvForm::BuildDocumentPanel(QWidget* parent) {
 }
 
 void TInvForm::SetIncomingMode() {
+  const bool switching = FIncoming != 1;
   const QSignalBlocker block(cbFizMod);
   cbFizMod->clear();
   cbFizMod->addItems({QStringLiteral("Átutalás"), QStringLiteral("Csekk"), QStringLiteral("Készpénz"),
@@ -427,6 +433,10 @@ void TInvForm::SetIncomingMode() {
     w->hide();
   ApplyIncomingLayout();
   edSzamlaSzamChange();
+  if (switching) {
+    ApplyIncomingDefaults();
+    LoadCatalogue();
+  }
 }
 
 void TInvForm::ApplyIncomingLayout() {
@@ -1001,8 +1011,11 @@ void TInvForm::LoadCatalogue() {
   using namespace item_col;
   for (int i = 0; i < FCatalogue->RowCount(); ++i) {
     const TMySQLRow* r = FCatalogue->GetRow(i);
-    auto* item = new QTreeWidgetItem(vstTetelek, {TextAt(r, kListName), TextAt(r, kListPrice) + QStringLiteral(" Ft/") +
-                                                                             TextAt(r, kListUnit)});
+    // A supplier sells goods to the provider: its invoice buys the products
+    // of the catalogue (kept in stock), never the provider's own services.
+    if (FIncoming == 1 && IntAt(r, kListTipus) == 1) continue;
+    auto* item = new QTreeWidgetItem(vstTetelek, {TextAt(r, kListName), FormatMoney(MoneyAt(r, kListPrice)) +
+                                                                             QStringLiteral(" Ft/") + TextAt(r, kListUnit)});
     item->setData(0, kIdRole, IntAt(r, kListId));
     if (IntAt(r, kListTipus) == 1)
       for (int c = 0; c < 2; ++c) item->setForeground(c, QColor(0, 128, 0));
@@ -1026,6 +1039,7 @@ bool TInvForm::AddCatalogueItem(int catalogueId) {
   if (!FWorkingInvoice || !FCatalogue || FReadOnly == 1) return false;
   const TMySQLRow* row = CatalogueRow(catalogueId);
   if (!row) return false;
+  if (FIncoming == 1 && IntAt(row, item_col::kListTipus) == 1) return false;  // a service is not bought from a supplier
   FWorkingInvoice->AddItem(TSingleInvoices::LineFromCatalogue(*row, FEuPartner));
   UpdateTotals();
   return true;
@@ -1226,9 +1240,24 @@ void TInvForm::Reset() {
   dtpFinish->setDate(QDate(today.year(), today.month(), today.daysInMonth()));
   lClientLine1->setText(kNoPartner);
   lClientLine2->setText(kNoPartner);
+  if (FIncoming == 1) ApplyIncomingDefaults();
   LoadCatalogue();
   RecalcDates();
   UpdateTotals();
+}
+
+void TInvForm::ApplyIncomingDefaults() {
+  // A new supplier invoice is dated today and falls due after the usual
+  // payment term, as one made from an earlier invoice does.
+  const QDate today = Today();
+  dtpKeltDatum->setDate(today);
+  dtpTeljesites->setDate(today);
+  dtpFizHat->setDate(today.addDays(FHandler.Settings().GetSetting(QStringLiteral("SzolgFizHat")).AsInteger()));
+  if (!FClient) {
+    lClientLine1->setText(kNoSupplier);
+    lClientLine2->setText(kPickSupplier);
+  }
+  pnlClientSelect->setToolTip(kPickSupplier);
 }
 
 void TInvForm::FormShow() {

@@ -226,6 +226,8 @@ class TInvForm : public TAncientNormalForm {
   void SetPicker(QDateEdit* picker, bool enabled);
   void BuildDocumentPanel(QWidget* parent);
   void ApplyIncomingLayout();
+  // The dates and the supplier hint of a new incoming invoice.
+  void ApplyIncomingDefaults();
   void ChooseIncomingRow(const TMySQLRow& row);
   void RecordIncoming();
   void AddDocument(std::unique_ptr<TIncomingDocument> document);

@@ -380,7 +380,7 @@ QString TInvTetelForm::SpecialKindName(int kind) {
 QString TInvTetelForm::InvoiceEntryText(const TInvItem& item) {
   const double price = item.FExtraPrice > 0 ? item.FExtraPrice : item.FUnitPrice;
   return QString::number(item.FDays).rightJustified(2) + QStringLiteral("x ") + item.FName.leftJustified(40) +
-         QStringLiteral(" [") + QString::number(price, 'f', 2) + QStringLiteral(" Ft/") + item.FUnit +
+         QStringLiteral(" [") + FormatMoney(price) + QStringLiteral(" Ft/") + item.FUnit +
          QStringLiteral("]");
 }
 

@@ -78,11 +78,8 @@ QWidget* ShowIncomingInvoice(TMainForm& main, const TMySQLRow& row, std::functio
   auto* w = new TInvForm(*main.FHandler);
   w->SetIncomingMode();
   w->OnClosed = std::move(onClosed);
-  QMdiSubWindow* frame = main.mdiArea->addSubWindow(w);
-  frame->resize(w->size());
+  main.PlaceWorkWindow(w);
   w->ShowIncomingInvoice(row);
-  frame->show();
-  main.mdiArea->setActiveSubWindow(frame);
   return w;
 }
 

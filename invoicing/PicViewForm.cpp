@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -136,10 +137,32 @@ void TdmTwain::StartAcquire() {
   if (index < 0 || index >= sources.size()) return;
   FAcquireStarted = true;
   FScanning = true;
-  const QImage image = twain.Acquire(sources[index].name, FScanOptions, [] {
-    QCoreApplication::processEvents();
-    return true;
-  }, error);
+  // A scan takes seconds: the operator sees how far it is and may stop it.
+  QProgressDialog progress(QStringLiteral("Lapolvasás folyamatban..."), QStringLiteral("Mégsem"), 0, 100,
+                           QApplication::activeWindow());
+  progress.setObjectName(QStringLiteral("pdScan"));
+  progress.setWindowTitle(QStringLiteral("Lapolvasás"));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  progress.setValue(0);
+  FLastScanProgress = 0;
+  const QImage image = twain.Acquire(
+      sources[index].name, FScanOptions,
+      [&progress] {
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+      },
+      error,
+      [this, &progress](qint64 done, qint64 total) {
+        if (total <= 0) {
+          progress.setRange(0, 0);  // a length the source does not know: busy
+          return;
+        }
+        const int percent = int(std::min<qint64>(100, done * 100 / total));
+        if (percent != progress.value()) progress.setValue(percent);
+        FLastScanProgress = percent;
+      });
+  progress.reset();
   FScanning = false;
   if (image.isNull()) {
     Log(QStringLiteral("scan of ") + sources[index].name + QStringLiteral(": ") + error);

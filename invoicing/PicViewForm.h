@@ -58,6 +58,8 @@ class TdmTwain : public QObject {
   // SANE closed and its library unloaded.
   void ReleaseTwain();
   bool AcquireStarted() const { return FAcquireStarted; }
+  // The share of the last scan read, in percent, as its progress showed it.
+  int LastScanProgress() const { return FLastScanProgress; }
 
   // How a source is chosen (tests): the index of the chosen one, -1 for none.
   static std::function<int(const QList<scan::ScanSource>& sources)> FChooseSource;
@@ -70,6 +72,7 @@ class TdmTwain : public QObject {
  private:
   bool FAcquireStarted = false;
   bool FScanning = false;
+  int FLastScanProgress = 0;
 };
 
 class TPicViewForm : public QDialog {

@@ -20,6 +20,7 @@
 #include "data/MySQLHandler.h"
 #include "data/TypedIdQuery.h"
 #include "invoicing/WidgetNames.h"
+#include "ui/FileDialogs.h"
 
 namespace ledvik {
 
@@ -135,8 +136,8 @@ void TSzamlaOsszesitoPotlasForm::btnStornoClick() {
 
 void TSzamlaOsszesitoPotlasForm::btnExportClick() {
   const QString path = FSaveChooser ? FSaveChooser()
-                                    : QFileDialog::getSaveFileName(this, QStringLiteral("Számlaösszesítő lista exportálása"),
-                                                                   QString(), QStringLiteral(".CSV fájlok (*.csv)"));
+                                    : ChooseSaveFileName(this, QStringLiteral("Számlaösszesítő lista exportálása"), QString(),
+                                                         QStringLiteral(".CSV fájlok (*.csv)"));
   if (path.isEmpty()) return;
   QString target = path;
   if (!target.contains(u'.')) target += QStringLiteral(".csv");

@@ -1,9 +1,14 @@
 #include "ui/FileDialogs.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 
 #include "core/Constants.h"
+#include "platform_ui/report/ReportPreview.h"
 
 namespace ledvik {
 
@@ -20,7 +25,59 @@ QString DefaultFolder() {
   return documents.isEmpty() ? QDir::homePath() : documents;
 }
 
+// The file list as the program speaks: Qt's model names a folder "Folder"
+// unless a translation has it, and dates its files in the machine's locale
+// (English month names on a fresh Debian).
+class THungarianFileList : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+      return QIdentityProxyModel::data(index, role);
+    const QFileInfo info = files->fileInfo(mapToSource(index));
+    switch (index.column()) {
+      case 1: return info.isDir() ? QString() : QLocale().formattedDataSize(info.size());
+      case 2:
+        if (info.isDir()) return QStringLiteral("Mappa");
+        return info.suffix().isEmpty() ? QStringLiteral("Fájl") : info.suffix().toUpper() + QStringLiteral(" fájl");
+      default: return info.lastModified().toString(QStringLiteral("yyyy.MM.dd HH:mm"));
+    }
+  }
+};
+
+// The start folder, and the suggested file name in it.
+void StartAt(QFileDialog& dialog, const QString& suggested) {
+  const QString start = FileDialogStart(suggested);
+  const QFileInfo info(start);
+  if (info.isDir()) {
+    dialog.setDirectory(start);
+    return;
+  }
+  dialog.setDirectory(info.absolutePath());
+  dialog.selectFile(info.fileName());
+}
+
+QString RunDialog(QFileDialog& dialog) {
+  MakeHungarian(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  const QString path = dialog.selectedFiles().front();
+  RememberFileDialogChoice(path);
+  return path;
+}
+
 }  // namespace
+
+void MakeHungarian(QFileDialog& dialog) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setProxyModel(new THungarianFileList(&dialog));
+}
+
+void InstallFileDialogs() {
+  report::ReportPreviewWindow::setDefaultSaveChooser([](QWidget* parent) {
+    return ChooseSaveFileName(parent, QStringLiteral("Exportálás PDF-be"), QString(), QStringLiteral("PDF fájlok (*.pdf)"));
+  });
+}
 
 QString FileDialogStart(const QString& suggested) {
   if (suggested.isEmpty()) return DefaultFolder();
@@ -43,22 +100,29 @@ void ForgetFileDialogChoice() { LastFolder().clear(); }
 
 QString ChooseSaveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter,
                            QString* selectedFilter, QFileDialog::Options options) {
-  const QString path =
-      QFileDialog::getSaveFileName(parent, caption, FileDialogStart(suggested), filter, selectedFilter, options);
-  RememberFileDialogChoice(path);
+  QFileDialog dialog(parent, caption, QString(), filter);
+  dialog.setOptions(options);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  StartAt(dialog, suggested);
+  if (selectedFilter && !selectedFilter->isEmpty()) dialog.selectNameFilter(*selectedFilter);
+  const QString path = RunDialog(dialog);
+  if (selectedFilter && !path.isEmpty()) *selectedFilter = dialog.selectedNameFilter();
   return path;
 }
 
 QString ChooseOpenFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter) {
-  const QString path = QFileDialog::getOpenFileName(parent, caption, FileDialogStart(suggested), filter);
-  RememberFileDialogChoice(path);
-  return path;
+  QFileDialog dialog(parent, caption, QString(), filter);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  StartAt(dialog, suggested);
+  return RunDialog(dialog);
 }
 
 QString ChooseExistingDirectory(QWidget* parent, const QString& caption, const QString& suggested) {
-  const QString path = QFileDialog::getExistingDirectory(parent, caption, FileDialogStart(suggested));
-  RememberFileDialogChoice(path);
-  return path;
+  QFileDialog dialog(parent, caption, FileDialogStart(suggested));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  return RunDialog(dialog);
 }
 
 }  // namespace ledvik

@@ -30,9 +30,9 @@ void ApplyBoundsText(QWidget* form, const QString& text, int defaultExtent) {
   ClampToWorkArea(placed);
 }
 
-QRect ClampedRect(const QRect& rect, const QRect& area) {
+QRect ClampedRect(const QRect& rect, const QRect& area, const QSize& least) {
   if (area.isEmpty()) return rect;
-  QRect r(rect.topLeft(), rect.size().boundedTo(area.size()));
+  QRect r(rect.topLeft(), rect.size().boundedTo(area.size()).expandedTo(least.isValid() ? least : QSize(0, 0)));
   if (r.right() > area.right()) r.moveRight(area.right());
   if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
   if (r.left() < area.left()) r.moveLeft(area.left());
@@ -54,7 +54,9 @@ void ClampToWorkArea(QWidget* placed) {
   } else if (placed->parentWidget()) {
     area = placed->parentWidget()->rect();
   }
-  const QRect clamped = ClampedRect(placed->geometry(), area);
+  // A frame cannot be made smaller than its form allows: it is placed by
+  // the size it will have, so its left part at least stays in sight.
+  const QRect clamped = ClampedRect(placed->geometry(), area, placed->minimumSize());
   if (clamped != placed->geometry()) placed->setGeometry(clamped);
 }
 

@@ -19,9 +19,10 @@ QWidget* PlacementWidget(QWidget* form);
 QString BoundsText(QWidget* form);
 void ApplyBoundsText(QWidget* form, const QString& text, int defaultExtent = 100);
 
-// The rectangle moved (and shrunk where it is larger) to lie inside area; an
+// The rectangle moved (and shrunk where it is larger, never below least) to
+// lie inside area, its left and top edges kept inside whatever its size; an
 // empty area leaves it as it is.
-QRect ClampedRect(const QRect& rect, const QRect& area);
+QRect ClampedRect(const QRect& rect, const QRect& area, const QSize& least = QSize());
 // Moves a window that is not maximised into its work area.
 void ClampToWorkArea(QWidget* placed);
 

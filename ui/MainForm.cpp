@@ -197,6 +197,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   mdiArea = new QMdiArea(central);
   mdiArea->setObjectName(QStringLiteral("mdiArea"));
   mdiArea->setBackground(VclColor(clSilver));
+  connect(mdiArea, &QMdiArea::subWindowActivated, this, &TMainForm::SubWindowActivated);
   layout->addWidget(mdiArea, 1);
   setCentralWidget(central);
 
@@ -432,30 +433,55 @@ QWidget* TMainForm::ShowWorkWindow(const QString& entry) {
     const TMenuEntry* e = FindEntry(entry);
     w = factory(*this, e && EditableFor(*e));
     if (!w) return nullptr;
-    // The frame opens at the form's own size, not at its layout's minimum.
-    const QSize designed = w->testAttribute(Qt::WA_Resized) ? w->size() : w->sizeHint();
-    QMdiSubWindow* frame = mdiArea->addSubWindow(w);
+    FWorkWindows.insert(entry, w);
+  }
+  PlaceWorkWindow(w);
+  return w;
+}
+
+QMdiSubWindow* TMainForm::PlaceWorkWindow(QWidget* w) {
+  auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+  if (!frame) {
+    // The frame opens at the form's own size, not at its layout's minimum,
+    // and wide enough for its toolbar rows (their buttons are not cut).
+    QSize designed = w->testAttribute(Qt::WA_Resized) ? w->size() : w->sizeHint();
+    if (designed.isValid()) designed = designed.expandedTo(w->sizeHint());
+    frame = mdiArea->addSubWindow(w);
     const int border = frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
     const int title = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
     if (designed.isValid()) frame->resize(designed + QSize(2 * border, title + border));
-    FWorkWindows.insert(entry, w);
+    TrackFrameState(frame);
   }
   // A maximised work area stays maximised; otherwise the window opens inside
   // the visible area and the others keep their places.
-  QMdiSubWindow* active = mdiArea->activeSubWindow();
-  const bool maximised = active && active != w->parentWidget() && active->isMaximized();
+  const bool maximised = FAreaMaximised && !mdiArea->subWindowList().isEmpty();
   w->show();
-  if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-    if (maximised) {
-      frame->showMaximized();
-    } else {
-      if (!frame->isMaximized()) frame->showNormal();
-      ClampToWorkArea(frame);
-    }
-    mdiArea->setActiveSubWindow(frame);
+  if (maximised) {
+    frame->showMaximized();
+  } else {
+    if (!frame->isMaximized()) frame->showNormal();
+    ClampToWorkArea(frame);
   }
+  mdiArea->setActiveSubWindow(frame);
   w->activateWindow();
-  return w;
+  return frame;
+}
+
+void TMainForm::TrackFrameState(QMdiSubWindow* frame) {
+  // The operator's maximise and restore, as long as the frame holds its form.
+  connect(frame, &QMdiSubWindow::windowStateChanged, this,
+          [this, frame](Qt::WindowStates, Qt::WindowStates now) {
+            if (frame != FLastActive || !frame->widget() || !frame->widget()->isVisible()) return;
+            FAreaMaximised = now.testFlag(Qt::WindowMaximized);
+          });
+}
+
+void TMainForm::SubWindowActivated(QMdiSubWindow* frame) {
+  if (!frame) return;  // the area lost the focus: nothing changed
+  // The next window after one that went away keeps the area as it was.
+  if (FAreaMaximised && !frame->isMaximized() && frame->widget()) frame->showMaximized();
+  FLastActive = frame;
+  if (frame->widget() && frame->widget()->isVisible()) FAreaMaximised = frame->isMaximized();
 }
 
 void TMainForm::RunEntry(const QString& name) {

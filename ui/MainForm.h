@@ -20,6 +20,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QPushButton;
 class QTimer;
@@ -125,6 +126,10 @@ class TMainForm : public QMainWindow {
   // the entry's window from now on: the entry shows it rather than make a
   // second one.
   void AdoptWorkWindow(const QString& entry, QWidget* window);
+  // Puts a window into the client area as every work window goes there: at
+  // a size that shows its own size and its toolbar rows, inside the visible
+  // area, maximised while the area is; answers its frame.
+  QMdiSubWindow* PlaceWorkWindow(QWidget* window);
 
   // false when the text is no placement (four numbers) and nothing changed.
   bool ApplyMainFormDescriptor(const QString& text);
@@ -240,6 +245,13 @@ class TMainForm : public QMainWindow {
   bool FActivating = false;  // AppActivate's own message handling does not run it again
   QHash<QString, QPointer<QWidget>> FWorkWindows;
   QHash<QString, QToolButton*> FToolButtons;
+  // Whether the operator keeps the client area maximised: the state of the
+  // window last active while it still had its form. A window that goes away
+  // leaves the state to the next one.
+  void SubWindowActivated(QMdiSubWindow* frame);
+  void TrackFrameState(QMdiSubWindow* frame);
+  QPointer<QMdiSubWindow> FLastActive;
+  bool FAreaMaximised = false;
 };
 
 // The main window of the running program (null before it exists).

@@ -63,7 +63,8 @@ TSql ClientAssignments(const TClientFields& f, bool fullClient) {
                "city_id = %7, phone = %8, com_phone = %9, com_email = %10, com_contact = %11, tax_nr = %12, "
                "comment = %13, client_status = %14, ic_no = %15, maiden_name = %16, bank_account_number = %17",
                {SqlText(ClientTypeWord(f.clientType)), SqlText(f.name), SqlText(f.mname), SqlText(f.birthplace),
-                SqlDate(f.birthdate), SqlText(f.address), f.cityId, SqlText(f.phone), SqlText(f.comPhone),
+                // An unset birth date stays the DATE column's own "no date".
+                f.birthdate.isValid() ? SqlDate(f.birthdate) : SqlText(QStringLiteral("0000-00-00")), SqlText(f.address), f.cityId, SqlText(f.phone), SqlText(f.comPhone),
                 SqlText(f.comEmail), SqlText(f.comContact), SqlText(f.taxNr), SqlText(f.comment),
                 SqlText(ClientStatusWord(f.clientStatus)), SqlText(f.icNo), SqlText(f.maidenName),
                 SqlText(f.bankAccountNumber)});

@@ -140,7 +140,7 @@ bool SaneScanner::Sources(QList<ScanSource>& sources, QString& error) {
 }
 
 QImage SaneScanner::Acquire(const QString& device, const QHash<QString, QString>& options, const Serve& serve,
-                            QString& error) {
+                            QString& error, const Progress& progress) {
   error.clear();
   if (!api_) {
     error = QStringLiteral("SANE is not loaded");
@@ -191,7 +191,8 @@ QImage SaneScanner::Acquire(const QString& device, const QHash<QString, QString>
     return fail(QStringLiteral("frame format"), SANE_STATUS_UNSUPPORTED);
 
   QByteArray data;
-  if (p.lines > 0) data.reserve(qint64(p.lines) * p.bytes_per_line);
+  const qint64 total = p.lines > 0 ? qint64(p.lines) * p.bytes_per_line : 0;
+  if (total > 0) data.reserve(total);
   std::vector<SANE_Byte> chunk(kChunk);
   for (;;) {
     SANE_Int length = 0;
@@ -199,6 +200,7 @@ QImage SaneScanner::Acquire(const QString& device, const QHash<QString, QString>
     if (status == SANE_STATUS_EOF) break;
     if (status != SANE_STATUS_GOOD) return fail(QStringLiteral("sane_read"), status);
     data.append(reinterpret_cast<const char*>(chunk.data()), length);
+    if (progress) progress(data.size(), total);
     if (serve && !serve()) return fail(QStringLiteral("scan"), SANE_STATUS_CANCELLED);
   }
   // One image per acquisition: whatever the source would give next is dropped.

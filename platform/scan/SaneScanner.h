@@ -41,6 +41,9 @@ class SaneScanner {
  public:
   // Called between chunks; answering false stops the scan with no image.
   using Serve = std::function<bool()>;
+  // The bytes read so far and the frame's size (0 while the source does not
+  // know its length), after every chunk.
+  using Progress = std::function<void(qint64 done, qint64 total)>;
 
   explicit SaneScanner(QString library = QStringLiteral("libsane.so.1"));
   ~SaneScanner();
@@ -58,7 +61,7 @@ class SaneScanner {
   // One image from the device. options: option name to value text, set before
   // the scan starts (strings as given, numbers and switches as numbers).
   QImage Acquire(const QString& device, const QHash<QString, QString>& options, const Serve& serve,
-                 QString& error);
+                 QString& error, const Progress& progress = {});
 
  private:
   struct Api;

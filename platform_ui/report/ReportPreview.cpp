@@ -26,6 +26,11 @@ ReportPreviewWindow::FailureReporter& Reporter() {
   return reporter;
 }
 
+ReportPreviewWindow::DefaultSaveChooser& DefaultChooser() {
+  static ReportPreviewWindow::DefaultSaveChooser chooser;
+  return chooser;
+}
+
 // The status line's text for a failed print; the reporter gets the rest.
 QString PrintFailed(int status, const QString& detail) {
   if (Reporter()) Reporter()(status, detail);
@@ -106,6 +111,8 @@ ReportPreviewWindow::ReportPreviewWindow(PreparedReport report, const QString& t
 
 void ReportPreviewWindow::setFailureReporter(FailureReporter reporter) { Reporter() = std::move(reporter); }
 
+void ReportPreviewWindow::setDefaultSaveChooser(DefaultSaveChooser chooser) { DefaultChooser() = std::move(chooser); }
+
 void ReportPreviewWindow::showPage(int index) {
   if (index < 0 || index >= report_.pageCount() || index == page_) return;
   page_ = index;
@@ -134,6 +141,7 @@ void ReportPreviewWindow::refresh() {
 }
 
 QString ReportPreviewWindow::defaultChooseFile() {
+  if (DefaultChooser()) return DefaultChooser()(this);
   const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   return QFileDialog::getSaveFileName(this, QStringLiteral("Exportálás PDF-be"), dir,
                                       QStringLiteral("PDF fájlok (*.pdf)"));

@@ -30,6 +30,10 @@ class ReportPreviewWindow : public QDialog {
   using FailureReporter = std::function<void(int status, const QString& detail)>;
   // For every preview window; null: the status line alone.
   static void setFailureReporter(FailureReporter reporter);
+  // How every preview asks for its PDF file unless a window sets its own;
+  // null: Qt's save dialog in the documents folder.
+  using DefaultSaveChooser = std::function<QString(QWidget* parent)>;
+  static void setDefaultSaveChooser(DefaultSaveChooser chooser);
 
   explicit ReportPreviewWindow(PreparedReport report, const QString& title = {}, int buttons = AllButtons,
                                QWidget* parent = nullptr);

@@ -160,15 +160,15 @@ INSERT INTO package_type (package_id, package_name, package_code, status, price,
 -- Customers: private persons and companies.
 INSERT INTO clients (id, name, client_type, tax_nr, ic_no, birthplace, birthdate, address, city_id, phone, com_phone,
                      com_email, com_contact, comment, client_status, bank_account_number) VALUES
-  (1, 'Nagy Péter', 'person', '', '123456AB', 'Szentendre', '1978-04-12', 'Bükköspart 14.', 1, '+36 30 111 2233', '+36 30 111 2233', 'nagy.peter@example.hu', '', '', 'active', ''),
-  (2, 'Kiss Anna', 'person', '', '234567BC', 'Budapest', '1985-09-30', 'Kossuth Lajos utca 7.', 2, '+36 20 222 3344', '+36 20 222 3344', 'kiss.anna@example.hu', '', '', 'active', '11773016-23456787-00000000'),
-  (3, 'Tóth Gábor', 'person', '', '345678CD', 'Vác', '1969-01-05', 'Széchenyi utca 21.', 3, '+36 70 333 4455', '', '', '', 'Csekken fizet, e-mail címe nincs.', 'active', ''),
-  (4, 'Szabó Katalin', 'person', '', '456789DE', 'Göd', '1991-11-17', 'Pesti út 88.', 5, '+36 30 444 5566', '+36 30 444 5566', 'szabo.kata@example.hu', '', '', 'active', ''),
-  (5, 'Horváth László', 'person', '', '567890EF', 'Dunakeszi', '1957-06-23', 'Fő út 102.', 4, '+36 27 555 6677', '', '', '', 'Nyugdíjas, készpénzzel fizet a pénztárban.', 'active', ''),
-  (6, 'Varga Zsófia', 'person', '', '678901FG', 'Szentendre', '1999-02-08', 'Radnóti Miklós utca 3.', 1, '+36 20 666 7788', '+36 20 666 7788', 'varga.zsofi@example.hu', '', '', 'active', ''),
-  (7, 'Duna Pékség Kft.', 'company', '13579241-2-13', '', '', '0000-00-00', 'Ipar utca 4.', 1, '+36 26 777 8899', '+36 26 777 8800', 'szamla@dunapekseg.example.hu', 'Molnár Ildikó', '', 'active', '12001008-34567898-00000000'),
-  (8, 'Kovács és Társa Bt.', 'company', '25836910-1-13', '', '', '0000-00-00', 'Dózsa György út 15.', 3, '+36 27 888 9900', '', 'iroda@kovacsbt.example.hu', 'Kovács István', '', 'active', '10100008-54321090-00000000'),
-  (9, 'Zöldliget Panzió Kft.', 'company', '11223346-2-13', '', '', '0000-00-00', 'Rév utca 2.', 8, '+36 26 999 0011', '', 'recepcio@zoldliget.example.hu', 'Fehér Judit', 'Szezonális üzem, télen szünetel.', 'active', '11736006-24680132-00000000');
+  (1, 'Nagy Péter', 'person', '', '123456AB', 'Szentendre', '1978-04-12', 'Bükköspart 14.', 1, '+36301112233', '+36301112233', 'nagy.peter@example.hu', '', '', 'active', ''),
+  (2, 'Kiss Anna', 'person', '', '234567BC', 'Budapest', '1985-09-30', 'Kossuth Lajos utca 7.', 2, '+36202223344', '+36202223344', 'kiss.anna@example.hu', '', '', 'active', '11773016-23456787-00000000'),
+  (3, 'Tóth Gábor', 'person', '', '345678CD', 'Vác', '1969-01-05', 'Széchenyi utca 21.', 3, '+36703334455', '', '', '', 'Csekken fizet, e-mail címe nincs.', 'active', ''),
+  (4, 'Szabó Katalin', 'person', '', '456789DE', 'Göd', '1991-11-17', 'Pesti út 88.', 5, '+36304445566', '+36304445566', 'szabo.kata@example.hu', '', '', 'active', ''),
+  (5, 'Horváth László', 'person', '', '567890EF', 'Dunakeszi', '1957-06-23', 'Fő út 102.', 4, '+36275556677', '', '', '', 'Nyugdíjas, készpénzzel fizet a pénztárban.', 'active', ''),
+  (6, 'Varga Zsófia', 'person', '', '678901FG', 'Szentendre', '1999-02-08', 'Radnóti Miklós utca 3.', 1, '+36206667788', '+36206667788', 'varga.zsofi@example.hu', '', '', 'active', ''),
+  (7, 'Duna Pékség Kft.', 'company', '13579241-2-13', '', '', '0000-00-00', 'Ipar utca 4.', 1, '+36267778899', '+36267778800', 'szamla@dunapekseg.example.hu', 'Molnár Ildikó', '', 'active', '12001008-34567898-00000000'),
+  (8, 'Kovács és Társa Bt.', 'company', '25836910-1-13', '', '', '0000-00-00', 'Dózsa György út 15.', 3, '+36278889900', '', 'iroda@kovacsbt.example.hu', 'Kovács István', '', 'active', '10100008-54321090-00000000'),
+  (9, 'Zöldliget Panzió Kft.', 'company', '11223346-2-13', '', '', '0000-00-00', 'Rév utca 2.', 8, '+36269990011', '', 'recepcio@zoldliget.example.hu', 'Fehér Judit', 'Szezonális üzem, télen szünetel.', 'active', '11736006-24680132-00000000');
 
 -- Billing data per customer (postal name and address, pay mode: 0 transfer,
 -- 1 cheque, 2 cash, 3 direct debit; payment term in days).
@@ -267,6 +267,13 @@ INSERT INTO inv_cache_extra_items (name, price, afakulcs, kod, mertekegyseg, fla
   ('Wi-Fi router (eladás)', 14990, 27, 'ROUTER', 'db', 0, '', 1, 4),
   ('Áthelyezési díj', 9990, 27, 'ATHELY', 'alkalom', 0, 'Szolgáltatás áthelyezése új címre', 1, 4),
   ('Régi tétel (nem használt)', 500, 27, 'REGI', 'db', 1, '', 1, 4);
+
+-- Goods the provider buys from its suppliers and keeps in stock (tipus 0):
+-- what a supplier invoice lists, at their purchase price.
+INSERT INTO inv_cache_extra_items (name, price, afakulcs, kod, mertekegyseg, flag, comment, tipus, darab, nettobesz,
+                                   fokonyvi_kod_id) VALUES
+  ('Optikai hálózati végpont (ONT)', 24990, 27, 'ONT', 'db', 0, '', 0, 12, 15500, 4),
+  ('UTP patch kábel 2 m', 990, 27, 'UTP2', 'db', 0, '', 0, 40, 350, 4);
 
 -- Monthly extra services of contracts (inv_id is the contract).
 INSERT INTO inv_services (inv_id, tetel_id, cnt)

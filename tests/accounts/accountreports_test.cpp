@@ -176,8 +176,7 @@ TEST_F(AccountReportsTest, VatTotalsPerCompanyAndRate) {
   ASSERT_EQ(RowCount(w.sgResults), 2);
   EXPECT_EQ(CellText(w.sgResults, {1}, 0), "Saját");
   EXPECT_EQ(CellText(w.sgResults, {1}, 1), "27%");
-  EXPECT_TRUE(CellText(w.sgResults, {1}, 2).endsWith("Ft"));
-  EXPECT_FALSE(CellText(w.sgResults, {1}, 2).endsWith(" Ft"));
+  EXPECT_TRUE(CellText(w.sgResults, {1}, 2).endsWith(",00 Ft"));  // as every amount shows
   EXPECT_TRUE(CellText(w.sgResults, {1}, 4).startsWith("12"));
 }
 

@@ -150,8 +150,8 @@ TEST_F(CSVFormTest, CsvLoadRefusesAHeaderAloneAndMatchesItsRows) {
   EXPECT_EQ(Column(*w, 0), (QStringList{Ref(123), "77"}));
   EXPECT_EQ(Column(*w, 1), (QStringList{"Kiss, Anna\n1111Budapest\nFő u. 1.", "Rövid\nismeretlenismeretlen\nismeretlen"}));
   EXPECT_EQ(Column(*w, 2), (QStringList{"Kiss Anna\n1111 Budapest\nFő u. 1.", "ismeretlen"}));
-  EXPECT_EQ(Column(*w, 5), (QStringList{"12300 Ft", "0 Ft"}));
-  EXPECT_EQ(w->lblCount->text(), "Darabszám: 0 / 0      Összeg: 0 Ft / 0Ft");
+  EXPECT_EQ(Column(*w, 5), (QStringList{"12 300 Ft", "0 Ft"}));
+  EXPECT_EQ(w->lblCount->text(), "Darabszám: 0 / 0      Összeg: 0 Ft / 0 Ft");
 
   // Another tab discards the loaded rows: nothing is left to record.
   w->PageControl1->setCurrentIndex(kSourcePek);
@@ -172,9 +172,9 @@ TEST_F(CSVFormTest, TestChequeFileReadsBackAsTheUnpaidInvoicesAndBooksOnce) {
   w->LoadPekFiles();
   ASSERT_EQ(w->ShownRowCount(), 2);
   EXPECT_EQ(Column(*w, 0), (QStringList{Ref(11), Ref(12)}));
-  EXPECT_EQ(Column(*w, 5), (QStringList{"4000 Ft", "2500 Ft"}));
+  EXPECT_EQ(Column(*w, 5), (QStringList{"4 000 Ft", "2 500 Ft"}));
   EXPECT_EQ(Column(*w, 6).first(), "Befizetve: " + QDate::currentDate().toString("yyyy.MM.dd"));
-  EXPECT_EQ(w->lblCount->text(), "Darabszám: 2 / 2      Összeg: 6 500 Ft / 6 500Ft");
+  EXPECT_EQ(w->lblCount->text(), "Darabszám: 2 / 2      Összeg: 6 500 Ft / 6 500 Ft");
 
   const int before1 = Balance(1), before2 = Balance(2);
   boxes.Script({true});
@@ -318,7 +318,7 @@ TEST_F(CSVFormTest, DropsOfAnInvoiceAndOfAClient) {
   boxes.Clear();
   w->btnOpenElektraSTMClick();
   ASSERT_EQ(w->ShownRowCount(), 2) << boxes.Texts().join("|").toStdString();
-  int row5000 = w->CellText(0, 5) == "5000 Ft" ? 0 : 1;
+  int row5000 = w->CellText(0, 5) == "5 000 Ft" ? 0 : 1;
   const QString matched = w->CellText(row5000, 0);
   EXPECT_EQ(matched, Ref(21));
 

@@ -177,6 +177,7 @@ TEST_F(KintlevosegekTest, ColumnsTextsAndTotals) {
   TMySQLRow* row = RowOfSerial(*w, 12);
   ASSERT_NE(row, nullptr);
   const QString year = QString::number(today.year());
+  EXPECT_EQ(w->CellText(row, 1), today.addDays(-3).toString("yyyy.MM.dd"));  // a date, without a time
   EXPECT_EQ(w->CellText(row, 2), year + "/000012");
   EXPECT_EQ(w->CellText(row, 3), "Kiss Anna\r\n1111 Budapest\r\nFő u. 1.");
   EXPECT_EQ(w->CellText(row, 4), "10 000,00 Ft");
@@ -230,9 +231,9 @@ TEST_F(KintlevosegekTest, AgeingPanelSumsTheSevenCategories) {
   w->vsList->header()->setSortIndicator(2, Qt::AscendingOrder);
   w->chkKorositas->click();
   EXPECT_TRUE(w->pnlKorositas->isVisible());
-  const char* sums[] = {"1000 Ft", "2031 Ft", "2091 Ft", "2151 Ft", "2271 Ft", "2541 Ft", "1361 Ft"};
+  const char* sums[] = {"1 000 Ft", "2 031 Ft", "2 091 Ft", "2 151 Ft", "2 271 Ft", "2 541 Ft", "1 361 Ft"};
   for (int k = 0; k < 7; ++k) EXPECT_EQ(w->lKorositas[k]->text(), sums[k]) << k + 1;
-  EXPECT_EQ(w->lKorositasOsszes->text(), "13446 Ft");
+  EXPECT_EQ(w->lKorositasOsszes->text(), "13 446 Ft");
   // Sorted by category, not due first; the rows take their category's colour.
   const QStringList order = Listed(*w);
   EXPECT_EQ(order.first(), "101");

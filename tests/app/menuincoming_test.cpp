@@ -34,6 +34,7 @@
 #include "customers/PartnersForm.h"
 #include "data/LocalDocuments.h"
 #include "data/PaymentDialogModel.h"
+#include "data/Tetelek.h"
 #include "incoming/BejovoListaForm.h"
 #include "incoming/ChooseBejovoSzamla.h"
 #include "incoming/FrmBefizBejovo.h"
@@ -116,8 +117,13 @@ TEST_F(MenuIncoming, ANewSuppliersInvoiceWithItsDocumentsIsPaidInCashApprovedAnd
   EXPECT_TRUE(invoice->lClientLine1->text().startsWith(QStringLiteral("Papír-Írószer Kft."))) << invoice->lClientLine1->text().toStdString();
 
   // 2. An item from the window's list, the supplier's number, by transfer.
-  ASSERT_TRUE(invoice->FCatalogue && invoice->FCatalogue->RowCount() > 0);
-  ASSERT_TRUE(invoice->AddCatalogueItem(IntAt(invoice->FCatalogue->GetRow(0), 0)));
+  // The goods a supplier sells, as the window lists them (not the provider's own services).
+  ASSERT_TRUE(invoice->FCatalogue);
+  int bought = 0;
+  for (int i = 0; i < invoice->FCatalogue->RowCount() && bought == 0; ++i)
+    if (IntAt(invoice->FCatalogue->GetRow(i), item_col::kListTipus) != 1) bought = IntAt(invoice->FCatalogue->GetRow(i), 0);
+  ASSERT_GT(bought, 0) << "no goods to buy";
+  ASSERT_TRUE(invoice->AddCatalogueItem(bought));
   invoice->edSzamlaSzam->setText(number);
   invoice->cbFizMod->setCurrentIndex(0);  // Átutalás
 

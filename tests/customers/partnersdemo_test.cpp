@@ -26,6 +26,7 @@
 #include "invoicing/AutoInvForm.h"
 #include "core/Constants.h"
 #include "tests/invoicing/DemoMonth.h"
+#include "customers/PartnerRules.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/ui/MemoryUserValues.h"
@@ -33,6 +34,22 @@
 using namespace ledvik;
 
 namespace {
+
+// The demo partners' telephones keep the rule of the partner form, so that
+// an operator can save a demo partner as it stands.
+TEST(PartnersDemo, TheDemoTelephonesKeepThePartnerFormsRule) {
+  LEDVIK_REQUIRE_TEST_SERVER();
+  test::DemoSession session(QStringLiteral("k3demo"));
+  const QString failed = session.Open(QStringLiteral("EQXY"));
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+  const auto phones = session.conn.Select(TSql("SELECT name, phone, com_phone FROM clients"));
+  ASSERT_TRUE(phones && phones->RowCount() > 0);
+  for (const auto& row : phones->Rows()) {
+    EXPECT_TRUE(IsValidPhoneList(TextAt(row.get(), 1))) << TextAt(row.get(), 0).toStdString();
+    const QString contact = TextAt(row.get(), 2);
+    EXPECT_TRUE(contact.isEmpty() || IsValidPhoneList(contact)) << TextAt(row.get(), 0).toStdString();
+  }
+}
 
 TEST(PartnersDemo, ANewPartnersContractIsFoundByItsNumberAndBilledNextMonth) {
   LEDVIK_REQUIRE_TEST_SERVER();

@@ -258,6 +258,28 @@ TEST_F(PartnersFormTest, ANewPartnerIsSavedWithItsBillingRow) {
   EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(name, '|', city_id, '|', pid > 0) FROM clients WHERE id = %1").arg(id)),
             "Új Ügyfél|1|1");
   EXPECT_EQ(Scalar(QStringLiteral("SELECT mergeinv FROM inv_locations WHERE original_client_id = %1").arg(id)), "1");
+  // The birth date was not touched: it stays unset, shown empty, not today.
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT birthdate FROM clients WHERE id = %1").arg(id)), "0000-00-00");
+  EXPECT_EQ(w->dtpBirthDate->text().trimmed(), QString());
+}
+
+// The telephone field shows its rule before it refuses; the list shows the
+// partner's id and a birth date as a date in the program's form.
+TEST_F(PartnersFormTest, ThePhoneRuleIsShownAndTheListShowsDatesAsDates) {
+  db->Exec(QStringLiteral("UPDATE clients SET birthdate = '1978-04-12' WHERE id = %1").arg(anna));
+  auto w = Window(true);
+  w->LoadList();
+  for (QLineEdit* phone : {w->edPhone, w->edCOMPhone}) {
+    EXPECT_FALSE(phone->placeholderText().isEmpty()) << phone->objectName().toStdString();
+    EXPECT_TRUE(phone->toolTip().contains(QStringLiteral("\";\""))) << phone->toolTip().toStdString();
+  }
+  EXPECT_TRUE(IsValidPhoneList(w->edPhone->placeholderText()));
+  for (int i = 0; i < w->vsList->model()->rowCount(); ++i) {
+    const QModelIndex node = w->vsList->model()->index(i, 0);
+    if (IntAt(w->RowOfNode(node), partner_col::kId) != anna) continue;
+    EXPECT_EQ(node.data().toString(), QString::number(anna));
+    EXPECT_EQ(w->vsList->model()->index(i, 7).data().toString(), "1978.04.12");
+  }
 }
 
 TEST_F(PartnersFormTest, ContractPageRulesAndTheRefusedSecondSave) {

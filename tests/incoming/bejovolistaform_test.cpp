@@ -165,9 +165,9 @@ TEST_F(BejovoListaTest, AgeingColoursAndSettledRows) {
   w.chkKorositas->click();
   EXPECT_TRUE(w.pnlKorositas->isVisibleTo(&w));
   EXPECT_EQ(Listed(), QStringList({"A-today", "D-later", "B-late"}));  // settled hidden; ordered by category
-  EXPECT_EQ(w.lKorositas[0]->text(), "5009 Ft");
-  EXPECT_EQ(w.lKorositas[2]->text(), "6000 Ft");
-  EXPECT_EQ(w.lKorositasOsszes->text(), "11009 Ft");
+  EXPECT_EQ(w.lKorositas[0]->text(), "5 009 Ft");
+  EXPECT_EQ(w.lKorositas[2]->text(), "6 000 Ft");
+  EXPECT_EQ(w.lKorositasOsszes->text(), "11 009 Ft");
   EXPECT_EQ(w.RowBackground(RowOf("B-late"), false), QColor(214, 211, 39));
   // The CSV holds every loaded row, the hidden settled one too.
   EXPECT_EQ(w.CsvText().count(QStringLiteral("\r\n")), 5);

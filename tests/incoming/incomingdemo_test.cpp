@@ -182,8 +182,9 @@ TEST_F(IncomingDemoTest, ASuppliersInvoiceScannedRecordedPaidInCashApprovedAndWr
   EXPECT_EQ(invoice->windowTitle(), "Felrögzítés (bejövő számlák)");
 
   ASSERT_TRUE(invoice->ChoosePartner(kSupplier, true));
-  const int router = Int(TSql("SELECT id FROM inv_cache_extra_items WHERE kod = 'ROUTER'"));
-  ASSERT_TRUE(invoice->AddCatalogueItem(router));
+  // Goods bought from a supplier (a service is not offered here).
+  const int ont = Int(TSql("SELECT id FROM inv_cache_extra_items WHERE kod = 'ONT'"));
+  ASSERT_TRUE(invoice->AddCatalogueItem(ont));
   invoice->edSzamlaSzam->setText(kNumber);
   invoice->cbFizMod->setCurrentIndex(0);  // Átutalás
 

@@ -29,6 +29,7 @@ inline void GenerateMonth(TAutoInvForm& form, const QDate& month) {
     form.tsGenerate->GenerateTimer->stop();
     form.tsGenerate->GenerateTimerTimer();
   }
+  form.tsGenerate->btnNext1Click();  // the operator goes on to the preview
 }
 
 // Every cached invoice marked, the print page reached and the finalisation

@@ -112,7 +112,10 @@ TEST_F(AutoInvFormTest, AMonthGeneratesThroughTheWindowIntoThePreview) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE 'invoice generating started (2026.Március, "
                   "dropbekotes: 0, hideegyenleg: 0, manualfizhat: 0, datum: %'"),
             1);
-  // The preview page shows what the operator generated.
+  // The summary stays in sight; "Tovább..." shows what the operator generated.
+  EXPECT_EQ(form->PageControl1->currentWidget(), form->tsGenerate);
+  EXPECT_TRUE(form->tsGenerate->btnNext1->isDefault());
+  form->tsGenerate->btnNext1->click();
   EXPECT_EQ(form->PageControl1->currentWidget(), form->tsView);
   EXPECT_EQ(form->GetSelectedUser(), 5);
   EXPECT_EQ(form->tsView->cbUser->currentText(), QStringLiteral("Demó Dóra (demo)"));
@@ -165,7 +168,7 @@ TEST_F(AutoInvFormTest, StopBetweenTwoStoresKeepsTheStoredAndDoesNotRearm) {
   EXPECT_FALSE(form->tsGenerate->btnStop->isEnabled());
 }
 
-TEST_F(AutoInvFormTest, NothingToBillEndsAtTheSecondTickOnThePreview) {
+TEST_F(AutoInvFormTest, NothingToBillEndsAtTheSecondTickWithItsSummary) {
   auto form = Form();
   form->tsGenerate->btnStartClick();
   form->tsGenerate->GenerateTimer->stop();
@@ -177,6 +180,8 @@ TEST_F(AutoInvFormTest, NothingToBillEndsAtTheSecondTickOnThePreview) {
   EXPECT_EQ(form->FGenState, 0);
   EXPECT_EQ(Memo(*form), QStringList({"Előkészítés...", "Összesen 0 darab érvényes szerződést találtam.", "Feldolgozás...",
                                       "Generálás kész!"}));
+  EXPECT_EQ(form->PageControl1->currentWidget(), form->tsGenerate);
+  form->tsGenerate->btnNext1Click();
   EXPECT_EQ(form->PageControl1->currentWidget(), form->tsView);
   EXPECT_EQ(form->tsView->InvoiceCount(), 0);
 }
@@ -271,6 +276,7 @@ TEST_F(AutoInvFormTest, SearchFiltersFromTheThirdCharacterAndMarksReachHiddenRow
   auto form = Form();
   form->tsGenerate->btnStartClick();
   Ticks(*form);
+  form->tsGenerate->btnNext1Click();
   ASSERT_EQ(form->tsView->InvoiceCount(), 8);
   const auto names = [&] {
     QStringList out;

@@ -212,6 +212,31 @@ TEST_F(InvFormIncomingTest, TheIncomingLayoutAndTheNumberCheck) {
   EXPECT_EQ(form->cbFizMod->count(), 5);
 }
 
+// A new supplier invoice says how its supplier is picked, is dated today
+// and due after the payment term, and lists the goods that are bought from
+// suppliers, not the provider's own services.
+TEST_F(InvFormIncomingTest, ANewSupplierInvoiceSaysHowToPickItsSupplierAndListsGoods) {
+  db->Exec("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, kod, mertekegyseg, flag, tipus, nettobesz, "
+           "company_id, darab) VALUES (905, 'Internet előfizetés', 5000, 27, '', 'hó', 0, 1, 0, 0, 0)");
+  auto fresh = std::make_unique<TInvForm>(*handler);
+  fresh->FToday = [] { return kToday; };
+  fresh->show();
+  fresh->SetIncomingMode();
+  EXPECT_TRUE(fresh->lClientLine1->text().contains(QStringLiteral("beszállító"))) << fresh->lClientLine1->text().toStdString();
+  EXPECT_TRUE(fresh->lClientLine2->text().contains(QStringLiteral("Kattintson"))) << fresh->lClientLine2->text().toStdString();
+  EXPECT_TRUE(fresh->pnlClientSelect->toolTip().contains(QStringLiteral("beszállító")));
+  EXPECT_EQ(fresh->dtpKeltDatum->date(), kToday);
+  EXPECT_EQ(fresh->dtpTeljesites->date(), kToday);
+  EXPECT_EQ(fresh->dtpFizHat->date(), kToday.addDays(8));
+  QStringList listed;
+  for (int i = 0; i < fresh->vstTetelek->topLevelItemCount(); ++i) listed << fresh->vstTetelek->topLevelItem(i)->text(0);
+  EXPECT_EQ(listed, QStringList{"Router"});
+  EXPECT_EQ(fresh->vstTetelek->topLevelItem(0)->text(1), "1 000,00 Ft/db");
+  fresh->ChoosePartner(kSupplier, true);
+  EXPECT_FALSE(fresh->AddCatalogueItem(905));  // a service is not bought
+  EXPECT_TRUE(fresh->AddCatalogueItem(900));
+}
+
 TEST_F(InvFormIncomingTest, ACashInvoiceWithAPageScannedBeforeIsRecordedAndItsVoucherPrintsThreeCopies) {
   ForeignDocument();
   FillInvoice("2024/0012", 2);  // Készpénz

@@ -95,7 +95,7 @@ TEST_F(InvTetelFormTest, TotalsCountListedCatalogueLinesOnly) {
   EXPECT_EQ(form.lSum->text(), QString::fromUtf8("(össz. nettó: 2400 Ft)"));
   EXPECT_EQ(form.lSumBrutto->text(), QString::fromUtf8("(össz. bruttó: 3048 Ft)"));
   EXPECT_EQ(Entries(form.lbInvItems),
-            QStringList{QStringLiteral(" 2x Router                                   [1200.00 Ft/db]")});
+            QStringList{QStringLiteral(" 2x Router                                   [1 200,00 Ft/db]")});
   EXPECT_EQ(Entries(form.lbSpecial), QStringList{QString::fromUtf8("Kedvezmény [150 Ft]")});
   EXPECT_EQ(form.edSpecialErtek->text(), QStringLiteral("0,0"));
   ASSERT_EQ(form.SpecialItems().size(), 1u);

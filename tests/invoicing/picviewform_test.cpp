@@ -232,6 +232,7 @@ TEST_F(PicViewTest, OneScanFromTheTestBackend) {
   while (view.Bitmap().size() == QSize(500, 500) && waited.elapsed() < 20000) QCoreApplication::processEvents();
   ASSERT_NE(TdmTwain::Instance(), nullptr);
   EXPECT_TRUE(TdmTwain::Instance()->AcquireStarted());
+  EXPECT_EQ(TdmTwain::Instance()->LastScanProgress(), 100);  // the scan showed how far it was
   EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join(u'|').toStdString();
   const QImage& page = view.Bitmap();
   ASSERT_NE(page.size(), QSize(500, 500));

@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTreeView>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -77,6 +80,35 @@ TEST(ProgramLocale, HungarianDialogsAndDatesWhateverTheMachineSays) {
   EXPECT_TRUE(buttons.contains("Mégse")) << buttons.join('|').toStdString();
   EXPECT_FALSE(buttons.contains("Cancel")) << buttons.join('|').toStdString();
   EXPECT_FALSE(buttons.contains("Look in:")) << buttons.join('|').toStdString();
+
+  // The list of the folder: its type and date columns in the program's
+  // Hungarian too ("Folder" and English month names come from the machine).
+  ASSERT_TRUE(QDir(documents.path()).mkdir("alfolder"));
+  {
+    QFile file(QDir(documents.path()).filePath("kivonat.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  QStringList types, dates;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    while (view->model()->rowCount(view->rootIndex()) < 2 && waited.elapsed() < 3000)
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r) {
+      types << view->model()->index(r, 2, view->rootIndex()).data().toString();
+      dates << view->model()->index(r, 3, view->rootIndex()).data().toString();
+    }
+    dialog->close();
+  });
+  EXPECT_EQ(ChooseSaveFileName(nullptr, "Mentés", "lista.csv", "Minden fájl (*)"), QString());
+  EXPECT_TRUE(types.contains("Mappa")) << types.join('|').toStdString();
+  EXPECT_TRUE(types.contains("PDF fájl")) << types.join('|').toStdString();
+  const QString today = QDate::currentDate().toString("yyyy.MM.dd");
+  for (const QString& d : dates) EXPECT_TRUE(d.startsWith(today)) << d.toStdString();
   SetDocumentsFolder(QString());
 }
 

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiArea>
@@ -380,6 +381,83 @@ TEST_F(MainFormTest, WorkWindowsOpenInsideTheAreaAndKeepAMaximisedAreaMaximised)
   EXPECT_EQ(m.mdiArea->activeSubWindow(), fa);
   EXPECT_EQ(ClampedRect(QRect(-50, -20, 100, 80), QRect(0, 0, 400, 300)), QRect(0, 0, 100, 80));
   EXPECT_EQ(ClampedRect(QRect(350, 250, 900, 80), QRect(0, 0, 400, 300)), QRect(0, 220, 400, 80));
+  // A frame that cannot shrink below 600 wide starts at the left edge.
+  EXPECT_EQ(ClampedRect(QRect(350, 250, 900, 80), QRect(0, 0, 400, 300), QSize(600, 50)), QRect(0, 220, 600, 80));
+}
+
+// A maximised work area stays maximised whichever way a window goes away:
+// closed by its own close (Escape, "Bezárás", a window that closes itself),
+// by its frame's close box, or when an opener replaces it; and a window
+// opened by a folder itself joins the maximised area too.
+TEST_F(MainFormTest, TheAreaStaysMaximisedWhenAWindowCloses) {
+  LogIn("xe");
+  TMainForm m;
+  m.resize(1000, 700);
+  m.show();
+  m.ApplyMenuRights();
+  const auto frameOf = [](QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); };
+  QWidget* a = m.ShowWorkWindow("miPartnerek");
+  QWidget* b = m.ShowWorkWindow("miFolyoszamlak");
+  QWidget* c = m.ShowWorkWindow("miKintlevosegek");
+  ASSERT_TRUE(a && b && c);
+  a->setAttribute(Qt::WA_DeleteOnClose);
+  b->setAttribute(Qt::WA_DeleteOnClose);
+  c->setAttribute(Qt::WA_DeleteOnClose);
+  frameOf(c)->showMaximized();
+  QApplication::processEvents();
+  c->close();  // the form itself closes
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::processEvents();
+  ASSERT_NE(m.mdiArea->activeSubWindow(), nullptr);
+  EXPECT_TRUE(m.mdiArea->activeSubWindow()->isMaximized());
+  QMdiSubWindow* active = m.mdiArea->activeSubWindow();
+  active->close();  // the frame's close box
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::processEvents();
+  ASSERT_NE(m.mdiArea->activeSubWindow(), nullptr);
+  EXPECT_TRUE(m.mdiArea->activeSubWindow()->isMaximized());
+
+  // A window a folder opens itself joins the maximised area.
+  auto* own = new QWidget;
+  own->setObjectName("SajatForm");
+  QMdiSubWindow* placed = m.PlaceWorkWindow(own);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_TRUE(placed->isMaximized());
+  EXPECT_EQ(m.mdiArea->activeSubWindow(), placed);
+
+  // Restored by the operator, the area stays restored for the next window.
+  placed->showNormal();
+  QApplication::processEvents();
+  QWidget* again = m.ShowWorkWindow("miKintlevosegek");
+  ASSERT_NE(again, nullptr);
+  EXPECT_FALSE(frameOf(again)->isMaximized());
+}
+
+// A window opens at a size that shows its whole toolbar row where the area
+// has the room, and inside the area where it has not.
+TEST_F(MainFormTest, AWindowOpensAtTheSizeOfItsToolbar) {
+  LogIn("xe");
+  TMainForm::RegisterWindow("miPartnerek", [](TMainForm&, bool) -> QWidget* {
+    auto* wide = new QWidget;
+    auto* row = new QHBoxLayout(wide);
+    for (int i = 0; i < 5; ++i) row->addWidget(new QPushButton(QStringLiteral("Gomb %1 felirattal").arg(i), wide));
+    wide->resize(500, 300);  // narrower than its buttons
+    return wide;
+  });
+  TMainForm m;
+  m.resize(1000, 700);
+  m.show();
+  m.ApplyMenuRights();
+  QWidget* wide = m.ShowWorkWindow("miPartnerek");
+  ASSERT_NE(wide, nullptr);
+  auto* frame = qobject_cast<QMdiSubWindow*>(wide->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  const QRect area = m.mdiArea->viewport()->rect();
+  ASSERT_LT(wide->sizeHint().width(), area.width());
+  EXPECT_TRUE(area.contains(frame->geometry())) << frame->x() << "," << frame->width();
+  EXPECT_GE(wide->width(), wide->sizeHint().width()) << wide->width();
 }
 
 TEST_F(MainFormTest, PlacementIsReadClampedAndStoredAtShutDown) {
