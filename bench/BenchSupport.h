@@ -1,9 +1,13 @@
 #pragma once
-// What the benchmarks share: their command line, and a loopback proxy that
-// delays every chunk 1 ms, as a tunnel would.
+// What the benchmarks share: their command line, the clocks they read (this
+// process's and the test server's CPU, the peak resident size), and a
+// loopback proxy that delays every chunk 1 ms, as a tunnel would. On a
+// machine others share, the wall time says more about them than about the
+// program: each step also prints the CPU it cost here and in the server.
 #include <QtGlobal>
 
 #include <arpa/inet.h>
+#include <sys/resource.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -13,6 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,15 +33,55 @@
 
 namespace ledvik::bench {
 
-// Runs one measured step and prints its time, the rows it gave and the
-// statements it sent on conn.
+// This process's CPU seconds.
+inline double OwnCpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The test server's CPU seconds (scripts/testdb.sh exports its process id),
+// -1 when not to be read.
+inline double ServerCpuSeconds() {
+  const QString pid = qEnvironmentVariable("LEDVIK_TESTDB_PID");
+  if (pid.isEmpty()) return -1;
+  std::ifstream stat("/proc/" + pid.toStdString() + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  // After the command's closing parenthesis: state is field 3, utime 14, stime 15.
+  std::istringstream rest(text.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i)
+    if (i >= 14) ticks += std::stod(field);
+  return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The peak resident size since the last reset, in MB; the reset lets each
+// run count its own (/usr/bin/time -v gives the whole process's).
+inline double PeakResidentMb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return -1;
+}
+inline void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Runs one measured step and prints its wall time, the CPU it cost this
+// process and the server, the rows it gave and the statements it sent on conn.
 inline void Time(const char* what, TMySQLConnection& conn, const std::function<size_t()>& run) {
   const qint64 statements = conn.StatementCount();
+  const double own = OwnCpuSeconds(), server = ServerCpuSeconds();
   QElapsedTimer t;
   t.start();
   const size_t rows = run();
-  std::printf("  %-34s %7lld ms %7zu rows %3lld statements\n", what, static_cast<long long>(t.elapsed()), rows,
+  const qint64 wall = t.elapsed();
+  const double serverCpu = server < 0 ? -1 : ServerCpuSeconds() - server;
+  std::printf("  %-36s %7lld ms %6.0f ms CPU %6.0f ms server CPU %7zu rows %3lld statements\n", what,
+              static_cast<long long>(wall), (OwnCpuSeconds() - own) * 1000, serverCpu * 1000, rows,
               static_cast<long long>(conn.StatementCount() - statements));
+  std::fflush(stdout);
 }
 
 // The contract counts of the command line (default 1000 and 10000) and the

@@ -16,8 +16,10 @@
 // of 200); LEDVIK_BENCH_ROUNDS: how many times the sizes are run in turn
 // (default 1). A size of 0 issues each invoice with FinalizeInvoice, one
 // transaction each, and prints the figures per kind. LEDVIK_BENCH_UNPLANNED,
-// LEDVIK_BENCH_NO_WRITE_BEHIND, LEDVIK_BENCH_DIGEST, LEDVIK_BENCH_DUMP and
-// LEDVIK_BENCH_PROFILE: see Run().
+// LEDVIK_BENCH_NO_WRITE_BEHIND, LEDVIK_BENCH_DIGEST, LEDVIK_BENCH_DUMP,
+// LEDVIK_BENCH_PROFILE and LEDVIK_BENCH_FLOOR (the floor: the rows the run
+// left, written in bulk into copies of its tables, bench/BulkFloor.h): see
+// Run(). bench/finalize_compare.sh runs today's build and this one side by side.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -27,11 +29,13 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/BulkFloor.h"
 #include "core/Basics.h"
 #include "core/SystemSettings.h"
 #include "core/db/ClientLibrary.h"
@@ -57,6 +61,10 @@ struct Figures {
   // CPU seconds of this process and of the test server over the timed part
   // (the server's: -1 when its process cannot be read).
   double clientCpu = 0, serverCpu = -1;
+  // LEDVIK_BENCH_FLOOR: the same rows written in bulk into copies of the tables.
+  bool floorMeasured = false;
+  bench::TBulkFloor::TResult floor;
+  std::string load;  // the machine's load averages at the end
   // statements, round trips and invoices per kind
   struct Kind {
     qint64 statements = 0, roundTrips = 0;
@@ -64,31 +72,6 @@ struct Figures {
   };
   std::map<QString, Kind> kinds;
 };
-
-// This process's CPU seconds.
-double OwnCpuSeconds() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// The test server's CPU seconds (scripts/testdb.sh exports its process id),
-// -1 when not to be read.
-double ServerCpuSeconds() {
-  const QString pid = qEnvironmentVariable("LEDVIK_TESTDB_PID");
-  if (pid.isEmpty()) return -1;
-  std::ifstream stat("/proc/" + pid.toStdString() + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  // After the command's closing parenthesis: state is field 3, utime 14, stime 15.
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i)
-    if (i >= 14) ticks += std::stod(field);
-  return ticks / double(::sysconf(_SC_CLK_TCK));
-}
 
 TMySQLConnection& Connected(TMySQLConnection& conn, const test::TestDatabase& db, int port) {
   conn.SetDatabaseName(db.name());
@@ -149,9 +132,21 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, in
     std::fprintf(stderr, "finalize_bench: issuing\n");
     std::fflush(stderr);
   }
+  // The tables a finalisation writes, copied before it for the floor.
+  std::unique_ptr<bench::TBulkFloor> floor;
+  if (qEnvironmentVariableIsSet("LEDVIK_BENCH_FLOOR"))
+    floor = std::make_unique<bench::TBulkFloor>(
+        db.name(), QStringList{"inv_main_header", "inv_header_items", "inv_main_extra", "inv_main_befizetes",
+                               "inv_main_tulfizetes", "inv_cache", "inv_cache_items", "inv_cache_comments",
+                               "inv_cache_extra_items", "inv_kesedelmi_dijak", "inv_services_once", "inv_autoprint",
+                               "inv_clients", "email_outbox", "logs", "ledvik_logs", "settings", "inv_companies",
+                               "view_params"});
+  // The server's CPU from a quiet start to a quiet end: the purge and
+  // flushing the run leaves behind count to it.
+  const double serverCpuBefore = bench::SettledServerCpuSeconds();
   QElapsedTimer timer;
   timer.start();
-  const double cpuBefore = OwnCpuSeconds(), serverCpuBefore = ServerCpuSeconds();
+  const double cpuBefore = bench::OwnCpuSeconds();
   const qint64 start = conn.StatementCount();
   // LEDVIK_BENCH_UNPLANNED: every invoice reads its own cached rows and balance.
   TFinalizeRunScope scope(handler.Finalize(), qEnvironmentVariableIsSet("LEDVIK_BENCH_UNPLANNED") ? QList<int>() : cached);
@@ -187,8 +182,9 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, in
     }
   }
   out.seconds = timer.nsecsElapsed() / 1e9;
-  out.clientCpu = OwnCpuSeconds() - cpuBefore;
-  if (serverCpuBefore >= 0) out.serverCpu = ServerCpuSeconds() - serverCpuBefore;
+  out.clientCpu = bench::OwnCpuSeconds() - cpuBefore;
+  if (serverCpuBefore >= 0) out.serverCpu = bench::SettledServerCpuSeconds() - serverCpuBefore;
+  out.load = bench::LoadAverages();
   out.statements = conn.StatementCount() - start;
   out.roundTrips = conn.RoundTrips() - startTrips;
 
@@ -246,16 +242,29 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, in
         }
       std::fclose(f);
     }
+  if (floor) {
+    out.floor = floor->Load();
+    out.floorMeasured = true;
+  }
   return out;
 }
 
 void Print(const char* mode, int contracts, int batch, double generationSeconds, const Figures& f) {
   std::printf("%-8s %6d contracts  batch %3d  %6d invoices (%d failed)  %8.2f s  %8.1f invoices/s  %6.1f "
               "statements/invoice  %5.2f round trips/invoice  month-end %6.2f s %7.1f invoices/s  cpu client %.2f s "
-              "server %.2f s\n",
+              "server %.2f s  load %s\n",
               mode, contracts, batch, f.invoices, f.failed, f.seconds, f.invoices / f.seconds,
               f.invoices ? double(f.statements) / f.invoices : 0.0, f.invoices ? double(f.roundTrips) / f.invoices : 0.0,
-              generationSeconds + f.seconds, f.invoices / (generationSeconds + f.seconds), f.clientCpu, f.serverCpu);
+              generationSeconds + f.seconds, f.invoices / (generationSeconds + f.seconds), f.clientCpu, f.serverCpu,
+              f.load.c_str());
+  if (f.floorMeasured) {
+    std::printf("           floor: the same rows in bulk  server %.2f s (the run %.2f x)  %lld inserted %lld deleted "
+                "%lld updated in %d statements\n           floor rows: %s\n",
+                f.floor.serverCpu, f.floor.serverCpu > 0 ? f.serverCpu / f.floor.serverCpu : 0.0, f.floor.inserted,
+                f.floor.deleted, f.floor.updated, f.floor.statements, f.floor.perTable.c_str());
+    if (!f.floor.unlisted.empty())
+      std::printf("           floor: changed, not in the floor: %s\n", f.floor.unlisted.c_str());
+  }
   for (const auto& [kind, k] : f.kinds)
     std::printf("           %-22s %6d invoices  %6.1f statements/invoice  %5.1f round trips/invoice\n",
                 qPrintable(kind), k.invoices, double(k.statements) / k.invoices, double(k.roundTrips) / k.invoices);

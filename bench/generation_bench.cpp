@@ -45,31 +45,6 @@ using ledvik::bench::DelayProxy;
 
 namespace {
 
-// CPU seconds (user and system) of a process, from /proc; -1 when unreadable.
-double CpuSeconds(const QByteArray& pid) {
-  std::ifstream stat("/proc/" + pid.toStdString() + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoll(field);
-    if (i == 15) stime = std::stoll(field);
-  }
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
-// The peak resident size since the last reset, in MB; the reset lets each run count its own.
-double PeakResidentMb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return -1;
-}
-void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 struct Figures {
   double seconds = 0;
   qint64 statements = 0;
@@ -108,9 +83,8 @@ Figures Run(const test::TestDatabase& db, int port, int contracts) {
   run.FClock = [] { return DateTimeToDayNumber(test::SeedNow()); };
   run.FMonth = DateToDayNumber(test::SeedMonth());
 
-  const QByteArray server = qgetenv("LEDVIK_TESTDB_PID");
-  const double cpuBefore = server.isEmpty() ? -1 : CpuSeconds(server);
-  ResetPeakResident();
+  const double cpuBefore = bench::ServerCpuSeconds();
+  bench::ResetPeakResident();
   const qint64 before = conn.StatementCount();
   QElapsedTimer timer;
   timer.start();
@@ -128,8 +102,8 @@ Figures Run(const test::TestDatabase& db, int port, int contracts) {
     out.invoices = window.Stored();
     out.seconds = timer.nsecsElapsed() / 1e9;
     out.statements = conn.StatementCount() - before;
-    out.peakMb = PeakResidentMb();
-    if (cpuBefore >= 0) out.serverCpu = CpuSeconds(server) - cpuBefore;
+    out.peakMb = bench::PeakResidentMb();
+    if (cpuBefore >= 0) out.serverCpu = bench::ServerCpuSeconds() - cpuBefore;
     return out;
   }
   {
@@ -139,13 +113,13 @@ Figures Run(const test::TestDatabase& db, int port, int contracts) {
     out.invoices = static_cast<int>(generation.StoredIds().size());
     out.seconds = timer.nsecsElapsed() / 1e9;
     out.statements = conn.StatementCount() - before;
-    out.peakMb = PeakResidentMb();
+    out.peakMb = bench::PeakResidentMb();
     if (generation.Selected() < contracts * 8 / 10)
       std::fprintf(stderr, "generation_bench: only %d of %d contracts billable\n", generation.Selected(), contracts);
     if (generation.LiveAnswers() > 0)
       std::fprintf(stderr, "generation_bench: %d reads not in the snapshot\n", generation.LiveAnswers());
   }
-  if (cpuBefore >= 0) out.serverCpu = CpuSeconds(server) - cpuBefore;
+  if (cpuBefore >= 0) out.serverCpu = bench::ServerCpuSeconds() - cpuBefore;
   return out;
 }
 

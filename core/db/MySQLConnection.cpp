@@ -450,7 +450,7 @@ void TMySQLConnection::CheckLost() {
   FWriteBehind = false;
   // The server dropped the session's locks; the rows held back for them can
   // no longer be written and stay only in the log.
-  for (const auto& row : std::exchange(FDeferredAudit, {})) Log(QStringLiteral("audit row lost: ") + row.first);
+  for (const QByteArray& rows : std::exchange(FDeferredAudit, {})) Log(QStringLiteral("audit rows lost: ") + FromLatin2(rows));
   DropHeld();
 }
 
@@ -484,50 +484,37 @@ bool TMySQLConnection::SendRaw(const QByteArray& bytes) {
 
 namespace {
 
+bool IsIdentifierChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
 // Whether text names the table: the name not part of a longer identifier.
 bool NamesTable(const QString& text, const QString& table) {
-  const auto identifier = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
   for (qsizetype at = text.indexOf(table); at >= 0; at = text.indexOf(table, at + 1)) {
     const qsizetype end = at + table.size();
-    if ((at == 0 || !identifier(text[at - 1])) && (end >= text.size() || !identifier(text[end]))) return true;
+    if ((at == 0 || !IsIdentifierChar(text[at - 1])) && (end >= text.size() || !IsIdentifierChar(text[end])))
+      return true;
   }
   return false;
 }
 
-// A held insert of rows into the columns an earlier held insert names alike
-// (the same "INSERT INTO table (columns) VALUES " before its rows) gives its
-// rows to that one when no statement held after it names the table: the
-// server writes a batch's rows of a table in one statement, in the order
-// held, numbering them as it would one by one. A statement with a secret or
-// more than rows after VALUES stays as it is.
-bool JoinHeldInsert(std::vector<TSql>& heldStatements, const TSql& statement) {
+// The head "INSERT INTO table (columns) VALUES" of an insert of rows whose
+// rows another held insert of the same head may take: nothing after VALUES
+// but rows, no secret, no ON DUPLICATE; empty for any other statement.
+QStringView JoinableHead(const TSql& statement, QStringView& table) {
   static const QLatin1String kInsert("INSERT INTO "), kValues(" VALUES (");
   const QString& text = statement.text();
-  if (heldStatements.empty() || !text.startsWith(kInsert) || text != statement.shown()) return false;
+  if (!text.startsWith(kInsert) || statement.masked()) return {};
   const qsizetype values = text.indexOf(kValues);
   const qsizetype tableEnd = text.indexOf(u' ', kInsert.size());
-  if (values < 0 || tableEnd < 0 || !text.endsWith(u')')) return false;
-  // The head is "INSERT INTO table (columns) VALUES" and nothing else.
+  if (values < 0 || tableEnd < 0 || tableEnd > values || !text.endsWith(u')')) return {};
   const QStringView head = QStringView(text).left(values + kValues.size() - 1);
   const QStringView columns = QStringView(text).mid(tableEnd, values - tableEnd);
   if (!columns.startsWith(QLatin1String(" (")) || !columns.endsWith(u')') ||
       columns.mid(2, columns.size() - 3).contains(u'(') || columns.mid(2, columns.size() - 3).contains(u')') ||
       head.contains(u'\'') || head.contains(u'"') || head.contains(u'`') ||
       text.contains(QLatin1String(" ON DUPLICATE "), Qt::CaseInsensitive))
-    return false;
-  const QString table = text.mid(kInsert.size(), tableEnd - kInsert.size());
-  for (auto held = heldStatements.rbegin(); held != heldStatements.rend(); ++held) {
-    const QString& earlier = held->text();
-    if (earlier.startsWith(head) && earlier.size() > head.size() && earlier[head.size()] == u'(' &&
-        earlier == held->shown() && earlier.endsWith(u')') &&
-        !earlier.contains(QLatin1String(" ON DUPLICATE "), Qt::CaseInsensitive)) {
-      const QString joined = earlier + QStringLiteral(", ") + text.mid(head.size());
-      *held = TSql(joined, joined);
-      return true;
-    }
-    if (NamesTable(earlier, table)) return false;  // not moved past a statement on its table
-  }
-  return false;
+    return {};
+  table = QStringView(text).mid(kInsert.size(), tableEnd - kInsert.size());
+  return head;
 }
 
 }  // namespace
@@ -535,57 +522,96 @@ bool JoinHeldInsert(std::vector<TSql>& heldStatements, const TSql& statement) {
 bool TMySQLConnection::ExecuteLater(const TSql& statement) {
   // Only a plain write is held: a lock or transaction statement changes
   // what the held ones run under.
-  const QString verb = StatementVerb(statement.text());
-  if (!Holding() || !statement.ok() || !FConnected || !FHandle ||
-      !(verb == u"INSERT" || verb == u"UPDATE" || verb == u"DELETE" || verb == u"REPLACE"))
-    return Execute(statement);
+  const TStatementHead head = HeadOf(statement.text());
+  if (!Holding() || !statement.ok() || !FConnected || !FHandle || !head.writes) return Execute(statement);
   FAffectedRows = 0;
-  if (!Hold(statement)) return false;
+  if (!Hold(statement, head)) return false;
   FLastError.clear();
   return true;
 }
 
-bool TMySQLConnection::Hold(const TSql& statement) {
-  if (!Keep(statement)) return false;
+bool TMySQLConnection::Hold(const TSql& statement, const TStatementHead& head) {
+  // Encoded once: for the server, and for its audit row.
+  const QByteArray bytes = ToLatin2(statement.text());
+  if (!Keep(statement, head, bytes)) return false;
   Log(QStringLiteral("Executing DB Query (held): ") + statement.shown());
-  if (FAuditEnabled) AuditRowOf(statement);
+  if (FAuditEnabled) AuditRowOf(statement, head, &bytes);
   return true;
 }
 
-bool TMySQLConnection::Keep(const TSql& statement) {
+bool TMySQLConnection::Keep(const TSql& statement, const TStatementHead& head, const QByteArray& bytes) {
   // Far below the server's packet limit, whatever the held rows hold; a
   // failure of what went ahead is the transaction's, and this one is not held.
   constexpr qsizetype kHeldBytes = 512 * 1024;
-  if (FHeldBytes + statement.text().size() > kHeldBytes && !SendHeld()) return false;
-  if (!FJoinHeldInserts || !JoinHeldInsert(FHeld, statement)) FHeld.push_back(statement);
-  FHeldBytes += statement.text().size();
+  const QString& text = statement.text();
+  if (FHeldBytes + text.size() > kHeldBytes && !SendHeld()) return false;
+  FHeldBytes += text.size();
+  // A held insert of rows into the columns an earlier held insert names
+  // alike gives its rows to that one when no statement held after it names
+  // the table: the server writes a batch's rows of a table in one
+  // statement, in the order held, numbering them as it would one by one.
+  // The earlier inserts open to rows are indexed by their heads, and a
+  // statement naming one's table closes it, so that each statement is
+  // looked at once, not every held one again for each new one.
+  QStringView table;
+  const QStringView joinHead = FJoinHeldInserts ? JoinableHead(statement, table) : QStringView();
+  qsizetype joinedInto = -1;
+  if (!joinHead.isEmpty())
+    for (qsizetype i = 0; i < qsizetype(FJoinable.size()); ++i)
+      if (FJoinable[size_t(i)].head == joinHead) {
+        joinedInto = i;
+        THeld& earlier = FHeld[FJoinable[size_t(i)].held];
+        earlier.bytes += ", ";
+        earlier.bytes += QByteArrayView(bytes).sliced(joinHead.size());  // the head is ASCII: a byte a character
+        earlier.joined = true;
+        break;
+      }
+  // Every statement on a table an earlier insert is open to closes it (one
+  // naming the table anywhere, a value included, is taken to).
+  for (qsizetype i = qsizetype(FJoinable.size()) - 1; i >= 0; --i)
+    if (i != joinedInto && NamesTable(text, FJoinable[size_t(i)].table)) FJoinable.erase(FJoinable.begin() + i);
+  if (joinedInto >= 0) return true;
+  FHeld.push_back({bytes, statement, false, head.insertsId});
+  if (!joinHead.isEmpty()) FJoinable.push_back({joinHead.toString(), table.toString(), FHeld.size() - 1});
   return true;
 }
 
+TSql TMySQLConnection::HeldStatement(const THeld& held) {
+  // A joined insert carries no secret: its text is the one sent.
+  return held.joined ? TSql::Trusted(FromLatin2(held.bytes)) : held.statement;
+}
 
 bool TMySQLConnection::SendWithHeld(const QByteArray& bytes) {
-  const std::vector<TSql> held = std::exchange(FHeld, {});
+  const std::vector<THeld> held = std::exchange(FHeld, {});
+  FJoinable.clear();
   FHeldBytes = 0;
   FHeldError.clear();
   QByteArray packet;
-  for (const TSql& h : held) packet += ToLatin2(h.text()) + ";\n";
+  qsizetype size = bytes.size();
+  for (const THeld& h : held) size += h.bytes.size() + 2;
+  packet.reserve(size);
+  for (const THeld& h : held) {
+    packet += h.bytes;
+    packet += ";\n";
+  }
   packet += bytes;
   FStatementCount += qint64(held.size()) + 1;
   ++FRoundTrips;
   // The server answers the statements one by one and stops at the first
   // that fails: the rest, and bytes, do not run.
   int status = client::mysql_real_query(FHandle, packet.constData(), static_cast<unsigned long>(packet.size()));
-  for (const TSql& h : held) {
+  for (const THeld& h : held) {
     if (status != 0) {
-      FHeldError = h.Redact(status > 0 ? QueryError(h)
-                                       : QStringLiteral("ERROR: Cannot execute query [") + h.shown() +
-                                             QStringLiteral("] \nMySQL message: the server answered none of what "
-                                                            "followed it"));
+      const TSql failed = HeldStatement(h);
+      FHeldError = failed.Redact(status > 0 ? QueryError(failed)
+                                            : QStringLiteral("ERROR: Cannot execute query [") + failed.shown() +
+                                                  QStringLiteral("] \nMySQL message: the server answered none of what "
+                                                                 "followed it"));
       FTransactionFailed = true;
       return false;
     }
     if (MYSQL_RES* rows = client::mysql_store_result(FHandle)) client::mysql_free_result(rows);
-    NoteInsertId(h.text());
+    if (h.insertsId) NoteInsertId();
     status = client::mysql_next_result(FHandle);  // 0: the next one's answer, > 0: it failed, -1: none came
   }
   return status == 0;
@@ -593,29 +619,34 @@ bool TMySQLConnection::SendWithHeld(const QByteArray& bytes) {
 
 bool TMySQLConnection::SendHeld() {
   if (FHeld.empty()) return true;
-  const TSql last = FHeld.back();
+  const THeld last = FHeld.back();
   FHeld.pop_back();
+  // Whatever was open to rows goes with it.
+  FJoinable.clear();
+  const TSql lastStatement = HeldStatement(last);
   QString error;
   try {
-    if (SendRaw(ToLatin2(last.text()))) {
+    if (SendRaw(last.bytes)) {
       if (MYSQL_RES* rows = client::mysql_store_result(FHandle)) client::mysql_free_result(rows);
-      NoteInsertId(last.text());
+      if (last.insertsId) NoteInsertId();
     } else {
-      error = FHeldError.isEmpty() ? QueryError(last) : std::exchange(FHeldError, {});
+      error = FHeldError.isEmpty() ? QueryError(lastStatement) : std::exchange(FHeldError, {});
     }
   } catch (const ClientLibraryError& e) {
     error = QStringLiteral("EXCEPTION: ") + e.message();
   }
   if (error.isEmpty()) return true;
   FTransactionFailed = true;
-  SetLastError(last.Redact(error));
+  SetLastError(lastStatement.Redact(error));
   CheckLost();
   FireLostHooks();
   return false;
 }
 
 void TMySQLConnection::DropHeld() {
-  for (const TSql& h : std::exchange(FHeld, {})) Log(QStringLiteral("held query dropped: ") + h.shown());
+  for (const THeld& h : std::exchange(FHeld, {}))
+    Log(QStringLiteral("held query dropped: ") + h.statement.shown() + (h.joined ? QStringLiteral(" (and rows joined to it)") : QString()));
+  FJoinable.clear();
   FHeldBytes = 0;
 }
 
@@ -681,30 +712,36 @@ bool TMySQLConnection::Send(const TSql& statement, QString& error) {
   return true;
 }
 
-bool TMySQLConnection::LocksAuditTable(const QString& upper) const {
+namespace {
+bool StartsWithWords(QStringView text, QLatin1StringView words) {
+  return text.startsWith(words, Qt::CaseInsensitive);
+}
+}  // namespace
+
+bool TMySQLConnection::LocksAuditTable(QStringView text) const {
   // Under LOCK TABLES only the locked tables can be written: while auditing,
   // the audit table is locked with them, so each statement's row is written
   // at once and a session that dies before its UNLOCK loses none of them.
-  return FAuditEnabled && upper.startsWith(QLatin1String("LOCK TABLE")) && !upper.contains(QLatin1String("LEDVIK_LOGS"));
+  return FAuditEnabled && StartsWithWords(text, QLatin1StringView("LOCK TABLE")) &&
+         !text.contains(QLatin1StringView("LEDVIK_LOGS"), Qt::CaseInsensitive);
 }
 
 bool TMySQLConnection::RunQuery(const TSql& statement) {
-  const QString upper = statement.text().toUpper();
-  const bool lockAudit = LocksAuditTable(upper);
+  const bool lockAudit = LocksAuditTable(statement.text());
   const TSql sent = lockAudit ? statement + TSql(", ledvik_logs WRITE") : statement;
   Log(QStringLiteral("Executing DB Query: ") + sent.shown());
   if (!SendRaw(ToLatin2(sent.text()))) return false;
-  TrackTableLocks(upper, lockAudit);
+  TrackTableLocks(statement.text(), lockAudit);
   return true;
 }
 
-void TMySQLConnection::TrackTableLocks(const QString& upper, bool auditTableLocked) {
-  if (upper.startsWith(QLatin1String("LOCK TABLE"))) {
+void TMySQLConnection::TrackTableLocks(QStringView text, bool auditTableLocked) {
+  if (StartsWithWords(text, QLatin1StringView("LOCK TABLE"))) {
     FTablesLocked = true;
     FAuditTableLocked = auditTableLocked;
-  } else if (FTablesLocked && (upper.startsWith(QLatin1String("UNLOCK TABLE")) ||
-                               upper.startsWith(QLatin1String("START TRANSACTION")) ||
-                               upper.startsWith(QLatin1String("BEGIN")))) {
+  } else if (FTablesLocked && (StartsWithWords(text, QLatin1StringView("UNLOCK TABLE")) ||
+                               StartsWithWords(text, QLatin1StringView("START TRANSACTION")) ||
+                               StartsWithWords(text, QLatin1StringView("BEGIN")))) {
     FTablesLocked = false;
     FAuditTableLocked = false;
     FlushDeferredAudit();
@@ -718,90 +755,119 @@ void TMySQLConnection::SetLastError(const QString& text) {
   if (FUnitDepth > 0 && FUnitError.isEmpty()) FUnitError = text;
 }
 
+TMySQLConnection::TStatementHead TMySQLConnection::HeadOf(const QString& statement) {
+  TStatementHead head;
+  const QString verb = StatementVerb(statement);
+  const bool inserts = verb == u"INSERT" || verb == u"REPLACE";
+  head.writes = inserts || verb == u"UPDATE" || verb == u"DELETE";
+  head.logInsert = inserts && IsLogInsert(statement);
+  head.insertsId = inserts && !head.logInsert;
+  return head;
+}
+
 void TMySQLConnection::FinishQuery(const TSql& statement, const QString& error) {
   SetLastError(statement.Redact(error));
+  const TStatementHead head = HeadOf(statement.text());
   // The id is read from this statement's own answer, whether or not it is
   // audited, and before its audit row (an insert of its own) could replace it.
-  if (error.isEmpty()) try {
-      NoteInsertId(statement.text());
+  if (error.isEmpty() && head.insertsId) try {
+      NoteInsertId();
     } catch (const ClientLibraryError& e) {
       Log(QStringLiteral("EXCEPTION: ") + e.message());
     }
-  AuditQuery(statement);
+  AuditQuery(statement, head);
   FireLostHooks();
 }
 
-void TMySQLConnection::AuditQuery(const TSql& statement) {
+void TMySQLConnection::AuditQuery(const TSql& statement, const TStatementHead& head) {
   FStartTick = FTimer.isValid() ? static_cast<int>(FTimer.elapsed()) : 0;
   if (!FAuditEnabled) return;
   Log(QStringLiteral("<sql>: QUERY=") + statement.shown());
   try {
-    AuditRowOf(statement);
+    AuditRowOf(statement, head);
   } catch (const ClientLibraryError& e) {
     Log(QStringLiteral("EXCEPTION: ") + e.message());
   }
   Log(QStringLiteral("<sql>: Takes %1 msec").arg(FStartTick));
 }
 
-void TMySQLConnection::NoteInsertId(const QString& text) {
-  const QString verb = StatementVerb(text);
-  if (!FHandle || (verb != u"INSERT" && verb != u"REPLACE") || IsLogInsert(text)) return;
+void TMySQLConnection::NoteInsertId() {
+  if (!FHandle) return;
   const my_ulonglong id = client::mysql_insert_id(FHandle);
   if (id != 0) FLastInsertId = static_cast<int>(id);
 }
 
-void TMySQLConnection::AuditRowOf(const TSql& statement) {
-  if (!IsDataChanging(statement.text()) || IsLogInsert(statement.text()) ||
-      statement.text().toUpper() == kUnauditedSchemaStatement || !FConnected)
+void TMySQLConnection::AuditRowOf(const TSql& statement, const TStatementHead& head, const QByteArray* bytes) {
+  if (!head.writes || head.logInsert || !FConnected) return;
+  const QString& text = statement.text();
+  if (text.size() == kUnauditedSchemaStatement.size() &&
+      text.compare(kUnauditedSchemaStatement, Qt::CaseInsensitive) == 0)
     return;
-  const QString moment = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  // The row shows the twin; the statement's own bytes serve when there is
+  // no secret to mask. A text Latin-2 cannot hold is left out.
+  QByteArray encoded;
+  if (!bytes || statement.masked()) {
+    if (!CanEncode(CodePage::Latin2, statement.shown())) return;
+    encoded = ToLatin2(statement.shown());
+    bytes = &encoded;
+  }
+  const qint64 second = QDateTime::currentSecsSinceEpoch();
+  if (second != FAuditSecond) {
+    FAuditSecond = second;
+    FAuditMoment = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+  }
   // Under LOCK TABLES no other table can be written: hold the row back.
-  // In a transaction the rows go with its commit, in one statement (and
-  // with its rollback, as written ones would).
-  if ((FTablesLocked && !FAuditTableLocked) || FTransactionDepth > 0)
-    FDeferredAudit.append({statement.shown(), moment});
-  else
-    WriteAuditRow(statement.shown(), moment);
+  // In a transaction the rows go with its commit, in a few statements (and
+  // with its rollback, as written ones would). Each row is built once, here.
+  const bool deferred = (FTablesLocked && !FAuditTableLocked) || FTransactionDepth > 0;
+  // Several rows a statement, well below the server's packet limit.
+  constexpr qsizetype kBatchBytes = 256 * 1024;
+  if (deferred && (FDeferredAudit.empty() || FDeferredAudit.back().size() + bytes->size() > kBatchBytes))
+    FDeferredAudit.emplace_back();
+  QByteArray single;
+  QByteArray& values = deferred ? FDeferredAudit.back() : single;
+  values.reserve(values.size() + bytes->size() + 48);
+  if (!values.isEmpty()) values += ", ";
+  values += "('sql', ";
+  values += QByteArray::number(FUserId);
+  values += ", '";
+  values += FAuditMoment;
+  values += "', '";
+  AppendEscapedSqlText(values, *bytes);
+  values += "')";
+  if (!deferred) WriteAuditRows(values);
 }
 
-TSql TMySQLConnection::AuditValues(const QString& shownStatement, const QString& moment) const {
-  return Sql("('sql', %1, %2, %3)", {FUserId, SqlText(moment), SqlText(shownStatement)});
+namespace {
+const char kAuditInsert[] = "INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES ";
 }
 
-void TMySQLConnection::WriteAuditRows(const TSql& values) {
-  const TSql sql = TSql("INSERT INTO ledvik_logs (kind, user_id, idopont, data) VALUES ") + values;
-  // A statement text Latin-2 cannot hold was refused before it was sent.
-  if (!sql.ok()) return;
+void TMySQLConnection::WriteAuditRows(const QByteArray& values) {
   // With the held writes they belong to, before the commit (a failure on
-  // the way is the transaction's).
+  // the way is the transaction's); joined to held rows of the same head.
   if (Holding()) {
-    (void)Keep(sql);
+    const QLatin1StringView head(kAuditInsert);
+    for (const TJoinable& j : FJoinable)
+      if (j.head == head) {
+        THeld& earlier = FHeld[j.held];
+        earlier.bytes += ", ";
+        earlier.bytes += values;
+        earlier.joined = true;
+        FHeldBytes += values.size();
+        return;
+      }
+    FHeld.push_back({QByteArray(kAuditInsert) + values, TSql(), true, false});
+    FHeldBytes += FHeld.back().bytes.size();
     return;
   }
-  if (!SendRaw(ToLatin2(sql.text()))) CheckLost();
-}
-
-void TMySQLConnection::WriteAuditRow(const QString& shownStatement, const QString& moment) {
-  WriteAuditRows(AuditValues(shownStatement, moment));
+  if (!SendRaw(QByteArray(kAuditInsert) + values)) CheckLost();
 }
 
 void TMySQLConnection::FlushDeferredAudit() {
   const auto rows = std::exchange(FDeferredAudit, {});
   if (!FHandle) return;
-  // Several rows a statement, well below the server's packet limit; a row
-  // that cannot be built (a text Latin-2 cannot hold) is left out alone.
-  constexpr qsizetype kBatchChars = 256 * 1024;
-  TSql batch;
-  for (const auto& r : rows) {
-    const TSql row = AuditValues(r.first, r.second);
-    if (!row.ok()) continue;
-    if (!batch.isEmpty() && batch.text().size() + row.text().size() > kBatchChars) {
-      WriteAuditRows(batch);
-      batch = TSql();
-    }
-    batch += batch.isEmpty() ? row : TSql(", ") + row;
-  }
-  if (!batch.isEmpty()) WriteAuditRows(batch);
+  for (const QByteArray& values : rows)
+    if (!values.isEmpty()) WriteAuditRows(values);
 }
 
 void TMySQLConnection::DropDeferredAudit() { FDeferredAudit.clear(); }
@@ -954,11 +1020,10 @@ int TMySQLConnection::ExecAffected(const TSql& statement) {
     if (!SendHeld()) return -1;
     ++FStatementCount;
     ++FRoundTrips;
-    const QString upper = statement.text().toUpper();
-    const bool lockAudit = LocksAuditTable(upper);
+    const bool lockAudit = LocksAuditTable(statement.text());
     const int n = QueryAffectedRows(FHandle, ToLatin2(statement.text() + (lockAudit ? ", ledvik_logs WRITE" : "")));
     if (n >= 0) {
-      TrackTableLocks(upper, lockAudit);
+      TrackTableLocks(statement.text(), lockAudit);
     } else {
       CheckLost();
       FireLostHooks();

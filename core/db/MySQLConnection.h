@@ -14,6 +14,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QByteArray>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -318,25 +320,49 @@ class TMySQLConnection {
   // FHeldError when one of them failed: then neither the rest nor bytes
   // ran), or on their own, and dropping them with a rollback.
   bool Holding() const { return FWriteBehind && FTransactionDepth > 0 && !FTablesLocked; }
-  bool Hold(const TSql& statement);
-  bool Keep(const TSql& statement);  // Hold without its log line and audit row (the audit rows themselves)
+  // What the connection needs to know of a statement's head, read once.
+  struct TStatementHead {
+    bool writes = false;     // INSERT, UPDATE, DELETE or REPLACE: audited, may be held
+    bool insertsId = false;  // an INSERT or REPLACE whose generated id LastInsertId answers
+    bool logInsert = false;  // into ledvik_logs or logs: neither audited nor an id
+  };
+  static TStatementHead HeadOf(const QString& statement);
+  // A held write: its Latin-2 text as it goes, the statement as built (the
+  // first of a joined insert), and whether rows of later ones joined it.
+  struct THeld {
+    QByteArray bytes;
+    TSql statement;
+    bool joined = false;  // also: audit rows, whose text is only their bytes
+    bool insertsId = false;
+  };
+  // A held insert later inserts of the same head may still give their rows to.
+  struct TJoinable {
+    QString head;  // "INSERT INTO table (columns) VALUES "
+    QString table;
+    size_t held;   // its place in FHeld
+  };
+  bool Hold(const TSql& statement) { return Hold(statement, HeadOf(statement.text())); }
+  bool Hold(const TSql& statement, const TStatementHead& head);
+  // Hold without its log line and audit row; bytes: the statement in Latin-2.
+  bool Keep(const TSql& statement, const TStatementHead& head, const QByteArray& bytes);
+  static TSql HeldStatement(const THeld& held);
   bool SendWithHeld(const QByteArray& bytes);
   bool SendHeld();
   void DropHeld();
-  void NoteInsertId(const QString& statementText);
-  void AuditRowOf(const TSql& statement);
+  void NoteInsertId();
+  // The statement's audit row; bytes, when given, its text in Latin-2.
+  void AuditRowOf(const TSql& statement, const TStatementHead& head, const QByteArray* bytes = nullptr);
   void SetLastError(const QString& text);
   void FinishQuery(const TSql& statement, const QString& error);
-  void AuditQuery(const TSql& statement);  // failed statements are recorded too
-  void WriteAuditRow(const QString& shownStatement, const QString& moment);
-  TSql AuditValues(const QString& shownStatement, const QString& moment) const;
-  void WriteAuditRows(const TSql& values);
+  void AuditQuery(const TSql& statement, const TStatementHead& head);  // failed statements are recorded too
+  // Audit rows as the VALUES of one insert, Latin-2, each built once.
+  void WriteAuditRows(const QByteArray& values);
   // The rows held back under a table lock or a transaction: written, or
   // (the transaction rolled back) dropped.
   void FlushDeferredAudit();
   void DropDeferredAudit();
-  bool LocksAuditTable(const QString& upperStatement) const;
-  void TrackTableLocks(const QString& upperStatement, bool auditTableLocked);
+  bool LocksAuditTable(QStringView statement) const;
+  void TrackTableLocks(QStringView statement, bool auditTableLocked);
   TFieldNames FieldKinds(st_mysql_res* result) const;
   QString ClientError() const;
   void ErrorBox(const QString& text) const;
@@ -369,10 +395,14 @@ class TMySQLConnection {
   int FDirectPort = 0;  // 0: the program's direct database port
   bool FTablesLocked = false;
   bool FAuditTableLocked = false;  // the lock holds ledvik_logs too: audit rows go at once
-  QList<QPair<QString, QString>> FDeferredAudit;  // statement twin, moment
+  // The audit rows held back, as VALUES of inserts of a few hundred KB each.
+  std::vector<QByteArray> FDeferredAudit;
+  qint64 FAuditSecond = -1;  // the second FAuditMoment shows
+  QByteArray FAuditMoment;   // "yyyy-MM-dd hh:mm:ss", Latin-2
   bool FWriteBehind = false;
   bool FJoinHeldInserts = false;
-  std::vector<TSql> FHeld;
+  std::vector<THeld> FHeld;
+  std::vector<TJoinable> FJoinable;
   qsizetype FHeldBytes = 0;
   QString FHeldError;
   qint64 FRoundTrips = 0;

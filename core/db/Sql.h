@@ -7,6 +7,7 @@
 // search lists every one; values go in through Sql() (SqlBuilder.h).
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace ledvik {
 
@@ -15,7 +16,12 @@ class TSql {
   TSql() = default;
   // A statement or part written out in the source, or a constant of it.
   TSql(const char* text) : TSql(QString::fromUtf8(text), 0) {}  // NOLINT: literals convert
-  TSql(const QString& text, const QString& shown) : text_(text), shown_(shown) {}
+  TSql(const QString& text, const QString& shown) : text_(text) {
+    if (shown != text) {
+      shown_ = shown;
+      masked_ = true;
+    }
+  }
   // A text the program built from its own constants, never from a value.
   static TSql Trusted(const QString& text) { return TSql(text, 0); }
   // Never from a QString by itself: a text is a statement only as Trusted().
@@ -41,26 +47,46 @@ class TSql {
   }
 
   const QString& text() const { return text_; }
-  const QString& shown() const { return shown_; }
+  // The twin is held apart only while it differs (a secret masked): a
+  // statement without one is built, kept and sent as one text.
+  const QString& shown() const { return masked_ ? shown_ : text_; }
+  bool masked() const { return masked_; }
   bool isEmpty() const { return text_.isEmpty(); }
   // Empty unless the builder refused the statement.
   const QString& error() const { return error_; }
   bool ok() const { return error_.isEmpty(); }
 
   TSql& operator+=(const TSql& other) {
+    if (other.masked_ && !masked_) {
+      shown_ = text_;
+      masked_ = true;
+    }
+    if (masked_) shown_ += other.shown();
     text_ += other.text_;
-    shown_ += other.shown_;
-    secrets_ += other.secrets_;
+    if (!other.secrets_.isEmpty()) secrets_ += other.secrets_;
     if (error_.isEmpty()) error_ = other.error_;
     return *this;
   }
   friend TSql operator+(TSql a, const TSql& b) { return a += b; }
+  // A part of the program's own text (the builder's constant runs).
+  TSql& AppendTrusted(QStringView text) {
+    text_ += text;
+    if (masked_) shown_ += text;
+    return *this;
+  }
+  TSql& AppendTrusted(QLatin1StringView text) {
+    text_ += text;
+    if (masked_) shown_ += text;
+    return *this;
+  }
+  void Reserve(qsizetype size) { text_.reserve(size); }
 
  private:
-  TSql(const QString& text, int) : text_(text), shown_(text) {}
+  TSql(const QString& text, int) : text_(text) {}
 
   QString text_;
-  QString shown_;
+  QString shown_;  // only while masked_
+  bool masked_ = false;
   QStringList secrets_;
   QString error_;
 };

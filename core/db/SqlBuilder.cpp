@@ -1,6 +1,7 @@
 #include "core/db/SqlBuilder.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "core/Basics.h"
 #include "core/Codec.h"
@@ -55,26 +56,59 @@ QString ColumnOf(const QString& pattern, int at) {
   return position < columns.size() ? Unquoted(columns[position].trimmed()) : QString();
 }
 
-QString Literal(const QString& body) { return u'\'' + body + u'\''; }
+// The escaped body of a string literal of v (a text, or its Latin-2 bytes:
+// the characters escaped are ASCII, the same bytes in both), handed to
+// append in runs: the stretches without a special character go whole.
+template <class View, class Append>
+void AppendEscaped(View v, Append&& append) {
+  qsizetype from = 0;
+  for (qsizetype k = 0; k < v.size(); ++k) {
+    const char* escape = nullptr;
+    switch (static_cast<unsigned>(v[k].unicode())) {
+      case 0: escape = "\\0"; break;
+      case '\n': escape = "\\n"; break;
+      case '\r': escape = "\\r"; break;
+      case 0x1a: escape = "\\Z"; break;
+      case '\\': escape = "\\\\"; break;
+      case '\'': escape = "\\'"; break;
+      case '"': escape = "\\\""; break;
+      default: continue;
+    }
+    append(v.mid(from, k - from));
+    append(QLatin1StringView(escape, 2));
+    from = k + 1;
+  }
+  append(v.mid(from));
+}
+
+// A byte as the loop above reads a character.
+struct TByte {
+  char c;
+  char16_t unicode() const { return static_cast<unsigned char>(c); }
+};
+struct TBytes {
+  QByteArrayView v;
+  qsizetype size() const { return v.size(); }
+  TByte operator[](qsizetype k) const { return {v[k]}; }
+  QByteArrayView mid(qsizetype from, qsizetype n = -1) const { return n < 0 ? v.sliced(from) : v.sliced(from, n); }
+};
 
 }  // namespace
 
 QString EscapeSqlText(const QString& value) {
   QString out;
   out.reserve(value.size() + 8);
-  for (QChar c : value) {
-    switch (c.unicode()) {
-      case 0: out += QLatin1String("\\0"); break;
-      case '\n': out += QLatin1String("\\n"); break;
-      case '\r': out += QLatin1String("\\r"); break;
-      case 0x1a: out += QLatin1String("\\Z"); break;
-      case '\\': out += QLatin1String("\\\\"); break;
-      case '\'': out += QLatin1String("\\'"); break;
-      case '"': out += QLatin1String("\\\""); break;
-      default: out += c;
-    }
-  }
+  AppendEscaped(QStringView(value), [&out](auto part) { out += part; });
   return out;
+}
+
+void AppendEscapedSqlText(QByteArray& out, QByteArrayView latin2) {
+  AppendEscaped(TBytes{latin2}, [&out](auto part) {
+    if constexpr (std::is_same_v<decltype(part), QLatin1StringView>)
+      out.append(part.data(), part.size());
+    else
+      out.append(part);
+  });
 }
 
 QString EscapeLikeText(const QString& value) {
@@ -142,14 +176,12 @@ class TSqlBuilder {
     }();
     std::vector<bool> used(args.size(), false);
     TSql out;
-    QString plain;  // constant text not yet added to out
+    out.Reserve(pattern.size() + 16 * qsizetype(args.size()));
+    const QStringView source(pattern);
     const int n = pattern.size();
+    int plain = 0;  // where the constant text not yet added to out starts
     for (int i = 0; i < n; ++i) {
-      const QChar c = pattern[i];
-      if (c != u'%' || i + 1 >= n || !pattern[i + 1].isDigit()) {
-        plain += c;
-        continue;
-      }
+      if (pattern[i] != u'%' || i + 1 >= n || !pattern[i + 1].isDigit()) continue;
       int number = pattern[i + 1].digitValue();
       int length = 2;
       if (i + 2 < n && pattern[i + 2].isDigit()) {
@@ -160,15 +192,12 @@ class TSqlBuilder {
         return TSql::Refused(QStringLiteral("SQL: a(z) %") + QString::number(number) +
                              QStringLiteral(" helyén nincs érték: ") + pattern.left(200));
       used[number - 1] = true;
-      out += TSql::Trusted(plain);
-      plain.clear();
-      const TSqlValue& v = *args[number - 1];
-      const TSql part = Render(v, pattern, i);
-      if (!part.ok()) return part;
-      out += part;
+      out.AppendTrusted(source.mid(plain, i - plain));
+      if (!Render(out, *args[number - 1], pattern, i)) return out;
       i += length - 1;
+      plain = i + 1;
     }
-    out += TSql::Trusted(plain);
+    out.AppendTrusted(source.mid(plain));
     for (size_t k = 0; k < used.size(); ++k)
       if (!used[k])
         return TSql::Refused(QStringLiteral("SQL: a(z) ") + QString::number(k + 1) +
@@ -177,41 +206,59 @@ class TSqlBuilder {
   }
 
  private:
-  static TSql TextLiteral(const QString& value, const QString& pattern, int at) {
+  // The value's SQL form appended to out; false with out the refusal.
+  static bool TextLiteral(TSql& out, const QString& value, const QString& pattern, int at) {
     if (!CanEncode(CodePage::Latin2, value)) {
       const QString column = ColumnOf(pattern, at);
-      return TSql::Refused(
+      out = TSql::Refused(
           (column.isEmpty() ? QStringLiteral("A szöveg") : QStringLiteral("A(z) \"%1\" mező szövege").arg(column)) +
           QStringLiteral(" olyan karaktert tartalmaz, amelyet az adatbázis nem tud tárolni: ") + value.left(80));
+      return false;
     }
-    return TSql::Trusted(Literal(EscapeSqlText(value)));
+    // Escaped straight into the statement.
+    out.AppendTrusted(u"'");
+    AppendEscaped(QStringView(value), [&out](auto part) { out.AppendTrusted(part); });
+    out.AppendTrusted(u"'");
+    return true;
   }
 
-  static TSql Render(const TSqlValue& v, const QString& pattern, int at) {
+  static bool Render(TSql& out, const TSqlValue& v, const QString& pattern, int at) {
     switch (v.FKind) {
-      case TSqlValue::Kind::Fragment: return v.FPart;
+      case TSqlValue::Kind::Fragment:
+        out += v.FPart;
+        return out.ok();
       case TSqlValue::Kind::Text:
-      case TSqlValue::Kind::Like: return TextLiteral(v.FText, pattern, at);
+      case TSqlValue::Kind::Like: return TextLiteral(out, v.FText, pattern, at);
       case TSqlValue::Kind::Secret: {
-        TSql t = TextLiteral(v.FText, pattern, at);
-        if (!t.ok()) return TSql::Refused(QStringLiteral("A titkos szöveg olyan karaktert tartalmaz, amelyet az "
-                                                         "adatbázis nem tud tárolni"));
-        return TSql::Secret(t.text(), {v.FText, t.text().mid(1, t.text().size() - 2)});
+        TSql t;
+        if (!TextLiteral(t, v.FText, pattern, at)) {
+          out = TSql::Refused(QStringLiteral("A titkos szöveg olyan karaktert tartalmaz, amelyet az "
+                                             "adatbázis nem tud tárolni"));
+          return false;
+        }
+        out += TSql::Secret(t.text(), {v.FText, t.text().mid(1, t.text().size() - 2)});
+        return true;
       }
-      case TSqlValue::Kind::Integer: return TSql::Trusted(QString::number(v.FInt));
-      case TSqlValue::Kind::Amount: return TSql::Trusted(FloatToSQLText(v.FAmount));
-      case TSqlValue::Kind::Null: return TSql::Trusted(QStringLiteral("NULL"));
-      case TSqlValue::Kind::Identifier: return TSql::Trusted(v.FText);
+      case TSqlValue::Kind::Integer: out.AppendTrusted(QString::number(v.FInt)); return true;
+      case TSqlValue::Kind::Amount: out.AppendTrusted(FloatToSQLText(v.FAmount)); return true;
+      case TSqlValue::Kind::Null: out.AppendTrusted(u"NULL"); return true;
+      case TSqlValue::Kind::Identifier: out.AppendTrusted(v.FText); return true;
       case TSqlValue::Kind::IntList: {
-        if (v.FList.isEmpty()) return TSql::Trusted(QStringLiteral("NULL"));
-        QStringList parts;
-        for (int id : v.FList) parts << QString::number(id);
-        return TSql::Trusted(parts.join(QStringLiteral(", ")));
+        if (v.FList.isEmpty()) {
+          out.AppendTrusted(u"NULL");
+          return true;
+        }
+        for (qsizetype k = 0; k < v.FList.size(); ++k) {
+          if (k > 0) out.AppendTrusted(u", ");
+          out.AppendTrusted(QString::number(v.FList[k]));
+        }
+        return true;
       }
       case TSqlValue::Kind::Bad: break;
     }
-    return TSql::Refused(QStringLiteral("SQL: érvénytelen érték (nem szám, vagy nem engedélyezett név): ") +
-                         pattern.left(200));
+    out = TSql::Refused(QStringLiteral("SQL: érvénytelen érték (nem szám, vagy nem engedélyezett név): ") +
+                        pattern.left(200));
+    return false;
   }
 };
 

@@ -9,6 +9,8 @@
 // without a placeholder, an identifier off its list, a text the Latin-2
 // session cannot hold, a non-finite amount) carries an error instead: the
 // connection refuses to send it and answers that error.
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -83,6 +85,8 @@ inline TSql Sql(const char* pattern, std::initializer_list<TSqlValue> values = {
 // The body of a string literal (without its quotes), escaped for a server
 // with backslash escapes (the default mode).
 QString EscapeSqlText(const QString& value);
+// The same body of a text already in Latin-2 bytes, appended to out.
+void AppendEscapedSqlText(QByteArray& out, QByteArrayView latin2);
 // The literal escaping of a LIKE pattern body: % _ and \ taken literally.
 QString EscapeLikeText(const QString& value);
 

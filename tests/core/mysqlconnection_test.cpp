@@ -599,6 +599,30 @@ TEST_F(AuditTest, RowsOfATransactionGoWithItsCommit) {
   EXPECT_EQ(AuditRows(), before + 3);
 }
 
+// A transaction's audit rows are built as their statements run, held or not:
+// each keeps its statement's text byte for byte (quotes, backslashes, line
+// breaks, Hungarian letters), and a secret's twin, not the secret.
+TEST_F(AuditTest, RowsOfATransactionKeepTheirStatementsTextsExactly) {
+  const TSql plain = Sql("INSERT INTO t (v) VALUES (%1)", {SqlText(QStringLiteral("it's \\ a\nbreak őű \"q\""))});
+  const TSql secret = Sql("UPDATE t SET v = %1 WHERE v = %2", {SqlSecret("pw'1"), SqlText(QStringLiteral("árvíztűrő"))});
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held);
+    db->Exec("TRUNCATE ledvik_logs");
+    ASSERT_TRUE(conn.SetWriteBehind(held));
+    {
+      TTransaction transaction(conn);
+      ASSERT_TRUE(conn.ExecuteLater(plain));
+      ASSERT_TRUE(conn.ExecuteLater(secret));
+      ASSERT_TRUE(transaction.Commit()) << conn.LastError().toStdString();
+    }
+    EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(HEX(data) ORDER BY id) FROM ledvik_logs WHERE kind = 'sql'"),
+              QString::fromLatin1(ToLatin2(plain.shown()).toHex().toUpper() + ',' +
+                                  ToLatin2(secret.shown()).toHex().toUpper()));
+    EXPECT_TRUE(secret.shown().contains("'***'"));
+  }
+  ASSERT_TRUE(conn.SetWriteBehind(false));
+}
+
 // Joined held inserts: a table's rows go in one statement, in the order held,
 // but never past a statement held after them that names their table; each
 // statement keeps its own audit row. A failing row fails the transaction.
