@@ -185,9 +185,9 @@ void TAtvezetesFelvetelForm::Prepare() {
 
 void TAtvezetesFelvetelForm::btnOKClick() {
   const int amount = StrToIntDef(edSum->text().trimmed(), 0);
-  // More than was paid would move money that was never paid in.
+  // More than is left of the payment would move money that is not there.
   if (amount > FMaximum) {
-    ShowErrorMessage(QStringLiteral("Az átvezetett összeg nem lehet nagyobb a befizetés összegénél (") +
+    ShowErrorMessage(QStringLiteral("Az átvezetett összeg nem lehet nagyobb a befizetésből átvezethető összegnél (") +
                      QString::number(FMaximum) + QStringLiteral(" Ft)!"));
     edSum->setFocus();
     return;

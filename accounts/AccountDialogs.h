@@ -69,7 +69,7 @@ class TAtvezetesFelvetelForm : public QDialog {
   explicit TAtvezetesFelvetelForm(QWidget* parent = nullptr);
   void Prepare();
   void btnOKClick();
-  int FMaximum = 0;  // forints: the payment's amount
+  int FMaximum = 0;  // forints: what is left of the payment to move
   QLineEdit* edSum;
   QLabel* lMax;
   QPlainTextEdit* meComment;

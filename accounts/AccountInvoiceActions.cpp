@@ -26,6 +26,7 @@
 #include "core/db/RowAccess.h"
 #include "data/Invoice.h"
 #include "data/MySQLHandler.h"
+#include "data/invoices/Storno.h"
 #include "data/payments/PaymentTransfers.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "ui/IssuedDocumentReport.h"
@@ -38,6 +39,7 @@ namespace ledvik {
 namespace {
 
 const QString kFailed = QStringLiteral("Hiba történt a művelet során!");
+const QString kMovedInFull = QStringLiteral("A befizetés már teljes összegében át lett vezetve!");
 // client_logs: an invoice printed.
 enum : int { kLogInvoice = 0, kLogPrinted = 2 };
 
@@ -146,10 +148,20 @@ void TAccountInvoiceActions::miAtvezetesClick() {
     ShowErrorMessage(QStringLiteral("A befizetést nem lehet átvezetni!"));
     return;
   }
+  // What earlier transfers left of it, not its amount, is what may move.
+  int rest = 0;
+  if (!FHandler.PaymentTransfers().TransferableRest(paymentId, rest)) {
+    ShowErrorLines({kFailed, FHandler.Connection().LastError()});
+    return;
+  }
+  if (rest <= 0) {
+    ShowErrorMessage(kMovedInFull);
+    return;
+  }
   const TInvoice* v = FForm.SelectedInvoice();
   const int invoiceId = v ? v->FInvoiceId : 0;
   TAtvezetesFelvetelForm dialog(&FForm);
-  dialog.FMaximum = amount;
+  dialog.FMaximum = rest;
   dialog.Prepare();
   if (!FExecDialog(dialog)) return;
   const int transferred = StrToIntDef(dialog.edSum->text().trimmed(), 0);
@@ -161,6 +173,14 @@ void TAccountInvoiceActions::miAtvezetesClick() {
       AddAppLog(QStringLiteral("invoice payin atvezetes (") + QString::number(paymentId) + QStringLiteral(", ") +
                     QString::number(transferred) + u')',
                 2);
+      break;
+    case kTransferBeyondRest:
+      // Another copy may have moved some of it since the dialog opened.
+      if (FHandler.PaymentTransfers().TransferableRest(paymentId, rest) && rest <= 0)
+        ShowErrorMessage(kMovedInFull);
+      else
+        ShowErrorMessage(QStringLiteral("A befizetésből legfeljebb ") + FormatThousands(rest) +
+                         QStringLiteral(" Ft vezethető át, a megadott összeg ennél több!"));
       break;
     case kTransferRefused:
       ShowErrorMessage(QStringLiteral("A befizetés túlfizetése tovább lett görgetve más számlára, ezért ez a befizetés "
@@ -299,8 +319,12 @@ int TAccountInvoiceActions::IssueStorno(const TInvoice& v, bool credit) {
   if (!FHandler.StornoInvoiceOf(v.FInvoiceId, newId, credit, QString()) || newId <= 0) {
     Log(QStringLiteral("The storno of ") + QString::number(year) + u'/' + Pad(serial, 6) +
         QStringLiteral(" was not issued: ") + FHandler.Connection().LastError());
-    ShowErrorMessage(credit ? QStringLiteral("A jóváíró számla nem készült el!")
-                            : QStringLiteral("A stornó számla nem készült el!"));
+    // A refusal names its reason (a storno, credit or pending one there already).
+    if (newId == kStornoRefused)
+      ShowErrorMessage(FHandler.Connection().LastError());
+    else
+      ShowErrorMessage(credit ? QStringLiteral("A jóváíró számla nem készült el!")
+                              : QStringLiteral("A stornó számla nem készült el!"));
     return 0;
   }
   AddAppLog((credit ? QStringLiteral("invoice credit (") : QStringLiteral("invoice storno (")) +

@@ -51,6 +51,7 @@ namespace {
 
 const QString kName = QStringLiteral("CSVForm");
 const QString kNoFile = QStringLiteral("Nincs megadva állomány!");
+const QString kUnreadableFile = QStringLiteral("A fájl nem olvasható: ");
 TCSVForm* g_csvForm = nullptr;
 
 const QStringList& Captions() {
@@ -587,11 +588,18 @@ void TCSVForm::btnOpenClick() {
   vsList->setContextMenuPolicy(Qt::NoContextMenu);
   FPopup = nullptr;
   TCSVRecordList rows;
-  if (!ImportPaymentCsv(FHandler, edCSVFile->text().trimmed(),
-                        {edBefizAzonPos->value(), edBefizNevPos->value(), edBefizCimPos->value(), edBefizSumPos->value()},
-                        rows)) {
-    ShowErrorMessage(QStringLiteral("A megadott fájlban nincsenek befizetésre vonatkozó adatok!"));
-    return;
+  const QString path = edCSVFile->text().trimmed();
+  switch (ImportPaymentCsv(FHandler, path,
+                           {edBefizAzonPos->value(), edBefizNevPos->value(), edBefizCimPos->value(),
+                            edBefizSumPos->value()},
+                           rows)) {
+    case TPaymentFileRead::Read: break;
+    case TPaymentFileRead::NoData:
+      ShowErrorMessage(QStringLiteral("A megadott fájlban nincsenek befizetésre vonatkozó adatok!"));
+      return;
+    case TPaymentFileRead::Unreadable:
+      ShowErrorMessage(kUnreadableFile + path);
+      return;
   }
   ResetRows();
   FRows = std::move(rows);
@@ -630,7 +638,7 @@ void TCSVForm::LoadPekFiles() {
 
 void TCSVForm::ReadPekFile(const QString& path) {
   if (!ImportPekFile(FHandler, path, FRows, FMatchedCount, FReadCount, FMatchedTotal, FReadTotal))
-    ShowErrorMessage(QStringLiteral("A fájl nem olvasható: ") + path);
+    ShowErrorMessage(kUnreadableFile + path);
 }
 
 void TCSVForm::ReportBadLines(const QList<TBadStatementLine>& lines) {

@@ -9,6 +9,9 @@ namespace ledvik {
 
 namespace {
 
+// How long a pairing run waits for another one to end.
+constexpr int kPairingWaitSeconds = 60;
+
 TSql SupportTestPart(const char* serialCondition) {
   return Sql("SELECT * FROM (   SELECT ih.inv_id, 0 AS print_count, 0 AS tp_print_id   FROM inv_main_header ih   "
              "LEFT JOIN inv_main_extra ix ON ix.inv_main_id = ih.inv_id   WHERE ix.print_count = 0 AND ih.inv_type = 0 "
@@ -26,6 +29,13 @@ bool TNyomdaData::SecondCompanyCount(int& count) {
 
 bool TNyomdaData::PairCompanies(int userId, int& groups) {
   groups = 0;
+  // The pairs are read and written in one transaction under one lock: a
+  // second run waits for the first and finds its invoices paired, so a
+  // second company's invoice stands in one print group only.
+  TNamedLock lock(FConnection, QStringLiteral("ledvik_nyomda_pairing"), kPairingWaitSeconds);
+  if (!lock.Held()) return false;
+  TTransaction tx(FConnection);
+  if (!tx.Ok()) return false;
   TRowList pairs;
   const TSql pairing = Sql(
       "  SELECT   imh.inv_id,   MIN(imh2.inv_id) FROM inv_main_header imh "
@@ -40,9 +50,8 @@ bool TNyomdaData::PairCompanies(int userId, int& groups) {
       "GROUP BY imh.inv_id",
       {userId});
   if (!FConnection.SelectRows(&pairs, pairing)) return false;
-  if (pairs.empty()) return true;
+  if (pairs.empty()) return tx.Commit();
   enum : int { kSecondInvoice = 0, kMainInvoice, kCount };
-  TTransaction tx(FConnection);
   for (const auto& pair : pairs) {
     const int second = IntAt(pair.get(), kSecondInvoice);
     const int main = IntAt(pair.get(), kMainInvoice);

@@ -64,7 +64,8 @@ class TNyomdaData {
   // Groups every unprinted ordinary paper invoice of a second company with
   // the lowest-id unprinted ordinary invoice of the main company of the same
   // client (the user's), neither in a group yet; a cheque main invoice makes
-  // a cheque group. All pairs or none; groups: how many were made.
+  // a cheque group. All pairs or none; groups: how many were made. Runs of
+  // several copies take their turns: each pairs what the one before left.
   bool PairCompanies(int userId, int& groups);
 
   // The preparation's statement (the rows it walks).

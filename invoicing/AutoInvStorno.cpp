@@ -26,6 +26,7 @@
 #include "data/invoices/Finalize.h"
 #include "data/MySQLHandler.h"
 #include "data/invoices/PendingStorno.h"
+#include "data/invoices/Storno.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/AutoInvPrintPage.h"
 #include "invoicing/InvoicingDialogs.h"
@@ -218,6 +219,9 @@ void TAutoInvStornoPane::miStornoFinalizeClick() {
     if (id > 0) {
       ShowInfoMessage(QStringLiteral("A stornó / korrekciós számla ki lett állítva."));
       PrintIssuedStorno(id);
+    } else if (id == kStornoRefused) {
+      // Issued by another copy meanwhile, or its invoice cancelled since.
+      ShowErrorMessage(FHandler.Connection().LastError());
     } else {
       ShowErrorMessage(QStringLiteral("A stornó / korrekciós számla nem lett kiállítva, a függő bizonylat megmaradt!"));
     }

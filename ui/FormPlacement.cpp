@@ -54,9 +54,13 @@ void ClampToWorkArea(QWidget* placed) {
   } else if (placed->parentWidget()) {
     area = placed->parentWidget()->rect();
   }
-  // A frame cannot be made smaller than its form allows: it is placed by
-  // the size it will have, so its left part at least stays in sight.
-  const QRect clamped = ClampedRect(placed->geometry(), area, placed->minimumSize());
+  // A frame is not made smaller than its form's layout allows (its fields
+  // would lie over each other): it is placed by the size it will have, so
+  // its left and top parts at least stay in sight.
+  QSize least = placed->minimumSize();
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(placed); frame && frame->widget())
+    least = least.expandedTo(frame->widget()->minimumSizeHint() + (frame->size() - frame->widget()->size()));
+  const QRect clamped = ClampedRect(placed->geometry(), area, least);
   if (clamped != placed->geometry()) placed->setGeometry(clamped);
 }
 

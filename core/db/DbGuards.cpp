@@ -1,6 +1,7 @@
 #include "core/db/DbGuards.h"
 
 #include "core/db/MySQLConnection.h"
+#include "core/db/SqlBuilder.h"
 
 namespace ledvik {
 namespace {
@@ -93,6 +94,35 @@ TTableLock::TTableLock(TMySQLConnection& connection, TLockedTable table) : FConn
 
 TTableLock::~TTableLock() {
   (void)FConnection.Execute(TSql("UNLOCK TABLES"));  // the unit's first error is what counts
+  FConnection.EndUnit(true);
+}
+
+TNamedLock::TNamedLock(TMySQLConnection& connection, const QString& name, int waitSeconds)
+    : FConnection(connection), FName(name) {
+  FConnection.BeginUnit();
+  if (FConnection.TransactionDepth() > 0) {
+    FConnection.NoteError(QStringLiteral("ERROR: named lock refused: a transaction is open"));
+    return;
+  }
+  if (!FConnection.Locking()) {
+    FHeld = true;
+    return;
+  }
+  int got = 0;
+  if (!FConnection.SelectInt(got, Sql("SELECT IFNULL(GET_LOCK(%1, %2), 0)", {SqlText(name), waitSeconds}))) return;
+  if (got != 1) {
+    FConnection.NoteError(QStringLiteral("ERROR: the lock ") + name + QStringLiteral(" was not free within ") +
+                          QString::number(waitSeconds) + QStringLiteral(" s"));
+    return;
+  }
+  FHeld = FTaken = true;
+}
+
+TNamedLock::~TNamedLock() {
+  int released = 0;
+  // Also when the session was lost (the server let go of it then); the unit's
+  // first error is what counts.
+  if (FTaken) (void)FConnection.SelectInt(released, Sql("SELECT IFNULL(RELEASE_LOCK(%1), 0)", {SqlText(FName)}));
   FConnection.EndUnit(true);
 }
 

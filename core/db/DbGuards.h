@@ -5,7 +5,8 @@
 // outermost sends COMMIT, and an inner rollback fails the whole unit, so the
 // outermost Commit then rolls back and answers false. TTableLock takes a
 // WRITE lock of one table of a fixed list and always sends "UNLOCK TABLES"
-// when it ends, also when taking the lock failed.
+// when it ends, also when taking the lock failed. TNamedLock takes a named
+// lock of the server that copies of the program hold in turn.
 // Neither raises: failures are answered by Ok()/Held() and Commit(). After a
 // unit that failed, LastError() holds the first error inside it, not the
 // answer of the guard's own ROLLBACK or UNLOCK.
@@ -55,6 +56,29 @@ class TTableLock {
  private:
   TMySQLConnection& FConnection;
   bool FHeld = false;
+};
+
+// A named lock of the server (GET_LOCK) that copies of the program take in
+// turn, waiting up to waitSeconds for the holder; released when the guard
+// ends (and by the server when the session ends). It is taken with no
+// transaction open, so that what its holder reads afterwards is what the one
+// before it committed. Not held (the reason in LastError()) after the wait
+// or a failed statement; held also under TLockPolicy::LeaveOut, which sends
+// no lock.
+class TNamedLock {
+ public:
+  TNamedLock(TMySQLConnection& connection, const QString& name, int waitSeconds);
+  ~TNamedLock();
+  TNamedLock(const TNamedLock&) = delete;
+  TNamedLock& operator=(const TNamedLock&) = delete;
+
+  bool Held() const { return FHeld; }
+
+ private:
+  TMySQLConnection& FConnection;
+  QString FName;
+  bool FHeld = false;
+  bool FTaken = false;  // sent and granted: released at the end
 };
 
 }  // namespace ledvik

@@ -290,6 +290,7 @@ class TMySQLConnection {
  private:
   friend class TTransaction;
   friend class TTableLock;
+  friend class TNamedLock;
   // The statements of one guard (outermost transaction or table lock): the
   // first error among them is what LastError() answers once the unit ended
   // failed, not the error or success of the guard's own closing statement.

@@ -692,6 +692,7 @@ bool TInvoiceCache::SaveCachedInvoice(const TCachedInvoice& invoice, int& newId,
     remarks = kept.remarks;
     if (ok && lines.empty() && invoice.ItemCount() > 0) {
       FBilling.BillingLog(QStringLiteral("[%1]: a számla minden tétele kimaradt").arg(location));
+      c.NoteError(QStringLiteral("A számla nem menthető: minden tételét egy másik számla már tartalmazza."));
       ok = false;
     }
 

@@ -21,6 +21,7 @@ namespace {
 
 TStornoPrompt* g_prompt = nullptr;
 
+
 QString DialogDate(const QDate& d) { return d.toString(QStringLiteral("yyyy.MM.dd")); }
 
 QDate ZeroIfUnset(const QDate& d) { return d.isValid() ? d : DateZero(); }
@@ -56,6 +57,13 @@ QString AskComment(const TInvoice& inv, const QString& prefill, const QString& k
 
 }  // namespace
 
+const QString kStornoTwice =
+    QStringLiteral("A számlához már készült stornó vagy jóváíró számla, újabb nem készíthető!");
+const QString kStornoPendingWaits =
+    QStringLiteral("A számlához már vár egy stornó vagy jóváíró számla véglegesítésre az Előnézeti listában!");
+const QString kStornoPendingGone =
+    QStringLiteral("A függő stornó / jóváíró számlát időközben már kiállították vagy törölték.");
+
 TStornoPrompt* SetStornoPrompt(TStornoPrompt* prompt) {
   TStornoPrompt* previous = g_prompt;
   g_prompt = prompt;
@@ -90,17 +98,67 @@ bool TStorno::StornoInvoice(int serial, int year, int& newId, bool credit, const
 }
 
 bool TStorno::StornoInvoiceOf(int id, int& newId, bool credit, const QString& comment) {
-  newId = -1;
+  newId = kStornoFailed;
   TInvoice invoice;
   if (id <= 0 || !FIssuedInvoices.LoadInvoice(invoice, id) || !FIssuedInvoices.LoadInvoiceItems(invoice))
     return false;
+  const bool cache = Settings().GetSetting(QStringLiteral("storno_cache")).AsBoolean();
+  // Refused before the operator is asked anything; asked again under the lock.
+  QString refusal;
+  if (!RefusalFor(id, false, cache, refusal)) return false;
+  if (!refusal.isEmpty()) {
+    newId = Refused(refusal);
+    return false;
+  }
   if (credit)
     invoice.FCorrection = true;
   else
     invoice.FStorno = 1;
-  newId = Settings().GetSetting(QStringLiteral("storno_cache")).AsBoolean() ? CreateStornoInCache(invoice, comment)
-                                                                            : CreateStornoInvoice(invoice, comment);
+  newId = cache ? CreateStornoInCache(invoice, comment) : CreateStornoInvoice(invoice, comment);
   return newId > 0;
+}
+
+bool TStorno::RefusalFor(int invoiceId, bool lock, bool pending, QString& refusal, int* kind) {
+  refusal.clear();
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT stornozott, korrekciozott, inv_type FROM inv_main_header WHERE inv_id = %1%2",
+                            {invoiceId, lock && Connection().Locking() ? TSql(" FOR UPDATE") : TSql()})))
+    return false;
+  if (rows.empty()) {
+    Connection().NoteError(QStringLiteral("ERROR: no invoice to cancel: ") + QString::number(invoiceId));
+    return false;
+  }
+  enum : int { kStornoed = 0, kCorrected, kInvoiceType, kCount };
+  const TMySQLRow* row = rows.front().get();
+  if (kind) *kind = IntAt(row, kInvoiceType);
+  // One storno or credit per invoice: a second would cancel or credit it twice.
+  if (IntAt(row, kStornoed) == 1 || IntAt(row, kCorrected) == 1) {
+    refusal = kStornoTwice;
+    return true;
+  }
+  if (!pending) return true;
+  // Read after the lock: a document another copy made meanwhile is seen.
+  int waiting = 0;
+  if (!QueryInt(waiting, Sql("SELECT COUNT(*) FROM inv_cache_web WHERE original_stornozott_inv_id = %1", {invoiceId})))
+    return false;
+  if (waiting > 0) refusal = kStornoPendingWaits;
+  return true;
+}
+
+bool TStorno::PendingThere(int webId, bool lock, bool& there) {
+  there = false;
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT inv_id FROM inv_cache_web WHERE inv_id = %1%2",
+                            {webId, lock && Connection().Locking() ? TSql(" FOR UPDATE") : TSql()})))
+    return false;
+  there = !rows.empty();
+  return true;
+}
+
+int TStorno::Refused(const QString& refusal) {
+  Log(refusal);
+  Connection().NoteError(refusal);
+  return kStornoRefused;
 }
 
 void TStorno::NegateForStorno(TInvoice& inv, const QString& comment) {
@@ -193,40 +251,33 @@ int TStorno::InsertStornoDocument(TInvoice& inv, bool pending) {
 
 int TStorno::IssueStornoDocument(TInvoice& inv, const QDate& cancelledIssueDate, int cancelledSerial,
                                  int cancelledSum) {
-  // The cancelled invoice is locked and read again: a storno cancels once,
-  // and its payments are those recorded up to this moment.
-  int paid = 0, total = 0;
-  TRowList rows;
+  // The cancelled invoice is locked and read again: it is cancelled or
+  // credited once, and its payments are those recorded up to this moment.
+  int paid = 0, total = 0, kind = 0;
+  QString refusal;
   if (!FPayments.LockPaidAmount(inv.FOriginalStornoedId, paid, total) ||
-      !QueryList(&rows, Sql("SELECT stornozott, inv_type FROM inv_main_header WHERE inv_id = %1 FOR UPDATE",
-                            {inv.FOriginalStornoedId})) ||
-      rows.empty())
-    return -1;
-  enum { Stornoed = 0, InvoiceType, Count };
-  if (!inv.FCorrection && IntAt(rows.front().get(), Stornoed) == 1) {
-    Log(QStringLiteral("A számla már stornózva van."));
-    return -1;
-  }
-  const int kind = IntAt(rows.front().get(), InvoiceType);
+      !RefusalFor(inv.FOriginalStornoedId, true, false, refusal, &kind))
+    return kStornoFailed;
+  if (!refusal.isEmpty()) return Refused(refusal);
   inv.FSerial = FFinalisation.NextInvoiceNumber(inv.FCompanyId);
-  if (inv.FSerial < 0) return -1;
+  if (inv.FSerial < 0) return kStornoFailed;
   const int id = InsertStornoDocument(inv, false);
-  if (id <= 0) return -1;
+  if (id <= 0) return kStornoFailed;
   for (const auto& it : inv.FItems) {
     const int quantity = LeadingQuantity(it->FQuantityText);
     if (it->FCatalogueItemId >= 1 && quantity != 0 &&
         !Execute(Sql("UPDATE inv_cache_extra_items SET darab = darab + %1 WHERE id = %2 AND tipus = 0 AND flag = 0",
                      {quantity, it->FCatalogueItemId})))
-      return -1;
+      return kStornoFailed;
   }
   if (!Execute(Sql("INSERT INTO inv_main_extra (inv_main_id, print_count, print_max, print_copy_count, payed_in, "
                    "user_id) VALUES (%1, 0, %2, 0, 0, %3)",
                    {id, Settings().GetSetting(QStringLiteral("SzolgCount")).AsInteger(), Settings().UserId()})))
-    return -1;
+    return kStornoFailed;
   if (!FinishStornoInvoice(kind, cancelledSerial, cancelledIssueDate, inv.FOriginalStornoedId, inv.FCorrection,
                            inv.FIssueDate, inv.FSerial, inv.FPayerId, id, paid, inv.FNumberText, cancelledSum,
                            inv.FLocationId))
-    return -1;
+    return kStornoFailed;
   return id;
 }
 
@@ -235,13 +286,13 @@ int TStorno::CreateStornoInvoice(TInvoice& inv, const QString& comment) {
   const int cancelledSerial = inv.FSerial, cancelledSum = inv.FTotal;
   // The dialogs come before the transaction: nothing is held while the operator decides.
   NegateForStorno(inv, comment);
-  int id = -1;
+  int id = kStornoFailed;
   {
     TPayments::TPaymentUnit unit(FPayments);
     if (unit.Ok()) id = IssueStornoDocument(inv, cancelledIssue, cancelledSerial, cancelledSum);
-    if (id > 0 && !unit.Commit()) id = -1;
+    if (id > 0 && !unit.Commit()) id = kStornoFailed;
   }
-  if (id <= 0)
+  if (id == kStornoFailed)
     Log(QStringLiteral("A stornó számla nem készült el (") + QString::number(inv.FOriginalStornoedId) +
         QStringLiteral("): ") + Connection().LastError());
   return id;
@@ -250,13 +301,17 @@ int TStorno::CreateStornoInvoice(TInvoice& inv, const QString& comment) {
 int TStorno::CreateStornoInCache(TInvoice& inv, const QString& comment) {
   NegateForStorno(inv, comment);
   inv.FSerial = 0;
-  int id = -1;
+  int id = kStornoFailed;
   {
+    // The invoice's header row is locked first: of two copies, the second
+    // finds the first one's pending document.
     TTransaction transaction(Connection());
-    if (transaction.Ok()) id = InsertStornoDocument(inv, true);
-    if (id > 0 && !transaction.Commit()) id = -1;
+    QString refusal;
+    if (transaction.Ok() && RefusalFor(inv.FOriginalStornoedId, true, true, refusal))
+      id = refusal.isEmpty() ? InsertStornoDocument(inv, true) : Refused(refusal);
+    if (id > 0 && !transaction.Commit()) id = kStornoFailed;
   }
-  if (id <= 0)
+  if (id == kStornoFailed)
     Log(QStringLiteral("A stornó számla nem került az előnézetbe (") + QString::number(inv.FOriginalStornoedId) +
         QStringLiteral("): ") + Connection().LastError());
   return id;
@@ -281,13 +336,21 @@ bool TStorno::LoadPendingStornoInvoices(std::vector<std::unique_ptr<TInvoice>>& 
 }
 
 int TStorno::FinalizeStornoFromCache(TInvoice& pending) {
+  const int webId = pending.FInvoiceId;
+  // A document issued or deleted meanwhile, or an invoice cancelled since,
+  // is refused before the operator is asked anything.
+  bool there = false;
+  QString refusal;
   TInvoice cancelled;
-  if (!FIssuedInvoices.LoadInvoice(cancelled, pending.FOriginalStornoedId)) {
+  if (!PendingThere(webId, false, there) ||
+      (there && !RefusalFor(pending.FOriginalStornoedId, false, false, refusal)) ||
+      (there && refusal.isEmpty() && !FIssuedInvoices.LoadInvoice(cancelled, pending.FOriginalStornoedId))) {
     Log(QStringLiteral("A stornózandó számla nem olvasható (") + QString::number(pending.FOriginalStornoedId) +
         QStringLiteral("): ") + Connection().LastError());
-    return -1;
+    return kStornoFailed;
   }
-  const int webId = pending.FInvoiceId;
+  if (!there) return Refused(kStornoPendingGone);
+  if (!refusal.isEmpty()) return Refused(refusal);
   const QDate today = QDate::currentDate();
   pending.FIssueDate = today;
   if (pending.FPayMode == kPayModeCash) pending.FDueDate = today;
@@ -297,19 +360,28 @@ int TStorno::FinalizeStornoFromCache(TInvoice& pending) {
   if (pending.FCorrection)
     AskCreditDates(pending, cancelled.FIssueDate, cancelled.FFulfilmentDate, cancelled.FDueDate);
   pending.FComment = AskComment(pending, pending.FComment, pending.FComment);
-  int id = -1;
+  int id = kStornoFailed;
   {
     TPayments::TPaymentUnit unit(FPayments);
-    // The pending rows go with the issue: a document issued once is pending no more.
-    if (unit.Ok() && Execute(Sql("DELETE FROM inv_cache_web WHERE inv_id = %1", {webId})) &&
-        Execute(Sql("DELETE FROM inv_cache_items_web WHERE inv_id = %1", {webId})))
-      id = IssueStornoDocument(pending, cancelled.FIssueDate, cancelled.FSerial, cancelled.FTotal);
-    if (id > 0 && !unit.Commit()) id = -1;
+    // The pending row is locked first, and goes with the issue: of two copies
+    // the second finds it gone, and a document issued once is pending no more.
+    if (unit.Ok() && PendingThere(webId, true, there)) {
+      if (!there) {
+        id = Refused(kStornoPendingGone);
+      } else if (Execute(Sql("DELETE FROM inv_cache_web WHERE inv_id = %1", {webId}))) {
+        if (Connection().AffectedRows() != 1)
+          id = Refused(kStornoPendingGone);
+        else if (Execute(Sql("DELETE FROM inv_cache_items_web WHERE inv_id = %1", {webId})))
+          id = IssueStornoDocument(pending, cancelled.FIssueDate, cancelled.FSerial, cancelled.FTotal);
+      }
+    }
+    if (id > 0 && !unit.Commit()) id = kStornoFailed;
   }
   if (id <= 0) {
     pending.FInvoiceId = webId;
-    Log(QStringLiteral("A függő stornó számla nem véglegesíthető (") + QString::number(webId) +
-        QStringLiteral("): ") + Connection().LastError());
+    if (id == kStornoFailed)
+      Log(QStringLiteral("A függő stornó számla nem véglegesíthető (") + QString::number(webId) +
+          QStringLiteral("): ") + Connection().LastError());
   }
   return id;
 }

@@ -9,6 +9,11 @@
 // failure writes nothing, answers -1 (false) and leaves the reason in
 // LastError(). The operator's two dialogs are reached through the installed
 // TStornoPrompt; without one the dates stay today's and the comment as given.
+// An invoice gets one storno or credit at most, and one pending document at
+// most: under the lock of its header row a second is refused (also between
+// two copies), and a pending document is issued under the lock of its own
+// row, which the issue deletes, so it is issued once. A refusal answers
+// kStornoRefused with the operator's sentence in LastError().
 // It reads the cancelled invoice through the issued invoices, draws the
 // serial from the finalisation, and books what it undoes through the
 // payments and their transfers, inside one payments' unit.
@@ -50,6 +55,13 @@ class TStornoPrompt {
 // Installs the prompt (not owned; nullptr for none) and answers the one before.
 TStornoPrompt* SetStornoPrompt(TStornoPrompt* prompt);
 
+// What the storno methods answer instead of an id when nothing was written:
+// a failure (the connection's error in LastError()), or a refusal.
+enum : int { kStornoFailed = -1, kStornoRefused = -2 };
+// The refusals' sentences: the invoice has its storno or credit, a pending
+// document waits for it, the pending document is gone.
+extern const QString kStornoTwice, kStornoPendingWaits, kStornoPendingGone;
+
 // The leading number of a quantity text ("3 db" gives 3), 0 when there is none.
 int LeadingQuantity(const QString& quantityText);
 // A unit price text of the other sign: "-" put in front, or its first "-" taken away.
@@ -70,7 +82,9 @@ class TStorno : public TDataUnit {
   // exported. false too when it cannot be read.
   bool CanStorno(int invoiceId);
   // Loads the invoice and makes its storno (or credit): newId is an
-  // inv_cache_web id with storno_cache on, else the issued document's id.
+  // inv_cache_web id with storno_cache on, else the issued document's id
+  // (kStornoRefused for an invoice that has its storno, credit or pending
+  // document already; then nothing is asked of the operator).
   // By number only when one invoice has that serial and year (two
   // companies' counters can share them: then nothing is made).
   bool StornoInvoice(int serial, int year, int& newId, bool credit, const QString& comment);
@@ -84,7 +98,9 @@ class TStorno : public TDataUnit {
   // nothing with storno_cache off. false when they cannot be read.
   bool LoadPendingStornoInvoices(std::vector<std::unique_ptr<TInvoice>>& list, int webCacheId);
   // Issues a pending document and removes it from inv_cache_web in the same
-  // transaction. The new invoice's id, -1 when nothing was written.
+  // transaction. The new invoice's id; kStornoRefused (nothing asked or
+  // written) when the document was issued or deleted meanwhile or its invoice
+  // has its storno or credit already, kStornoFailed when nothing was written.
   int FinalizeStornoFromCache(TInvoice& pending);
   // What a new storno or credit undoes on the invoice it cancels; joins the
   // caller's transaction. false when any of it could not be written.
@@ -103,6 +119,14 @@ class TStorno : public TDataUnit {
   // Issues the negated document inside the caller's transaction.
   int IssueStornoDocument(TInvoice& invoice, const QDate& cancelledIssueDate, int cancelledSerial,
                           int cancelledSum);
+  // Why a new storno, credit or pending document of the invoice is refused
+  // (empty: it is not); with lock its header row is locked first and read as
+  // committed. false when it cannot be read.
+  bool RefusalFor(int invoiceId, bool lock, bool pending, QString& refusal, int* kind = nullptr);
+  // Whether the pending document is still there; with lock its row is locked.
+  bool PendingThere(int webId, bool lock, bool& there);
+  // kStornoRefused with the sentence in LastError().
+  int Refused(const QString& refusal);
 
   TIssuedInvoices& FIssuedInvoices;
   TFinalisation& FFinalisation;

@@ -1,10 +1,13 @@
 #include "data/payments/GroupSettlement.h"
 
+#include <optional>
+
 #include <algorithm>
 
 #include "core/Basics.h"
 #include "core/Codec.h"
 #include "core/db/RowAccess.h"
+#include "core/db/DbGuards.h"
 #include "core/db/SqlBuilder.h"
 #include "data/payments/CollectionBatches.h"
 #include "data/payments/Overpayments.h"
@@ -200,11 +203,10 @@ bool TGroupSettlement::RecordOneRow(const TCSVRecord& row, const TGroupPayInOpti
   // Two copies recording the same row meet at this lock; it is taken before
   // the transaction starts, so the check below reads what the other copy
   // committed before letting go of it.
-  const bool locking = Connection().Locking() && !row.FUniqueId.isEmpty();
-  const TSqlValue lockName = SqlText(QStringLiteral("ledvik_befiz_") + row.FUniqueId.toUpper());
-  if (locking) {
-    int got = 0;
-    if (!QueryInt(got, Sql("SELECT IFNULL(GET_LOCK(%1, %2), 0)", {lockName, FPayInLockWaitSeconds})) || got != 1) {
+  std::optional<TNamedLock> lock;
+  if (!row.FUniqueId.isEmpty()) {
+    lock.emplace(Connection(), QStringLiteral("ledvik_befiz_") + row.FUniqueId.toUpper(), FPayInLockWaitSeconds);
+    if (!lock->Held()) {
       reason = QStringLiteral("egy másik rögzítés dolgozik ezen a tételen, vagy hiba: ") + Connection().LastError();
       return false;
     }
@@ -218,11 +220,6 @@ bool TGroupSettlement::RecordOneRow(const TCSVRecord& row, const TGroupPayInOpti
       reason = QStringLiteral("a rögzítés nem véglegesíthető: ") + Connection().LastError();
     }
     if (!kept && reason.isEmpty()) reason = QStringLiteral("adatbázis hiba: ") + Connection().LastError();
-  }
-  if (locking) {
-    int released = 0;
-    // Released also when the connection dropped it with a lost session.
-    (void)QueryInt(released, Sql("SELECT IFNULL(RELEASE_LOCK(%1), 0)", {lockName}));
   }
   return kept;
 }

@@ -13,27 +13,28 @@ namespace ledvik {
 
 namespace {
 
+// A read that fails half-way is a failure too, not a shorter file.
 bool ReadWhole(const QString& path, QByteArray& bytes) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;
   bytes = f.readAll();
-  return true;
+  return f.error() == QFileDevice::NoError;
 }
 
 QString DotDate(const QDate& date) { return date.isValid() ? date.toString(QStringLiteral("yyyy.MM.dd")) : QString(); }
 
 }  // namespace
 
-bool ImportPaymentCsv(TMySQLHandler& handler, const QString& fileName, const TCsvPositions& positions,
-                      TCSVRecordList& result) {
+TPaymentFileRead ImportPaymentCsv(TMySQLHandler& handler, const QString& fileName, const TCsvPositions& positions,
+                                  TCSVRecordList& result) {
   QByteArray bytes;
-  (void)ReadWhole(fileName, bytes);  // unreadable: no lines, as an empty file
+  if (!ReadWhole(fileName, bytes)) return TPaymentFileRead::Unreadable;
   QStringList lines;
   for (const QByteArray& l : StatementLines(bytes)) lines << FromCp1250(l);
-  if (lines.size() < 2) return false;
+  if (lines.size() < 2) return TPaymentFileRead::NoData;
   result = ReadPaymentCsv(lines, positions);
   for (auto& row : result) handler.ResolvePaymentReference(*row);
-  return true;
+  return TPaymentFileRead::Read;
 }
 
 bool ImportPekFile(TMySQLHandler& handler, const QString& fileName, TCSVRecordList& result, int& identifiedCount,

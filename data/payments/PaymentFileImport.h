@@ -11,10 +11,14 @@ namespace ledvik {
 
 class TMySQLHandler;
 
-// The rows of a CSV file (its first line a header). False, with the rows
-// untouched, when the file cannot be read or holds no line after the header.
-bool ImportPaymentCsv(TMySQLHandler& handler, const QString& fileName, const TCsvPositions& positions,
-                      TCSVRecordList& result);
+// What reading a payment file came to: a file that cannot be opened or read
+// is not one without payments.
+enum class TPaymentFileRead { Read, NoData, Unreadable };
+
+// The rows of a CSV file (its first line a header); the rows are left
+// untouched unless it answers Read (NoData: no line after the header).
+TPaymentFileRead ImportPaymentCsv(TMySQLHandler& handler, const QString& fileName, const TCsvPositions& positions,
+                                  TCSVRecordList& result);
 
 // The rows of one notice file appended to result, the counters raised by
 // its records (several files make one list). A file of one line is one

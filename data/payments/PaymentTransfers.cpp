@@ -7,6 +7,7 @@
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/Folyoszamla.h"
 #include "data/Invoice.h"
 #include "data/MoneyRules.h"
 #include "data/payments/Overpayments.h"
@@ -17,11 +18,21 @@ namespace ledvik {
 namespace {
 
 // One payment made from the withdrawn payment's overpayment, as the
-// withdrawal walks them.
+// withdrawal walks them; creditLeft is what earlier withdrawals left of it.
 struct TCreditRow {
   int overpaymentId = 0, overpaymentUnused = 0;
-  int creditId = 0, creditAmount = 0, creditInvoiceTotal = 0, creditOverpaid = 0;
+  int creditId = 0, creditLeft = 0, creditInvoiceTotal = 0, creditOverpaid = 0;
 };
+
+// The payment's amount and what its withdrawals (pay mode 8) took of it; a
+// join, so that with lock both are locking reads of the newest rows.
+TSql RestOf(int paymentId, const TSql& lock) {
+  return Sql("SELECT b.payed_in, IFNULL(SUM(-w.payed_in), 0) FROM inv_main_befizetes b "
+             "LEFT JOIN inv_main_befizetes w ON w.original_trans_befiz_id = b.id AND w.paymode = 8 "
+             "WHERE b.id = %1 GROUP BY b.id%2",
+             {paymentId, lock});
+}
+enum : int { kRestAmount = 0, kRestWithdrawn, kRestCount };
 
 }  // namespace
 
@@ -39,12 +50,31 @@ bool TPaymentTransfers::IsPaymentTransferable(int paymentId) {
          n == 1;
 }
 
+bool TPaymentTransfers::ReadRest(int paymentId, bool lock, bool& found, int& rest) {
+  found = false;
+  rest = 0;
+  TRowList rows;
+  if (!QueryList(&rows, RestOf(paymentId, lock && Connection().Locking() ? TSql(" FOR UPDATE") : TSql())))
+    return false;
+  if (rows.empty()) return true;
+  found = true;
+  rest = IntAt(rows.front().get(), kRestAmount) - IntAt(rows.front().get(), kRestWithdrawn);
+  return true;
+}
+
+bool TPaymentTransfers::TransferableRest(int paymentId, int& rest) {
+  bool found = false;
+  if (!ReadRest(paymentId, false, found, rest)) return false;
+  return found || FPayments.Refuse(QStringLiteral("no payment to transfer: ") + QString::number(paymentId));
+}
+
 int TPaymentTransfers::TransferPayment(int paymentId, int amount, const QString& comment) {
   TPayments::TPaymentUnit unit(FPayments);
   if (!unit.Ok()) return kTransferUnreadable;
-  if (!IsPaymentTransferable(paymentId)) {
-    return PaymentExists(paymentId) ? kTransferRefused : kTransferUnreadable;
-  }
+  bool found = false;
+  int rest = 0;
+  if (!ReadRest(paymentId, true, found, rest) || !found) return kTransferUnreadable;
+  if (!IsPaymentTransferable(paymentId)) return kTransferRefused;
   const int answer = WithdrawPayment(paymentId, amount, comment);
   if (answer != kTransferDone) return answer;
   if (!RecordTransferOut(paymentId, amount, comment) || !unit.Commit()) return kTransferUnreadable;
@@ -54,11 +84,23 @@ int TPaymentTransfers::TransferPayment(int paymentId, int amount, const QString&
 int TPaymentTransfers::WithdrawPayment(int paymentId, int amount, const QString& comment) {
   TPayments::TPaymentUnit unit(FPayments);
   if (!unit.Ok()) return kTransferUnreadable;
+  bool found = false;
+  int rest = 0;
+  if (!ReadRest(paymentId, true, found, rest) || !found) return kTransferUnreadable;
+  if (amount <= 0 || amount > rest) {
+    (void)FPayments.Refuse(QStringLiteral("a transfer beyond what is left of the payment (") + QString::number(rest) +
+                           QStringLiteral("): ") + QString::number(amount));
+    return kTransferBeyondRest;
+  }
   TRowList rows;
   if (!QueryList(&rows,
-                 Sql("SELECT b.payed_in, t.id, t.tulfiz_value - t.tulfiz_dec, c.id, c.payed_in, ch.sum, "
+                 Sql("SELECT b.payed_in, t.id, t.tulfiz_value - t.tulfiz_dec, c.id, c.payed_in + IFNULL((SELECT "
+                     "SUM(w.payed_in) FROM inv_main_befizetes w WHERE w.original_trans_befiz_id = c.id AND "
+                     "w.paymode = 8), 0), ch.sum, "
                      "IFNULL((SELECT SUM(t2.tulfiz_value) FROM inv_main_tulfizetes t2 WHERE t2.befiz_id = c.id), 0), "
-                     "%2 FROM inv_main_befizetes b LEFT JOIN inv_main_tulfizetes t ON t.befiz_id = b.id "
+                     "%2, IFNULL(h.befiz_azon, b.client_id) FROM inv_main_befizetes b "
+                     "LEFT JOIN inv_main_header h ON h.inv_id = %2 "
+                     "LEFT JOIN inv_main_tulfizetes t ON t.befiz_id = b.id "
                      "LEFT JOIN inv_main_befizetes c ON c.tulfiz_id = t.id AND c.kp = 0 "
                      "LEFT JOIN inv_main_header ch ON ch.inv_id = c.inv_id_primary_key "
                      "WHERE b.id = %1 ORDER BY c.id",
@@ -66,40 +108,53 @@ int TPaymentTransfers::WithdrawPayment(int paymentId, int amount, const QString&
       rows.empty())
     return kTransferUnreadable;
   enum : int {
-    kPaidIn = 0, kOverpaymentId, kOverpaymentUnused, kCreditId, kCreditAmount, kCreditInvoiceTotal, kCreditOverpaid,
-    kInvoiceId, kCount
+    kPaidIn = 0, kOverpaymentId, kOverpaymentUnused, kCreditId, kCreditLeft, kCreditInvoiceTotal, kCreditOverpaid,
+    kInvoiceId, kPayerId, kCount
   };
   std::vector<TCreditRow> credits;
   for (const auto& r : rows) {
     const TMySQLRow* row = r.get();
     credits.push_back({IntAt(row, kOverpaymentId), IntAt(row, kOverpaymentUnused), IntAt(row, kCreditId),
-                       IntAt(row, kCreditAmount), IntAt(row, kCreditInvoiceTotal), IntAt(row, kCreditOverpaid)});
+                       IntAt(row, kCreditLeft), IntAt(row, kCreditInvoiceTotal), IntAt(row, kCreditOverpaid)});
     if (credits.back().creditOverpaid > 0) return kTransferRefused;  // the money moved on twice
   }
   const int invoiceId = IntAt(rows.front().get(), kInvoiceId);
+  const int payerId = IntAt(rows.front().get(), kPayerId);
+  // What the payer's account lost so far: the withdrawal ends when it is the amount.
+  int balanceBefore = 0, balance = 0;
+  const auto moved = [&](int& taken) {
+    if (!Folyoszamlak::ReadBalance(Connection(), payerId, balance)) return false;
+    taken = balanceBefore - balance;
+    return true;
+  };
+  if (!Folyoszamlak::ReadBalance(Connection(), payerId, balanceBefore)) return kTransferUnreadable;
   if (!AddWithdrawalPayment(paymentId, amount)) return kTransferUnreadable;
-  // As the older program does: the first credit's invoice total, not this
-  // payment's own, is what the withdrawal from its invoice is taken to cover.
-  int remaining = amount - std::min(amount, credits.front().creditId > 0 ? credits.front().creditInvoiceTotal : 0);
+  // How much of the overpayment's unused part moves out, as the older program
+  // takes it: the amount less the first credit's invoice total.
   const TCreditRow& first = credits.front();
-  const int unusedPart = std::min(remaining, first.overpaymentUnused);
-  if (first.overpaymentId > 0 && unusedPart > 0) {
-    if (!FOverpayments.RecordOverpaymentPayout(first.overpaymentId, unusedPart, QStringLiteral("atvezetes"), QString(),
-                                 QDate::currentDate(), comment))
-      return kTransferUnreadable;
-    remaining -= unusedPart;
-  }
-  for (const TCreditRow& credit : credits) {
-    if (remaining <= 0) break;
-    // Never more from a credit than it brought to its invoice.
-    const int part = std::min({remaining, credit.creditInvoiceTotal, credit.creditAmount});
-    if (credit.creditId <= 0 || part <= 0) continue;
-    if (!AddWithdrawalPayment(credit.creditId, part)) return kTransferUnreadable;
-    remaining -= part;
-  }
+  const int covered = std::min(amount, first.creditId > 0 ? first.creditInvoiceTotal : 0);
+  const int unusedPart = std::min(amount - covered, first.overpaymentUnused);
+  if (first.overpaymentId > 0 && unusedPart > 0 &&
+      !FOverpayments.RecordOverpaymentPayout(first.overpaymentId, unusedPart, QStringLiteral("atvezetes"), QString(),
+                                             QDate::currentDate(), comment))
+    return kTransferUnreadable;
   // The overpayment moved on by the transfer no longer lowers its payment's
-  // share: the invoice's paid amount is computed again once all is written.
+  // share: the invoice's paid amount is computed again once it is written.
   if (invoiceId > 0 && !FPayments.RecalcPaidAmountIfPositive(invoiceId)) return kTransferUnreadable;
+  // What the account still owes of the amount comes back from the invoices
+  // the overpayment paid, never more from a credit than is left of it.
+  int taken = 0;
+  if (!moved(taken)) return kTransferUnreadable;
+  for (const TCreditRow& credit : credits) {
+    const int part = std::min({amount - taken, credit.creditInvoiceTotal, credit.creditLeft});
+    if (credit.creditId <= 0 || part <= 0) continue;
+    if (!AddWithdrawalPayment(credit.creditId, part) || !moved(taken)) return kTransferUnreadable;
+  }
+  if (taken != amount) {
+    (void)FPayments.Refuse(QStringLiteral("the transfer would take ") + QString::number(taken) +
+                           QStringLiteral(" off the account for ") + QString::number(amount));
+    return kTransferRefused;
+  }
   return unit.Commit() ? kTransferDone : kTransferUnreadable;
 }
 

@@ -10,6 +10,10 @@
 // waiting transfer is booked once only, also by two copies at once.
 // It books through the payments unit and records the payout of an unused
 // overpayment through the overpayments unit.
+// What is left of a payment to move is its amount less what earlier
+// transfers withdrew from it; a move is read and written under the lock of
+// the payment's row, so two copies never move the same money twice, and it
+// takes off the payer's account exactly the amount it parks.
 #include <QDate>
 #include <QString>
 
@@ -21,7 +25,8 @@ class TOverpayments;
 class TPayments;
 
 // Answers of TransferPayment and WithdrawPayment.
-enum : int { kTransferDone = 0, kTransferUnreadable = -1, kTransferRefused = -2 };
+// kTransferBeyondRest: more than is left of the payment (nothing changed).
+enum : int { kTransferDone = 0, kTransferUnreadable = -1, kTransferRefused = -2, kTransferBeyondRest = -3 };
 
 class TPaymentTransfers : public TDataUnit {
  public:
@@ -29,11 +34,16 @@ class TPaymentTransfers : public TDataUnit {
       : TDataUnit(context), FPayments(payments), FOverpayments(overpayments) {}
 
   bool IsPaymentTransferable(int paymentId);
+  // What is left of the payment to move (its amount less its earlier
+  // withdrawals); false when the payment is gone or cannot be read.
+  bool TransferableRest(int paymentId, int& rest);
   // Withdraws the amount and parks it as a waiting transfer.
   int TransferPayment(int paymentId, int amount, const QString& comment);
-  // -2 (nothing changed) when the payment's overpayment paid an invoice
-  // whose payment in turn produced an overpayment; -1 when the payment cannot
-  // be read or the withdrawal cannot be kept.
+  // -3 (nothing changed) for an amount that is not above 0 or is more than
+  // is left of the payment; -2 (nothing changed) when the payment's
+  // overpayment paid an invoice whose payment in turn produced an
+  // overpayment, or the amount cannot be taken back off the account; -1 when
+  // the payment cannot be read or the withdrawal cannot be kept.
   int WithdrawPayment(int paymentId, int amount, const QString& comment);
   bool AddWithdrawalPayment(int paymentId, int amount);
   bool RecordTransferOut(int paymentId, int amount, const QString& comment);
@@ -51,6 +61,10 @@ class TPaymentTransfers : public TDataUnit {
   bool BookCorrectionPayment(int correctedInvoiceId, int correctionInvoiceId);
 
  private:
+  // What is left of the payment; with lock, the payment's row is locked and
+  // the rows are read as they are committed, so a copy that waited for the
+  // lock reads what the other one wrote. found is false without the payment.
+  bool ReadRest(int paymentId, bool lock, bool& found, int& rest);
   TPayments& FPayments;
   TOverpayments& FOverpayments;
 };

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "core/Codec.h"
 #include "core/TextUtils.h"
 
@@ -46,11 +48,12 @@ QString FitLeftFilled(const QString& text, int n, QChar fill) {
 }
 
 QString OwnAccountTail(const QString& account) {
-  static const QRegularExpression two(QStringLiteral("^\\d{8}-(\\d{8})$"));
-  static const QRegularExpression three(QStringLiteral("^\\d{8}-(\\d{8})-(\\d{8})$"));
-  if (const auto m = two.match(account); m.hasMatch()) return m.captured(1);
-  if (const auto m = three.match(account); m.hasMatch()) return m.captured(1) + m.captured(2);
-  return QString();
+  // By position and length, whatever separates the groups (a dash or a blank).
+  QString tail;
+  if (account.size() < 18) tail = account.mid(9, 8);
+  else if (account.size() == 26) tail = account.mid(9, 8) + account.mid(18, 8);
+  static const QRegularExpression digits(QStringLiteral("^(\\d{8}|\\d{16})$"));
+  return digits.match(tail).hasMatch() ? tail : QString();
 }
 
 QString OwnAccountRefusal(const TTransferOwnAccount& own) {
@@ -58,7 +61,7 @@ QString OwnAccountRefusal(const TTransferOwnAccount& own) {
     return QStringLiteral("Nincs kiválasztva terhelendő bankszámlaszám!");
   if (OwnAccountTail(own.account).isEmpty())
     return QStringLiteral("A terhelendő bankszámlaszám hibás: \"") + own.account +
-           QStringLiteral("\" (két vagy három, kötőjellel elválasztott nyolcjegyű csoport kell).");
+           QStringLiteral("\" (két vagy három, kötőjellel vagy szóközzel elválasztott nyolcjegyű csoport kell).");
   return QString();
 }
 
@@ -101,7 +104,12 @@ TTransferRun BuildTransferFiles(const TTransferOwnAccount& own, const QList<TTra
       run.warnings << name + QStringLiteral(" ügyfél nem rendelkezik számlaszámmal, így nem kerül exportálásra.");
       continue;
     }
-    const qint64 open = row.gross - row.paid;
+    // A negative paid amount would order more than the invoice's total.
+    if (row.paid < 0) {
+      run.warnings << name + QStringLiteral(" ügyfél számláján a kifizetett összeg negatív, így nem kerül exportálásra.");
+      continue;
+    }
+    const qint64 open = std::min(row.gross - row.paid, row.gross);
     if (open <= 0) {
       run.warnings << name + QStringLiteral(" ügyfél számláján nincs kifizetendő összeg, így nem kerül exportálásra.");
       continue;

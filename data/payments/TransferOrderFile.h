@@ -5,7 +5,8 @@
 // text written in Windows-1250. A file pays the invoice's open total (gross
 // less paid). Rows that cannot be paid (not approved, no or a malformed
 // account, nothing open, an amount too large for the layout) are skipped with
-// a warning each and take no file number. Pure text: nothing here reads the
+// a warning each and take no file number; so is a negative paid amount,
+// and what is ordered never exceeds the gross. Pure text: nothing here reads the
 // database or writes a file.
 #include <QByteArray>
 #include <QDate>
@@ -38,9 +39,10 @@ struct TTransferRun {
   QStringList warnings;  // in row order, one box each
 };
 
-// The own account's 8- or 16-digit tail: two dash-joined groups of eight
-// digits give the second, three give the second and third; any other shape
-// gives none.
+// The own account's 8- or 16-digit tail, taken by position: a text shorter
+// than 18 characters gives its 8 characters from the 10th (two groups of
+// eight), one of 26 those and the 8 from the 19th (three groups), whatever
+// separates the groups; any other shape, or a tail that is not digits, none.
 QString OwnAccountTail(const QString& account);
 // Empty when the choice can be written; else the message refusing it (an
 // empty choice, or an account that gives no tail).

@@ -50,7 +50,7 @@ TEST(BefizTulfizbeForm, AcceptsWholeNumbersOnly) {
 
 TEST(AtvezetesFelvetelForm, ShowsTheMaximumAndTakesOnlyAnAmountUpToIt) {
   const char* const wrong = "Hibás összeget adott meg!";
-  const char* const tooMuch = "Az átvezetett összeg nem lehet nagyobb a befizetés összegénél (3000 Ft)!";
+  const char* const tooMuch = "Az átvezetett összeg nem lehet nagyobb a befizetésből átvezethető összegnél (3000 Ft)!";
   struct Case { const char* text; bool accepted; const char* error; } const cases[] = {
       {"3000", true, ""}, {"1", true, ""}, {"3001", false, tooMuch}, {"4000", false, tooMuch},
       {"0", false, wrong}, {"abc", false, wrong}, {"-10", false, wrong}};

@@ -21,6 +21,7 @@
 #include "accounts/AccountDialogs.h"
 #include "accounts/AccountPayments.h"
 #include "accounts/AtvezetesekForm.h"
+#include "data/payments/PaymentTransfers.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "tests/accounts/AccountPageFixture.h"
 #include "tests/support/ClientThreads.h"
@@ -157,6 +158,58 @@ TEST_F(AccountInvoiceActionsTest, APaymentMovedByATransferOntoAnotherClientsInvo
   EXPECT_EQ(Paid(right), 5000);
   EXPECT_EQ(Balance(2) - before2, 5000);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes WHERE paymode = 9"), 1);
+}
+
+// The transfer dialog offers what earlier moves left of the payment; a
+// payment moved in full is refused before the dialog, and a move above the
+// rest (another copy moved some of it meanwhile) is refused with the rest.
+TEST_F(AccountInvoiceActionsTest, TheTransferDialogOffersWhatIsLeftOfThePayment) {
+  const int invoice = Invoice({.payer = 1, .serial = 123, .total = 10000, .issued = "2023-03-01"});
+  const int payment = Pay(123, 2023, 5000);
+  ASSERT_GT(payment, 0);
+  const int before = Balance(1);
+  ASSERT_EQ(handler->TransferPayment(payment, 3000, "első"), kTransferDone);
+
+  Account(123, 1);
+  FocusPayment(payment);
+  QString offered;
+  Actions().FExecDialog = [&](QDialog& d) {
+    auto& dialog = static_cast<TAtvezetesFelvetelForm&>(d);
+    offered = dialog.lMax->text();
+    // Meanwhile another copy moves 1000 of it.
+    EXPECT_EQ(handler->TransferPayment(payment, 1000, "másik gép"), kTransferDone);
+    return true;
+  };
+  Actions().miAtvezetesClick();
+  EXPECT_EQ(offered, "( Maximum: 2000 Ft)");
+  EXPECT_EQ(boxes.Texts(BoxKind::Error),
+            QStringList{"A befizetésből legfeljebb 1 000 Ft vezethető át, a megadott összeg ennél több!"});
+  EXPECT_EQ(Balance(1) - before, -4000);
+  EXPECT_EQ(Paid(invoice), 1000);
+
+  form->tsDataShow();
+  Select(123);
+  FocusPayment(payment);
+  boxes.Clear();
+  Actions().FExecDialog = [](QDialog& d) {
+    static_cast<TAtvezetesFelvetelForm&>(d).edSum->setText("1000");
+    return true;
+  };
+  Actions().miAtvezetesClick();
+  EXPECT_TRUE(boxes.Texts(BoxKind::Error).isEmpty());
+  EXPECT_EQ(Balance(1) - before, -5000);
+
+  form->tsDataShow();
+  Select(123);
+  FocusPayment(payment);
+  boxes.Clear();
+  bool asked = false;
+  Actions().FExecDialog = [&](QDialog&) { return asked = true; };
+  Actions().miAtvezetesClick();
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{"A befizetés már teljes összegében át lett vezetve!"});
+  EXPECT_EQ(Count("SELECT SUM(trans_sum) FROM inv_main_trans"), 5000);
+  EXPECT_EQ(Balance(1) - before, -5000);
 }
 
 // What may not be moved or dropped onto writes nothing: no payment focused,

@@ -31,6 +31,7 @@
 #include "core/Vocabulary.h"
 #include "core/SystemSettings.h"
 #include "core/db/SqlBuilder.h"
+#include "data/payments/PaymentFileImport.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/ui/MemoryUserValues.h"
@@ -157,6 +158,25 @@ TEST_F(CSVFormTest, CsvLoadRefusesAHeaderAloneAndMatchesItsRows) {
   w->PageControl1->setCurrentIndex(kSourcePek);
   EXPECT_EQ(w->ShownRowCount(), 0);
   EXPECT_TRUE(w->LoadedRows().empty());
+}
+
+// A file that cannot be read is said to be unreadable, not taken for one
+// without payments.
+TEST_F(CSVFormTest, AnUnreadableCsvFileIsNotTakenForAnEmptyOne) {
+  auto w = Window(kSourceCsv);
+  // A file by its name that answers every read with an error (even to root).
+  const QString unreadable = QStringLiteral("/proc/self/mem");
+  ASSERT_TRUE(QFileInfo(unreadable).isFile());
+  w->edCSVFile->setText(unreadable);
+  w->btnOpenClick();
+  EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{"A fájl nem olvasható: " + unreadable});
+  EXPECT_EQ(w->ShownRowCount(), 0);
+  TCSVRecordList rows;
+  EXPECT_EQ(ImportPaymentCsv(*handler, unreadable, {}, rows), TPaymentFileRead::Unreadable);
+  EXPECT_EQ(ImportPaymentCsv(*handler, dir.filePath("nincs.csv"), {}, rows), TPaymentFileRead::Unreadable);
+  EXPECT_EQ(ImportPaymentCsv(*handler, dir.path(), {}, rows), TPaymentFileRead::Unreadable);
+  EXPECT_EQ(ImportPaymentCsv(*handler, Write("ures.csv", "azon,nev\r\n"), {}, rows), TPaymentFileRead::NoData);
+  EXPECT_TRUE(rows.empty());
 }
 
 TEST_F(CSVFormTest, TestChequeFileReadsBackAsTheUnpaidInvoicesAndBooksOnce) {

@@ -232,6 +232,35 @@ TEST_F(InvoiceCacheTest, StoreThatFailsHalfWayLeavesNothing) {
   EXPECT_EQ(Count("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 31"), 0);  // the fee is open again
 }
 
+// An invoice whose every line bills what another cached invoice holds is not
+// stored, and says why: the operator's box shows LastError().
+TEST_F(InvoiceCacheTest, AnInvoiceWhoseEveryLineIsHeldElsewhereIsRefusedWithItsReason) {
+  db->Exec("INSERT INTO inv_services_once (id, location_id, inv_cache_id, tetel_id) VALUES (41, 20, 0, 900)");
+  db->Exec("INSERT INTO inv_kesedelmi_dijak (id, client_id, osszeg, flag) VALUES (31, 10, 180, 0)");
+  const auto holding = [&](bool fee) {
+    auto inv = Prepared(20, 10);
+    auto line = fee ? Line(kPackageLateInterest, 1, "x", 180) : Line(0, 1);
+    if (fee) {
+      line->FLateFeeId = 31;
+    } else {
+      line->FExtraItemId = 900;
+      line->FOnceItemId = 41;
+    }
+    inv->AddItem(std::move(line));
+    return inv;
+  };
+  for (bool fee : {false, true}) {
+    SCOPED_TRACE(fee ? "a late fee" : "a one-off item");
+    Save(*holding(fee));
+    const int stored = Count("SELECT COUNT(*) FROM inv_cache");
+    int id = -5;
+    EXPECT_FALSE(handler->SaveCachedInvoice(*holding(fee), id));
+    EXPECT_EQ(id, 0);
+    EXPECT_FALSE(conn.LastError().isEmpty());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), stored);
+  }
+}
+
 TEST_F(InvoiceCacheTest, BillingRowIsMadeForALocationWithoutOne) {
   db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr) VALUES (21, 10, 'SZ-21')");
   Save(*Prepared(21, 10));

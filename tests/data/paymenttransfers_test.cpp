@@ -1,12 +1,16 @@
 // Transfers and corrections on the real server: money parked by a transfer
 // leaves the account by the amount transferred and comes back when the
-// transfer is booked, a second-generation overpayment refuses the transfer,
+// transfer is booked, a payment is never moved beyond its amount (again, or by
+// two copies at once), a second-generation overpayment refuses the transfer,
 // and a correction invoice moves what was paid beyond the corrected total into
 // an overpayment without changing the balance.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "data/payments/PaymentTransfers.h"
 #include "tests/data/PaymentFixture.h"
+#include "tests/support/RaceGate.h"
 
 using namespace ledvik;
 using test::InvoiceSpec;
@@ -153,11 +157,12 @@ TEST_F(TransfersTest, ASecondGenerationOverpaymentRefusesTheTransfer) {
             before);
 }
 
-// The withdrawal of a payment whose overpayment paid another invoice, step by
-// step as the older program takes it: the first credit's invoice total stands
-// for what the withdrawal from the payment's own invoice covers, so here 1000
-// more is parked than leaves the account.
-TEST_F(TransfersTest, AWithdrawalTakesTheFirstCreditsInvoiceTotalAsCovered) {
+// The withdrawal of a payment whose overpayment paid another invoice: what
+// of the unused overpayment moves out follows the older program (the amount
+// less the first credit's invoice total), and what the account still owes of
+// the amount is taken back from the credit, so the account loses exactly what
+// is parked.
+TEST_F(TransfersTest, AWithdrawalTakesBackFromTheCreditsWhatTheAccountStillOwes) {
   Client(1);
   const int a = Open(1, 1000);
   const int b = Open(2, 2000);
@@ -168,16 +173,99 @@ TEST_F(TransfersTest, AWithdrawalTakesTheFirstCreditsInvoiceTotalAsCovered) {
   const int credit = db->Scalar("SELECT id FROM inv_main_befizetes WHERE inv_id = 2").toInt();
   const int before = Balance(1);
   ASSERT_EQ(handler->TransferPayment(payment, 5000, ""), kTransferDone) << conn.LastError().toStdString();
-  // 5000 withdrawn from a; 5000 - min(5000, b's total 2000) = 3000 remain to
-  // cover: 2000 of the unused overpayment moved out, then 1000 from b's credit.
+  // 5000 withdrawn from a; 5000 - min(5000, b's total 2000) = 3000 of the
+  // unused 2000 moved out; a's 1000 and the unused 2000 leave 2000 to take
+  // back, all of b's credit.
   EXPECT_EQ(Rows("SELECT GROUP_CONCAT(CONCAT_WS(':', original_trans_befiz_id, payed_in) ORDER BY id) "
                  "FROM inv_main_befizetes WHERE paymode = 8"),
-            QStringLiteral("%1:-5000,%2:-1000").arg(payment).arg(credit));
+            QStringLiteral("%1:-5000,%2:-2000").arg(payment).arg(credit));
   EXPECT_EQ(Rows("SELECT CONCAT_WS(':', value, kind) FROM tulfiz_jovairas"), "2000:atvezetes");
   EXPECT_EQ(Paid(a), 0);
-  EXPECT_EQ(Paid(b), 1000);
+  EXPECT_EQ(Paid(b), 0);
   EXPECT_EQ(db->Scalar("SELECT trans_sum FROM inv_main_trans"), "5000");
-  EXPECT_EQ(Balance(1) - before, -4000);
+  EXPECT_EQ(Balance(1) - before, -5000);
+}
+
+// A payment is moved at most once in all: each move takes what it parks off
+// the account, a move above what is left is refused with its reason and
+// changes nothing, and the waiting transfers, booked onto another client,
+// bring that client exactly what the first one lost.
+TEST_F(TransfersTest, MovesOfOnePaymentNeverExceedIt) {
+  struct Step { int amount, answer, rest; };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"in full, then again and again",
+       {{5000, kTransferDone, 0}, {5000, kTransferBeyondRest, 0}, {5000, kTransferBeyondRest, 0}}},
+      {"in parts, then above the rest",
+       {{3000, kTransferDone, 2000}, {3000, kTransferBeyondRest, 2000}, {9000, kTransferBeyondRest, 2000},
+        {0, kTransferBeyondRest, 2000}, {-100, kTransferBeyondRest, 2000}, {2000, kTransferDone, 0},
+        {1, kTransferBeyondRest, 0}}},
+      {"more than was paid at once", {{9000, kTransferBeyondRest, 5000}, {5000, kTransferDone, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearTables();
+    Client(1);
+    Client(2, QStringLiteral("Másik Ügyfél"));
+    const int a = Open(1, 5000);
+    const int target = Open(2, 20000, 2);
+    const int payment = Pay(1, 2024, 5000);
+    ASSERT_GT(payment, 0);
+    const int before = Balance(1), otherBefore = Balance(2);
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(step.amount);
+      EXPECT_EQ(handler->TransferPayment(payment, step.amount, "rossz ügyfél"), step.answer);
+      if (step.answer != kTransferDone) {
+        EXPECT_TRUE(conn.LastError().contains("left of the payment")) << conn.LastError().toStdString();
+      }
+      int rest = -1;
+      EXPECT_TRUE(handler->PaymentTransfers().TransferableRest(payment, rest));
+      EXPECT_EQ(rest, step.rest);
+      EXPECT_EQ(Balance(1) - before, -(5000 - step.rest));
+      EXPECT_EQ(Paid(a), step.rest);
+      EXPECT_EQ(Count("SELECT IFNULL(SUM(trans_sum), 0) FROM inv_main_trans"), 5000 - step.rest);
+    }
+    for (const QString& id : db->Scalar("SELECT GROUP_CONCAT(trans_id) FROM inv_main_trans").split(u',')) {
+      int booked = 0;
+      ASSERT_TRUE(handler->BookWaitingTransfer(id.toInt(), target, booked)) << conn.LastError().toStdString();
+    }
+    EXPECT_EQ(Balance(2) - otherBefore, 5000);
+    EXPECT_EQ(Balance(1) - before, -5000);
+  }
+  int rest = 0;
+  EXPECT_FALSE(handler->PaymentTransfers().TransferableRest(9999, rest));
+}
+
+// Two copies move 4000 and 3000 of one 5000 payment at the same moment, each
+// on its own connection, stopped together just before the transfer row: one
+// moves its amount, the other is refused, and the account loses what is
+// parked. The control run, without the lock of the payment's row, moves both
+// (7000 of 5000).
+TEST_F(TransfersTest, TwoCopiesMovingOnePaymentMoveNoMoreThanIt) {
+  int before = 0, payment = 0;
+  const auto race = [&](TLockPolicy policy) {
+    ClearTables();
+    Client(1);
+    Open(1, 5000);
+    payment = Pay(1, 2024, 5000);
+    before = Balance(1);
+    auto copies = test::RaceCopies(*db, policy, *settings, {"SendMailMode", "isp_name_id"});
+    return test::RaceAt(*db, "BEFORE INSERT ON inv_main_trans", copies, [&](test::RaceCopy& copy, int i) {
+      return copy.handler.TransferPayment(payment, i == 0 ? 4000 : 3000, "") == kTransferDone;
+    });
+  };
+  EXPECT_EQ(race(TLockPolicy::Lock), 1);
+  const int parked = Count("SELECT SUM(trans_sum) FROM inv_main_trans");
+  EXPECT_TRUE(parked == 4000 || parked == 3000) << parked;
+  EXPECT_EQ(Balance(1) - before, -parked);
+  int rest = -1;
+  EXPECT_TRUE(handler->PaymentTransfers().TransferableRest(payment, rest));
+  EXPECT_EQ(rest, 5000 - parked);
+
+  EXPECT_EQ(race(TLockPolicy::LeaveOut), 2) << "the unlocked race went unnoticed";
+  EXPECT_EQ(Count("SELECT SUM(trans_sum) FROM inv_main_trans"), 7000);
 }
 
 // A correction invoice of -3000 books a correction payment onto the invoice it

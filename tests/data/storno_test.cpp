@@ -9,6 +9,7 @@
 
 #include "data/invoices/Storno.h"
 #include "tests/data/PaymentFixture.h"
+#include "tests/support/RaceGate.h"
 
 using namespace ledvik;
 
@@ -399,6 +400,134 @@ TEST_F(StornoTest, PendingStornoChangesNothingUntilFinalised) {
   // The same pending document issued again cancels nothing twice.
   EXPECT_LT(handler->FinalizeStornoFromCache(*pending[0]), 0);
   EXPECT_EQ(Counter(), 101);
+}
+
+// What another copy of the program needs of the settings for a storno.
+const QStringList kCopiedSettings{"SendMailMode", "isp_name_id", "SzolgCount", "SzolgFizHat", "storno_cache"};
+
+// One invoice gets one storno or credit, and one pending document: a second
+// pending one, the same pending one issued twice, and a storno or credit of
+// an invoice cancelled or credited already are refused with their reason,
+// before any dialog, changing nothing.
+TEST_F(StornoTest, AnInvoiceIsCancelledOrCreditedOnce) {
+  for (const bool credit : {false, true}) {
+    SCOPED_TRACE(credit ? "credit" : "storno");
+    Fresh();
+    Setting("storno_cache", "1");
+    ScriptedStornoPrompt prompt;
+    prompt.comment = [](TStornoComment&) { return true; };
+    Issued(12300, 0);
+    const int before = Balance(kPayer);
+    int webId = 0;
+    ASSERT_TRUE(Storno(webId, credit)) << conn.LastError().toStdString();
+    const int asked = prompt.commentAsked + prompt.datesAsked;
+    for (const bool secondCredit : {false, true}) {
+      int second = 0;
+      EXPECT_FALSE(Storno(second, secondCredit));
+      EXPECT_EQ(second, kStornoRefused);
+      EXPECT_EQ(conn.LastError(), kStornoPendingWaits);
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_web"), 1);
+
+    // The document as the pane holds it, and again as another pane loaded it.
+    std::vector<std::unique_ptr<TInvoice>> pending;
+    ASSERT_TRUE(handler->LoadPendingStornoInvoices(pending, 0));
+    ASSERT_TRUE(handler->LoadPendingStornoInvoices(pending, 0));
+    ASSERT_EQ(pending.size(), 2u);
+    ASSERT_GT(handler->FinalizeStornoFromCache(*pending[0]), 0) << conn.LastError().toStdString();
+    EXPECT_EQ(Balance(kPayer), before + 12300);
+    const int afterIssue = prompt.commentAsked + prompt.datesAsked;
+    EXPECT_EQ(handler->FinalizeStornoFromCache(*pending[0]), kStornoRefused);
+    EXPECT_EQ(conn.LastError(), kStornoPendingGone);
+    EXPECT_EQ(handler->FinalizeStornoFromCache(*pending[1]), kStornoRefused);
+    EXPECT_EQ(conn.LastError(), kStornoPendingGone);
+
+    for (const char* cache : {"1", "0"})
+      for (const bool secondCredit : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "storno_cache " << cache << (secondCredit ? " credit" : " storno"));
+        Setting("storno_cache", cache);
+        int second = 0;
+        EXPECT_FALSE(Storno(second, secondCredit));
+        EXPECT_EQ(second, kStornoRefused);
+        EXPECT_EQ(conn.LastError(), kStornoTwice);
+      }
+    EXPECT_EQ(prompt.commentAsked + prompt.datesAsked, afterIssue);
+    EXPECT_GT(afterIssue, asked);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_web"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE original_stornozott_inv_id > 0"), 1);
+    EXPECT_EQ(Counter(), 101);
+    EXPECT_EQ(Balance(kPayer), before + 12300);
+  }
+}
+
+// Two copies issue pending documents of one invoice at the same moment, each
+// on its own connection, stopped together before the new header: the same
+// document, or two documents of the invoice (one left from before). Either
+// way one is issued and the other refused, and the payer's balance moves
+// once. The control run, without the locks, issues both documents.
+TEST_F(StornoTest, TwoCopiesIssueAnInvoicesPendingDocumentsOnce) {
+  for (const bool credit : {false, true}) {
+    SCOPED_TRACE(credit ? "credit" : "storno");
+    const auto race = [&](bool sameDocument, TLockPolicy policy, int& before) {
+      Fresh();
+      Setting("storno_cache", "1");
+      Issued(12300, 0);
+      int webId = 0;
+      EXPECT_TRUE(Storno(webId, credit)) << conn.LastError().toStdString();
+      if (!sameDocument) {
+        // A second document of the invoice, as one made before the refusal was there.
+        for (const QString& sql :
+             {QStringLiteral("CREATE TABLE web_copy AS SELECT * FROM inv_cache_web WHERE inv_id = %1").arg(webId),
+              QStringLiteral("UPDATE web_copy SET inv_id = 0"),
+              QStringLiteral("INSERT INTO inv_cache_web SELECT * FROM web_copy"), QStringLiteral("DROP TABLE web_copy"),
+              QStringLiteral("CREATE TABLE web_copy AS SELECT * FROM inv_cache_items_web WHERE inv_id = %1").arg(webId),
+              QStringLiteral("UPDATE web_copy SET inv_item_id = 0, inv_id = (SELECT MAX(inv_id) FROM inv_cache_web)"),
+              QStringLiteral("INSERT INTO inv_cache_items_web SELECT * FROM web_copy"),
+              QStringLiteral("DROP TABLE web_copy")})
+          db->Exec(sql);
+      }
+      before = Balance(kPayer);
+      std::vector<std::unique_ptr<TInvoice>> documents;
+      for (int i = 0; i < (sameDocument ? 2 : 1); ++i)
+        EXPECT_TRUE(handler->LoadPendingStornoInvoices(documents, sameDocument ? webId : 0));
+      EXPECT_EQ(documents.size(), 2u);
+      if (documents.size() != 2) return -1;
+      auto copies = test::RaceCopies(*db, policy, *settings, kCopiedSettings);
+      return test::RaceAt(*db, "BEFORE INSERT ON inv_main_header", copies, [&](test::RaceCopy& copy, int i) {
+        return copy.handler.FinalizeStornoFromCache(*documents[size_t(i)]) > 0;
+      });
+    };
+    for (const bool sameDocument : {true, false}) {
+      SCOPED_TRACE(sameDocument ? "the same document" : "two documents");
+      int before = 0;
+      EXPECT_EQ(race(sameDocument, TLockPolicy::Lock, before), 1);
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE original_stornozott_inv_id > 0"), 1);
+      EXPECT_EQ(Counter(), 101);
+      EXPECT_EQ(Balance(kPayer), before + 12300);
+    }
+    int before = 0;
+    EXPECT_EQ(race(false, TLockPolicy::LeaveOut, before), 2) << "the unlocked race went unnoticed";
+  }
+}
+
+// Two copies put a storno or credit of one invoice into the preview list at
+// the same moment: one pending document is made, the other copy is refused.
+// The control run, without the lock of the invoice's header, makes two.
+TEST_F(StornoTest, TwoCopiesMakeOnePendingDocumentOfAnInvoice) {
+  const auto race = [&](TLockPolicy policy) {
+    Fresh();
+    Setting("storno_cache", "1");
+    const int invoice = Issued(12300, 0);
+    auto copies = test::RaceCopies(*db, policy, *settings, kCopiedSettings);
+    return test::RaceAt(*db, "BEFORE INSERT ON inv_cache_web", copies, [&](test::RaceCopy& copy, int i) {
+      int webId = 0;
+      return copy.handler.StornoInvoiceOf(invoice, webId, i == 1, QStringLiteral("hibás")) && webId > 0;
+    });
+  };
+  EXPECT_EQ(race(TLockPolicy::Lock), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_web"), 1);
+  EXPECT_EQ(race(TLockPolicy::LeaveOut), 2) << "the unlocked race went unnoticed";
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_web"), 2);
 }
 
 struct FaultCase {

@@ -398,3 +398,40 @@ TEST(DiscountItem, DisplayLines) {
   EXPECT_EQ(fresh.FDiscountId, 0);
   QLocale::setDefault(QLocale::c());
 }
+
+// A new one-off item is its catalogue row, its flag, its contract row and its
+// log lines together: refused anywhere, nothing of it stays and the reason
+// stays in LastError() for the operator's box.
+TEST_F(TetelekTest, ARefusedOneOffItemLeavesNothingAndKeepsItsReason) {
+  const struct {
+    const char* name;
+    TItemFields item;
+    const char* trigger;  // a statement the server refuses, or none
+  } cases[] = {
+      {"a name Latin-2 cannot hold", {"€ kábel", "K1", "db", "", 500, 27}, nullptr},
+      {"a comment Latin-2 cannot hold", {"Kábel", "K1", "db", "日本", 500, 27}, nullptr},
+      {"the contract row refused", {"Kábel", "K1", "db", "", 500, 27}, "BEFORE INSERT ON inv_services_once"},
+      {"the flag refused", {"Kábel", "K1", "db", "", 500, 27},
+       "BEFORE UPDATE ON inv_cache_extra_items FOR EACH ROW IF NEW.flag = 4 THEN SIGNAL SQLSTATE '45000' "
+       "SET MESSAGE_TEXT = 'no flag'; END IF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db->Exec("DROP TRIGGER IF EXISTS once_fail");
+    if (c.trigger) {
+      const QString t = QString::fromUtf8(c.trigger);
+      db->Exec(t.contains(u"SIGNAL") ? QStringLiteral("CREATE TRIGGER once_fail ") + t
+                                     : QStringLiteral("CREATE TRIGGER once_fail ") + t +
+                                           QStringLiteral(" FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                                                          "'refused'"));
+    }
+    const QString before = db->Scalar("SELECT CONCAT_WS('|', (SELECT COUNT(*) FROM inv_cache_extra_items), "
+                                      "(SELECT COUNT(*) FROM inv_services_once), (SELECT COUNT(*) FROM logs))");
+    EXPECT_EQ(items->AddNewOneOffItem(10, c.item, 2, QDate(2024, 3, 1)), -1);
+    EXPECT_FALSE(conn.LastError().isEmpty());
+    EXPECT_EQ(db->Scalar("SELECT CONCAT_WS('|', (SELECT COUNT(*) FROM inv_cache_extra_items), "
+                         "(SELECT COUNT(*) FROM inv_services_once), (SELECT COUNT(*) FROM logs))"),
+              before);
+  }
+  db->Exec("DROP TRIGGER IF EXISTS once_fail");
+}

@@ -73,6 +73,9 @@ TEST(TransferOrderFile, RowsThatCannotBePaidAreSkippedWithTheirWarnings) {
        {"Kiss Bt. ügyfél számláján nincs kifizetendő összeg, így nem kerül exportálásra."}},
       {"overpaid", Row("Kiss Bt.", "12345678-12345678", 100, 150),
        {"Kiss Bt. ügyfél számláján nincs kifizetendő összeg, így nem kerül exportálásra."}},
+      // Ordered as gross less paid, -5000 on 10000 would pay 15000.
+      {"a negative paid amount", Row("Kiss Bt.", "12345678-12345678", 10000, -5000),
+       {"Kiss Bt. ügyfél számláján a kifizetett összeg negatív, így nem kerül exportálásra."}},
       {"too large", Row("Kiss Bt.", "12345678-12345678", 1000000000000000LL), {"Kiss Bt. ügyfél ERROR_TOO_HIGH_SUM."}},
   };
   for (const auto& c : cases) {
@@ -92,8 +95,9 @@ TEST(TransferOrderFile, OwnAccountsAndPartnerAccountParts) {
     const char* tail;
   } own[] = {{"11773016-01234567", "01234567"}, {"11773016-01234567-89012345", "0123456789012345"},
              {"1177301601234567", ""},         {"11773016-0123456", ""},
-             {"11773016-01234567-8901234", ""}, {"11773016 01234567", ""},
-             {"", ""}};
+             {"11773016-01234567-8901234", ""}, {"11773016 01234567", "01234567"},
+             {"11773016 01234567 89012345", "0123456789012345"}, {"11773016-0123456X", ""},
+             {"117730160123456789012345", ""}, {"", ""}};
   for (const auto& c : own) {
     EXPECT_EQ(OwnAccountTail(c.account), c.tail) << c.account;
     TTransferOwnAccount a = kOwn;
@@ -101,6 +105,12 @@ TEST(TransferOrderFile, OwnAccountsAndPartnerAccountParts) {
     EXPECT_EQ(OwnAccountRefusal(a).isEmpty(), QString(c.tail).size() > 0) << c.account;
   }
   EXPECT_EQ(OwnAccountRefusal({}), "Nincs kiválasztva terhelendő bankszámlaszám!");
+  // Written with blanks, the own account gives the files it gives with dashes.
+  TTransferOwnAccount blanks = kOwn;
+  blanks.account = QStringLiteral("11773016 01234567 89012345");
+  const TTransferRun spaced = Files(blanks, {Row("Kovács Ödön", "12345678-12345678", 125)});
+  ASSERT_EQ(spaced.files.size(), 1);
+  EXPECT_EQ(spaced.files[0].content, test::BankGolden("ung/three_groups_00000001.UNG"));
 
   QString p1, p2;
   EXPECT_TRUE(PartnerAccountParts("12345678-87654321", p1, p2));

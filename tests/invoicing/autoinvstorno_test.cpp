@@ -158,6 +158,31 @@ TEST_F(AutoInvStornoTest, FinalisingIssuesPrintsAndMovesTheBalanceByTheSum) {
   EXPECT_EQ(test::RowCount(form->TabSheet4->vstStorno), 1);  // client 4's still waits
 }
 
+// A listed document that another copy issued meanwhile is refused with the
+// reason, prints nothing and leaves the list: the invoice is cancelled once.
+TEST_F(AutoInvStornoTest, ADocumentIssuedMeanwhileByAnotherCopyIsNotIssuedAgain) {
+  auto form = Pending(1, {1});
+  const int issuedBefore = Issued();
+  std::vector<std::unique_ptr<TInvoice>> other;
+  ASSERT_TRUE(handler->LoadPendingStornoInvoices(other, WebId(1)));
+  ASSERT_EQ(other.size(), 1u);
+  ASSERT_GT(handler->FinalizeStornoFromCache(*other[0]), 0) << conn.LastError().toStdString();
+  const int after = Balance(1);
+  printer.entries.clear();
+  boxes.Clear();
+  boxes.Script({true});
+  ASSERT_TRUE(Select(*form, "Ugyfel 1"));
+  form->TabSheet4->miStornoFinalizeClick();
+  EXPECT_EQ(boxes.Texts(BoxKind::Error),
+            QStringList{"A függő stornó / jóváíró számlát időközben már kiállították vagy törölték."})
+      << boxes.Texts().join('|').toStdString();
+  EXPECT_EQ(Issued(), issuedBefore + 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE korrekcios = 1"), 1);
+  EXPECT_EQ(Balance(1), after);
+  EXPECT_TRUE(printer.entries.empty());
+  EXPECT_EQ(test::RowCount(form->TabSheet4->vstStorno), 0);
+}
+
 TEST_F(AutoInvStornoTest, AFailedIssueOrNoRightKeepsTheRowsAndTheBalance) {
   auto form = Pending(1);
   const int rows = WebRows(1);

@@ -9,6 +9,7 @@
 #include "data/TypedIdQuery.h"
 #include "invoicing/NyomdaPlan.h"
 #include "tests/invoicing/NyomdaFixture.h"
+#include "tests/support/RaceGate.h"
 #include "tests/support/QtPrinters.h"
 
 using namespace ledvik;
@@ -117,6 +118,44 @@ TEST_F(NyomdaDataTest, SecondCompanyInvoicesPairWithTheLowestMainInvoice) {
   EXPECT_EQ(rows[0].invoiceId, main2);
   EXPECT_EQ(rows[1].invoiceId, second2a);
   EXPECT_FALSE(rows[0].skipInvoices);
+}
+
+// Two pairing runs at the same moment, each on its own connection, stopped
+// together before their first group: each second-company invoice stands in
+// one group, and client 1's main invoice, the lowest of both of its
+// second-company invoices, in two. The control run, without the lock, pairs
+// everything twice.
+TEST_F(NyomdaDataTest, TwoPairingRunsAtOnceGroupEachInvoiceOnce) {
+  int main1 = 0;
+  QList<int> seconds;
+  const auto race = [&](TLockPolicy policy) {
+    for (const char* t : {"inv_main_header", "inv_main_extra", "tp_print", "tp_print_invs", "inv_companies"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    SecondCompany();
+    main1 = Invoice(1);
+    Invoice(2);
+    seconds = {Invoice(1, 1), Invoice(1, 1), Invoice(2, 1)};
+    auto copies = test::RaceCopies(*db, policy, *settings, {});
+    std::atomic<int> made{0};
+    const int ran = test::RaceAt(*db, "BEFORE INSERT ON tp_print", copies, [&](test::RaceCopy& copy, int) {
+      int groups = 0;
+      const bool paired = TNyomdaData(copy.connection).PairCompanies(5, groups);
+      made += groups;
+      return paired;
+    });
+    EXPECT_EQ(ran, 2);
+    return made.load();
+  };
+  const auto groupsOf = [this](int invoice) {
+    return Count(QStringLiteral("SELECT COUNT(*) FROM tp_print_invs WHERE inv_id = %1").arg(invoice));
+  };
+  EXPECT_EQ(race(TLockPolicy::Lock), 3);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM tp_print"), 3);
+  for (int second : seconds) EXPECT_EQ(groupsOf(second), 1) << second;
+  EXPECT_EQ(groupsOf(main1), 2);
+
+  EXPECT_EQ(race(TLockPolicy::LeaveOut), 6) << "the unlocked race went unnoticed";
+  EXPECT_EQ(groupsOf(main1), 4);
 }
 
 TEST_F(NyomdaDataTest, AFailedPairingLeavesNoGroup) {
