@@ -621,7 +621,9 @@ void TPartnersForm::btnSaveCtr1Click() {
   FSelectedId = FContractClientId;
   LoadList();
   btnCancelClick();
-  if (wasNew) FetchContractPdf(id);
+  // Nodrel's contract page is on the server; in local mode there is none to
+  // ask, and its refusal would read as a failed save.
+  if (wasNew && !Program().localMode) FetchContractPdf(id);
 }
 
 void TPartnersForm::btnCancelCtr1Click() {

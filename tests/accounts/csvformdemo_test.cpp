@@ -50,8 +50,6 @@ TEST(CSVFormDemo, AStatementForTheOpenInvoicesIsMatchedRecordedAndNeverBookedTwi
   ASSERT_NE(FirstRow(user), nullptr);
   settings.SetSessionValue(QStringLiteral("UserID"), TextAt(FirstRow(user), 0), true);
   settings.SetSessionValue(QStringLiteral("UserName"), demo.demoUser, true);
-  settings.RegisterNewValue(QStringLiteral("SendMailMode"), QStringLiteral("3"), true);
-  settings.RegisterNewValue(QStringLiteral("disable_ledvik_notice"), QStringLiteral("1"), true);
   SetSharedSettings(&settings);
   TMySQLHandler handler(&conn, &settings);
   test::MemoryUserValues values;

@@ -24,6 +24,8 @@
 
 #include "accounts/AccountsWindows.h"
 #include "core/Constants.h"
+#include "core/ProgramLocale.h"
+#include "core/Rights.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "customers/CustomersWindows.h"
@@ -40,6 +42,7 @@
 #include "tests/support/NextDialog.h"
 #include "tests/ui/MemoryUserValues.h"
 #include "ui/CoreWindows.h"
+#include "ui/ListForm.h"
 #include "ui/MainForm.h"
 
 namespace ledvik::test {
@@ -56,6 +59,7 @@ class MainMenuDesk {
       main.reset();
     }
     TMainForm::ClearRegistrations();
+    TAncientListForm::UserRightsSource() = nullptr;
     SetDocumentsFolder(QString());
     run.reset();
   }
@@ -64,6 +68,7 @@ class MainMenuDesk {
 
   // Empty when the desk stands, else what failed.
   QString Open() {
+    InstallProgramLocale(*qApp);  // as the program starts: Hungarian dates and numbers
     if (QString failed = session.Open(QString()); !failed.isEmpty()) return failed;
     // The rights the login gives: the demo operator's group's letters.
     const auto rights = session.conn.Select(Sql("SELECT g.group_rights FROM users u JOIN groups g ON "
@@ -74,6 +79,8 @@ class MainMenuDesk {
     run = std::make_unique<CupsDemoRun>(session, kind_);
     if (!QDir().mkpath(session.dir.filePath(QStringLiteral("Dokumentumok")))) return QStringLiteral("no documents folder");
     SetDocumentsFolder(session.dir.filePath(QStringLiteral("Dokumentumok")));
+    // What the program's start sets up besides: the list windows' rights.
+    TAncientListForm::UserRightsSource() = UserRights;
     RegisterCoreWindows();
     RegisterInvoicingWindows();
     RegisterAccountsWindows();

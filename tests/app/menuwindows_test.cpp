@@ -34,7 +34,6 @@ TEST(MenuWindows, DISABLED_ScreenshotEveryWindowAtItsOpeningSize) {
   QTest::qWait(300);
   main.setGeometry(main.screen()->availableGeometry());
   QTest::qWait(300);
-  main.grab().save(QDir(shots).filePath(QStringLiteral("opening-main-window.png")));
   const struct {
     const char* entry;
     const char* name;

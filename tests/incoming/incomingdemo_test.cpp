@@ -3,15 +3,15 @@
 // the settings window; from the main menu the incoming-invoice list, whose
 // "new" opens the invoice window's incoming mode; there a supplier's invoice
 // gets a page scanned from SANE's test backend (chosen in our source dialog)
-// and a PDF attached through the file dialog, both stored by the agent
-// stand-in, and is recorded; the window closed, the list shows it with its
-// two documents, and a double click on its row opens it read-only with them. Part of it
-// is paid in cash through the list's payment dialog, which writes and prints
-// the pay-out voucher; the invoice is
-// approved; "SBER Export" writes its transfer file for what is still open
-// into the folder chosen in the file dialog. Message boxes are recorded,
-// questions answered Yes; prints go through Qt's print dialog into a CUPS
-// queue.
+// and a PDF attached through the file dialog, both kept in the data folder
+// (local mode, as scripts/run sets it up: no server agent), and is
+// recorded; the window closed, the list shows it with its two documents, and
+// a double click on its row opens it read-only with them. Part of it is paid
+// in cash through the list's payment dialog, which writes and prints the
+// pay-out voucher; the invoice is approved; "SBER Export" writes its
+// transfer file for what is still open into the folder chosen in the file
+// dialog. Message boxes are recorded, questions answered Yes; prints go
+// through Qt's print dialog into a CUPS queue.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -41,6 +41,7 @@
 #include "core/ReportTemplateStore.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/LocalDocuments.h"
 #include "data/PaymentDialogModel.h"
 #include "incoming/BejovoListaForm.h"
 #include "incoming/ChooseBejovoSzamla.h"
@@ -51,7 +52,6 @@
 #include "invoicing/PicViewForm.h"
 #include "platform_ui/scan/ScanSourceDialog.h"
 #include "tests/invoicing/CupsDemoRun.h"
-#include "tests/support/AgentStandIn.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/NextDialog.h"
@@ -73,15 +73,6 @@ const QString kNumber = QStringLiteral("2026/0412");
 const QString kOwnName = QStringLiteral("Hálózat Kft. OTP");
 const QString kOwnAccount = QStringLiteral("11773016-01234567-89012345");
 
-bool SaneTestBackendThere() {
-  scan::SaneScanner probe;
-  QList<scan::ScanSource> sources;
-  QString error;
-  return probe.Load() && probe.Sources(sources, error) &&
-         std::any_of(sources.begin(), sources.end(),
-                     [](const scan::ScanSource& s) { return s.name == test::SaneTestBackend::Device(); });
-}
-
 // Runs the event loop until done() holds or 20 s have passed.
 bool WaitFor(const std::function<bool()>& done) {
   QElapsedTimer waited;
@@ -95,26 +86,32 @@ class IncomingDemoTest : public ::testing::Test {
   void SetUp() override {
     LEDVIK_REQUIRE_TEST_CUPS();
     LEDVIK_REQUIRE_TEST_SERVER();
-    if (!SaneTestBackendThere()) GTEST_SKIP() << "SANE's test backend is not installed";
+    if (!test::SaneTestBackend::Available()) GTEST_SKIP() << "SANE's test backend is not installed";
     InstallProgramLocale(*qApp);
     const QString failed = session.Open(QStringLiteral("XYC"));
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     run = std::make_unique<test::CupsDemoRun>(session);
     ASSERT_TRUE(QDir().mkpath(session.dir.filePath("Dokumentumok")));
     SetDocumentsFolder(session.dir.filePath("Dokumentumok"));
-    agentPort = std::exchange(Program().tunnelAgentPort, agent.Port());
-    Program().localMode = false;
     TdmTwain::FScanOptions = {{"mode", "Color"}, {"test-picture", "Color pattern"}, {"resolution", "400"}};
   }
   void TearDown() override {
     TdmTwain::FScanOptions.clear();
     SetDocumentsFolder(QString());
     run.reset();
-    if (agentPort >= 0) Program().tunnelAgentPort = agentPort;
     TMainForm::ClearRegistrations();
   }
 
   int Int(const TSql& sql) { return IntAt(FirstRow(session.conn.Select(sql)), 0); }
+  // A document as the program keeps it in the data folder.
+  QByteArray Kept(int fileId) {
+    QByteArray content;
+    QString error;
+    EXPECT_TRUE(TLocalDocuments().Get(Text(Sql("SELECT file_path FROM core_files WHERE file_id = %1", {fileId})), content,
+                                      &error))
+        << error.toStdString();
+    return content;
+  }
   QString Text(const TSql& sql) { return TextAt(FirstRow(session.conn.Select(sql)), 0); }
   // The cash desk's pay-outs: the sum of its vouchers.
   int CashPaidOut() { return Int(TSql("SELECT IFNULL(SUM(sum), 0) FROM inv_main_header WHERE inv_type = 2")); }
@@ -135,12 +132,10 @@ class IncomingDemoTest : public ::testing::Test {
 
   test::SaneTestBackend backend;  // before anything loads SANE
   test::DemoSession session{QStringLiteral("i2edemo")};
-  test::AgentStandIn agent;
   std::unique_ptr<test::CupsDemoRun> run;
   test::MemoryUserValues values;
   test::MessageBoxRecorder boxes{std::initializer_list<bool>{}, true};  // questions: Yes
   QTemporaryDir files;
-  int agentPort = -1;
 };
 
 TEST_F(IncomingDemoTest, ASuppliersInvoiceScannedRecordedPaidInCashApprovedAndWrittenAsATransferFile) {
@@ -214,9 +209,8 @@ TEST_F(IncomingDemoTest, ASuppliersInvoiceScannedRecordedPaidInCashApprovedAndWr
   EXPECT_EQ(std::max(scanned.width(), scanned.height()), 1500);
   ASSERT_EQ(invoice->DocumentCount(), 1);
   EXPECT_EQ(invoice->lbPic->item(0)->text(), "számla 1. oldal");
-  agent.WaitIdle();
   QImage page;
-  ASSERT_TRUE(page.loadFromData(agent.ReadFile(QString::number(invoice->Document(0)->FFileId)), "JPEG"));
+  ASSERT_TRUE(page.loadFromData(Kept(invoice->Document(0)->FFileId), "JPEG"));
   EXPECT_EQ(page.size(), scanned);
 
   // 4. A PDF attached through the file dialog.
@@ -234,8 +228,7 @@ TEST_F(IncomingDemoTest, ASuppliersInvoiceScannedRecordedPaidInCashApprovedAndWr
   invoice->miAttach->trigger();
   EXPECT_EQ(boxes.Texts(), QStringList{"A dokumentum mentve lett!"});
   ASSERT_EQ(invoice->DocumentCount(), 2);
-  agent.WaitIdle();
-  EXPECT_EQ(agent.ReadFile(QString::number(invoice->Document(1)->FFileId)), pdfBytes);
+  EXPECT_EQ(Kept(invoice->Document(1)->FFileId), pdfBytes);
 
   // 5. Recorded, both documents linked to it; the window closed, the list shows it.
   boxes.Clear();

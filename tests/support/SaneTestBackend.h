@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
+#include "platform/scan/SaneScanner.h"
+
 namespace ledvik::test {
 
 class SaneTestBackend {
@@ -25,6 +29,14 @@ class SaneTestBackend {
 
   // The first device the backend offers.
   static QString Device() { return QStringLiteral("test:0"); }
+  // Whether SANE loads and offers that device (Debian's libsane1 brings the backend).
+  static bool Available() {
+    scan::SaneScanner probe;
+    QList<scan::ScanSource> sources;
+    QString error;
+    return probe.Load() && probe.Sources(sources, error) &&
+           std::any_of(sources.begin(), sources.end(), [](const scan::ScanSource& s) { return s.name == Device(); });
+  }
 
  private:
   QTemporaryDir dir_;
