@@ -35,9 +35,8 @@ bool TRowTableProxy::MatchesColumns(TMySQLRow* row, const QString& upperSearch) 
 
 int TRowTableProxy::VisibleCount() const {
   if (FCountStale) {
-    int count = 0;
-    for (int i = 0; i < rowCount(); ++i) count += 1 + rowCount(index(i, 0));
-    FVisible = count;
+    // A sub-row (a partner's contract) belongs to its row's record.
+    FVisible = rowCount();
     FCountStale = false;
     ++FCounts;
   }
