@@ -525,15 +525,10 @@ bool TFolyoSzamlakForm::MatchesSearch(TMySQLRow* row, const QString& upperSearch
 QString TFolyoSzamlakForm::SearchTextOf(TMySQLRow* row) {
   auto* partner = static_cast<TPartnerDataObject*>(row);
   MakeSearchTexts(*partner);
-  return partner->SearchText + partner->SearchFigures;
+  return partner->SearchText.ToString() + partner->SearchFigures;
 }
 
 namespace {
-const QString& FieldTextAt(const TMySQLRow* row, int column) {
-  static const QString none;
-  const TMySQLField* f = FieldAt(row, column);
-  return f ? f->AsString() : none;
-}
 void AppendNumber(QString& text, int value) {
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -546,7 +541,8 @@ void AppendNumber(QString& text, int value) {
 // the search it serves), and upper-cased. Reads nothing but the row: it runs
 // beside the load's later reads.
 void TFolyoSzamlakForm::MakeOwnSearchText(TPartnerDataObject& row, QString& buffer) {
-  const auto field = [&row](int column) -> const QString& { return FieldTextAt(&row, column); };
+  // Read without unpacking the row (it stays packed for the list).
+  const auto field = [&row](int column) { return row.Text(column); };
   QString& text = buffer;
   text.resize(0);
   const auto put = [&text](std::initializer_list<QStringView> parts) {

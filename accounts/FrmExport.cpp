@@ -175,6 +175,11 @@ void TfrmExport::ClearData() {
 bool TfrmExport::LoadData() {
   ClearData();
   FLoadOk = FRecords->Load(Kind(), FMonthStart);
+  // What a stopped program left was finished by the load: the operator knows which file holds those records.
+  if (!FRecords->FinishedFiles().isEmpty())
+    ShowWarningLines(QStringList{QStringLiteral("Egy korábban megszakadt exportálás fájlja elkészült, rekordjai "
+                                                "most lettek megjelölve:")} +
+                     FRecords->FinishedFiles());
   return FLoadOk && FRecords->Count() > 0;
 }
 

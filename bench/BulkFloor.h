@@ -96,6 +96,22 @@ class TBulkFloor {
   TBulkFloor(const TBulkFloor&) = delete;
   TBulkFloor& operator=(const TBulkFloor&) = delete;
 
+  // The server's CPU seconds once every page written so far is on disk and
+  // it has gone quiet: the flushing of what a step wrote counts to the step,
+  // the run's and the floor's alike.
+  double QuietServerCpuSeconds() {
+    const auto pct = Rows("SELECT @@innodb_max_dirty_pages_pct");
+    const std::string kept = pct.empty() ? "90" : pct[0].values[0];
+    Exec("SET GLOBAL innodb_max_dirty_pages_pct = 0");
+    for (int i = 0; i < 200; ++i) {
+      const auto dirty = Rows("SHOW GLOBAL STATUS LIKE 'Innodb_buffer_pool_pages_dirty'");
+      if (dirty.empty() || std::stoll(dirty[0].values[1]) == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Exec("SET GLOBAL innodb_max_dirty_pages_pct = " + kept);
+    return SettledServerCpuSeconds();
+  }
+
   // After the run: the rows it left, written into the copies in bulk.
   TResult Load() {
     TResult out;
@@ -104,11 +120,11 @@ class TBulkFloor {
       if (after.at(table) != sum) out.unlisted += (out.unlisted.empty() ? "" : " ") + table;
     std::vector<std::string> statements;
     for (const QString& t : FTables) Delta(t.toStdString(), statements, out);
-    const double before = SettledServerCpuSeconds();
+    const double before = QuietServerCpuSeconds();
     Exec("START TRANSACTION");
     for (const std::string& s : statements) Exec(s);
     Exec("COMMIT");
-    const double cpu = SettledServerCpuSeconds();
+    const double cpu = QuietServerCpuSeconds();
     out.serverCpu = before < 0 || cpu < 0 ? -1 : cpu - before;
     out.statements = int(statements.size()) + 2;
     return out;

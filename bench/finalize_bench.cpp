@@ -143,7 +143,8 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, in
                                "view_params"});
   // The server's CPU from a quiet start to a quiet end: the purge and
   // flushing the run leaves behind count to it.
-  const double serverCpuBefore = bench::SettledServerCpuSeconds();
+  // With the floor, both from a server that has flushed all it was given.
+  const double serverCpuBefore = floor ? floor->QuietServerCpuSeconds() : bench::SettledServerCpuSeconds();
   QElapsedTimer timer;
   timer.start();
   const double cpuBefore = bench::OwnCpuSeconds();
@@ -183,7 +184,8 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, in
   }
   out.seconds = timer.nsecsElapsed() / 1e9;
   out.clientCpu = bench::OwnCpuSeconds() - cpuBefore;
-  if (serverCpuBefore >= 0) out.serverCpu = bench::SettledServerCpuSeconds() - serverCpuBefore;
+  if (serverCpuBefore >= 0)
+    out.serverCpu = (floor ? floor->QuietServerCpuSeconds() : bench::SettledServerCpuSeconds()) - serverCpuBefore;
   out.load = bench::LoadAverages();
   out.statements = conn.StatementCount() - start;
   out.roundTrips = conn.RoundTrips() - startTrips;

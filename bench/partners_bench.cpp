@@ -1,7 +1,10 @@
 // The partners window's list over N partners (default 10,000) with 1.2 N
-// contracts: the full load (partners, contracts, the merge pass and the
-// search texts) and one filter step over the loaded rows, with the
-// statements each costs.
+// contracts: the window opened on the full list ("TELJES LISTA": partners,
+// contracts, the merge pass and the search texts, shown), loaded again, and
+// filter steps over the loaded rows, with the statements each costs and the
+// peak resident size after opening. LEDVIK_BENCH_PARTS=1 also times the
+// load's parts on their own (their rows come on top of the window's, so
+// /usr/bin/time -v then reads more than the window needs).
 //
 // Run (starts and stops its own throwaway server):
 //   scripts/build partners_bench && bash -c '. scripts/testdb.sh && ledvik_testdb_start &&
@@ -71,24 +74,32 @@ int main(int argc, char** argv) {
   std::printf("%d partners, %d contracts\n", n, n + n / 5);
   TPartnersForm form(handler, true);
   form.chkLoadAll->setChecked(true);
-  for (int run = 0; run < 3; ++run)
-    Time("LoadList, full list", conn, [&] {
-      form.LoadList();
-      return form.FRows.size();
+  Time("open: first load, shown", conn, [&] {
+    form.show();
+    form.tLoadStartTimer();  // the first load, which the window's timer starts
+    QApplication::processEvents();
+    return form.FRows.size();
+  });
+  std::printf("  peak resident size after opening %.0f MB\n", bench::PeakResidentMb());
+  Time("LoadList again", conn, [&] {
+    form.LoadList();
+    return form.FRows.size();
+  });
+  if (qEnvironmentVariableIntValue("LEDVIK_BENCH_PARTS") == 1) {
+    TRowList partners, contracts;
+    Time("LoadClients", conn, [&] {
+      (void)handler.LoadClients(&partners, false, false, false, QString(), false);  // timed only
+      return partners.size();
     });
-  TRowList partners, contracts;
-  Time("LoadClients", conn, [&] {
-    (void)handler.LoadClients(&partners, false, false, false, QString(), false);  // timed only
-    return partners.size();
-  });
-  Time("LoadLocations", conn, [&] {
-    (void)handler.LoadLocations(&contracts, 0, QString(), false);  // timed only
-    return contracts.size();
-  });
-  Time("MergePartnerList", conn, [&] {
-    MergePartnerList(partners, contracts);
-    return partners.size();
-  });
+    Time("LoadLocations", conn, [&] {
+      (void)handler.LoadLocations(&contracts, 0, QString(), false);  // timed only
+      return contracts.size();
+    });
+    Time("MergePartnerList", conn, [&] {
+      MergePartnerList(partners, contracts);
+      return partners.size();
+    });
+  }
   form.pSearch->show();
   for (const char* text : {"SZ-4711", "Ügyfél 99", "szüneteltetés"}) {
     form.edSearch->setText(QString::fromUtf8(text));

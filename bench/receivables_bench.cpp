@@ -1,11 +1,15 @@
 // The receivables window's and the accounting export's list queries over a
 // month of N invoices (default 10,000) in a database that also holds four
 // older months: three lines and up to two payments per invoice, a client and
-// a contract each. Prints the time and the rows of each query.
+// a contract each. Prints the time and the rows of each query, then the
+// window's own load of the month in its two views (the list, its sort and
+// its totals), with the peak resident size.
 //
 // Run, with a throwaway server of scripts/testdb.sh started (ledvik_testdb_start):
-//   build/bench/receivables_bench 10000
-#include <QCoreApplication>
+//   QT_QPA_PLATFORM=offscreen build/bench/receivables_bench 10000
+#include <QApplication>
+#include <QDateEdit>
+#include <QRadioButton>
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include "core/SystemSettings.h"
 #include "core/db/ClientLibrary.h"
 #include "core/db/MySQLConnection.h"
+#include "accounts/KintlevosegekForm.h"
 #include "data/MySQLHandler.h"
 #include "data/accounts/AccountingExport.h"
 #include "data/accounts/Receivables.h"
@@ -64,7 +69,7 @@ void Seed(const test::TestDatabase& db, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  QApplication app(argc, argv);
   if (!test::TestServer().available) {
     std::fprintf(stderr, "receivables_bench: no test server (source scripts/testdb.sh and start one)\n");
     return 1;
@@ -127,5 +132,25 @@ int main(int argc, char** argv) {
     (void)handler.MarkPaymentsExported(payments);  // timed only
     return payments.size();
   });
+
+  SetSharedSettings(&settings);
+  {
+    TKintlevosegekForm form(handler, true);
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    form.show();
+    QApplication::processEvents();
+    form.tLoadStartTimer();
+    for (const bool receivables : {true, false}) {
+      (receivables ? form.rbKintlevosegek : form.rbSzamlak)->setChecked(true);
+      form.dtpFrom->setDate(from);
+      form.dtpTo->setDate(to);
+      Time(receivables ? "window: receivables of the month" : "window: issued in the month", conn, [&] {
+        form.ReloadNow();
+        return form.FRows.size();
+      });
+    }
+  }
+  SetSharedSettings(nullptr);
+  std::printf("  peak resident size %.0f MB\n", bench::PeakResidentMb());
   return 0;
 }

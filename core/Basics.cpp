@@ -301,11 +301,14 @@ QStringList SplitCommaText(const QString& text) {
   return items;
 }
 
-QString JoinCommaText(const QStringList& items) {
-  if (items.size() == 1 && items[0].isEmpty()) return QStringLiteral("\"\"");
-  QStringList out;
-  out.reserve(items.size());
-  for (const QString& item : items) {
+void AppendCommaText(QString& out, const QStringList& items) {
+  if (items.size() == 1 && items[0].isEmpty()) {
+    out += QLatin1String("\"\"");
+    return;
+  }
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    const QString& item = items[i];
+    if (i > 0) out += u',';
     bool quote = false;
     for (QChar c : item) {
       if (IsBlank(c) || c == u'"' || c == u',') {
@@ -313,9 +316,23 @@ QString JoinCommaText(const QStringList& items) {
         break;
       }
     }
-    out << (quote ? QuotedStr(item, u'"') : item);
+    if (!quote) {
+      out += item;
+      continue;
+    }
+    out += u'"';
+    for (QChar c : item) {
+      if (c == u'"') out += u'"';
+      out += c;
+    }
+    out += u'"';
   }
-  return out.join(u',');
+}
+
+QString JoinCommaText(const QStringList& items) {
+  QString out;
+  AppendCommaText(out, items);
+  return out;
 }
 
 QString QuotedStr(const QString& text, QChar quote) {

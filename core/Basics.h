@@ -65,6 +65,8 @@ QStringList SplitCommaText(const QString& text);
 // An item is double-quoted when it holds a blank or a control character, a
 // comma or a double quote; quotes inside are doubled. One empty item is "".
 QString JoinCommaText(const QStringList& items);
+// The same text appended to out (a list's search texts are built in one buffer).
+void AppendCommaText(QString& out, const QStringList& items);
 // text between quote characters, each quote inside doubled.
 QString QuotedStr(const QString& text, QChar quote = u'\'');
 // The one reading of a stored text that may stand in double quotes (a comma

@@ -81,6 +81,30 @@ QString Decode(CodePage page, const char* bytes, int length) {
   return out;
 }
 
+void AppendAsUtf8(CodePage page, const char* bytes, int length, QByteArray& out) {
+  const Table& t = TableFor(page);
+  const qsizetype at = out.size();
+  out.resize(at + qsizetype(length) * 3);  // a code page's character is at most three UTF-8 bytes
+  char* p = out.data() + at;
+  for (int i = 0; i < length; ++i) {
+    const unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      *p++ = char(b);
+      continue;
+    }
+    const char16_t u = t.toUnicode[b];
+    if (u < 0x800) {
+      *p++ = char(0xC0 | (u >> 6));
+      *p++ = char(0x80 | (u & 0x3F));
+    } else {
+      *p++ = char(0xE0 | (u >> 12));
+      *p++ = char(0x80 | ((u >> 6) & 0x3F));
+      *p++ = char(0x80 | (u & 0x3F));
+    }
+  }
+  out.resize(p - out.constData());
+}
+
 QString FitLatin2(const QString& text, int maxBytes) {
   return FromLatin2(ToLatin2(text.left(qMax(0, maxBytes))));
 }

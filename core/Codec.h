@@ -19,6 +19,8 @@ QString FitLatin2(const QString& text, int maxBytes);
 // true when every character of text has a byte in the code page.
 bool CanEncode(CodePage page, const QString& text);
 QString Decode(CodePage page, const char* bytes, int length);
+// The same text appended to out as UTF-8, without a QString between.
+void AppendAsUtf8(CodePage page, const char* bytes, int length, QByteArray& out);
 
 inline QByteArray ToLatin2(const QString& s) { return Encode(CodePage::Latin2, s); }
 inline QString FromLatin2(const QByteArray& b) { return Decode(CodePage::Latin2, b); }

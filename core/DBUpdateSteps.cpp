@@ -912,4 +912,15 @@ void TDBUpdates::Update71() {
 // client table, which had no such column: no supplier could be saved there.
 void TDBUpdates::Update72() { AddColumns("clients", {"last_mod_user INT NOT NULL DEFAULT 0"}); }
 
+// The receivables list and its total read a period's open invoices: the four
+// flags 0 and the issue (or service) date in the period. These indexes answer
+// exactly that; the flags' own indexes each hold nearly every invoice, and
+// intersecting them read several times the rows the period holds.
+void TDBUpdates::Update73() {
+  Exec("CREATE INDEX IF NOT EXISTS idx_inv_main_header_open_issued ON inv_main_header "
+       "(inv_type, storno, stornozott, omit, keltdatum)");
+  Exec("CREATE INDEX IF NOT EXISTS idx_inv_main_header_open_served ON inv_main_header "
+       "(inv_type, storno, stornozott, omit, szolgdatum)");
+}
+
 }  // namespace ledvik

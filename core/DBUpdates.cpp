@@ -50,9 +50,10 @@ TSql OpenNonCorrection() {
 
 TSql OverdueLimit() { return Sql("HAVING SUM(imh.sum - ime.payed_in) > %1", {SettingIntExpr("notice_outdate_limit")}); }
 
-TSql ClientOverdue(const TSql& columns, const TSql& extraJoin) {
-  return Sql("SELECT %1 FROM %2 %3 WHERE %4 AND imh.fizhatdatum < NOW() GROUP BY imh.befiz_azon %5",
-             {columns, OverdueFrom(false), extraJoin, OpenNonCorrection(), OverdueLimit()});
+// condition: more of the WHERE (" AND ..."), nothing for the views.
+TSql ClientOverdue(const TSql& columns, const TSql& extraJoin, const TSql& condition = TSql()) {
+  return Sql("SELECT %1 FROM %2 %3 WHERE %4%6 AND imh.fizhatdatum < NOW() GROUP BY imh.befiz_azon %5",
+             {columns, OverdueFrom(false), extraJoin, OpenNonCorrection(), OverdueLimit(), condition});
 }
 
 TSql IspCondition() { return Sql("(%1 = 0 OR lo.isp_name_id = %1)", {SettingIntExpr("isp_name_id")}); }
@@ -154,6 +155,11 @@ const SpecialItem kSpecialItems[] = {
 };
 
 }  // namespace
+
+TSql ClientOverdueSelect(const TSql& payerCondition) {
+  return ClientOverdue(TSql("MAX(imh.befiz_azon) AS client_id, SUM(imh.sum - ime.payed_in) AS tartozas"), TSql(),
+                       Sql(" AND %1", {payerCondition}));
+}
 
 TDBUpdates::TDBUpdates(TMySQLConnection& connection, TDBUpdateOptions options)
     : FConnection(connection), FOptions(std::move(options)) {
@@ -333,7 +339,7 @@ bool TDBUpdates::RunStep(int step) {
       &TDBUpdates::Update57, &TDBUpdates::Update58, &TDBUpdates::Update59, &TDBUpdates::Update60,
       &TDBUpdates::Update61, &TDBUpdates::Update62, &TDBUpdates::Update63, &TDBUpdates::Update64,
       &TDBUpdates::Update65, &TDBUpdates::Update66, &TDBUpdates::Update67, &TDBUpdates::Update68, &TDBUpdates::Update69,
-      &TDBUpdates::Update70, &TDBUpdates::Update71, &TDBUpdates::Update72,
+      &TDBUpdates::Update70, &TDBUpdates::Update71, &TDBUpdates::Update72, &TDBUpdates::Update73,
   };
   if (step < 1 || step > kStepCount) return true;
   // Steps 64 and 65 belong to databases that only one provider uses.

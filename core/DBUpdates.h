@@ -15,6 +15,11 @@ namespace ledvik {
 class TMySQLConnection;
 class TSql;
 
+// The rows of the view location_tartozas_lejart_client (client_id and
+// tartozas: each payer's overdue debt above the notice limit) of the payers
+// payerCondition (on imh.befiz_azon) names, read without the whole view.
+TSql ClientOverdueSelect(const TSql& payerCondition);
+
 struct TDBUpdateOptions {
   bool localMode = false;   // the database server was given as "localhost"
   QString keyPhrase;        // the installation's password key phrase (step 27)
@@ -24,7 +29,7 @@ struct TDBUpdateOptions {
 
 class TDBUpdates {
  public:
-  static constexpr int kStepCount = 72;
+  static constexpr int kStepCount = 73;
 
   explicit TDBUpdates(TMySQLConnection& connection, TDBUpdateOptions options = {});
 
@@ -146,6 +151,7 @@ class TDBUpdates {
   void Update70();
   void Update71();
   void Update72();
+  void Update73();
 
   void Log(const QString& text) const;
 

@@ -1,5 +1,8 @@
 #include "customers/PartnersForm.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -221,8 +224,9 @@ bool TPartnersForm::FieldsEditable() const {
 TPartnerDataObject* TPartnersForm::PartnerOf(TMySQLRow* row) const {
   if (!row) return nullptr;
   if (auto* partner = dynamic_cast<TPartnerDataObject*>(row)) return partner;
-  const auto owner = FOwners.find(row);
-  return owner == FOwners.end() ? nullptr : owner->second;
+  const auto owner = std::lower_bound(FOwners.begin(), FOwners.end(), row,
+                                      [](const auto& entry, const TMySQLRow* r) { return std::less<>()(entry.first, r); });
+  return owner != FOwners.end() && owner->first == row ? owner->second : nullptr;
 }
 
 int TPartnersForm::SubRowCount(TMySQLRow* row) {
@@ -270,8 +274,10 @@ void TPartnersForm::LoadList() {
     FOwners.reserve(contracts);
     for (const auto& row : FRows) {
       auto* partner = static_cast<TPartnerDataObject*>(row.get());
-      for (int i = 0; i < partner->LocationCount(); ++i) FOwners[partner->GetLocation(i)] = partner;
+      for (int i = 0; i < partner->LocationCount(); ++i) FOwners.emplace_back(partner->GetLocation(i), partner);
     }
+    std::sort(FOwners.begin(), FOwners.end(), [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+    FOwners.shrink_to_fit();
     RowsChanged();
     if (FRows.empty() && !loadAll && search.size() > 2)
       ShowWarningMessage(QStringLiteral("A keresés nem hozott eredményt!"));

@@ -13,6 +13,8 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "data/NetworkData.h"
 #include "data/Tetelek.h"
@@ -389,7 +391,9 @@ class TPartnersForm : public TAncientListForm {
   QPoint FItemDragStart;
   bool FDoubleClicked = false;
   int FLastPage = 0;
-  std::unordered_map<const TMySQLRow*, TPartnerDataObject*> FOwners;
+  // Each listed contract with its partner, ordered by the contract row's
+  // address: a list of 100,000 partners keeps no hash node per contract.
+  std::vector<std::pair<const TMySQLRow*, TPartnerDataObject*>> FOwners;
   std::vector<QWidget*> FContractControls;
 };
 

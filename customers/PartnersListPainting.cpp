@@ -65,7 +65,7 @@ void TPartnersListDelegate::PaintContract(QPainter* painter, const QStyleOptionV
   font.setStyleHint(QFont::TypeWriter);
   const QColor text = option.palette.color(QPalette::Text);
   int x = rect.left() + 50;
-  const QStringList& tags = contract.Tags();
+  const QStringList tags = contract.Tags();
   for (int i = 0; i < tags.size(); ++i) {
     font.setBold(i == 0 || i == 5);
     painter->setFont(font);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/Basics.h"
+#include "core/DBUpdates.h"
 #include "core/Numbers.h"
 #include "data/PartnerDataObject.h"
 #include "core/db/RowAccess.h"
@@ -148,17 +149,23 @@ bool Folyoszamlak::ReadOverdueDebt(TMySQLConnection& conn, int clientId, int& de
   return true;
 }
 
-bool Folyoszamlak::LoadOverdueDebts(TMySQLConnection& conn, QHash<int, int>& debts, int& secondsValid) {
+bool Folyoszamlak::LoadOverdueDebts(TMySQLConnection& conn, QHash<int, int>& debts, int& secondsValid,
+                                   const QList<int>* clients) {
   debts.clear();
   secondsValid = 0;
   if (!conn.Connected()) return false;
   // Kind 0: the view's debt, 1: a negative opening (the first client_info
   // row, as OpeningOf reads it), 2: the seconds left of the server's day.
-  auto set = conn.Select(
-      "SELECT 0, client_id, tartozas FROM location_tartozas_lejart_client "
+  // Of listed clients, the view's rows are read by the payers' invoices.
+  const TSqlValue listed = SqlIntList(clients ? *clients : QList<int>());
+  auto set = conn.Select(ManyContractsRead(Sql(
+      "SELECT 0, client_id, tartozas FROM %1 "
       "UNION ALL SELECT 1, ci.client_id, ci.client_brought FROM client_info ci WHERE ci.client_brought < 0 "
-      "AND ci.id = (SELECT MIN(c2.id) FROM client_info c2 WHERE c2.client_id = ci.client_id) "
-      "UNION ALL SELECT 2, 0, TIMESTAMPDIFF(SECOND, NOW(), CURDATE() + INTERVAL 1 DAY)");
+      "AND ci.id = (SELECT MIN(c2.id) FROM client_info c2 WHERE c2.client_id = ci.client_id)%2 "
+      "UNION ALL SELECT 2, 0, TIMESTAMPDIFF(SECOND, NOW(), CURDATE() + INTERVAL 1 DAY)",
+      {clients ? Sql("(%1) o", {ClientOverdueSelect(Sql("imh.befiz_azon IN (%1)", {listed}))})
+               : TSql("location_tartozas_lejart_client"),
+       clients ? Sql(" AND ci.client_id IN (%1)", {listed}) : TSql()})));
   if (!set) return false;
   enum : int { kKind = 0, kClient, kValue, kCount };
   QHash<int, int> viewDebt, opening;

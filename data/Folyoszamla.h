@@ -94,10 +94,12 @@ class Folyoszamlak {
   static int GetOverdueDebt(TMySQLConnection& conn, int clientId);  // 0 also when unread
   // The same debt, false when it could not be read.
   static bool ReadOverdueDebt(TMySQLConnection& conn, int clientId, int& debt);
-  // The overdue debt of every client that has one, in one read; a client not
-  // in debts owes nothing overdue. The debts hold for secondsValid (until the
-  // server's next midnight, when more invoices fall due). false when unread.
-  static bool LoadOverdueDebts(TMySQLConnection& conn, QHash<int, int>& debts, int& secondsValid);
+  // The overdue debt of every client that has one (of the clients listed,
+  // when clients is given), in one read; a client not in debts owes nothing
+  // overdue. The debts hold for secondsValid (until the server's next
+  // midnight, when more invoices fall due). false when unread.
+  static bool LoadOverdueDebts(TMySQLConnection& conn, QHash<int, int>& debts, int& secondsValid,
+                               const QList<int>* clients = nullptr);
   // clients: rows whose column 0 is a client id; null = every client. false
   // (and out empty) when any part could not be read: never a list with some
   // clients' invoices or overpayments left out.

@@ -2,6 +2,7 @@
 // A client (partner) row, read by index as the statement that loaded it gives
 // its columns, together with the contract rows attached to it. The row owns
 // copies of the attached contract rows.
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -10,6 +11,24 @@
 #include "core/db/MySQLConnection.h"
 
 namespace ledvik {
+
+// An upper-case search text kept as UTF-8: about half the memory of a QString
+// for the mostly Latin texts of a list of 100,000 partners. A typed search is
+// looked for in its bytes (a UTF-8 substring is a substring of characters).
+class TSearchText {
+ public:
+  TSearchText& operator=(const QString& upper) {
+    FUtf8 = upper.toUtf8();
+    FUtf8.squeeze();  // the conversion leaves room for three bytes a character
+    return *this;
+  }
+  bool contains(const QString& upper) const { return FUtf8.contains(upper.toUtf8()); }
+  bool isEmpty() const { return FUtf8.isEmpty(); }
+  QString ToString() const { return QString::fromUtf8(FUtf8); }
+
+ private:
+  QByteArray FUtf8;
+};
 
 class TPartnerDataObject : public TAncientDataObject {
  public:
@@ -27,7 +46,7 @@ class TPartnerDataObject : public TAncientDataObject {
   // The upper-case texts a window's typed search is looked for in: the
   // row's own columns, and those made from figures read beside the row
   // (balances, notes), which may come later. Empty until made.
-  QString SearchText;
+  TSearchText SearchText;
   QString SearchFigures;
 
  private:

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/Constants.h"
 #include "core/InstallConfig.h"
 #include "core/Log.h"
 #include "core/MessageBoxes.h"
@@ -23,6 +24,7 @@
 #include "core/ProgramLogs.h"
 #include "core/ReportTemplateStore.h"
 #include "core/SystemSettings.h"
+#include "core/db/DatabaseIdentity.h"
 #include "core/db/RowAccess.h"
 #include "data/InvoicePrintValues.h"
 #include "data/MySQLHandler.h"
@@ -98,7 +100,10 @@ QString SettingText(TSystemSettings& s, const char* key) { return s.GetSetting(Q
 }  // namespace
 
 TNyomdaForm::TNyomdaForm(TMySQLHandler& handler, QWidget* parent)
-    : QWidget(parent), FHandler(handler), FData(handler.Connection()) {
+    : QWidget(parent),
+      FHandler(handler),
+      FData(handler.Connection()),
+      FJournal(DataFolder() + QStringLiteral("/nyomda"), DatabaseIdentity(handler.Connection())) {
   setObjectName(QStringLiteral("NyomdaForm"));
   setWindowTitle(QStringLiteral("Nyomda"));
   setAttribute(Qt::WA_DeleteOnClose, false);  // closing frees it by deleteLater
@@ -502,6 +507,38 @@ bool TNyomdaForm::StopOnPrintError(int code, const QString& logLine) {
   return true;
 }
 
+std::optional<QSet<int>> TNyomdaForm::TakenJobs(const QString& item) {
+  if (chkTest->isChecked()) return QSet<int>();
+  std::optional<QSet<int>> taken = FJournal.TakenJobs(item, CurrentPrintTarget(), CurrentPrinter());
+  if (!taken) {
+    WriteNyomdaLog(QStringLiteral("ERROR: the jobs of an interrupted print could not be looked up: ") + item);
+    Stop(QStringLiteral("Egy megszakadt nyomtatás folytatásához (") + item +
+         QStringLiteral(") a nyomtató feladatai nem kérdezhetők le, ezért a nyomtatás megszakad!"));
+  } else if (!taken->isEmpty()) {
+    WriteNyomdaLog(QStringLiteral("Interrupted print resumed: ") + item);
+  }
+  return taken;
+}
+
+bool TNyomdaForm::PrintJobOnce(const QString& item, int index, const QSet<int>& taken,
+                               const std::function<int()>& print, const QString& errorLine) {
+  if (taken.contains(index)) return true;
+  const bool journal = !chkTest->isChecked();
+  const QString tag = journal ? FJournal.Sending(item, index) : QString();
+  if (journal && tag.isEmpty()) {
+    WriteNyomdaLog(QStringLiteral("ERROR: print journal not writable: ") + item);
+    Stop(QStringLiteral("A nyomtatás naplója nem írható az adatmappába, ezért a nyomtatás megszakad!"));
+    return false;
+  }
+  SetPrintJobTag(tag);
+  const int code = print();
+  SetPrintJobTag(QString());
+  if (code == kRunStopped) return false;  // it said why; the job did not go
+  if (StopOnPrintError(code, errorLine)) return false;
+  if (journal && !FJournal.Sent(item, index)) Log(QStringLiteral("[NYOMDA]: job not journalled as sent: ") + item);
+  return true;
+}
+
 QString TNyomdaForm::NumberTextOf(int invoiceId) {
   if (invoiceId <= 0) return QStringLiteral("-");
   TInvoice inv;
@@ -560,9 +597,13 @@ bool TNyomdaForm::PrintInvoiceItem(TPrintList& list) {
     name = ReportTemplates().ChequeTemplateName();
   }
   auto report = InvoiceReport(inv, name);
+  const QString item = QStringLiteral("invoice ") + idText;
+  const std::optional<QSet<int>> taken = TakenJobs(item);
+  if (!taken) return false;
+  int index = 0;
   for (const TNyomdaJob& job : InvoicePrintPlan(inv.FPayMode, inv.FToSettle, list.PageCount, chkDuplex->isChecked()))
-    if (StopOnPrintError(PrintOn(report.get(), job.chequeTray, job.pages),
-                         QStringLiteral("ERROR: invoice could not print ") + idText))
+    if (!PrintJobOnce(item, index++, *taken, [&] { return PrintOn(report.get(), job.chequeTray, job.pages); },
+                      QStringLiteral("ERROR: invoice could not print ") + idText))
       return false;
   WriteNyomdaLog(QStringLiteral("Print OK ") + idText);
   if (!chkTest->isChecked()) {
@@ -576,6 +617,7 @@ bool TNyomdaForm::PrintInvoiceItem(TPrintList& list) {
       return false;
     }
     WriteNyomdaLog(QStringLiteral("Print flag OK ") + idText);
+    FJournal.Done(item);
     if (!AddClientLog(inv.FPayerId, inv.FLocationId, inv.FSerial, 0, 2, DateToDayNumber(inv.FIssueDate),
                       &FHandler.Connection()))
       Log(QStringLiteral("Client log of the printed invoice not written: ") + inv.GetNumberText());
@@ -605,34 +647,27 @@ bool TNyomdaForm::PrintGroupItem(TPrintList& list) {
     const QString firstNumber = FFirst->GetNumberText(), secondNumber = FSecond->GetNumberText();
     ShowDisplay(FAct, firstNumber, secondNumber);
     const QString error = QStringLiteral("ERROR: tripleplay invoice could not print ") + groupText;
+    // Its jobs: the two invoices and the summary.
+    enum : int { kFirstJob = 0, kSecondJob, kSummaryJob };
+    const QString item = QStringLiteral("group ") + groupText;
+    const std::optional<QSet<int>> taken = TakenJobs(item);
+    if (!taken) return false;
     if (!skip) {
       auto report = InvoiceReport(*FFirst, kNormal);
-      if (StopOnPrintError(PrintOn(report.get(), false, QString()), error)) return false;
+      if (!PrintJobOnce(item, kFirstJob, *taken, [&] { return PrintOn(report.get(), false, QString()); }, error))
+        return false;
     }
     ShowDisplay(FAct, secondNumber, kSummaryMark);
     if (!skip) {
       auto report = InvoiceReport(*FSecond, kNormal);
-      if (StopOnPrintError(PrintOn(report.get(), false, QString()), error)) return false;
+      if (!PrintJobOnce(item, kSecondJob, *taken, [&] { return PrintOn(report.get(), false, QString()); }, error))
+        return false;
     }
     ShowDisplay(FAct, kSummaryMark, next.size() == 2 ? NumberTextOf(next[0].invoiceId) : QStringLiteral("-"));
-    const int sum = FFirst->FToSettle + FSecond->FToSettle;
-    QString name = kSummaryNormal;
-    bool chequeTray = false;
-    FCombinedId = 0;
-    if (rows[0].payMode == 1) {
-      chequeTray = true;
-      const bool tc51 = cbCsekkFormatum->currentText() == u"TC51";
-      name = tc51 ? kSummaryCheque51 : kSummaryCheque;
-      FCombinedId = tc51 ? FHandler.MakeCombinedChequeQr(FFirst.get(), FSecond.get(), group, sum)
-                         : FHandler.MakeCombinedCheque(FFirst.get(), FSecond.get(), group, sum);
-      if (FCombinedId <= 0) {
-        WriteNyomdaLog(QStringLiteral("ERROR: combined cheque could not be made ") + groupText);
-        Stop(QStringLiteral("Az összesítő csekkje nem készíthető el, a nyomtatás megszakad! Számla: ") + firstNumber);
-        return false;
-      }
-    }
-    auto summary = SummaryReport(name);
-    if (StopOnPrintError(PrintOn(summary.get(), chequeTray, QString()), error)) return false;
+    // A summary a stopped run printed keeps its combined cheque: no second one is made.
+    if (!PrintJobOnce(item, kSummaryJob, *taken, [&] { return PrintGroupSummary(group, rows[0].payMode, firstNumber); },
+                      error))
+      return false;
     if (!chkTest->isChecked() && !FData.MarkGroupPrinted(group, rows[0].invoiceId, rows[1].invoiceId, skip)) {
       list.RemoveFirst();  // printed: never again by this run
       WriteNyomdaLog(QStringLiteral("ERROR: tripleplay print flag could not be set ") + groupText);
@@ -641,10 +676,32 @@ bool TNyomdaForm::PrintGroupItem(TPrintList& list) {
            firstNumber + QStringLiteral("\r\n") + FHandler.Connection().LastError());
       return false;
     }
+    if (!chkTest->isChecked()) FJournal.Done(item);
   }
   WriteNyomdaLog(QStringLiteral("TriplePlay Print OK ") + groupText);
   if (!chkTest->isChecked()) list.RemoveFirst();
   return true;
+}
+
+int TNyomdaForm::PrintGroupSummary(int group, int payMode, const QString& firstNumber) {
+  const int sum = FFirst->FToSettle + FSecond->FToSettle;
+  QString name = kSummaryNormal;
+  bool chequeTray = false;
+  FCombinedId = 0;
+  if (payMode == 1) {
+    chequeTray = true;
+    const bool tc51 = cbCsekkFormatum->currentText() == u"TC51";
+    name = tc51 ? kSummaryCheque51 : kSummaryCheque;
+    FCombinedId = tc51 ? FHandler.MakeCombinedChequeQr(FFirst.get(), FSecond.get(), group, sum)
+                       : FHandler.MakeCombinedCheque(FFirst.get(), FSecond.get(), group, sum);
+    if (FCombinedId <= 0) {
+      WriteNyomdaLog(QStringLiteral("ERROR: combined cheque could not be made ") + QString::number(group));
+      Stop(QStringLiteral("Az összesítő csekkje nem készíthető el, a nyomtatás megszakad! Számla: ") + firstNumber);
+      return kRunStopped;
+    }
+  }
+  auto summary = SummaryReport(name);
+  return PrintOn(summary.get(), chequeTray, QString());
 }
 
 bool TNyomdaForm::PrintSupportTestItem(TPrintList& list) {

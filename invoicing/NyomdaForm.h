@@ -15,10 +15,13 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "data/Invoice.h"
 #include "data/NyomdaData.h"
+#include "invoicing/NyomdaJournal.h"
 #include "invoicing/NyomdaPlan.h"
 #include "ui/ReportPictures.h"
 
@@ -117,6 +120,13 @@ class TNyomdaForm : public QWidget {
   void FinishPrint();
   void Stop(const QString& message);
   bool StopOnPrintError(int code, const QString& logLine);
+  // The jobs of the item a stopped run had printed (none for a test print,
+  // which keeps no journal); nullopt when the run stopped (said why).
+  std::optional<QSet<int>> TakenJobs(const QString& item);
+  // Job index of the item, unless a stopped run printed it: journalled as
+  // being sent, printed, journalled as sent. false when the run stopped.
+  bool PrintJobOnce(const QString& item, int index, const QSet<int>& taken, const std::function<int()>& print,
+                    const QString& errorLine);
   bool LoadWithItems(TInvoice& invoice, int id);
   bool MakeInvoiceQr(TInvoice& invoice);
 
@@ -125,11 +135,16 @@ class TNyomdaForm : public QWidget {
   QString SummaryValue(const QString& name, int line);
   // One print through the print routine on the tray; the status word.
   int PrintOn(report::Report* report, bool chequeTray, const QString& pages);
+  // The group's summary with its combined cheque (a cheque group's, made
+  // here): the status word, or kRunStopped when the cheque could not be made.
+  static constexpr int kRunStopped = -1000;
+  int PrintGroupSummary(int group, int payMode, const QString& firstNumber);
   void ShowDisplay(const QString& previous, const QString& current, const QString& next);
   QString NumberTextOf(int invoiceId);
 
   TMySQLHandler& FHandler;
   TNyomdaData FData;
+  TNyomdaJournal FJournal;
   QList<TPosition> FPositions;
   int FRunState = Idle;
   bool FShown = false;

@@ -19,6 +19,7 @@ print::PrintTarget* g_target = nullptr;
 TPrintWaits g_waits;
 int g_paperSource = -1;
 bool g_twoSided = false;
+QString g_jobTag;
 
 void PrintLog(const QString& text) { Log(QStringLiteral("[PRINTDEBUG]: ") + text); }
 
@@ -65,6 +66,7 @@ bool LoadAndPrepareReport(report::Report& report) {
 }
 
 void SetPrinterPaperSource(int bin) { g_paperSource = bin; }
+void SetPrintJobTag(const QString& tag) { g_jobTag = tag; }
 bool PrintTwoSided() { return g_twoSided; }
 
 int PrintReportInternal(report::Report& report, int printerIndex, const QString& pages) {
@@ -80,7 +82,8 @@ int PrintReportInternal(report::Report& report, int printerIndex, const QString&
   if (wait) WaitForEmptyQueue(clock);
   print::PrintJob job;
   job.printer = CurrentPrinter();
-  job.title = report.prepared().templateName;
+  job.title = g_jobTag.isEmpty() ? report.prepared().templateName
+                                 : report.prepared().templateName + u' ' + g_jobTag;
   job.pageRange = pages;
   job.duplex = g_twoSided;
   job.tray = g_paperSource;

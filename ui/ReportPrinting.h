@@ -35,6 +35,9 @@ bool IsRetryablePrinterError(int status);
 bool LoadAndPrepareReport(report::Report& report);
 // The input tray the next prints ask for (-1: the printer's default).
 void SetPrinterPaperSource(int bin);
+// A text the titles of the next jobs carry, by which they are found again in
+// the printer's job list (empty: none).
+void SetPrintJobTag(const QString& tag);
 // The two-sided flag of the print that runs now (false between prints).
 bool PrintTwoSided();
 

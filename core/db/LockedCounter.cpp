@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <limits>
 
 #include "core/Basics.h"
@@ -173,29 +174,57 @@ int TCounterRun::Next(TMySQLConnection& connection) {
   return next;
 }
 
-bool TDrawnIds::Draw(TMySQLConnection& connection, int count) {
-  if (count < 1 || connection.TransactionDepth() == 0) return false;
+bool TDrawnIds::Prepare(TMySQLConnection& connection, std::initializer_list<std::pair<TDrawnIds*, int>> draws) {
+  TSql names;
+  for (const auto& [draw, count] : draws) {
+    draw->FPending = false;
+    draw->FNext = 1;
+    draw->FLast = 0;
+    if (count < 1) continue;
+    names += Sql(names.isEmpty() ? "%1" : ", %1",
+                 {SqlText(draw->FTable == TIdTable::InvoiceHeaders ? QStringLiteral("inv_main_header")
+                                                                  : QStringLiteral("inv_main_befizetes"))});
+  }
   bool inARow = false;
-  if (!connection.NumbersRowsInARow(inARow) || !inARow) return false;
-  const bool headers = FTable == TIdTable::InvoiceHeaders;
-  TSql rows = TSql(headers ? "INSERT INTO inv_main_header (inv_id) VALUES (NULL)"
-                           : "INSERT INTO inv_main_befizetes (id) VALUES (NULL)");
-  for (int i = 1; i < count; ++i) rows += TSql(", (NULL)");
-  // The answer is the first row's id; the others follow it.
-  const int first = connection.InsertGetId(rows, TSql());
-  if (first <= 0) return false;
-  const int last = first + count - 1;
-  // By their keys, not a range: a range would lock the gap above it too, and
-  // wait for (or block) another copy's insert there.
-  QList<int> ids;
-  for (int id = first; id <= last; ++id) ids << id;
-  if (!connection.ExecuteLater(headers ? Sql("DELETE FROM inv_main_header WHERE inv_id IN (%1)", {SqlIntList(ids)})
-                                       : Sql("DELETE FROM inv_main_befizetes WHERE id IN (%1)", {SqlIntList(ids)})))
+  if (names.isEmpty() || connection.TransactionDepth() == 0 || !connection.NumbersRowsInARow(inARow) || !inARow)
     return false;
-  // What was left of an earlier draw is passed over: ids stay in order.
-  FNext = first;
-  FLast = last;
-  return true;
+  const auto rows = connection.Select(Sql("SELECT TABLE_NAME, AUTO_INCREMENT FROM information_schema.TABLES "
+                                          "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN (%1)",
+                                          {names}));
+  if (!rows) return false;
+  bool any = false;
+  for (int i = 0; i < rows->RowCount(); ++i) {
+    const QString table = rows->GetRow(i)->GetField(0)->AsString().toLower();
+    bool known = false;
+    const long long next = rows->GetRow(i)->GetField(1)->AsString().toLongLong(&known);
+    for (const auto& [draw, count] : draws)
+      if (count >= 1 && known && next >= 1 &&
+          table == (draw->FTable == TIdTable::InvoiceHeaders ? u"inv_main_header" : u"inv_main_befizetes")) {
+        draw->FPending = true;
+        // At most the server's largest step.
+        draw->FCount = std::min(count, 65535);
+        draw->FNextId = next;
+        any = true;
+      }
+  }
+  return any;
+}
+
+int TDrawnIds::Insert(TMySQLConnection& connection, const TSql& insert) {
+  if (!FPending) return connection.InsertGetId(insert, TSql());
+  FPending = false;
+  // The step is the count and the offset puts the table's next id on it:
+  // the row takes that id and the numbering moves count on. Had another
+  // copy taken ids meanwhile, the row takes the next id on the step
+  // instead, and the count after it are still this draw's.
+  const long long offset = (FNextId - 1) % FCount + 1;
+  const int id = connection.InsertGetId(
+      Sql("SET STATEMENT auto_increment_increment = %1, auto_increment_offset = %2 FOR ", {FCount, int(offset)}) + insert,
+      TSql());
+  if (id <= 0) return id;
+  FNext = id + 1;
+  FLast = id + FCount - 1;
+  return id;
 }
 
 bool ResetLockedCounters(TMySQLConnection& connection, std::initializer_list<TCounter> counters) {

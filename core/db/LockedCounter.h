@@ -12,10 +12,12 @@
 // a lock, read or write that fails, or a transaction opened by hand all
 // answer -1 with the reason in LastError(), and then nothing is written.
 #include <initializer_list>
+#include <utility>
 
 namespace ledvik {
 
 class TMySQLConnection;
+class TSql;
 
 enum class TCounter {
   Invoice,  // settings invoice_id_gen: invoices, storno and credit invoices of the own company
@@ -61,28 +63,37 @@ class TCounterRun {
 enum class TIdTable { InvoiceHeaders, Payments };
 
 // Ids of a table's AUTO_INCREMENT drawn ahead inside a guarded transaction,
-// so that the rows written with them need no answer from the server. Draw
-// takes count ids in one statement: it inserts count empty rows, which the
-// server numbers in a row under its auto-increment lock (consecutive only
-// with innodb_autoinc_lock_mode 0 or 1 and an increment of 1: with any other
-// setting nothing is drawn), and deletes them again with the transaction's
-// next statement. The ids are this transaction's alone: the counter has
-// passed them, so no other copy's insert can take one, committed or not, and
-// the rows later written with them keep the order they are taken in. Ids a
-// transaction draws and does not use stay unused, as a rolled-back insert's
-// would.
+// so that the rows written with them need no answer from the server, and
+// without rows written for the draw alone. Prepare reads where the table's
+// numbering stands; the transaction's first row of the table that takes no
+// drawn id goes in through Insert, with the session told for that one
+// statement to step its numbering by count: the row takes the next id and
+// the server's numbering moves count ahead, past the ids after it, which
+// Take then hands out. The ids are this transaction's alone: no other
+// copy's insert can take one, committed or not, and the rows written with
+// them keep the order they are taken in. Ids a transaction draws and does
+// not use stay unused, as a rolled-back insert's would. Nothing is drawn
+// (each row inserts alone) on a server that does not number one statement's
+// rows in a row or that steps its numbering itself.
 class TDrawnIds {
  public:
   explicit TDrawnIds(TIdTable table) : FTable(table) {}
-  // false when nothing could be drawn (a failed statement is the
-  // transaction's; a server numbering otherwise leaves it to single inserts).
-  bool Draw(TMySQLConnection& connection, int count);
-  // The next drawn id, 0 when none is left.
-  int Take() { return FNext <= FLast ? FNext++ : 0; }
-  int Left() const { return FLast - FNext + 1; }
+  // Readies count ids for the tables' next inserts (one read for all);
+  // false when nothing will be drawn (a failed read is the transaction's).
+  static bool Prepare(TMySQLConnection& connection, std::initializer_list<std::pair<TDrawnIds*, int>> draws);
+  // The id the next row takes: a drawn one, or 0 for a row that goes in
+  // with the server's id through Insert.
+  int Take() { return !FPending && FNext <= FLast ? FNext++ : 0; }
+  // A row that took no id (its id NULL): the first after Prepare draws the
+  // rest as it goes in. Answers its id, -1 when the statement failed.
+  int Insert(TMySQLConnection& connection, const TSql& insert);
+  int Left() const { return FPending ? FCount : FLast - FNext + 1; }
 
  private:
   TIdTable FTable;
+  bool FPending = false;  // prepared, the drawing insert not made yet
+  int FCount = 0;
+  long long FNextId = 0;  // the table's next id as Prepare read it
   int FNext = 1, FLast = 0;
 };
 

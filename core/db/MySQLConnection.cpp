@@ -129,6 +129,40 @@ int MySQLFieldKind(int code) {
   }
 }
 
+namespace {
+
+// Texts packed from QStrings (values made by the program, not fetched).
+void PackTexts(TPackedTexts& packed, const QStringList& values, int count) {
+  QStringList texts = values.mid(0, count);
+  while (texts.size() < count) texts << QString();
+  packed.Assign(texts);
+}
+
+void PackFields(TPackedTexts& packed, const std::vector<TMySQLField>& fields) {
+  QStringList values;
+  values.reserve(qsizetype(fields.size()));
+  for (const TMySQLField& f : fields) values << f.AsString();
+  packed.Assign(values);
+}
+
+// The whole number of a plain decimal text of up to nine digits, as
+// AsInteger reads it; false for any other text (then AsInteger decides).
+bool PlainInt(QByteArrayView text, int& value) {
+  const qsizetype sign = !text.isEmpty() && text[0] == '-' ? 1 : 0;
+  const qsizetype n = text.size();
+  if (n <= sign || n - sign > 9) return false;
+  int v = 0;
+  for (qsizetype j = sign; j < n; ++j) {
+    const char c = text[j];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  value = sign ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 TMySQLRow::TMySQLRow(const TFetchedRow& row, const TFieldNames& names) : FNames(names) { LoadValues(row); }
 
 TMySQLRow::TMySQLRow(const TFetchedRow& row, const QStringList& names) {
@@ -138,19 +172,68 @@ TMySQLRow::TMySQLRow(const TFetchedRow& row, const QStringList& names) {
 
 TMySQLRow::TMySQLRow(const QStringList& values, const QStringList& names) {
   for (const QString& n : names) FNames.append({n, kExactNumber});
-  FFields.reserve(size_t(FNames.size()));
-  for (int i = 0; i < FNames.size(); ++i) FFields.emplace_back(values.value(i));
+  PackTexts(FPacked, values, int(FNames.size()));
 }
 
 TMySQLRow::TMySQLRow(const QStringList& values, const TFieldNames& names) : FNames(names) {
-  FFields.reserve(size_t(FNames.size()));
-  for (int i = 0; i < FNames.size(); ++i) FFields.emplace_back(values.value(i));
+  PackTexts(FPacked, values, int(FNames.size()));
 }
 
 void TMySQLRow::LoadValues(const TFetchedRow& row) {
-  FFields.clear();
-  FFields.reserve(size_t(FNames.size()));
-  for (int i = 0; i < FNames.size(); ++i) FFields.emplace_back(FieldText(row, i));
+  FFields.reset();
+  // One scratch buffer for every row a list fetches.
+  thread_local QByteArray bytes;
+  thread_local std::vector<quint32> ends;
+  const int count = int(FNames.size());
+  bytes.resize(0);
+  ends.resize(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    if (row.values && row.values[i]) {
+      const char* value = row.values[i];
+      const int n = row.lengths ? static_cast<int>(row.lengths[i]) : static_cast<int>(std::strlen(value));
+      // Only a value with an '&' can hold an entity.
+      if (std::memchr(value, '&', size_t(n))) {
+        const QString text = FieldText(row, i);
+        if (!text.isValidUtf16()) {
+          // An entity of half a surrogate pair: the row is kept as UTF-16.
+          QStringList texts;
+          for (int j = 0; j < count; ++j) texts << FieldText(row, j);
+          FPacked.Assign(texts);
+          return;
+        }
+        bytes += text.toUtf8();
+      } else {
+        AppendAsUtf8(CodePage::Latin2, value, n, bytes);
+      }
+    }
+    ends[size_t(i)] = quint32(bytes.size());
+  }
+  FPacked.AssignUtf8(bytes, ends.data(), count);
+}
+
+std::vector<TMySQLField>& TMySQLRow::Unpacked() const {
+  if (!FFields) {
+    FFields = std::make_unique<std::vector<TMySQLField>>();
+    const int count = FieldCount();
+    FFields->reserve(size_t(count));
+    for (int i = 0; i < count; ++i) FFields->emplace_back(i < FPacked.Count() ? FPacked.Text(i) : QString());
+    FPacked.Clear();
+  }
+  return *FFields;
+}
+
+QString TMySQLRow::Text(int index) const {
+  if (index < 0 || index >= FieldCount()) return QString();
+  if (FFields) return (*FFields)[size_t(index)].AsString();
+  return index < FPacked.Count() ? FPacked.Text(index) : QString();
+}
+
+int TMySQLRow::Int(int index) const {
+  if (index < 0 || index >= FieldCount()) return 0;
+  if (FFields) return (*FFields)[size_t(index)].AsInteger();
+  int value = 0;
+  if (index < FPacked.Count() && FPacked.Utf8() && PlainInt(FPacked.Bytes(index), value)) return value;
+  return TMySQLField(Text(index)).AsInteger();
 }
 
 std::unique_ptr<TMySQLRow> TMySQLRow::Clone() const {
@@ -162,9 +245,17 @@ std::unique_ptr<TMySQLRow> TMySQLRow::Clone() const {
 }
 
 void TMySQLRow::Assign(const TMySQLRow& other) {
-  FFields = other.FFields;
   FNames.clear();
   for (int i = 0; i < other.FieldCount(); ++i) FNames.append({other.FNames.value(i).name, kExactNumber});
+  if (FFields) {
+    // Handed-out fields stay where they are and take the new values.
+    FFields->resize(size_t(other.FieldCount()));
+    for (int i = 0; i < other.FieldCount(); ++i) (*FFields)[size_t(i)].SetValue(other.Text(i));
+  } else if (other.FFields) {
+    PackFields(FPacked, *other.FFields);
+  } else {
+    FPacked = other.FPacked;
+  }
 }
 
 bool TMySQLRow::BadIndex(int index) const {
@@ -173,7 +264,7 @@ bool TMySQLRow::BadIndex(int index) const {
   return true;
 }
 
-TMySQLField* TMySQLRow::GetField(int index) const { return BadIndex(index) ? nullptr : &FFields[size_t(index)]; }
+TMySQLField* TMySQLRow::GetField(int index) const { return BadIndex(index) ? nullptr : &Unpacked()[size_t(index)]; }
 
 int TMySQLRow::FieldIndex(const QString& name) const {
   const QString upper = name.toUpper();
@@ -190,14 +281,26 @@ int TMySQLRow::FieldKind(int index) const { return BadIndex(index) ? kOtherKind 
 
 void TMySQLRow::AddField(const QString& name, const QString& value) {
   FNames.append({name.toUpper(), kExactNumber});
-  FFields.emplace_back(value);
+  if (FFields)
+    FFields->emplace_back(value);
+  else
+    FPacked.Append(value);
 }
+
+void TMySQLRow::AddTags(const QStringList& tags) { FTags.Append(tags); }
 
 QString TMySQLRow::GetTag(int index) const {
-  return index >= 0 && index < FTags.size() ? FTags[index] : QStringLiteral(" ");
+  return index >= 0 && index < FTags.Count() ? FTags.Text(index) : QStringLiteral(" ");
 }
 
-QString TMySQLRow::TagsText() const { return JoinCommaText(FTags); }
+QStringList TMySQLRow::Tags() const {
+  QStringList tags;
+  tags.reserve(FTags.Count());
+  for (int i = 0; i < FTags.Count(); ++i) tags << FTags.Text(i);
+  return tags;
+}
+
+QString TMySQLRow::TagsText() const { return JoinCommaText(Tags()); }
 
 void TMySQLRow::Log(const QString& text) const { ledvik::Log(QStringLiteral("<AncientDataObject>: ") + text); }
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/db/PackedTexts.h"
 #include "core/db/Sql.h"
 
 struct st_mysql;
@@ -80,9 +81,12 @@ class TMySQLField {
 
 // One row: fields by index with their column names and kinds, plus free tags
 // that windows attach. Subclasses are the row classes callers choose; they are
-// built through the same constructor the connection calls. The fields are held
-// in one block (a list of ten thousand rows is built field by field), so a
-// field pointer holds until the row's next AddField.
+// built through the same constructor the connection calls. The values are
+// held packed, one block of UTF-8 texts a row (a list of 100,000 rows keeps no
+// object per value): Text, Int and the RowAccess readers answer from there.
+// The first GetField unpacks the row into field objects, which from then on
+// hold its values (a caller may change one through the pointer); a field
+// pointer holds until the row's next AddField.
 class TMySQLRow {
  public:
   TMySQLRow() = default;
@@ -100,7 +104,11 @@ class TMySQLRow {
   virtual std::unique_ptr<TMySQLRow> Clone() const;  // a plain row, names upper case, kind 0
   void Assign(const TMySQLRow& other);               // fields and names copied, own tags kept
 
-  int FieldCount() const { return static_cast<int>(FFields.size()); }
+  int FieldCount() const { return static_cast<int>(FNames.size()); }
+  // The value of a column, without unpacking the row; the empty text (0) for
+  // a column the row lacks, without a log line. Int reads as AsInteger does.
+  QString Text(int index) const;
+  int Int(int index) const;
   TMySQLField* GetField(int index) const;  // null (and a log line) when out of range
   TMySQLField* FieldByName(const QString& name) const;
   int FieldIndex(const QString& name) const;  // -1 when missing
@@ -109,20 +117,25 @@ class TMySQLRow {
   void AddField(const QString& name, const QString& value);
   void LoadValues(const TFetchedRow& row);
 
-  void AddTag(const QString& tag) { FTags << tag; }
+  void AddTag(const QString& tag) { FTags.Append(tag); }
+  void AddTags(const QStringList& tags);
   QString GetTag(int index) const;
   QString TagsText() const;
-  const QStringList& Tags() const { return FTags; }
+  QStringList Tags() const;
 
   void Log(const QString& text) const;
 
  private:
   bool BadIndex(int index) const;
 
-  // Mutable: a const row hands out its fields for change, as GetField always did.
-  mutable std::vector<TMySQLField> FFields;
+  // The fields as objects, made on the first GetField; mutable: a const row
+  // hands out its fields for change, as GetField always did. Until then
+  // FPacked holds the values, after it nothing.
+  std::vector<TMySQLField>& Unpacked() const;
+  mutable std::unique_ptr<std::vector<TMySQLField>> FFields;
+  mutable TPackedTexts FPacked;
   TFieldNames FNames;
-  QStringList FTags;
+  TPackedTexts FTags;  // packed too: a list's rows may carry half a dozen each
 };
 
 // The row class of most queries.

@@ -1,6 +1,7 @@
 #pragma once
 // Reading result rows by index without tripping the row model's error log:
 // a missing row or column reads as 0, the empty text or the zero date.
+// FieldAt hands out the field object itself, which unpacks the row.
 #include <QDate>
 #include <QString>
 
@@ -18,25 +19,14 @@ inline const TMySQLRow* FirstRow(const std::unique_ptr<TMySQLDataSet>& set) {
 inline const TMySQLField* FieldAt(const TMySQLRow* row, int column) {
   return row && column >= 0 && column < row->FieldCount() ? row->GetField(column) : nullptr;
 }
-inline int IntAt(const TMySQLRow* row, int column) {
-  const TMySQLField* f = FieldAt(row, column);
-  return f ? f->AsInteger() : 0;
-}
-inline QString TextAt(const TMySQLRow* row, int column) {
-  const TMySQLField* f = FieldAt(row, column);
-  return f ? f->AsString() : QString();
-}
-inline double FloatAt(const TMySQLRow* row, int column) {
-  const TMySQLField* f = FieldAt(row, column);
-  return f ? f->AsFloat() : 0;
-}
-inline double MoneyAt(const TMySQLRow* row, int column) {
-  const TMySQLField* f = FieldAt(row, column);
-  return f ? f->AsMoney() : 0;
-}
+// The readers below never unpack a row (TMySQLRow keeps its values packed).
+inline int IntAt(const TMySQLRow* row, int column) { return row ? row->Int(column) : 0; }
+inline QString TextAt(const TMySQLRow* row, int column) { return row ? row->Text(column) : QString(); }
+inline double FloatAt(const TMySQLRow* row, int column) { return TMySQLField(TextAt(row, column)).AsFloat(); }
+inline double MoneyAt(const TMySQLRow* row, int column) { return TMySQLField(TextAt(row, column)).AsMoney(); }
 inline QDate DateAt(const TMySQLRow* row, int column) {
-  const TMySQLField* f = FieldAt(row, column);
-  return f ? DayNumberToDate(f->AsDateTime()) : DateZero();
+  return row && column >= 0 && column < row->FieldCount() ? DayNumberToDate(TMySQLField(row->Text(column)).AsDateTime())
+                                                           : DateZero();
 }
 
 }  // namespace ledvik

@@ -262,6 +262,20 @@ class TSqlBuilder {
   }
 };
 
+TSql SqlIdRows(const QList<int>& ids) {
+  if (ids.isEmpty()) return TSql("(SELECT 0 AS id FROM DUAL WHERE FALSE)");
+  // The first row names the column; the others are a table value list.
+  QString text = QStringLiteral("(SELECT ") + QString::number(ids.front()) + QStringLiteral(" AS id");
+  text.reserve(text.size() + 12 * ids.size());
+  for (qsizetype i = 1; i < ids.size(); ++i) {
+    text += i == 1 ? QStringLiteral(" UNION ALL VALUES (") : QStringLiteral(", (");
+    text += QString::number(ids[i]);
+    text += u')';
+  }
+  text += u')';
+  return TSql::Trusted(text);
+}
+
 TSql Sql(const QString& pattern, std::initializer_list<TSqlValue> values) {
   return TSqlBuilder::Build(pattern, values);
 }

@@ -75,6 +75,12 @@ TSqlValue SqlIdent(const QString& name, const QStringList& allowed);
 TSqlValue SqlLike(const QString& value, bool anyStart = true, bool anyEnd = true);
 // "1, 2, 3" for IN (...); an empty list is NULL, which matches nothing.
 TSqlValue SqlIntList(const QList<int>& ids);
+// The ids as a table of one column id, for a join driven by the list
+// ("… FROM %1 k STRAIGHT_JOIN t ON t.key = k.id"): the server then reaches
+// each listed row by its key, where a long IN list over a large share of a
+// table is read as a scan of all of it (which a locking statement would
+// hold). An empty list is a table without rows.
+TSql SqlIdRows(const QList<int>& ids);
 
 // The statement. Throws nothing; see the unit's opening comment.
 TSql Sql(const QString& pattern, std::initializer_list<TSqlValue> values = {});

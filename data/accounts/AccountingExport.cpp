@@ -114,12 +114,20 @@ bool TAccountingExport::LoadPaymentsForLedgerExport(TRegramBefizList& list, cons
 bool TAccountingExport::MarkPaymentsExported(const TRegramBefizList& rows) {
   QList<int> ids;
   for (const auto& row : rows) ids << row->RowId();
-  return MarkExported(TSql("UPDATE inv_main_befizetes SET regram_export = 1 WHERE id IN "), ids);
+  return MarkPaymentIdsExported(ids);
 }
 
 bool TAccountingExport::MarkInvoicesExported(const TRowList& rows) {
   QList<int> ids;
   for (const auto& row : rows) ids << IntAt(row.get(), export_invoice_col::InvoiceId);
+  return MarkInvoiceIdsExported(ids);
+}
+
+bool TAccountingExport::MarkPaymentIdsExported(const QList<int>& ids) {
+  return MarkExported(TSql("UPDATE inv_main_befizetes SET regram_export = 1 WHERE id IN "), ids);
+}
+
+bool TAccountingExport::MarkInvoiceIdsExported(const QList<int>& ids) {
   return MarkExported(TSql("UPDATE inv_main_header SET regram_export = 1 WHERE inv_id IN "), ids);
 }
 

@@ -62,6 +62,9 @@ class TAccountingExport : public TDataUnit {
   // regram_export = 1 on every row whose id is in the rows' column 0.
   bool MarkPaymentsExported(const TRegramBefizList& rows);
   bool MarkInvoicesExported(const TRowList& rows);
+  // The same by the ids of the payments or the invoices.
+  bool MarkPaymentIdsExported(const QList<int>& ids);
+  bool MarkInvoiceIdsExported(const QList<int>& ids);
 
   // Ids per marking statement; a test lowers it to see a marking of several.
   int FMarkChunk = 1000;

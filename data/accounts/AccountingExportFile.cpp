@@ -1,16 +1,23 @@
 #include "data/accounts/AccountingExportFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
+#include <QUuid>
 
 #include "core/Basics.h"
 #include "core/Codec.h"
 #include "core/Constants.h"
+#include "core/Log.h"
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "core/TextUtils.h"
 #include "core/db/DbGuards.h"
+#include "core/db/DatabaseIdentity.h"
 #include "core/db/RowAccess.h"
 #include "data/ExportLines.h"
 #include "data/Invoice.h"
@@ -211,6 +218,8 @@ void TAccountingExportFile::Clear() {
 
 bool TAccountingExportFile::Load(TExportKind kind, const QDate& monthStart) {
   Clear();
+  // Interrupted exports first: their records count as they really stand.
+  if (!FinishInterruptedExports()) return false;
   FKind = kind;
   const QDate first(monthStart.year(), monthStart.month(), 1);
   const QDate last = first.addMonths(1).addDays(-1);
@@ -324,24 +333,115 @@ bool TAccountingExportFile::MarkExported() {
                                         : FData.MarkPaymentsExported(FPayments);
 }
 
+namespace {
+
+// A journal's fields.
+const QString kJournalFile = QStringLiteral("file"), kJournalHash = QStringLiteral("sha256"),
+              kJournalKind = QStringLiteral("kind"), kJournalIds = QStringLiteral("ids"),
+              kJournalDatabase = QStringLiteral("database");
+const QString kJournalInvoices = QStringLiteral("invoices"), kJournalPayments = QStringLiteral("payments");
+
+QByteArray Sha256(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
+
+}  // namespace
+
+QString TAccountingExportFile::JournalFolder() const {
+  return FJournalFolder.isEmpty() ? DataFolder() + QStringLiteral("/exports") : FJournalFolder;
+}
+
+QString TAccountingExportFile::WriteJournal(const QString& fileName, const QByteArray& bytes) const {
+  const QString folder = JournalFolder();
+  if (!QDir().mkpath(folder)) return QString();
+  QJsonArray ids;
+  if (FKind == TExportKind::Invoices) {
+    for (const auto& r : FInvoices) ids.append(IntAt(r.get(), export_invoice_col::InvoiceId));
+  } else {
+    for (const auto& r : FPayments) ids.append(r->RowId());
+  }
+  const QJsonObject journal{{kJournalFile, QFileInfo(fileName).absoluteFilePath()},
+                            {kJournalHash, QString::fromLatin1(Sha256(bytes))},
+                            {kJournalKind, FKind == TExportKind::Invoices ? kJournalInvoices : kJournalPayments},
+                            {kJournalIds, ids},
+                            {kJournalDatabase, DatabaseIdentity(FData.Connection())}};
+  const QString path = QDir(folder).filePath(QStringLiteral("export-") +
+                                             QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                             QStringLiteral(".json"));
+  QSaveFile out(path);
+  const QByteArray text = QJsonDocument(journal).toJson(QJsonDocument::Compact);
+  if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) return QString();
+  return path;
+}
+
+bool TAccountingExportFile::FinishInterruptedExports() {
+  FFinishedFiles.clear();
+  QDir dir(JournalFolder());
+  for (const QString& name : dir.entryList({QStringLiteral("export-*.json")}, QDir::Files, QDir::Name)) {
+    const QString path = dir.filePath(name);
+    QFile in(path);
+    // Another copy of the program may have finished it meanwhile.
+    if (!in.open(QIODevice::ReadOnly) && !QFile::exists(path)) continue;
+    if (!in.isOpen()) {
+      FData.Connection().NoteError(QStringLiteral("ERROR: export journal not readable: ") + path);
+      return false;
+    }
+    const QJsonObject journal = QJsonDocument::fromJson(in.readAll()).object();
+    in.close();
+    if (journal.value(kJournalDatabase).toString() != DatabaseIdentity(FData.Connection())) continue;
+    const QString file = journal.value(kJournalFile).toString();
+    QFile exported(file);
+    // Standing as it was written: the save was whole, only the marks were lost.
+    if (!file.isEmpty() && exported.open(QIODevice::ReadOnly) &&
+        Sha256(exported.readAll()) == journal.value(kJournalHash).toString().toLatin1()) {
+      QList<int> ids;
+      for (const QJsonValue& id : journal.value(kJournalIds).toArray()) ids << id.toInt();
+      const bool invoices = journal.value(kJournalKind).toString() == kJournalInvoices;
+      if (!(invoices ? FData.MarkInvoiceIdsExported(ids) : FData.MarkPaymentIdsExported(ids))) return false;
+      FFinishedFiles << QDir::toNativeSeparators(file);
+      Log(QStringLiteral("An interrupted export is finished, its records marked: ") + file);
+    } else {
+      Log(QStringLiteral("An interrupted export left no file, its records stay unmarked: ") + file);
+    }
+    if (!QFile::remove(path) && QFile::exists(path)) {
+      FData.Connection().NoteError(QStringLiteral("ERROR: export journal not removable: ") + path);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool TAccountingExportFile::SaveAndMark(const QString& fileName, const QByteArray& bytes, QString* error) {
   auto fail = [error](const QString& text) {
     if (error) *error = text;
     return false;
   };
   const QString saveFailed = QStringLiteral("A fájl mentése nem sikerült: ") + QDir::toNativeSeparators(fileName);
+  const QString markFailed = QStringLiteral("A rekordok megjelölése nem sikerült, a fájl nem készült el.");
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return fail(saveFailed);
   TTransaction transaction(FData.Connection());
   if (!transaction.Ok() || !MarkExported()) {
     file.cancelWriting();
-    return fail(QStringLiteral("A rekordok megjelölése nem sikerült, a fájl nem készült el."));
+    return fail(markFailed);
   }
-  if (!file.commit()) return fail(saveFailed);  // the guard rolls the marks back
+  // Before the file stands at its name: a stop from here on is finished by the next load.
+  const QString journal = WriteJournal(fileName, bytes);
+  if (journal.isEmpty()) {
+    file.cancelWriting();
+    return fail(QStringLiteral("Az exportálás naplója nem írható, a fájl nem készült el: ") +
+                QDir::toNativeSeparators(JournalFolder()));
+  }
+  Step("journal");
+  if (!file.commit()) {  // the guard rolls the marks back
+    QFile::remove(journal);
+    return fail(saveFailed);
+  }
+  Step("file");
   if (!transaction.Commit()) {
-    QFile::remove(fileName);
-    return fail(QStringLiteral("A rekordok megjelölése nem sikerült, a fájl nem készült el."));
+    // A file that cannot be taken away again is finished by the next load.
+    if (QFile::remove(fileName)) QFile::remove(journal);
+    return fail(markFailed);
   }
+  QFile::remove(journal);
   return true;
 }
 

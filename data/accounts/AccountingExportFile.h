@@ -5,8 +5,13 @@
 // The file is saved first and the records are marked only with it: the marks
 // go in one transaction that is committed only after the file stands at its
 // name, so a save that fails marks nothing and a marking that fails leaves no
-// file behind. A read that fails (the records, an invoice, the clients'
-// external ids) stops the export with a message naming what was not read.
+// file behind. A program stopped between the two (killed, its link cut)
+// leaves a journal in the data folder, written before the file is put at its
+// name: the next load finishes it, marking the records when the file stands
+// as it was written and leaving them unmarked when it does not, so a record
+// is neither exported twice nor skipped. A read that fails (the records, an
+// invoice, the clients' external ids) stops the export with a message naming
+// what was not read.
 // No widgets: the dialog in accounts/ asks the questions and picks the file.
 #include <QByteArray>
 #include <QDate>
@@ -125,9 +130,13 @@ class TAccountingExportFile {
  public:
   explicit TAccountingExportFile(TAccountingExport& data) : FData(data) {}
 
-  // The month's records (from its first day to its last moment); false when
-  // they could not be read (the list is then empty).
+  // The month's records (from its first day to its last moment), after the
+  // exports a stopped program left are finished; false when they could not
+  // be read or an interrupted export not finished (the list is then empty).
   bool Load(TExportKind kind, const QDate& monthStart);
+  // The files of interrupted exports the last Load found standing and whose
+  // records it marked: the operator is told.
+  const QStringList& FinishedFiles() const { return FFinishedFiles; }
   void Clear();
   int Count() const;
   int FlaggedCount() const;
@@ -150,6 +159,12 @@ class TAccountingExportFile {
   // Injectable: the day written as the export's date, the version text.
   std::function<QDate()> FToday;
   QString FVersionText;
+  // The folder of the journals of exports under way; empty: "exports" in the
+  // data folder.
+  QString FJournalFolder;
+  // Called after each step of a save ("journal": written; "file": standing at
+  // its name), where a test stops the program.
+  std::function<void(const char* step)> FAfterStep;
   // Invoices read per statement pair.
   int FInvoiceChunk = 500;
 
@@ -158,12 +173,20 @@ class TAccountingExportFile {
   QStringList Footer(TExportFormat format, int count) const;
   bool MarkExported();
   bool LoadInvoiceChunk(int from, std::vector<std::unique_ptr<TInvoice>>& invoices, QString* error);
+  QString JournalFolder() const;
+  // The journal of a save under way; its path, empty when it cannot be written.
+  QString WriteJournal(const QString& fileName, const QByteArray& bytes) const;
+  bool FinishInterruptedExports();
+  void Step(const char* step) const {
+    if (FAfterStep) FAfterStep(step);
+  }
 
   TAccountingExport& FData;
   TExportKind FKind = TExportKind::Invoices;
   TRowList FInvoices;
   TRegramBefizList FPayments;
   QStringList FBlankedRecords;
+  QStringList FFinishedFiles;
 };
 
 }  // namespace ledvik

@@ -32,7 +32,11 @@ TSql DateKindCondition(int kind, const QDate& from, const QDate& to, bool oldInv
     case kByServiceDate:
       return DaysBetween("h.szolgdatum", from, to);
     case kByPayment:
-      return Sql("IFNULL((SELECT SUM(b.payed_in) FROM inv_main_befizetes b WHERE%1AND %2), 0) > 0%3",
+      // The invoices are drawn from the period's payments (the payment dates'
+      // index), not asked one by one of every invoice of every year; the "h"
+      // inside is the subquery's own.
+      return Sql("h.inv_id IN (SELECT h.inv_id FROM inv_main_befizetes b JOIN inv_main_header h ON%1"
+                 "WHERE %2 GROUP BY h.inv_id HAVING SUM(b.payed_in) > 0)%3",
                  {PaymentOfH(), DaysBetween("b.payed_date", from, to),
                   TSql(oldInvoices ? "" : " AND h.szolgdatum >= '2013-01-01'")});
     default:
@@ -50,37 +54,52 @@ const TSql kItemSums(
     "ROUND(SUM(IF(i.afakulcs = 5, i.afaosszeg, 0)), 2) AS vat5, ROUND(SUM(IF(i.afakulcs = 5, i.netto, 0)), 2) AS net5 "
     "FROM inv_header_items i GROUP BY i.inv_id) it ON it.inv_id = h.inv_id ");
 
-const TSql kListFrom(
-    " FROM inv_main_header h LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
+// The headers of the open-invoice list and its total. A period's open
+// invoices are found by the index of the four flags and the date (schema
+// step 73): left to itself the server intersected the flags' own indexes,
+// which hold nearly every row, and read several times what the period holds.
+// Payments in a period give no date on the header to narrow by.
+const TSql kHeaders(" FROM inv_main_header h ");
+TSql OpenInvoices(int dateKind) {
+  switch (dateKind) {
+    case kByIssueDate: return TSql(" FROM inv_main_header h FORCE INDEX (idx_inv_main_header_open_issued) ");
+    case kByServiceDate: return TSql(" FROM inv_main_header h FORCE INDEX (idx_inv_main_header_open_served) ");
+    default: return kHeaders;
+  }
+}
+
+const TSql kListJoins(
+    "LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
     "LEFT JOIN clients c ON c.id = h.befiz_azon LEFT JOIN locations l ON l.location_id = h.location_id "
     "LEFT JOIN users u ON u.user_id = h.user_id ");
 
-// The payments of h as lines "YYYY.MM.DD (amount Ft), pay mode"; period
-// narrows them to the payments of the period that brought fresh money.
-TSql PaymentLines(const TSql& period) {
-  return Sql("(SELECT GROUP_CONCAT(CONCAT(DATE_FORMAT(b.payed_date, '%Y.%m.%d'), ' (', b.payed_in, ' Ft), ', "
-             "IFNULL(DECODE_PAYMODE(b.kp, b.paymode), '')) ORDER BY b.payed_date, b.id SEPARATOR '\\n') "
-             "FROM inv_main_befizetes b WHERE%1%2)",
-             {PaymentOfH(), period});
+// Every payment figure of h from one reading of its payments, joined as "p"
+// (the "h" inside is the derived table's own): the cash-payment count, the
+// date of the last payment, the payments as lines "YYYY.MM.DD (amount Ft),
+// pay mode" (linePeriod narrows them, e.g. to the period's payments that
+// brought fresh money) and the document numbers. Asked a subquery per figure,
+// each invoice's payments were read up to four times over.
+TSql PaymentFigures(const TSql& linePeriod) {
+  return Sql("LEFT JOIN (SELECT h.inv_id, SUM(b.kp) AS kp, MAX(b.payed_date) AS last_paid, "
+             "GROUP_CONCAT(IF(%1, CONCAT(DATE_FORMAT(b.payed_date, '%Y.%m.%d'), ' (', b.payed_in, ' Ft), ', "
+             "IFNULL(DECODE_PAYMODE(b.kp, b.paymode), '')), NULL) ORDER BY b.payed_date, b.id SEPARATOR '\\n') AS "
+             "lines_text, GROUP_CONCAT(IF(b.bizonylatszam <> '', b.bizonylatszam, NULL) ORDER BY b.id SEPARATOR "
+             "'\\n') AS documents FROM inv_main_header h JOIN inv_main_befizetes b ON%2GROUP BY h.inv_id) p "
+             "ON p.inv_id = h.inv_id ",
+             {linePeriod, PaymentOfH()});
 }
 
 // The columns both lists share from column 24 (VAT) to column 34 (VAT again).
-TSql MiddleColumns(const TSql& paymentLines) {
-  return Sql("IFNULL(it.vat, 0), c.client_type, h.korrekcios, h.nyugta_bejovo, h.comment, c.pid, h.einvoice, "
-             "IFNULL((SELECT SUM(b.kp) FROM inv_main_befizetes b WHERE%1), 0), %2, "
-             "CONCAT(IFNULL(x.print_count, 0), ' / ', IFNULL(x.print_max, 0)), IFNULL(it.vat, 0), ",
-             {PaymentOfH(), paymentLines});
-}
+const TSql kMiddleColumns(
+    "IFNULL(it.vat, 0), c.client_type, h.korrekcios, h.nyugta_bejovo, h.comment, c.pid, h.einvoice, "
+    "IFNULL(p.kp, 0), p.lines_text, CONCAT(IFNULL(x.print_count, 0), ' / ', IFNULL(x.print_max, 0)), "
+    "IFNULL(it.vat, 0), ");
 
 // From the document numbers to the last VAT column.
-TSql TailColumns() {
-  return Sql("(SELECT GROUP_CONCAT(b.bizonylatszam ORDER BY b.id SEPARATOR '\\n') FROM inv_main_befizetes b "
-             "WHERE%1AND b.bizonylatszam <> ''), h.korrekciozott, h.szamlaszam, "
-             "CONCAT(u.fullname, ' (', u.username, ')'), "
-             "IFNULL(it.vat27, 0), IFNULL(it.net27, 0), IFNULL(it.vat18, 0), IFNULL(it.net18, 0), "
-             "IFNULL(it.vat0, 0), IFNULL(it.net0, 0), IFNULL(it.vat5, 0), IFNULL(it.net5, 0)",
-             {PaymentOfH()});
-}
+const TSql kTailColumns(
+    "p.documents, h.korrekciozott, h.szamlaszam, CONCAT(u.fullname, ' (', u.username, ')'), "
+    "IFNULL(it.vat27, 0), IFNULL(it.net27, 0), IFNULL(it.vat18, 0), IFNULL(it.net18, 0), "
+    "IFNULL(it.vat0, 0), IFNULL(it.net0, 0), IFNULL(it.vat5, 0), IFNULL(it.net5, 0)");
 
 // The pay-mode and group filters as conditions; false with the reason for a
 // text that is not a list of integers.
@@ -171,13 +190,14 @@ bool TReceivables::LoadReceivables(TRowList* list, bool overdueOnly, const QDate
   if (!filters.refusal.isEmpty()) return RefuseFilter(list, filters.refusal);
   const bool oldInvoices = Settings().GetSetting(QStringLiteral("payin_filter_old_invoices")).AsBoolean();
   const TSql freshInPeriod =
-      Sql(" AND %1 AND b.comment <> %2", {DaysBetween("b.payed_date", from, to), SqlText(kFromOverpayment)});
+      Sql("%1 AND b.comment <> %2", {DaysBetween("b.payed_date", from, to), SqlText(kFromOverpayment)});
   TSql sql = Sql("SELECT h.inv_id, h.sum - %1, h.client_name, h.client_addr1, h.client_addr2, h.client_postname, "
                  "h.client_postaddr1, h.client_postaddr2, h.fizhatdatum, h.inv_nr, h.befiz_azon, 0, h.paymode, "
                  "IFNULL(it.net, 0), h.keltdatum, h.szolgdatum, h.sum, h.nyugta_szla_kod, l.ctr_nr, '', '', "
                  "h.stornozott, '', '', ",
                  {kPaid});
-  sql += MiddleColumns(PaymentLines(freshInPeriod)) + TailColumns() + kListFrom + kItemSums;
+  sql += kMiddleColumns + kTailColumns + OpenInvoices(dateKind) + kListJoins + kItemSums +
+         PaymentFigures(freshInPeriod);
   sql += Sql("WHERE h.inv_type = 0 AND h.storno = 0 AND h.stornozott = 0 AND h.omit = 0 AND%1AND %2",
              {kUnpaid, DateKindCondition(dateKind, from, to, oldInvoices)});
   if (overdueOnly) sql += " AND h.fizhatdatum < NOW()";
@@ -200,12 +220,12 @@ bool TReceivables::LoadReceivablesFiltered(TRowList* list, bool storno, const QD
   TSql sql = Sql("SELECT h.inv_id, h.sum - %1, h.client_name, h.client_addr1, h.client_addr2, h.client_postname, "
                  "h.client_postaddr1, h.client_postaddr2, h.fizhatdatum, h.inv_nr, h.befiz_azon, h.storno, "
                  "IF(h.paymode < 0, %2, h.paymode), IFNULL(it.net, 0), h.keltdatum, h.szolgdatum, h.sum, h.inv_type, "
-                 "h.nyugta_szla_kod, IF(h.inv_type = 0 AND %1 >= h.sum, (SELECT MAX(b.payed_date) "
-                 "FROM inv_main_befizetes b WHERE%3), NULL), IFNULL(l.ctr_nr, (SELECT l2.ctr_nr FROM locations2 l2 "
-                 "WHERE l2.location_no = h.location_id ORDER BY l2.id DESC LIMIT 1)), h.stornozott, h.storno_code, "
-                 "h.storno_datum, ",
-                 {kPaid, systemPayMode, PaymentOfH()});
-  sql += MiddleColumns(PaymentLines(TSql())) + "h.omit, h.omit_date, " + TailColumns() + kListFrom + kItemSums;
+                 "h.nyugta_szla_kod, IF(h.inv_type = 0 AND %1 >= h.sum, p.last_paid, NULL), "
+                 "IFNULL(l.ctr_nr, (SELECT l2.ctr_nr FROM locations2 l2 WHERE l2.location_no = h.location_id "
+                 "ORDER BY l2.id DESC LIMIT 1)), h.stornozott, h.storno_code, h.storno_datum, ",
+                 {kPaid, systemPayMode});
+  sql += kMiddleColumns + "h.omit, h.omit_date, " + kTailColumns + kHeaders + kListJoins + kItemSums +
+         PaymentFigures(TSql("TRUE"));
   sql += Sql("WHERE %1", {DateKindCondition(dateKind, from, to, oldInvoices)});
   if (!(storno && receipts && normal && correction)) {
     QList<TSql> kinds;
@@ -231,10 +251,10 @@ bool TReceivables::SumReceivables(int& gross, double& net, double& vat, const QD
   TRowList rows;
   if (!QueryList(&rows, Sql("SELECT GREATEST(IFNULL(SUM(s.open), 0), 0), GREATEST(IFNULL(SUM(s.vat), 0), 0) FROM "
                             "(SELECT h.sum - %1 AS open, (SELECT IFNULL(SUM(i.afaosszeg), 0) FROM inv_header_items i "
-                            "WHERE i.inv_id = h.inv_id) AS vat FROM inv_main_header h "
-                            "LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE%2AND h.inv_type = 0 AND h.storno = 0 "
-                            "AND h.stornozott = 0 AND h.omit = 0 AND %3) s",
-                            {kPaid, kUnpaid, DateKindCondition(dateKind, from, to, oldInvoices)})))
+                            "WHERE i.inv_id = h.inv_id) AS vat%2"
+                            "LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE%3AND h.inv_type = 0 AND h.storno = 0 "
+                            "AND h.stornozott = 0 AND h.omit = 0 AND %4) s",
+                            {kPaid, OpenInvoices(dateKind), kUnpaid, DateKindCondition(dateKind, from, to, oldInvoices)})))
     return false;
   if (rows.empty()) return true;
   enum { Gross = 0, Vat, Count };

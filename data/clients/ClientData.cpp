@@ -236,10 +236,14 @@ bool TClientData::LoadLocations(TRowList* list, int billingFilter, const QString
       "IFNULL(lo.csop_besz_kod, ''), IFNULL(lo.no_paymode_disc, 0), IFNULL(lo.no_invmode_disc, 0), "
       "IFNULL(lo.no_invterm_disc, 0), IFNULL(lo.first_inv, '0000-00-00 00:00:00'), IFNULL(lo.csop_besz_nev, ''), "
       "IFNULL(lo.csop_besz_comment, '') FROM locations l JOIN clients c ON c.id = l.client_id "
-      "JOIN inv_view_location_isp vli ON vli.location_id = l.location_id "
       "LEFT JOIN city_db cd ON cd.city_id = c.city_id LEFT JOIN inv_clients ic ON ic.location_id = l.location_id "
-      "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id "
-      "WHERE l.status <> 'resigned' AND c.client_status IN ('new', 'active')");
+      "LEFT JOIN locations_opts lo ON lo.location_id = l.location_id ");
+  // The provider's contracts only. An installation bound to no provider
+  // (isp_name_id 0) has the view pass every contract, and joining it cost a
+  // grouped read of each: a third of the partners window's load.
+  if (Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() != 0)
+    sql += "JOIN inv_view_location_isp vli ON vli.location_id = l.location_id ";
+  sql += "WHERE l.status <> 'resigned' AND c.client_status IN ('new', 'active')";
   if (billingFilter == 1) sql += " AND l.billing_omit = 0";
   if (billingFilter == 2) sql += " AND l.billing_omit = 1";
   if (search && searchText.length() >= 3) sql += " AND " + NameOrCityContains(searchText);

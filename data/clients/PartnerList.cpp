@@ -1,5 +1,6 @@
 #include "data/clients/PartnerList.h"
 
+#include "core/TextUtils.h"
 #include "core/Vocabulary.h"
 #include "core/db/RowAccess.h"
 #include "data/PartnerDataObject.h"
@@ -19,16 +20,12 @@ QString InvoiceKindTag(int kind) {
   }
 }
 
-// One buffer per partner, grown once: the text is built once per load for
-// ten thousand partners.
-QString PartnerSearchText(const TMySQLRow& p) {
-  QString text;
-  text.reserve(512);
+// The partner's own part of its search text, written into text.
+void AppendPartnerSearchText(const TMySQLRow& p, QString& text) {
   for (int c = partner_col::kName; c <= partner_col::kCityId; ++c) {
     text += QLatin1Char(' ');
     text += c == partner_col::kFlag ? PaymentModeName(IntAt(&p, partner_col::kPayMode)) : TextAt(&p, c);
   }
-  return text;
 }
 
 }  // namespace
@@ -44,22 +41,26 @@ QStringList ContractTags(const TMySQLRow& c) {
 }
 
 void MergePartnerList(TRowList& partners, TRowList& contracts) {
+  // One buffer for every partner's text: a list of 100,000 is built in one pass.
+  QString text;
+  text.reserve(1024);
   for (auto& row : partners) {
     auto* partner = static_cast<TPartnerDataObject*>(row.get());
     const int id = IntAt(partner, partner_col::kId);
-    QString text = PartnerSearchText(*partner);
+    text.resize(0);
+    AppendPartnerSearchText(*partner, text);
     // Contracts of lower client ids than this partner belong to no listed partner.
     while (!contracts.empty() && IntAt(contracts.back().get(), contract_col::kClientId) < id) contracts.pop_back();
     while (!contracts.empty() && IntAt(contracts.back().get(), contract_col::kClientId) == id) {
       TMySQLRow& contract = *contracts.back();
-      for (const QString& tag : ContractTags(contract)) contract.AddTag(tag);
+      const QStringList tags = ContractTags(contract);
+      contract.AddTags(tags);
       text += QLatin1Char(' ');
-      text += contract.TagsText();
+      AppendCommaText(text, tags);
       partner->AdoptLocation(std::move(contracts.back()));
       contracts.pop_back();
     }
-    // Upper-cased in its own buffer.
-    partner->SearchText = std::move(text).toUpper();
+    partner->SearchText = UpperCased(text);
   }
   contracts.clear();
 }

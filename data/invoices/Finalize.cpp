@@ -443,10 +443,11 @@ bool TFinalize::FinishIssueBatch(const TIssueBatch& batch) {
   // days again: written at its end, they leave the rows its invoices' own
   // steps would.
   if (!TakeStock(batch.stockTaken)) return false;
-  // The remarks by each invoice's key: one statement over the batch would
-  // lock every cached invoice's remarks (RemoveIssuedFromCache).
-  for (int id : batch.remarksGo)
-    if (!ExecuteLater(Sql("DELETE FROM inv_cache_comments WHERE inv_cache_id = %1", {id}))) return false;
+  // The remarks reached by the batch's keys (RemoveIssuedFromCache).
+  if (!batch.remarksGo.isEmpty() &&
+      !ExecuteLater(Sql("DELETE c FROM %1 k STRAIGHT_JOIN inv_cache_comments c ON c.inv_cache_id = k.id",
+                        {SqlIdRows(batch.remarksGo)})))
+    return false;
   if (!batch.lastIssued.empty()) {
     TSql cases;
     QList<int> locations;
@@ -553,11 +554,16 @@ bool TFinalize::RunFactsOf(int payerId, bool& known) {
     FRun.loaded = false;
     FRun.touched.clear();
     FRun.withCredit.clear();
+    FRun.overdueRead.clear();
     int seconds = 0;
     TRowList credit;
+    // A run told its invoices reads its payers' debts with each chunk
+    // (PrefetchChunk); here only the day's end is read then.
+    FRun.overdueOfAll = FRun.plan.isEmpty();
+    const QList<int> none;
     // Both reads of an unused overpayment (steps 5 and 7) find none for a
     // payer not in this list.
-    if (!Folyoszamlak::LoadOverdueDebts(Connection(), FRun.overdue, seconds) ||
+    if (!Folyoszamlak::LoadOverdueDebts(Connection(), FRun.overdue, seconds, FRun.overdueOfAll ? nullptr : &none) ||
         !QueryList(&credit, TSql("SELECT DISTINCT client_id FROM inv_main_tulfizetes "
                                  "WHERE tulfiz_value <> tulfiz_dec")))
       return false;
@@ -567,7 +573,7 @@ bool TFinalize::RunFactsOf(int payerId, bool& known) {
     FRun.age.start();
     FRun.loaded = true;
   }
-  known = !FRun.touched.contains(payerId);
+  known = !FRun.touched.contains(payerId) && (FRun.overdueOfAll || FRun.overdueRead.contains(payerId));
   return true;
 }
 
@@ -633,6 +639,15 @@ void TFinalize::PrefetchChunk(qsizetype from, int defaultPayMode) {
   // invoices, most of a chunk's, are not walked. Unread credit: all are.
   bool known = false;
   const bool creditRead = RunFactsOf(0, known) && FRun.loaded;
+  // The chunk's payers' overdue debts (a payer whose debt is not read here
+  // reads its own as its invoice is issued).
+  QHash<int, int> debts;
+  int seconds = 0;
+  if (creditRead && !FRun.overdueOfAll && Folyoszamlak::LoadOverdueDebts(Connection(), debts, seconds, &payers))
+    for (int payer : payers) {
+      FRun.overdue.insert(payer, debts.value(payer, 0));
+      FRun.overdueRead.insert(payer);
+    }
   QList<int> withCredit;
   for (int payer : payers)
     if (!creditRead || FRun.withCredit.contains(payer)) withCredit << payer;
@@ -731,13 +746,15 @@ bool TFinalize::PrepareIssueBatch(const QList<int>& locked, TIssueBatch& batch) 
   // invoice's credit, and the first use of a payer's credit that nothing
   // earlier in the batch can have moved (the payer's first invoice, with no
   // open invoice to settle and no correction before it).
-  int headers = int(locked.size()), payments = 0;
+  int headers = int(locked.size()), payments = 0, payIns = 0;
   QSet<int> seen;
   bool creditMayMove = false;
   for (const TExpected& e : expected) {
     if (e.cashAtOnce && ((e.sum > 0 && !e.correction) || (e.sum < 0 && e.correction))) {
       ++payments;
       if (receipts) ++headers;
+      // A "P" receipt; a correction's pay-out takes a "K" one.
+      if (receipts && e.sum > 0) ++payIns;
     }
     if (e.sum < 0 && !e.correction) ++payments;
     const auto credit = batch.credit.constFind(e.payer);
@@ -753,8 +770,14 @@ bool TFinalize::PrepareIssueBatch(const QList<int>& locked, TIssueBatch& batch) 
   }
   // Not drawn (a server that numbers otherwise): each row inserts alone; a
   // failed statement fails the batch's commit.
-  (void)batch.draws.headerIds.Draw(conn, headers);
-  if (payments > 0) (void)batch.draws.paymentIds.Draw(conn, payments);
+  (void)TDrawnIds::Prepare(conn, {{&batch.draws.headerIds, headers}, {&batch.draws.paymentIds, payments}});
+  // The receipts' serials in one step, as the invoices' are (0: not to be
+  // had in one go, each receipt draws its own under the counter's lock).
+  if (payIns > 0) {
+    const int first = DrawLockedCounterRun(conn, TCounter::PayIn, 0, payIns);
+    if (first < 0) return false;
+    for (int k = 0; first > 0 && k < payIns; ++k) batch.draws.payInSerials << first + k;
+  }
   return true;
 }
 
@@ -993,7 +1016,9 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
        SqlAmount(inv.FRounding), credit, toSettle, settings.UserId(),
        drawnId > 0 ? TSqlValue(drawnId) : SqlNull()});
   // A drawn id needs no answer: the header goes with the next statement.
-  inv.FInvoiceId = drawnId > 0 ? (conn.ExecuteLater(header) ? drawnId : -1) : conn.InsertGetId(header, TSql());
+  inv.FInvoiceId = drawnId > 0   ? (conn.ExecuteLater(header) ? drawnId : -1)
+                   : FBatch     ? FBatch->draws.headerIds.Insert(conn, header)
+                                : conn.InsertGetId(header, TSql());
   if (inv.FInvoiceId <= 0) return false;
   WriteOperatorLog(conn, settings,
                    QStringLiteral("Számla kiállításra került (") + QString::number(inv.FYear) + QStringLiteral(" / ") +

@@ -195,6 +195,10 @@ class TFinalize : public TDataUnit {
     bool switchedJoin = false;         // the same for joining held inserts
     bool loaded = false;
     QHash<int, int> overdue;
+    // Whose overdue debts overdue holds: every payer's (read for the whole
+    // run, a run not told its invoices), else those of the chunks read.
+    bool overdueOfAll = false;
+    QSet<int> overdueRead;
     QSet<int> withCredit;
     QSet<int> touched;
     QElapsedTimer age;

@@ -127,6 +127,11 @@ TFinalizeBatch::TBatchEnd TFinalizeBatch::IssueBatch(const QList<int>& cacheIds,
           c.NoteError(QStringLiteral("A köteg %1 előre húzott sorszáma kimaradt.").arg(left.value().size()));
           ok = false;
         }
+      if (ok && !batch.draws.payInSerials.isEmpty()) {
+        c.NoteError(QStringLiteral("A köteg %1 előre húzott pénztárbizonylat-sorszáma kimaradt.")
+                        .arg(batch.draws.payInSerials.size()));
+        ok = false;
+      }
       ok = ok && FIssuer.FinishIssueBatch(batch);
     }
     committing = ok;

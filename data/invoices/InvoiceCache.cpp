@@ -1067,17 +1067,20 @@ bool TInvoiceCache::RemoveIssuedFromCache(int cacheId) {
 bool TInvoiceCache::RemoveIssuedFromCache(const QList<int>& cacheIds) {
   if (cacheIds.isEmpty()) return true;
   TMySQLConnection& c = Connection();
-  // One invoice a statement, by its key, all in one packet: a statement
-  // over the batch's ids is read as a scan of the whole table when the
-  // batch is a large share of the cache, and the scan would hold every
-  // cached invoice and line until the commit. The batch holds each of its
-  // rows locked since its start, so each one is there to go; the last
-  // removal, which sends them all, is counted.
-  for (qsizetype i = 0; i + 1 < cacheIds.size(); ++i)
-    if (!c.ExecuteLater(Sql("DELETE FROM inv_cache_items WHERE inv_cache_id = %1", {cacheIds[i]})) ||
-        !c.ExecuteLater(Sql("DELETE FROM inv_cache WHERE id = %1", {cacheIds[i]})))
-      return false;
-  return RemoveIssuedFromCache(cacheIds.back());
+  // One statement a table, each reaching the batch's rows by their keys
+  // from the batch's ids: a statement over the ids as a list is read as a
+  // scan of the whole table when the batch is a large share of the cache,
+  // and the scan would hold every cached invoice and line until the commit.
+  // The batch holds each of its rows locked since its start, so each one
+  // is there to go, and the removal is counted.
+  const TSql keys = SqlIdRows(cacheIds);
+  if (!c.ExecuteLater(Sql("DELETE i FROM %1 k STRAIGHT_JOIN inv_cache_items i ON i.inv_cache_id = k.id", {keys})) ||
+      !c.Execute(Sql("DELETE ic FROM %1 k STRAIGHT_JOIN inv_cache ic ON ic.id = k.id", {keys})))
+    return false;
+  if (c.AffectedRows() == cacheIds.size()) return true;
+  c.NoteError(QStringLiteral("A köteg %1 tárolt számlájának törlése %2 sort érintett.")
+                  .arg(QString::number(cacheIds.size()), QString::number(c.AffectedRows())));
+  return false;
 }
 
 // All or nothing: marks released while the invoice's lines stay would let

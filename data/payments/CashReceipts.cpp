@@ -44,9 +44,10 @@ bool TCashReceipts::CreateCashReceipt(int serial, int year, const QDate& receipt
   // written gives its serial back.
   TTransaction transaction(Connection());
   if (!transaction.Ok()) return false;
-  const int number = kind == kInvoicePayOut ? NextCashOutReceiptNumber()
-                     : FDraws                 ? FDraws->payIns.Next(Connection())
-                                              : NextCashReceiptNumber();
+  const int number = kind == kInvoicePayOut           ? NextCashOutReceiptNumber()
+                     : FDraws && !FDraws->payInSerials.isEmpty() ? FDraws->payInSerials.takeFirst()
+                     : FDraws                                   ? FDraws->payIns.Next(Connection())
+                                                                : NextCashReceiptNumber();
   if (number < 0) return false;
   TInvoice receipt;
   receipt.FKind = kind;
@@ -68,8 +69,9 @@ bool TCashReceipts::CreateCashReceipt(int serial, int year, const QDate& receipt
            source.payerId, kind, SqlText(source.numberText), settings.UserId(), paymentId,
            SqlText(receipt.GetFullNumber(false)), SqlText(receipt.GetFullNumber(true)),
            drawn > 0 ? TSqlValue(drawn) : SqlNull()});
-  const int id = drawn > 0 ? (ExecuteLater(insert) ? drawn : -1)
-                           : InsertGetId(insert, TSql("SELECT MAX(inv_id) FROM inv_main_header"));
+  const int id = drawn > 0  ? (ExecuteLater(insert) ? drawn : -1)
+                 : FDraws   ? FDraws->headerIds.Insert(Connection(), insert)
+                            : InsertGetId(insert, TSql("SELECT MAX(inv_id) FROM inv_main_header"));
   if (id <= 0) return false;
   if (!ExecuteLater(Sql("INSERT INTO inv_main_extra (inv_main_id, print_count, print_max, print_copy_count, "
                         "payed_in, user_id) VALUES (%1, 0, %2, 0, %3, %4)",

@@ -9,6 +9,7 @@
 // false with the reason in LastError(), and nothing is left behind.
 // It reads the paid invoice through the issued invoices.
 #include <QDate>
+#include <QList>
 
 #include "core/db/LockedCounter.h"
 #include "data/DataContext.h"
@@ -25,6 +26,9 @@ class TIssuedInvoices;
 struct TBatchDraws {
   TDrawnIds headerIds{TIdTable::InvoiceHeaders};
   TDrawnIds paymentIds{TIdTable::Payments};
+  // The "P" serials drawn at once for the receipts the batch is sure to
+  // write, in order; beyond them each is drawn from the locked counter.
+  QList<int> payInSerials;
   TCounterRun payIns{TCounter::PayIn};
 };
 

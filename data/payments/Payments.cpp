@@ -372,6 +372,7 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
            e.overpaymentId, e.payMode, SqlText(e.cashDesk), invoiceId, invoice.ClientId(), invoice.LocationId(),
            drawn > 0 ? TSqlValue(drawn) : SqlNull()});
   booking.id = drawn > 0 ? (ExecuteLater(insert) ? drawn : -1)
+               : draws   ? draws->paymentIds.Insert(Connection(), insert)
                          : InsertGetId(insert, TSql("SELECT MAX(id) FROM inv_main_befizetes"));
   if (booking.id <= 0) return false;
   // Logged once the row is in: a text the row cannot hold is refused by the row, naming its column.

@@ -161,6 +161,28 @@ SubmitResult CupsClient::submitPdf(const QString& printer, const QString& title,
   return r;
 }
 
+bool CupsClient::jobs(const QString& printer, QList<JobEntry>& entries, QString* error) const {
+  entries.clear();
+  QString err;
+  bool ok = false;
+  Http http = connectTo(settings_, &err);
+  if (http) {
+    cups_job_t* list = nullptr;
+    const int n = cupsGetJobs2(http.get(), &list, printer.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    if (n < 0) {
+      err = notFound(cupsLastError()) ? QStringLiteral("printer %1 not found on %2").arg(printer, serverName())
+                                      : requestError(serverName(), settings_.timeoutMs);
+    } else {
+      ok = true;
+      for (int i = 0; i < n; ++i)
+        entries.append({list[i].id, QString::fromUtf8(list[i].title), static_cast<int>(list[i].state)});
+    }
+    if (n > 0) cupsFreeJobs(n, list);
+  }
+  if (error) *error = err;
+  return ok;
+}
+
 QByteArray CupsClient::printerPpd(const QString& printer, QString* error) const {
   QString err;
   QByteArray ppd;

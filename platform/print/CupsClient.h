@@ -20,6 +20,14 @@ struct CupsSettings {
   int timeoutMs = 3000;
 };
 
+// A job as the scheduler remembers it: its id, title and IPP job-state
+// (3 pending to 9 completed; 7 canceled, 8 aborted).
+struct JobEntry {
+  int id = 0;
+  QString title;
+  int state = 0;
+};
+
 struct SubmitResult {
   int status = status::NotAvailable;  // 0 when the job was accepted
   int jobId = 0;
@@ -36,6 +44,10 @@ class CupsClient {
   // options: IPP job attributes such as ("sides", "two-sided-long-edge").
   SubmitResult submitPdf(const QString& printer, const QString& title, const QByteArray& pdf,
                          const QList<QPair<QString, QString>>& options) const;
+
+  // The printer's jobs the scheduler remembers, done ones too; false (with
+  // *error set) when it cannot be asked.
+  bool jobs(const QString& printer, QList<JobEntry>& entries, QString* error = nullptr) const;
 
   QString serverName() const;
   // The queue's PPD as the scheduler serves it; empty (with *error) when it

@@ -9,6 +9,16 @@ namespace ledvik::print {
 CupsPrintTarget::CupsPrintTarget(CupsSettings settings, TrayMap trays)
     : client_(std::move(settings)), trays_(std::move(trays)) {}
 
+std::optional<bool> CupsPrintTarget::tookJob(const QString& printer, const QString& tag) {
+  QList<JobEntry> jobs;
+  if (tag.isEmpty() || !client_.jobs(printer, jobs)) return std::nullopt;
+  // IPP job-states of a job the printer gave up: canceled, aborted.
+  constexpr int kCanceled = 7, kAborted = 8;
+  for (const JobEntry& job : jobs)
+    if (job.title.contains(tag)) return job.state != kCanceled && job.state != kAborted;
+  return false;
+}
+
 PrintResult CupsPrintTarget::print(const report::PreparedReport& report, const PrintJob& job) {
   PrintResult r;
   const auto pages = jobPages(report, job, &r);

@@ -14,6 +14,8 @@ class CupsPrintTarget : public PrintTarget {
   explicit CupsPrintTarget(CupsSettings settings = {}, TrayMap trays = {});
   PrintResult print(const report::PreparedReport& report, const PrintJob& job) override;
   PrinterState state(const QString& printer) override { return client_.printerState(printer); }
+  // Among the printer's jobs the scheduler remembers.
+  std::optional<bool> tookJob(const QString& printer, const QString& tag) override;
 
  private:
   CupsClient client_;

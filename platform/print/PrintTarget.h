@@ -37,6 +37,14 @@ class PrintTarget {
   virtual ~PrintTarget() = default;
   virtual PrintResult print(const report::PreparedReport& report, const PrintJob& job) = 0;
   virtual PrinterState state(const QString& printer) = 0;
+  // Whether the printer took a job whose title holds tag (one it canceled or
+  // aborted counts as not taken), as far as it remembers its jobs; nullopt
+  // when it cannot be asked.
+  virtual std::optional<bool> tookJob(const QString& printer, const QString& tag) {
+    (void)printer;
+    (void)tag;
+    return std::nullopt;
+  }
 };
 
 // Tray numbers to a printer's input slots, per printer (from the

@@ -22,4 +22,10 @@ PrintResult RecordingPrintTarget::print(const report::PreparedReport& report, co
 
 PrinterState RecordingPrintTarget::state(const QString&) { return printerState; }
 
+std::optional<bool> RecordingPrintTarget::tookJob(const QString&, const QString& tag) {
+  for (const Entry& e : entries)
+    if (e.status == status::Ready && e.job.title.contains(tag)) return true;
+  return false;
+}
+
 }  // namespace ledvik::print

@@ -20,6 +20,8 @@ class RecordingPrintTarget : public PrintTarget {
 
   PrintResult print(const report::PreparedReport& report, const PrintJob& job) override;
   PrinterState state(const QString& printer) override;
+  // Among the jobs it kept that it took.
+  std::optional<bool> tookJob(const QString& printer, const QString& tag) override;
 
   QList<Entry> entries;
   QList<int> statuses;        // answered by the next prints, in order

@@ -12,6 +12,7 @@
 #include "core/Codec.h"
 #include "data/accounts/AccountingExportFile.h"
 #include "tests/data/ReceivablesFixture.h"
+#include "tests/support/KilledWorker.h"
 
 using namespace ledvik;
 
@@ -64,6 +65,7 @@ class AccountingExportFileTest : public test::IssuedDocTest {
     Client(3, QStringLiteral("Inaktív Ödön"));
     db->Exec("UPDATE clients SET pid = 99, client_status = 'inactive' WHERE id = 3");
     file = std::make_unique<TAccountingExportFile>(handler->AccountingExport());
+    file->FJournalFolder = journals.path();
     file->FToday = [] { return QDate(2024, 4, 2); };
     file->FVersionText = QStringLiteral("8.1234");
   }
@@ -134,6 +136,7 @@ class AccountingExportFileTest : public test::IssuedDocTest {
     return db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE regram_export = 1").arg(QLatin1String(table)))
         .toInt();
   }
+  QTemporaryDir journals;
   std::unique_ptr<TAccountingExportFile> file;
 };
 
@@ -253,6 +256,56 @@ TEST_F(AccountingExportFileTest, TheFileAndItsMarksGoTogether) {
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), bytes);
   EXPECT_EQ(Exported("inv_main_befizetes"), 3);
+}
+
+// An export killed after its file stands at its name but before its marks
+// were kept, or after its journal but before the file: the next load finishes
+// it, so every record is exported once, marked with the file that holds it
+// or left unmarked for the export that will write it.
+TEST_F(AccountingExportFileTest, AnExportKilledHalfWayIsFinishedByTheNextLoad) {
+  Payments();
+  for (const char* step : {"file", "journal"}) {
+    SCOPED_TRACE(step);
+    QTemporaryDir dir;
+    const QString journalFolder = dir.filePath("journals");
+    const QString path = dir.filePath("B243.SEQ");
+    const QByteArray bytes = Render(TExportKind::Payments, TExportFormat::Regram);
+    ASSERT_TRUE(test::RunKilled(*db, [&](TMySQLConnection& connection, const std::function<void()>& halt) {
+      TSystemSettings store(&connection);
+      store.RegisterNewValue(QStringLiteral("regram_export_kp"), QStringLiteral("1"), true);
+      TMySQLHandler copy(&connection, &store);
+      TAccountingExportFile run(copy.AccountingExport());
+      run.FJournalFolder = journalFolder;
+      run.FAfterStep = [&](const char* done) {
+        if (qstrcmp(done, step) == 0) halt();
+      };
+      QString error;
+      if (run.Load(TExportKind::Payments, QDate(2024, 3, 1))) (void)run.SaveAndMark(path, bytes, &error);
+    }));
+    EXPECT_EQ(Exported("inv_main_befizetes"), 0);  // the copy's marks went with its session
+    const bool fileStood = qstrcmp(step, "file") == 0;
+    EXPECT_EQ(QFile::exists(path), fileStood);
+
+    TAccountingExportFile next(handler->AccountingExport());
+    next.FJournalFolder = journalFolder;
+    ASSERT_TRUE(next.Load(TExportKind::Payments, QDate(2024, 3, 1))) << conn.LastError().toStdString();
+    EXPECT_EQ(next.FinishedFiles(), fileStood ? QStringList{QDir::toNativeSeparators(path)} : QStringList());
+    EXPECT_EQ(next.FlaggedCount(), fileStood ? next.Count() : 0);
+    EXPECT_EQ(Exported("inv_main_befizetes"), fileStood ? 3 : 0);
+    EXPECT_TRUE(QDir(journalFolder).entryList(QDir::Files).isEmpty());
+    if (!fileStood) {
+      QString error;
+      ASSERT_TRUE(next.SaveAndMark(path, bytes, &error)) << error.toStdString();
+      EXPECT_EQ(Exported("inv_main_befizetes"), 3);
+    }
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), bytes);
+    // Loaded again, nothing is finished twice.
+    ASSERT_TRUE(next.Load(TExportKind::Payments, QDate(2024, 3, 1)));
+    EXPECT_TRUE(next.FinishedFiles().isEmpty());
+    db->Exec("UPDATE inv_main_befizetes SET regram_export = 0");
+  }
 }
 
 }  // namespace

@@ -104,6 +104,11 @@ TEST_F(ClientsTest, ClientsOutsideTheProvidersViewStayHiddenEvenById) {
   EXPECT_EQ(rows.size(), 1u);
   ASSERT_TRUE(handler->LoadLocations(&rows, 0, "", false));
   EXPECT_EQ(rows.size(), 1u);
+  // Bound to no provider, every contract is listed.
+  settings->RegisterNewValue("isp_name_id", "0", true);
+  db->Exec("UPDATE settings SET param_value = '0' WHERE param_name = 'isp_name_id'");
+  ASSERT_TRUE(handler->LoadLocations(&rows, 0, "", false));
+  EXPECT_EQ(rows.size(), 2u);
 }
 
 TEST_F(ClientsTest, SupplierTableMustBeAPlainIdentifier) {

@@ -566,8 +566,10 @@ TEST_F(FinalizeTest, RunReadsOverdueDebtsAsEachInvoiceWould) {
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::array<int, 2> perInvoice{}, inRun{};
-    for (bool run : {false, true}) {
+    // Alone, in a run, and in a run told its invoices (which reads the
+    // overdue debts of its chunk's payers only).
+    std::array<int, 2> perInvoice{}, inRun{}, inPlannedRun{};
+    for (int run : {0, 1, 2}) {
       Fresh();
       test::InvoiceSpec old;
       old.payer = kPayer;
@@ -581,15 +583,17 @@ TEST_F(FinalizeTest, RunReadsOverdueDebtsAsEachInvoiceWould) {
       const int first = Cached(kPayModeTransfer, c.firstGross), second = Cached(kPayModeTransfer, 800);
       {
         std::optional<TFinalizeRunScope> scope;
-        if (run) scope.emplace(handler->Finalize());
+        if (run == 1) scope.emplace(handler->Finalize());
+        if (run == 2) scope.emplace(handler->Finalize(), QList<int>{first, second});
         ASSERT_TRUE(Finalize(first)) << conn.LastError().toStdString();
         ASSERT_TRUE(Finalize(second)) << conn.LastError().toStdString();
       }
-      auto& overdue = run ? inRun : perInvoice;
+      auto& overdue = run == 2 ? inPlannedRun : run == 1 ? inRun : perInvoice;
       for (int i = 0; i < 2; ++i)
         overdue[size_t(i)] = Count(QStringLiteral("SELECT lejart FROM inv_main_header WHERE inv_nr = %1").arg(101 + i));
     }
     EXPECT_EQ(inRun, perInvoice);
+    EXPECT_EQ(inPlannedRun, perInvoice);
     EXPECT_EQ(inRun, (std::array<int, 2>{c.overdue1, c.overdue2}));
   }
 }

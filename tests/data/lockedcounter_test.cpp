@@ -374,9 +374,10 @@ TEST_F(CounterTest, ARunOfDrawsExcludesOtherDrawsAndGivesItsNumbersBack) {
   EXPECT_EQ(TCounterRun(TCounter::PayIn).Next(conn), -1);
 }
 
-// Ids drawn ahead by two copies at once are their own: disjoint, in a row,
-// and the rows written with them are all that is left; a rolled-back draw
-// leaves no row either.
+// Ids drawn ahead by three copies at once are their own: disjoint and in a
+// row, though all three read where the numbering stood before any of them
+// drew, with no row written for the draw; the rows written with them are all
+// that is left, and a rolled-back draw leaves no row either.
 TEST_F(CounterTest, IdsDrawnAheadAreTheTransactionsOwn) {
   db->Exec("DELETE FROM inv_main_befizetes");
   std::vector<std::unique_ptr<TMySQLConnection>> connections;
@@ -388,17 +389,25 @@ TEST_F(CounterTest, IdsDrawnAheadAreTheTransactionsOwn) {
   std::vector<std::vector<int>> ids(3);
   {
     std::vector<std::unique_ptr<TTransaction>> open;
+    std::vector<TDrawnIds> drawn(3, TDrawnIds(TIdTable::Payments));
+    for (int i = 0; i < 3; ++i) {
+      open.push_back(std::make_unique<TTransaction>(*connections[i]));
+      ASSERT_TRUE(TDrawnIds::Prepare(*connections[i], {{&drawn[i], 4}}));
+      EXPECT_EQ(drawn[i].Left(), 4);
+      EXPECT_EQ(drawn[i].Take(), 0);  // the first row goes in with the server's id
+    }
     for (int i = 0; i < 3; ++i) {
       TMySQLConnection& c = *connections[i];
-      open.push_back(std::make_unique<TTransaction>(c));
-      TDrawnIds drawn(TIdTable::Payments);
-      ASSERT_TRUE(drawn.Draw(c, 4));
-      EXPECT_EQ(drawn.Left(), 4);
-      for (int id; (id = drawn.Take()) > 0;) {
+      const int first =
+          drawn[i].Insert(c, Sql("INSERT INTO inv_main_befizetes (id, payed_in) VALUES (NULL, %1)", {i + 1}));
+      ASSERT_GT(first, 0) << c.LastError().toStdString();
+      ids[i].push_back(first);
+      EXPECT_EQ(drawn[i].Left(), 3);
+      for (int id; (id = drawn[i].Take()) > 0;) {
         ids[i].push_back(id);
         EXPECT_TRUE(c.ExecuteLater(Sql("INSERT INTO inv_main_befizetes (id, payed_in) VALUES (%1, %2)", {id, i + 1})));
       }
-      EXPECT_EQ(drawn.Take(), 0);
+      EXPECT_EQ(drawn[i].Take(), 0);
     }
     for (int i = 0; i < 2; ++i) EXPECT_TRUE(open[i]->Commit());  // the third rolls back
   }
@@ -414,9 +423,12 @@ TEST_F(CounterTest, IdsDrawnAheadAreTheTransactionsOwn) {
     for (int id : ids[i]) kept << QString::number(id);
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(id ORDER BY id) FROM inv_main_befizetes"), kept.join(u','));
   EXPECT_EQ(db->Scalar("SELECT SUM(payed_in) FROM inv_main_befizetes"), "12");
+  // The next row inserted alone follows all three draws.
+  ASSERT_TRUE(conn.Execute("INSERT INTO inv_main_befizetes (payed_in) VALUES (0)"));
+  EXPECT_EQ(conn.LastInsertId(), *all.rbegin() + 1);
   // Outside a transaction nothing is drawn.
   TDrawnIds none(TIdTable::InvoiceHeaders);
-  EXPECT_FALSE(none.Draw(conn, 2));
+  EXPECT_FALSE(TDrawnIds::Prepare(conn, {{&none, 2}}));
   EXPECT_EQ(none.Take(), 0);
 }
 

@@ -22,6 +22,7 @@
 #include "tests/invoicing/NyomdaFixture.h"
 #include "tests/invoicing/PrintStubs.h"
 #include "tests/support/CupsQueue.h"
+#include "tests/support/KilledWorker.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/QtPrinters.h"
@@ -315,6 +316,135 @@ TEST_F(NyomdaTc51Test, AChequeWithoutQrContentIsNotPrinted) {
   EXPECT_EQ(PrintCount(cheque), 0);
   EXPECT_TRUE(boxes.Texts().last().contains("2026/000101")) << boxes.Texts().last().toStdString();
   EXPECT_EQ(form->FindPrintList(1)->First(), cheque);
+}
+
+// The printer of a killed run and of the one after it: the jobs it takes go
+// to a file that outlives the run, as a printer's job list does, and it is
+// asked about them there. The run halts at one job, before or after the
+// printer took it.
+class JobFilePrinter : public print::RecordingPrintTarget {
+ public:
+  explicit JobFilePrinter(QString path) : FPath(std::move(path)) {}
+  print::PrintResult print(const report::PreparedReport& report, const print::PrintJob& job) override {
+    const bool halting = FCount++ == haltAt && halt;
+    if (halting && !haltAfterTaking) halt();
+    const print::PrintResult result = RecordingPrintTarget::print(report, job);
+    QFile file(FPath);
+    if (result.status == print::status::Ready && file.open(QIODevice::Append)) {
+      file.write((report.templateName + u'|' + job.pageRange + u'|' + job.title + u'\n').toUtf8());
+      file.close();
+    }
+    if (halting && haltAfterTaking) halt();
+    return result;
+  }
+  std::optional<bool> tookJob(const QString&, const QString& tag) override {
+    for (const QString& line : Taken())
+      if (line.contains(tag)) return true;
+    return false;
+  }
+  // Each job the printer took, as "template|pages|title".
+  QStringList Taken() const {
+    QFile file(FPath);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  }
+  // "template|pages" of each job taken.
+  QStringList Jobs() const {
+    QStringList jobs;
+    for (const QString& line : Taken()) jobs << line.section(u'|', 0, 1);
+    return jobs;
+  }
+  int haltAt = -1;
+  bool haltAfterTaking = false;
+  std::function<void()> halt;
+
+ private:
+  QString FPath;
+  int FCount = 0;
+};
+
+// A printing-house run killed half-way through an item, before the printer
+// took one of its jobs or after it took it but before the run went on: the
+// next run prints the jobs the printer has not taken and marks the item, so
+// every job is printed once and nothing twice.
+TEST_F(NyomdaFormTest, ARunKilledHalfWayIsResumedWithoutPrintingAnythingTwice) {
+  test::MessageBoxRecorder boxes({}, true);
+  const QString chequeName = ReportTemplates().ChequeTemplateName();
+  struct Case {
+    const char* name;
+    bool group;
+    int haltAt;
+    bool afterTaking;
+  } const cases[] = {
+      {"a group, before its second invoice was taken", true, 1, false},
+      {"a group, after its second invoice was taken", true, 1, true},
+      {"a group, after its summary was taken", true, 2, true},
+      {"a cheque invoice, after its cheque page was taken", false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* t : {"inv_main_header", "inv_main_extra", "inv_header_items", "tp_print", "tp_print_invs",
+                          "inv_companies", "multichq", "multichq_invs", "nyomda_logs"})
+      db->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    QTemporaryDir dir;
+    SetDataFolder(dir.filePath("data"));
+    int main = 0, second = 0, group = 0, cheque = 0;
+    if (c.group) {
+      group = PairedGroup(main, second);
+      ASSERT_GT(group, 0);
+    } else {
+      cheque = Invoice(1, 0, 1, 9000, 60);
+    }
+    const QString jobs = dir.filePath("jobs.txt");
+    int pages = 0;
+    const auto run = [&](TNyomdaForm& form) {
+      form.chkTriplePlay->setChecked(c.group);
+      Prepare(form);
+      ASSERT_EQ(form.cbInvoices->count(), 1) << boxes.Texts().join('|').toStdString();
+      pages = form.cbInvoices->itemData(0).toInt();
+      Print(form, pages);
+    };
+    ASSERT_TRUE(test::RunKilled(*db, [&](TMySQLConnection& connection, const std::function<void()>& halt) {
+      TSystemSettings store(&connection);
+      store.Load();
+      store.SetSessionValue(QStringLiteral("UserID"), QStringLiteral("5"), true);
+      store.GetSetting("tc51_enabled").SetBoolean(false);
+      TMySQLHandler copy(&connection, &store);
+      JobFilePrinter killed(jobs);
+      killed.haltAt = c.haltAt;
+      killed.haltAfterTaking = c.afterTaking;
+      killed.halt = halt;
+      test::PrintStubs copyStubs(killed, copy, store);
+      TNyomdaForm form(copy);
+      form.cbNormal->setCurrentIndex(1);
+      form.cbCsekk->setCurrentIndex(2);
+      run(form);
+    }));
+    const int takenByKilled = c.haltAt + (c.afterTaking ? 1 : 0);
+    JobFilePrinter next(jobs);
+    ASSERT_EQ(next.Taken().size(), takenByKilled);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tp_print WHERE print_count > 0"), 0);
+
+    test::PrintStubs nextStubs(next, *handler, *settings);
+    auto form = Form();
+    run(*form);
+    const QStringList all = next.Jobs();
+    if (c.group) {
+      EXPECT_EQ(all, (QStringList{"NORMALSZAMLA|", "NORMALSZAMLA|", "TRIPLEPLAY_OSSZESITO_NORMAL|"}));
+      EXPECT_EQ(Count(QStringLiteral("SELECT print_count FROM tp_print WHERE tp_print_id = %1").arg(group)), 1);
+      EXPECT_EQ(PrintCount(main), 1);
+      EXPECT_EQ(PrintCount(second), 1);
+    } else {
+      EXPECT_EQ(all, (QStringList{chequeName + "|1", chequeName + "|2-" + QString::number(pages)}));
+      EXPECT_EQ(PrintCount(cheque), 1);
+    }
+    // Each printed job of the killed run and of this one once: no tag twice.
+    QSet<QString> tags;
+    for (const QString& line : next.Taken()) tags.insert(line.section(u'|', 2));
+    EXPECT_EQ(tags.size(), all.size());
+    EXPECT_TRUE(QDir(dir.filePath("data/nyomda")).entryList(QDir::Files).isEmpty());
+    SetDataFolder(QString());
+  }
 }
 
 TEST_F(NyomdaFormTest, DISABLED_Screenshot) {

@@ -100,6 +100,9 @@ class CupsQueue : public print::PrintTarget {
     return r;
   }
   print::PrinterState state(const QString& printer) override { return target_.state(printer); }
+  std::optional<bool> tookJob(const QString& printer, const QString& tag) override {
+    return target_.tookJob(printer, tag);
+  }
 
   QString Output() const { return QDir(folder_).filePath(QStringLiteral("device.pdf")); }
   // Pages of a kept PDF by pdfinfo's count (0 when unreadable).

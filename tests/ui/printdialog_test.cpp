@@ -32,6 +32,7 @@
 #include "tests/support/InvoiceFixtures.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ReportPages.h"
 #include "tests/support/TestConnection.h"
 
 using namespace ledvik;
@@ -121,6 +122,40 @@ TEST_F(PrintDialogTest, ACancelledDialogSaysSoUnlessThePrintGoesOn) {
   ExecutePrintDialogForPrinterChoice();  // a cash-desk document prints anyway
   EXPECT_TRUE(boxes.Texts().isEmpty());
   EXPECT_EQ(CurrentPrinter(), queue.Printer());
+}
+
+// A job is found again in the scheduler's job list by the tag its title
+// carries: one the queue took, not a tag it never saw, and one it cancelled
+// counts as not taken; a scheduler that cannot be asked answers nothing.
+TEST_F(PrintDialogTest, TheSchedulerFindsAJobByTheTagInItsTitle) {
+  LEDVIK_REQUIRE_TEST_CUPS();
+  QTemporaryDir dir;
+  CupsQueue queue(dir.path());
+  ASSERT_TRUE(queue.Made());
+  const QString tag = QStringLiteral("ledvik-tag-%1").arg(QCoreApplication::applicationPid());
+  print::PrintJob job;
+  job.printer = queue.Printer();
+  job.title = QStringLiteral("PROBA ") + tag;
+  ASSERT_EQ(queue.print(test::NumberedPages(1), job).status, print::status::Ready);
+  print::CupsPrintTarget scheduler;
+  EXPECT_EQ(scheduler.tookJob(queue.Printer(), tag), std::optional<bool>(true));
+  EXPECT_EQ(scheduler.tookJob(queue.Printer(), tag + QStringLiteral("-x")), std::optional<bool>(false));
+  // Held, then cancelled: never printed.
+  print::CupsClient client;
+  const print::SubmitResult held = client.submitPdf(queue.Printer(), QStringLiteral("PROBA ") + tag + QStringLiteral("-c"),
+                                                    report::pdfBytes(test::NumberedPages(1), {0}, nullptr),
+                                                    {{QStringLiteral("job-hold-until"), QStringLiteral("indefinite")}});
+  ASSERT_GT(held.jobId, 0) << held.message.toStdString();
+  ASSERT_EQ(cupsCancelJob(queue.Printer().toUtf8().constData(), held.jobId), 1);
+  EXPECT_EQ(scheduler.tookJob(queue.Printer(), tag + QStringLiteral("-c")), std::optional<bool>(false));
+  quint16 closed = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    closed = probe.serverPort();
+  }
+  print::CupsPrintTarget nowhere({QStringLiteral("127.0.0.1"), closed, 1000});
+  EXPECT_EQ(nowhere.tookJob(queue.Printer(), tag), std::nullopt);
 }
 
 // Every kind of issued document through the print routine and the real

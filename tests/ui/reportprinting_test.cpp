@@ -201,6 +201,21 @@ TEST_F(PrintingTest, PagesTwoSidedAndTrayGoToTheJob) {
   EXPECT_FALSE(PrintTwoSided());
 }
 
+// A job's tag rides in its title, and the printer finds the job again by it:
+// one it took, not a tag it never saw.
+TEST_F(PrintingTest, AJobIsFoundAgainByTheTagInItsTitle) {
+  report::Report report(Pages(1));
+  SetPrintJobTag(QStringLiteral("ledvik-proba-1"));
+  EXPECT_EQ(Print(report), status::Ready);
+  SetPrintJobTag(QString());
+  EXPECT_EQ(Print(report), status::Ready);
+  ASSERT_EQ(printer.entries.size(), 2);
+  EXPECT_EQ(printer.entries[0].job.title, "PROBA ledvik-proba-1");
+  EXPECT_EQ(printer.entries[1].job.title, "PROBA");
+  EXPECT_EQ(printer.tookJob(QString(), QStringLiteral("ledvik-proba-1")), std::optional<bool>(true));
+  EXPECT_EQ(printer.tookJob(QString(), QStringLiteral("ledvik-proba-2")), std::optional<bool>(false));
+}
+
 // A report that builds no page is no print, whatever the printer says.
 TEST_F(PrintingTest, AReportThatCannotBePreparedIsNotPrinted) {
   report::ReportTemplate nothing;

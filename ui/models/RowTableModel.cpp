@@ -71,9 +71,8 @@ QString TRowTableModel::ColumnText(TMySQLRow* row, int column) const {
   if (!row) return {};
   const TListColumn* c = column >= 0 && column < ColumnCount() ? &FColumns[size_t(column)] : nullptr;
   if (c && c->getter) return c->getter(*row);
-  const int field = c ? c->field : column;
-  TMySQLField* f = field >= 0 && field < row->FieldCount() ? row->GetField(field) : nullptr;
-  return f ? f->AsString() : QString();
+  // Read without unpacking the row: a list keeps its rows packed.
+  return row->Text(c ? c->field : column);
 }
 
 int TRowTableModel::CompareByColumn(TMySQLRow* a, TMySQLRow* b, int column) const {

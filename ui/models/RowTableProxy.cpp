@@ -35,12 +35,22 @@ bool TRowTableProxy::MatchesColumns(TMySQLRow* row, const QString& upperSearch) 
 
 int TRowTableProxy::VisibleCount() const {
   if (FCountStale) {
-    // A sub-row (a partner's contract) belongs to its row's record.
+    // A sub-row (a partner's contract) belongs to its row's record; nor is
+    // the proxy asked for a row's children, which would make it keep a
+    // mapping for every row of the list.
     FVisible = rowCount();
     FCountStale = false;
     ++FCounts;
   }
   return FVisible;
+}
+
+bool TRowTableProxy::hasChildren(const QModelIndex& parent) const {
+  if (!parent.isValid()) return QSortFilterProxyModel::hasChildren(parent);
+  const QModelIndex source = mapToSource(parent);
+  for (int j = 0, n = FTable->rowCount(source); j < n; ++j)
+    if (filterAcceptsRow(j, source)) return true;
+  return false;
 }
 
 bool TRowTableProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {

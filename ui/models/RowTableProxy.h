@@ -42,6 +42,10 @@ class TRowTableProxy : public QSortFilterProxyModel {
   int Counts() const { return FCounts; }
 
  protected:
+  // Whether a row shows sub-rows, from the source: the base answers by
+  // keeping a mapping of the row asked, and a tree view asks it of every row
+  // of the list when it lays the list out.
+  bool hasChildren(const QModelIndex& parent = {}) const override;
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
   bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 

@@ -11,6 +11,7 @@
 #include <QBrush>
 #include <map>
 
+#include "core/db/RowAccess.h"
 #include "tests/support/QtPrinters.h"
 
 using namespace ledvik;
@@ -23,7 +24,8 @@ std::unique_ptr<TMySQLRow> Row(const QStringList& values) {
   return row;
 }
 
-QString WithCurrency(const TMySQLRow& row) { return row.GetField(2)->AsString() + QStringLiteral(" Ft"); }
+// Sub-rows have no amount: the search looks at them through the same columns.
+QString WithCurrency(const TMySQLRow& row) { return TextAt(&row, 2) + QStringLiteral(" Ft"); }
 
 TColumnTable Columns() {
   return {{"Azonosító", 0, {}, TSortKind::ByField, 40},
