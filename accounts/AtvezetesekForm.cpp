@@ -31,7 +31,7 @@ bool Waiting(const TMySQLRow* row) {
 }
 
 QString DateText(const TMySQLRow* row) {
-  const TMySQLField* f = FieldAt(row, transfer_col::kDate);
+  const auto f = ValueAt(row, transfer_col::kDate);  // a cell: the row stays packed
   const double day = f ? f->AsDateTime() : 0;
   return day > 0 ? DayNumberToDateTime(day).toString(QStringLiteral("yyyy.MM.dd HH:mm:ss")) : QString();
 }

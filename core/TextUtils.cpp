@@ -154,26 +154,67 @@ QString FillSkeleton(const QString& skeleton, const QStringList& values) {
   return out;
 }
 
-QString UpperCased(const QString& text) {
-  constexpr char16_t kTableEnd = 0x180, kWhole = 0xFFFF;
-  // Filled from toUpper itself, so the table cannot disagree with it.
+namespace {
+
+constexpr char16_t kUpperTableEnd = 0x180, kUpperWhole = 0xFFFF;
+
+// Filled from toUpper itself, so the table cannot disagree with it.
+const std::array<char16_t, kUpperTableEnd>& UpperTable() {
   static const auto table = [] {
-    std::array<char16_t, kTableEnd> t{};
-    for (char16_t c = 0; c < kTableEnd; ++c) {
+    std::array<char16_t, kUpperTableEnd> t{};
+    for (char16_t c = 0; c < kUpperTableEnd; ++c) {
       const QString upper = QString(QChar(c)).toUpper();
-      t[c] = upper.size() == 1 ? upper[0].unicode() : kWhole;
+      t[c] = upper.size() == 1 ? upper[0].unicode() : kUpperWhole;
     }
     return t;
   }();
+  return table;
+}
+
+}  // namespace
+
+QString UpperCased(const QString& text) {
+  const auto& table = UpperTable();
   const qsizetype n = text.size();
   QString out(n, Qt::Uninitialized);
   const auto* in = reinterpret_cast<const char16_t*>(text.constData());
   char16_t* to = reinterpret_cast<char16_t*>(out.data());
   for (qsizetype i = 0; i < n; ++i) {
     const char16_t c = in[i];
-    if (c >= kTableEnd || table[c] == kWhole) return text.toUpper();
+    if (c >= kUpperTableEnd || table[c] == kUpperWhole) return text.toUpper();
     to[i] = table[c];
   }
+  return out;
+}
+
+QByteArray UpperCasedUtf8(const QByteArray& utf8) {
+  const auto& table = UpperTable();
+  const qsizetype n = utf8.size();
+  QByteArray out(n, Qt::Uninitialized);  // an upper-case letter never takes more bytes here
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.constData());
+  char* to = out.data();
+  for (qsizetype i = 0; i < n; ++i) {
+    const unsigned char b = in[i];
+    if (b < 0x80) {
+      *to++ = char(table[b]);
+      continue;
+    }
+    // Two-byte letters the table holds; anything else goes the long way whole.
+    if ((b & 0xE0) != 0xC0 || i + 1 >= n || (in[i + 1] & 0xC0) != 0x80)
+      return UpperCased(QString::fromUtf8(utf8)).toUtf8();
+    const char16_t c = char16_t(((b & 0x1F) << 6) | (in[i + 1] & 0x3F));
+    if (c < 0x80 || c >= kUpperTableEnd || table[c] == kUpperWhole || table[c] >= 0x800)
+      return UpperCased(QString::fromUtf8(utf8)).toUtf8();
+    const char16_t u = table[c];
+    if (u < 0x80) {
+      *to++ = char(u);
+    } else {
+      *to++ = char(0xC0 | (u >> 6));
+      *to++ = char(0x80 | (u & 0x3F));
+    }
+    ++i;
+  }
+  out.truncate(to - out.constData());
   return out;
 }
 

@@ -55,6 +55,9 @@ QString FillSkeleton(const QString& skeleton, const QStringList& values);
 // which hold every Latin-2 letter); a text with any other character, or with
 // one that upper-cases to two ("ß"), goes through toUpper whole.
 QString UpperCased(const QString& text);
+// The same for UTF-8 text, without a round through UTF-16 for the letters
+// the table holds (a list's search texts are built from its rows' UTF-8).
+QByteArray UpperCasedUtf8(const QByteArray& utf8);
 
 // Hungarian accents removed and blanks made "_" (for file names).
 QString StripAccents(const QString& text);

@@ -299,6 +299,12 @@ bool TPartnersForm::MatchesSearch(TMySQLRow* row, const QString& upperSearch) {
 }
 
 int TPartnersForm::CompareRows(TMySQLRow* row1, TMySQLRow* row2, int column) {
+  // The orders the list opens in, without making the cells' texts: by the
+  // partners' ids (100,000 partners are a million and a half comparisons),
+  // and a partner's contracts, whose cells are alike.
+  const bool partner1 = dynamic_cast<TPartnerDataObject*>(row1), partner2 = dynamic_cast<TPartnerDataObject*>(row2);
+  if (!partner1 && !partner2) return 0;
+  if (column == 0 && partner1 && partner2) return IntAt(row1, pc::kId) - IntAt(row2, pc::kId);
   const QString a = GetCellText(row1, column), b = GetCellText(row2, column);
   int x = 0, y = 0;
   if (TryStrToInt(a, x) && TryStrToInt(b, y)) return x - y;

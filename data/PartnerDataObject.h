@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/db/MySQLConnection.h"
@@ -21,6 +22,11 @@ class TSearchText {
     FUtf8 = upper.toUtf8();
     FUtf8.squeeze();  // the conversion leaves room for three bytes a character
     return *this;
+  }
+  // Upper-case UTF-8 taken as it stands.
+  void SetUtf8(QByteArray upper) {
+    FUtf8 = std::move(upper);
+    FUtf8.squeeze();
   }
   bool contains(const QString& upper) const { return FUtf8.contains(upper.toUtf8()); }
   bool isEmpty() const { return FUtf8.isEmpty(); }

@@ -230,7 +230,7 @@ TAncientListForm::TAncientListForm(const QString& name, QWidget* parent) : QWidg
   connect(vsList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
     TMySQLRow* row = RowOfNode(current);
     if (!row) return;
-    if (TMySQLField* id = row->GetField(FIndexField)) FSelectedId = id->AsInteger();
+    if (FIndexField >= 0 && FIndexField < row->FieldCount()) FSelectedId = row->Int(FIndexField);
     FFocusedLevel = current.parent().isValid() ? 1 : 0;
   });
   vsList->installEventFilter(this);
@@ -409,9 +409,9 @@ void TAncientListForm::FocusCurrentRow() {
       return list;
     }();
     for (const QModelIndex& node : nodes) {
-      TMySQLRow* row = RowOfNode(node);
-      TMySQLField* id = row ? row->GetField(FIndexField) : nullptr;
-      if (id && id->AsInteger() == FSelectedId) {
+      // Read without unpacking: the search passes every row of the list.
+      const TMySQLRow* row = RowOfNode(node);
+      if (row && FIndexField >= 0 && FIndexField < row->FieldCount() && row->Int(FIndexField) == FSelectedId) {
         FocusNode(node);
         return;
       }

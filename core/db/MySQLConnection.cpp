@@ -236,6 +236,13 @@ int TMySQLRow::Int(int index) const {
   return TMySQLField(Text(index)).AsInteger();
 }
 
+void TMySQLRow::AppendUtf8(int index, QByteArray& out) const {
+  if (!FFields && index >= 0 && index < FieldCount() && index < FPacked.Count() && FPacked.Utf8())
+    out += FPacked.Bytes(index);
+  else
+    out += Text(index).toUtf8();
+}
+
 std::unique_ptr<TMySQLRow> TMySQLRow::Clone() const {
   auto copy = std::make_unique<TMySQLRow>();
   copy->Assign(*this);

@@ -109,6 +109,9 @@ class TMySQLRow {
   // a column the row lacks, without a log line. Int reads as AsInteger does.
   QString Text(int index) const;
   int Int(int index) const;
+  // The value's UTF-8 appended to out, as Text would give it (nothing for a
+  // column the row lacks); a packed row's bytes are copied as they stand.
+  void AppendUtf8(int index, QByteArray& out) const;
   TMySQLField* GetField(int index) const;  // null (and a log line) when out of range
   TMySQLField* FieldByName(const QString& name) const;
   int FieldIndex(const QString& name) const;  // -1 when missing

@@ -20,11 +20,15 @@ QString InvoiceKindTag(int kind) {
   }
 }
 
-// The partner's own part of its search text, written into text.
-void AppendPartnerSearchText(const TMySQLRow& p, QString& text) {
+// The partner's own part of its search text, its values' UTF-8 copied into
+// text as the rows hold them.
+void AppendPartnerSearchText(const TMySQLRow& p, QByteArray& text) {
   for (int c = partner_col::kName; c <= partner_col::kCityId; ++c) {
-    text += QLatin1Char(' ');
-    text += c == partner_col::kFlag ? PaymentModeName(IntAt(&p, partner_col::kPayMode)) : TextAt(&p, c);
+    text += ' ';
+    if (c == partner_col::kFlag)
+      text += PaymentModeName(IntAt(&p, partner_col::kPayMode)).toUtf8();
+    else
+      p.AppendUtf8(c, text);
   }
 }
 
@@ -41,9 +45,11 @@ QStringList ContractTags(const TMySQLRow& c) {
 }
 
 void MergePartnerList(TRowList& partners, TRowList& contracts) {
-  // One buffer for every partner's text: a list of 100,000 is built in one pass.
-  QString text;
+  // One buffer for every partner's text, built and upper-cased in UTF-8 as
+  // the search text keeps it: a list of 100,000 is built in one pass.
+  QByteArray text;
   text.reserve(1024);
+  QString tagText;
   for (auto& row : partners) {
     auto* partner = static_cast<TPartnerDataObject*>(row.get());
     const int id = IntAt(partner, partner_col::kId);
@@ -55,12 +61,14 @@ void MergePartnerList(TRowList& partners, TRowList& contracts) {
       TMySQLRow& contract = *contracts.back();
       const QStringList tags = ContractTags(contract);
       contract.AddTags(tags);
-      text += QLatin1Char(' ');
-      AppendCommaText(text, tags);
+      tagText.resize(0);
+      AppendCommaText(tagText, tags);
+      text += ' ';
+      text += tagText.toUtf8();
       partner->AdoptLocation(std::move(contracts.back()));
       contracts.pop_back();
     }
-    partner->SearchText = UpperCased(text);
+    partner->SearchText.SetUtf8(UpperCasedUtf8(text));
   }
   contracts.clear();
 }

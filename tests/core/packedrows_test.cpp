@@ -72,11 +72,18 @@ TEST(PackedRows, ReadersAgreeWithTheFieldsBeforeAndAfterUnpacking) {
       EXPECT_EQ(IntAt(row, i), field.AsInteger()) << i;
       EXPECT_EQ(FloatAt(row, i), field.AsFloat()) << i;
       EXPECT_EQ(DateAt(row, i), DayNumberToDate(field.AsDateTime())) << i;
+      QByteArray utf8 = "<";
+      row->AppendUtf8(i, utf8);
+      EXPECT_EQ(utf8, "<" + field.AsString().toUtf8()) << i;
     }
   }
   // A column the row lacks reads empty, as RowAccess promises.
   EXPECT_EQ(TextAt(&packed, 99), "");
   EXPECT_EQ(IntAt(&packed, -1), 0);
+  QByteArray none;
+  packed.AppendUtf8(99, none);
+  packed.AppendUtf8(-1, none);
+  EXPECT_TRUE(none.isEmpty());
 }
 
 TEST(PackedRows, HandedOutFieldsHoldAndChangesStay) {

@@ -101,11 +101,20 @@ TEST(TextUtils, UpperCasedIsToUpper) {
     ASSERT_EQ(UpperCased(one), one.toUpper()) << unsigned(c);
     const QString inside = QStringLiteral("kő ") + one + QStringLiteral(" ű");
     ASSERT_EQ(UpperCased(inside), inside.toUpper()) << unsigned(c);
+    if (c < 0xD800 || c > 0xDFFF) {  // UTF-8 holds no lone surrogate
+      ASSERT_EQ(UpperCasedUtf8(inside.toUtf8()), inside.toUpper().toUtf8()) << unsigned(c);
+    }
   }
   for (const char* text : {"", "Kiss Anna\r\nFő utca 1.", "árvíztűrő tükörfúrógép", "Straße", "ŉ", "Ωμέγα ő",
                            "😀 ő", "ÁRVÍZTŰRŐ 12-34"})
     EXPECT_EQ(UpperCased(U(text)), U(text).toUpper()) << text;
   EXPECT_TRUE(UpperCased(QString()).isEmpty());
+  // UTF-8 whose upper case is shorter ("ı" is "I"), longer ("ß"), of other
+  // planes, broken or cut short reads as its UTF-16 upper-cased.
+  for (const QByteArray& bytes : {QByteArray("kı ő"), QByteArray("Straße ő"), QByteArray("ÿµ 😀"),
+                                  QByteArray("a\xC3"), QByteArray("\xC3\x28 ő"), QByteArray("\xC1\x81"),
+                                  QByteArray("\xFF ű"), QByteArray()})
+    EXPECT_EQ(UpperCasedUtf8(bytes), UpperCased(QString::fromUtf8(bytes)).toUtf8()) << bytes.toHex().constData();
 }
 
 TEST(TextUtils, AccentsAndIdentifiers) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -169,6 +171,55 @@ TEST_F(PartnersFormTest, AContractNumberOrStateFindsItsPartner) {
   EXPECT_EQ(Listed(*w), QStringList{"Kiss Anna"});
   Search(*w, "Nagy");
   EXPECT_EQ(Listed(*w), QStringList{"Nagy Béla"});
+}
+
+// Ids order as numbers (10 after 9), names as texts ("Ügyfél 10" before
+// "Ügyfél 3"), and a partner's contracts stay under it whatever the order.
+TEST_F(PartnersFormTest, IdsSortAsNumbersNamesAsTextsContractsStayUnderTheirPartner) {
+  int last = 0;
+  for (int i = 3; i <= 10; ++i) last = Client(QStringLiteral("Ügyfél %1").arg(i));
+  ASSERT_GE(last, 10);  // ids of one and of two digits
+  Location(bela, "2024002");
+  Location(bela, "2024003");
+  auto w = Window(true);
+  w->LoadList();
+  QAbstractItemModel* model = w->vsList->model();
+  const auto column = [&](int field) {
+    QStringList texts;
+    for (int i = 0; i < model->rowCount(); ++i) texts << TextAt(w->RowOfNode(model->index(i, 0)), field);
+    return texts;
+  };
+  const auto contractsOf = [&](int id) {
+    QStringList numbers;
+    for (int i = 0; i < model->rowCount(); ++i) {
+      const QModelIndex node = model->index(i, 0);
+      if (IntAt(w->RowOfNode(node), partner_col::kId) != id) continue;
+      for (int j = 0; j < model->rowCount(node); ++j)
+        numbers << TextAt(w->RowOfNode(model->index(j, 0, node)), contract_col::kCtrNr);
+    }
+    numbers.sort();
+    return numbers;
+  };
+  const auto numbers = [](const QStringList& texts) {
+    QList<int> out;
+    for (const QString& t : texts) out << t.toInt();
+    return out;
+  };
+  w->vsList->sortByColumn(0, Qt::DescendingOrder);
+  QList<int> ids = numbers(column(partner_col::kId));
+  ASSERT_EQ(ids.size(), int(w->FRows.size()));
+  EXPECT_EQ(ids.first(), last);
+  EXPECT_TRUE(std::is_sorted(ids.rbegin(), ids.rend())) << column(partner_col::kId).join(u' ').toStdString();
+  EXPECT_EQ(contractsOf(bela), QStringList({"2024002", "2024003"}));
+  EXPECT_EQ(contractsOf(anna), QStringList{"2024001"});
+  w->vsList->sortByColumn(0, Qt::AscendingOrder);
+  ids = numbers(column(partner_col::kId));
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end())) << column(partner_col::kId).join(u' ').toStdString();
+  EXPECT_EQ(ids.last(), last);
+  w->vsList->sortByColumn(1, Qt::AscendingOrder);
+  EXPECT_EQ(column(partner_col::kName).mid(0, 4),
+            QStringList({"Kiss Anna", "Nagy Béla", "Ügyfél 10", "Ügyfél 3"}));
+  EXPECT_EQ(contractsOf(bela), QStringList({"2024002", "2024003"}));
 }
 
 TEST_F(PartnersFormTest, PickModeHandsThePartnerOverAndNeverOpensTheDataPage) {
