@@ -17,6 +17,7 @@
 #include "core/Dates.h"
 #include "core/MessageBoxes.h"
 #include "core/Numbers.h"
+#include "core/ProgramLocale.h"
 #include "core/ProgramLogs.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
@@ -88,9 +89,11 @@ void TPartnersForm::BuildDiscountsTab() {
   lDiscountStart = label(QStringLiteral("Első esedékesség:"));
   dtpDiscountStart = Named(new QDateEdit(QDate::currentDate(), TabSheet1), "dtpDiscountStart");
   dtpDiscountStart->setCalendarPopup(true);
+  dtpDiscountStart->setDisplayFormat(ShortDateForm());
   lDiscountEnd = label(QStringLiteral("Utolsó esedékesség:"));
   dtpDiscountEnd = Named(new QDateEdit(QDate::currentDate(), TabSheet1), "dtpDiscountEnd");
   dtpDiscountEnd->setCalendarPopup(true);
+  dtpDiscountEnd->setDisplayFormat(ShortDateForm());
   lDiscountComment = label(QStringLiteral("Megjegyzés:"));
   meDiscountComment = Named(new QPlainTextEdit(TabSheet1), "meDiscountComment");
   meDiscountComment->setMaximumHeight(60);

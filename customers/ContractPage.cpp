@@ -20,9 +20,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "core/Numbers.h"
 #include "core/Constants.h"
 #include "core/MessageBoxes.h"
+#include "core/Numbers.h"
+#include "core/ProgramLocale.h"
 #include "core/ProgramLogs.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
@@ -114,6 +115,7 @@ void TPartnersForm::BuildContractsPage() {
   dtpCtrDate = Named(new QDateEdit(general), "dtpCtrDate");
   dtpCtrDate->setMinimumDate(kNoDate);
   dtpCtrDate->setCalendarPopup(true);
+  dtpCtrDate->setDisplayFormat(ShortDateForm());
   lCtrDuration = label(QStringLiteral("Szerződés érvényessége:"), general);
   cbCtrDuration = Named(new QComboBox(general), "cbCtrDuration");
   lCtrPackage = label(QStringLiteral("Előfizetett csomag:"), general);
@@ -163,6 +165,7 @@ void TPartnersForm::BuildContractsPage() {
   dtFirstInv->setMinimumDate(kNoDate);
   dtFirstInv->setSpecialValueText(QStringLiteral(" "));
   dtFirstInv->setCalendarPopup(true);
+  dtFirstInv->setDisplayFormat(ShortDateForm());
   r = 0;
   for (QCheckBox* box : {chkBillingOmit, chkPostINV, chkEUPartner, chkHideLocationInfo}) b->addWidget(box, r++, 0, 1, 2);
   for (auto [l, w] : {std::pair<QLabel*, QWidget*>{lInvMode, cbInvMode}, {lPayModeLoc, cbPayModeLoc},
