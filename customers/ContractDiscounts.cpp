@@ -24,6 +24,7 @@
 #include "customers/FormWidgets.h"
 #include "customers/PartnersForm.h"
 #include "data/BillingRules.h"
+#include "data/DataContext.h"
 #include "data/MySQLHandler.h"
 #include "data/clients/Discounts.h"
 
@@ -271,7 +272,7 @@ void TPartnersForm::miNewDiscountClick() {
     ShowErrorMessage(QStringLiteral("Válasszon ki szerződést!"));
     return;
   }
-  FDiscounts.emplace_back();
+  FDiscounts.emplace_back(FHandler.DataContext().Now());
   lbDiscounts->addItem(FDiscounts.back().GetDisplayText());
   lbDiscounts->setCurrentRow(lbDiscounts->count() - 1);
   lbDiscountsClick();
