@@ -17,8 +17,10 @@ namespace {
 
 // The live invoices of the reports: not cancelling, not cancelled, not a
 // receipt, not left out; open amount = sum - paid.
-constexpr const char* kLiveInvoices =
-    "imh.storno = 0 AND imh.inv_type = 0 AND imh.stornozott = 0 AND imh.omit = 0";
+TSql LiveInvoicesOf(const char* header) {
+  return Sql("%1.storno = 0 AND %1.inv_type = 0 AND %1.stornozott = 0 AND %1.omit = 0",
+             {TSql::Trusted(QLatin1String(header))});
+}
 constexpr const char* kInvoiceWithExtra =
     "inv_main_header imh JOIN inv_main_extra ime ON ime.inv_main_id = imh.inv_id AND ime.inv_main_id IS NOT NULL";
 
@@ -44,16 +46,19 @@ TSql OverdueFrom(bool contractRowRequired) {
              {TSql::Trusted(kInvoiceWithExtra), TSql::Trusted(contractRowRequired ? "" : "LEFT")});
 }
 
-TSql OpenNonCorrection() {
-  return Sql("%1 AND imh.korrekcios = 0 AND imh.sum - ime.payed_in > 0", {TSql::Trusted(kLiveInvoices)});
+TSql OpenNonCorrectionOf(const char* header, const char* extra) {
+  return Sql("%1 AND %2.korrekcios = 0 AND %2.sum - %3.payed_in > 0",
+             {LiveInvoicesOf(header), TSql::Trusted(QLatin1String(header)), TSql::Trusted(QLatin1String(extra))});
 }
 
-TSql OverdueLimit() { return Sql("HAVING SUM(imh.sum - ime.payed_in) > %1", {SettingIntExpr("notice_outdate_limit")}); }
+TSql OpenNonCorrection() { return OpenNonCorrectionOf("imh", "ime"); }
+
+TSql OverdueLimit() { return Sql("HAVING SUM(imh.sum - ime.payed_in) > %1", {OverdueLimitValue()}); }
 
 // condition: more of the WHERE (" AND ..."), nothing for the views.
 TSql ClientOverdue(const TSql& columns, const TSql& extraJoin, const TSql& condition = TSql()) {
-  return Sql("SELECT %1 FROM %2 %3 WHERE %4%6 AND imh.fizhatdatum < NOW() GROUP BY imh.befiz_azon %5",
-             {columns, OverdueFrom(false), extraJoin, OpenNonCorrection(), OverdueLimit(), condition});
+  return Sql("SELECT %1 FROM %2 %3 WHERE %4%6 GROUP BY imh.befiz_azon %5",
+             {columns, OverdueFrom(false), extraJoin, OverdueInvoiceCondition("imh", "ime"), OverdueLimit(), condition});
 }
 
 TSql IspCondition() { return Sql("(%1 = 0 OR lo.isp_name_id = %1)", {SettingIntExpr("isp_name_id")}); }
@@ -77,7 +82,7 @@ QList<TSql> IspViewStatements() {
 }
 
 QList<TSql> ViewStatements() {
-  const TSql live(kLiveInvoices);
+  const TSql live = LiveInvoicesOf("imh");
   const TSql withExtra(kInvoiceWithExtra);
   const TSql openItems = Sql(
       "SELECT imh.location_id, YEAR(imh.keltdatum) AS ev, imh.inv_nr, imh.sum - ime.payed_in AS tartozas, "
@@ -155,6 +160,12 @@ const SpecialItem kSpecialItems[] = {
 };
 
 }  // namespace
+
+TSql OverdueInvoiceCondition(const char* header, const char* extra) {
+  return Sql("%1 AND %2.fizhatdatum < NOW()", {OpenNonCorrectionOf(header, extra), TSql::Trusted(QLatin1String(header))});
+}
+
+TSql OverdueLimitValue() { return SettingIntExpr("notice_outdate_limit"); }
 
 TSql ClientOverdueSelect(const TSql& payerCondition) {
   return ClientOverdue(TSql("MAX(imh.befiz_azon) AS client_id, SUM(imh.sum - ime.payed_in) AS tartozas"), TSql(),

@@ -15,6 +15,12 @@ namespace ledvik {
 class TMySQLConnection;
 class TSql;
 
+// Whether an invoice (header alias header, its extra row extra) counts in
+// its payer's overdue debt, and the sum the debt must pass to count at all:
+// the overdue views' own rules.
+TSql OverdueInvoiceCondition(const char* header, const char* extra);
+TSql OverdueLimitValue();
+
 // The rows of the view location_tartozas_lejart_client (client_id and
 // tartozas: each payer's overdue debt above the notice limit) of the payers
 // payerCondition (on imh.befiz_azon) names, read without the whole view.

@@ -124,10 +124,10 @@ int Folyoszamlak::GetOverdueDebt(TMySQLConnection& conn, int clientId) {
   return ReadOverdueDebt(conn, clientId, debt) ? debt : 0;
 }
 
-namespace {
 // A negative opening amount is owed, and overdue, from the start.
-int OverdueWithOpening(int viewDebt, int opening) { return std::max(viewDebt + (opening < 0 ? -opening : 0), 0); }
-}  // namespace
+int Folyoszamlak::OverdueDebt(int viewDebt, int opening) { return std::max(viewDebt + (opening < 0 ? -opening : 0), 0); }
+
+TSql Folyoszamlak::CountsInBalance() { return Sql("(%1AND%2)", {kLive, kNotNamedCorrection}); }
 
 bool Folyoszamlak::ReadOverdueDebt(TMySQLConnection& conn, int clientId, int& debt) {
   debt = 0;
@@ -145,7 +145,7 @@ bool Folyoszamlak::ReadOverdueDebt(TMySQLConnection& conn, int clientId, int& de
   const TMySQLRow* row = FirstRow(set);
   if (!row) return false;
   enum : int { kViewDebt = 0, kOpening, kCount };
-  debt = OverdueWithOpening(IntAt(row, kViewDebt), IntAt(row, kOpening));
+  debt = OverdueDebt(IntAt(row, kViewDebt), IntAt(row, kOpening));
   return true;
 }
 
@@ -176,9 +176,9 @@ bool Folyoszamlak::LoadOverdueDebts(TMySQLConnection& conn, QHash<int, int>& deb
     else secondsValid = value;
   }
   for (auto it = viewDebt.cbegin(); it != viewDebt.cend(); ++it)
-    debts[it.key()] = OverdueWithOpening(it.value(), opening.value(it.key()));
+    debts[it.key()] = OverdueDebt(it.value(), opening.value(it.key()));
   for (auto it = opening.cbegin(); it != opening.cend(); ++it)
-    if (!viewDebt.contains(it.key())) debts[it.key()] = OverdueWithOpening(0, it.value());
+    if (!viewDebt.contains(it.key())) debts[it.key()] = OverdueDebt(0, it.value());
   return true;
 }
 

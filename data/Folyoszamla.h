@@ -100,6 +100,12 @@ class Folyoszamlak {
   // midnight, when more invoices fall due). false when unread.
   static bool LoadOverdueDebts(TMySQLConnection& conn, QHash<int, int>& debts, int& secondsValid,
                                const QList<int>* clients = nullptr);
+  // The overdue debt of a client whose invoices the overdue view counts at
+  // viewDebt (0 below its limit) and whose opening amount is opening.
+  static int OverdueDebt(int viewDebt, int opening);
+  // Whether a live invoice h counts in its payer's balance (a correction a
+  // payment names is settled through that payment instead).
+  static TSql CountsInBalance();
   // clients: rows whose column 0 is a client id; null = every client. false
   // (and out empty) when any part could not be read: never a list with some
   // clients' invoices or overpayments left out.

@@ -16,6 +16,7 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "core/DBUpdates.h"
 #include "data/BillingSource.h"
 #include "data/DbInvoiceLookups.h"
 #include "data/invoices/Finalisation.h"
@@ -422,6 +423,8 @@ TFinalize::TFinalize(TDataContext& context, TFinalisation& finalisation, TInvoic
 
 void TFinalize::SetIssueBatch(TIssueBatch* batch) {
   FBatch = batch;
+  // What the batch read for its payers holds only inside it.
+  if (!batch) FPayments.ForgetKnownPayers();
   FCashReceipts.SetBatchDraws(batch ? &batch->draws : nullptr);
 }
 
@@ -436,6 +439,41 @@ bool TFinalize::TakeStock(const std::map<int, int>& taken) {
   return ExecuteLater(Sql("UPDATE inv_cache_extra_items SET darab = darab - CASE id%1 END "
                           "WHERE id IN (%2) AND tipus = 0 AND flag = 0",
                           {cases, SqlIntList(items)}));
+}
+
+bool TFinalize::SettledFromKnownRows(int payerId) {
+  const TPayments::TKnownPayer* known = FPayments.KnownPayer(payerId);
+  const auto balance = FRun.balances.find(payerId);
+  if (!known || balance == FRun.balances.end()) {
+    FPayments.ForgetKnownPayer(payerId);
+    return false;
+  }
+  // The balance moves by what was paid on the invoices it counts and what
+  // was used of the credit; the overdue debt is the view's sum of what its
+  // invoices still leave open.
+  int overdue = 0;
+  for (int id : known->invoices) {
+    const TPayments::TKnownInvoice* i = FPayments.KnownInvoice(id);
+    if (i->countsInBalance) balance->open -= i->paid - i->paidAtRead;
+    if (i->countsOverdue && i->total - i->paid > 0) overdue += i->total - i->paid;
+  }
+  QHash<int, int> unused;
+  for (const TPayments::TKnownOverpayment& o : known->overpayments) {
+    balance->overpaid -= o.unusedAtRead - o.unused;
+    unused.insert(o.id, o.unused);
+  }
+  FRun.overdue.insert(payerId,
+                      Folyoszamlak::OverdueDebt(overdue > known->overdueLimit ? overdue : 0, balance->opening));
+  // Step 7 draws on what is left.
+  for (TBatchCredit& c : FBatch->credit[payerId]) {
+    const auto now = unused.constFind(c.id);
+    if (now == unused.cend()) continue;
+    c.used += c.unused - now.value();
+    c.unused = now.value();
+  }
+  // Its later invoices read what they need, as outside a batch.
+  FPayments.ForgetKnownPayer(payerId);
+  return true;
 }
 
 bool TFinalize::FinishIssueBatch(const TIssueBatch& batch) {
@@ -540,6 +578,7 @@ TFinalizeRunScope::~TFinalizeRunScope() {
 }
 
 void TFinalize::ForgetRunReads() {
+  FPayments.ForgetKnownPayers();
   FRun.loaded = false;
   FRun.cached.clear();
   FRun.balances.clear();
@@ -710,20 +749,44 @@ bool TFinalize::PrepareIssueBatch(const QList<int>& locked, TIssueBatch& batch) 
       withCredit << e.payer;
     expected.push_back(e);
   }
+  // Step 5 spreads a payer's credit over its open invoices: for the first
+  // invoice of each payer the run has not touched, with credit and an open
+  // invoice the chunk found, the rows it takes are read here for all of
+  // them at once (none when a correction may move anyone's money).
+  QList<int> settling;
+  {
+    QSet<int> seen;
+    const bool corrections = std::any_of(expected.cbegin(), expected.cend(), [](const TExpected& e) { return e.corrected > 0; });
+    for (const TExpected& e : expected) {
+      if (!corrections && FRun.loaded && !seen.contains(e.payer) && !FRun.touched.contains(e.payer) &&
+          FRun.withCredit.contains(e.payer) && FRun.openChecked.contains(e.payer) &&
+          FRun.withOpenInvoice.contains(e.payer) && FRun.balances.contains(e.payer) &&
+          (FRun.overdueOfAll || FRun.overdueRead.contains(e.payer)))
+        settling << e.payer;
+      seen.insert(e.payer);
+    }
+  }
   TMySQLConnection& conn = Connection();
-  if (!withCredit.isEmpty()) {
+  QList<int> credited = withCredit;
+  for (int payer : settling)
+    if (!credited.contains(payer)) credited << payer;
+  QHash<int, TPayments::TKnownPayer> settlers;
+  if (!credited.isEmpty()) {
     TRowList rows;
+    // Every overpayment with something unused, or overused, as step 5 takes
+    // them (step 7 passes over the latter).
     if (!QueryList(&rows, Sql("SELECT t.client_id, t.id, t.tulfiz_value - t.tulfiz_dec, t.tulfiz_dec, b.payed_date, "
-                              "b.bizonylatszam, b.paymode, b.id IS NULL OR h.inv_id IS NULL, IFNULL(h.company_id, 0) "
-                              "FROM inv_main_tulfizetes t "
+                              "b.bizonylatszam, b.paymode, b.id IS NULL OR h.inv_id IS NULL, IFNULL(h.company_id, 0), "
+                              "%2 FROM inv_main_tulfizetes t "
                               "LEFT JOIN inv_main_befizetes b ON b.id = t.befiz_id "
                               "LEFT JOIN inv_main_header h ON h.inv_id = b.inv_id_primary_key "
-                              "WHERE t.client_id IN (%1) AND t.tulfiz_value - t.tulfiz_dec > 0 "
+                              "WHERE t.client_id IN (%1) AND t.tulfiz_value <> t.tulfiz_dec "
                               "ORDER BY t.client_id, t.id FOR UPDATE",
-                              {SqlIntList(withCredit)})))
+                              {SqlIntList(credited), OverpaymentSourceCompany()})))
       return false;
-    enum { PayerId = 0, Id, Unused, Used, PaidDate, Document, PayMode, AnyCompany, CompanyId, Count };
-    for (int payer : withCredit) batch.credit[payer];
+    enum { PayerId = 0, Id, Unused, Used, PaidDate, Document, PayMode, AnyCompany, CompanyId, SourceCompany, Count };
+    for (int payer : credited) batch.credit[payer];
+    for (int payer : settling) settlers[payer];
     for (const auto& row : rows) {
       const TMySQLRow* r = row.get();
       TBatchCredit c;
@@ -736,7 +799,72 @@ bool TFinalize::PrepareIssueBatch(const QList<int>& locked, TIssueBatch& batch) 
       c.anyCompany = IntAt(r, AnyCompany) == 1;
       c.companyId = IntAt(r, CompanyId);
       batch.credit[IntAt(r, PayerId)].push_back(c);
+      const auto payer = settlers.find(IntAt(r, PayerId));
+      if (payer != settlers.end()) payer->overpayments.push_back({c.id, c.unused, c.unused, TextAt(r, SourceCompany)});
     }
+  }
+  if (!settling.isEmpty()) {
+    TRowList rows;
+    // Their open invoices, as the distribution reads them, with what a
+    // payment on one is booked on and how the balance and the overdue debt
+    // count it.
+    if (!QueryList(&rows, ManyContractsRead(Sql(
+                              "SELECT h.befiz_azon, h.inv_id, h.keltdatum, h.inv_nr, x.payed_in, h.sum, h.stornozott, "
+                              "h.fizhatdatum, h.client_name, h.client_addr1, h.client_addr2, YEAR(h.keltdatum), "
+                              "h.korrekcios, h.location_id, h.szamlaszam, h.company_id, %2, IFNULL(%3, 0), %4 "
+                              "FROM inv_main_header h JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE %1 "
+                              "ORDER BY h.befiz_azon, h.inv_id FOR UPDATE",
+                              {OpenInvoiceCondition(Sql("h.befiz_azon IN (%1)", {SqlIntList(settling)})),
+                               Folyoszamlak::CountsInBalance(), OverdueInvoiceCondition("h", "x"),
+                               OverdueLimitValue()}))))
+      return false;
+    enum {
+      PayerId = 0, InvoiceId, Issued, Serial, Paid, Total, Stornoed, Due, ClientName, ClientAddress1,
+      ClientAddress2, Year, Correction, LocationId, NumberText, Company, InBalance, Overdue, Limit, Count
+    };
+    QHash<int, TPayments::TKnownInvoice> invoices;
+    QSet<int> twice;  // payers with an invoice of two paid amount rows: read as they are
+    for (const auto& row : rows) {
+      const TMySQLRow* r = row.get();
+      const int payer = IntAt(r, PayerId), id = IntAt(r, InvoiceId);
+      if (invoices.contains(id)) twice.insert(payer);
+      TPayments::TKnownInvoice& i = invoices[id];
+      i.invoiceId = id;
+      i.payerId = payer;
+      i.serial = IntAt(r, Serial);
+      i.paidAtRead = i.paid = IntAt(r, Paid);
+      i.total = IntAt(r, Total);
+      i.stornoed = IntAt(r, Stornoed);
+      i.issued = DateAt(r, Issued);
+      i.due = DateAt(r, Due);
+      i.company = TextAt(r, Company);
+      i.countsInBalance = IntAt(r, InBalance) == 1;
+      i.countsOverdue = IntAt(r, Overdue) == 1;
+      i.payInRow = {TextAt(r, Paid), TextAt(r, Total), TextAt(r, PayerId), TextAt(r, ClientName),
+                    TextAt(r, ClientAddress1), TextAt(r, ClientAddress2), TextAt(r, Serial), TextAt(r, Year),
+                    TextAt(r, Correction), TextAt(r, InvoiceId), TextAt(r, LocationId), TextAt(r, NumberText)};
+      const auto k = settlers.find(payer);
+      if (k != settlers.end()) {
+        k->invoices.push_back(id);
+        k->overdueLimit = IntAt(r, Limit);
+      }
+    }
+    // A payer is settlers only where these rows give the overdue debt the run
+    // read for it (its invoices the overdue view counts, their open amounts):
+    // any other is read as it goes.
+    for (auto k = settlers.begin(); k != settlers.end();) {
+      int raw = 0;
+      for (int id : k->invoices)
+        if (invoices[id].countsOverdue) raw += invoices[id].total - invoices[id].paid;
+      const int debt = Folyoszamlak::OverdueDebt(raw > k->overdueLimit ? raw : 0, FRun.balances[k.key()].opening);
+      if (twice.contains(k.key()) || k->invoices.empty() || debt != FRun.overdue.value(k.key(), 0)) {
+        for (int id : k->invoices) invoices.remove(id);
+        k = settlers.erase(k);
+      } else {
+        ++k;
+      }
+    }
+    FPayments.KnowPayers(std::move(settlers), std::move(invoices));
   }
   // The ids drawn are the fewest the batch's rows take: every drawn id is
   // taken, by the rows in the order they are written, and the rows beyond
@@ -917,12 +1045,16 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   const bool nothingOpen = FRun.depth > 0 && FRun.balances.contains(inv.FPayerId) &&
                            FRun.openChecked.contains(inv.FPayerId) && !FRun.withOpenInvoice.contains(inv.FPayerId);
   QStringList distributed;
+  // What it moved of a payer the batch read for it is worked out from those rows.
+  bool settledKnown = false;
   if (!noCredit && !nothingOpen) {
+    const bool known = FBatch && FPayments.KnownPayer(inv.FPayerId);
     if (!FOverpayments.DistributeClientOverpayments(inv.FPayerId, distributed)) return false;
+    if (known) settledKnown = SettledFromKnownRows(inv.FPayerId);
     // The payer's overpayments are read again, with what this moved.
-    if (FBatch) FBatch->credit.remove(inv.FPayerId);
+    if (FBatch && !settledKnown) FBatch->credit.remove(inv.FPayerId);
   }
-  if (!distributed.isEmpty()) factsKnown = false;
+  if (!distributed.isEmpty() && !settledKnown) factsKnown = false;
 
   // 6. The serial, drawn under this invoice's transaction.
   QList<int>* drawn = FBatch ? &FBatch->serials[inv.FCompanyId] : nullptr;
@@ -967,7 +1099,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   // money; the credit step 7 used is taken off as it was written. An unread
   // balance is not 0: the invoice would print it.
   const auto knownBalance = FRun.balances.constFind(inv.FPayerId);
-  if (FRun.depth > 0 && knownBalance != FRun.balances.cend() && distributed.isEmpty()) {
+  if (FRun.depth > 0 && knownBalance != FRun.balances.cend() && (distributed.isEmpty() || settledKnown)) {
     TBalanceParts parts = knownBalance.value();
     for (const TTulfizBefizObj& use : uses) parts.overpaid -= use.FAmount;
     inv.FBalance = parts.Balance();
@@ -999,9 +1131,9 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
       "serv_taxnr, serv_bank, serv_bankszamla, sum, sumtext, balance, lejart, befiz_azon, location_id, company_id, "
       "hide_egyenleg, hide_szolgido, hide_location_info, fedlap_flag, comment, additional_comment, extra_comment, "
       "korrekcios, storno_code, storno_datum, einvoice, einvoice_sync, kerekites, jovairas, pu_rendezendo, user_id, "
-      "creation_time, specialtext, inv_type, storno) VALUES (%48, %1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, "
+      "creation_time, specialtext, inv_type, storno, omit) VALUES (%48, %1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, "
       "%12, %13, %14, %15, %16, %17, %18, %19, %20, %21, %22, %23, %24, %25, %26, %27, %28, %29, %30, %31, %32, %33, "
-      "%34, %35, %36, %37, %38, %39, %40, %41, %42, %43, %44, %45, %46, %47, NOW(), '', 0, 0)",
+      "%34, %35, %36, %37, %38, %39, %40, %41, %42, %43, %44, %45, %46, %47, NOW(), '', 0, 0, %49)",
       {inv.FSerial, inv.FYear, SqlText(numberText), SqlText(inv.GetFullNumber(true, prefixOf)),
        SqlDate(inv.FIssueDate), SqlDate(inv.FDueDate), SqlDate(inv.FFulfilmentDate), SqlDate(OrZeroDate(inv.FPeriodStart)),
        SqlDate(OrZeroDate(inv.FPeriodEnd)), SqlText(inv.FClientName), SqlText(inv.FClientAddress1),
@@ -1014,7 +1146,10 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
        SqlText(inv.FAdditionalComment), SqlText(inv.FExtraComment), inv.FCorrection ? 1 : 0, inv.FStornoCode,
        SqlDate(inv.FStornoDate.isValid() ? inv.FStornoDate : DateZero()), inv.FEInvoice, inv.FEInvoiceSync,
        SqlAmount(inv.FRounding), credit, toSettle, settings.UserId(),
-       drawnId > 0 ? TSqlValue(drawnId) : SqlNull()});
+       drawnId > 0 ? TSqlValue(drawnId) : SqlNull(),
+       // A negative invoice's credit lives on in an overpayment (step 14):
+       // the invoice itself is left out of what is owed.
+       credit > 0 ? 1 : 0});
   // A drawn id needs no answer: the header goes with the next statement.
   inv.FInvoiceId = drawnId > 0   ? (conn.ExecuteLater(header) ? drawnId : -1)
                    : FBatch     ? FBatch->draws.headerIds.Insert(conn, header)
@@ -1024,8 +1159,6 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
                    QStringLiteral("Számla kiállításra került (") + QString::number(inv.FYear) + QStringLiteral(" / ") +
                        IntToStrPadLeft(inv.FSerial, 6, u'0') + u')',
                    QStringLiteral("chng_invoice"), inv.FLocationId, inv.FPayerId);
-  if (credit > 0 && !ExecuteLater(Sql("UPDATE inv_main_header SET omit = 1 WHERE inv_id = %1", {inv.FInvoiceId})))
-    return false;
 
   // 12. The lines, in one statement, each lowering the stock of its
   // catalogue item; tetel_id names that item, so that a storno returns the
@@ -1061,19 +1194,19 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   // 13.
   if (inv.FPayMode == 3 || collectAll) ids << inv.FInvoiceId;
 
-  // 16, before any payment: a payment moves the paid amount of this row.
+  // 16. Its rows are this transaction's own: the payments below are booked
+  // on what was written instead of reading it back, and its paid amount row
+  // is written once they are, with what they paid, before anything reads it.
   const int count = settings.GetSetting(QStringLiteral("SzolgCount")).AsInteger();
-  if (!ExecuteLater(Sql("INSERT INTO inv_main_extra (inv_main_id, print_count, print_max, print_copy_count, payed_in, "
-                   "user_id) VALUES (%1, %2, %3, 0, 0, %4)",
-                   {inv.FInvoiceId, std::min(count, inv.FEInvoice), count, settings.UserId()})))
-    return false;
-
-  // Its rows are this transaction's own: the payments below are booked on
-  // what was just written instead of reading it back.
-  if (inv.FIssueDate.isValid() && inv.FDueDate.isValid())
+  const TPayments::TFreshExtra extra{std::min(count, inv.FEInvoice), count, settings.UserId()};
+  if (inv.FIssueDate.isValid() && inv.FDueDate.isValid()) {
     FPayments.KnowFreshInvoice({inv.FInvoiceId, 0, inv.FTotal, inv.FPayerId, inv.FSerial, inv.FLocationId, inv.FCorrection,
                       inv.FIssueDate, inv.FDueDate, inv.FClientName, inv.FClientAddress1, inv.FClientAddress2,
                       numberText});
+    FPayments.HoldFreshExtra(extra);
+  } else if (!TPayments::WriteExtraRow(Connection(), inv.FInvoiceId, extra, 0)) {
+    return false;
+  }
 
   const auto pay = [&](int amount, bool cash, const QString& text, const QDate& date, const QString& document,
                        int overpaymentId, int payMode, int& paymentId) {
@@ -1105,7 +1238,9 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
 
   // 17. The balance the notice tells is step 10's with this invoice on it;
   // a credit (step 14) moved more, and is read. A batch queues its notices
-  // at its end, in order, with their reads in one statement each.
+  // at its end, in order, with their reads in one statement each. (A credit
+  // is all a negative invoice is paid: its paid amount row is whole.)
+  if (credit > 0 && !FPayments.WriteFreshExtra()) return false;
   if (inv.FEInvoice == 1) {
     TMailQueue::TEInvoiceNotice notice{inv.FPayerId, inv.FSerial, inv.FYear, inv.FTotal, toSettle, inv.FIssueDate,
                            inv.FDueDate, inv.FInvoiceId, std::nullopt};
@@ -1158,10 +1293,14 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
                                            {inv.FInvoiceId, SqlIntList(onceItems)})))
     return false;
 
+  // What this invoice was paid is all booked: its paid amount row.
+  if (!FPayments.WriteFreshExtra()) return false;
+
   // 21 (22 is in the header).
   if (inv.FCorrected > 0) {
     // It may move any payer's money: the batch reads overpayments again.
     if (FBatch) FBatch->credit.clear();
+    FPayments.ForgetKnownPayers();
     if (!FTransfers.BookCorrectionPayment(inv.FCorrected, inv.FInvoiceId)) return false;
   }
 

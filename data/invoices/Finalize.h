@@ -235,6 +235,10 @@ class TFinalize : public TDataUnit {
   QString FSkipReason;
   QString FLastReason;
 
+  // After step 5 spread the credit of a payer the batch read the rows of
+  // (TPayments::KnowPayers): the payer's balance, overdue debt and credit as
+  // that left them, from those rows. false when they are to be read.
+  bool SettledFromKnownRows(int payerId);
   // The stock the lines of an invoice (or a batch) take from their catalogue items, in one statement.
   bool TakeStock(const std::map<int, int>& taken);
   bool IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceOption1, bool& einvoiceOption2,

@@ -17,6 +17,8 @@
 namespace ledvik {
 
 bool TOverpayments::LockOverpayment(int overpaymentId, int& clientId, int& unused) {
+  // Locked by the batch that read it.
+  if (FPayments.KnownOverpayment(overpaymentId, clientId, unused)) return true;
   TRowList rows;
   if (!QueryList(&rows, Sql("SELECT client_id, tulfiz_value - tulfiz_dec FROM inv_main_tulfizetes WHERE id = %1 "
                             "FOR UPDATE",
@@ -70,15 +72,22 @@ bool TOverpayments::DistributeOverpayment(int overpaymentId, int amount, QString
 }
 
 bool TOverpayments::DistributeClientOverpayments(int clientId, QStringList& lines) {
-  TRowList rows;
-  if (!QueryList(&rows, Sql("SELECT id, tulfiz_value - tulfiz_dec FROM inv_main_tulfizetes "
-                            "WHERE client_id = %1 AND tulfiz_value <> tulfiz_dec",
-                            {clientId})))
-    return false;
-  enum : int { kId = 0, kUnused, kCount };
-  for (const auto& r : rows)
-    if (!DistributeOverpayment(IntAt(r.get(), kId), IntAt(r.get(), kUnused), lines, 0, QDate::currentDate())) {
-      Log(QStringLiteral("overpayment not distributed: ") + TextAt(r.get(), kId));
+  std::vector<std::pair<int, int>> unused;  // overpayment, its unused part
+  if (const TPayments::TKnownPayer* known = FPayments.KnownPayer(clientId)) {
+    for (const TPayments::TKnownOverpayment& o : known->overpayments)
+      if (o.unused != 0) unused.emplace_back(o.id, o.unused);
+  } else {
+    TRowList rows;
+    if (!QueryList(&rows, Sql("SELECT id, tulfiz_value - tulfiz_dec FROM inv_main_tulfizetes "
+                              "WHERE client_id = %1 AND tulfiz_value <> tulfiz_dec",
+                              {clientId})))
+      return false;
+    enum : int { kId = 0, kUnused, kCount };
+    for (const auto& r : rows) unused.emplace_back(IntAt(r.get(), kId), IntAt(r.get(), kUnused));
+  }
+  for (const auto& [id, amount] : unused)
+    if (!DistributeOverpayment(id, amount, lines, 0, QDate::currentDate())) {
+      Log(QStringLiteral("overpayment not distributed: ") + QString::number(id));
       return false;
     }
   return true;

@@ -58,6 +58,17 @@ QString AutomaticComment(int payMode) {
 
 QString Number(int value) { return QString::number(value); }
 
+// The names of InvoicePayInSelect's columns, for a row made without reading it.
+const QStringList& PayInNames() {
+  static const QStringList names = {QStringLiteral("PAYED_IN"),  QStringLiteral("SUM"),
+                                    QStringLiteral("BEFIZ_AZON"), QStringLiteral("CLIENT_NAME"),
+                                    QStringLiteral("CLIENT_ADDR1"), QStringLiteral("CLIENT_ADDR2"),
+                                    QStringLiteral("INV_NR"),     QStringLiteral("YEAR"),
+                                    QStringLiteral("KORREKCIOS"), QStringLiteral("INV_ID"),
+                                    QStringLiteral("LOCATION_ID"), QStringLiteral("SZAMLASZAM")};
+  return names;
+}
+
 }  // namespace
 
 TSql InvoicePayInSQL(int serial, int year) {
@@ -167,6 +178,71 @@ bool TPayments::LockPaidAmount(int invoiceId, int& paid, int& total) {
   return true;
 }
 
+bool TPayments::WriteExtraRow(TMySQLConnection& connection, int invoiceId, const TFreshExtra& extra, int paid) {
+  return connection.ExecuteLater(Sql("INSERT INTO inv_main_extra (inv_main_id, print_count, print_max, "
+                                     "print_copy_count, payed_in, user_id) VALUES (%1, %2, %3, 0, %4, %5)",
+                                     {invoiceId, extra.printCount, extra.printMax, paid, extra.userId}));
+}
+
+bool TPayments::WriteFreshExtra() {
+  if (FFresh.invoiceId <= 0 || !FFreshExtraHeld) return true;
+  if (!WriteExtraRow(Connection(), FFresh.invoiceId, FFreshExtra, FFresh.paid)) return false;
+  FFreshExtraHeld = false;
+  return true;
+}
+
+void TPayments::KnowPayers(QHash<int, TKnownPayer> payers, QHash<int, TKnownInvoice> invoices) {
+  FKnownPayers = std::move(payers);
+  FKnownInvoices = std::move(invoices);
+  FKnownOverpaymentPayer.clear();
+  for (auto it = FKnownPayers.cbegin(); it != FKnownPayers.cend(); ++it)
+    for (const TKnownOverpayment& o : it.value().overpayments) FKnownOverpaymentPayer.insert(o.id, it.key());
+}
+
+void TPayments::ForgetKnownPayers() {
+  FKnownPayers.clear();
+  FKnownInvoices.clear();
+  FKnownOverpaymentPayer.clear();
+}
+
+void TPayments::ForgetKnownPayer(int payerId) {
+  const auto payer = FKnownPayers.constFind(payerId);
+  if (payer == FKnownPayers.cend()) return;
+  for (int id : payer->invoices) FKnownInvoices.remove(id);
+  for (const TKnownOverpayment& o : payer->overpayments) FKnownOverpaymentPayer.remove(o.id);
+  FKnownPayers.remove(payerId);
+}
+
+const TPayments::TKnownPayer* TPayments::KnownPayer(int payerId) const {
+  const auto it = FKnownPayers.constFind(payerId);
+  return it == FKnownPayers.cend() ? nullptr : &it.value();
+}
+
+const TPayments::TKnownInvoice* TPayments::KnownInvoice(int invoiceId) const {
+  const auto it = FKnownInvoices.constFind(invoiceId);
+  return it == FKnownInvoices.cend() ? nullptr : &it.value();
+}
+
+TPayments::TKnownOverpayment* TPayments::FindKnownOverpayment(int overpaymentId) {
+  const auto payer = FKnownOverpaymentPayer.constFind(overpaymentId);
+  if (payer == FKnownOverpaymentPayer.cend()) return nullptr;
+  for (TKnownOverpayment& o : FKnownPayers[payer.value()].overpayments)
+    if (o.id == overpaymentId) return &o;
+  return nullptr;
+}
+
+bool TPayments::KnownOverpayment(int overpaymentId, int& payerId, int& unused) const {
+  const auto payer = FKnownOverpaymentPayer.constFind(overpaymentId);
+  if (payer == FKnownOverpaymentPayer.cend()) return false;
+  for (const TKnownOverpayment& o : FKnownPayers.value(payer.value()).overpayments)
+    if (o.id == overpaymentId) {
+      payerId = payer.value();
+      unused = o.unused;
+      return true;
+    }
+  return false;
+}
+
 std::unique_ptr<TInvoicePayIn> TPayments::FreshInvoicePayIn(int invoiceId) const {
   const TFreshInvoice& f = FFresh;
   // Longer than its column: the stored text is not this one.
@@ -175,17 +251,11 @@ std::unique_ptr<TInvoicePayIn> TPayments::FreshInvoicePayIn(int invoiceId) const
       f.clientAddress1.size() > kTextColumn || f.clientAddress2.size() > kTextColumn ||
       f.numberText.size() > kNumberColumn || !f.issued.isValid())
     return nullptr;
-  static const QStringList names = {QStringLiteral("PAYED_IN"),  QStringLiteral("SUM"),
-                                    QStringLiteral("BEFIZ_AZON"), QStringLiteral("CLIENT_NAME"),
-                                    QStringLiteral("CLIENT_ADDR1"), QStringLiteral("CLIENT_ADDR2"),
-                                    QStringLiteral("INV_NR"),     QStringLiteral("YEAR"),
-                                    QStringLiteral("KORREKCIOS"), QStringLiteral("INV_ID"),
-                                    QStringLiteral("LOCATION_ID"), QStringLiteral("SZAMLASZAM")};
   return std::make_unique<TInvoicePayIn>(
       QStringList{Number(f.paid), Number(f.total), Number(f.payerId), f.clientName, f.clientAddress1,
                   f.clientAddress2, Number(f.serial), Number(f.issued.year()), Number(f.correction ? 1 : 0),
                   Number(f.invoiceId), Number(f.locationId), f.numberText},
-      names);
+      PayInNames());
 }
 
 bool TPayments::LockInvoiceForPayment(int invoiceId, int& paid, int& stornoed, TLateFeeFacts& facts) {
@@ -351,9 +421,16 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
   int paid = 0, stornoed = 0;
   TLateFeeFacts facts;
   const bool fresh = invoiceId > 0 && FFresh.invoiceId == invoiceId;
+  // An invoice a batch read and locked at its start (KnowPayers).
+  const auto knownAt = fresh ? FKnownInvoices.end() : FKnownInvoices.find(invoiceId);
+  TKnownInvoice* known = knownAt == FKnownInvoices.end() ? nullptr : &knownAt.value();
   if (fresh) {
     paid = FFresh.paid;
     facts = {FFresh.total - paid, FFresh.payerId, FFresh.total, FFresh.serial, FFresh.due, FFresh.issued};
+  } else if (known) {
+    paid = known->paid;
+    stornoed = known->stornoed;
+    facts = {known->total - paid, known->payerId, known->total, known->serial, known->due, known->issued};
   } else if (!LockInvoiceForPayment(invoiceId, paid, stornoed, facts)) {
     return false;
   }
@@ -401,9 +478,12 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
     // A credit invoice's paid amount follows a pay-out exactly; money in on it
     // settles it (the credit itself is the caller's overpayment).
     if (!correction) stored = total < 0 ? (newPaid <= 0 ? newPaid : total) : std::min(newPaid, total);
-    if (!ExecuteLater(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {stored, invoiceId})))
+    // A fresh invoice's row is written with it (WriteFreshExtra).
+    if ((!fresh || !FFreshExtraHeld) &&
+        !ExecuteLater(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {stored, invoiceId})))
       return false;
     if (fresh) FFresh.paid = stored;
+    if (known) known->paid = stored;
     facts.open = total - stored;
     booking.box = correction ? QStringLiteral("Kifizetésre került ") + Number(std::abs(e.amount)) +
                                    QStringLiteral(" Ft, a számlával kapcsolatban kifizetésre vár: ") +
@@ -412,9 +492,11 @@ bool TPayments::BookPayment(const TInvoicePayIn& invoice, const TPaymentEntry& e
                                    QStringLiteral(" Ft, a számlával kapcsolatos fennmaradt tartozás: ") +
                                    Number(total - stored) + QStringLiteral(" Ft!");
   } else {
-    if (!ExecuteLater(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {total, invoiceId})))
+    if ((!fresh || !FFreshExtraHeld) &&
+        !ExecuteLater(Sql("UPDATE inv_main_extra SET payed_in = %1 WHERE inv_main_id = %2", {total, invoiceId})))
       return false;
     if (fresh) FFresh.paid = total;
+    if (known) known->paid = total;
     facts.open = 0;
     QStringList credited;
     if (!AddOverpayment(invoice.ClientId(), serial, booking.id, YearStart(year), excess, &credited, e.payMode,
@@ -666,6 +748,8 @@ bool TPayments::AddOverpayment(int clientId, int serial, int paymentId, const QD
   } depth(FOverpaymentDepth);
   TPaymentUnit unit(*this);
   if (!unit.Ok()) return false;
+  // The payer's credit is now more than a batch read of it.
+  ForgetKnownPayer(clientId);
   const int id =
       InsertGetId(Sql("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, "
                       "tulfiz_dec, datum, idopont) VALUES (%1, %2, %3, %4, %5, 0, %6, NOW())",
@@ -703,15 +787,16 @@ bool TPayments::AddOverpayment(int clientId, int serial, int paymentId, const QD
 bool TPayments::OverpaymentMayPay(int overpaymentId, int targetInvoiceId, bool& mayPay) {
   mayPay = true;
   if (Settings().GetSetting(QStringLiteral("tulfiz_mas_vallalat")).AsBoolean()) return true;
+  const TKnownOverpayment* knownSource = FindKnownOverpayment(overpaymentId);
+  const TKnownInvoice* knownTarget = KnownInvoice(targetInvoiceId);
+  if (knownSource && knownTarget) {
+    mayPay = knownSource->sourceCompany.isEmpty() || knownSource->sourceCompany == knownTarget->company;
+    return true;
+  }
   TRowList rows;
-  // The source is the overpaying payer's invoice of that number: another
-  // payer's invoice of another company may carry the same one.
-  if (!QueryList(&rows, Sql("SELECT (SELECT h.company_id FROM inv_main_tulfizetes t JOIN inv_main_header h "
-                            "ON %3 AND h.befiz_azon = t.client_id "
-                            "WHERE t.id = %1 ORDER BY h.inv_id LIMIT 1), "
+  if (!QueryList(&rows, Sql("SELECT (SELECT %3 FROM inv_main_tulfizetes t WHERE t.id = %1), "
                             "(SELECT company_id FROM inv_main_header WHERE inv_id = %2)",
-                            {overpaymentId, targetInvoiceId,
-                             InvoiceOfNumber("h", TSql("t.inv_nr"), TSql("YEAR(t.keltdatum)"))})) ||
+                            {overpaymentId, targetInvoiceId, OverpaymentSourceCompany()})) ||
       rows.empty())
     return false;
   enum : int { kSourceCompany = 0, kTargetCompany, kCount };
@@ -729,7 +814,13 @@ bool TPayments::UseOverpayment(TBefizetniValoSzamla& target, int overpaymentId, 
   const int part = std::min(target.FOpenAmount, remaining);
   if (!mayPay || part <= 0) return true;
   std::vector<std::unique_ptr<TInvoicePayIn>> rows;
-  if (!Connection().SelectObjectsOf(&rows, InvoicePayInSQL(target.FInvoiceId))) return false;
+  if (const TKnownInvoice* known = KnownInvoice(target.FInvoiceId)) {
+    QStringList row = known->payInRow;
+    row[pay_in_col::kPaidIn] = Number(known->paid);
+    rows.push_back(std::make_unique<TInvoicePayIn>(row, PayInNames()));
+  } else if (!Connection().SelectObjectsOf(&rows, InvoicePayInSQL(target.FInvoiceId))) {
+    return false;
+  }
   if (rows.empty()) return true;
   TPaymentUnit unit(*this);
   int paymentId = 0;
@@ -740,6 +831,7 @@ bool TPayments::UseOverpayment(TBefizetniValoSzamla& target, int overpaymentId, 
           Sql("UPDATE inv_main_tulfizetes SET tulfiz_dec = tulfiz_dec + %1 WHERE id = %2", {part, overpaymentId})) ||
       !unit.Commit())
     return false;
+  if (TKnownOverpayment* used = FindKnownOverpayment(overpaymentId)) used->unused -= part;
   remaining -= part;
   target.FOpenAmount -= part;
   const QString stored = TextAt(rows.front().get(), pay_in_col::kNumberText);
@@ -747,6 +839,14 @@ bool TPayments::UseOverpayment(TBefizetniValoSzamla& target, int overpaymentId, 
                                 QStringLiteral(" számlára ") + Number(part) + QStringLiteral(" Ft befizetés történt.")
                           : stored;
   return true;
+}
+
+TSql OverpaymentSourceCompany() {
+  // The overpaying payer's invoice of that number: another payer's invoice
+  // of another company may carry the same one.
+  return Sql("(SELECT h.company_id FROM inv_main_header h WHERE %1 AND h.befiz_azon = t.client_id "
+             "ORDER BY h.inv_id LIMIT 1)",
+             {InvoiceOfNumber("h", TSql("t.inv_nr"), TSql("YEAR(t.keltdatum)"))});
 }
 
 TSql OpenInvoiceCondition(const TSql& payerCondition) {
@@ -757,6 +857,15 @@ TSql OpenInvoiceCondition(const TSql& payerCondition) {
 
 bool TPayments::LoadOpenInvoicesOfPayer(int payerId, TBefizetniValoSzamlaList& list, int exceptInvoiceId) {
   list.clear();
+  // Locked by the batch that read them: open as its payments left them.
+  if (const TKnownPayer* known = KnownPayer(payerId)) {
+    for (int id : known->invoices) {
+      const TKnownInvoice& i = FKnownInvoices[id];
+      if (id != exceptInvoiceId && i.total - i.paid > 0)
+        list.push_back(std::make_unique<TBefizetniValoSzamla>(id, i.issued, i.serial, i.total - i.paid));
+    }
+    return true;
+  }
   TRowList rows;
   // A locking read answers what is committed now, not the transaction's
   // snapshot, in which an invoice another copy has just paid is still open.

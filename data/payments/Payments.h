@@ -24,6 +24,10 @@
 #include <optional>
 #include <vector>
 
+#include <QHash>
+#include <QStringList>
+#include <vector>
+
 #include "core/db/DbGuards.h"
 #include "data/DataContext.h"
 #include "data/PaymentDialogModel.h"
@@ -77,6 +81,9 @@ QString PaymentNoticeBody(const QString& skeleton, const QString& clientName, co
 // The condition on an invoice (h, with its extra row x) that a payment or a
 // credit may still settle, for the payers payerCondition names.
 TSql OpenInvoiceCondition(const TSql& payerCondition);
+// The company of the invoice an overpayment row t came from (its payer's
+// invoice of the row's number and year), NULL when there is none.
+TSql OverpaymentSourceCompany();
 
 class TPayments : public TDataUnit {
  public:
@@ -193,20 +200,74 @@ class TPayments : public TDataUnit {
   // booked on these facts instead of reading them again. The paid amount
   // follows every payment booked on it; anything else that writes it, and the
   // end of the caller's unit, forgets it.
+  // A fresh invoice's paid amount row (inv_main_extra) but for the paid amount.
+  struct TFreshExtra {
+    int printCount = 0, printMax = 0, userId = 0;
+  };
   struct TFreshInvoice {
     int invoiceId = 0, paid = 0, total = 0, payerId = 0, serial = 0, locationId = 0;
     bool correction = false;
     QDate issued, due;
     QString clientName, clientAddress1, clientAddress2, numberText;
   };
+  // The fresh invoice's paid amount row is not written yet: WriteFreshExtra
+  // writes it with what was paid, and until then the payments on it only
+  // move paid.
+  void HoldFreshExtra(const TFreshExtra& extra) {
+    FFreshExtra = extra;
+    FFreshExtraHeld = true;
+  }
+  // The paid amount row of an invoice this transaction wrote, as it goes in.
+  static bool WriteExtraRow(TMySQLConnection& connection, int invoiceId, const TFreshExtra& extra, int paid);
+  // The fresh invoice's paid amount row, with what the payments on it paid
+  // (once; true when there is none to write).
+  bool WriteFreshExtra();
   // Within a run of payments (finalisation) the administrators a payment
   // notice also goes to are read once; off forgets them.
   void KeepAdminRecipients(bool on);
-  void KnowFreshInvoice(const TFreshInvoice& invoice) { FFresh = invoice; }
-  void ForgetFreshInvoice() { FFresh = TFreshInvoice(); }
+  void KnowFreshInvoice(const TFreshInvoice& invoice) {
+    FFresh = invoice;
+    FFreshExtraHeld = false;
+  }
+  void ForgetFreshInvoice() {
+    FFresh = TFreshInvoice();
+    FFreshExtraHeld = false;
+  }
   // The payment row of the fresh invoice as InvoicePayInSQL would read it;
   // null for another invoice, or a text the stored row may not hold as it stands.
   std::unique_ptr<TInvoicePayIn> FreshInvoicePayIn(int invoiceId) const;
+
+  // What a batch of finalisations read and locked at its start of the
+  // payers whose unused credit its invoices settle open invoices with: each
+  // one's overpayments with something unused (and the company each came
+  // from), and its open invoices with what a payment on one is booked on.
+  // While a payer is known, spreading its credit reads none of it: the
+  // payments and uses booked keep the rows as they move them. A new
+  // overpayment of the payer forgets it; the batch forgets all at its end.
+  struct TKnownInvoice {
+    int invoiceId = 0, payerId = 0, serial = 0, total = 0, stornoed = 0;
+    int paidAtRead = 0, paid = 0;
+    bool countsInBalance = false, countsOverdue = false;
+    QDate issued, due;
+    QString company;         // as read: the text the source's is compared with
+    QStringList payInRow;    // as InvoicePayInSQL reads it, the paid amount as read
+  };
+  struct TKnownOverpayment {
+    int id = 0, unusedAtRead = 0, unused = 0;
+    QString sourceCompany;  // empty: it came from no invoice
+  };
+  struct TKnownPayer {
+    std::vector<TKnownOverpayment> overpayments;  // in id order
+    std::vector<int> invoices;                    // open as read, in id order
+    int overdueLimit = 0;
+  };
+  void KnowPayers(QHash<int, TKnownPayer> payers, QHash<int, TKnownInvoice> invoices);
+  void ForgetKnownPayers();
+  void ForgetKnownPayer(int payerId);
+  const TKnownPayer* KnownPayer(int payerId) const;
+  const TKnownInvoice* KnownInvoice(int invoiceId) const;
+  // A known overpayment's payer and what is unused of it now; false for another.
+  bool KnownOverpayment(int overpaymentId, int& payerId, int& unused) const;
 
  private:
   // Whether the overpayment may pay the target invoice: the same issuing
@@ -272,6 +333,12 @@ class TPayments : public TDataUnit {
   int FNoticeDeferral = 0;
   std::vector<TNotice> FWaitingNotices;
   TFreshInvoice FFresh;
+  TFreshExtra FFreshExtra;
+  bool FFreshExtraHeld = false;
+  QHash<int, TKnownPayer> FKnownPayers;
+  QHash<int, TKnownInvoice> FKnownInvoices;
+  QHash<int, int> FKnownOverpaymentPayer;  // overpayment -> its known payer
+  TKnownOverpayment* FindKnownOverpayment(int overpaymentId);
   int FOverpaymentDepth = 0;  // overpayments being credited inside one another
   bool FKeepAdminRecipients = false;
   std::optional<QStringList> FAdminRecipients;

@@ -207,6 +207,32 @@ TEST_P(FinalizeBothWays, OverpaymentIsUsedOnceOnATransferInvoice) {
   EXPECT_EQ(Balance(kPayer), before - 1230);
 }
 
+// Step 5 first spends the payer's unused credit on its open invoices, and
+// the new invoice prints the balance and overdue debt that left (a batch
+// works them out from the rows it read for the payer at its start); what
+// is left of the credit then pays the new invoice.
+TEST_P(FinalizeBothWays, CreditFirstSettlesTheOpenInvoices) {
+  test::InvoiceSpec old;
+  old.payer = kPayer;
+  old.total = 5000;
+  const int open = Invoice(old);  // due 2024-03-15, unpaid
+  db->Exec(Sql("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, tulfiz_dec, "
+               "datum) VALUES (%1, 0, '0000-00-00', 0, 5300, 0, '2024-03-05')",
+               {kPayer})
+               .text());
+  const int before = Balance(kPayer);
+  ASSERT_TRUE(Finalize(Cached(kPayModeTransfer, 1000))) << conn.LastError().toStdString();
+  EXPECT_EQ(Count(QStringLiteral("SELECT payed_in FROM inv_main_extra WHERE inv_main_id = %1").arg(open)), 5000);
+  EXPECT_EQ(Header("lejart").toInt(), 0);
+  // Before this invoice, with the credit moved onto the old one and what
+  // is left of it taken for this one.
+  EXPECT_EQ(Header("balance").toInt(), before - 300);
+  EXPECT_EQ(Header("pu_rendezendo").toInt(), 700);
+  EXPECT_EQ(Count2("SELECT COUNT(*) FROM inv_main_befizetes WHERE comment = 'Túlfizetésből levonás'"), 2);
+  EXPECT_EQ(Unused(kPayer), 0);
+  EXPECT_EQ(Balance(kPayer), before - 1000);
+}
+
 TEST_P(FinalizeBothWays, CashInvoicePaidAtOnceLeavesTheCreditForLater) {
   const int overpayment = Credit500();
   const int before = Balance(kPayer);
