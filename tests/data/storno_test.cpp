@@ -282,15 +282,17 @@ TEST_F(StornoTest, StornoRaisesTheBalanceByTheSumAndUndoesTheInvoice) {
 }
 
 // The storno is dated by the data context's clock, not the machine's: a run
-// with a fixed clock gets that day's issue and due dates and that year's number.
+// with a fixed clock gets that day's issue and due dates, that year's number
+// and, for the payments it turns into an overpayment, that day's overpayment.
 TEST_F(StornoTest, TheStornoIsDatedByTheContextsClock) {
   ScriptedStornoPrompt prompt;
   handler->DataContext().SetClock([] { return QDateTime(QDate(2025, 1, 3), QTime(9, 30)); });
-  Issued(12300, 0);
+  Issued(12300, 5000);
   int newId = 0;
   ASSERT_TRUE(Storno(newId)) << conn.LastError().toStdString();
   EXPECT_EQ(New("CONCAT(keltdatum, '|', fizhatdatum, '|', szamlaszam, '|', inv_year_nr)"),
             "2025-01-03|2025-01-11|2025/000101|2025");
+  EXPECT_EQ(Text("SELECT GROUP_CONCAT(datum) FROM inv_main_tulfizetes"), "2025-01-03");
   EXPECT_EQ(Text("SELECT GROUP_CONCAT(msg) FROM logs WHERE program = 'chng_invoice'"),
             QStringLiteral("Számla stornózva (2025 / 000101, eredeti számla: 2024/000040)"));
 }
