@@ -91,20 +91,20 @@ TEST_F(MenuIncoming, ANewSuppliersInvoiceWithItsDocumentsIsPaidInCashApprovedAnd
   ASSERT_NE(partners, nullptr);
   // Its first load shows the supplier list with "Új beszállító" (the cities come with it).
   ASSERT_TRUE(desk.WaitFor(
-      [partners] { return partners->btnAddPartner->isVisible() && partners->cbCity->count() > 0; }));
+      [partners] { return partners->btnAddPartner->isVisible() && partners->tsPartner->cbCity->count() > 0; }));
   partners->btnAddPartner->click();
-  partners->edPartnerName->setText(QStringLiteral("Papír-Írószer Kft."));
-  partners->cbPartnerType->setCurrentIndex(partners->cbPartnerType->findText(QStringLiteral("Cég"), Qt::MatchContains));
-  partners->edAdoszam->setText(QStringLiteral("12345676-2-13"));
-  const int city = partners->cbCity->findText(QStringLiteral("Vác"), Qt::MatchContains);
-  ASSERT_GE(city, 0) << partners->cbCity->count();
-  partners->cbCity->setCurrentIndex(city);
-  partners->edAddress->setText(QStringLiteral("Köztársaság út 40."));
+  partners->tsPartner->edPartnerName->setText(QStringLiteral("Papír-Írószer Kft."));
+  partners->tsPartner->cbPartnerType->setCurrentIndex(partners->tsPartner->cbPartnerType->findText(QStringLiteral("Cég"), Qt::MatchContains));
+  partners->tsPartner->edAdoszam->setText(QStringLiteral("12345676-2-13"));
+  const int city = partners->tsPartner->cbCity->findText(QStringLiteral("Vác"), Qt::MatchContains);
+  ASSERT_GE(city, 0) << partners->tsPartner->cbCity->count();
+  partners->tsPartner->cbCity->setCurrentIndex(city);
+  partners->tsPartner->edAddress->setText(QStringLiteral("Köztársaság út 40."));
   // The numbers as the fields take them: digits and "+".
-  partners->edPhone->setText(QStringLiteral("+36271234567"));
-  partners->edCOMPhone->setText(QStringLiteral("+36271234568"));
-  partners->edCOMEmail->setText(QStringLiteral("iroda@papir-iroszer.example.hu"));
-  partners->edBankszamla->setText(QStringLiteral("11742001-20012345-00000000"));
+  partners->tsPartner->edPhone->setText(QStringLiteral("+36271234567"));
+  partners->tsPartner->edCOMPhone->setText(QStringLiteral("+36271234568"));
+  partners->tsPartner->edCOMEmail->setText(QStringLiteral("iroda@papir-iroszer.example.hu"));
+  partners->tsPartner->edBankszamla->setText(QStringLiteral("11742001-20012345-00000000"));
   partners->ControlHandlerTimerTimer();
   desk.boxes.Clear();
   partners->btnOKClick();
