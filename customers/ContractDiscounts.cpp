@@ -16,6 +16,7 @@
 #include "core/Dates.h"
 #include "core/MessageBoxes.h"
 #include "core/Numbers.h"
+#include "core/ProgramLocale.h"
 #include "core/ProgramLogs.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
@@ -90,9 +91,11 @@ TContractDiscounts::TContractDiscounts(TPartnersForm& form, TContractPage& page,
   lDiscountStart = label(QStringLiteral("Első esedékesség:"));
   dtpDiscountStart = Named(new QDateEdit(QDate::currentDate(), this), "dtpDiscountStart");
   dtpDiscountStart->setCalendarPopup(true);
+  dtpDiscountStart->setDisplayFormat(ShortDateForm());
   lDiscountEnd = label(QStringLiteral("Utolsó esedékesség:"));
   dtpDiscountEnd = Named(new QDateEdit(QDate::currentDate(), this), "dtpDiscountEnd");
   dtpDiscountEnd->setCalendarPopup(true);
+  dtpDiscountEnd->setDisplayFormat(ShortDateForm());
   lDiscountComment = label(QStringLiteral("Megjegyzés:"));
   meDiscountComment = Named(new QPlainTextEdit(this), "meDiscountComment");
   meDiscountComment->setMaximumHeight(60);
