@@ -435,6 +435,7 @@ std::unique_ptr<report::Report> TAccountOutputs::StatementReport(const QString& 
 bool TAccountOutputs::OutputStatement(bool outstanding, bool toPdf, bool chequeLayout, bool print, bool byMail) {
   TMySQLConnection& conn = FHandler.Connection();
   if (!FStatement) FStatement = std::make_unique<TFolyoszamlaKivonat>(&conn);
+  FStatement->FNow = FForm.AccountPage->FNow;
   FStatement->Clear();
   bool produced = false;
   const auto end = [this, &produced] {

@@ -16,6 +16,7 @@
 #include "core/Dates.h"
 #include "core/MessageBoxes.h"
 #include "core/Numbers.h"
+#include "core/ProgramLocale.h"
 #include "core/ProgramLogs.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
@@ -24,6 +25,7 @@
 #include "customers/FormWidgets.h"
 #include "customers/PartnersForm.h"
 #include "data/BillingRules.h"
+#include "data/DataContext.h"
 #include "data/MySQLHandler.h"
 #include "data/clients/Discounts.h"
 
@@ -89,9 +91,11 @@ TContractDiscounts::TContractDiscounts(TPartnersForm& form, TContractPage& page,
   lDiscountStart = label(QStringLiteral("Első esedékesség:"));
   dtpDiscountStart = Named(new QDateEdit(QDate::currentDate(), this), "dtpDiscountStart");
   dtpDiscountStart->setCalendarPopup(true);
+  dtpDiscountStart->setDisplayFormat(ShortDateForm());
   lDiscountEnd = label(QStringLiteral("Utolsó esedékesség:"));
   dtpDiscountEnd = Named(new QDateEdit(QDate::currentDate(), this), "dtpDiscountEnd");
   dtpDiscountEnd->setCalendarPopup(true);
+  dtpDiscountEnd->setDisplayFormat(ShortDateForm());
   lDiscountComment = label(QStringLiteral("Megjegyzés:"));
   meDiscountComment = Named(new QPlainTextEdit(this), "meDiscountComment");
   meDiscountComment->setMaximumHeight(60);
@@ -267,7 +271,7 @@ void TContractDiscounts::miNewDiscountClick() {
     ShowErrorMessage(QStringLiteral("Válasszon ki szerződést!"));
     return;
   }
-  FDiscounts.emplace_back();
+  FDiscounts.emplace_back(FHandler.DataContext().Now());
   lbDiscounts->addItem(FDiscounts.back().GetDisplayText());
   lbDiscounts->setCurrentRow(lbDiscounts->count() - 1);
   lbDiscountsClick();

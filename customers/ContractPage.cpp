@@ -19,9 +19,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "core/Numbers.h"
 #include "core/Constants.h"
 #include "core/MessageBoxes.h"
+#include "core/Numbers.h"
+#include "core/ProgramLocale.h"
 #include "core/ProgramLogs.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
@@ -118,6 +119,7 @@ TContractPage::TContractPage(TPartnersForm& form, TMySQLHandler& handler) : FFor
   dtpCtrDate = Named(new QDateEdit(general), "dtpCtrDate");
   dtpCtrDate->setMinimumDate(kNoDate);
   dtpCtrDate->setCalendarPopup(true);
+  dtpCtrDate->setDisplayFormat(ShortDateForm());
   lCtrDuration = label(QStringLiteral("Szerződés érvényessége:"), general);
   cbCtrDuration = Named(new QComboBox(general), "cbCtrDuration");
   lCtrPackage = label(QStringLiteral("Előfizetett csomag:"), general);
@@ -167,6 +169,7 @@ TContractPage::TContractPage(TPartnersForm& form, TMySQLHandler& handler) : FFor
   dtFirstInv->setMinimumDate(kNoDate);
   dtFirstInv->setSpecialValueText(QStringLiteral(" "));
   dtFirstInv->setCalendarPopup(true);
+  dtFirstInv->setDisplayFormat(ShortDateForm());
   r = 0;
   for (QCheckBox* box : {chkBillingOmit, chkPostINV, chkEUPartner, chkHideLocationInfo}) b->addWidget(box, r++, 0, 1, 2);
   for (auto [l, w] : {std::pair<QLabel*, QWidget*>{lInvMode, cbInvMode}, {lPayModeLoc, cbPayModeLoc},

@@ -5,11 +5,13 @@
 // from the list the installation offers, a continuous 10 % discount, the
 // router rental as an extra service and a one-off call-out of two; next
 // month's run in "Generálás" bills it all on one invoice, whose lines and
-// totals are the ones an operator reckons by hand.
+// totals are the ones an operator reckons by hand, and its finalisation puts
+// that total on the payer's account.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
@@ -146,7 +148,9 @@ TEST_F(MenuCustomers, ANewPartnersContractWithADiscountAServiceAndAOneOffItemIsB
   EXPECT_EQ(invoice->GetPeriodEnd(), lastDay);
 
   // By hand: the package for the days left of this month and for the next,
-  // 10 % of both off, the service once, the call-out twice.
+  // 10 % of both off, the service for both months (a monthly service of its
+  // own catalogue price, counted by calendar months as the package's months
+  // are: this month's part is billed now or never), the call-out twice.
   DbInvoiceLookups lookups(desk.Conn());
   const InvoiceContext ctx{InvoiceSettingsFrom(desk.Handler().Settings()), &lookups};
   const int daysLeft = today.daysInMonth() - today.day() + 1;
@@ -163,15 +167,37 @@ TEST_F(MenuCustomers, ANewPartnersContractWithADiscountAServiceAndAOneOffItemIsB
   const double discount = std::round((8990 + thisMonth) * 10) / 100;  // one line for the whole period
   const QStringList expected = [&] {
     QStringList e{QStringLiteral("8990.00 @5"), QString::number(thisMonth, 'f', 2) + QStringLiteral(" @5"),
-                  QString::number(-discount, 'f', 2) + QStringLiteral(" @5"), QStringLiteral("990.00 @27"),
+                  QString::number(-discount, 'f', 2) + QStringLiteral(" @5"), QStringLiteral("1980.00 @27"),
                   QStringLiteral("10000.00 @27")};
     e.sort();
     return e;
   }();
   EXPECT_EQ(lines, expected) << desk.BoxesSoFar().toStdString();
   const double package = 8990 + thisMonth - discount;
-  EXPECT_NEAR(net, package + 990 + 10000, 0.005);
-  EXPECT_NEAR(invoice->GetGrossTotal(ctx), package * 1.05 + (990 + 10000) * 1.27, 0.02);
+  EXPECT_NEAR(net, package + 1980 + 10000, 0.005);
+  const double gross = package * 1.05 + (1980 + 10000) * 1.27;
+  EXPECT_NEAR(invoice->GetGrossTotal(ctx), gross, 0.02);
+  for (int i = 0; i < invoice->ItemCount(); ++i) {
+    const TInvItem* item = invoice->GetItem(i);
+    if (item->FName.startsWith(QStringLiteral("Wi-Fi router"))) {
+      EXPECT_EQ(item->FStartDate, today);
+      EXPECT_EQ(item->FEndDate, lastDay);
+    }
+  }
+
+  // Finalised, the invoice adds its total, whole forints, to what the payer owes.
+  form->tsPrint->FCollectionChooser = [&desk](const QString& suggested, const QString&) {
+    return desk.session.dir.filePath(QFileInfo(suggested).fileName());
+  };
+  const int before = desk.Balance(client);
+  test::FinaliseMonth(*form, desk.BoxesSoFar());
+  const int total = desk.Int(Sql("SELECT sum FROM inv_main_header WHERE location_id = %1 AND storno = 0", {location}));
+  EXPECT_NEAR(total, gross, 1.0);
+  EXPECT_EQ(desk.Text(Sql("SELECT CONCAT(mennyiseg, '|', netto) FROM inv_header_items i JOIN inv_main_header h "
+                          "ON h.inv_id = i.inv_id WHERE h.location_id = %1 AND i.nev LIKE 'Wi-Fi router%'",
+                          {location})),
+            QStringLiteral("2 hó|1980.00"));
+  EXPECT_EQ(desk.Balance(client), before - total);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -265,6 +267,23 @@ using MenuIncomingPick = test::MainMenuTest;
 // double click on its row in the partners window hands it to the "Ügyfél"
 // box, which shows it after the pick window has closed, also in a maximised
 // work area, where each window's frame hides and shows its form again.
+// At its opening size the window shows the supplier side's prices whole
+// beside their names.
+TEST_F(MenuIncomingPick, TheItemsPricesShowWholeAtTheOpeningSize) {
+  MainMenuDesk& desk = this->desk();
+  auto* invoice = desk.Start<TInvForm>("miBejovoFelrogzites");
+  ASSERT_NE(invoice, nullptr);
+  QTest::qWait(100);
+  QTreeWidget* items = invoice->vstTetelek;
+  ASSERT_GT(items->topLevelItemCount(), 0);
+  const int end = items->header()->sectionViewportPosition(1) + items->columnWidth(1);
+  EXPECT_LE(end, items->viewport()->width());
+  for (int i = 0; i < items->topLevelItemCount(); ++i) {
+    const QString price = items->topLevelItem(i)->text(1);
+    EXPECT_LT(items->fontMetrics().horizontalAdvance(price), items->columnWidth(1)) << price.toStdString();
+  }
+}
+
 TEST_F(MenuIncomingPick, ThePickedSupplierShowsInTheInvoicesPartnerBox) {
   MainMenuDesk& desk = this->desk();
   auto* invoice = desk.Start<TInvForm>("miBejovoFelrogzites");
