@@ -38,6 +38,7 @@
 #include "customers/PartnersForm.h"
 #include "data/MySQLHandler.h"
 #include "data/PartnerDataObject.h"
+#include "data/clients/ClientData.h"
 #include "data/clients/PartnerList.h"
 #include "data/clients/PartnerStore.h"
 #include "data/clients/ServicePackages.h"
@@ -300,7 +301,8 @@ void TContractPage::FillContractCombos() {
     cbKoltsegViselo->addItem(QStringLiteral("Számla tulajdonos"), 0);
     FPayerRows.clear();
     if (FHandler.LoadActiveClientNames(&FPayerRows))
-      for (const auto& row : FPayerRows) cbKoltsegViselo->addItem(TextAt(row.get(), 1), IntAt(row.get(), 0));
+      for (const auto& row : FPayerRows)
+        cbKoltsegViselo->addItem(TextAt(row.get(), client_name_col::kName), IntAt(row.get(), client_name_col::kId));
     cbKoltsegViselo->setCurrentIndex(0);
   }
   Network->FillNetworkCombos();

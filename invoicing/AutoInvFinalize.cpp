@@ -34,6 +34,7 @@
 #include "core/db/RowAccess.h"
 #include "data/billing/BillingRun.h"
 #include "data/CachedInvoice.h"
+#include "data/invoices/Finalisation.h"
 #include "data/invoices/Finalize.h"
 #include "data/invoices/FinalizeRun.h"
 #include "data/MySQLHandler.h"
@@ -522,7 +523,8 @@ bool TAutoInvPrintPage::CountSheets(int& normal, int& cheque) {
   const int count = int(rows.size());
   for (int i = 0; i < count; ++i) {
     const TMySQLRow* row = rows[i].get();
-    if (IntAt(row, 1) == IntAt(row, 2) && LoadQueued(IntAt(row, 0), true)) {
+    if (IntAt(row, print_queue_col::kPrintsLeft) == IntAt(row, print_queue_col::kPrintMax) &&
+        LoadQueued(IntAt(row, print_queue_col::kInvoiceId), true)) {
       TInvoice& inv = *FCurrentInvoice;
       if (inv.FKind == kInvoicePayIn || inv.FKind == kInvoicePayOut) {
         ++normal;

@@ -84,6 +84,14 @@ struct TLocationBilling {
 };
 
 
+// Columns of the rows LoadActiveClientNames and LoadCities hand out.
+namespace client_name_col {
+enum : int { kId = 0, kName = 1 };
+}
+namespace city_col {
+enum : int { kId = 0, kZip = 1, kName = 2, kCreator = 3 };  // kCreator: the creator's fullname
+}
+
 // Clients, contracts and cities.
 class TClientData : public TDataUnit {
  public:
@@ -94,7 +102,7 @@ class TClientData : public TDataUnit {
   // with the client columns.
   bool LoadClients(TRowList* list, bool all, bool withContracts, bool supplier, const QString& searchText,
                    bool search, int clientId = 0);
-  bool LoadActiveClientNames(TRowList* list);  // id, name
+  bool LoadActiveClientNames(TRowList* list);  // client_name_col
   int NewClient();
   // Largest pid + 1 (at least 1); given a client, the pid is stored on it
   // under a table lock, so two operators never draw the same one.
@@ -122,7 +130,7 @@ class TClientData : public TDataUnit {
   bool NotifyChange(const QString& notice);
   bool FNoCommit = false;  // the "/NOCOMMIT" run mode: no change notices
   // Cities.
-  bool LoadCities(TRowList* list);  // city_id, city_zip, city_name, creator's fullname
+  bool LoadCities(TRowList* list);  // city_col
   int NewCity();
   bool UpdateCity(const QString& zip, const QString& name, int cityId);
   bool DeleteCity(int cityId);

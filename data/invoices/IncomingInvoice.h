@@ -51,6 +51,11 @@ enum : int {
 };
 }
 
+// The columns of LoadIncomingInvoiceFiles' rows.
+namespace incoming_file_col {
+enum : int { kLinkId = 0, kFileId = 1, kComment = 2, kInvoiceNumber = 3 };
+}
+
 // The supplier is a client row read through TClientData::LoadClients.
 // Its K serials come from TCashReceipts::NextCashOutReceiptNumber, the one
 // draw of the counter that payments' pay-out vouchers share.
@@ -108,7 +113,7 @@ class TIncomingInvoice : public TDataUnit {
   // extension. An upload that fails (a refused extension, a statement, the
   // transfer) answers false and links nothing; a stored file keeps its id
   // and path when uploaded again.
-  bool LoadIncomingInvoiceFiles(TRowList* list, int invoiceId);  // id, file_id, comment, szamlaszam
+  bool LoadIncomingInvoiceFiles(TRowList* list, int invoiceId);  // incoming_file_col
   bool GetStoredFilePath(int fileId, QString& path);
   bool UploadIncomingInvoiceFile(TFileObj& file, const QString& localFileName, const TTransferProgress& progress,
                                  QObject* owner);
