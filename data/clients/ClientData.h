@@ -84,9 +84,13 @@ struct TLocationBilling {
 };
 
 
-// Columns of the rows LoadActiveClientNames and LoadCities hand out.
+// Columns of the rows LoadActiveClientNames, LoadClientLocations and
+// LoadCities hand out.
 namespace client_name_col {
 enum : int { kId = 0, kName = 1 };
+}
+namespace client_location_col {
+enum : int { kContractNumber = 0, kStatus = 1, kBillingOmit = 2, kLocationId = 3 };
 }
 namespace city_col {
 enum : int { kId = 0, kZip = 1, kName = 2, kCreator = 3 };  // kCreator: the creator's fullname
@@ -122,7 +126,7 @@ class TClientData : public TDataUnit {
   bool ArchiveLocation(int locationId);
   bool IsLocationChangedSince(int locationId, double moment);  // moment: day number
   bool SaveLocationBilling(int locationId, const struct TLocationBilling& billing);
-  bool LoadClientLocations(TRowList* list, int clientId);  // ctr_nr, status, billing_omit, location_id
+  bool LoadClientLocations(TRowList* list, int clientId);  // client_location_col
   bool LoadClientLocationsForInvoice(TRowList* list, int clientId);
   bool DownloadContractPdf(int locationId, const QString& fileName);
   bool NotifyLocationChange(int locationId);

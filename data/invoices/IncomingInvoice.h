@@ -56,6 +56,15 @@ namespace incoming_file_col {
 enum : int { kLinkId = 0, kFileId = 1, kComment = 2, kInvoiceNumber = 3 };
 }
 
+// The columns of LoadIncomingInvoicePayments' rows.
+namespace incoming_payment_col {
+enum : int { kId = 0, kAmount = 1, kDate = 2, kComment = 3 };
+}
+// The columns of LoadSuppliers' and LoadSupplierByName's rows.
+namespace supplier_col {
+enum : int { kId = 0, kName = 1, kAccount = 2, kIban = 3, kSwift = 4, kAddress = 5 };
+}
+
 // The supplier is a client row read through TClientData::LoadClients.
 // Its K serials come from TCashReceipts::NextCashOutReceiptNumber, the one
 // draw of the counter that payments' pay-out vouchers share.
@@ -81,7 +90,7 @@ class TIncomingInvoice : public TDataUnit {
                             int approval);
   bool LoadIncomingInvoiceItems(TCachedInvoice& invoice, int invoiceId);
   bool IncreaseIncomingInvoicePaid(int invoiceId, int amount);
-  bool LoadIncomingInvoicePayments(TRowList* list, int invoiceId);  // id, payed_in, payed_date, comment
+  bool LoadIncomingInvoicePayments(TRowList* list, int invoiceId);  // incoming_payment_col
   bool AddIncomingInvoicePayment(int invoiceId, int amount, const QDate& date, const QString& comment);
   // Lowers the paid amount by the payment's and deletes it, both or neither.
   bool DeleteIncomingInvoicePayment(int invoiceId, int paymentId);
@@ -94,8 +103,8 @@ class TIncomingInvoice : public TDataUnit {
   // Header, lines, payments, document links and paid amount, all or nothing.
   bool DeleteIncomingInvoice(int invoiceId);
 
-  // Suppliers' master data (bejovo_torzsadatok): id, name, szamlaszam, iban,
-  // swift, addr of the rows not deleted.
+  // Suppliers' master data (bejovo_torzsadatok, supplier_col) of the rows
+  // not deleted.
   bool LoadSuppliers(TRowList* list);
   bool LoadSupplierByName(TRowList* list, const QString& name);
   bool AddSupplier(const QString& name, const QString& account, const QString& iban, const QString& swift,
