@@ -25,6 +25,8 @@
 #include "customers/PartnersForm.h"
 #include "data/BillingRules.h"
 #include "data/MySQLHandler.h"
+#include "data/NetworkData.h"
+#include "data/billing/ItemBuilders.h"
 #include "data/clients/Discounts.h"
 
 namespace ledvik {
@@ -141,7 +143,7 @@ void TPartnersForm::BuildDiscountsTab() {
   // The users behind "Rögzítette:" are read while the tab is shown.
   connect(pgCtr, &QTabWidget::currentChanged, this, [this] {
     FDiscountUsers.clear();
-    if (pgCtr->currentWidget() == TabSheet1 && !FHandler.LoadUsers(&FDiscountUsers, false, false))
+    if (pgCtr->currentWidget() == TabSheet1 && !FHandler.NetworkData().LoadUsers(&FDiscountUsers, false, false))
       FDiscountUsers.clear();
     lbDiscountsClick();
   });
@@ -165,7 +167,7 @@ void TPartnersForm::LoadDiscounts(int locationId) {
   FixedIpFee = 0;
   if (locationId > 0) {
     TRowList rows;
-    if (FHandler.LoadLocationDiscounts(&rows, locationId))
+    if (FHandler.NetworkData().LoadLocationDiscounts(&rows, locationId))
       for (const auto& row : rows) {
         const TMySQLRow* r = row.get();
         TDiscountItem line;
@@ -183,7 +185,7 @@ void TPartnersForm::LoadDiscounts(int locationId) {
       }
     TSystemSettings& s = FHandler.Settings();
     if (!s.GetSetting(QStringLiteral("SzolgStaticIPKind")).AsString().isEmpty() &&
-        FHandler.LocationHasPaidStaticIP(locationId))
+        FHandler.ItemBuilders().LocationHasPaidStaticIP(locationId))
       FixedIpFee = AmountTextToFloat(s.GetSetting(QStringLiteral("SzolgStaticIPValue")).AsString());
   }
   // The editor as a new page has it.
@@ -283,7 +285,7 @@ void TPartnersForm::miDeleteDiscountClick() {
   if (index < 0 || index >= int(FDiscounts.size())) return;
   if (!AskYesNo(QStringLiteral("Biztosan törölni szeretné a kedvezményt?"))) return;
   const int id = FDiscounts[size_t(index)].FDiscountId;
-  if (id > 0 && !FHandler.DeleteLocationDiscount(id)) {
+  if (id > 0 && !FHandler.NetworkData().DeleteLocationDiscount(id)) {
     ShowErrorMessage(QStringLiteral("Sikertelen volt a kedvezmény törlése!"));
     return;
   }

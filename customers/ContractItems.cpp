@@ -32,6 +32,7 @@
 #include "data/MySQLHandler.h"
 #include "data/Tetelek.h"
 #include "data/clients/LedgerCodes.h"
+#include "data/clients/RestrictionData.h"
 
 namespace ledvik {
 
@@ -386,7 +387,7 @@ void TPartnersForm::pmNewTetelClick() {
 void TPartnersForm::pmDelTetelClick() {
   const int id = SelectedItemId(lbItems);
   if (id <= 0) return;
-  const int used = FHandler.CountServicesUsingItem(id);
+  const int used = FHandler.RestrictionData().CountServicesUsingItem(id);
   const QString question =
       used > 0 ? QStringLiteral("A többletszolgáltatás %1 db szerződésen szerepel! Ennek ellenére törölni szeretné?")
                      .arg(used)

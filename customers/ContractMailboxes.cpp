@@ -21,6 +21,8 @@
 #include "customers/FormWidgets.h"
 #include "customers/PartnersForm.h"
 #include "data/MySQLHandler.h"
+#include "data/NetworkData.h"
+#include "data/clients/ClientData.h"
 
 namespace ledvik {
 
@@ -114,7 +116,7 @@ void TPartnersForm::BuildMailboxesTab() {
       {
         const QSignalBlocker block(cbDomain);
         cbDomain->clear();
-        if (FHandler.LoadMailDomains(domains)) cbDomain->addItems(domains);
+        if (FHandler.NetworkData().LoadMailDomains(domains)) cbDomain->addItems(domains);
       }
       LoadMailboxList();
     } else if (FMailboxChanged) {
@@ -134,7 +136,7 @@ void TPartnersForm::LoadMailboxList() {
   }
   FMailboxes.clear();
   TRowList rows;
-  if (FCurrentLocationId > 0 && FHandler.LoadMailboxes(&rows, FCurrentLocationId))
+  if (FCurrentLocationId > 0 && FHandler.NetworkData().LoadMailboxes(&rows, FCurrentLocationId))
     for (const auto& row : rows) {
       const TMySQLRow* r = row.get();
       TEmailObj mailbox;
@@ -224,7 +226,7 @@ void TPartnersForm::btnSaveEmailClick() {
     return Warn(QStringLiteral("Adjon meg címet, hova szeretne átirányítani!"), edRedirection);
   TEmailObj mailbox = FMailboxes[size_t(index)];
   const QString address = edEmail->text() + u'@' + cbDomain->currentText();
-  const std::optional<bool> taken = FHandler.IsMailAddressTaken(address, mailbox.FId);
+  const std::optional<bool> taken = FHandler.NetworkData().IsMailAddressTaken(address, mailbox.FId);
   if (!taken) {
     // Unknown is not free: a clash would give two accounts one address.
     ShowErrorMessage(QStringLiteral("Nem sikerült ellenőrizni, hogy az e-mail cím szabad-e!") +
@@ -237,14 +239,14 @@ void TPartnersForm::btnSaveEmailClick() {
   mailbox.FForward = chkRedirection->isChecked() ? edRedirection->text() : QString();
   mailbox.FPassword = edEmailPassword->text();
   mailbox.FComment = meEmail->toPlainText();
-  const bool saved = mailbox.FId < 0 ? FHandler.AddMailbox(FCurrentLocationId, mailbox)
-                                     : FHandler.UpdateMailbox(FCurrentLocationId, mailbox);
+  const bool saved = mailbox.FId < 0 ? FHandler.NetworkData().AddMailbox(FCurrentLocationId, mailbox)
+                                     : FHandler.NetworkData().UpdateMailbox(FCurrentLocationId, mailbox);
   if (!saved) {
     ShowErrorMessage(QStringLiteral("Sikertelen volt az e-mail cím mentése!") + QStringLiteral("\r\n") +
                      FHandler.Connection().LastError());
     return;
   }
-  FHandler.NotifyChange(QStringLiteral("email ") + QString::number(mailbox.FId));
+  FHandler.ClientData().NotifyChange(QStringLiteral("email ") + QString::number(mailbox.FId));
   AddAppLog(QStringLiteral("location email saved"), 2);
   LoadMailboxList();
   if (lbEmail->isEnabled()) lbEmail->setFocus();
@@ -263,7 +265,7 @@ void TPartnersForm::miDelEmailClick() {
   if (lbEmail->count() == 0 || index < 0 || index >= int(FMailboxes.size())) return;
   const TEmailObj& mailbox = FMailboxes[size_t(index)];
   if (!AskYesNo(QStringLiteral("Biztosan törli ezt az e-mail címet: ") + mailbox.FAddress + u'?')) return;
-  if (mailbox.FId > 0 && !FHandler.DeleteMailbox(FCurrentLocationId, mailbox.FId))
+  if (mailbox.FId > 0 && !FHandler.NetworkData().DeleteMailbox(FCurrentLocationId, mailbox.FId))
     ShowErrorMessage(QStringLiteral("Sikertelen volt az e-mail cím törlése!"));
   LoadMailboxList();
 }

@@ -34,6 +34,8 @@
 #include "customers/PartnersForm.h"
 #include "data/MySQLHandler.h"
 #include "data/PartnerDataObject.h"
+#include "data/billing/BillableLocations.h"
+#include "data/clients/ClientData.h"
 #include "data/clients/PartnerList.h"
 #include "data/clients/PartnerStore.h"
 #include "data/clients/ServicePackages.h"
@@ -281,7 +283,7 @@ void TPartnersForm::FillContractCombos() {
     const QSignalBlocker block(cbCtrDuration);
     cbCtrDuration->clear();
     QStringList values;
-    if (FHandler.LoadContractDurations(values))
+    if (FHandler.BillableLocations().LoadContractDurations(values))
       for (int months : ContractDurations(values)) cbCtrDuration->addItem(ContractDurationText(months), months);
   }
   {
@@ -289,7 +291,7 @@ void TPartnersForm::FillContractCombos() {
     cbKoltsegViselo->clear();
     cbKoltsegViselo->addItem(QStringLiteral("Számla tulajdonos"), 0);
     FPayerRows.clear();
-    if (FHandler.LoadActiveClientNames(&FPayerRows))
+    if (FHandler.ClientData().LoadActiveClientNames(&FPayerRows))
       for (const auto& row : FPayerRows) cbKoltsegViselo->addItem(TextAt(row.get(), 1), IntAt(row.get(), 0));
     cbKoltsegViselo->setCurrentIndex(0);
   }
@@ -643,7 +645,7 @@ void TPartnersForm::FetchContractPdf(int locationId) {
                                .filePath(QStringLiteral("ledvik_szerzodes_") + QString::number(locationId) +
                                          QStringLiteral(".pdf"));
   QFile::remove(fileName);
-  if (FHandler.DownloadContractPdf(locationId, fileName) && QFile::exists(fileName)) {
+  if (FHandler.ClientData().DownloadContractPdf(locationId, fileName) && QFile::exists(fileName)) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
     return;
   }
