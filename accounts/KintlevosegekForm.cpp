@@ -57,20 +57,22 @@ const QString kBreak = QStringLiteral("\r\n");
 const QString kFt = QStringLiteral(" Ft");
 const int kAllGroups = 9999;
 
+// The cells read their rows without unpacking them (a month's list holds
+// tens of thousands).
 QString Money(const TMySQLRow* row, int column) {
-  const TMySQLField* f = FieldAt(row, column);
+  const auto f = ValueAt(row, column);
   return (f ? f->AsMoneyText() : FormatMoney(0)) + kFt;
 }
 
 QString DateText(const TMySQLRow* row, int column) {
-  const TMySQLField* f = FieldAt(row, column);
+  const auto f = ValueAt(row, column);
   return f && !f->AsString().isEmpty() ? f->AsDateText() : QString();
 }
 
 // The receivables' rows carry no item columns: a missing name is an empty cell.
 QString NamedField(const TMySQLRow* row, const char* name) {
   const int index = row->FieldIndex(QString::fromLatin1(name));
-  return index >= 0 ? row->GetField(index)->AsString() : QString();
+  return index >= 0 ? row->Text(index) : QString();
 }
 
 const QColor kCorrectionText(102, 102, 255);
@@ -677,7 +679,7 @@ QString TKintlevosegekForm::CellText(const TMySQLRow* row, int column) const {
     case cId: return TextAt(row, c.id);
     case cDue: {
       // The due date holds no time: it shows as a date.
-      const TMySQLField* f = FieldAt(row, c.due);
+      const auto f = ValueAt(row, c.due);
       return f ? f->AsDateText() : QString();
     }
     case cNumber: {

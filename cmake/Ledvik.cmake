@@ -1,17 +1,27 @@
 # A developer's option: the layers as shared libraries, so a change in one
-# relinks that library instead of every test program. Off by default and in
-# CI, where the programs stand alone.
+# relinks that library instead of every test program. scripts/build turns it
+# on for a developer; CI (and a plain cmake) builds static programs that stand
+# alone.
 option(LEDVIK_SHARED_LIBS "Build the layers as shared libraries (development only)" OFF)
+if(LEDVIK_SHARED_LIBS)
+  # A program is not linked again when only a shared library it uses was: an
+  # edit in a data .cpp relinks libdata.so and nothing else, and the programs
+  # load the new one. A header change recompiles and relinks its users anyway.
+  set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+endif()
 
-# ledvik_library(NAME DIR [EXCLUDE regex] [NO_WIDGETS]) builds every source file
-# below DIR into one library (static unless LEDVIK_SHARED_LIBS), so new files
-# need no edit here.
+# ledvik_library(NAME DIR [EXCLUDE regex] [ONLY regex]) builds every source
+# file below DIR (those ONLY matches, when given) into one library (static
+# unless LEDVIK_SHARED_LIBS), so new files need no edit here.
 function(ledvik_library name dir)
-  cmake_parse_arguments(L "" "EXCLUDE" "" ${ARGN})
+  cmake_parse_arguments(L "" "EXCLUDE;ONLY" "" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
   if(L_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${L_EXCLUDE}")
+  endif()
+  if(L_ONLY)
+    list(FILTER srcs INCLUDE REGEX "${L_ONLY}")
   endif()
   if(NOT srcs)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
@@ -26,8 +36,10 @@ function(ledvik_library name dir)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# ledvik_tests(DIR LIBS...) makes one test program per *_test.cpp below DIR;
-# each program is one ctest entry (one suite, one database of its own). A
+# ledvik_tests(DIR LIBS...) makes one test program per *_test.cpp below DIR,
+# linked with LIBS (the layers it tests and a test support library,
+# tests/support/CMakeLists.txt); each program is one ctest entry (one suite,
+# one database of its own). A
 # program that skipped a test and failed none ends with this code, and ctest
 # reports it as skipped. (A skip pattern over the output would not do: ctest
 # lets it win over a failing exit code.)
@@ -40,7 +52,8 @@ function(ledvik_tests dir)
     string(REPLACE "/" "_" prefix "${rel}")
     set(exe "${prefix}_${n}")
     add_executable(${exe} ${t} ${PROJECT_SOURCE_DIR}/tests/support/main/TestMain.cpp)
-    target_link_libraries(${exe} PRIVATE ${ARGN} testsupport GTest::gtest GTest::gmock)
+    # Widgets for the QApplication of TestMain.cpp.
+    target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gtest GTest::gmock Qt6::Widgets)
     target_compile_definitions(${exe} PRIVATE LEDVIK_TEST_SKIP_CODE=${LEDVIK_TEST_SKIP_CODE})
     add_test(NAME ${exe} COMMAND ${exe})
     set_tests_properties(${exe} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600

@@ -174,13 +174,20 @@ std::optional<TSingleInvoices::TIssuedTemplate> TSingleInvoices::ReadIssuedTempl
   t.locationId = IntAt(r, kLocationId);
   // The pay-mode, invoice-mode and multi-month fees and discounts are added
   // by the billing rules of the new invoice at their own prices; their
-  // catalogue rows carry none, so a copy of them would be a zero line.
+  // catalogue rows carry none, so a copy of them would be a zero line. The
+  // rules add the contract's extra services too: a copy would bill them twice.
   QSet<int> ruleItems;
   if (!FHandler.Connection().SelectEach(
           Sql("SELECT id FROM inv_cache_extra_items WHERE flag BETWEEN %1 AND %2",
               {kItemPayModeDiscount, kItemMultiMonthFee}),
           [&](const TFetchedRow& row) { ruleItems.insert(FetchedInt(row, 0)); }))
     return std::nullopt;
+  if (t.locationId > 0) {
+    const auto services = Tetelek(FHandler.Connection(), FHandler.Settings()).ListContractExtraServices(t.locationId);
+    if (!services) return std::nullopt;
+    for (int i = 0; i < services->RowCount(); ++i)
+      ruleItems.insert(IntAt(services->GetRow(i), item_col::kServiceItemId));
+  }
   for (int i = 0; i < invoice.ItemCount(); ++i)
     if (const TInvoiceItem* item = invoice.GetItem(i);
         item && item->FPackageId == 0 && item->FCatalogueItemId > 0 && !ruleItems.contains(item->FCatalogueItemId))

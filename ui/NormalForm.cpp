@@ -45,8 +45,11 @@ void TAncientNormalForm::FormClose() {
 
 void TAncientNormalForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // Restoring a minimised frame is not a showing of the window.
-  if (!event->spontaneous()) FormShow();
+  // Restoring a minimised frame is not a showing of the window, nor is the
+  // frame's own hiding and showing of its form when its state changes.
+  if (event->spontaneous() || FShown) return;
+  FShown = true;
+  FormShow();
 }
 
 void TAncientNormalForm::closeEvent(QCloseEvent* event) {

@@ -1,8 +1,11 @@
 #pragma once
 // Base of the plain work windows (multiple-document children that are not list
-// windows). It restores the operator's placement on the first showing only,
-// stores it when the window closes, frees the window on close, and writes log
-// lines prefixed with the window name (its object name).
+// windows). Its show handler (FormShow) runs once, when the window is first
+// shown: the frame showing its form again (maximised, restored, another
+// window maximised over it) is no new showing and resets nothing. It restores
+// the operator's placement then, stores it when the window closes, frees the
+// window on close, and writes log lines prefixed with the window name (its
+// object name).
 #include <QWidget>
 
 class QFrame;
@@ -26,6 +29,7 @@ class TAncientNormalForm : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
   bool FBoundsRestored = false;
+  bool FShown = false;
   QFrame* Panel99;  // hidden; descendants lay their own controls over it
 };
 

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 #include "core/Basics.h"
 #include "core/db/MySQLConnection.h"
 
@@ -18,6 +20,12 @@ inline const TMySQLRow* FirstRow(const std::unique_ptr<TMySQLDataSet>& set) {
 }
 inline const TMySQLField* FieldAt(const TMySQLRow* row, int column) {
   return row && column >= 0 && column < row->FieldCount() ? row->GetField(column) : nullptr;
+}
+// A column's value as a field of its own, none for a column the row lacks:
+// read without unpacking the row, for a list's cells.
+inline std::optional<TMySQLField> ValueAt(const TMySQLRow* row, int column) {
+  if (!row || column < 0 || column >= row->FieldCount()) return std::nullopt;
+  return TMySQLField(row->Text(column));
 }
 // The readers below never unpack a row (TMySQLRow keeps its values packed).
 inline int IntAt(const TMySQLRow* row, int column) { return row ? row->Int(column) : 0; }

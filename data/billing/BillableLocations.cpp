@@ -120,13 +120,17 @@ bool TBillableLocations::CheckBillingRangeForItem(const QString& status, int loc
 }
 
 // A MEMORY table holds no more than the session's max_heap_table_size lets
-// it (16 MB by default: the history of some 50,000 contracts); for the
-// copies the session allows up to 1 GB, and its own limit is put back after.
+// it (16 MB by default: the history of some 50,000 contracts), and the
+// server's own temporary table, in which the state history's UNION drops its
+// repeated rows, no more than tmp_table_size before it goes to disk (five
+// times slower at 100,000 contracts); for the copies the session allows up
+// to 1 GB of each, and its own limits are put back after.
 bool TBillableLocations::CreateGenTables(int code) {
   const TSql a = TableName("a", code), b = TableName("b", code);
   TMySQLConnection& c = Connection();
-  if (!c.Execute(TSql("SET @ledvik_heap_table_size = @@max_heap_table_size, "
-                      "max_heap_table_size = GREATEST(@@max_heap_table_size, 1073741824)")))
+  if (!c.Execute(TSql("SET @ledvik_heap_table_size = @@max_heap_table_size, @ledvik_tmp_table_size = @@tmp_table_size, "
+                      "max_heap_table_size = GREATEST(@@max_heap_table_size, 1073741824), "
+                      "tmp_table_size = GREATEST(@@tmp_table_size, 1073741824)")))
     return false;
   const bool created =
       c.Execute(Sql("CREATE TABLE %1 ENGINE=MEMORY SELECT * FROM inv_locationflow_view", {a})) &&
@@ -134,7 +138,8 @@ bool TBillableLocations::CreateGenTables(int code) {
       c.Execute(Sql("CREATE INDEX idx_%1_datum ON %1 (datum)", {a})) &&
       c.Execute(Sql("CREATE TABLE %1 ENGINE=MEMORY SELECT location_id, isp_name_id FROM inv_view_location_isp", {b})) &&
       c.Execute(Sql("CREATE INDEX idx_%1_location_id ON %1 (location_id)", {b}));
-  return c.Execute(TSql("SET max_heap_table_size = @ledvik_heap_table_size")) && created;
+  return c.Execute(TSql("SET max_heap_table_size = @ledvik_heap_table_size, tmp_table_size = @ledvik_tmp_table_size")) &&
+         created;
 }
 
 bool TBillableLocations::DropGenTables(int code) {
@@ -144,7 +149,11 @@ bool TBillableLocations::DropGenTables(int code) {
 }
 
 // The answer is whether the periods could be read: read as empty they would
-// let every contract of the month be invoiced again.
+// let every contract of the month be invoiced again. The issued lines are
+// found by their dates (the lines touching one month) and their invoices
+// joined to them: left to choose, the server read every invoice of the
+// history and its lines once it held two million (4.9 s at 100,000
+// contracts, 0.5 s this way).
 bool TBillableLocations::LoadInvoicedContractPeriods(TRowList& rows, bool previousMonth) {
   rows.clear();
   QDate month = DayNumberToDate(FBilling.FBillingMonth);
@@ -160,7 +169,7 @@ bool TBillableLocations::LoadInvoicedContractPeriods(TRowList& rows, bool previo
           &rows, ManyContractsRead(Sql("SELECT c.location_id, ci.item_start, ci.item_end, NULL, NULL, ci.ctrnr FROM inv_cache_items ci "
                      "JOIN inv_cache c ON c.id = ci.inv_cache_id WHERE c.korrekcios = 0 AND ci.ctrnr <> '' AND %1 "
                      "UNION ALL SELECT DISTINCT h.location_id, NULL, NULL, i.item_start, i.item_end, i.ctrnr "
-                     "FROM inv_header_items i JOIN inv_main_header h ON h.inv_id = i.inv_id "
+                     "FROM inv_header_items i STRAIGHT_JOIN inv_main_header h ON h.inv_id = i.inv_id "
                      "WHERE h.stornozott = 0 AND h.omit = 0 AND h.storno = 0 AND h.inv_type = 0 "
                      "AND h.korrekcios = 0 AND i.ctrnr <> '' AND %2",
                      {touches("ci"), touches("i")}))),

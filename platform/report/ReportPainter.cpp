@@ -1,12 +1,12 @@
 #include "platform/report/ReportPainter.h"
 
+#include "platform/report/PdfDocument.h"
+
 #include <QBuffer>
 #include <QFile>
-#include <QPageLayout>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPdfWriter>
 
 namespace ledvik::report {
 
@@ -92,13 +92,6 @@ void drawItem(QPainter& p, FontState& fonts, const PlacedItem& it) {
   }
 }
 
-QList<int> allPages(const PreparedReport& r, const QList<int>& pages) {
-  if (!pages.isEmpty()) return pages;
-  QList<int> all;
-  for (int i = 0; i < r.pageCount(); ++i) all.append(i);
-  return all;
-}
-
 }  // namespace
 
 void paintPage(QPainter& painter, const PreparedReport& report, int pageIndex) {
@@ -112,31 +105,8 @@ void paintPage(QPainter& painter, const PreparedReport& report, int pageIndex) {
 }
 
 bool writePdf(const PreparedReport& report, QIODevice* out, const QList<int>& pages, QString* error) {
-  const QList<int> list = allPages(report, pages);
-  for (int i : list)
-    if (i < 0 || i >= report.pageCount()) {
-      if (error) *error = QStringLiteral("page %1 does not exist").arg(i + 1);
-      return false;
-    }
-  QPdfWriter pdf(out);
-  pdf.setCreator(QStringLiteral("Ledvik"));
-  pdf.setTitle(report.templateName);
-  pdf.setResolution(int(kUnitsPerInch));
-  const QSizeF pt = report.page.size * (72.0 / kUnitsPerInch);
-  pdf.setPageLayout(QPageLayout(QPageSize(pt, QPageSize::Point), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-  QPainter painter;
-  if (!painter.begin(&pdf)) {
-    if (error) *error = QStringLiteral("cannot start the PDF");
-    return false;
-  }
-  bool first = true;
-  for (int i : list) {
-    if (!first) pdf.newPage();
-    first = false;
-    paintPage(painter, report, i);
-  }
-  painter.end();
-  return true;
+  PdfDocument pdf(out, report.templateName);
+  return pdf.addPages(report, pages, error) && pdf.finish(error);
 }
 
 bool writePdfFile(const PreparedReport& report, const QString& path, const QList<int>& pages, QString* error) {

@@ -1,6 +1,7 @@
 #pragma once
 // Draws prepared pages: onto any QPainter (preview, QPrinter), into a PDF
-// (QPdfWriter) and into an image. Page lists are 0-based page indexes; an
+// (PdfDocument, which also takes the pages of many reports into one file)
+// and into an image. Page lists are 0-based page indexes; an
 // empty list means every page. Failures answer false with a message.
 #include "platform/report/ReportEngine.h"
 

@@ -157,18 +157,20 @@ INSERT INTO package_type (package_id, package_name, package_code, status, price,
   (8, 'Otthon Net 50 (kivezetett)', 'NET50', 'deleted', 3990, 9990, 990, 5, 1, 1, '50M', '10M'),
   (9, 'Giga Net 1000 (1 év hűség)', 'NET1000H', 'active', 8990, 0, 990, 5, 12, 1, '1000M', '100M');
 
--- Customers: private persons and companies.
+-- Customers: private persons and companies. Each keeps the partner page's
+-- rules as it stands: a customer paying by transfer or direct debit has a bank
+-- account, a company a contact telephone and e-mail address.
 INSERT INTO clients (id, name, client_type, tax_nr, ic_no, birthplace, birthdate, address, city_id, phone, com_phone,
                      com_email, com_contact, comment, client_status, bank_account_number) VALUES
-  (1, 'Nagy Péter', 'person', '', '123456AB', 'Szentendre', '1978-04-12', 'Bükköspart 14.', 1, '+36301112233', '+36301112233', 'nagy.peter@example.hu', '', '', 'active', ''),
+  (1, 'Nagy Péter', 'person', '', '123456AB', 'Szentendre', '1978-04-12', 'Bükköspart 14.', 1, '+36301112233', '+36301112233', 'nagy.peter@example.hu', '', '', 'active', '11773016-12345676-00000000'),
   (2, 'Kiss Anna', 'person', '', '234567BC', 'Budapest', '1985-09-30', 'Kossuth Lajos utca 7.', 2, '+36202223344', '+36202223344', 'kiss.anna@example.hu', '', '', 'active', '11773016-23456787-00000000'),
   (3, 'Tóth Gábor', 'person', '', '345678CD', 'Vác', '1969-01-05', 'Széchenyi utca 21.', 3, '+36703334455', '', '', '', 'Csekken fizet, e-mail címe nincs.', 'active', ''),
-  (4, 'Szabó Katalin', 'person', '', '456789DE', 'Göd', '1991-11-17', 'Pesti út 88.', 5, '+36304445566', '+36304445566', 'szabo.kata@example.hu', '', '', 'active', ''),
+  (4, 'Szabó Katalin', 'person', '', '456789DE', 'Göd', '1991-11-17', 'Pesti út 88.', 5, '+36304445566', '+36304445566', 'szabo.kata@example.hu', '', '', 'active', '10918001-45678909-00000000'),
   (5, 'Horváth László', 'person', '', '567890EF', 'Dunakeszi', '1957-06-23', 'Fő út 102.', 4, '+36275556677', '', '', '', 'Nyugdíjas, készpénzzel fizet a pénztárban.', 'active', ''),
-  (6, 'Varga Zsófia', 'person', '', '678901FG', 'Szentendre', '1999-02-08', 'Radnóti Miklós utca 3.', 1, '+36206667788', '+36206667788', 'varga.zsofi@example.hu', '', '', 'active', ''),
+  (6, 'Varga Zsófia', 'person', '', '678901FG', 'Szentendre', '1999-02-08', 'Radnóti Miklós utca 3.', 1, '+36206667788', '+36206667788', 'varga.zsofi@example.hu', '', '', 'active', '11600006-67890121-00000000'),
   (7, 'Duna Pékség Kft.', 'company', '13579241-2-13', '', '', '0000-00-00', 'Ipar utca 4.', 1, '+36267778899', '+36267778800', 'szamla@dunapekseg.example.hu', 'Molnár Ildikó', '', 'active', '12001008-34567898-00000000'),
-  (8, 'Kovács és Társa Bt.', 'company', '25836910-1-13', '', '', '0000-00-00', 'Dózsa György út 15.', 3, '+36278889900', '', 'iroda@kovacsbt.example.hu', 'Kovács István', '', 'active', '10100008-54321090-00000000'),
-  (9, 'Zöldliget Panzió Kft.', 'company', '11223346-2-13', '', '', '0000-00-00', 'Rév utca 2.', 8, '+36269990011', '', 'recepcio@zoldliget.example.hu', 'Fehér Judit', 'Szezonális üzem, télen szünetel.', 'active', '11736006-24680132-00000000');
+  (8, 'Kovács és Társa Bt.', 'company', '25836910-1-13', '', '', '0000-00-00', 'Dózsa György út 15.', 3, '+36278889900', '+36305550810', 'iroda@kovacsbt.example.hu', 'Kovács István', '', 'active', '10100008-54321090-00000000'),
+  (9, 'Zöldliget Panzió Kft.', 'company', '11223346-2-13', '', '', '0000-00-00', 'Rév utca 2.', 8, '+36269990011', '+36205550905', 'recepcio@zoldliget.example.hu', 'Fehér Judit', 'Szezonális üzem, télen szünetel.', 'active', '11736006-24680132-00000000');
 
 -- Billing data per customer (postal name and address, pay mode: 0 transfer,
 -- 1 cheque, 2 cash, 3 direct debit; payment term in days).

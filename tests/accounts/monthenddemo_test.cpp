@@ -9,7 +9,7 @@
 //    from before entered as the opening amount, and the outstanding-balance
 //    statements printed from the list;
 //  - in the group-settlement window a statement of the open transfer
-//    invoices imported and booked, and the bank's answer to the month's
+//    invoices but one imported and booked, and the bank's answer to the month's
 //    direct-debit batch read, its processed list printed, and booked;
 //  - the receivables window lists what is still open, and nothing paid;
 //  - a restore point made in its window, and the state of the month's
@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -214,6 +215,19 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
     boxes.Clear();
     w.btnTestSTMClick();
     ASSERT_EQ(boxes.Texts(BoxKind::Information).size(), 1) << boxes.Texts().join('|').toStdString();
+    {
+      // One transfer customer has not paid yet: the bank's statement lists the others.
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      QList<QByteArray> lines = file.readAll().split('\n');
+      file.close();
+      qsizetype last = lines.size() - 1;
+      while (last >= 0 && !lines[last].startsWith("12")) --last;
+      ASSERT_GT(last, 1) << "fewer than two payments in the statement";
+      lines.removeAt(last);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(lines.join('\n'));
+    }
     boxes.Clear();
     w.btnOpenElektraSTMClick();
     const int matched = w.FMatchedCount;

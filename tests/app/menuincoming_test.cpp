@@ -34,6 +34,7 @@
 #include "customers/PartnersForm.h"
 #include "data/LocalDocuments.h"
 #include "data/PaymentDialogModel.h"
+#include "data/clients/PartnerList.h"
 #include "data/Tetelek.h"
 #include "incoming/BejovoListaForm.h"
 #include "incoming/ChooseBejovoSzamla.h"
@@ -252,6 +253,44 @@ TEST_F(MenuIncoming, ANewSuppliersInvoiceWithItsDocumentsIsPaidInCashApprovedAnd
   EXPECT_TRUE(bytes.mid(355).contains("    11742001")) << bytes.constData();
   EXPECT_TRUE(bytes.mid(355).contains("2001234500000000Papir-Iroszer Kf")) << bytes.constData();
   EXPECT_TRUE(bytes.mid(355).contains(number.toLatin1())) << bytes.constData();
+}
+
+}  // namespace
+
+namespace {
+
+using MenuIncomingPick = test::MainMenuTest;
+
+// The supplier a click on the partner panel lets the operator pick: a
+// double click on its row in the partners window hands it to the "Ügyfél"
+// box, which shows it after the pick window has closed, also in a maximised
+// work area, where each window's frame hides and shows its form again.
+TEST_F(MenuIncomingPick, ThePickedSupplierShowsInTheInvoicesPartnerBox) {
+  MainMenuDesk& desk = this->desk();
+  auto* invoice = desk.Start<TInvForm>("miBejovoFelrogzites");
+  ASSERT_NE(invoice, nullptr);
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(invoice->parentWidget())) frame->showMaximized();
+  QTest::qWait(100);
+  QTest::mouseClick(invoice->lClientLine1, Qt::LeftButton);
+  TPartnersForm* partners = PartnersForm();
+  ASSERT_NE(partners, nullptr);
+  ASSERT_TRUE(desk.WaitFor([partners] { return partners->vsList->model()->rowCount() > 0; }));
+  const QString name = QStringLiteral("Duna Pékség Kft.");
+  QAbstractItemModel* list = partners->vsList->model();
+  QModelIndex row;
+  for (int i = 0; i < list->rowCount(); ++i)
+    if (TextAt(partners->RowOfNode(list->index(i, 0)), partner_col::kName) == name) row = list->index(i, 1);
+  ASSERT_TRUE(row.isValid());
+  partners->vsList->scrollTo(row);
+  const QPoint at = partners->vsList->visualRect(row).center();
+  QTest::mouseClick(partners->vsList->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(partners->vsList->viewport(), Qt::LeftButton, {}, at);
+  ASSERT_TRUE(desk.WaitFor([] { return PartnersForm() == nullptr; })) << "the pick window stays open";
+  QTest::qWait(200);
+  ASSERT_NE(invoice->Client(), nullptr) << desk.BoxesSoFar().toStdString();
+  EXPECT_TRUE(invoice->lClientLine1->text().startsWith(name)) << invoice->lClientLine1->text().toStdString();
+  EXPECT_TRUE(invoice->lClientLine2->text().startsWith(QStringLiteral("Vállalat, Adószám: ")))
+      << invoice->lClientLine2->text().toStdString();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeView>
@@ -35,6 +36,39 @@ using namespace ledvik;
 
 namespace {
 
+// The window shown as the menu opens it, with every partner listed.
+void ShowEveryPartner(TPartnersForm& w) {
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.resize(1100, 700);
+  w.show();
+  w.chkLoadAll->setChecked(true);
+  QApplication::processEvents();
+  w.LoadList();
+}
+
+// The demo database with the partners window's rights, questions answered
+// Yes; no agent answers: as after the program's connect, a refused
+// connection is a failure, not an exception.
+class PartnersWindowDemo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LEDVIK_REQUIRE_TEST_SERVER();
+    owned = std::make_unique<test::DemoSession>(QStringLiteral("k1demo"));
+    const QString failed = session().Open(QStringLiteral("EQXY"));
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    SetSharedSettings(session().settings.get());
+    TAgentClient::SetIgnoreSocketError(true);
+  }
+  void TearDown() override {
+    TAgentClient::SetIgnoreSocketError(false);
+    SetSharedSettings(nullptr);
+  }
+  test::DemoSession& session() { return *owned; }
+  std::unique_ptr<test::DemoSession> owned;
+  test::MemoryUserValues values;
+  test::MessageBoxRecorder boxes{std::initializer_list<bool>{}, true};
+};
+
 // The demo partners' telephones keep the rule of the partner form, so that
 // an operator can save a demo partner as it stands.
 TEST(PartnersDemo, TheDemoTelephonesKeepThePartnerFormsRule) {
@@ -51,25 +85,52 @@ TEST(PartnersDemo, TheDemoTelephonesKeepThePartnerFormsRule) {
   }
 }
 
-TEST(PartnersDemo, ANewPartnersContractIsFoundByItsNumberAndBilledNextMonth) {
-  LEDVIK_REQUIRE_TEST_SERVER();
-  test::DemoSession session(QStringLiteral("k1demo"));
-  const QString failed = session.Open(QStringLiteral("EQXY"));
-  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-  test::TestDatabase& db = session.db;
-  SetSharedSettings(session.settings.get());
-  // No agent answers: as after the program's connect, a refused connection is a failure, not an exception.
-  TAgentClient::SetIgnoreSocketError(true);
-  test::MemoryUserValues values;
-  test::MessageBoxRecorder boxes({}, true);
+// Every demo partner opened on its page and saved as it stands is saved: no
+// field of it breaks the page's rules (a transfer payer without a bank
+// account, a company without a contact telephone). The status line counts
+// the partners listed, not their contracts beside them.
+TEST_F(PartnersWindowDemo, EveryDemoPartnerSavesUntouchedAndTheListCountsPartners) {
+  test::TestDatabase& db = session().db;
+  TPartnersForm w(*session().handler, true);
+  ShowEveryPartner(w);
+  QAbstractItemModel* list = w.vsList->model();
+  const QString partners = db.Scalar("SELECT COUNT(*) FROM clients WHERE client_status IN ('new', 'active')");
+  ASSERT_EQ(QString::number(list->rowCount()), partners);
+  w.ControlHandlerTimerTimer();
+  EXPECT_EQ(w.sbMain->currentMessage().toStdString(), "   Rekordok száma: " + partners.toStdString());
 
-  TPartnersForm w(*session.handler, true);
-  w.setAttribute(Qt::WA_DeleteOnClose, false);
-  w.resize(1100, 700);
-  w.show();
-  w.chkLoadAll->setChecked(true);
-  QApplication::processEvents();
-  w.LoadList();
+  QList<int> ids;
+  for (int i = 0; i < list->rowCount(); ++i) ids << IntAt(w.RowOfNode(list->index(i, 0)), partner_col::kId);
+  for (int id : ids) {
+    const QString before = db.Scalar(
+        QStringLiteral("SELECT CONCAT_WS('|', c.name, c.bank_account_number, c.phone, c.com_phone, il.paymode) "
+                       "FROM clients c JOIN inv_locations il ON il.original_client_id = c.id WHERE c.id = %1")
+            .arg(id));
+    SCOPED_TRACE(before.toStdString());
+    for (int i = 0; i < list->rowCount(); ++i)
+      if (IntAt(w.RowOfNode(list->index(i, 0)), partner_col::kId) == id) w.vsList->setCurrentIndex(list->index(i, 0));
+    w.miEditItemClick();
+    ASSERT_EQ(w.PageControl1->currentWidget(), w.tsData);
+    ASSERT_EQ(w.FEditedClientId, id);
+    w.ControlHandlerTimerTimer();
+    boxes.Clear();
+    w.btnOKClick();
+    EXPECT_EQ(w.PageControl1->currentWidget(), w.tsList) << boxes.Texts().join('|').toStdString();
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    if (w.PageControl1->currentWidget() != w.tsList) w.btnCancelClick();
+    EXPECT_EQ(db.Scalar(
+                  QStringLiteral("SELECT CONCAT_WS('|', c.name, c.bank_account_number, c.phone, c.com_phone, il.paymode) "
+                                 "FROM clients c JOIN inv_locations il ON il.original_client_id = c.id WHERE c.id = %1")
+                      .arg(id)),
+              before);
+  }
+  w.close();
+}
+
+TEST_F(PartnersWindowDemo, ANewPartnersContractIsFoundByItsNumberAndBilledNextMonth) {
+  test::TestDatabase& db = session().db;
+  TPartnersForm w(*session().handler, true);
+  ShowEveryPartner(w);
   const size_t partnersBefore = w.FRows.size();
   ASSERT_GT(partnersBefore, 0u);
 
@@ -120,10 +181,10 @@ TEST(PartnersDemo, ANewPartnersContractIsFoundByItsNumberAndBilledNextMonth) {
 
   // Next month's generation bills it: its package for the whole month.
   const QDate next = QDate::currentDate().addMonths(1);
-  TAutoInvForm form(*session.handler);
+  TAutoInvForm form(*session().handler);
   test::GenerateMonth(form, next);
   TRowList lines;
-  ASSERT_TRUE(session.handler->QueryList(
+  ASSERT_TRUE(session().handler->QueryList(
       &lines, Sql("SELECT i.package_id, i.item_days, i.item_type, c.inv_szolg_start, c.inv_szolg_finish "
                   "FROM inv_cache c JOIN inv_cache_items i ON i.inv_cache_id = c.id "
                   "WHERE c.client_id = %1 ORDER BY i.id",
@@ -139,20 +200,10 @@ TEST(PartnersDemo, ANewPartnersContractIsFoundByItsNumberAndBilledNextMonth) {
   EXPECT_EQ(shown, (QStringList{QStringLiteral("9/%1/0 ").arg(next.daysInMonth()) + period,
                                 QStringLiteral("9/%1/0 ").arg(today.daysInMonth() - today.day() + 1) + period}))
       << boxes.Texts().join('|').toStdString();
-  TAgentClient::SetIgnoreSocketError(false);
-  SetSharedSettings(nullptr);
 }
 
-TEST(PartnersDemo, ADiscountAnExtraServiceAndAOneOffItemAreBilledNextMonth) {
-  LEDVIK_REQUIRE_TEST_SERVER();
-  test::DemoSession session(QStringLiteral("k2demo"));
-  const QString failed = session.Open(QStringLiteral("EQXY"));
-  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-  test::TestDatabase& db = session.db;
-  SetSharedSettings(session.settings.get());
-  TAgentClient::SetIgnoreSocketError(true);
-  test::MemoryUserValues values;
-  test::MessageBoxRecorder boxes({}, true);
+TEST_F(PartnersWindowDemo, ADiscountAnExtraServiceAndAOneOffItemAreBilledNextMonth) {
+  test::TestDatabase& db = session().db;
   // Horváth László's TV contract: "Alap TV csomag", 3490 Ft a month at 27 %, paid in cash.
   const int location = 6;
   ASSERT_EQ(db.Scalar("SELECT CONCAT(l.ctr_nr, '|', p.price, '|', p.afa, '|', c.paymode) FROM locations l "
@@ -161,7 +212,7 @@ TEST(PartnersDemo, ADiscountAnExtraServiceAndAOneOffItemAreBilledNextMonth) {
             "SZ-2021/0518|3490.00|27|2");
 
   {
-    TPartnersForm w(*session.handler, true);
+    TPartnersForm w(*session().handler, true);
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.resize(1100, 700);
     w.show();
@@ -217,10 +268,10 @@ TEST(PartnersDemo, ADiscountAnExtraServiceAndAOneOffItemAreBilledNextMonth) {
   EXPECT_TRUE(boxes.Texts(BoxKind::Error).isEmpty()) << boxes.Texts().join('|').toStdString();
 
   const QDate next = QDate::currentDate().addMonths(1);
-  TAutoInvForm form(*session.handler);
+  TAutoInvForm form(*session().handler);
   test::GenerateMonth(form, next);
   std::vector<std::unique_ptr<TCachedInvoice>> cached;
-  ASSERT_TRUE(session.handler->LoadCachedInvoices(cached, 0));
+  ASSERT_TRUE(session().handler->LoadCachedInvoices(cached, 0));
   TCachedInvoice* invoice = nullptr;
   for (const auto& c : cached)
     if (c->IntAt(cached_col::kLocationId) == location) invoice = c.get();
@@ -230,8 +281,8 @@ TEST(PartnersDemo, ADiscountAnExtraServiceAndAOneOffItemAreBilledNextMonth) {
   EXPECT_EQ(invoice->GetPeriodEnd(), QDate(next.year(), next.month(), next.daysInMonth()));
 
   // The package for the month; 10 % of it off; the service once for the month; the call-out twice.
-  DbInvoiceLookups lookups(session.conn);
-  const InvoiceContext ctx{InvoiceSettingsFrom(*session.settings), &lookups};
+  DbInvoiceLookups lookups(session().conn);
+  const InvoiceContext ctx{InvoiceSettingsFrom(*session().settings), &lookups};
   QStringList lines;
   for (int i = 0; i < invoice->ItemCount(); ++i) {
     const TInvItem* item = invoice->GetItem(i);
@@ -262,8 +313,6 @@ TEST(PartnersDemo, ADiscountAnExtraServiceAndAOneOffItemAreBilledNextMonth) {
                                      "WHERE o.location_id = 6 GROUP BY o.inv_cache_id")
                           .arg(invoice->IntAt(cached_col::kCacheId))),
             "1|1");
-  TAgentClient::SetIgnoreSocketError(false);
-  SetSharedSettings(nullptr);
 }
 
 }  // namespace

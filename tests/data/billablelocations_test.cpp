@@ -146,9 +146,10 @@ TEST_F(BillableTest, StartDatesAndLookups) {
   EXPECT_FALSE(handler->IsTodayWithin(DateToDayNumber(QDate(2026, 3, 11)), DateToDayNumber(QDate(2026, 3, 31))));
 }
 
-// The per-run copies of the state history outgrow the session's limit of a
-// MEMORY table (16 MB by default, the history of some 50,000 contracts):
-// the copy is made all the same, and the session's limit is its own again.
+// The per-run copies of the state history outgrow what the session lets a
+// MEMORY table hold (16 MB by default, the history of some 50,000 contracts)
+// and what its temporary tables may hold in memory: the copy is made all the
+// same, and the session's limits are its own again.
 TEST_F(BillableTest, PerRunTablesGrowPastTheSessionsHeapTableLimit) {
   QStringList clients, locations;
   for (int id = 1; id <= 1500; ++id) {
@@ -158,15 +159,18 @@ TEST_F(BillableTest, PerRunTablesGrowPastTheSessionsHeapTableLimit) {
   db->Exec("INSERT INTO clients (id, name, client_status) VALUES " + clients.join(u','));
   db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, location_date, ctr_duration, status, last_date, "
            "package_id) VALUES " + locations.join(u','));
-  ASSERT_TRUE(conn.Execute(TSql("SET SESSION max_heap_table_size = 16384")));  // the smallest, some 100 rows
+  // The smallest limits, some 100 rows.
+  ASSERT_TRUE(conn.Execute(TSql("SET SESSION max_heap_table_size = 16384, tmp_table_size = 16384")));
   test::MessageBoxRecorder boxes;
   QList<int> billable, pastLoyalty;
   EXPECT_TRUE(handler->LoadBillableLocations(billable, pastLoyalty, 9999)) << qPrintable(run.FailureReport());
   EXPECT_EQ(billable.size(), 1500);
   EXPECT_TRUE(boxes.Texts().isEmpty());
-  int limit = 0;
+  int limit = 0, tmpLimit = 0;
   ASSERT_TRUE(conn.SelectInt(limit, TSql("SELECT @@SESSION.max_heap_table_size")));
+  ASSERT_TRUE(conn.SelectInt(tmpLimit, TSql("SELECT @@SESSION.tmp_table_size")));
   EXPECT_EQ(limit, 16384);
+  EXPECT_EQ(tmpLimit, 16384);
 }
 
 // Read as "nothing invoiced", a failed read of the invoiced periods (or of

@@ -4,6 +4,8 @@
 // each moves the payer's balance by exactly its total.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -80,6 +82,35 @@ class InvFormDemo : public ::testing::Test {
     invoiceWindow.reset();
     autoInv.reset();
   }
+  // "Hasonló számla kiállítása..." of an issued invoice, bound to its
+  // contract, issued at once from the window: the new invoice's id (0 when
+  // none). Each line the window copied is shown to copied() first.
+  int IssueSimilarInvoice(int original, int payer, const std::function<void(const TInvItem&)>& copied) {
+    OpenWindows();
+    TInvForm& form = *invoiceWindow;
+    form.LoadFromInvoice(original);
+    EXPECT_NE(form.Client(), nullptr);
+    EXPECT_NE(form.ChosenContract(), nullptr);
+    for (int i = 0; form.WorkingInvoice() && i < form.WorkingInvoice()->ItemCount(); ++i)
+      copied(*form.WorkingInvoice()->GetItem(i));
+    boxes.Clear();
+    form.btnPrintClick();
+    EXPECT_GT(form.LastIssuedId(), 0) << boxes.Texts().join('|').toStdString();
+    int issued = 0;
+    EXPECT_TRUE(session().conn.SelectInt(
+        issued, Sql("SELECT IFNULL(MAX(inv_id), 0) FROM inv_main_header WHERE befiz_azon = %1", {payer})));
+    return issued;
+  }
+  // This month generated and every invoice of it issued, as an operator does
+  // it in the automatic-invoicing window.
+  void InvoiceThisMonth() {
+    TAutoInvForm month(*session().handler);
+    month.tsPrint->FCollectionChooser = [this](const QString& suggested, const QString&) {
+      return session().dir.filePath(QFileInfo(suggested).fileName());
+    };
+    test::GenerateMonth(month, QDate::currentDate());
+    test::FinaliseMonth(month, boxes.Texts().join('|'));
+  }
   std::unique_ptr<test::DemoSession> owned;
   std::unique_ptr<TAutoInvForm> autoInv;
   std::unique_ptr<TInvForm> invoiceWindow;
@@ -143,14 +174,7 @@ TEST_F(InvFormDemo, TheSupplementGridShowsTheContractsOfMergedInvoicesAsBilled) 
   run = std::make_unique<test::CupsDemoRun>(session());  // the month is finalised as scripts/run sets the program up
   TMySQLConnection& conn = session().conn;
   TMySQLHandler& handler = *session().handler;
-  {
-    TAutoInvForm autoInv(handler);
-    autoInv.tsPrint->FCollectionChooser = [this](const QString& suggested, const QString&) {
-      return session().dir.filePath(QFileInfo(suggested).fileName());
-    };
-    test::GenerateMonth(autoInv, QDate::currentDate());
-    test::FinaliseMonth(autoInv, boxes.Texts().join('|'));
-  }
+  InvoiceThisMonth();
   const auto count = [&](const char* sql) { return IntAt(FirstRow(conn.Select(TSql(sql))), 0); };
   // Billed on another contract's invoice: named by no invoice header.
   TRowList merged;
@@ -201,15 +225,7 @@ TEST_F(InvFormDemo, ASimilarInvoicePrintsThePayModeFeeOnce) {
   LEDVIK_REQUIRE_TEST_CUPS();
   run = std::make_unique<test::CupsDemoRun>(session());
   TMySQLConnection& conn = session().conn;
-  TMySQLHandler& handler = *session().handler;
-  {
-    TAutoInvForm month(handler);
-    month.tsPrint->FCollectionChooser = [this](const QString& suggested, const QString&) {
-      return session().dir.filePath(QFileInfo(suggested).fileName());
-    };
-    test::GenerateMonth(month, QDate::currentDate());
-    test::FinaliseMonth(month, boxes.Texts().join('|'));
-  }
+  InvoiceThisMonth();
   const auto feeInvoices = conn.Select(TSql(
       "SELECT h.inv_id, i.nev, h.befiz_azon FROM inv_main_header h JOIN inv_header_items i ON i.inv_id = h.inv_id "
       "JOIN inv_cache_extra_items e ON e.id = i.tetel_id WHERE e.flag = 11 AND h.paymode = 1 AND h.inv_type = 0 "
@@ -219,18 +235,10 @@ TEST_F(InvFormDemo, ASimilarInvoicePrintsThePayModeFeeOnce) {
   const QString feeName = TextAt(FirstRow(feeInvoices), 1);
   const int payer = IntAt(FirstRow(feeInvoices), 2);
 
-  OpenWindows();
-  TInvForm& form = *invoiceWindow;
-  form.LoadFromInvoice(original);
-  ASSERT_NE(form.Client(), nullptr);
-  for (int i = 0; form.WorkingInvoice() && i < form.WorkingInvoice()->ItemCount(); ++i)
-    EXPECT_NE(form.WorkingInvoice()->GetItem(i)->FName, feeName);
   const qsizetype printed = run->queue.jobs.size();
-  boxes.Clear();
-  form.btnPrintClick();
-  ASSERT_GT(form.LastIssuedId(), 0) << boxes.Texts().join('|').toStdString();
-  int issued = 0;
-  ASSERT_TRUE(conn.SelectInt(issued, Sql("SELECT MAX(inv_id) FROM inv_main_header WHERE befiz_azon = %1", {payer})));
+  const int issued = IssueSimilarInvoice(original, payer, [&](const TInvItem& copied) {
+    EXPECT_NE(copied.FName, feeName);
+  });
   ASSERT_GT(issued, original);
   const auto fees = conn.Select(Sql("SELECT COUNT(*), ROUND(MIN(i.brutto)), MIN(i.afakulcs), MIN(i.egysegar) "
                                     "FROM inv_header_items i "
@@ -248,6 +256,43 @@ TEST_F(InvFormDemo, ASimilarInvoicePrintsThePayModeFeeOnce) {
   EXPECT_EQ(text.count(feeName), 1) << text.toStdString();
   EXPECT_TRUE(text.contains(unitPrice)) << text.toStdString();
   EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(^|\\s)0%")))) << text.toStdString();
+}
+
+// A similar invoice of a contract's invoice of this month: the contract's
+// extra service is the billing rules' own line on the new invoice, once, as
+// on the monthly invoice; the copy brings no second line of it. The payer's
+// balance moves by the new invoice's total.
+TEST_F(InvFormDemo, ASimilarInvoiceBillsTheContractsExtraServiceOnce) {
+  LEDVIK_REQUIRE_TEST_CUPS();
+  run = std::make_unique<test::CupsDemoRun>(session());
+  TMySQLConnection& conn = session().conn;
+  InvoiceThisMonth();
+  // An invoice of one contract whose lines bill its extra service.
+  const auto serviceInvoices = conn.Select(TSql(
+      "SELECT h.inv_id, h.befiz_azon, s.tetel_id, s.cnt, e.price, SUM(i.netto) FROM inv_main_header h "
+      "JOIN inv_services s ON s.inv_id = h.location_id JOIN inv_cache_extra_items e ON e.id = s.tetel_id "
+      "JOIN inv_header_items i ON i.inv_id = h.inv_id AND i.tetel_id = s.tetel_id "
+      "WHERE h.inv_type = 0 AND NOT EXISTS (SELECT 1 FROM inv_header_items o WHERE o.inv_id = h.inv_id "
+      "AND o.ctrnr <> '' AND o.ctrnr <> (SELECT ctr_nr FROM locations WHERE location_id = h.location_id)) "
+      "GROUP BY h.inv_id, s.id ORDER BY h.inv_id LIMIT 1"));
+  const TMySQLRow* found = FirstRow(serviceInvoices);
+  ASSERT_TRUE(found) << "no invoice of one contract with an extra service";
+  const int original = IntAt(found, 0), payer = IntAt(found, 1), service = IntAt(found, 2);
+  const double monthly = IntAt(found, 3) * MoneyAt(found, 4);
+  ASSERT_NEAR(MoneyAt(found, 5), monthly, 0.005);
+
+  const int before = Folyoszamlak::GetBalance(conn, payer);
+  const int issued = IssueSimilarInvoice(original, payer, [&](const TInvItem& copied) {
+    EXPECT_NE(copied.FExtraItemId, service);
+  });
+  ASSERT_GT(issued, original);
+  const auto lines = conn.Select(
+      Sql("SELECT COUNT(*), SUM(netto) FROM inv_header_items WHERE inv_id = %1 AND tetel_id = %2", {issued, service}));
+  ASSERT_TRUE(FirstRow(lines));
+  EXPECT_EQ(IntAt(FirstRow(lines), 0), 1);
+  EXPECT_NEAR(MoneyAt(FirstRow(lines), 1), monthly, 0.005);
+  const auto total = conn.Select(Sql("SELECT sum FROM inv_main_header WHERE inv_id = %1", {issued}));
+  EXPECT_EQ(Folyoszamlak::GetBalance(conn, payer), before - IntAt(FirstRow(total), 0));
 }
 
 // The pictures of docs/screenshots (scripts/screenshot --tests): the window
@@ -278,14 +323,7 @@ TEST_F(InvFormDemo, DISABLED_ScreenshotInvoiceWindows) {
   form.chkNoContractClick();
   Screenshot(form, "invoice-window-contract-free.png");
   // This month billed and issued, so that its column shows the covered contracts.
-  {
-    TAutoInvForm autoInv(handler);
-    autoInv.tsPrint->FCollectionChooser = [this](const QString& suggested, const QString&) {
-      return session().dir.filePath(QFileInfo(suggested).fileName());
-    };
-    test::GenerateMonth(autoInv, QDate::currentDate());
-    test::FinaliseMonth(autoInv, boxes.Texts().join('|'));
-  }
+  InvoiceThisMonth();
   TfrmInvoiceSupplements grid(handler);
   grid.resize(1020, 560);
   grid.show();

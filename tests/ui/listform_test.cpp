@@ -357,7 +357,7 @@ TEST_F(ListFixture, TwoLevelListsShowSortAndFocusSubRows) {
   EXPECT_EQ(m->index(0, 1, partner).data().toString(), "Szerződés A");  // sub-rows sort too
   EXPECT_EQ(m->rowCount(m->index(1, 0)), 0);
   form->ControlHandlerTimerTimer();
-  EXPECT_EQ(form->sbMain->currentMessage(), "   Rekordok száma: 8");
+  EXPECT_EQ(form->sbMain->currentMessage(), "   Rekordok száma: 5");  // the partners, not their contracts
 
   form->vsList->sortByColumn(2, Qt::DescendingOrder);
   const QModelIndex sorted = m->index(m->rowCount() - 1, 0);  // amounts descending: 1001 (9.5) above -3

@@ -35,16 +35,10 @@ bool TRowTableProxy::MatchesColumns(TMySQLRow* row, const QString& upperSearch) 
 
 int TRowTableProxy::VisibleCount() const {
   if (FCountStale) {
-    // The sub-rows are counted on the source: asking the proxy for a row's
-    // children would make it keep a mapping for every row of the list.
-    int count = 0;
-    for (int i = 0; i < rowCount(); ++i) {
-      const QModelIndex source = mapToSource(index(i, 0));
-      ++count;
-      for (int j = 0, n = FTable->rowCount(source); j < n; ++j)
-        if (filterAcceptsRow(j, source)) ++count;
-    }
-    FVisible = count;
+    // A sub-row (a partner's contract) belongs to its row's record; nor is
+    // the proxy asked for a row's children, which would make it keep a
+    // mapping for every row of the list.
+    FVisible = rowCount();
     FCountStale = false;
     ++FCounts;
   }

@@ -1,9 +1,9 @@
 #pragma once
 // Sort and search over a TRowTableModel: rows order by the model's Compare,
 // and a row is shown when it matches the search text (upper case; empty
-// matches all) and the window's row test. The number of visible nodes (rows
-// and their visible sub-rows) is counted once after each change of rows,
-// filter or search, not on every status-line tick.
+// matches all) and the window's row test. The number of visible records (the
+// rows; a sub-row is part of its row's record) is counted once after each
+// change of rows, filter or search, not on every status-line tick.
 #include <QSortFilterProxyModel>
 #include <functional>
 
@@ -36,7 +36,7 @@ class TRowTableProxy : public QSortFilterProxyModel {
   // Whether any column but the first (the id) shows the search text.
   bool MatchesColumns(TMySQLRow* row, const QString& upperSearch) const;
 
-  // Visible rows and sub-rows.
+  // Visible rows, their sub-rows not counted.
   int VisibleCount() const;
   // How many times the visible nodes were counted (tests).
   int Counts() const { return FCounts; }
