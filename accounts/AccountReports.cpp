@@ -23,6 +23,7 @@
 #include "core/Files.h"
 #include "core/MessageBoxes.h"
 #include "core/Numbers.h"
+#include "core/ProgramLocale.h"
 #include "core/TextUtils.h"
 #include "core/db/RowAccess.h"
 #include "data/BalanceCrossCheck.h"
@@ -125,6 +126,7 @@ TPayedInAdminForm::TPayedInAdminForm(TMySQLHandler& handler, QWidget* parent)
   dtpTo->setObjectName(QStringLiteral("dtpTo"));
   for (QDateEdit* d : {dtpFrom, dtpTo}) {
     d->setCalendarPopup(true);
+    d->setDisplayFormat(ShortDateForm());
     top->addWidget(d);
   }
   btnRefresh = Button(this, "btnRefresh", QStringLiteral("Frissít"));
@@ -296,7 +298,7 @@ TAFAKigyujtesForm::TAFAKigyujtesForm(TMySQLHandler& handler, QWidget* parent)
   dtpTo->setObjectName(QStringLiteral("dtpTo"));
   for (QDateTimeEdit* d : {dtpFrom, dtpTo}) {
     d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy.MM.dd"));
+    d->setDisplayFormat(ShortDateForm());
     row->addWidget(d);
   }
   btnStart = Button(group, "btnStart", QStringLiteral("Kigyűjt!"));

@@ -163,7 +163,14 @@ TCsopBeszForm::TCsopBeszForm(TMySQLHandler& handler, QWidget* parent)
   vstList->header()->setSortIndicatorShown(true);
   QFont fixed = vstList->font();
   fixed.setFamily(QStringLiteral("Courier New"));
+  fixed.setStyleHint(QFont::TypeWriter);
   vstList->setFont(fixed);
+  // The rows line up in the fixed font; the header reads as every list's,
+  // in the window's own font and height.
+  QFont plain = font();
+  plain.setFamily(plain.family());  // set, not inherited from the list
+  if (plain.pointSizeF() > 0) plain.setPointSizeF(plain.pointSizeF());
+  vstList->header()->setFont(plain);
   layout->addWidget(vstList, 1);
 
   auto* legend = new QHBoxLayout;

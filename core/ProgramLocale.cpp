@@ -24,8 +24,10 @@ bool InstallProgramLocale(QCoreApplication& app) {
   return false;
 }
 
+QString ShortDateForm() { return QStringLiteral("yyyy.MM.dd"); }
+
 QString ShortDateText(const QDate& date) {
-  return date.isValid() ? date.toString(QStringLiteral("yyyy.MM.dd")) : QString();
+  return date.isValid() ? date.toString(ShortDateForm()) : QString();
 }
 
 }  // namespace ledvik

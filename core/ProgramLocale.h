@@ -15,6 +15,10 @@ namespace ledvik {
 // application; false (and a log line) when the translations were not found.
 bool InstallProgramLocale(QCoreApplication& app);
 
+// The short date form itself, for the date pickers to show dates as the
+// lists and papers do rather than in the locale's spaced "2026. 12. 01.".
+QString ShortDateForm();
+
 // "yyyy.MM.dd", empty for an invalid date.
 QString ShortDateText(const QDate& date);
 

@@ -13,6 +13,7 @@
 #include "core/Basics.h"
 #include "core/MessageBoxes.h"
 #include "core/Numbers.h"
+#include "core/ProgramLocale.h"
 #include "customers/FormWidgets.h"
 #include "ui/DialogButtons.h"
 
@@ -37,6 +38,7 @@ TAddItemOnceForm::TAddItemOnceForm(QWidget* parent) : QDialog(parent) {
   meTetelComment->setMaximumHeight(60);
   dtpIdopont = Named(new QDateEdit(this), "dtpIdopont");
   dtpIdopont->setCalendarPopup(true);
+  dtpIdopont->setDisplayFormat(ShortDateForm());
   // The proposed date: the first day of the next month.
   const QDate today = QDate::currentDate();
   dtpIdopont->setDate(QDate(today.year(), today.month(), 1).addMonths(1));

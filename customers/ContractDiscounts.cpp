@@ -1,6 +1,5 @@
-// The contracts page's discount tab: the contract's discount lines, edited in
-// the window and written with the contract (or alone) after the month-by-month
-// cap passed; deleting a line acts on the database at once.
+#include "customers/ContractDiscounts.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -17,16 +16,16 @@
 #include "core/Dates.h"
 #include "core/MessageBoxes.h"
 #include "core/Numbers.h"
+#include "core/ProgramLocale.h"
 #include "core/ProgramLogs.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
+#include "customers/ContractPage.h"
 #include "customers/FormWidgets.h"
 #include "customers/PartnersForm.h"
 #include "data/BillingRules.h"
 #include "data/MySQLHandler.h"
-#include "data/NetworkData.h"
-#include "data/billing/ItemBuilders.h"
 #include "data/clients/Discounts.h"
 
 namespace ledvik {
@@ -62,10 +61,11 @@ QLabel* FeeLabel(QWidget* parent, const char* name) {
 
 }  // namespace
 
-void TPartnersForm::BuildDiscountsTab() {
-  TabSheet1 = Named(new QWidget, "TabSheet1");
-  auto* layout = new QHBoxLayout(TabSheet1);
-  lbDiscounts = Named(new QListWidget(TabSheet1), "lbDiscounts");
+TContractDiscounts::TContractDiscounts(TPartnersForm& form, TContractPage& page, TMySQLHandler& handler)
+    : FForm(form), FPage(page), FHandler(handler) {
+  setObjectName(QStringLiteral("TabSheet1"));
+  auto* layout = new QHBoxLayout(this);
+  lbDiscounts = Named(new QListWidget(this), "lbDiscounts");
   lbDiscounts->setFont(QFont(QStringLiteral("Courier New")));
   miNewDiscount = customers::ListAction(lbDiscounts, QStringLiteral("Új kedvezmény"), "miNewDiscount", Qt::Key_Insert);
   miDeleteDiscount =
@@ -75,26 +75,28 @@ void TPartnersForm::BuildDiscountsTab() {
   auto* right = new QVBoxLayout;
   layout->addLayout(right, 1);
   auto* editor = new QGridLayout;
-  right->addWidget(new QLabel(QStringLiteral("Kedvezmény adatai:"), TabSheet1));
+  right->addWidget(new QLabel(QStringLiteral("Kedvezmény adatai:"), this));
   right->addLayout(editor);
-  const auto label = [this](const QString& text) { return new QLabel(text, TabSheet1); };
+  const auto label = [this](const QString& text) { return new QLabel(text, this); };
   lDiscountValue = label(QStringLiteral("Érték (nettó):"));
-  edDiscountValue = Named(new QLineEdit(QStringLiteral("0,0"), TabSheet1), "edDiscountValue");
+  edDiscountValue = Named(new QLineEdit(QStringLiteral("0,0"), this), "edDiscountValue");
   lDiscountKind = label(QStringLiteral("Mértékegység:"));
-  cbDiscountKind = Named(new QComboBox(TabSheet1), "cbDiscountKind");
+  cbDiscountKind = Named(new QComboBox(this), "cbDiscountKind");
   cbDiscountKind->addItems(kAllUnits);
   lDiscountLength = label(QStringLiteral("Típus:"));
-  cbDiscountLength = Named(new QComboBox(TabSheet1), "cbDiscountLength");
+  cbDiscountLength = Named(new QComboBox(this), "cbDiscountLength");
   cbDiscountLength->addItems({QStringLiteral("Folyamatos"), QStringLiteral("Egyszeri"), QStringLiteral("Fixdíjas"),
                               QStringLiteral("Időszakos")});
   lDiscountStart = label(QStringLiteral("Első esedékesség:"));
-  dtpDiscountStart = Named(new QDateEdit(QDate::currentDate(), TabSheet1), "dtpDiscountStart");
+  dtpDiscountStart = Named(new QDateEdit(QDate::currentDate(), this), "dtpDiscountStart");
   dtpDiscountStart->setCalendarPopup(true);
+  dtpDiscountStart->setDisplayFormat(ShortDateForm());
   lDiscountEnd = label(QStringLiteral("Utolsó esedékesség:"));
-  dtpDiscountEnd = Named(new QDateEdit(QDate::currentDate(), TabSheet1), "dtpDiscountEnd");
+  dtpDiscountEnd = Named(new QDateEdit(QDate::currentDate(), this), "dtpDiscountEnd");
   dtpDiscountEnd->setCalendarPopup(true);
+  dtpDiscountEnd->setDisplayFormat(ShortDateForm());
   lDiscountComment = label(QStringLiteral("Megjegyzés:"));
-  meDiscountComment = Named(new QPlainTextEdit(TabSheet1), "meDiscountComment");
+  meDiscountComment = Named(new QPlainTextEdit(this), "meDiscountComment");
   meDiscountComment->setMaximumHeight(60);
   lDiscountWarning = label(QStringLiteral("FIGYELEM! A mező tartalma megjelenik a számlán!"));
   lDiscountWarning->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
@@ -117,48 +119,43 @@ void TPartnersForm::BuildDiscountsTab() {
   editor->addLayout(user, r++, 1);
   auto* fees = new QHBoxLayout;
   fees->addWidget(label(QStringLiteral("Havidíj(nettó):")));
-  lKedvezmenyertek = FeeLabel(TabSheet1, "lKedvezmenyertek");
+  lKedvezmenyertek = FeeLabel(this, "lKedvezmenyertek");
   fees->addWidget(lKedvezmenyertek);
   lFixIP = Named(label(QStringLiteral("+ fix IP-cím:")), "lFixIP");
-  lFixIPErtek = FeeLabel(TabSheet1, "lFixIPErtek");
+  lFixIPErtek = FeeLabel(this, "lFixIPErtek");
   fees->addWidget(lFixIP);
   fees->addWidget(lFixIPErtek);
   fees->addStretch();
   right->addLayout(fees);
   right->addStretch();
-  customers::SaveCancelRow(right, TabSheet1, btnSaveCtr3, "btnSaveCtr3", btnCancelCtr3, "btnCancelCtr3");
-  pgCtr->addTab(TabSheet1, QStringLiteral("Kedvezmények"));
+  customers::SaveCancelRow(right, this, btnSaveCtr3, "btnSaveCtr3", btnCancelCtr3, "btnCancelCtr3");
+  FPage.pgCtr->addTab(this, QStringLiteral("Kedvezmények"));
 
   connect(lbDiscounts, &QListWidget::currentRowChanged, this, [this] { lbDiscountsClick(); });
-  connect(miNewDiscount, &QAction::triggered, this, &TPartnersForm::miNewDiscountClick);
-  connect(miDeleteDiscount, &QAction::triggered, this, &TPartnersForm::miDeleteDiscountClick);
+  connect(miNewDiscount, &QAction::triggered, this, &TContractDiscounts::miNewDiscountClick);
+  connect(miDeleteDiscount, &QAction::triggered, this, &TContractDiscounts::miDeleteDiscountClick);
   connect(edDiscountValue, &QLineEdit::textChanged, this, [this] { DiscountEdited(edDiscountValue); });
   connect(cbDiscountKind, &QComboBox::currentIndexChanged, this, [this] { DiscountEdited(cbDiscountKind); });
   connect(cbDiscountLength, &QComboBox::currentIndexChanged, this, [this] { DiscountEdited(cbDiscountLength); });
   connect(dtpDiscountStart, &QDateEdit::dateChanged, this, [this] { DiscountEdited(dtpDiscountStart); });
   connect(dtpDiscountEnd, &QDateEdit::dateChanged, this, [this] { DiscountEdited(dtpDiscountEnd); });
   connect(meDiscountComment, &QPlainTextEdit::textChanged, this, [this] { DiscountEdited(meDiscountComment); });
-  connect(btnSaveCtr3, &QPushButton::clicked, this, &TPartnersForm::btnSaveCtr1Click);
-  connect(btnCancelCtr3, &QPushButton::clicked, this, &TPartnersForm::btnCancelCtr1Click);
+  connect(btnSaveCtr3, &QPushButton::clicked, &FPage, &TContractPage::btnSaveCtr1Click);
+  connect(btnCancelCtr3, &QPushButton::clicked, &FPage, &TContractPage::btnCancelCtr1Click);
   // The users behind "Rögzítette:" are read while the tab is shown.
-  connect(pgCtr, &QTabWidget::currentChanged, this, [this] {
+  connect(FPage.pgCtr, &QTabWidget::currentChanged, this, [this] {
     FDiscountUsers.clear();
-    if (pgCtr->currentWidget() == TabSheet1 && !FHandler.NetworkData().LoadUsers(&FDiscountUsers, false, false))
+    if (FPage.pgCtr->currentWidget() == this && !FHandler.LoadUsers(&FDiscountUsers, false, false))
       FDiscountUsers.clear();
     lbDiscountsClick();
   });
   tDiscountControls = Named(new QTimer(this), "tDiscountControls");
   tDiscountControls->setInterval(250);
-  connect(tDiscountControls, &QTimer::timeout, this, &TPartnersForm::tDiscountControlsTimer);
+  connect(tDiscountControls, &QTimer::timeout, this, &TContractDiscounts::tDiscountControlsTimer);
   tDiscountControls->start();
 }
 
-double TPartnersForm::PackageMonthlyFee() const {
-  const auto price = FPackagePrices.find(cbCtrPackage->currentData().toInt());
-  return cbCtrPackage->currentIndex() < 0 || price == FPackagePrices.end() ? 0 : price->second;
-}
-
-void TPartnersForm::LoadDiscounts(int locationId) {
+void TContractDiscounts::LoadDiscounts(int locationId) {
   {
     const QSignalBlocker block(lbDiscounts);
     lbDiscounts->clear();
@@ -167,7 +164,7 @@ void TPartnersForm::LoadDiscounts(int locationId) {
   FixedIpFee = 0;
   if (locationId > 0) {
     TRowList rows;
-    if (FHandler.NetworkData().LoadLocationDiscounts(&rows, locationId))
+    if (FHandler.LoadLocationDiscounts(&rows, locationId))
       for (const auto& row : rows) {
         const TMySQLRow* r = row.get();
         TDiscountItem line;
@@ -185,7 +182,7 @@ void TPartnersForm::LoadDiscounts(int locationId) {
       }
     TSystemSettings& s = FHandler.Settings();
     if (!s.GetSetting(QStringLiteral("SzolgStaticIPKind")).AsString().isEmpty() &&
-        FHandler.ItemBuilders().LocationHasPaidStaticIP(locationId))
+        FHandler.LocationHasPaidStaticIP(locationId))
       FixedIpFee = AmountTextToFloat(s.GetSetting(QStringLiteral("SzolgStaticIPValue")).AsString());
   }
   // The editor as a new page has it.
@@ -199,15 +196,15 @@ void TPartnersForm::LoadDiscounts(int locationId) {
   lbDiscountUserDate->setText(DateTimeToDisplay(QDateTime::currentDateTime()));
   meDiscountComment->clear();
   FDiscountLoading = false;
-  FDiscountsChanged = false;
+  FPage.FDiscountsChanged = false;
 }
 
-void TPartnersForm::lbDiscountsClick() {
+void TContractDiscounts::lbDiscountsClick() {
   const int index = lbDiscounts->currentRow();
   if (index < 0 || index >= int(FDiscounts.size())) return;
   const TDiscountItem& line = FDiscounts[size_t(index)];
   FDiscountLoading = true;
-  const bool changed = FDiscountsChanged;
+  const bool changed = FPage.FDiscountsChanged;
   edDiscountValue->setText(FloatToAmountText(line.FValue));
   cbDiscountLength->setCurrentIndex(KindIndex(line.FKind));
   if (cbDiscountLength->currentIndex() == 2) {
@@ -228,13 +225,13 @@ void TPartnersForm::lbDiscountsClick() {
   lbDiscountUser->setText(user);
   lbDiscountUserDate->setText(DateTimeToDisplay(line.FRecordDate));
   meDiscountComment->setPlainText(line.FComment);
-  FDiscountsChanged = changed;
+  FPage.FDiscountsChanged = changed;
   FDiscountLoading = false;
 }
 
-void TPartnersForm::DiscountEdited(QObject* sender) {
+void TContractDiscounts::DiscountEdited(QObject* sender) {
   if (FDiscountLoading) return;
-  FDiscountsChanged = true;
+  FPage.FDiscountsChanged = true;
   const int index = lbDiscounts->currentRow();
   if (index >= 0 && index < int(FDiscounts.size())) {
     TDiscountItem& line = FDiscounts[size_t(index)];
@@ -268,8 +265,8 @@ void TPartnersForm::DiscountEdited(QObject* sender) {
   }
 }
 
-void TPartnersForm::miNewDiscountClick() {
-  if (FCurrentLocationId < 0 && !FNewContract) {
+void TContractDiscounts::miNewDiscountClick() {
+  if (FPage.FCurrentLocationId < 0 && !FPage.FNewContract) {
     ShowErrorMessage(QStringLiteral("Válasszon ki szerződést!"));
     return;
   }
@@ -277,15 +274,15 @@ void TPartnersForm::miNewDiscountClick() {
   lbDiscounts->addItem(FDiscounts.back().GetDisplayText());
   lbDiscounts->setCurrentRow(lbDiscounts->count() - 1);
   lbDiscountsClick();
-  if (!FNewContract) FDiscountsChanged = true;
+  if (!FPage.FNewContract) FPage.FDiscountsChanged = true;
 }
 
-void TPartnersForm::miDeleteDiscountClick() {
+void TContractDiscounts::miDeleteDiscountClick() {
   const int index = lbDiscounts->currentRow();
   if (index < 0 || index >= int(FDiscounts.size())) return;
   if (!AskYesNo(QStringLiteral("Biztosan törölni szeretné a kedvezményt?"))) return;
   const int id = FDiscounts[size_t(index)].FDiscountId;
-  if (id > 0 && !FHandler.NetworkData().DeleteLocationDiscount(id)) {
+  if (id > 0 && !FHandler.DeleteLocationDiscount(id)) {
     ShowErrorMessage(QStringLiteral("Sikertelen volt a kedvezmény törlése!"));
     return;
   }
@@ -297,10 +294,10 @@ void TPartnersForm::miDeleteDiscountClick() {
     lbDiscounts->setCurrentRow(qMin(index, lbDiscounts->count() - 1));
   }
   lbDiscountsClick();
-  if (!FNewContract) FDiscountsChanged = true;
+  if (!FPage.FNewContract) FPage.FDiscountsChanged = true;
 }
 
-void TPartnersForm::tDiscountControlsTimer() {
+void TContractDiscounts::tDiscountControlsTimer() {
   const bool on = lbDiscounts->count() > 0 && lbDiscounts->currentRow() >= 0;
   for (QWidget* w : std::initializer_list<QWidget*>{lDiscountValue, lDiscountKind, lDiscountStart, lDiscountLength,
                                                     lDiscountComment, lDiscountUser, lDiscountWarning, lbDiscountUser,
@@ -311,18 +308,18 @@ void TPartnersForm::tDiscountControlsTimer() {
   if (dtpDiscountStart->isEnabled() != start) dtpDiscountStart->setEnabled(start);
   const bool end = on && cbDiscountLength->currentIndex() == 3;
   if (dtpDiscountEnd->isEnabled() != end) dtpDiscountEnd->setEnabled(end);
-  lKedvezmenyertek->setText(FloatToAmountText(PackageMonthlyFee()) + QStringLiteral(" Ft"));
+  lKedvezmenyertek->setText(FloatToAmountText(FPage.PackageMonthlyFee()) + QStringLiteral(" Ft"));
   lFixIP->setVisible(FixedIpFee > 0);
   lFixIPErtek->setVisible(FixedIpFee > 0);
   lFixIPErtek->setText(FloatToAmountText(FixedIpFee) + QStringLiteral(" Ft"));
-  const bool save = FDiscountsChanged && FEditable;
+  const bool save = FPage.FDiscountsChanged && FForm.FEditable;
   if (btnSaveCtr3->isEnabled() != save) btnSaveCtr3->setEnabled(save);
-  const bool cancel = (FDiscountsChanged || FContractChanged) && FEditable;
+  const bool cancel = (FPage.FDiscountsChanged || FPage.FContractChanged) && FForm.FEditable;
   if (btnCancelCtr3->isEnabled() != cancel) btnCancelCtr3->setEnabled(cancel);
 }
 
-bool TPartnersForm::CheckDiscountLines() {
-  const TDiscountCheckResult result = CheckDiscounts(FDiscounts, PackageMonthlyFee() + FixedIpFee);
+bool TContractDiscounts::CheckDiscountLines() {
+  const TDiscountCheckResult result = CheckDiscounts(FDiscounts, FPage.PackageMonthlyFee() + FixedIpFee);
   if (result.ok) return true;
   if (result.line >= 0) {
     lbDiscounts->setCurrentRow(result.line);
@@ -336,7 +333,7 @@ bool TPartnersForm::CheckDiscountLines() {
   return false;
 }
 
-bool TPartnersForm::SaveDiscounts(int locationId) {
+bool TContractDiscounts::SaveDiscounts(int locationId) {
   TDiscountStore store(ClientsContextOf(FHandler), FHandler.NetworkData());
   if (!store.SaveDiscounts(locationId, FDiscounts)) {
     ShowErrorMessage(QStringLiteral("Sikertelen volt a kedvezmények mentése!") + QStringLiteral("\r\n") +
@@ -347,12 +344,12 @@ bool TPartnersForm::SaveDiscounts(int locationId) {
   return true;
 }
 
-void TPartnersForm::SaveDiscountsOnly() {
-  if (FCurrentLocationId <= 0 || !CheckDiscountLines()) return;
-  if (!SaveDiscounts(FCurrentLocationId)) return;
+void TContractDiscounts::SaveDiscountsOnly() {
+  if (FPage.FCurrentLocationId <= 0 || !CheckDiscountLines()) return;
+  if (!SaveDiscounts(FPage.FCurrentLocationId)) return;
   AddAppLog(QStringLiteral("location discount saved"), 2);
-  FDiscountsChanged = false;
-  LoadDiscounts(FCurrentLocationId);
+  FPage.FDiscountsChanged = false;
+  LoadDiscounts(FPage.FCurrentLocationId);
 }
 
 }  // namespace ledvik

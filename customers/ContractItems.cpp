@@ -1,8 +1,5 @@
-// The contracts page's item tabs: the catalogue of extra services with its
-// editor, the contract's recurring services with their counts, and the
-// contract's one-off items. Every action writes at once; a write that fails
-// is shown with its reason, and the lists are read again either way, so they
-// show what was stored.
+#include "customers/ContractItems.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDrag>
@@ -27,6 +24,7 @@
 #include "core/ProgramLogs.h"
 #include "core/db/RowAccess.h"
 #include "customers/AddItemOnceForm.h"
+#include "customers/ContractPage.h"
 #include "customers/FormWidgets.h"
 #include "customers/PartnersForm.h"
 #include "data/MySQLHandler.h"
@@ -60,7 +58,8 @@ void AddLine(QListWidget* list, const QString& text, int itemId) {
 
 }  // namespace
 
-void TPartnersForm::BuildItemsTabs() {
+TContractItems::TContractItems(TPartnersForm& form, TContractPage& page, TMySQLHandler& handler, QTabWidget* tabs)
+    : FForm(form), FPage(page), FHandler(handler) {
   // "Többletszolgáltatások": the catalogue on the left, the contract's services on the right.
   TabSheet2 = Named(new QWidget, "TabSheet2");
   auto* layout = new QHBoxLayout(TabSheet2);
@@ -122,7 +121,7 @@ void TPartnersForm::BuildItemsTabs() {
   btnDec = Named(new QPushButton(QStringLiteral("-1 egységnyi a tételből"), TabSheet2), "btnDec");
   btnRemove = Named(new QPushButton(QStringLiteral("Kivesz a számlából! "), TabSheet2), "btnRemove");
   for (QPushButton* b : {btnInc, btnDec, btnRemove}) rightPanel->addWidget(b);
-  pgCtr->addTab(TabSheet2, QStringLiteral("Többletszolgáltatások"));
+  tabs->addTab(TabSheet2, QStringLiteral("Többletszolgáltatások"));
 
   // "Egyszeri tételek".
   TabSheet4 = Named(new QWidget, "TabSheet4");
@@ -150,7 +149,7 @@ void TPartnersForm::BuildItemsTabs() {
   details->addWidget(btnDeleteItemOnce, r++, 1);
   details->addWidget(btnAddItemOnce, r++, 1);
   details->setRowStretch(r, 1);
-  pgCtr->addTab(TabSheet4, QStringLiteral("Egyszeri tételek"));
+  tabs->addTab(TabSheet4, QStringLiteral("Egyszeri tételek"));
 
   const auto edited = [this] {
     if (FItemLoading) return;
@@ -164,9 +163,9 @@ void TPartnersForm::BuildItemsTabs() {
   connect(lbItems, &QListWidget::itemDoubleClicked, this, [this] {
     if (btnAddToList->isEnabled()) AddExtraServiceToContract(SelectedItemId(lbItems));
   });
-  connect(pmNewTetel, &QAction::triggered, this, &TPartnersForm::pmNewTetelClick);
-  connect(pmDelTetel, &QAction::triggered, this, &TPartnersForm::pmDelTetelClick);
-  connect(btnSave, &QPushButton::clicked, this, &TPartnersForm::btnSaveClick);
+  connect(pmNewTetel, &QAction::triggered, this, &TContractItems::pmNewTetelClick);
+  connect(pmDelTetel, &QAction::triggered, this, &TContractItems::pmDelTetelClick);
+  connect(btnSave, &QPushButton::clicked, this, &TContractItems::btnSaveClick);
   connect(btnItemCancel, &QPushButton::clicked, this, [this] {
     FItemEdited = false;
     lbItemsClick();
@@ -174,28 +173,28 @@ void TPartnersForm::BuildItemsTabs() {
   connect(btnAddToList, &QPushButton::clicked, this, [this] {
     if (const int id = SelectedItemId(lbItems); id > 0) AddExtraServiceToContract(id);
   });
-  connect(btnInc, &QPushButton::clicked, this, &TPartnersForm::btnIncClick);
-  connect(btnDec, &QPushButton::clicked, this, &TPartnersForm::btnDecClick);
-  connect(btnRemove, &QPushButton::clicked, this, &TPartnersForm::btnRemoveClick);
-  connect(btnDeleteItemOnce, &QPushButton::clicked, this, &TPartnersForm::btnDeleteItemOnceClick);
-  connect(btnAddItemOnce, &QPushButton::clicked, this, &TPartnersForm::btnAddItemOnceClick);
+  connect(btnInc, &QPushButton::clicked, this, &TContractItems::btnIncClick);
+  connect(btnDec, &QPushButton::clicked, this, &TContractItems::btnDecClick);
+  connect(btnRemove, &QPushButton::clicked, this, &TContractItems::btnRemoveClick);
+  connect(btnDeleteItemOnce, &QPushButton::clicked, this, &TContractItems::btnDeleteItemOnceClick);
+  connect(btnAddItemOnce, &QPushButton::clicked, this, &TContractItems::btnAddItemOnceClick);
   tItemsControlHandler = Named(new QTimer(this), "tItemsControlHandler");
   tItemsControlHandler->setInterval(100);
-  connect(tItemsControlHandler, &QTimer::timeout, this, &TPartnersForm::tItemsControlHandlerTimer);
+  connect(tItemsControlHandler, &QTimer::timeout, this, &TContractItems::tItemsControlHandlerTimer);
   tItemsControlHandler->start();
   tEgyszeriTetelek = Named(new QTimer(this), "tEgyszeriTetelek");
   tEgyszeriTetelek->setInterval(100);
-  connect(tEgyszeriTetelek, &QTimer::timeout, this, &TPartnersForm::tEgyszeriTetelekTimer);
+  connect(tEgyszeriTetelek, &QTimer::timeout, this, &TContractItems::tEgyszeriTetelekTimer);
   tEgyszeriTetelek->start();
 }
 
-std::optional<TMyDragObject> TPartnersForm::lbItemsStartDrag() const {
+std::optional<TMyDragObject> TContractItems::lbItemsStartDrag() const {
   const int id = SelectedItemId(lbItems);
   if (id <= 0) return std::nullopt;
   return TMyDragObject{id};
 }
 
-bool TPartnersForm::ItemsEventFilter(QObject* watched, QEvent* event) {
+bool TContractItems::eventFilter(QObject* watched, QEvent* event) {
   if (!lbItems || !lbInvItems) return false;
   if (watched == lbItems->viewport()) {
     // The catalogue starts drags and takes no drop.
@@ -224,7 +223,7 @@ bool TPartnersForm::ItemsEventFilter(QObject* watched, QEvent* event) {
       case QEvent::DragEnter:
       case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (FEditable && TMyDragObject::FromMimeData(drag->mimeData())) {
+        if (FForm.FEditable && TMyDragObject::FromMimeData(drag->mimeData())) {
           drag->setDropAction(Qt::CopyAction);
           drag->accept();
         } else {
@@ -234,7 +233,7 @@ bool TPartnersForm::ItemsEventFilter(QObject* watched, QEvent* event) {
       }
       case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        const auto payload = FEditable ? TMyDragObject::FromMimeData(drop->mimeData()) : std::nullopt;
+        const auto payload = FForm.FEditable ? TMyDragObject::FromMimeData(drop->mimeData()) : std::nullopt;
         if (!payload) {
           drop->ignore();
           return true;
@@ -256,22 +255,22 @@ bool TPartnersForm::ItemsEventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-void TPartnersForm::ShowFailedItemWrite(const QString& what) {
+void TContractItems::ShowFailedItemWrite(const QString& what) {
   ShowErrorMessage(what + QStringLiteral("\r\n") + FHandler.Connection().LastError());
 }
 
-int TPartnersForm::SelectedItemId(const QListWidget* list) const {
+int TContractItems::SelectedItemId(const QListWidget* list) const {
   const QListWidgetItem* line = list->currentItem();
   return line && list->currentRow() >= 0 ? line->data(Qt::UserRole).toInt() : 0;
 }
 
-void TPartnersForm::SelectItem(QListWidget* list, int itemId) {
+void TContractItems::SelectItem(QListWidget* list, int itemId) {
   for (int i = 0; i < list->count(); ++i)
     if (list->item(i)->data(Qt::UserRole).toInt() == itemId) return list->setCurrentRow(i);
   list->setCurrentRow(-1);
 }
 
-void TPartnersForm::LoadExtraItemCatalogue() {
+void TContractItems::LoadExtraItemCatalogue() {
   {
     const QSignalBlocker block(lbItems);
     lbItems->clear();
@@ -296,11 +295,12 @@ void TPartnersForm::LoadExtraItemCatalogue() {
   FOneOffCatalogue = Tetelek(FHandler.Connection(), FHandler.Settings()).ListFlag4Items();
 }
 
-void TPartnersForm::LoadContractExtraServices() {
+void TContractItems::LoadContractExtraServices() {
   const QSignalBlocker block(lbInvItems);
   lbInvItems->clear();
-  if (FCurrentLocationId <= 0) return;
-  const auto services = Tetelek(FHandler.Connection(), FHandler.Settings()).ListContractExtraServices(FCurrentLocationId);
+  if (FPage.FCurrentLocationId <= 0) return;
+  const auto services =
+      Tetelek(FHandler.Connection(), FHandler.Settings()).ListContractExtraServices(FPage.FCurrentLocationId);
   if (!services) return;
   for (const auto& row : services->Rows()) {
     const int id = IntAt(row.get(), ic::kServiceItemId);
@@ -312,12 +312,13 @@ void TPartnersForm::LoadContractExtraServices() {
   }
 }
 
-void TPartnersForm::LoadPendingOneOffItems() {
+void TContractItems::LoadPendingOneOffItems() {
   const QSignalBlocker block(lbItemsOnce);
   lbItemsOnce->clear();
   if (!FOneOffCatalogue) FOneOffCatalogue = Tetelek(FHandler.Connection(), FHandler.Settings()).ListFlag4Items();
-  if (FCurrentLocationId <= 0) return;
-  const auto pending = Tetelek(FHandler.Connection(), FHandler.Settings()).ListPendingOneOffItems(FCurrentLocationId);
+  if (FPage.FCurrentLocationId <= 0) return;
+  const auto pending =
+      Tetelek(FHandler.Connection(), FHandler.Settings()).ListPendingOneOffItems(FPage.FCurrentLocationId);
   if (!pending) return;
   for (const auto& row : pending->Rows()) {
     const int id = IntAt(row.get(), ic::kPendingItemId);
@@ -331,7 +332,7 @@ void TPartnersForm::LoadPendingOneOffItems() {
   }
 }
 
-void TPartnersForm::lbItemsClick() {
+void TContractItems::lbItemsClick() {
   const TMySQLRow* item = RowOfItem(FCatalogue, SelectedItemId(lbItems));
   if (!item) return;
   FItemEdited = false;
@@ -347,7 +348,7 @@ void TPartnersForm::lbItemsClick() {
   FItemLoading = false;
 }
 
-void TPartnersForm::btnSaveClick() {
+void TContractItems::btnSaveClick() {
   if (!FItemEdited) return;
   const int id = SelectedItemId(lbItems);
   if (id <= 0) return;
@@ -373,7 +374,7 @@ void TPartnersForm::btnSaveClick() {
   lbItemsClick();
 }
 
-void TPartnersForm::pmNewTetelClick() {
+void TContractItems::pmNewTetelClick() {
   const bool added = Tetelek(FHandler.Connection(), FHandler.Settings()).NewExtraItem() > 0;
   if (!added) ShowFailedItemWrite(QStringLiteral("Sikertelen volt az új tétel felvétele!"));
   LoadExtraItemCatalogue();
@@ -384,7 +385,7 @@ void TPartnersForm::pmNewTetelClick() {
       return lbItems->setCurrentRow(i);
 }
 
-void TPartnersForm::pmDelTetelClick() {
+void TContractItems::pmDelTetelClick() {
   const int id = SelectedItemId(lbItems);
   if (id <= 0) return;
   const int used = FHandler.RestrictionData().CountServicesUsingItem(id);
@@ -399,37 +400,37 @@ void TPartnersForm::pmDelTetelClick() {
   LoadContractExtraServices();
 }
 
-void TPartnersForm::AddExtraServiceToContract(int itemId) {
-  if (FCurrentLocationId <= 0) return ShowWarningMessage(QStringLiteral("Nincs szerződés kiválasztva!"));
-  if (!Tetelek(FHandler.Connection(), FHandler.Settings()).AddContractExtraService(FCurrentLocationId, itemId))
+void TContractItems::AddExtraServiceToContract(int itemId) {
+  if (FPage.FCurrentLocationId <= 0) return ShowWarningMessage(QStringLiteral("Nincs szerződés kiválasztva!"));
+  if (!Tetelek(FHandler.Connection(), FHandler.Settings()).AddContractExtraService(FPage.FCurrentLocationId, itemId))
     ShowFailedItemWrite(QStringLiteral("Sikertelen volt a többletszolgáltatás felvétele!"));
   LoadContractExtraServices();
   LoadPendingOneOffItems();
 }
 
-void TPartnersForm::ChangeContractService(TServiceChange change, bool keepSelection) {
+void TContractItems::ChangeContractService(TServiceChange change, bool keepSelection) {
   const int id = SelectedItemId(lbInvItems);
-  if (id <= 0 || FCurrentLocationId < 1) return;
-  if (!(Tetelek(FHandler.Connection(), FHandler.Settings()).*change)(FCurrentLocationId, id))
+  if (id <= 0 || FPage.FCurrentLocationId < 1) return;
+  if (!(Tetelek(FHandler.Connection(), FHandler.Settings()).*change)(FPage.FCurrentLocationId, id))
     ShowFailedItemWrite(QStringLiteral("Sikertelen volt a többletszolgáltatás módosítása!"));
   LoadContractExtraServices();
   LoadPendingOneOffItems();
   if (keepSelection) SelectItem(lbInvItems, id);
 }
 
-void TPartnersForm::btnIncClick() {
-  if (FCurrentLocationId < 1) return ShowWarningMessage(QStringLiteral("Nincs szerződés kiválasztva!"));
+void TContractItems::btnIncClick() {
+  if (FPage.FCurrentLocationId < 1) return ShowWarningMessage(QStringLiteral("Nincs szerződés kiválasztva!"));
   ChangeContractService(&Tetelek::AddContractExtraService, true);
 }
 
-void TPartnersForm::btnDecClick() { ChangeContractService(&Tetelek::RemoveContractExtraService, true); }
+void TContractItems::btnDecClick() { ChangeContractService(&Tetelek::RemoveContractExtraService, true); }
 
-void TPartnersForm::btnRemoveClick() { ChangeContractService(&Tetelek::DeleteContractExtraService, false); }
+void TContractItems::btnRemoveClick() { ChangeContractService(&Tetelek::DeleteContractExtraService, false); }
 
-void TPartnersForm::btnDeleteItemOnceClick() {
+void TContractItems::btnDeleteItemOnceClick() {
   const int id = SelectedItemId(lbItemsOnce);
-  if (id <= 0 || FCurrentLocationId < 1) return;
-  if (Tetelek(FHandler.Connection(), FHandler.Settings()).DeleteOneOffItem(FCurrentLocationId, id))
+  if (id <= 0 || FPage.FCurrentLocationId < 1) return;
+  if (Tetelek(FHandler.Connection(), FHandler.Settings()).DeleteOneOffItem(FPage.FCurrentLocationId, id))
     AddAppLog(QStringLiteral("item_once deleted"), 2);
   else
     ShowFailedItemWrite(QStringLiteral("Sikertelen volt az egyszeri tétel törlése!"));
@@ -437,9 +438,9 @@ void TPartnersForm::btnDeleteItemOnceClick() {
   LoadPendingOneOffItems();
 }
 
-void TPartnersForm::btnAddItemOnceClick() {
-  if (FCurrentLocationId < 0) return ShowErrorMessage(QStringLiteral("Válasszon ki szerződést!"));
-  TAddItemOnceForm dialog(window());
+void TContractItems::btnAddItemOnceClick() {
+  if (FPage.FCurrentLocationId < 0) return ShowErrorMessage(QStringLiteral("Válasszon ki szerződést!"));
+  TAddItemOnceForm dialog(FForm.window());
   const bool confirmed = FRunItemOnceDialog ? FRunItemOnceDialog(dialog) : dialog.exec() == QDialog::Accepted;
   if (!confirmed) return;
   int count = 1;
@@ -452,7 +453,7 @@ void TPartnersForm::btnAddItemOnceClick() {
   item.price = AmountTextToFloat(dialog.edPrice->text());
   item.vat = dialog.edAFA->value();
   if (Tetelek(FHandler.Connection(), FHandler.Settings())
-          .AddNewOneOffItem(FCurrentLocationId, item, count, dialog.dtpIdopont->date()) > 0)
+          .AddNewOneOffItem(FPage.FCurrentLocationId, item, count, dialog.dtpIdopont->date()) > 0)
     AddAppLog(QStringLiteral("item_once added"), 2);
   else
     ShowFailedItemWrite(QStringLiteral("Sikertelen volt az egyszeri tétel felvétele!"));
@@ -461,23 +462,23 @@ void TPartnersForm::btnAddItemOnceClick() {
   LoadPendingOneOffItems();
 }
 
-void TPartnersForm::tItemsControlHandlerTimer() {
+void TContractItems::tItemsControlHandlerTimer() {
   const bool editor = lbItems->count() > 0 && lbItems->currentRow() >= 0 && !edName->isReadOnly();
   for (QWidget* w : std::initializer_list<QWidget*>{lName, lKod, lPrice, lMertekegyseg, lAFA, edName, edKod,
                                                     cbFokonyviKod, edMertekegyseg, edPrice, edAFA, meTetelComment})
     if (w->isEnabled() != editor) w->setEnabled(editor);
-  const bool save = FItemEdited && FEditable;
+  const bool save = FItemEdited && FForm.FEditable;
   for (QPushButton* b : {btnSave, btnItemCancel})
     if (b->isEnabled() != save) b->setEnabled(save);
-  if (btnAddToList->isEnabled() != FEditable) btnAddToList->setEnabled(FEditable);
-  const bool line = lbInvItems->count() > 0 && lbInvItems->currentRow() >= 0 && FEditable;
+  if (btnAddToList->isEnabled() != FForm.FEditable) btnAddToList->setEnabled(FForm.FEditable);
+  const bool line = lbInvItems->count() > 0 && lbInvItems->currentRow() >= 0 && FForm.FEditable;
   for (QPushButton* b : {btnRemove, btnInc, btnDec})
     if (b->isEnabled() != line) b->setEnabled(line);
 }
 
-void TPartnersForm::tEgyszeriTetelekTimer() {
+void TContractItems::tEgyszeriTetelekTimer() {
   const int id = SelectedItemId(lbItemsOnce);
-  const bool on = id > 0 && FEditable;
+  const bool on = id > 0 && FForm.FEditable;
   if (btnDeleteItemOnce->isEnabled() != on) btnDeleteItemOnce->setEnabled(on);
   const TMySQLRow* item = id > 0 ? RowOfItem(FOneOffCatalogue, id) : nullptr;
   lEgyszeriName->setText(item ? TextAt(item, ic::kListName) : QStringLiteral("-"));

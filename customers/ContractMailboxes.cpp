@@ -1,6 +1,5 @@
-// The contracts page's mailbox tab: the contract's e-mail accounts on the
-// mail system's tables. An account is written when it is saved, and its
-// change notice goes out only after a save that succeeded.
+#include "customers/ContractMailboxes.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,11 +17,10 @@
 #include "core/ProgramLogs.h"
 #include "core/TextUtils.h"
 #include "core/db/RowAccess.h"
+#include "customers/ContractPage.h"
 #include "customers/FormWidgets.h"
 #include "customers/PartnersForm.h"
 #include "data/MySQLHandler.h"
-#include "data/NetworkData.h"
-#include "data/clients/ClientData.h"
 
 namespace ledvik {
 
@@ -43,10 +41,11 @@ void Warn(const QString& text, QWidget* focus) {
 
 }  // namespace
 
-void TPartnersForm::BuildMailboxesTab() {
-  TabSheet3 = Named(new QWidget, "TabSheet3");
-  auto* layout = new QHBoxLayout(TabSheet3);
-  lbEmail = Named(new QListWidget(TabSheet3), "lbEmail");
+TContractMailboxes::TContractMailboxes(TPartnersForm& form, TContractPage& page, TMySQLHandler& handler)
+    : FForm(form), FPage(page), FHandler(handler) {
+  setObjectName(QStringLiteral("TabSheet3"));
+  auto* layout = new QHBoxLayout(this);
+  lbEmail = Named(new QListWidget(this), "lbEmail");
   miAddEmail =
       customers::ListAction(lbEmail, QStringLiteral("Új e-mail cím felvétele..."), "miAddEmail", Qt::Key_Insert);
   miDelEmail = customers::ListAction(lbEmail, QStringLiteral("E-mail cím törlése"), "miDelEmail", Qt::Key_Delete);
@@ -54,41 +53,41 @@ void TPartnersForm::BuildMailboxesTab() {
 
   auto* right = new QVBoxLayout;
   layout->addLayout(right, 1);
-  right->addWidget(new QLabel(QStringLiteral("E-mail cím adatai:"), TabSheet3));
+  right->addWidget(new QLabel(QStringLiteral("E-mail cím adatai:"), this));
   auto* grid = new QGridLayout;
   right->addLayout(grid);
   auto* address = new QHBoxLayout;
-  edEmail = Named(new QLineEdit(TabSheet3), "edEmail");
-  cbDomain = Named(new QComboBox(TabSheet3), "cbDomain");
+  edEmail = Named(new QLineEdit(this), "edEmail");
+  cbDomain = Named(new QComboBox(this), "cbDomain");
   address->addWidget(edEmail, 1);
-  address->addWidget(new QLabel(QStringLiteral("@"), TabSheet3));
+  address->addWidget(new QLabel(QStringLiteral("@"), this));
   address->addWidget(cbDomain, 1);
   grid->addLayout(address, 0, 0, 1, 2);
-  chkEmailActive = Named(new QCheckBox(QStringLiteral("Aktív"), TabSheet3), "chkEmailActive");
+  chkEmailActive = Named(new QCheckBox(QStringLiteral("Aktív"), this), "chkEmailActive");
   grid->addWidget(chkEmailActive, 1, 0, 1, 2);
-  chkRedirection = Named(new QCheckBox(QStringLiteral("Átirányítva ide:"), TabSheet3), "chkRedirection");
-  edRedirection = Named(new QLineEdit(TabSheet3), "edRedirection");
+  chkRedirection = Named(new QCheckBox(QStringLiteral("Átirányítva ide:"), this), "chkRedirection");
+  edRedirection = Named(new QLineEdit(this), "edRedirection");
   grid->addWidget(chkRedirection, 2, 0);
   grid->addWidget(edRedirection, 2, 1);
-  lEmailPassword = new QLabel(QStringLiteral("Jelszó:"), TabSheet3);
-  edEmailPassword = Named(new QLineEdit(TabSheet3), "edEmailPassword");
+  lEmailPassword = new QLabel(QStringLiteral("Jelszó:"), this);
+  edEmailPassword = Named(new QLineEdit(this), "edEmailPassword");
   edEmailPassword->setEchoMode(QLineEdit::Password);
-  chkShowEmailPassword = Named(new QCheckBox(QStringLiteral("Mutat"), TabSheet3), "chkShowEmailPassword");
-  btnEmailPassGen = Named(new QPushButton(QStringLiteral("Jelszó generálása"), TabSheet3), "btnEmailPassGen");
+  chkShowEmailPassword = Named(new QCheckBox(QStringLiteral("Mutat"), this), "chkShowEmailPassword");
+  btnEmailPassGen = Named(new QPushButton(QStringLiteral("Jelszó generálása"), this), "btnEmailPassGen");
   auto* password = new QHBoxLayout;
   password->addWidget(edEmailPassword, 1);
   password->addWidget(chkShowEmailPassword);
   password->addWidget(btnEmailPassGen);
   grid->addWidget(lEmailPassword, 3, 0);
   grid->addLayout(password, 3, 1);
-  lEmail = new QLabel(QStringLiteral("Megjegyzés:"), TabSheet3);
-  meEmail = Named(new QPlainTextEdit(TabSheet3), "meEmail");
+  lEmail = new QLabel(QStringLiteral("Megjegyzés:"), this);
+  meEmail = Named(new QPlainTextEdit(this), "meEmail");
   meEmail->setMaximumHeight(70);
   grid->addWidget(lEmail, 4, 0);
   grid->addWidget(meEmail, 4, 1);
   right->addStretch();
-  customers::SaveCancelRow(right, TabSheet3, btnSaveEmail, "btnSaveEmail", btnCancelEmail, "btnCancelEmail");
-  pgCtr->addTab(TabSheet3, QStringLiteral("E-mail címek"));
+  customers::SaveCancelRow(right, this, btnSaveEmail, "btnSaveEmail", btnCancelEmail, "btnCancelEmail");
+  FPage.pgCtr->addTab(this, QStringLiteral("E-mail címek"));
 
   const auto changed = [this] {
     if (!FMailboxLoading) FMailboxChanged = true;
@@ -105,18 +104,18 @@ void TPartnersForm::BuildMailboxesTab() {
   });
   connect(btnEmailPassGen, &QPushButton::clicked, this, [this] { edEmailPassword->setText(RandomPassword(8)); });
   connect(lbEmail, &QListWidget::currentRowChanged, this, [this] { lbEmailClick(); });
-  connect(miAddEmail, &QAction::triggered, this, &TPartnersForm::miAddEmailClick);
-  connect(miDelEmail, &QAction::triggered, this, &TPartnersForm::miDelEmailClick);
-  connect(btnSaveEmail, &QPushButton::clicked, this, &TPartnersForm::btnSaveEmailClick);
-  connect(btnCancelEmail, &QPushButton::clicked, this, &TPartnersForm::btnCancelEmailClick);
+  connect(miAddEmail, &QAction::triggered, this, &TContractMailboxes::miAddEmailClick);
+  connect(miDelEmail, &QAction::triggered, this, &TContractMailboxes::miDelEmailClick);
+  connect(btnSaveEmail, &QPushButton::clicked, this, &TContractMailboxes::btnSaveEmailClick);
+  connect(btnCancelEmail, &QPushButton::clicked, this, &TContractMailboxes::btnCancelEmailClick);
   // Shown: the domains and the accounts read afresh; left: unsaved changes dropped.
-  connect(pgCtr, &QTabWidget::currentChanged, this, [this] {
-    if (pgCtr->currentWidget() == TabSheet3) {
+  connect(FPage.pgCtr, &QTabWidget::currentChanged, this, [this] {
+    if (FPage.pgCtr->currentWidget() == this) {
       QStringList domains;
       {
         const QSignalBlocker block(cbDomain);
         cbDomain->clear();
-        if (FHandler.NetworkData().LoadMailDomains(domains)) cbDomain->addItems(domains);
+        if (FHandler.LoadMailDomains(domains)) cbDomain->addItems(domains);
       }
       LoadMailboxList();
     } else if (FMailboxChanged) {
@@ -125,18 +124,18 @@ void TPartnersForm::BuildMailboxesTab() {
   });
   tEmailControls = Named(new QTimer(this), "tEmailControls");
   tEmailControls->setInterval(100);
-  connect(tEmailControls, &QTimer::timeout, this, &TPartnersForm::tEmailControlsTimer);
+  connect(tEmailControls, &QTimer::timeout, this, &TContractMailboxes::tEmailControlsTimer);
   tEmailControls->start();
 }
 
-void TPartnersForm::LoadMailboxList() {
+void TContractMailboxes::LoadMailboxList() {
   {
     const QSignalBlocker block(lbEmail);
     lbEmail->clear();
   }
   FMailboxes.clear();
   TRowList rows;
-  if (FCurrentLocationId > 0 && FHandler.NetworkData().LoadMailboxes(&rows, FCurrentLocationId))
+  if (FPage.FCurrentLocationId > 0 && FHandler.LoadMailboxes(&rows, FPage.FCurrentLocationId))
     for (const auto& row : rows) {
       const TMySQLRow* r = row.get();
       TEmailObj mailbox;
@@ -153,7 +152,7 @@ void TPartnersForm::LoadMailboxList() {
   lbEmailClick();
 }
 
-void TPartnersForm::lbEmailClick() {
+void TContractMailboxes::lbEmailClick() {
   FMailboxLoading = true;
   const int index = lbEmail->currentRow();
   if (index < 0 || index >= int(FMailboxes.size())) {
@@ -179,7 +178,7 @@ void TPartnersForm::lbEmailClick() {
   FMailboxChanged = false;
 }
 
-void TPartnersForm::tEmailControlsTimer() {
+void TContractMailboxes::tEmailControlsTimer() {
   const bool on = lbEmail->count() > 0 && lbEmail->currentRow() >= 0;
   for (QWidget* w : std::initializer_list<QWidget*>{chkEmailActive, chkRedirection, edEmail, cbDomain, lEmailPassword,
                                                     edEmailPassword, chkShowEmailPassword, btnEmailPassGen, lEmail,
@@ -187,13 +186,13 @@ void TPartnersForm::tEmailControlsTimer() {
     if (w->isEnabled() != on) w->setEnabled(on);
   const bool forward = on && chkRedirection->isChecked();
   if (edRedirection->isEnabled() != forward) edRedirection->setEnabled(forward);
-  const bool save = FMailboxChanged && FEditable;
+  const bool save = FMailboxChanged && FForm.FEditable;
   for (QPushButton* b : {btnSaveEmail, btnCancelEmail})
     if (b->isEnabled() != save) b->setEnabled(save);
 }
 
-void TPartnersForm::miAddEmailClick() {
-  if (FCurrentLocationId < 0) {
+void TContractMailboxes::miAddEmailClick() {
+  if (FPage.FCurrentLocationId < 0) {
     ShowErrorMessage(QStringLiteral("Válasszon ki szerződést!"));
     return;
   }
@@ -213,8 +212,8 @@ void TPartnersForm::miAddEmailClick() {
   FMailboxChanged = true;
 }
 
-void TPartnersForm::btnSaveEmailClick() {
-  if (FCurrentLocationId < 0) {
+void TContractMailboxes::btnSaveEmailClick() {
+  if (FPage.FCurrentLocationId < 0) {
     ShowErrorMessage(QStringLiteral("Válasszon ki szerződést!"));
     return;
   }
@@ -226,7 +225,7 @@ void TPartnersForm::btnSaveEmailClick() {
     return Warn(QStringLiteral("Adjon meg címet, hova szeretne átirányítani!"), edRedirection);
   TEmailObj mailbox = FMailboxes[size_t(index)];
   const QString address = edEmail->text() + u'@' + cbDomain->currentText();
-  const std::optional<bool> taken = FHandler.NetworkData().IsMailAddressTaken(address, mailbox.FId);
+  const std::optional<bool> taken = FHandler.IsMailAddressTaken(address, mailbox.FId);
   if (!taken) {
     // Unknown is not free: a clash would give two accounts one address.
     ShowErrorMessage(QStringLiteral("Nem sikerült ellenőrizni, hogy az e-mail cím szabad-e!") +
@@ -239,20 +238,20 @@ void TPartnersForm::btnSaveEmailClick() {
   mailbox.FForward = chkRedirection->isChecked() ? edRedirection->text() : QString();
   mailbox.FPassword = edEmailPassword->text();
   mailbox.FComment = meEmail->toPlainText();
-  const bool saved = mailbox.FId < 0 ? FHandler.NetworkData().AddMailbox(FCurrentLocationId, mailbox)
-                                     : FHandler.NetworkData().UpdateMailbox(FCurrentLocationId, mailbox);
+  const bool saved = mailbox.FId < 0 ? FHandler.AddMailbox(FPage.FCurrentLocationId, mailbox)
+                                     : FHandler.UpdateMailbox(FPage.FCurrentLocationId, mailbox);
   if (!saved) {
     ShowErrorMessage(QStringLiteral("Sikertelen volt az e-mail cím mentése!") + QStringLiteral("\r\n") +
                      FHandler.Connection().LastError());
     return;
   }
-  FHandler.ClientData().NotifyChange(QStringLiteral("email ") + QString::number(mailbox.FId));
+  FHandler.NotifyChange(QStringLiteral("email ") + QString::number(mailbox.FId));
   AddAppLog(QStringLiteral("location email saved"), 2);
   LoadMailboxList();
   if (lbEmail->isEnabled()) lbEmail->setFocus();
 }
 
-void TPartnersForm::btnCancelEmailClick() {
+void TContractMailboxes::btnCancelEmailClick() {
   {
     const QSignalBlocker block(lbEmail);
     lbEmail->setCurrentRow(-1);
@@ -260,12 +259,12 @@ void TPartnersForm::btnCancelEmailClick() {
   LoadMailboxList();
 }
 
-void TPartnersForm::miDelEmailClick() {
+void TContractMailboxes::miDelEmailClick() {
   const int index = lbEmail->currentRow();
   if (lbEmail->count() == 0 || index < 0 || index >= int(FMailboxes.size())) return;
   const TEmailObj& mailbox = FMailboxes[size_t(index)];
   if (!AskYesNo(QStringLiteral("Biztosan törli ezt az e-mail címet: ") + mailbox.FAddress + u'?')) return;
-  if (mailbox.FId > 0 && !FHandler.NetworkData().DeleteMailbox(FCurrentLocationId, mailbox.FId))
+  if (mailbox.FId > 0 && !FHandler.DeleteMailbox(FPage.FCurrentLocationId, mailbox.FId))
     ShowErrorMessage(QStringLiteral("Sikertelen volt az e-mail cím törlése!"));
   LoadMailboxList();
 }

@@ -1,8 +1,5 @@
-// The contracts page's technical tab: Nodrel's network data of the contract
-// (addressing, PPPoE, access controllers, radio, MAC, antenna) shown in the
-// controls Nodrel's own pages use, every one disabled: they change on
-// Nodrel's web pages only. The address lists hold the free addresses and the
-// contract's own.
+#include "customers/ContractNetwork.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -14,7 +11,6 @@
 #include "core/db/RowAccess.h"
 #include "customers/FormWidgets.h"
 #include "customers/PartnerRules.h"
-#include "customers/PartnersForm.h"
 #include "data/MySQLHandler.h"
 #include "data/NetworkData.h"
 #include "data/clients/PartnerList.h"
@@ -59,7 +55,8 @@ QString MacText(const QString& mac) {
 
 }  // namespace
 
-void TPartnersForm::BuildNetworkControls(QGridLayout* grid, int firstRow) {
+TContractNetwork::TContractNetwork(TMySQLHandler& handler, QGridLayout* grid, int firstRow)
+    : QObject(grid->parentWidget()), FHandler(handler) {
   QWidget* tab = grid->parentWidget();
   const auto label = [tab](const QString& text) { return new QLabel(text, tab); };
   lCtrKind = label(QStringLiteral("IP-cím kiosztása:"));
@@ -107,7 +104,7 @@ void TPartnersForm::BuildNetworkControls(QGridLayout* grid, int firstRow) {
   }
 }
 
-void TPartnersForm::FillNetworkCombos() {
+void TContractNetwork::FillNetworkCombos() {
   TRowList rows;
   for (QComboBox* combo : {cbCtrPPPNas, cbCtrWACL}) {
     combo->clear();
@@ -124,7 +121,7 @@ void TPartnersForm::FillNetworkCombos() {
     for (const auto& antenna : rows) cbAntenna->addItem(TextAt(antenna.get(), 1), IntAt(antenna.get(), 0));
 }
 
-void TPartnersForm::FillDevices(int deviceId) {
+void TContractNetwork::FillDevices(int deviceId) {
   cbCtrDevice->clear();
   FDeviceRows.clear();
   if (!FHandler.NetworkData().LoadFreeDevices(&FDeviceRows, deviceId)) FDeviceRows.clear();
@@ -133,7 +130,7 @@ void TPartnersForm::FillDevices(int deviceId) {
                          IntAt(device.get(), 0));
 }
 
-QStringList TPartnersForm::FreeAddressList(bool deviceIp, const TMySQLRow* contract) {
+QStringList TContractNetwork::FreeAddressList(bool deviceIp, const TMySQLRow* contract) {
   QStringList candidates;
   TRowList rows;
   if (!deviceIp) {
@@ -148,7 +145,7 @@ QStringList TPartnersForm::FreeAddressList(bool deviceIp, const TMySQLRow* contr
   return FreeAddresses(candidates, used, TextAt(contract, cc::kIpAddress), TextAt(contract, cc::kMgmtIp));
 }
 
-void TPartnersForm::LoadNetworkControls(const TMySQLRow* contract) {
+void TContractNetwork::LoadNetworkControls(const TMySQLRow* contract) {
   const int device = contract ? IntAt(contract, cc::kDeviceId) : -1;
   FillDevices(device);
   if (!contract) {

@@ -1,6 +1,5 @@
-// The partners window's contracts page: the partner's contracts in a tree,
-// the chosen one's general, billing and technical data, and the save that
-// writes them as one unit unless someone changed the contract meanwhile.
+#include "customers/ContractPage.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -20,15 +19,20 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "core/Numbers.h"
 #include "core/Constants.h"
 #include "core/MessageBoxes.h"
+#include "core/Numbers.h"
+#include "core/ProgramLocale.h"
 #include "core/ProgramLogs.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
 #include "core/TextUtils.h"
 #include "core/Vocabulary.h"
 #include "core/db/RowAccess.h"
+#include "customers/ContractDiscounts.h"
+#include "customers/ContractItems.h"
+#include "customers/ContractMailboxes.h"
+#include "customers/ContractNetwork.h"
 #include "customers/FormWidgets.h"
 #include "customers/PartnerRules.h"
 #include "customers/PartnersForm.h"
@@ -69,22 +73,23 @@ QDate DateOf(const QString& text) {
 
 }  // namespace
 
-void TPartnersForm::TrackContract(QLabel* label, QWidget* control, int kind) {
+void TContractPage::TrackContract(QLabel* label, QWidget* control, int kind) {
   FContractControls.push_back(control);
-  AddControlDescriptor(label, control, kind, [this](D* d) { return ValidateContractControl(d); },
-                       [this, control](QObject*) {
-                         if (FLoadingPage) return;
-                         if (control == cbCtrDuration) FillPackages();
-                         ContractChanged();
-                       });
+  FForm.AddControlDescriptor(label, control, kind, [this](D* d) { return ValidateContractControl(d); },
+                             [this, control](QObject*) {
+                               if (FForm.FLoadingPage) return;
+                               if (control == cbCtrDuration) FillPackages();
+                               ContractChanged();
+                             });
 }
 
-void TPartnersForm::BuildContractsPage() {
-  auto* layout = new QHBoxLayout(tsLocations);
-  tvLocations = Named(new QTreeWidget(tsLocations), "tvLocations");
+TContractPage::TContractPage(TPartnersForm& form, TMySQLHandler& handler) : FForm(form), FHandler(handler) {
+  setObjectName(QStringLiteral("tsLocations"));
+  auto* layout = new QHBoxLayout(this);
+  tvLocations = Named(new QTreeWidget(this), "tvLocations");
   tvLocations->setHeaderLabel(QStringLiteral("Szerződések"));
   tvLocations->setMaximumWidth(180);
-  btnNewContract = Named(new QPushButton(QStringLiteral("Új szerződés"), tsLocations), "btnNewContract");
+  btnNewContract = Named(new QPushButton(QStringLiteral("Új szerződés"), this), "btnNewContract");
   btnNewContract->setMaximumWidth(180);
   auto* left = new QVBoxLayout;
   left->addWidget(tvLocations, 1);
@@ -92,10 +97,10 @@ void TPartnersForm::BuildContractsPage() {
   layout->addLayout(left);
   auto* right = new QVBoxLayout;
   layout->addLayout(right, 1);
-  pNoContract = Named(new QLabel(QStringLiteral("NINCS SZERZŐDÉS KIVÁLASZTVA"), tsLocations), "pNoContract");
+  pNoContract = Named(new QLabel(QStringLiteral("NINCS SZERZŐDÉS KIVÁLASZTVA"), this), "pNoContract");
   pNoContract->setAlignment(Qt::AlignCenter);
   right->addWidget(pNoContract);
-  pgCtr = Named(new QTabWidget(tsLocations), "pgCtr");
+  pgCtr = Named(new QTabWidget(this), "pgCtr");
   right->addWidget(pgCtr, 1);
 
   // "Szerződés adatai": general and billing.
@@ -116,6 +121,7 @@ void TPartnersForm::BuildContractsPage() {
   dtpCtrDate = Named(new QDateEdit(general), "dtpCtrDate");
   dtpCtrDate->setMinimumDate(kNoDate);
   dtpCtrDate->setCalendarPopup(true);
+  dtpCtrDate->setDisplayFormat(ShortDateForm());
   lCtrDuration = label(QStringLiteral("Szerződés érvényessége:"), general);
   cbCtrDuration = Named(new QComboBox(general), "cbCtrDuration");
   lCtrPackage = label(QStringLiteral("Előfizetett csomag:"), general);
@@ -165,6 +171,7 @@ void TPartnersForm::BuildContractsPage() {
   dtFirstInv->setMinimumDate(kNoDate);
   dtFirstInv->setSpecialValueText(QStringLiteral(" "));
   dtFirstInv->setCalendarPopup(true);
+  dtFirstInv->setDisplayFormat(ShortDateForm());
   r = 0;
   for (QCheckBox* box : {chkBillingOmit, chkPostINV, chkEUPartner, chkHideLocationInfo}) b->addWidget(box, r++, 0, 1, 2);
   for (auto [l, w] : {std::pair<QLabel*, QWidget*>{lInvMode, cbInvMode}, {lPayModeLoc, cbPayModeLoc},
@@ -205,7 +212,7 @@ void TPartnersForm::BuildContractsPage() {
   Row(t, 1, lCtrPPPUser, edCtrPPPUser);
   Row(t, 2, lCtrPPPPass, edCtrPPPPass);
   t->addWidget(btnGeneratePassword, 3, 1);
-  BuildNetworkControls(t, 4);
+  Network = new TContractNetwork(FHandler, t, 4);
   const int techRows = t->rowCount();
   t->setRowStretch(techRows, 1);
   auto* techButtons = new QHBoxLayout;
@@ -219,9 +226,9 @@ void TPartnersForm::BuildContractsPage() {
   t->addLayout(techButtons, techRows + 1, 0, 1, 2);
   edCtrPPPUser->setEnabled(false);
   pgCtr->addTab(tech, QStringLiteral("Műszaki adatok"));
-  BuildDiscountsTab();
-  BuildItemsTabs();
-  BuildMailboxesTab();
+  TabSheet1 = new TContractDiscounts(FForm, *this, FHandler);
+  Items = std::make_unique<TContractItems>(FForm, *this, FHandler, pgCtr);
+  TabSheet3 = new TContractMailboxes(FForm, *this, FHandler);
 
   using K = D::Kind;
   TrackContract(lCTRNR, edCTRNR, K::ckEdit);
@@ -246,7 +253,7 @@ void TPartnersForm::BuildContractsPage() {
     TrackContract(nullptr, box, K::ckCheckBox);
 
   connect(tvLocations, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    TPartnerDataObject* partner = PartnerOf(FocusedRow());
+    TPartnerDataObject* partner = FForm.PartnerOf(FForm.FocusedRow());
     const int index = item ? tvLocations->indexOfTopLevelItem(item) : -1;
     if (partner && index >= 0 && index < partner->LocationCount())
       LoadContractPage(partner->GetLocation(index));
@@ -256,7 +263,7 @@ void TPartnersForm::BuildContractsPage() {
     dtpCtrDate->setEnabled(dateWritable);
     edCTRNR->setEnabled(dateWritable);
     const bool choose = (dateWritable && FHandler.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() == 0) ||
-                        NewSupplierMode;
+                        FForm.NewSupplierMode;
     cbCtrPackage->setEnabled(choose);
     cbCtrDuration->setEnabled(choose);
   });
@@ -268,17 +275,20 @@ void TPartnersForm::BuildContractsPage() {
   connect(btnNext, &QPushButton::clicked, this, [this] { pgCtr->setCurrentIndex(1); });
   connect(btnBack, &QPushButton::clicked, this, [this] { pgCtr->setCurrentIndex(0); });
   for (QPushButton* save : {btnSaveCtr1, btnSaveCtr2})
-    connect(save, &QPushButton::clicked, this, &TPartnersForm::btnSaveCtr1Click);
+    connect(save, &QPushButton::clicked, this, &TContractPage::btnSaveCtr1Click);
   for (QPushButton* cancel : {btnCancelCtr1, btnCancelCtr2})
-    connect(cancel, &QPushButton::clicked, this, &TPartnersForm::btnCancelCtr1Click);
-  connect(btnNewContract, &QPushButton::clicked, this, [this] { NewContract(PartnerOf(FocusedRow())); });
+    connect(cancel, &QPushButton::clicked, this, &TContractPage::btnCancelCtr1Click);
+  connect(btnNewContract, &QPushButton::clicked, this,
+          [this] { FForm.NewContract(FForm.PartnerOf(FForm.FocusedRow())); });
   connect(btnPrintCtr, &QPushButton::clicked, this, [this] {
     if (FCurrentLocationId > 0) FetchContractPdf(FCurrentLocationId);
   });
 }
 
-void TPartnersForm::FillContractCombos() {
-  FLoadingPage = true;
+TContractPage::~TContractPage() = default;
+
+void TContractPage::FillContractCombos() {
+  FForm.FLoadingPage = true;
   {
     const QSignalBlocker block(cbCtrDuration);
     cbCtrDuration->clear();
@@ -295,12 +305,12 @@ void TPartnersForm::FillContractCombos() {
       for (const auto& row : FPayerRows) cbKoltsegViselo->addItem(TextAt(row.get(), 1), IntAt(row.get(), 0));
     cbKoltsegViselo->setCurrentIndex(0);
   }
-  FillNetworkCombos();
+  Network->FillNetworkCombos();
   FillPackages();
-  FLoadingPage = false;
+  FForm.FLoadingPage = false;
 }
 
-void TPartnersForm::FillPackages() {
+void TContractPage::FillPackages() {
   const QVariant chosen = cbCtrPackage->currentData();
   const QSignalBlocker block(cbCtrPackage);
   cbCtrPackage->clear();
@@ -321,13 +331,13 @@ void TPartnersForm::FillPackages() {
   cbCtrPackage->setCurrentIndex(cbCtrPackage->findData(chosen));
 }
 
-void TPartnersForm::ShowContractsPage() {
-  Panel1->hide();
+void TContractPage::ShowContractsPage() {
+  FForm.Panel1->hide();
   FillContractCombos();
   QTreeWidgetItem* selected = tvLocations->currentItem();
   ClearContractPage();
   if (selected && !FNewContract) {
-    TPartnerDataObject* partner = PartnerOf(FocusedRow());
+    TPartnerDataObject* partner = FForm.PartnerOf(FForm.FocusedRow());
     const int index = tvLocations->indexOfTopLevelItem(selected);
     if (partner && index >= 0 && index < partner->LocationCount()) LoadContractPage(partner->GetLocation(index));
   } else {
@@ -337,8 +347,8 @@ void TPartnersForm::ShowContractsPage() {
   pgCtr->setCurrentIndex(0);
 }
 
-TMySQLRow* TPartnersForm::SelectedContract() const {
-  TPartnerDataObject* partner = PartnerOf(FocusedRow());
+TMySQLRow* TContractPage::SelectedContract() const {
+  TPartnerDataObject* partner = FForm.PartnerOf(FForm.FocusedRow());
   QTreeWidgetItem* item = tvLocations->currentItem();
   if (!partner || !item) return nullptr;
   return partner->GetLocation(tvLocations->indexOfTopLevelItem(item));
@@ -392,10 +402,10 @@ TContractView ViewOf(const TMySQLRow* c) {
 
 }  // namespace
 
-void TPartnersForm::LoadContractPage(TMySQLRow* contract) {
-  FLoadingPage = true;
-  ControlHandlerTimer->stop();
-  EnableDescriptors(false);
+void TContractPage::LoadContractPage(TMySQLRow* contract) {
+  FForm.FLoadingPage = true;
+  FForm.ControlHandlerTimer->stop();
+  FForm.EnableDescriptors(false);
   FCurrentLocationId = contract ? IntAt(contract, cc::kLocationId) : -1;
   if (contract) {
     pgCtr->show();
@@ -439,38 +449,39 @@ void TPartnersForm::LoadContractPage(TMySQLRow* contract) {
   lCtrPPPUser->setText(dhcp ? QStringLiteral("Felhasználó név (Ügyfélkapu):")
                             : QStringLiteral("Felhasználó név (PPPOE, PPTP):"));
   lCtrPPPPass->setText(dhcp ? QStringLiteral("Jelszó (Ügyfélkapu):") : QStringLiteral("Jelszó (PPPOE, PPTP):"));
-  LoadNetworkControls(contract);
-  LoadDiscounts(contract ? FCurrentLocationId : -1);
-  if (contract) LoadExtraItemCatalogue();
-  LoadContractExtraServices();
-  LoadPendingOneOffItems();
-  LoadMailboxList();
-  EnableDescriptors(true);
+  Network->LoadNetworkControls(contract);
+  TabSheet1->LoadDiscounts(contract ? FCurrentLocationId : -1);
+  if (contract) Items->LoadExtraItemCatalogue();
+  Items->LoadContractExtraServices();
+  Items->LoadPendingOneOffItems();
+  TabSheet3->LoadMailboxList();
+  FForm.EnableDescriptors(true);
   for (QLineEdit* e : {edCTRNR, edNick, edCtrAddress, edCsopBeszKod, edCsopBeszNev, edCsopBeszMegjegyzes, edCtrPPPPass})
-    SetOriginalText(e, e->text());
-  SetOriginalText(meCtrComment, meCtrComment->toPlainText());
-  SetOriginalText(meInvComment, meInvComment->toPlainText());
-  SetOriginalFloat(dtpCtrDate, dtpCtrDate->date().toJulianDay());
-  SetOriginalFloat(dtFirstInv, dtFirstInv->date().toJulianDay());
-  for (QComboBox* c : {cbCtrDuration, cbCtrPackage, cbInvMode, cbPayModeLoc, cbCtrState}) SetOriginalInteger(c, c->currentIndex());
-  SetOriginalInteger(cbKoltsegViselo, cbKoltsegViselo->currentData().toInt());
+    FForm.SetOriginalText(e, e->text());
+  FForm.SetOriginalText(meCtrComment, meCtrComment->toPlainText());
+  FForm.SetOriginalText(meInvComment, meInvComment->toPlainText());
+  FForm.SetOriginalFloat(dtpCtrDate, dtpCtrDate->date().toJulianDay());
+  FForm.SetOriginalFloat(dtFirstInv, dtFirstInv->date().toJulianDay());
+  for (QComboBox* c : {cbCtrDuration, cbCtrPackage, cbInvMode, cbPayModeLoc, cbCtrState})
+    FForm.SetOriginalInteger(c, c->currentIndex());
+  FForm.SetOriginalInteger(cbKoltsegViselo, cbKoltsegViselo->currentData().toInt());
   for (QCheckBox* b : {chkCommentOnInvoice, chkBillingOmit, chkPostINV, chkEUPartner, chkHideLocationInfo,
                        chkPayModeDisc, chkInvModeDisc, chkInvTermDisc})
-    SetOriginalChecked(b, b->isChecked());
-  ControlHandlerTimer->start();
-  FLoadingPage = false;
-  RefreshControlStates();
+    FForm.SetOriginalChecked(b, b->isChecked());
+  FForm.ControlHandlerTimer->start();
+  FForm.FLoadingPage = false;
+  FForm.RefreshControlStates();
   FContractChanged = false;
   FDiscountsChanged = false;
   if (contract) SetContractPageMode(2);
 }
 
-void TPartnersForm::ClearContractPage() {
+void TContractPage::ClearContractPage() {
   LoadContractPage(nullptr);
   FCurrentLocationId = -1;
 }
 
-void TPartnersForm::SetContractPageMode(int mode) {
+void TContractPage::SetContractPageMode(int mode) {
   btnSaveCtr1->hide();
   btnCancelCtr1->hide();
   if (mode == 1) {
@@ -482,15 +493,15 @@ void TPartnersForm::SetContractPageMode(int mode) {
   }
 }
 
-void TPartnersForm::ContractChanged() {
-  if (FieldsEditable()) FContractChanged = true;
-  RefreshControlStates();
+void TContractPage::ContractChanged() {
+  if (FForm.FieldsEditable()) FContractChanged = true;
+  FForm.RefreshControlStates();
 }
 
-void TPartnersForm::UpdateContractState() {
+void TContractPage::UpdateContractState() {
   const bool on = ((tvLocations->currentItem() || FNewContract) &&
                    FHandler.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() == 0) ||
-                  NewSupplierMode;
+                  FForm.NewSupplierMode;
   for (QWidget* w : std::initializer_list<QWidget*>{
            edNick, edCtrAddress, edCsopBeszKod, edCsopBeszNev, edCsopBeszMegjegyzes, cbKoltsegViselo, meCtrComment,
            chkHideLocationInfo, meInvComment, chkCommentOnInvoice, chkBillingOmit, chkPayModeDisc, chkInvModeDisc,
@@ -501,18 +512,18 @@ void TPartnersForm::UpdateContractState() {
     if (b->isEnabled() != FContractChanged) b->setEnabled(FContractChanged);
   const bool tree = !FContractChanged && !FNewContract;
   if (tvLocations->isEnabled() != tree) tvLocations->setEnabled(tree);
-  const bool add = tree && !SupplierListMode && InvoicingRightLevel() == 2 &&
+  const bool add = tree && !FForm.SupplierListMode && InvoicingRightLevel() == 2 &&
                    FHandler.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() == 0 &&
-                   PartnerOf(FocusedRow());
+                   FForm.PartnerOf(FForm.FocusedRow());
   if (btnNewContract->isEnabled() != add) btnNewContract->setEnabled(add);
 }
 
-int TPartnersForm::ValidateContractControl(TControlDescriptor* d) {
+int TContractPage::ValidateContractControl(TControlDescriptor* d) {
   if (!FContractChanged && !FNewContract) return D::dsUnchanged;
   QWidget* c = d->FControl;
   if (!c->isEnabled()) return D::dsUnchanged;
   TSystemSettings& s = FHandler.Settings();
-  if (!NewSupplierMode && s.GetSetting(QStringLiteral("isp_name_id")).AsInteger() > 0 &&
+  if (!FForm.NewSupplierMode && s.GetSetting(QStringLiteral("isp_name_id")).AsInteger() > 0 &&
       s.GetSetting(QStringLiteral("clients_table")).AsString().isEmpty())
     return D::dsNotApplicable;
   if (auto* e = qobject_cast<QLineEdit*>(c)) {
@@ -545,15 +556,15 @@ int TPartnersForm::ValidateContractControl(TControlDescriptor* d) {
   return D::dsUnchanged;
 }
 
-void TPartnersForm::btnSaveCtr1Click() {
+void TContractPage::btnSaveCtr1Click() {
   if (!FContractChanged && !FNewContract) {
-    if (FDiscountsChanged) SaveDiscountsOnly();
+    if (FDiscountsChanged) TabSheet1->SaveDiscountsOnly();
     return;
   }
   // Only the contract's own fields decide: the partner page is saved apart.
   QStringList invalid;
   for (QWidget* control : FContractControls) {
-    TControlDescriptor* d = FindDescriptorForControl(control);
+    TControlDescriptor* d = FForm.FindDescriptorForControl(control);
     if (d->UpdateLabelColor() != D::dsInvalid) continue;
     if (d->FLabel) invalid << d->FLabel->text().chopped(1);
     else if (auto* box = qobject_cast<QCheckBox*>(control)) invalid << box->text();
@@ -566,7 +577,7 @@ void TPartnersForm::btnSaveCtr1Click() {
     ShowErrorMessage(QStringLiteral("Nincs engedélyezve az E-számla számlázási mód! Kérem, válasszon másikat!"));
     return;
   }
-  if (!CheckDiscountLines()) return;
+  if (!TabSheet1->CheckDiscountLines()) return;
   TContractSave s;
   TMySQLRow* contract = FNewContract ? nullptr : SelectedContract();
   if (!FNewContract && !contract) return;
@@ -613,23 +624,23 @@ void TPartnersForm::btnSaveCtr1Click() {
     return;
   }
   // The contract stands; its discounts follow in a unit of their own.
-  const bool discounts = SaveDiscounts(id);
+  const bool discounts = TabSheet1->SaveDiscounts(id);
   AddAppLog(QStringLiteral("location and discounts saved"), 2);
   const bool wasNew = FNewContract;
   FDiscountsChanged = !discounts;
   FContractChanged = false;
   FNewContract = false;
   SetContractPageMode(2);
-  FSelectedId = FContractClientId;
-  LoadList();
-  btnCancelClick();
+  FForm.FSelectedId = FContractClientId;
+  FForm.LoadList();
+  FForm.btnCancelClick();
   // Nodrel's contract page is on the server; in local mode there is none to
   // ask, and its refusal would read as a failed save.
   if (wasNew && !Program().localMode) FetchContractPdf(id);
 }
 
-void TPartnersForm::btnCancelCtr1Click() {
-  FDataChanged = false;
+void TContractPage::btnCancelCtr1Click() {
+  FForm.FDataChanged = false;
   FContractChanged = false;
   FNewContract = false;
   FDiscountsChanged = false;
@@ -640,7 +651,7 @@ void TPartnersForm::btnCancelCtr1Click() {
     ClearContractPage();
 }
 
-void TPartnersForm::FetchContractPdf(int locationId) {
+void TContractPage::FetchContractPdf(int locationId) {
   const QString fileName = QDir(DocumentsFolder(QDir::currentPath()))
                                .filePath(QStringLiteral("ledvik_szerzodes_") + QString::number(locationId) +
                                          QStringLiteral(".pdf"));
@@ -650,6 +661,18 @@ void TPartnersForm::FetchContractPdf(int locationId) {
     return;
   }
   ShowErrorMessage(QStringLiteral("Sikertelen a szerződés nyomtatható változatának elkérése a szervertől!"));
+}
+
+double TContractPage::PackageMonthlyFee() const {
+  const auto price = FPackagePrices.find(cbCtrPackage->currentData().toInt());
+  return cbCtrPackage->currentIndex() < 0 || price == FPackagePrices.end() ? 0 : price->second;
+}
+
+void TContractPage::ListContracts(TPartnerDataObject* partner) {
+  const QSignalBlocker block(tvLocations);
+  tvLocations->clear();
+  for (int i = 0; i < partner->LocationCount(); ++i)
+    new QTreeWidgetItem(tvLocations, {TextAt(partner->GetLocation(i), cc::kCtrNr)});
 }
 
 }  // namespace ledvik

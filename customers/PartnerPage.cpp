@@ -1,11 +1,12 @@
-// The partners window's partner page: the client master data and the
-// client's billing row, tracked field by field and saved together.
+#include "customers/PartnerPage.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -74,18 +75,19 @@ void Row(QGridLayout* grid, int row, int column, QLabel* label, QWidget* control
 
 }  // namespace
 
-void TPartnersForm::Track(QLabel* label, QWidget* control, int kind, bool marksChanged) {
-  AddControlDescriptor(label, control, kind, [this](D* d) { return ValidatePartnerControl(d); },
-                       [this, marksChanged](QObject*) {
-                         if (marksChanged && !FLoadingPage) FDataChanged = true;
-                       });
+void TPartnerPage::Track(QLabel* label, QWidget* control, int kind, bool marksChanged) {
+  FForm.AddControlDescriptor(label, control, kind, [this](D* d) { return ValidatePartnerControl(d); },
+                             [this, marksChanged](QObject*) {
+                               if (marksChanged && !FForm.FLoadingPage) FForm.FDataChanged = true;
+                             });
 }
 
-void TPartnersForm::BuildPartnerPage() {
-  auto* outer = new QVBoxLayout(tsPartner);
+TPartnerPage::TPartnerPage(TPartnersForm& form, TMySQLHandler& handler) : FForm(form), FHandler(handler) {
+  setObjectName(QStringLiteral("tsPartner"));
+  auto* outer = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   outer->addLayout(grid);
-  QWidget* p = tsPartner;
+  QWidget* p = this;
   const auto label = [p](const QString& text) { return new QLabel(text, p); };
 
   lPartnerName = label(QStringLiteral("Név:"));
@@ -292,11 +294,12 @@ void TPartnersForm::BuildPartnerPage() {
     lFizHatNap->setEnabled(on);
     if (!on) {
       edFizHat->setText(QStringLiteral("0"));
-      FDataChanged = true;
+      FForm.FDataChanged = true;
     }
   });
-  connect(btnNewCity, &QPushButton::clicked, this, &TPartnersForm::btnNewCityClick);
-  connect(btnShowContracts, &QPushButton::clicked, this, [this] { pgPartners->setCurrentWidget(tsLocations); });
+  connect(btnNewCity, &QPushButton::clicked, this, &TPartnerPage::btnNewCityClick);
+  connect(btnShowContracts, &QPushButton::clicked, this,
+          [this] { FForm.pgPartners->setCurrentWidget(FForm.tsLocations); });
   connect(cbCity->lineEdit(), &QLineEdit::editingFinished, this, [this] {
     const int at = cbCity->findText(cbCity->currentText(), Qt::MatchFixedString);
     if (at >= 0 && at != cbCity->currentIndex()) cbCity->setCurrentIndex(at);
@@ -317,15 +320,15 @@ void TPartnersForm::BuildPartnerPage() {
   }
 }
 
-void TPartnersForm::PartnerTypeChanged() {
+void TPartnerPage::PartnerTypeChanged() {
   const bool company = cbPartnerType->currentIndex() == 1;
   lAdoszam->setText(company ? QStringLiteral("Adószám:") : QStringLiteral("Sz.ig.sz:"));
   if (company) edLeanykorinev->clear();
   edLeanykorinev->setEnabled(!company);
-  if (!FLoadingPage) FDataChanged = true;
+  if (!FForm.FLoadingPage) FForm.FDataChanged = true;
 }
 
-void TPartnersForm::FillCities() {
+void TPartnerPage::FillCities() {
   const int chosen = cbCity->currentIndex() >= 0 ? cbCity->currentData().toInt() : -1;
   const QSignalBlocker block(cbCity);
   cbCity->clear();
@@ -340,38 +343,38 @@ void TPartnersForm::FillCities() {
   cbCity->setCurrentIndex(cbCity->findData(chosen));
 }
 
-void TPartnersForm::btnNewCityClick() {
+void TPartnerPage::btnNewCityClick() {
   if (FHandler.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() != 0) {
     ShowErrorMessage(QStringLiteral("A település módosítása csak NodREL -ból lehetséges! "));
     return;
   }
-  const int id = AskNewCity(FHandler, this);
+  const int id = AskNewCity(FHandler, &FForm);
   if (id <= 0) return;
   FillCities();
   cbCity->setCurrentIndex(cbCity->findData(id));
-  FDataChanged = true;
+  FForm.FDataChanged = true;
 }
 
-bool TPartnersForm::PartnerPageActive() const {
-  return PageControl1->currentWidget() == tsData && pgPartners->currentWidget() == tsPartner;
+bool TPartnerPage::PartnerPageActive() const {
+  return FForm.PageControl1->currentWidget() == FForm.tsData && FForm.pgPartners->currentWidget() == this;
 }
 
-void TPartnersForm::StorePartnerBaselines() {
+void TPartnerPage::StorePartnerBaselines() {
   for (QLineEdit* e : {edPartnerName, edLeanykorinev, edBankszamla, edPartnerMName, edBirthPlace, edAddress, edPhone,
                        edPartnerID, edCOMName, edCOMPhone, edCOMEmail, edAdoszam, edBankAccountExt, edPostName,
                        edPostIrsz, edPostAddress1, edPostAddress2, edFizHat})
-    SetOriginalText(e, e->text());
-  SetOriginalText(meComment, meComment->toPlainText());
-  SetOriginalText(meClientComment, meClientComment->toPlainText());
-  SetOriginalFloat(dtpBirthDate, dtpBirthDate->date().toJulianDay());
+    FForm.SetOriginalText(e, e->text());
+  FForm.SetOriginalText(meComment, meComment->toPlainText());
+  FForm.SetOriginalText(meClientComment, meClientComment->toPlainText());
+  FForm.SetOriginalFloat(dtpBirthDate, dtpBirthDate->date().toJulianDay());
   for (QComboBox* c : {cbCity, cbStatus, cbPartnerType, cbPayMode, cbPayRate, cbVOIPDetailsLevel, cbFedlap})
-    SetOriginalInteger(c, c->currentIndex());
-  for (QCheckBox* b : {chkPostAddress, chkMergeInvoices, chkShowSzolgIdo}) SetOriginalChecked(b, b->isChecked());
+    FForm.SetOriginalInteger(c, c->currentIndex());
+  for (QCheckBox* b : {chkPostAddress, chkMergeInvoices, chkShowSzolgIdo}) FForm.SetOriginalChecked(b, b->isChecked());
 }
 
-void TPartnersForm::ClearPartnerPage() {
-  FLoadingPage = true;
-  EnableDescriptors(false);
+void TPartnerPage::ClearPartnerPage() {
+  FForm.FLoadingPage = true;
+  FForm.EnableDescriptors(false);
   cbPartnerType->setCurrentIndex(0);
   PartnerTypeChanged();
   for (QLineEdit* e : {edPartnerName, edLeanykorinev, edBankszamla, edPartnerMName, edBirthPlace, edAddress, edPhone,
@@ -398,17 +401,17 @@ void TPartnersForm::ClearPartnerPage() {
   edFizHat->setText(QStringLiteral("0"));
   edFizHat->setEnabled(false);
   lFizHatNap->setEnabled(false);
-  EnableDescriptors(true);
+  FForm.EnableDescriptors(true);
   StorePartnerBaselines();
   FEditedClientId = 0;
-  FLoadingPage = false;
+  FForm.FLoadingPage = false;
   if (PartnerPageActive()) edPartnerName->setFocus();
-  FDataChanged = false;
+  FForm.FDataChanged = false;
 }
 
-void TPartnersForm::LoadPartnerPage(TPartnerDataObject* p) {
-  FLoadingPage = true;
-  EnableDescriptors(false);
+void TPartnerPage::LoadPartnerPage(TPartnerDataObject* p) {
+  FForm.FLoadingPage = true;
+  FForm.EnableDescriptors(false);
   const bool company = TextAt(p, pc::kClientType) == u"company";
   const auto text = [p](int c) { return TextAt(p, c); };
   cbPartnerType->setCurrentIndex(company ? 1 : 0);
@@ -450,110 +453,23 @@ void TPartnersForm::LoadPartnerPage(TPartnerDataObject* p) {
   lbCreated->setText(kUnknown);
   lbClosed->setText(kUnknown);
   lbClientCode->setText(text(pc::kId));
-  EnableDescriptors(true);
+  FForm.EnableDescriptors(true);
   StorePartnerBaselines();
   FEditedClientId = IntAt(p, pc::kId);
-  FContractClientId = FEditedClientId;
-
-  // The contract tree of this partner.
-  {
-    const QSignalBlocker block(tvLocations);
-    tvLocations->clear();
-    for (int i = 0; i < p->LocationCount(); ++i)
-      new QTreeWidgetItem(tvLocations, {TextAt(p->GetLocation(i), contract_col::kCtrNr)});
-  }
-  btnNewCity->setEnabled(FEditable && FHandler.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() == 0);
-  chkFizHat->setEnabled(FieldsEditable());
-  FLoadingPage = false;
-  FDataChanged = false;
-  RefreshControlStates();
+  FForm.tsLocations->FContractClientId = FEditedClientId;
+  FForm.tsLocations->ListContracts(p);
+  btnNewCity->setEnabled(FForm.FEditable &&
+                         FHandler.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() == 0);
+  chkFizHat->setEnabled(FForm.FieldsEditable());
+  FForm.FLoadingPage = false;
+  FForm.FDataChanged = false;
+  FForm.RefreshControlStates();
 }
 
-void TPartnersForm::NewItem() {
-  TMySQLRow* focused = FocusedRow();
-  if (focused && !dynamic_cast<TPartnerDataObject*>(focused) && !SupplierListMode) {
-    // A contract row focused: a new contract of its partner.
-    NewContract(PartnerOf(focused));
-    return;
-  }
-  ClearPartnerPage();
-  ClearContractPage();
-  {
-    const QSignalBlocker block(tvLocations);
-    tvLocations->clear();
-  }
-  FIsNew = true;
-  {
-    const QSignalBlocker block(pgPartners);
-    pgPartners->setCurrentWidget(tsPartner);
-  }
-  FLastPage = 0;
-  Panel1->show();
-  edPartnerName->setFocus();
-}
-
-void TPartnersForm::NewContract(TPartnerDataObject* partner) {
-  if (!partner) return;
-  ClearPartnerPage();
-  ClearContractPage();
-  LoadPartnerPage(partner);
-  {
-    const QSignalBlocker block(pgPartners);
-    pgPartners->setCurrentWidget(tsLocations);
-  }
-  FLastPage = 1;
-  ShowContractsPage();
-  pgCtr->show();
-  pNoContract->hide();
-  SetContractPageMode(1);
-  FNewContract = true;
-  FContractChanged = true;
-  FDiscountsChanged = false;
-  FDataChanged = false;
-  FIsNew = false;
-  edCTRNR->setFocus();
-}
-
-void TPartnersForm::EditItem(TMySQLRow* row) {
-  TPartnerDataObject* partner = PartnerOf(row);
-  if (!partner) return;
-  LoadPartnerPage(partner);
-  FIsNew = false;
-  if (!dynamic_cast<TPartnerDataObject*>(row)) {
-    int index = 0;
-    for (int i = 0; i < partner->LocationCount(); ++i)
-      if (partner->GetLocation(i) == row) index = i;
-    {
-      const QSignalBlocker block(pgPartners);
-      pgPartners->setCurrentWidget(tsLocations);
-    }
-    FLastPage = 1;
-    ShowContractsPage();
-    if (QTreeWidgetItem* item = tvLocations->topLevelItem(index)) tvLocations->setCurrentItem(item);
-    return;
-  }
-  {
-    const QSignalBlocker block(pgPartners);
-    pgPartners->setCurrentWidget(tsPartner);
-  }
-  FLastPage = 0;
-  Panel1->show();
-  switch (vsList->currentIndex().column()) {
-    case 2: edAddress->setFocus(); break;
-    case 3: cbCity->setFocus(); break;
-    default: edPartnerName->setFocus();
-  }
-}
-
-int TPartnersForm::ValidateControl(TControlDescriptor* d) {
-  if (pgPartners->currentWidget() == tsLocations) return ValidateContractControl(d);
-  return ValidatePartnerControl(d);
-}
-
-int TPartnersForm::ValidatePartnerControl(TControlDescriptor* d) {
+int TPartnerPage::ValidatePartnerControl(TControlDescriptor* d) {
   QWidget* c = d->FControl;
   TSystemSettings& s = FHandler.Settings();
-  if (!NewSupplierMode && s.GetSetting(QStringLiteral("isp_name_id")).AsInteger() > 0 &&
+  if (!FForm.NewSupplierMode && s.GetSetting(QStringLiteral("isp_name_id")).AsInteger() > 0 &&
       s.GetSetting(QStringLiteral("clients_table")).AsString().isEmpty())
     return D::dsNotApplicable;
   const bool company = cbPartnerType->currentIndex() == 1;
@@ -607,7 +523,7 @@ int TPartnersForm::ValidatePartnerControl(TControlDescriptor* d) {
   return D::dsUnchanged;
 }
 
-bool TPartnersForm::CheckPartnerFields() {
+bool TPartnerPage::CheckPartnerFields() {
   const int mode = cbPayMode->currentIndex() - 1;
   if ((mode == 0 || mode == 3) && !HasDigit(edBankszamla->text())) {
     ShowErrorMessage(QStringLiteral("A fizetési mód Átutalás vagy Csoportos beszedési megbízás - ehhez kötelező "
@@ -623,86 +539,49 @@ bool TPartnersForm::CheckPartnerFields() {
   return true;
 }
 
-namespace {
-
-TPartnerSave PageValues(const TPartnersForm& f) {
+TPartnerSave TPartnerPage::PageValues() const {
   TPartnerSave s;
   TClientFields& c = s.fields;
-  const bool company = f.cbPartnerType->currentIndex() == 1;
+  const bool company = cbPartnerType->currentIndex() == 1;
   c.clientType = company ? 1 : 0;
-  c.name = f.edPartnerName->text();
-  c.mname = f.edPartnerMName->text();
-  c.birthplace = f.edBirthPlace->text();
-  c.birthdate = f.dtpBirthDate->date() > kNoBirthDate ? f.dtpBirthDate->date() : QDate();
-  c.address = f.edAddress->text();
-  c.cityId = f.cbCity->currentData().toInt();
-  c.phone = f.edPhone->text();
-  c.comPhone = f.edCOMPhone->text();
-  c.comEmail = f.edCOMEmail->text();
-  c.comContact = f.edCOMName->text();
-  (company ? c.taxNr : c.icNo) = f.edAdoszam->text().trimmed().toUpper();
-  c.comment = f.meComment->toPlainText();
-  c.clientStatus = f.cbStatus->currentIndex();
-  c.maidenName = f.edLeanykorinev->text();
-  c.bankAccountNumber = HasDigit(f.edBankszamla->text()) ? f.edBankszamla->text() : QString();
-  c.bankAccountExt = f.edBankAccountExt->text();
-  c.pid = f.edPartnerID->text().toInt();
+  c.name = edPartnerName->text();
+  c.mname = edPartnerMName->text();
+  c.birthplace = edBirthPlace->text();
+  c.birthdate = dtpBirthDate->date() > kNoBirthDate ? dtpBirthDate->date() : QDate();
+  c.address = edAddress->text();
+  c.cityId = cbCity->currentData().toInt();
+  c.phone = edPhone->text();
+  c.comPhone = edCOMPhone->text();
+  c.comEmail = edCOMEmail->text();
+  c.comContact = edCOMName->text();
+  (company ? c.taxNr : c.icNo) = edAdoszam->text().trimmed().toUpper();
+  c.comment = meComment->toPlainText();
+  c.clientStatus = cbStatus->currentIndex();
+  c.maidenName = edLeanykorinev->text();
+  c.bankAccountNumber = HasDigit(edBankszamla->text()) ? edBankszamla->text() : QString();
+  c.bankAccountExt = edBankAccountExt->text();
+  c.pid = edPartnerID->text().toInt();
   TClientBilling& b = s.billing;
-  b.postAddr = f.chkPostAddress->isChecked() ? 1 : 0;
-  b.name = f.edPostName->text();
-  b.addr1 = f.edPostAddress1->text();
-  b.addr2 = f.edPostAddress2->text();
-  b.zipcode = f.edPostIrsz->text();
-  b.paymode = f.cbPayMode->currentIndex() - 1;
-  b.mergeInv = f.chkMergeInvoices->isChecked() ? 1 : 0;
-  b.payTerm = f.edFizHat->text().toInt();
-  b.payRateMonth = PayRateMonths(f.cbPayRate->currentIndex());
-  b.szolgIdo = f.chkShowSzolgIdo->isChecked() ? 1 : 0;
-  b.voipDetailsLevel = f.cbVOIPDetailsLevel->currentIndex();
-  b.fedlap = f.cbFedlap->currentIndex();
-  b.extraComment = f.meClientComment->toPlainText();
+  b.postAddr = chkPostAddress->isChecked() ? 1 : 0;
+  b.name = edPostName->text();
+  b.addr1 = edPostAddress1->text();
+  b.addr2 = edPostAddress2->text();
+  b.zipcode = edPostIrsz->text();
+  b.paymode = cbPayMode->currentIndex() - 1;
+  b.mergeInv = chkMergeInvoices->isChecked() ? 1 : 0;
+  b.payTerm = edFizHat->text().toInt();
+  b.payRateMonth = PayRateMonths(cbPayRate->currentIndex());
+  b.szolgIdo = chkShowSzolgIdo->isChecked() ? 1 : 0;
+  b.voipDetailsLevel = cbVOIPDetailsLevel->currentIndex();
+  b.fedlap = cbFedlap->currentIndex();
+  b.extraComment = meClientComment->toPlainText();
   return s;
 }
 
-}  // namespace
-
-bool TPartnersForm::SaveNewItem() {
-  if (!CheckPartnerFields()) return false;
-  TPartnerSave s = PageValues(*this);
-  s.supplier = NewSupplierMode || SupplierListMode;
-  TPartnerStore store(ClientsContextOf(FHandler), FHandler.ClientData(), FHandler.RestrictionData());
-  const int id = store.SavePartner(s);
-  if (id <= 0) {
-    ShowPrefixedError(QStringLiteral("Sikertelen volt a mentés!") + QStringLiteral("\r\n") + store.LastError());
-    return false;
-  }
-  FSelectedId = id;
-  FSavedPartnerId = id;
-  AddAppLog(QStringLiteral("client added"), 2);
-  if (NewSupplierMode) {
-    NewSupplierMode = false;
-    lBankAccountExt->show();
-    edBankAccountExt->show();
-  }
-  return true;
-}
-
-bool TPartnersForm::SaveItem() {
-  if (!CheckPartnerFields()) return false;
-  TPartnerSave s = PageValues(*this);
-  s.clientId = FEditedClientId;
-  s.supplier = SupplierListMode;
-  TPartnerStore store(ClientsContextOf(FHandler), FHandler.ClientData(), FHandler.RestrictionData());
-  const bool ok = store.SavePartner(s) > 0;
-  AddAppLog(QStringLiteral("client changed"), 2);
-  if (!ok) ShowPrefixedError(QStringLiteral("Sikertelen volt a mentés!") + QStringLiteral("\r\n") + store.LastError());
-  return ok;
-}
-
-void TPartnersForm::UpdateDataPage() {
+void TPartnerPage::UpdateControls() {
   const bool person = cbPartnerType->currentIndex() != 1;
   const bool own = FHandler.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() == 0;
-  const bool personFields = (person && own) || NewSupplierMode;
+  const bool personFields = (person && own) || FForm.NewSupplierMode;
   for (QWidget* w : std::initializer_list<QWidget*>{edPartnerMName, lPartnerMName, edBirthPlace, lBirthPlace,
                                                     dtpBirthDate, lBirthDate})
     if (w->isEnabled() != personFields) w->setEnabled(personFields);
@@ -715,9 +594,21 @@ void TPartnersForm::UpdateDataPage() {
     for (QWidget* w : std::initializer_list<QWidget*>{edPostName, edPostIrsz, edPostAddress1, edPostAddress2,
                                                       lPostName, lPostIrsz, lPostAddress1, lPostAddress2})
       w->setEnabled(post);
-    RefreshControlStates();
+    FForm.RefreshControlStates();
   }
-  UpdateContractState();
+}
+
+bool TPartnerPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edAdoszam && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+  }
+  if (auto* label = qobject_cast<QLabel*>(watched); label && event->type() == QEvent::MouseButtonRelease) {
+    // A clickable label toggles its box, under the editable rule ("Forwarding" aside).
+    if (auto* box = qobject_cast<QCheckBox*>(label->buddy()); box && box->isEnabled() && FForm.FieldsEditable())
+      box->click();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace ledvik

@@ -98,12 +98,10 @@ TPartnersForm::TPartnersForm(TMySQLHandler& handler, bool editable, QWidget* par
   dataLayout->setContentsMargins(0, 0, 0, 0);
   pgPartners = Named(new QTabWidget(Panel2), "pgPartners");
   dataLayout->addWidget(pgPartners);
-  tsPartner = Named(new QWidget, "tsPartner");
-  tsLocations = Named(new QWidget, "tsLocations");
+  tsPartner = new TPartnerPage(*this, FHandler);
+  tsLocations = new TContractPage(*this, FHandler);
   pgPartners->addTab(tsPartner, QStringLiteral("Partner adatok"));
   pgPartners->addTab(tsLocations, QStringLiteral("Szerződések"));
-  BuildPartnerPage();
-  BuildContractsPage();
   connect(pgPartners, &QTabWidget::currentChanged, this, [this](int index) {
     if (index == FLastPage) return;
     if (!CanSwitchPages()) {
@@ -113,10 +111,10 @@ TPartnersForm::TPartnersForm(TMySQLHandler& handler, bool editable, QWidget* par
     }
     FLastPage = index;
     if (index == 1) {
-      ShowContractsPage();
+      tsLocations->ShowContractsPage();
     } else {
       Panel1->show();
-      if (TPartnerDataObject* p = PartnerOf(FocusedRow()); p && !FIsNew) LoadPartnerPage(p);
+      if (TPartnerDataObject* p = PartnerOf(FocusedRow()); p && !FIsNew) tsPartner->LoadPartnerPage(p);
     }
   });
 
@@ -285,7 +283,7 @@ void TPartnersForm::LoadList() {
       ShowWarningMessage(QStringLiteral("A keresés nem hozott eredményt!"));
   }
   vsList->setColumnHidden(0, false);
-  FillCities();
+  tsPartner->FillCities();
   if (FSelectedId >= 0) FocusCurrentRow();
   HideLoadingPanel();
 }
@@ -340,6 +338,126 @@ void TPartnersForm::FocusCurrentRow() {
   }
 }
 
+void TPartnersForm::NewItem() {
+  TMySQLRow* focused = FocusedRow();
+  if (focused && !dynamic_cast<TPartnerDataObject*>(focused) && !SupplierListMode) {
+    // A contract row focused: a new contract of its partner.
+    NewContract(PartnerOf(focused));
+    return;
+  }
+  tsPartner->ClearPartnerPage();
+  tsLocations->ClearContractPage();
+  {
+    const QSignalBlocker block(tsLocations->tvLocations);
+    tsLocations->tvLocations->clear();
+  }
+  FIsNew = true;
+  {
+    const QSignalBlocker block(pgPartners);
+    pgPartners->setCurrentWidget(tsPartner);
+  }
+  FLastPage = 0;
+  Panel1->show();
+  tsPartner->edPartnerName->setFocus();
+}
+
+void TPartnersForm::NewContract(TPartnerDataObject* partner) {
+  if (!partner) return;
+  tsPartner->ClearPartnerPage();
+  tsLocations->ClearContractPage();
+  tsPartner->LoadPartnerPage(partner);
+  {
+    const QSignalBlocker block(pgPartners);
+    pgPartners->setCurrentWidget(tsLocations);
+  }
+  FLastPage = 1;
+  tsLocations->ShowContractsPage();
+  tsLocations->pgCtr->show();
+  tsLocations->pNoContract->hide();
+  tsLocations->SetContractPageMode(1);
+  tsLocations->FNewContract = true;
+  tsLocations->FContractChanged = true;
+  tsLocations->FDiscountsChanged = false;
+  FDataChanged = false;
+  FIsNew = false;
+  tsLocations->edCTRNR->setFocus();
+}
+
+void TPartnersForm::EditItem(TMySQLRow* row) {
+  TPartnerDataObject* partner = PartnerOf(row);
+  if (!partner) return;
+  tsPartner->LoadPartnerPage(partner);
+  FIsNew = false;
+  if (!dynamic_cast<TPartnerDataObject*>(row)) {
+    int index = 0;
+    for (int i = 0; i < partner->LocationCount(); ++i)
+      if (partner->GetLocation(i) == row) index = i;
+    {
+      const QSignalBlocker block(pgPartners);
+      pgPartners->setCurrentWidget(tsLocations);
+    }
+    FLastPage = 1;
+    tsLocations->ShowContractsPage();
+    if (QTreeWidgetItem* item = tsLocations->tvLocations->topLevelItem(index))
+      tsLocations->tvLocations->setCurrentItem(item);
+    return;
+  }
+  {
+    const QSignalBlocker block(pgPartners);
+    pgPartners->setCurrentWidget(tsPartner);
+  }
+  FLastPage = 0;
+  Panel1->show();
+  switch (vsList->currentIndex().column()) {
+    case 2: tsPartner->edAddress->setFocus(); break;
+    case 3: tsPartner->cbCity->setFocus(); break;
+    default: tsPartner->edPartnerName->setFocus();
+  }
+}
+
+int TPartnersForm::ValidateControl(TControlDescriptor* d) {
+  if (pgPartners->currentWidget() == tsLocations) return tsLocations->ValidateContractControl(d);
+  return tsPartner->ValidatePartnerControl(d);
+}
+
+bool TPartnersForm::SaveNewItem() {
+  if (!tsPartner->CheckPartnerFields()) return false;
+  TPartnerSave s = tsPartner->PageValues();
+  s.supplier = NewSupplierMode || SupplierListMode;
+  TPartnerStore store(ClientsContextOf(FHandler), FHandler.ClientData(), FHandler.RestrictionData());
+  const int id = store.SavePartner(s);
+  if (id <= 0) {
+    ShowPrefixedError(QStringLiteral("Sikertelen volt a mentés!") + QStringLiteral("\r\n") + store.LastError());
+    return false;
+  }
+  FSelectedId = id;
+  FSavedPartnerId = id;
+  AddAppLog(QStringLiteral("client added"), 2);
+  if (NewSupplierMode) {
+    NewSupplierMode = false;
+    tsPartner->lBankAccountExt->show();
+    tsPartner->edBankAccountExt->show();
+  }
+  return true;
+}
+
+bool TPartnersForm::SaveItem() {
+  if (!tsPartner->CheckPartnerFields()) return false;
+  TPartnerSave s = tsPartner->PageValues();
+  s.clientId = tsPartner->FEditedClientId;
+  s.supplier = SupplierListMode;
+  TPartnerStore store(ClientsContextOf(FHandler), FHandler.ClientData(), FHandler.RestrictionData());
+  const bool ok = store.SavePartner(s) > 0;
+  AddAppLog(QStringLiteral("client changed"), 2);
+  if (!ok) ShowPrefixedError(QStringLiteral("Sikertelen volt a mentés!") + QStringLiteral("\r\n") + store.LastError());
+  return ok;
+}
+
+void TPartnersForm::UpdateDataPage() {
+  tsPartner->UpdateControls();
+  tsLocations->UpdateContractState();
+}
+
 void TPartnersForm::btnRefreshClick() {
   LoadList();
   Sort();
@@ -365,8 +483,8 @@ void TPartnersForm::btnAddPartnerClick() {
   NewSupplierMode = true;
   miNewItemClick();
   pgPartners->setCurrentWidget(tsPartner);
-  lBankAccountExt->hide();
-  edBankAccountExt->hide();
+  tsPartner->lBankAccountExt->hide();
+  tsPartner->edBankAccountExt->hide();
 }
 
 void TPartnersForm::StartPartnerDrag() {
@@ -380,15 +498,6 @@ void TPartnersForm::StartPartnerDrag() {
 }
 
 bool TPartnersForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edAdoszam && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
-  }
-  if (auto* label = qobject_cast<QLabel*>(watched); label && event->type() == QEvent::MouseButtonRelease) {
-    // A clickable label toggles its box, under the editable rule ("Forwarding" aside).
-    if (auto* box = qobject_cast<QCheckBox*>(label->buddy()); box && box->isEnabled() && FieldsEditable()) box->click();
-  }
-  if (ItemsEventFilter(watched, event)) return true;
   if (watched == vsList->viewport()) {
     if (event->type() == QEvent::MouseButtonPress) {
       auto* mouse = static_cast<QMouseEvent*>(event);
@@ -439,8 +548,9 @@ void TPartnersForm::closeEvent(QCloseEvent* event) {
 void TPartnersForm::UpdateCaption() {
   QString caption = kCaption;
   if (PageControl1->currentWidget() == tsData) {
-    caption += QStringLiteral(" - ") + edPartnerName->text();
-    if (edCTRNR->isEnabled() && !edCTRNR->text().isEmpty()) caption += QStringLiteral(" - ") + edCTRNR->text();
+    caption += QStringLiteral(" - ") + tsPartner->edPartnerName->text();
+    if (tsLocations->edCTRNR->isEnabled() && !tsLocations->edCTRNR->text().isEmpty())
+      caption += QStringLiteral(" - ") + tsLocations->edCTRNR->text();
   }
   if (windowTitle() != caption) setWindowTitle(caption);
 }
@@ -452,7 +562,7 @@ bool TPartnersForm::CanSwitchPages() {
     const int state = d->UpdateLabelColor();
     marked = marked || state == D::dsChanged || state == D::dsInvalid;
   }
-  if (!FContractChanged && !FDataChanged && !FIsNew && !marked) return true;
+  if (!tsLocations->FContractChanged && !FDataChanged && !FIsNew && !marked) return true;
   ShowWarningMessage(QStringLiteral("Mentse vagy vesse el a módosításokat!"));
   return false;
 }

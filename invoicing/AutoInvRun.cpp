@@ -62,6 +62,7 @@ bool TAutoInvRun::Prepare() {
   FPreparing = false;
   // The last contract is done when the preparation returns.
   if (FAsked > 0 && FPrepared < Locations()) ++FPrepared;
+  if (ok) FToStore = FGeneration->Pending();
   return ok;
 }
 

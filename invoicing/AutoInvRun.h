@@ -54,10 +54,16 @@ class TAutoInvRun {
   bool Finish();
 
   int Locations() const;
-  // The gauge: two steps per contract (its preparation, its store); it
-  // never goes past its maximum.
-  int GaugeMaximum() const { return qMax(0, 2 * Locations()); }
-  int GaugePosition() const { return qMin(GaugeMaximum(), FPrepared + FAttempted); }
+  // The gauge: a step per contract prepared, then a step per invoice to
+  // store. Until the preparation is done every contract counts for one
+  // store; then the invoices it left (fewer where contracts were merged or
+  // already billed), so a finished run ends full. It never goes past its
+  // maximum, and a run of nothing is full once prepared.
+  int GaugeMaximum() const { return FToStore < 0 ? qMax(0, 2 * Locations()) : qMax(1, Locations() + FToStore); }
+  int GaugePosition() const {
+    if (FToStore >= 0 && Locations() + FToStore == 0) return 1;
+    return qMin(GaugeMaximum(), FPrepared + FAttempted);
+  }
   int Stored() const;
   int FailedStores() const { return FFailedStores; }
   int Pending() const;
@@ -82,6 +88,7 @@ class TAutoInvRun {
   int FAsked = 0;  // the run's questions during the preparation
   int FPrepared = 0;
   int FAttempted = 0;
+  int FToStore = -1;  // the invoices the preparation left to store; -1 before it is done
   int FFailedStores = 0;
   QHash<int, int> FEInvoicePayModes;  // contracts paying by e-invoice: their pay mode
 };

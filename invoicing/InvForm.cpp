@@ -268,8 +268,11 @@ void TInvForm::BuildLayout() {
   vstTetelek = Named(new QTreeWidget(right), "vstTetelek");
   vstTetelek->setRootIsDecorated(false);
   vstTetelek->setHeaderLabels({QStringLiteral("Név"), QStringLiteral("Egységár")});
-  vstTetelek->setColumnWidth(0, 197);
-  vstTetelek->setColumnWidth(1, 100);
+  // The name takes what the price leaves of the panel: the price shows whole
+  // ("24 990,00 Ft/db") however narrow the panel opens.
+  vstTetelek->header()->setStretchLastSection(false);
+  vstTetelek->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  vstTetelek->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   vstTetelek->viewport()->installEventFilter(this);
   vstTetelek->installEventFilter(this);
   rightLayout->addWidget(vstTetelek, 1);

@@ -328,8 +328,8 @@ TInvTetelForm::~TInvTetelForm() {
 QListView* TInvTetelForm::MakeList(QWidget* parent, const char* name, TTextList& list, bool sorted) {
   list.model.SetColumns({{QString(), 0, {}, TSortKind::Text, 0}});
   TRowTableModel::THooks hooks;
-  // As the lists always sorted: by the text's character codes.
-  hooks.compare = [](TMySQLRow* a, TMySQLRow* b, int) { return QString::compare(TextAt(a, 0), TextAt(b, 0)); };
+  // A sorted list sorts as every list of the program does: by the text in
+  // the Hungarian order ("Áthelyezés" among the A-s, "Cukor" before "Csavar").
   hooks.cellData = [](TMySQLRow* row, int, int role) -> QVariant {
     if (role == Qt::UserRole) return IntAt(row, 1);
     if (role != Qt::FontRole || IntAt(row, 2) == 0) return {};

@@ -101,6 +101,13 @@ TRestorePointsForm::TRestorePointsForm(TMySQLHandler& handler, QWidget* parent)
 
 void TRestorePointsForm::FormShow() {
   TAncientNormalForm::FormShow();
+  // The button column is as wide as its longest caption and a margin on
+  // either side: at the style's bare hint the longer, often disabled, restore
+  // caption ran into the button's edges and read as cut.
+  int widest = 0;
+  for (QPushButton* b : {btnAddRestorePoint, btnRestore, btnClose}) widest = qMax(widest, b->sizeHint().width());
+  const int margin = 2 * btnRestore->fontMetrics().averageCharWidth();
+  for (QPushButton* b : {btnAddRestorePoint, btnRestore, btnClose}) b->setMinimumWidth(widest + 2 * margin);
   FillList();
 }
 

@@ -40,6 +40,21 @@ std::pair<QDate, QDate> LinePeriod(const TCachedInvoice& invoice) {
   return {FirstOfMonth(f), LastOfMonth(f)};
 }
 
+// The period a contract's monthly lines (static IP, extra services) cover:
+// the invoice's, widened at its start to the fractional first period a
+// first invoice bills its package for (the month of the contract's start,
+// billed the month after), so they are billed for every month the package
+// is and that month is not left unbilled for good.
+std::pair<QDate, QDate> MonthlyLinePeriod(const TCachedInvoice& invoice) {
+  auto [start, end] = LinePeriod(invoice);
+  if (invoice.IsCachedLayout()) return {start, end};
+  for (int i = 0; i < invoice.ItemCount(); ++i) {
+    const TInvItem* line = invoice.GetItem(i);
+    if (line->FPackageId >= 1 && line->FStartDate.isValid() && line->FStartDate < start) start = line->FStartDate;
+  }
+  return {start, end};
+}
+
 // A line of a catalogue row (GetExtraItemByFlag layout).
 std::unique_ptr<TInvItem> CatalogueLine(const TMySQLRow& item, int days) {
   auto line = std::make_unique<TInvItem>(0, days);
@@ -146,7 +161,7 @@ bool TItemBuilders::LocationHasPaidStaticIP(int locationId) {
 void TItemBuilders::AddStaticIPItem(TCachedInvoice& invoice) {
   if (Settings().GetSetting(QStringLiteral("SzolgStaticIPKind")).AsInteger() <= 0) return;
   if (!LocationHasPaidStaticIP(invoice.IntAt(short_col::kLocationId))) return;
-  const auto [start, end] = LinePeriod(invoice);
+  const auto [start, end] = MonthlyLinePeriod(invoice);
   auto line = std::make_unique<TInvItem>(kPackageStaticIp, MonthsInclusive(start, end));
   line->FItemType = kItemQuantity;
   line->FUnitPrice = Settings().GetSetting(QStringLiteral("SzolgStaticIPValue")).AsAmount();
@@ -162,7 +177,7 @@ void TItemBuilders::AddExtraServiceItems(TCachedInvoice& invoice) {
   if (!BillingRead(FBilling, FBilling.Source().Read(TBillingRead::ExtraServices, location, services),
                    QStringLiteral("[%1] a többletszolgáltatások nem olvashatók").arg(location)))
     return;
-  const auto [start, end] = LinePeriod(invoice);
+  const auto [start, end] = MonthlyLinePeriod(invoice);
   for (const TMySQLRow* s : services) {
     const int count = IntAt(s, item_col::kWithCount);
     auto line = std::make_unique<TInvItem>(0, count * MonthsInclusive(start, end));

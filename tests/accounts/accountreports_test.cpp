@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QFile>
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -22,6 +23,7 @@
 
 #include "accounts/CsopBeszForm.h"
 #include "core/Codec.h"
+#include "core/ProgramLocale.h"
 #include "data/BalanceCrossCheck.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/ModelCells.h"
@@ -94,6 +96,9 @@ TEST_F(AccountReportsTest, CashDeskPaymentsPerAdministratorAndTheirExport) {
   const QDate today = QDate::currentDate();
   EXPECT_EQ(w.dtpFrom->date(), QDate(today.year(), today.month(), 1));
   EXPECT_EQ(w.dtpTo->date(), QDate(today.year(), today.month(), today.daysInMonth()));
+  // The period reads in the one date form of the rows beneath it.
+  EXPECT_EQ(w.dtpFrom->text(), ShortDateText(w.dtpFrom->date()));
+  EXPECT_EQ(w.dtpTo->text(), ShortDateText(w.dtpTo->date()));
   ASSERT_EQ(TopTexts(w.vstList), (QStringList{"Kovács \"Kovi\" Éva (kovacs)", "ismeretlen"}));
   EXPECT_EQ(TopTexts(w.vstList, 1), (QStringList{"2500 Ft", "2000 Ft"}));
   ASSERT_EQ(RowCount(w.vstList, {0}), 2);
@@ -344,6 +349,10 @@ TEST_F(AccountReportsTest, TheBatchWindowHidesPaidBatchesAndAsksPerBatch) {
   w.FLocateInvoice = [&](int serial, int kind, const QDate&) { located << serial << kind; };
   Tester tester(w.vstList->model(), Tester::FailureReportingMode::Fatal);
   w.show();
+  // The rows in the fixed font, the header in the window's own.
+  EXPECT_EQ(w.vstList->font().family(), QStringLiteral("Courier New"));
+  EXPECT_EQ(w.vstList->header()->font().family(), w.font().family());
+  EXPECT_EQ(w.vstList->header()->font().pointSizeF(), w.font().pointSizeF());
   ASSERT_EQ(RowCount(w.vstList), 1);
   EXPECT_TRUE(w.btnExportAll->isEnabled());
   w.chkShowKiegyenlitett->setChecked(true);

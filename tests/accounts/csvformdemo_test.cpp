@@ -1,9 +1,10 @@
-// End to end on the demo database, offscreen: transfer invoices issued to
-// three demo customers and a paid one to a fourth, the window's test
-// statement made for them with a record of an unknown payer added, loaded,
-// matched, recorded; every matched invoice is paid and each payer's balance
-// moved by what it paid, the other two rows are reported and stay unbooked,
-// and loading the same file again books nothing. With LEDVIK_SCREENSHOT_DIR set the loaded list is saved there.
+// End to end on the demo database, offscreen: the month invoiced and
+// finalised in the automatic-invoicing window, one transfer invoice paid in
+// part and one in whole through the program's payment, the window's test
+// statement made for the month's transfer invoices with a record of an
+// unknown payer added, loaded, matched, recorded; every matched invoice is
+// paid and each payer's balance moved by what it paid, the other two rows are
+// reported and stay unbooked, and loading the same file again books nothing. With LEDVIK_SCREENSHOT_DIR set the loaded list is saved there.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,6 +19,9 @@
 #include "core/db/SqlBuilder.h"
 #include "data/Folyoszamla.h"
 #include "data/MySQLHandler.h"
+#include "data/payments/Payments.h"
+#include "tests/accounts/AccountsDemo.h"
+#include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TestConnection.h"
 #include "tests/ui/MemoryUserValues.h"
@@ -29,64 +33,68 @@ namespace {
 
 TEST(CSVFormDemo, AStatementForTheOpenInvoicesIsMatchedRecordedAndNeverBookedTwice) {
   LEDVIK_REQUIRE_TEST_SERVER();
-  test::TestDatabase db(QStringLiteral("w5csvdemo"));
-  QTemporaryDir dir;
-  TDemoSetupOptions options;
-  options.host = test::TestServer().host;
-  options.port = test::TestServer().port;
-  options.database = db.name();
-  options.user = test::TestServer().user;
-  options.password = test::TestServer().password;
-  options.configPath = dir.filePath("config/ledvik.conf");
-  options.iniPath = dir.filePath("Nodrel.ini");
-  const TDemoSetupResult demo = RunDemoSetup(options);
-  ASSERT_TRUE(demo.ok) << demo.error.toStdString();
-
-  TMySQLConnection conn;
-  ASSERT_TRUE(test::ConnectTestDatabase(conn, db));
-  TSystemSettings settings(&conn);
-  settings.Load();
-  const auto user = conn.Select(Sql("SELECT user_id FROM users WHERE username = %1", {SqlText(demo.demoUser)}));
-  ASSERT_NE(FirstRow(user), nullptr);
-  settings.SetSessionValue(QStringLiteral("UserID"), TextAt(FirstRow(user), 0), true);
-  settings.SetSessionValue(QStringLiteral("UserName"), demo.demoUser, true);
-  SetSharedSettings(&settings);
-  TMySQLHandler handler(&conn, &settings);
+  test::DemoSession session(QStringLiteral("w5csvdemo"));
+  const QString failed = session.Open(QStringLiteral("XYQ"));
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+  TMySQLConnection& conn = session.conn;
+  TMySQLHandler& handler = *session.handler;
+  QTemporaryDir& dir = session.dir;
+  SetSharedSettings(session.settings.get());
   test::MemoryUserValues values;
   test::MessageBoxRecorder boxes({}, true);
 
-  // Transfer invoices of three payers with bank accounts; Kovács és Társa has paid 1000 already.
-  struct Issued { int client, serial, total, paid; } const issued[] = {{2, 501, 7620, 0}, {7, 502, 25400, 0},
-                                                                      {8, 503, 12700, 1000}};
-  const QDate day = QDate::currentDate().addDays(-3);
-  auto issue = [&](const Issued& i) {
-    const auto name = conn.Select(Sql("SELECT name, address FROM clients WHERE id = %1", {i.client}));
-    ASSERT_NE(FirstRow(name), nullptr);
-    ASSERT_TRUE(conn.Execute(Sql(
-        "INSERT INTO inv_main_header (inv_nr, keltdatum, fizhatdatum, sum, befiz_azon, client_name, client_addr1, "
-        "client_addr2, inv_type, storno, stornozott, korrekcios, korrekciozott, paymode, szamlaszam) "
-        "VALUES (%1, %2, %3, %4, %5, %6, '2000 Szentendre', %7, 0, 0, 0, 0, 0, 0, %8)",
-        {i.serial, SqlDate(day), SqlDate(day.addDays(15)), i.total, i.client, SqlText(TextAt(FirstRow(name), 0)),
-         SqlText(TextAt(FirstRow(name), 1)), SqlText(QString::number(day.year()) + "/000" + QString::number(i.serial))})));
-    ASSERT_TRUE(conn.Execute(Sql("INSERT INTO inv_main_extra (inv_main_id, payed_in) SELECT inv_id, %2 FROM "
-                                 "inv_main_header WHERE inv_nr = %1",
-                                 {i.serial, i.paid})));
-    if (i.paid > 0) {
-      ASSERT_TRUE(conn.Execute(Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, "
-                                   "inv_id_primary_key, client_id) SELECT inv_nr, %2, %3, %4, inv_id, befiz_azon "
-                                   "FROM inv_main_header WHERE inv_nr = %1",
-                                   {i.serial, SqlDate(QDate(day.year(), 1, 1)), i.paid, SqlDate(day)})));
-    }
+  // The month invoiced and finalised through the automatic-invoicing window,
+  // as an operator makes the invoices the statement pays.
+  const QDate day = QDate::currentDate();
+  test::InvoiceMonth(handler, day, dir.path());
+  if (::testing::Test::HasFatalFailure()) return;
+  std::vector<TOpenTransferInvoice> open;
+  ASSERT_TRUE(handler.LoadOpenTransferInvoices(open));
+  // A payer with one transfer invoice of the month is a case of its own.
+  QHash<QString, int> invoicesOf;
+  for (const TOpenTransferInvoice& i : open) ++invoicesOf[i.clientName];
+  std::vector<const TOpenTransferInvoice*> single;
+  for (const TOpenTransferInvoice& i : open)
+    if (invoicesOf[i.clientName] == 1 && !i.bankAccount.isEmpty()) single.push_back(&i);
+  ASSERT_GE(single.size(), 3u) << open.size();
+  auto clientOf = [&](const TOpenTransferInvoice& i) {
+    return IntAt(FirstRow(conn.Select(Sql("SELECT befiz_azon FROM inv_main_header WHERE inv_nr = %1 AND "
+                                          "YEAR(keltdatum) = %2 AND inv_type = 0",
+                                          {i.number, i.year}))),
+                 0);
   };
-  QHash<int, int> before;
-  for (const Issued& i : issued) {
-    issue(i);
-    before[i.client] = Folyoszamlak::GetBalance(conn, i.client);
-  }
-  // Zöldliget Panzió paid its invoice already: its record is a known payer's with no invoice to pay.
-  const int panzio = 9;
-  issue({panzio, 504, 5000, 5000});
+  auto pay = [&](const TOpenTransferInvoice& i, int amount) {
+    int id = 0;
+    ASSERT_TRUE(handler.Payments().RecordPayment(i.number, i.year, id, amount, false, true, QStringLiteral("Átutalás"),
+                                                 QString(), QDate::currentDate(), QDate::currentDate(), QString(), 0, 0,
+                                                 false));
+  };
+  // One payer has paid 1000 Ft of its invoice already, another the whole of it:
+  // the statement's record of the latter is a known payer's with no invoice to pay.
+  const TOpenTransferInvoice& partly = *single[0];
+  const TOpenTransferInvoice& paid = *single[1];
+  pay(partly, 1000);
+  pay(paid, paid.total);
+  const int panzio = clientOf(paid);
+  ASSERT_GT(panzio, 0);
   const int panzioBefore = Folyoszamlak::GetBalance(conn, panzio);
+  struct Issued { int client, serial, total, paid; };
+  std::vector<Issued> issued;
+  QHash<int, int> before;
+  for (const TOpenTransferInvoice& i : open) {
+    if (&i == &paid) continue;
+    const int client = clientOf(i);
+    ASSERT_GT(client, 0) << i.ReferenceText().toStdString();
+    issued.push_back({client, i.number, i.total, &i == &partly ? 1000 : 0});
+    before[client] = Folyoszamlak::GetBalance(conn, client);
+  }
+  // What the statement books: each record its invoice's total.
+  QHash<int, int> booked;
+  int bookedTotal = 0;
+  for (const Issued& i : issued) {
+    booked[i.client] += i.total;
+    bookedTotal += i.total;
+  }
 
   // The columns as an operator leaves them (a first showing makes each as wide as its caption).
   values.values["CSVForm_ListHeader"] =
@@ -100,8 +108,10 @@ TEST(CSVFormDemo, AStatementForTheOpenInvoicesIsMatchedRecordedAndNeverBookedTwi
   QApplication::processEvents();
   const QString path = dir.filePath("kivonat.stm");
   w.edElektraSTM->setText(path);
+  boxes.Clear();  // the finalisation's own boxes
   w.btnTestSTMClick();
-  ASSERT_EQ(boxes.Texts(BoxKind::Information), QStringList{"A teszt állomány mentve lett. (4 db rekord)"});
+  ASSERT_EQ(boxes.Texts(BoxKind::Information),
+            QStringList{"A teszt állomány mentve lett. (" + QString::number(open.size()) + " db rekord)"});
   // A record of an unknown payer in the same layout, before the footer lines.
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -116,18 +126,23 @@ TEST(CSVFormDemo, AStatementForTheOpenInvoicesIsMatchedRecordedAndNeverBookedTwi
 
   boxes.Clear();
   w.btnOpenElektraSTMClick();
-  ASSERT_EQ(w.ShownRowCount(), 5) << boxes.Texts().join("|").toStdString();
-  EXPECT_EQ(w.FReadCount, 5);
-  EXPECT_EQ(w.FMatchedCount, 3);
+  const int records = static_cast<int>(open.size()) + 1;
+  ASSERT_EQ(w.ShownRowCount(), records) << boxes.Texts().join("|").toStdString();
+  EXPECT_EQ(w.FReadCount, records);
+  EXPECT_EQ(w.FMatchedCount, static_cast<int>(issued.size()));
   QStringList colours;
   for (int r = 0; r < w.ShownRowCount(); ++r) {
     const TRgb c = w.ShownRow(r)->GetRowColor();
     colours << w.CellText(r, 0) + '=' + QString::number(c.r) + ',' + QString::number(c.g) + ',' + QString::number(c.b);
   }
   colours.sort();
-  const QString y = QString::number(day.year());
-  EXPECT_EQ(colours, (QStringList{y + "/000501=0,0,0", y + "/000502=0,0,0", y + "/000503=0,0,255",
-                                  "ismeretlen=204,119,0", "ismeretlen=255,0,0"}));
+  // Each open invoice's record matched (blue where it pays more than is
+  // left), the paid invoice's payer known with nothing to pay, the stranger unknown.
+  QStringList expected{"ismeretlen=204,119,0", "ismeretlen=255,0,0"};
+  for (const TOpenTransferInvoice& i : open)
+    if (&i != &paid) expected << i.ReferenceText() + (&i == &partly ? "=0,0,255" : "=0,0,0");
+  expected.sort();
+  EXPECT_EQ(colours, expected);
   if (const QByteArray shots = qgetenv("LEDVIK_SCREENSHOT_DIR"); !shots.isEmpty()) {
     w.FocusRow(1);
     QApplication::processEvents();
@@ -138,9 +153,9 @@ TEST(CSVFormDemo, AStatementForTheOpenInvoicesIsMatchedRecordedAndNeverBookedTwi
   boxes.Script({true});
   w.btnPayInClick();
   for (const Issued& i : issued) {
-    EXPECT_EQ(Folyoszamlak::GetBalance(conn, i.client), before[i.client] + i.total) << i.client;
+    EXPECT_EQ(Folyoszamlak::GetBalance(conn, i.client), before[i.client] + booked[i.client]) << i.client;
     EXPECT_EQ(TextAt(FirstRow(conn.Select(Sql("SELECT x.payed_in FROM inv_main_extra x JOIN inv_main_header h ON "
-                                              "h.inv_id = x.inv_main_id WHERE h.inv_nr = %1",
+                                              "h.inv_id = x.inv_main_id WHERE h.inv_nr = %1 AND h.inv_type = 0",
                                               {i.serial}))),
                      0),
               QString::number(i.total))
@@ -148,7 +163,9 @@ TEST(CSVFormDemo, AStatementForTheOpenInvoicesIsMatchedRecordedAndNeverBookedTwi
   }
   EXPECT_EQ(Folyoszamlak::GetBalance(conn, panzio), panzioBefore);
   ASSERT_EQ(boxes.Texts(BoxKind::Warning).size(), 1);
-  EXPECT_TRUE(boxes.Texts(BoxKind::Warning)[0].contains("Rögzített befizetések: 3 tétel, 45720 Ft."))
+  EXPECT_TRUE(boxes.Texts(BoxKind::Warning)[0].contains(QStringLiteral("Rögzített befizetések: %1 tétel, %2 Ft.")
+                                                            .arg(issued.size())
+                                                            .arg(bookedTotal)))
       << boxes.Texts(BoxKind::Warning)[0].toStdString();
   EXPECT_TRUE(boxes.Texts(BoxKind::Warning)[0].contains(": nincs hozzárendelt számla"));
   const int payments = TextAt(FirstRow(conn.Select(TSql("SELECT COUNT(*) FROM inv_main_befizetes"))), 0).toInt();
@@ -160,7 +177,8 @@ TEST(CSVFormDemo, AStatementForTheOpenInvoicesIsMatchedRecordedAndNeverBookedTwi
   boxes.Script({true});
   w.btnPayInClick();
   EXPECT_EQ(TextAt(FirstRow(conn.Select(TSql("SELECT COUNT(*) FROM inv_main_befizetes"))), 0).toInt(), payments);
-  for (const Issued& i : issued) EXPECT_EQ(Folyoszamlak::GetBalance(conn, i.client), before[i.client] + i.total);
+  for (const Issued& i : issued)
+    EXPECT_EQ(Folyoszamlak::GetBalance(conn, i.client), before[i.client] + booked[i.client]);
   w.close();
   SetSharedSettings(nullptr);
 }

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -91,20 +93,20 @@ TEST_F(MenuIncoming, ANewSuppliersInvoiceWithItsDocumentsIsPaidInCashApprovedAnd
   ASSERT_NE(partners, nullptr);
   // Its first load shows the supplier list with "Új beszállító" (the cities come with it).
   ASSERT_TRUE(desk.WaitFor(
-      [partners] { return partners->btnAddPartner->isVisible() && partners->cbCity->count() > 0; }));
+      [partners] { return partners->btnAddPartner->isVisible() && partners->tsPartner->cbCity->count() > 0; }));
   partners->btnAddPartner->click();
-  partners->edPartnerName->setText(QStringLiteral("Papír-Írószer Kft."));
-  partners->cbPartnerType->setCurrentIndex(partners->cbPartnerType->findText(QStringLiteral("Cég"), Qt::MatchContains));
-  partners->edAdoszam->setText(QStringLiteral("12345676-2-13"));
-  const int city = partners->cbCity->findText(QStringLiteral("Vác"), Qt::MatchContains);
-  ASSERT_GE(city, 0) << partners->cbCity->count();
-  partners->cbCity->setCurrentIndex(city);
-  partners->edAddress->setText(QStringLiteral("Köztársaság út 40."));
+  partners->tsPartner->edPartnerName->setText(QStringLiteral("Papír-Írószer Kft."));
+  partners->tsPartner->cbPartnerType->setCurrentIndex(partners->tsPartner->cbPartnerType->findText(QStringLiteral("Cég"), Qt::MatchContains));
+  partners->tsPartner->edAdoszam->setText(QStringLiteral("12345676-2-13"));
+  const int city = partners->tsPartner->cbCity->findText(QStringLiteral("Vác"), Qt::MatchContains);
+  ASSERT_GE(city, 0) << partners->tsPartner->cbCity->count();
+  partners->tsPartner->cbCity->setCurrentIndex(city);
+  partners->tsPartner->edAddress->setText(QStringLiteral("Köztársaság út 40."));
   // The numbers as the fields take them: digits and "+".
-  partners->edPhone->setText(QStringLiteral("+36271234567"));
-  partners->edCOMPhone->setText(QStringLiteral("+36271234568"));
-  partners->edCOMEmail->setText(QStringLiteral("iroda@papir-iroszer.example.hu"));
-  partners->edBankszamla->setText(QStringLiteral("11742001-20012345-00000000"));
+  partners->tsPartner->edPhone->setText(QStringLiteral("+36271234567"));
+  partners->tsPartner->edCOMPhone->setText(QStringLiteral("+36271234568"));
+  partners->tsPartner->edCOMEmail->setText(QStringLiteral("iroda@papir-iroszer.example.hu"));
+  partners->tsPartner->edBankszamla->setText(QStringLiteral("11742001-20012345-00000000"));
   partners->ControlHandlerTimerTimer();
   desk.boxes.Clear();
   partners->btnOKClick();
@@ -265,6 +267,23 @@ using MenuIncomingPick = test::MainMenuTest;
 // double click on its row in the partners window hands it to the "Ügyfél"
 // box, which shows it after the pick window has closed, also in a maximised
 // work area, where each window's frame hides and shows its form again.
+// At its opening size the window shows the supplier side's prices whole
+// beside their names.
+TEST_F(MenuIncomingPick, TheItemsPricesShowWholeAtTheOpeningSize) {
+  MainMenuDesk& desk = this->desk();
+  auto* invoice = desk.Start<TInvForm>("miBejovoFelrogzites");
+  ASSERT_NE(invoice, nullptr);
+  QTest::qWait(100);
+  QTreeWidget* items = invoice->vstTetelek;
+  ASSERT_GT(items->topLevelItemCount(), 0);
+  const int end = items->header()->sectionViewportPosition(1) + items->columnWidth(1);
+  EXPECT_LE(end, items->viewport()->width());
+  for (int i = 0; i < items->topLevelItemCount(); ++i) {
+    const QString price = items->topLevelItem(i)->text(1);
+    EXPECT_LT(items->fontMetrics().horizontalAdvance(price), items->columnWidth(1)) << price.toStdString();
+  }
+}
+
 TEST_F(MenuIncomingPick, ThePickedSupplierShowsInTheInvoicesPartnerBox) {
   MainMenuDesk& desk = this->desk();
   auto* invoice = desk.Start<TInvForm>("miBejovoFelrogzites");

@@ -111,7 +111,7 @@ TEST_F(PartnersWindowDemo, EveryDemoPartnerSavesUntouchedAndTheListCountsPartner
       if (IntAt(w.RowOfNode(list->index(i, 0)), partner_col::kId) == id) w.vsList->setCurrentIndex(list->index(i, 0));
     w.miEditItemClick();
     ASSERT_EQ(w.PageControl1->currentWidget(), w.tsData);
-    ASSERT_EQ(w.FEditedClientId, id);
+    ASSERT_EQ(w.tsPartner->FEditedClientId, id);
     w.ControlHandlerTimerTimer();
     boxes.Clear();
     w.btnOKClick();
@@ -136,10 +136,10 @@ TEST_F(PartnersWindowDemo, ANewPartnersContractIsFoundByItsNumberAndBilledNextMo
 
   // The partner.
   w.miNewItemClick();
-  w.edPartnerName->setText(QStringLiteral("Fekete Márton"));
-  w.edAddress->setText(QStringLiteral("Duna utca 5."));
-  w.edPhone->setText(QStringLiteral("+36301234567"));
-  w.cbCity->setCurrentIndex(0);
+  w.tsPartner->edPartnerName->setText(QStringLiteral("Fekete Márton"));
+  w.tsPartner->edAddress->setText(QStringLiteral("Duna utca 5."));
+  w.tsPartner->edPhone->setText(QStringLiteral("+36301234567"));
+  w.tsPartner->cbCity->setCurrentIndex(0);
   w.ControlHandlerTimerTimer();
   w.btnOKClick();
   ASSERT_EQ(w.PageControl1->currentWidget(), w.tsList) << boxes.Texts().join('|').toStdString();
@@ -153,17 +153,17 @@ TEST_F(PartnersWindowDemo, ANewPartnersContractIsFoundByItsNumberAndBilledNextMo
   w.pgPartners->setCurrentWidget(w.tsLocations);
   ASSERT_EQ(w.pgPartners->currentWidget(), w.tsLocations);
   w.ControlHandlerTimerTimer();
-  ASSERT_TRUE(w.btnNewContract->isEnabled());
-  w.btnNewContract->click();
-  ASSERT_TRUE(w.FNewContract);
-  w.edCTRNR->setText(QStringLiteral("SZ-2026/9001"));
-  w.edCtrAddress->setText(QStringLiteral("2000 Szentendre, Duna utca 5."));
+  ASSERT_TRUE(w.tsLocations->btnNewContract->isEnabled());
+  w.tsLocations->btnNewContract->click();
+  ASSERT_TRUE(w.tsLocations->FNewContract);
+  w.tsLocations->edCTRNR->setText(QStringLiteral("SZ-2026/9001"));
+  w.tsLocations->edCtrAddress->setText(QStringLiteral("2000 Szentendre, Duna utca 5."));
   // A one-year term offers the packages with a year's loyalty.
-  w.cbCtrDuration->setCurrentIndex(w.cbCtrDuration->findData(12));
-  w.cbCtrPackage->setCurrentIndex(w.cbCtrPackage->findData(9));
-  ASSERT_EQ(w.cbCtrPackage->currentData().toInt(), 9);
+  w.tsLocations->cbCtrDuration->setCurrentIndex(w.tsLocations->cbCtrDuration->findData(12));
+  w.tsLocations->cbCtrPackage->setCurrentIndex(w.tsLocations->cbCtrPackage->findData(9));
+  ASSERT_EQ(w.tsLocations->cbCtrPackage->currentData().toInt(), 9);
   w.ControlHandlerTimerTimer();
-  w.btnSaveCtr2->click();
+  w.tsLocations->btnSaveCtr2->click();
   const QString location =
       db.Scalar(QStringLiteral("SELECT location_id FROM locations WHERE client_id = %1 AND ctr_nr = 'SZ-2026/9001' "
                                "AND package_id = 9 AND status = 'installed'").arg(client));
@@ -228,31 +228,32 @@ TEST_F(PartnersWindowDemo, ADiscountAnExtraServiceAndAOneOffItemAreBilledNextMon
       if (IntAt(w.RowOfNode(contract), contract_col::kLocationId) == location) w.vsList->setCurrentIndex(contract);
     }
     w.miEditItemClick();
-    ASSERT_EQ(w.FCurrentLocationId, location);
+    ASSERT_EQ(w.tsLocations->FCurrentLocationId, location);
 
     // A continuous 10 % discount, saved with the contract.
-    w.pgCtr->setCurrentWidget(w.TabSheet1);
-    w.miNewDiscountClick();
-    w.cbDiscountLength->setCurrentIndex(0);
-    w.cbDiscountKind->setCurrentIndex(1);
-    w.edDiscountValue->setText(QStringLiteral("10"));
-    w.meDiscountComment->setPlainText(QStringLiteral("Hűség"));
-    w.tDiscountControlsTimer();
-    w.btnSaveCtr3->click();
+    w.tsLocations->pgCtr->setCurrentWidget(w.tsLocations->TabSheet1);
+    w.tsLocations->TabSheet1->miNewDiscountClick();
+    w.tsLocations->TabSheet1->cbDiscountLength->setCurrentIndex(0);
+    w.tsLocations->TabSheet1->cbDiscountKind->setCurrentIndex(1);
+    w.tsLocations->TabSheet1->edDiscountValue->setText(QStringLiteral("10"));
+    w.tsLocations->TabSheet1->meDiscountComment->setPlainText(QStringLiteral("Hűség"));
+    w.tsLocations->TabSheet1->tDiscountControlsTimer();
+    w.tsLocations->TabSheet1->btnSaveCtr3->click();
     ASSERT_EQ(db.Scalar("SELECT CONCAT(discount_flag, discount_type, discount_value) FROM inv_location_discounts "
                         "WHERE location_id = 6"),
               "Tprecent10.00")
         << boxes.Texts().join('|').toStdString();
 
     // The router rental as an extra service, and a one-off call-out of two for the first of next month.
-    w.pgCtr->setCurrentWidget(w.TabSheet2);
-    for (int i = 0; i < w.lbItems->count(); ++i)
-      if (w.lbItems->item(i)->text().startsWith(QStringLiteral("Wi-Fi router bérleti díja"))) w.lbItems->setCurrentRow(i);
-    w.tItemsControlHandlerTimer();
-    w.btnAddToList->click();
-    ASSERT_EQ(w.lbInvItems->count(), 1);
-    EXPECT_EQ(w.lbInvItems->item(0)->text(), QStringLiteral("Wi-Fi router bérleti díja [1x]"));
-    w.FRunItemOnceDialog = [](TAddItemOnceForm& d) {
+    w.tsLocations->pgCtr->setCurrentWidget(w.tsLocations->Items->TabSheet2);
+    for (int i = 0; i < w.tsLocations->Items->lbItems->count(); ++i)
+      if (w.tsLocations->Items->lbItems->item(i)->text().startsWith(QStringLiteral("Wi-Fi router bérleti díja")))
+        w.tsLocations->Items->lbItems->setCurrentRow(i);
+    w.tsLocations->Items->tItemsControlHandlerTimer();
+    w.tsLocations->Items->btnAddToList->click();
+    ASSERT_EQ(w.tsLocations->Items->lbInvItems->count(), 1);
+    EXPECT_EQ(w.tsLocations->Items->lbInvItems->item(0)->text(), QStringLiteral("Wi-Fi router bérleti díja [1x]"));
+    w.tsLocations->Items->FRunItemOnceDialog = [](TAddItemOnceForm& d) {
       d.edName->setText(QStringLiteral("Kiszállás"));
       d.edPrice->setText(QStringLiteral("5000"));
       d.edMertekegyseg->setText(QStringLiteral("alkalom"));
@@ -261,8 +262,8 @@ TEST_F(PartnersWindowDemo, ADiscountAnExtraServiceAndAOneOffItemAreBilledNextMon
       d.btnOkClick();
       return d.result() == QDialog::Accepted;
     };
-    w.btnAddItemOnceClick();
-    ASSERT_EQ(w.lbItemsOnce->count(), 1);
+    w.tsLocations->Items->btnAddItemOnceClick();
+    ASSERT_EQ(w.tsLocations->Items->lbItemsOnce->count(), 1);
     w.close();
   }
   EXPECT_TRUE(boxes.Texts(BoxKind::Error).isEmpty()) << boxes.Texts().join('|').toStdString();

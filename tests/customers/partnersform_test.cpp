@@ -212,28 +212,28 @@ TEST_F(PartnersFormTest, PartnerPageRulesAndSave) {
   w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0));
   w->miEditItemClick();
   ASSERT_EQ(w->PageControl1->currentWidget(), w->tsData);
-  EXPECT_EQ(w->cbPayRate->currentText(), "Havi");
+  EXPECT_EQ(w->tsPartner->cbPayRate->currentText(), "Havi");
   const auto state = [&](QWidget* c) { return w->FindDescriptorForControl(c)->UpdateLabelColor(); };
-  w->edPhone->setText("+3612345;06301234567");
-  EXPECT_EQ(state(w->edPhone), TControlDescriptor::dsChanged);
-  w->edPhone->setText("+36 1");
-  EXPECT_EQ(state(w->edPhone), TControlDescriptor::dsInvalid);
-  w->edPhone->setText("+3612345");
-  w->edCOMEmail->setText("a@b.hu;c@d.hu");
-  EXPECT_EQ(state(w->edCOMEmail), TControlDescriptor::dsChanged);  // a person may give several
-  w->cbPartnerType->setCurrentIndex(1);
-  EXPECT_EQ(state(w->edCOMEmail), TControlDescriptor::dsInvalid);  // a company exactly one
-  EXPECT_EQ(w->lAdoszam->text(), "Adószám:");
-  EXPECT_TRUE(w->edLeanykorinev->text().isEmpty());
-  w->edCOMEmail->setText("iroda@ceg.hu");
-  w->edCOMPhone->setText("+3612345");
-  EXPECT_EQ(state(w->edCOMEmail), TControlDescriptor::dsChanged);
+  w->tsPartner->edPhone->setText("+3612345;06301234567");
+  EXPECT_EQ(state(w->tsPartner->edPhone), TControlDescriptor::dsChanged);
+  w->tsPartner->edPhone->setText("+36 1");
+  EXPECT_EQ(state(w->tsPartner->edPhone), TControlDescriptor::dsInvalid);
+  w->tsPartner->edPhone->setText("+3612345");
+  w->tsPartner->edCOMEmail->setText("a@b.hu;c@d.hu");
+  EXPECT_EQ(state(w->tsPartner->edCOMEmail), TControlDescriptor::dsChanged);  // a person may give several
+  w->tsPartner->cbPartnerType->setCurrentIndex(1);
+  EXPECT_EQ(state(w->tsPartner->edCOMEmail), TControlDescriptor::dsInvalid);  // a company exactly one
+  EXPECT_EQ(w->tsPartner->lAdoszam->text(), "Adószám:");
+  EXPECT_TRUE(w->tsPartner->edLeanykorinev->text().isEmpty());
+  w->tsPartner->edCOMEmail->setText("iroda@ceg.hu");
+  w->tsPartner->edCOMPhone->setText("+3612345");
+  EXPECT_EQ(state(w->tsPartner->edCOMEmail), TControlDescriptor::dsChanged);
 
   // "Átutalás" without an account is refused; with one the partner is saved.
-  w->cbPayMode->setCurrentIndex(1);
+  w->tsPartner->cbPayMode->setCurrentIndex(1);
   EXPECT_FALSE(w->SaveItem());
   EXPECT_TRUE(boxes.Texts().last().contains("kötelező megadni bankszámlaszámot"));
-  w->edBankszamla->setText("11773016-11111111-00000000");
+  w->tsPartner->edBankszamla->setText("11773016-11111111-00000000");
   ASSERT_TRUE(w->SaveItem());
   EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(client_type, '|', com_email, '|', bank_account_number) FROM clients "
                                   "WHERE id = %1").arg(anna)),
@@ -247,11 +247,11 @@ TEST_F(PartnersFormTest, ANewPartnerIsSavedWithItsBillingRow) {
   auto w = Window(true);
   w->LoadList();
   w->miNewItemClick();
-  w->edPartnerName->setText("Új Ügyfél");
-  w->edAddress->setText("Tisza Lajos krt. 1.");
-  w->edPhone->setText("+3662123456");
-  w->cbCity->setCurrentIndex(0);
-  w->chkMergeInvoices->setChecked(true);
+  w->tsPartner->edPartnerName->setText("Új Ügyfél");
+  w->tsPartner->edAddress->setText("Tisza Lajos krt. 1.");
+  w->tsPartner->edPhone->setText("+3662123456");
+  w->tsPartner->cbCity->setCurrentIndex(0);
+  w->tsPartner->chkMergeInvoices->setChecked(true);
   EXPECT_TRUE(w->FDataChanged);  // the merge box marks the partner changed
   ASSERT_TRUE(w->SaveNewItem());
   const int id = w->FSelectedId;
@@ -260,7 +260,7 @@ TEST_F(PartnersFormTest, ANewPartnerIsSavedWithItsBillingRow) {
   EXPECT_EQ(Scalar(QStringLiteral("SELECT mergeinv FROM inv_locations WHERE original_client_id = %1").arg(id)), "1");
   // The birth date was not touched: it stays unset, shown empty, not today.
   EXPECT_EQ(Scalar(QStringLiteral("SELECT birthdate FROM clients WHERE id = %1").arg(id)), "0000-00-00");
-  EXPECT_EQ(w->dtpBirthDate->text().trimmed(), QString());
+  EXPECT_EQ(w->tsPartner->dtpBirthDate->text().trimmed(), QString());
 }
 
 // The telephone field shows its rule before it refuses; the list shows the
@@ -269,11 +269,11 @@ TEST_F(PartnersFormTest, ThePhoneRuleIsShownAndTheListShowsDatesAsDates) {
   db->Exec(QStringLiteral("UPDATE clients SET birthdate = '1978-04-12' WHERE id = %1").arg(anna));
   auto w = Window(true);
   w->LoadList();
-  for (QLineEdit* phone : {w->edPhone, w->edCOMPhone}) {
+  for (QLineEdit* phone : {w->tsPartner->edPhone, w->tsPartner->edCOMPhone}) {
     EXPECT_FALSE(phone->placeholderText().isEmpty()) << phone->objectName().toStdString();
     EXPECT_TRUE(phone->toolTip().contains(QStringLiteral("\";\""))) << phone->toolTip().toStdString();
   }
-  EXPECT_TRUE(IsValidPhoneList(w->edPhone->placeholderText()));
+  EXPECT_TRUE(IsValidPhoneList(w->tsPartner->edPhone->placeholderText()));
   for (int i = 0; i < w->vsList->model()->rowCount(); ++i) {
     const QModelIndex node = w->vsList->model()->index(i, 0);
     if (IntAt(w->RowOfNode(node), partner_col::kId) != anna) continue;
@@ -291,28 +291,30 @@ TEST_F(PartnersFormTest, ContractPageRulesAndTheRefusedSecondSave) {
   w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0, annaNode));
   w->miEditItemClick();
   ASSERT_EQ(w->pgPartners->currentWidget(), w->tsLocations);
-  ASSERT_FALSE(w->pgCtr->isHidden());
-  EXPECT_EQ(w->edCTRNR->text(), "2024001");
-  EXPECT_EQ(w->cbCtrState->currentText(), "Szüneteltetés");
+  ASSERT_FALSE(w->tsLocations->pgCtr->isHidden());
+  EXPECT_EQ(w->tsLocations->edCTRNR->text(), "2024001");
+  EXPECT_EQ(w->tsLocations->cbCtrState->currentText(), "Szüneteltetés");
   QStringList durations;
-  for (int i = 0; i < w->cbCtrDuration->count(); ++i) durations << w->cbCtrDuration->itemText(i);
+  for (int i = 0; i < w->tsLocations->cbCtrDuration->count(); ++i)
+    durations << w->tsLocations->cbCtrDuration->itemText(i);
   EXPECT_EQ(durations, (QStringList{"Határozatlan", "1 év", "2 év"}));
 
   // Remote invoices with cheques are refused.
-  w->cbCtrDuration->setCurrentIndex(1);
-  ASSERT_EQ(w->cbCtrPackage->count(), 1);  // only the packages of that duration
-  w->cbCtrPackage->setCurrentIndex(0);
-  EXPECT_TRUE(w->FContractChanged);
-  w->cbInvMode->setCurrentIndex(1);
-  w->cbPayModeLoc->setCurrentIndex(2);
-  EXPECT_EQ(w->FindDescriptorForControl(w->cbPayModeLoc)->UpdateLabelColor(), TControlDescriptor::dsInvalid);
-  w->cbPayModeLoc->setCurrentIndex(0);
+  w->tsLocations->cbCtrDuration->setCurrentIndex(1);
+  ASSERT_EQ(w->tsLocations->cbCtrPackage->count(), 1);  // only the packages of that duration
+  w->tsLocations->cbCtrPackage->setCurrentIndex(0);
+  EXPECT_TRUE(w->tsLocations->FContractChanged);
+  w->tsLocations->cbInvMode->setCurrentIndex(1);
+  w->tsLocations->cbPayModeLoc->setCurrentIndex(2);
+  EXPECT_EQ(w->FindDescriptorForControl(w->tsLocations->cbPayModeLoc)->UpdateLabelColor(),
+            TControlDescriptor::dsInvalid);
+  w->tsLocations->cbPayModeLoc->setCurrentIndex(0);
 
   // Meanwhile another operator saved the contract: this save is refused.
   db->Exec(QStringLiteral("UPDATE locations SET last_date = NOW() + INTERVAL 1 MINUTE WHERE location_id = %1")
                .arg(annaContract));
   w->ControlHandlerTimerTimer();
-  w->btnSaveCtr2->click();
+  w->tsLocations->btnSaveCtr2->click();
   ASSERT_FALSE(boxes.Texts().isEmpty());
   EXPECT_TRUE(boxes.Texts().last().contains("A szerződést időközben módosították! A mentés nem lehetséges!"))
       << boxes.Texts().last().toStdString();
@@ -321,15 +323,15 @@ TEST_F(PartnersFormTest, ContractPageRulesAndTheRefusedSecondSave) {
   EXPECT_TRUE(agent.Notices().isEmpty());
 
   // Reloaded, it goes through: one history row, one notice, the list again.
-  w->btnCancelCtr1Click();
+  w->tsLocations->btnCancelCtr1Click();
   w->btnCancelClick();
   w->LoadList();
   w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0, w->vsList->model()->index(0, 0)));
   w->miEditItemClick();
-  w->cbCtrDuration->setCurrentIndex(1);
-  w->cbCtrPackage->setCurrentIndex(0);
+  w->tsLocations->cbCtrDuration->setCurrentIndex(1);
+  w->tsLocations->cbCtrPackage->setCurrentIndex(0);
   w->ControlHandlerTimerTimer();
-  w->btnSaveCtr2->click();
+  w->tsLocations->btnSaveCtr2->click();
   EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(package_id, '|', ctr_duration) FROM locations WHERE location_id = %1")
                        .arg(annaContract)),
             "3|12");
@@ -392,27 +394,28 @@ TEST_F(PartnersFormTest, TheTechnicalTabShowsNodrelsDataReadOnly) {
   const QModelIndex annaNode = w->vsList->model()->index(0, 0);
   w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0, annaNode));
   w->miEditItemClick();
-  ASSERT_EQ(w->FCurrentLocationId, annaContract);
+  ASSERT_EQ(w->tsLocations->FCurrentLocationId, annaContract);
+  const TContractNetwork& net = *w->tsLocations->Network;
   const auto items = [](QComboBox* c) {
     QStringList texts;
     for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
     return texts;
   };
-  EXPECT_EQ(w->cbCtrKind->currentText(), "Statikus");
-  EXPECT_EQ(items(w->cbCtrIPAddress), (QStringList{"10.0.0.1", "10.0.0.3", "10.0.0.4"}));
-  EXPECT_EQ(w->cbCtrIPAddress->currentText(), "10.0.0.3");
-  EXPECT_EQ(items(w->cbCtrIPPool), QStringList{"Dinamikus"});
-  EXPECT_EQ(items(w->cbCtrWACL), (QStringList{"Roaming", "Torony"}));
-  EXPECT_EQ(w->cbCtrWACL->currentText(), "Torony");
-  EXPECT_EQ(w->cbCtrPPPNas->currentText(), "Roaming");
-  EXPECT_EQ(w->cbCtrDevice->currentText(), "AA:BB:CC:00:00:01 [Ubiquiti]");
-  EXPECT_EQ(items(w->cbCtrDeviceIP), (QStringList{"10.2.0.1", "10.2.0.3"}));  // less the other contract's
-  EXPECT_EQ(w->cbAntenna->currentText(), "Szektor");
-  EXPECT_EQ(w->cbCtrConnection->currentText(), "Menedzselt ethernet");
-  EXPECT_EQ(w->cbDHCP->currentText(), "PPPoE");
-  EXPECT_EQ(w->edMacAddress->text(), "00:00:00:00:00:00");
-  for (QWidget* c : std::initializer_list<QWidget*>{w->cbCtrKind, w->cbCtrIPAddress, w->cbCtrDevice, w->cbCtrWACL,
-                                                    w->edMacAddress, w->chkCtrForwarding, w->cbAntenna})
+  EXPECT_EQ(net.cbCtrKind->currentText(), "Statikus");
+  EXPECT_EQ(items(net.cbCtrIPAddress), (QStringList{"10.0.0.1", "10.0.0.3", "10.0.0.4"}));
+  EXPECT_EQ(net.cbCtrIPAddress->currentText(), "10.0.0.3");
+  EXPECT_EQ(items(net.cbCtrIPPool), QStringList{"Dinamikus"});
+  EXPECT_EQ(items(net.cbCtrWACL), (QStringList{"Roaming", "Torony"}));
+  EXPECT_EQ(net.cbCtrWACL->currentText(), "Torony");
+  EXPECT_EQ(net.cbCtrPPPNas->currentText(), "Roaming");
+  EXPECT_EQ(net.cbCtrDevice->currentText(), "AA:BB:CC:00:00:01 [Ubiquiti]");
+  EXPECT_EQ(items(net.cbCtrDeviceIP), (QStringList{"10.2.0.1", "10.2.0.3"}));  // less the other contract's
+  EXPECT_EQ(net.cbAntenna->currentText(), "Szektor");
+  EXPECT_EQ(net.cbCtrConnection->currentText(), "Menedzselt ethernet");
+  EXPECT_EQ(net.cbDHCP->currentText(), "PPPoE");
+  EXPECT_EQ(net.edMacAddress->text(), "00:00:00:00:00:00");
+  for (QWidget* c : std::initializer_list<QWidget*>{net.cbCtrKind, net.cbCtrIPAddress, net.cbCtrDevice, net.cbCtrWACL,
+                                                    net.edMacAddress, net.chkCtrForwarding, net.cbAntenna})
     EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
 }
 
@@ -454,12 +457,12 @@ TEST_F(PartnersFormTest, WithoutTheContractRightTheDateNumberAndUserAreReadOnly)
     settings->SetSessionValue(QStringLiteral("userrights"), QString::fromLatin1(login.rights), true);
     auto w = Window(true);
     OpenContract(*w);
-    ASSERT_EQ(w->FCurrentLocationId, annaContract);
-    EXPECT_EQ(w->dtpCtrDate->isEnabled(), login.writable);
-    EXPECT_EQ(w->edCTRNR->isEnabled(), login.writable);
-    EXPECT_EQ(w->cbCtrPackage->isEnabled(), login.writable);
-    EXPECT_EQ(w->cbCtrDuration->isEnabled(), login.writable);
-    EXPECT_FALSE(w->edCtrPPPUser->isEnabled());  // Nodrel's: never written here
+    ASSERT_EQ(w->tsLocations->FCurrentLocationId, annaContract);
+    EXPECT_EQ(w->tsLocations->dtpCtrDate->isEnabled(), login.writable);
+    EXPECT_EQ(w->tsLocations->edCTRNR->isEnabled(), login.writable);
+    EXPECT_EQ(w->tsLocations->cbCtrPackage->isEnabled(), login.writable);
+    EXPECT_EQ(w->tsLocations->cbCtrDuration->isEnabled(), login.writable);
+    EXPECT_FALSE(w->tsLocations->edCtrPPPUser->isEnabled());  // Nodrel's: never written here
   }
 }
 
@@ -467,34 +470,34 @@ TEST_F(PartnersFormTest, TheInvoiceCommentIsMarkedAsPrintedAndEInvoiceNeedsItsSe
   db->Exec("INSERT INTO package_type (package_id, package_name, duration, price) VALUES (3, 'Net', 12, 5000)");
   auto w = Window(true);
   OpenContract(*w);
-  ASSERT_EQ(w->FCurrentLocationId, annaContract);
+  ASSERT_EQ(w->tsLocations->FCurrentLocationId, annaContract);
   QLabel* hint = nullptr;
-  for (QLabel* label : w->lInvComment->parentWidget()->findChildren<QLabel*>())
+  for (QLabel* label : w->tsLocations->lInvComment->parentWidget()->findChildren<QLabel*>())
     if (label->text() == "(Megjelenik a számlán!)") hint = label;
   ASSERT_NE(hint, nullptr);
-  EXPECT_EQ(hint->parentWidget(), w->lInvComment->parentWidget());
+  EXPECT_EQ(hint->parentWidget(), w->tsLocations->lInvComment->parentWidget());
 
   // "E-számla" while the setting is off: refused before anything is written.
   db->Exec("DELETE FROM settings WHERE param_name = 'eszamla'");
   Setting("eszamla", "0");
   db->Exec("DELETE FROM locations_opts");
-  w->cbCtrDuration->setCurrentIndex(1);
-  w->cbCtrPackage->setCurrentIndex(0);
-  w->cbInvMode->setCurrentIndex(2);
+  w->tsLocations->cbCtrDuration->setCurrentIndex(1);
+  w->tsLocations->cbCtrPackage->setCurrentIndex(0);
+  w->tsLocations->cbInvMode->setCurrentIndex(2);
   w->ControlHandlerTimerTimer();
-  ASSERT_TRUE(w->FContractChanged);
-  w->btnSaveCtr2->click();
+  ASSERT_TRUE(w->tsLocations->FContractChanged);
+  w->tsLocations->btnSaveCtr2->click();
   ASSERT_FALSE(boxes.Texts().isEmpty());
   EXPECT_EQ(boxes.Texts().last(), "Nincs engedélyezve az E-számla számlázási mód! Kérem, válasszon másikat!");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM locations2"), "0");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM locations_opts"), "0");
   EXPECT_TRUE(agent.Notices().isEmpty());
-  EXPECT_TRUE(w->FContractChanged);
+  EXPECT_TRUE(w->tsLocations->FContractChanged);
 
   // Switched on, the same save goes through.
   db->Exec("DELETE FROM settings WHERE param_name = 'eszamla'");
   Setting("eszamla", "1");
-  w->btnSaveCtr2->click();
+  w->tsLocations->btnSaveCtr2->click();
   EXPECT_EQ(Scalar(QStringLiteral("SELECT einvoice FROM locations_opts WHERE location_id = %1").arg(annaContract)),
             "2");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM locations2"), "1");
@@ -543,79 +546,79 @@ TEST_F(PartnersFormTest, DiscountsAreCheckedAgainstThePackageAndSavedWithTheCont
                .arg(annaContract));
   auto w = Window(true);
   OpenContract(*w);
-  ASSERT_EQ(w->FCurrentLocationId, annaContract);
-  w->pgCtr->setCurrentWidget(w->TabSheet1);
-  EXPECT_EQ(w->PackageMonthlyFee(), 5000);
+  ASSERT_EQ(w->tsLocations->FCurrentLocationId, annaContract);
+  w->tsLocations->pgCtr->setCurrentWidget(w->tsLocations->TabSheet1);
+  EXPECT_EQ(w->tsLocations->PackageMonthlyFee(), 5000);
   // Two lines of 60 %: the save is refused with the month's total.
   for (int i = 0; i < 2; ++i) {
-    w->miNewDiscountClick();
-    w->cbDiscountKind->setCurrentIndex(1);
-    w->edDiscountValue->setText("60");
+    w->tsLocations->TabSheet1->miNewDiscountClick();
+    w->tsLocations->TabSheet1->cbDiscountKind->setCurrentIndex(1);
+    w->tsLocations->TabSheet1->edDiscountValue->setText("60");
   }
-  ASSERT_EQ(w->FDiscounts.size(), 2u);
-  EXPECT_TRUE(w->FDiscountsChanged);
-  EXPECT_EQ(w->FDiscounts[1].FUnit, 1);
-  EXPECT_EQ(w->FDiscounts[1].FValue, 60);
-  w->btnSaveCtr3->click();
+  ASSERT_EQ(w->tsLocations->TabSheet1->FDiscounts.size(), 2u);
+  EXPECT_TRUE(w->tsLocations->FDiscountsChanged);
+  EXPECT_EQ(w->tsLocations->TabSheet1->FDiscounts[1].FUnit, 1);
+  EXPECT_EQ(w->tsLocations->TabSheet1->FDiscounts[1].FValue, 60);
+  w->tsLocations->TabSheet1->btnSaveCtr3->click();
   EXPECT_TRUE(boxes.Texts().last().contains("meghaladja a díjcsomagét (6000 Ft)")) << boxes.Texts().last().toStdString();
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_location_discounts"), "0");
   // A fixed-fee line is in forints only; with 40 % the lines pass and are stored.
-  w->cbDiscountLength->setCurrentIndex(2);
-  EXPECT_EQ(w->cbDiscountKind->count(), 1);
-  EXPECT_EQ(w->FDiscounts[1].FUnit, 0);
-  EXPECT_EQ(w->FDiscounts[1].FKind, "F");
-  w->btnSaveCtr3->click();
+  w->tsLocations->TabSheet1->cbDiscountLength->setCurrentIndex(2);
+  EXPECT_EQ(w->tsLocations->TabSheet1->cbDiscountKind->count(), 1);
+  EXPECT_EQ(w->tsLocations->TabSheet1->FDiscounts[1].FUnit, 0);
+  EXPECT_EQ(w->tsLocations->TabSheet1->FDiscounts[1].FKind, "F");
+  w->tsLocations->TabSheet1->btnSaveCtr3->click();
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(discount_flag, discount_type, discount_value) ORDER BY discount_id) "
                    "FROM inv_location_discounts"),
             "Tprecent60.00,Fft60.00");
-  EXPECT_FALSE(w->FDiscountsChanged);
-  ASSERT_EQ(w->lbDiscounts->count(), 2);
+  EXPECT_FALSE(w->tsLocations->FDiscountsChanged);
+  ASSERT_EQ(w->tsLocations->TabSheet1->lbDiscounts->count(), 2);
 
   // Deleting a line acts at once.
-  w->lbDiscounts->setCurrentRow(1);
+  w->tsLocations->TabSheet1->lbDiscounts->setCurrentRow(1);
   boxes.Script({true});
-  w->miDeleteDiscountClick();
+  w->tsLocations->TabSheet1->miDeleteDiscountClick();
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_location_discounts"), "1");
-  EXPECT_EQ(w->lbDiscounts->count(), 1);
+  EXPECT_EQ(w->tsLocations->TabSheet1->lbDiscounts->count(), 1);
 }
 
 TEST_F(PartnersFormTest, ExtraServicesAndOneOffItemsOfTheContract) {
   CatalogueOfFixIp(1);
   auto w = Window(true);
   OpenContract(*w);
-  w->pgCtr->setCurrentWidget(w->TabSheet2);
-  ASSERT_EQ(w->lbItems->count(), 1);
-  EXPECT_EQ(w->lbItems->item(0)->text(), "Fix IP (" + TMySQLField("1000").AsMoneyText() + " Ft)");
+  w->tsLocations->pgCtr->setCurrentWidget(w->tsLocations->Items->TabSheet2);
+  ASSERT_EQ(w->tsLocations->Items->lbItems->count(), 1);
+  EXPECT_EQ(w->tsLocations->Items->lbItems->item(0)->text(), "Fix IP (" + TMySQLField("1000").AsMoneyText() + " Ft)");
   // The same service twice: one line of count 2; -1 twice takes it off.
-  w->lbItems->setCurrentRow(0);
-  w->tItemsControlHandlerTimer();
-  w->btnAddToList->click();
-  w->btnAddToList->click();
-  ASSERT_EQ(w->lbInvItems->count(), 1);
-  EXPECT_EQ(w->lbInvItems->item(0)->text(), "Fix IP [2x]");
-  w->lbInvItems->setCurrentRow(0);
-  w->btnDecClick();
-  EXPECT_EQ(w->lbInvItems->item(0)->text(), "Fix IP [1x]");
-  w->btnDecClick();
-  EXPECT_EQ(w->lbInvItems->count(), 0);
+  w->tsLocations->Items->lbItems->setCurrentRow(0);
+  w->tsLocations->Items->tItemsControlHandlerTimer();
+  w->tsLocations->Items->btnAddToList->click();
+  w->tsLocations->Items->btnAddToList->click();
+  ASSERT_EQ(w->tsLocations->Items->lbInvItems->count(), 1);
+  EXPECT_EQ(w->tsLocations->Items->lbInvItems->item(0)->text(), "Fix IP [2x]");
+  w->tsLocations->Items->lbInvItems->setCurrentRow(0);
+  w->tsLocations->Items->btnDecClick();
+  EXPECT_EQ(w->tsLocations->Items->lbInvItems->item(0)->text(), "Fix IP [1x]");
+  w->tsLocations->Items->btnDecClick();
+  EXPECT_EQ(w->tsLocations->Items->lbInvItems->count(), 0);
 
   // A new catalogue item is "-" and cannot be saved so; a negative VAT goes back to 0.
-  w->pmNewTetelClick();
-  ASSERT_EQ(w->lbItems->count(), 2);
-  EXPECT_EQ(w->edName->text(), "-");
-  w->edAFA->setValue(-5);
-  EXPECT_EQ(w->edAFA->value(), 0);
-  w->btnSaveClick();
+  w->tsLocations->Items->pmNewTetelClick();
+  ASSERT_EQ(w->tsLocations->Items->lbItems->count(), 2);
+  EXPECT_EQ(w->tsLocations->Items->edName->text(), "-");
+  w->tsLocations->Items->edAFA->setValue(-5);
+  EXPECT_EQ(w->tsLocations->Items->edAFA->value(), 0);
+  w->tsLocations->Items->btnSaveClick();
   EXPECT_EQ(boxes.Texts().last(), "Adjon meg nevet a tételnek!");
-  w->edName->setText("Router bérlet");
-  w->edMertekegyseg->setText("hó");
-  w->edPrice->setText("990");
-  w->btnSaveClick();
+  w->tsLocations->Items->edName->setText("Router bérlet");
+  w->tsLocations->Items->edMertekegyseg->setText("hó");
+  w->tsLocations->Items->edPrice->setText("990");
+  w->tsLocations->Items->btnSaveClick();
   EXPECT_EQ(Scalar("SELECT CONCAT(name, '|', price, '|', afakulcs) FROM inv_cache_extra_items WHERE name <> 'Fix IP'"),
             "Router bérlet|990.00|0");
 
   // A one-off item of count 3: listed with its count, never in the catalogue.
-  w->FRunItemOnceDialog = [](TAddItemOnceForm& d) {
+  w->tsLocations->Items->FRunItemOnceDialog = [](TAddItemOnceForm& d) {
     EXPECT_EQ(d.dtpIdopont->date(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).addMonths(1));
     d.edName->setText("Kiszállás");
     d.edPrice->setText("5000");
@@ -626,10 +629,11 @@ TEST_F(PartnersFormTest, ExtraServicesAndOneOffItemsOfTheContract) {
     d.btnOkClick();
     return d.result() == QDialog::Accepted;
   };
-  w->btnAddItemOnceClick();
-  ASSERT_EQ(w->lbItemsOnce->count(), 1);
-  EXPECT_EQ(w->lbItemsOnce->item(0)->text(), "3x Kiszállás [" + TMySQLField("5000").AsMoneyText() + "]");
-  EXPECT_EQ(w->lbItems->count(), 2);
+  w->tsLocations->Items->btnAddItemOnceClick();
+  ASSERT_EQ(w->tsLocations->Items->lbItemsOnce->count(), 1);
+  EXPECT_EQ(w->tsLocations->Items->lbItemsOnce->item(0)->text(),
+            "3x Kiszállás [" + TMySQLField("5000").AsMoneyText() + "]");
+  EXPECT_EQ(w->tsLocations->Items->lbItems->count(), 2);
   EXPECT_EQ(Scalar(QStringLiteral("SELECT cnt FROM inv_services_once WHERE location_id = %1").arg(annaContract)), "3");
 }
 
@@ -650,26 +654,26 @@ TEST_F(PartnersFormTest, ACatalogueItemDroppedOnTheContractsServicesIsAddedLikeT
   CatalogueOfFixIp(7);
   auto w = Window(true);
   OpenContract(*w);
-  w->pgCtr->setCurrentWidget(w->TabSheet2);
-  ASSERT_EQ(w->lbItems->count(), 1);
+  w->tsLocations->pgCtr->setCurrentWidget(w->tsLocations->Items->TabSheet2);
+  ASSERT_EQ(w->tsLocations->Items->lbItems->count(), 1);
   // No catalogue line selected: no drag.
-  w->lbItems->setCurrentRow(-1);
-  EXPECT_FALSE(w->lbItemsStartDrag());
-  w->lbItems->setCurrentRow(0);
-  const auto payload = w->lbItemsStartDrag();
+  w->tsLocations->Items->lbItems->setCurrentRow(-1);
+  EXPECT_FALSE(w->tsLocations->Items->lbItemsStartDrag());
+  w->tsLocations->Items->lbItems->setCurrentRow(0);
+  const auto payload = w->tsLocations->Items->lbItemsStartDrag();
   ASSERT_TRUE(payload);
   EXPECT_EQ(payload->FItemId, 7);
   std::unique_ptr<QMimeData> mime(payload->ToMimeData());
-  QWidget* services = w->lbInvItems->viewport();
+  QWidget* services = w->tsLocations->Items->lbInvItems->viewport();
   EXPECT_TRUE(services->acceptDrops());
-  EXPECT_FALSE(w->lbItems->viewport()->acceptDrops());
+  EXPECT_FALSE(w->tsLocations->Items->lbItems->viewport()->acceptDrops());
 
   // Each drop adds one, as the button does.
   EXPECT_EQ(DragAndDrop(services, mime.get()), std::make_pair(true, true));
-  ASSERT_EQ(w->lbInvItems->count(), 1);
-  EXPECT_EQ(w->lbInvItems->item(0)->text(), "Fix IP [1x]");
+  ASSERT_EQ(w->tsLocations->Items->lbInvItems->count(), 1);
+  EXPECT_EQ(w->tsLocations->Items->lbInvItems->item(0)->text(), "Fix IP [1x]");
   DragAndDrop(services, mime.get());
-  EXPECT_EQ(w->lbInvItems->item(0)->text(), "Fix IP [2x]");
+  EXPECT_EQ(w->tsLocations->Items->lbInvItems->item(0)->text(), "Fix IP [2x]");
   EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(tetel_id, 'x', cnt) FROM inv_services WHERE inv_id = %1")
                        .arg(annaContract)),
             "7x2");
@@ -682,8 +686,9 @@ TEST_F(PartnersFormTest, ACatalogueItemDroppedOnTheContractsServicesIsAddedLikeT
   readOnly->show();
   readOnly->chkLoadAll->setChecked(true);
   OpenContract(*readOnly);
-  ASSERT_EQ(readOnly->FCurrentLocationId, annaContract);
-  EXPECT_EQ(DragAndDrop(readOnly->lbInvItems->viewport(), mime.get()), std::make_pair(false, false));
+  ASSERT_EQ(readOnly->tsLocations->FCurrentLocationId, annaContract);
+  EXPECT_EQ(DragAndDrop(readOnly->tsLocations->Items->lbInvItems->viewport(), mime.get()),
+            std::make_pair(false, false));
   EXPECT_EQ(Scalar("SELECT SUM(cnt) FROM inv_services"), "2");
   EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
 }
@@ -695,8 +700,9 @@ TEST_F(PartnersFormTest, AFailedItemWriteIsShownAndTheListsShowWhatWasStored) {
                           "VALUES (%1, 7, 1, '2030-01-01', 0, 0)").arg(annaContract));
   auto w = Window(true);
   OpenContract(*w);
-  w->pgCtr->setCurrentWidget(w->TabSheet2);
-  w->FRunItemOnceDialog = [](TAddItemOnceForm& d) {
+  TContractItems& items = *w->tsLocations->Items;
+  w->tsLocations->pgCtr->setCurrentWidget(items.TabSheet2);
+  items.FRunItemOnceDialog = [](TAddItemOnceForm& d) {
     d.edName->setText("Kiszállás");
     d.edPrice->setText("5000");
     return true;
@@ -708,7 +714,7 @@ TEST_F(PartnersFormTest, AFailedItemWriteIsShownAndTheListsShowWhatWasStored) {
   };
   const auto select = [&](QListWidget* list) {
     list->setCurrentRow(0);
-    w->tItemsControlHandlerTimer();
+    items.tItemsControlHandlerTimer();
   };
   const struct {
     const char* name;
@@ -717,22 +723,47 @@ TEST_F(PartnersFormTest, AFailedItemWriteIsShownAndTheListsShowWhatWasStored) {
     const char* box;
   } cases[] = {
       {"catalogue save", "BEFORE UPDATE ON inv_cache_extra_items",
-       [&] { select(w->lbItems); w->edPrice->setText("1200"); w->btnSaveClick(); }, "Sikertelen volt a tétel mentése!"},
-      {"new catalogue item", "BEFORE INSERT ON inv_cache_extra_items", [&] { w->pmNewTetelClick(); },
+       [&] {
+         select(items.lbItems);
+         items.edPrice->setText("1200");
+         items.btnSaveClick();
+       },
+       "Sikertelen volt a tétel mentése!"},
+      {"new catalogue item", "BEFORE INSERT ON inv_cache_extra_items", [&] { items.pmNewTetelClick(); },
        "Sikertelen volt az új tétel felvétele!"},
       {"catalogue delete", "BEFORE UPDATE ON inv_cache_extra_items",
-       [&] { select(w->lbItems); boxes.Script({true}); w->pmDelTetelClick(); }, "Sikertelen volt a tétel törlése!"},
-      {"service added", "BEFORE UPDATE ON inv_services", [&] { select(w->lbItems); w->btnAddToList->click(); },
+       [&] {
+         select(items.lbItems);
+         boxes.Script({true});
+         items.pmDelTetelClick();
+       },
+       "Sikertelen volt a tétel törlése!"},
+      {"service added", "BEFORE UPDATE ON inv_services",
+       [&] {
+         select(items.lbItems);
+         items.btnAddToList->click();
+       },
        "Sikertelen volt a többletszolgáltatás felvétele!"},
-      {"service +1", "BEFORE UPDATE ON inv_services", [&] { select(w->lbInvItems); w->btnIncClick(); },
+      {"service +1", "BEFORE UPDATE ON inv_services",
+       [&] {
+         select(items.lbInvItems);
+         items.btnIncClick();
+       },
        "Sikertelen volt a többletszolgáltatás módosítása!"},
-      {"service off", "BEFORE DELETE ON inv_services", [&] { select(w->lbInvItems); w->btnRemoveClick(); },
+      {"service off", "BEFORE DELETE ON inv_services",
+       [&] {
+         select(items.lbInvItems);
+         items.btnRemoveClick();
+       },
        "Sikertelen volt a többletszolgáltatás módosítása!"},
       {"one-off deleted", "BEFORE DELETE ON inv_services_once",
-       [&] { w->lbItemsOnce->setCurrentRow(0); w->btnDeleteItemOnceClick(); },
+       [&] {
+         items.lbItemsOnce->setCurrentRow(0);
+         items.btnDeleteItemOnceClick();
+       },
        "Sikertelen volt az egyszeri tétel törlése!"},
       // Failing at its last write, the new one-off item leaves no catalogue row either.
-      {"one-off added", "BEFORE INSERT ON inv_services_once", [&] { w->btnAddItemOnceClick(); },
+      {"one-off added", "BEFORE INSERT ON inv_services_once", [&] { items.btnAddItemOnceClick(); },
        "Sikertelen volt az egyszeri tétel felvétele!"},
   };
   for (const auto& c : cases) {
@@ -749,10 +780,10 @@ TEST_F(PartnersFormTest, AFailedItemWriteIsShownAndTheListsShowWhatWasStored) {
     EXPECT_TRUE(boxes.Texts(BoxKind::Error)[0].contains("refused"));
     EXPECT_EQ(state(), before);
     // The lists were read again: they show what is stored.
-    EXPECT_EQ(w->lbItems->count(), 1);
-    ASSERT_EQ(w->lbInvItems->count(), 1);
-    EXPECT_EQ(w->lbInvItems->item(0)->text(), "Fix IP [1x]");
-    EXPECT_EQ(w->lbItemsOnce->count(), 1);
+    EXPECT_EQ(items.lbItems->count(), 1);
+    ASSERT_EQ(items.lbInvItems->count(), 1);
+    EXPECT_EQ(items.lbInvItems->item(0)->text(), "Fix IP [1x]");
+    EXPECT_EQ(items.lbItemsOnce->count(), 1);
   }
 }
 
@@ -764,57 +795,57 @@ TEST_F(PartnersFormTest, MailboxesOfTheContract) {
                           "(%1, 'axb@x.hu', 'titok', 1)").arg(other));
   auto w = Window(true);
   OpenContract(*w);
-  w->pgCtr->setCurrentWidget(w->TabSheet3);
-  ASSERT_EQ(w->cbDomain->count(), 2);
-  EXPECT_EQ(w->lbEmail->count(), 0);
+  w->tsLocations->pgCtr->setCurrentWidget(w->tsLocations->TabSheet3);
+  ASSERT_EQ(w->tsLocations->TabSheet3->cbDomain->count(), 2);
+  EXPECT_EQ(w->tsLocations->TabSheet3->lbEmail->count(), 0);
 
   // Another account's address is refused; "a_b" does not clash with "axb".
-  w->miAddEmailClick();
-  EXPECT_TRUE(w->edEmail->isEnabled());
-  w->edEmail->setText("axb");
-  w->cbDomain->setCurrentIndex(w->cbDomain->findText("x.hu"));
-  w->btnEmailPassGen->click();
-  const QString password = w->edEmailPassword->text();
+  w->tsLocations->TabSheet3->miAddEmailClick();
+  EXPECT_TRUE(w->tsLocations->TabSheet3->edEmail->isEnabled());
+  w->tsLocations->TabSheet3->edEmail->setText("axb");
+  w->tsLocations->TabSheet3->cbDomain->setCurrentIndex(w->tsLocations->TabSheet3->cbDomain->findText("x.hu"));
+  w->tsLocations->TabSheet3->btnEmailPassGen->click();
+  const QString password = w->tsLocations->TabSheet3->edEmailPassword->text();
   EXPECT_EQ(password.size(), 8);
   for (QChar c : password)
     EXPECT_TRUE(QStringLiteral("abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789").contains(c)) << password.toStdString();
-  EXPECT_EQ(w->edEmailPassword->echoMode(), QLineEdit::Password);
-  w->btnSaveEmailClick();
+  EXPECT_EQ(w->tsLocations->TabSheet3->edEmailPassword->echoMode(), QLineEdit::Password);
+  w->tsLocations->TabSheet3->btnSaveEmailClick();
   EXPECT_EQ(boxes.Texts().last(), "Ez az email cím már létezik!");
-  w->edEmail->setText("a_b");
-  w->chkRedirection->setChecked(true);
-  w->edRedirection->setText("nincs-pont@hu");
-  w->btnSaveEmailClick();
+  w->tsLocations->TabSheet3->edEmail->setText("a_b");
+  w->tsLocations->TabSheet3->chkRedirection->setChecked(true);
+  w->tsLocations->TabSheet3->edRedirection->setText("nincs-pont@hu");
+  w->tsLocations->TabSheet3->btnSaveEmailClick();
   EXPECT_EQ(boxes.Texts().last(), "Adjon meg címet, hova szeretne átirányítani!");
-  w->edRedirection->setText("Anna.Kiss@Pelda.HU");
-  w->btnSaveEmailClick();
+  w->tsLocations->TabSheet3->edRedirection->setText("Anna.Kiss@Pelda.HU");
+  w->tsLocations->TabSheet3->btnSaveEmailClick();
   const QString id = Scalar("SELECT email_id FROM email WHERE email_address = 'a_b@x.hu'");
   ASSERT_FALSE(id.isEmpty());
   EXPECT_EQ(Scalar("SELECT email_pass FROM email WHERE email_id = " + id), password);
   EXPECT_EQ(Scalar("SELECT rcpt FROM aliases WHERE alias = 'a_b@x.hu'"), "Anna.Kiss@Pelda.HU");
   EXPECT_TRUE(agent.Notices().contains("email " + id));
-  ASSERT_EQ(w->lbEmail->count(), 1);
+  ASSERT_EQ(w->tsLocations->TabSheet3->lbEmail->count(), 1);
 
   // Saved again unchanged but for the forwarding switched off: its own address is fine, the alias goes.
-  w->lbEmail->setCurrentRow(0);
-  w->chkRedirection->setChecked(false);
-  w->btnSaveEmailClick();
+  w->tsLocations->TabSheet3->lbEmail->setCurrentRow(0);
+  w->tsLocations->TabSheet3->chkRedirection->setChecked(false);
+  w->tsLocations->TabSheet3->btnSaveEmailClick();
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM aliases WHERE alias = 'a_b@x.hu'"), "0");
 
   // When the address check cannot be read, the save stops with a message: unknown is not free.
-  w->lbEmail->setCurrentRow(0);
-  w->meEmail->setPlainText("Új megjegyzés");
+  w->tsLocations->TabSheet3->lbEmail->setCurrentRow(0);
+  w->tsLocations->TabSheet3->meEmail->setPlainText("Új megjegyzés");
   const auto notices = agent.Notices().size();
   boxes.Clear();
   db->Exec("RENAME TABLE email TO email_away");
-  w->btnSaveEmailClick();
+  w->tsLocations->TabSheet3->btnSaveEmailClick();
   db->Exec("RENAME TABLE email_away TO email");
   ASSERT_EQ(boxes.Texts(BoxKind::Error).size(), 1) << boxes.Texts().join('|').toStdString();
   EXPECT_TRUE(boxes.Texts(BoxKind::Error)[0].startsWith("Nem sikerült ellenőrizni, hogy az e-mail cím szabad-e!"))
       << boxes.Texts(BoxKind::Error)[0].toStdString();
   EXPECT_EQ(agent.Notices().size(), notices);
   EXPECT_EQ(Scalar("SELECT IFNULL(comment, '') FROM email WHERE email_id = " + id), "");
-  EXPECT_TRUE(w->FMailboxChanged);  // the entries stay for another try
+  EXPECT_TRUE(w->tsLocations->TabSheet3->FMailboxChanged);  // the entries stay for another try
 }
 
 TEST_F(PartnersFormTest, CitiesWindowAndTheNewCityDialog) {
@@ -887,27 +918,27 @@ TEST_F(PartnersFormTest, DISABLED_Screenshots) {
   w->ControlHandlerTimerTimer();
   QApplication::processEvents();
   w->grab().save(dir + "/partners-contract-page.png");
-  w->pgCtr->setCurrentIndex(1);
+  w->tsLocations->pgCtr->setCurrentIndex(1);
   QApplication::processEvents();
   w->grab().save(dir + "/partners-technical-tab.png");
-  w->pgCtr->setCurrentWidget(w->TabSheet1);
-  w->miNewDiscountClick();
-  w->edDiscountValue->setText("10");
-  w->cbDiscountKind->setCurrentIndex(1);
-  w->meDiscountComment->setPlainText("Hűségkedvezmény");
-  w->tDiscountControlsTimer();
+  w->tsLocations->pgCtr->setCurrentWidget(w->tsLocations->TabSheet1);
+  w->tsLocations->TabSheet1->miNewDiscountClick();
+  w->tsLocations->TabSheet1->edDiscountValue->setText("10");
+  w->tsLocations->TabSheet1->cbDiscountKind->setCurrentIndex(1);
+  w->tsLocations->TabSheet1->meDiscountComment->setPlainText("Hűségkedvezmény");
+  w->tsLocations->TabSheet1->tDiscountControlsTimer();
   QApplication::processEvents();
   w->grab().save(dir + "/partners-discounts-tab.png");
-  w->btnCancelCtr1Click();
+  w->tsLocations->btnCancelCtr1Click();
   db->Exec("INSERT INTO domain (domain_name) VALUES ('pelda.hu')");
   db->Exec(QStringLiteral("INSERT INTO email (location_id, email_address, email_pass, active) VALUES "
                           "(%1, 'kiss.anna@pelda.hu', 'Xk4pR7mz', 1)").arg(annaContract));
-  w->pgCtr->setCurrentWidget(w->TabSheet3);
-  w->lbEmail->setCurrentRow(0);
-  w->tEmailControlsTimer();
+  w->tsLocations->pgCtr->setCurrentWidget(w->tsLocations->TabSheet3);
+  w->tsLocations->TabSheet3->lbEmail->setCurrentRow(0);
+  w->tsLocations->TabSheet3->tEmailControlsTimer();
   QApplication::processEvents();
   w->grab().save(dir + "/partners-mailboxes-tab.png");
-  w->btnCancelEmailClick();
+  w->tsLocations->TabSheet3->btnCancelEmailClick();
 
   // The extra services: the catalogue with one item in the editor, the contract's two services.
   ClearItems();
@@ -921,18 +952,18 @@ TEST_F(PartnersFormTest, DISABLED_Screenshots) {
   db->Exec(QStringLiteral("INSERT INTO inv_services_once (location_id, tetel_id, cnt, idopont) VALUES (%1, 4, 1, '%2')")
                .arg(annaContract)
                .arg(QDate::currentDate().addMonths(1).toString(Qt::ISODate)));
-  w->LoadExtraItemCatalogue();
-  w->LoadContractExtraServices();
-  w->LoadPendingOneOffItems();
-  w->pgCtr->setCurrentWidget(w->TabSheet2);
-  w->lbItems->setCurrentRow(0);
-  w->lbInvItems->setCurrentRow(1);
-  w->tItemsControlHandlerTimer();
+  w->tsLocations->Items->LoadExtraItemCatalogue();
+  w->tsLocations->Items->LoadContractExtraServices();
+  w->tsLocations->Items->LoadPendingOneOffItems();
+  w->tsLocations->pgCtr->setCurrentWidget(w->tsLocations->Items->TabSheet2);
+  w->tsLocations->Items->lbItems->setCurrentRow(0);
+  w->tsLocations->Items->lbInvItems->setCurrentRow(1);
+  w->tsLocations->Items->tItemsControlHandlerTimer();
   QApplication::processEvents();
   w->grab().save(dir + "/partners-extra-services-tab.png");
-  w->pgCtr->setCurrentWidget(w->TabSheet4);
-  w->lbItemsOnce->setCurrentRow(0);
-  w->tEgyszeriTetelekTimer();
+  w->tsLocations->pgCtr->setCurrentWidget(w->tsLocations->Items->TabSheet4);
+  w->tsLocations->Items->lbItemsOnce->setCurrentRow(0);
+  w->tsLocations->Items->tEgyszeriTetelekTimer();
   QApplication::processEvents();
   w->grab().save(dir + "/partners-one-off-tab.png");
 }

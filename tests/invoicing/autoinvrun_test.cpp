@@ -1,7 +1,8 @@
 // The automatic-invoicing window's run on the real server, driven step by
 // step as the window's save ticks drive it: months already invoiced, the
 // e-invoice pay modes, the window's options, a stop between two stores, a
-// store that fails, and a month with nothing to bill.
+// store that fails, a month with nothing to bill, and the gauge that ends
+// full whatever the number of invoices stored.
 #include <gtest/gtest.h>
 
 #include "invoicing/AutoInvRun.h"
@@ -18,6 +19,7 @@ class AutoInvRunTest : public test::AutoInvTest {
     bool whole = false;
     int steps = 0;
     QStringList memo;
+    int gauge = 0, gaugeMaximum = 0;  // where the window's bar ends
   };
   Outcome RunAll(TAutoInvOptions options = March()) {
     TAutoInvRun run(*handler, options);
@@ -26,6 +28,8 @@ class AutoInvRunTest : public test::AutoInvTest {
     o.prepared = run.Prepare();
     while (run.step()) ++o.steps;
     o.whole = run.Finish();
+    o.gauge = run.GaugePosition();
+    o.gaugeMaximum = run.GaugeMaximum();
     failedStores = run.FailedStores();
     return o;
   }
@@ -69,6 +73,8 @@ TEST_F(AutoInvRunTest, AnInvoicedMonthOfAThreeMonthContractIsSkippedAndBuiltAgai
       EXPECT_EQ(db->Scalar("SELECT inv_szolg_start FROM inv_cache"), QString::fromLatin1(c.storedStart));
     }
     EXPECT_TRUE(o.whole) << qPrintable(o.memo.join('\n'));
+    // Three months built, one invoice or none stored: the bar still ends full.
+    EXPECT_EQ(o.gauge, o.gaugeMaximum);
   }
 }
 
@@ -163,6 +169,8 @@ TEST_F(AutoInvRunTest, NothingToBillEndsDone) {
   EXPECT_TRUE(o.prepared);
   EXPECT_TRUE(o.whole);
   EXPECT_EQ(o.steps, 0);
+  EXPECT_EQ(o.gauge, o.gaugeMaximum);
+  EXPECT_GT(o.gaugeMaximum, 0);
   EXPECT_EQ(o.memo, QStringList({"Összesen 0 darab érvényes szerződést találtam.", "Feldolgozás...", "Generálás kész!"}));
 }
 

@@ -11,6 +11,7 @@
 #include <QAbstractItemModelTester>
 #include <QFont>
 #include <QListView>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -116,6 +117,24 @@ TEST_F(InvTetelFormTest, TotalsCountListedCatalogueLinesOnly) {
   EXPECT_EQ(boxes.Texts(BoxKind::Question), QStringList{QString::fromUtf8("Biztosan kitörli a tételt a számláról?")});
   EXPECT_TRUE(invoice->GetItem(0)->FRemoved);
   EXPECT_EQ(form.lbInvItems->model()->rowCount(), 0);
+}
+
+// The catalogue sorts in the Hungarian order, as the program's other lists:
+// an accented letter among its plain one, "cs" a letter after "c",
+// capitals among small letters.
+TEST_F(InvTetelFormTest, TheCatalogueSortsInTheHungarianOrder) {
+  QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+  const QStringList names{"Csavar", "Zseb", "Cukor", "Áthelyezés", "Bolt", "antenna", "Zár"};
+  for (const QString& name : names) Item(name);
+  TInvTetelForm form(*handler);
+  form.ShowCatalogueOnly();
+  form.show();
+  QStringList listed;
+  for (const QString& entry : Entries(form.lbItems))
+    for (const QString& name : names)
+      if (entry.startsWith(name + " (")) listed << name;
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(listed, (QStringList{"antenna", "Áthelyezés", "Bolt", "Cukor", "Csavar", "Zár", "Zseb"}));
 }
 
 TEST_F(InvTetelFormTest, CatalogueScopeAndAddingToTheInvoice) {

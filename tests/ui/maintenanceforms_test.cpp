@@ -116,6 +116,12 @@ class MaintenanceTest : public test::SharedDatabaseTest<test::CreateProgramSchem
 TEST_F(MaintenanceTest, RestorePointsAreMadeListedAndRestored) {
   QPointer<TRestorePointsForm> form = new TRestorePointsForm(*handler);
   form->show();
+  // Each button shows its caption whole with room on both sides, the
+  // disabled one as well.
+  for (QPushButton* b : {form->btnAddRestorePoint, form->btnRestore, form->btnClose}) {
+    const int text = b->fontMetrics().horizontalAdvance(b->text());
+    EXPECT_GE(b->width(), text + 12) << b->text().toStdString();
+  }
   // At its opening size every button's caption is whole.
   for (QPushButton* b : {form->btnAddRestorePoint, form->btnRestore, form->btnClose})
     EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
