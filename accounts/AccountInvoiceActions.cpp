@@ -87,13 +87,13 @@ class TTransferDropFilter : public QObject {
 class TRunningAction {
  public:
   explicit TRunningAction(TFolyoSzamlakForm& form) : FForm(form) {
-    FForm.miStorno->setData(1);
-    FForm.tvInvoices->setEnabled(false);
+    FForm.AccountPage->miStorno->setData(1);
+    FForm.AccountPage->tvInvoices->setEnabled(false);
   }
   ~TRunningAction() {
-    FForm.FCurrentInvoice = nullptr;
-    FForm.tvInvoices->setEnabled(true);
-    FForm.miStorno->setData(0);
+    FForm.AccountPage->FCurrentInvoice = nullptr;
+    FForm.AccountPage->tvInvoices->setEnabled(true);
+    FForm.AccountPage->miStorno->setData(0);
   }
   TRunningAction(const TRunningAction&) = delete;
   TRunningAction& operator=(const TRunningAction&) = delete;
@@ -117,28 +117,29 @@ TAccountInvoiceActions::TAccountInvoiceActions(TFolyoSzamlakForm& form, TMySQLHa
   miAtvezetes->setObjectName(QStringLiteral("miAtvezetes"));
   connect(miAtvezetes, &QAction::triggered, this, &TAccountInvoiceActions::miAtvezetesClick);
 
-  form.miKlonozas->setText(QStringLiteral("Klónozás (előnézeti listába)..."));
-  form.miKlonozas->setEnabled(true);
-  connect(form.miStorno, &QAction::triggered, this, &TAccountInvoiceActions::miStornoClick);
-  connect(form.miJovairo, &QAction::triggered, this, &TAccountInvoiceActions::miJovairoClick);
-  connect(form.miKlonozas, &QAction::triggered, this, &TAccountInvoiceActions::miCloneClick);
+  form.AccountPage->miKlonozas->setText(QStringLiteral("Klónozás (előnézeti listába)..."));
+  form.AccountPage->miKlonozas->setEnabled(true);
+  connect(form.AccountPage->miStorno, &QAction::triggered, this, &TAccountInvoiceActions::miStornoClick);
+  connect(form.AccountPage->miJovairo, &QAction::triggered, this, &TAccountInvoiceActions::miJovairoClick);
+  connect(form.AccountPage->miKlonozas, &QAction::triggered, this, &TAccountInvoiceActions::miCloneClick);
 
-  form.tvInvoices->viewport()->setAcceptDrops(true);
-  form.tvInvoices->viewport()->installEventFilter(new TTransferDropFilter(*this, *form.tvInvoices));
+  form.AccountPage->tvInvoices->viewport()->setAcceptDrops(true);
+  form.AccountPage->tvInvoices->viewport()->installEventFilter(
+      new TTransferDropFilter(*this, *form.AccountPage->tvInvoices));
 }
 
 TAccountInvoiceActions::~TAccountInvoiceActions() = default;
 
 void TAccountInvoiceActions::Booked() {
   FForm.BroadcastUpdate(0, 0);
-  FForm.tsDataShow();
+  FForm.AccountPage->tsDataShow();
   if (TAtvezetesekForm* transfers = AtvezetesekForm()) transfers->LoadList();
 }
 
 // --- a payment into the transfers list ----------------------------------------------------
 
 void TAccountInvoiceActions::miAtvezetesClick() {
-  const int paymentId = FForm.SelectedPaymentId();
+  const int paymentId = FForm.AccountPage->SelectedPaymentId();
   if (paymentId <= 0) {
     ShowErrorMessage(QStringLiteral("Válasszon ki egy befizetést, amit át szeretne vezetni!"));
     return;
@@ -158,7 +159,7 @@ void TAccountInvoiceActions::miAtvezetesClick() {
     ShowErrorMessage(kMovedInFull);
     return;
   }
-  const TInvoice* v = FForm.SelectedInvoice();
+  const TInvoice* v = FForm.AccountPage->SelectedInvoice();
   const int invoiceId = v ? v->FInvoiceId : 0;
   TAtvezetesFelvetelForm dialog(&FForm);
   dialog.FMaximum = rest;
@@ -202,10 +203,10 @@ bool TAccountInvoiceActions::AcceptsDrop(const TAtvezetesDragObject* payload, co
 
 bool TAccountInvoiceActions::tvInvoicesDragDrop(const TAtvezetesDragObject* payload, const QModelIndex& node) {
   if (node.isValid()) {
-    FForm.tvInvoices->setCurrentIndex(node);
-    FForm.RefreshInvoiceDetails();
+    FForm.AccountPage->tvInvoices->setCurrentIndex(node);
+    FForm.AccountPage->RefreshInvoiceDetails();
   }
-  const TInvoice* v = node.isValid() ? FForm.SelectedInvoice() : nullptr;
+  const TInvoice* v = node.isValid() ? FForm.AccountPage->SelectedInvoice() : nullptr;
   if (!v || !payload || v->FCorrection || v->FStorno != 0 || v->FKind != kInvoiceNormal) {
     ShowErrorMessage(QStringLiteral("Nem adott meg számlát, vagy a megadott számlára nem lehet elkönyvelni a "
                                     "befizetést!"));
@@ -247,8 +248,8 @@ void TAccountInvoiceActions::miJovairoClick() { Cancel(true); }
 
 void TAccountInvoiceActions::Cancel(bool credit) {
   TRunningAction running(FForm);
-  TInvoice* v = FForm.SelectedInvoice();
-  FForm.FCurrentInvoice = v;
+  TInvoice* v = FForm.AccountPage->SelectedInvoice();
+  FForm.AccountPage->FCurrentInvoice = v;
   const bool cache = FHandler.Settings().GetSetting(QStringLiteral("storno_cache")).AsBoolean();
   if (credit && !cache && IssueRightLevel() != 2) {
     ShowWarningMessage(QStringLiteral("Önnek nincs jogosultsága számla jóváíró készítéséhez!"));
@@ -259,12 +260,12 @@ void TAccountInvoiceActions::Cancel(bool credit) {
   if (cache) {
     ShowInfoMessage(credit ? QStringLiteral("A jóváíró számla bekerült az Előnézeti listába!")
                            : QStringLiteral("A stornó számla bekerült az Előnézeti listába!"));
-    FForm.tsDataShow();
+    FForm.AccountPage->tsDataShow();
     return;
   }
   FForm.BroadcastUpdate(0, 0);
   PrintIssued(newId);
-  FForm.tsDataShow();
+  FForm.AccountPage->tsDataShow();
 }
 
 int TAccountInvoiceActions::IssueStorno(const TInvoice& v, bool credit) {
@@ -342,7 +343,7 @@ void TAccountInvoiceActions::PrintIssued(int invoiceId) {
                                                QString::number(invoiceId));
     return;
   }
-  FForm.FCurrentInvoice = FIssued.get();
+  FForm.AccountPage->FCurrentInvoice = FIssued.get();
   int profile = -1;
   bool shifts = false;
   auto report = IssuedDocumentReport(*FIssued, QStringLiteral("NORMALSZAMLA"), FHandler, {profile, shifts});
@@ -362,12 +363,12 @@ void TAccountInvoiceActions::PrintIssued(int invoiceId) {
     }
   }
   report.reset();
-  FForm.FCurrentInvoice = nullptr;
+  FForm.AccountPage->FCurrentInvoice = nullptr;
   FIssued.reset();
 }
 
 void TAccountInvoiceActions::miCloneClick() {
-  const TInvoice* v = FForm.SelectedInvoice();
+  const TInvoice* v = FForm.AccountPage->SelectedInvoice();
   if (!v) return;
   if (!AskYesNoLines({QStringLiteral("Biztos benne, hogy a kiválasztott számla alapján egy másikat szeretne "
                                      "kiállítani?"),

@@ -189,7 +189,7 @@ void TAccountOutputs::BuildMenus() {
   TFolyoSzamlakForm& f = FForm;
   // The copies and first prints head the print button's menu, before the
   // notice and the cover sheet.
-  pmMasolat = f.btnPrintCopy->menu();
+  pmMasolat = f.AccountPage->btnPrintCopy->menu();
   QAction* first = pmMasolat->actions().value(0);
   const char* const actions[] = {"Megtekintés...", "Nyomtatás...", "Exportálás (PDF)...", "Küldés e-mail-ben..."};
   for (bool copy : {true, false})
@@ -201,11 +201,11 @@ void TAccountOutputs::BuildMenus() {
       pmMasolat->insertAction(first, entry);
       connect(entry, &QAction::triggered, this, [this, action, copy] { miSzamlaMasolatEmailClick(action, copy); });
     }
-  connect(f.miFedlap, &QAction::triggered, this, &TAccountOutputs::miPrintFedlapClick);
-  connect(f.miTavszamlaErtesites, &QAction::triggered, this, &TAccountOutputs::miTavszamlaErtesitoClick);
-  connect(f.tvInvoices, &QTreeView::doubleClicked, this, &TAccountOutputs::tvInvoicesDblClick);
+  connect(f.AccountPage->miFedlap, &QAction::triggered, this, &TAccountOutputs::miPrintFedlapClick);
+  connect(f.AccountPage->miTavszamlaErtesites, &QAction::triggered, this, &TAccountOutputs::miTavszamlaErtesitoClick);
+  connect(f.AccountPage->tvInvoices, &QTreeView::doubleClicked, this, &TAccountOutputs::tvInvoicesDblClick);
 
-  pmFolyoszamla = new QMenu(f.btnFSzamla);
+  pmFolyoszamla = new QMenu(f.AccountPage->btnFSzamla);
   pmFolyoszamla->setObjectName(QStringLiteral("pmFolyoszamla"));
   const auto add = [this](QMenu* menu, const QString& caption, const char* name, auto handler) {
     QAction* a = menu->addAction(caption);
@@ -216,8 +216,8 @@ void TAccountOutputs::BuildMenus() {
   add(pmFolyoszamla, QStringLiteral("Exportálás (PDF)..."), "miFolyoszamlaPdf", [this] { miFolyoszamlaExportClick(kOutputPdf); });
   add(pmFolyoszamla, QStringLiteral("Küldés e-mail-ben..."), "miFolyoszamlaEmail",
       [this] { miFolyoszamlaExportClick(kOutputMail); });
-  f.btnFSzamla->setMenu(pmFolyoszamla);
-  pmKintlevoseg = new QMenu(f.btnKintlevosegKivonat);
+  f.AccountPage->btnFSzamla->setMenu(pmFolyoszamla);
+  pmKintlevoseg = new QMenu(f.AccountPage->btnKintlevosegKivonat);
   pmKintlevoseg->setObjectName(QStringLiteral("pmKintlevoseg"));
   add(pmKintlevoseg, QStringLiteral("Megtekintés..."), "miKintlevosegView", [this] { miKintlevosegExportClick(kOutputView); });
   add(pmKintlevoseg, QStringLiteral("Megtekintés (csekk)..."), "miKintlevosegCsekkView",
@@ -225,26 +225,28 @@ void TAccountOutputs::BuildMenus() {
   add(pmKintlevoseg, QStringLiteral("Exportálás (PDF)..."), "miKintlevosegPdf", [this] { miKintlevosegExportClick(kOutputPdf); });
   add(pmKintlevoseg, QStringLiteral("Küldés e-mail-ben..."), "miKintlevosegEmail",
       [this] { miKintlevosegExportClick(kOutputMail); });
-  f.btnKintlevosegKivonat->setMenu(pmKintlevoseg);
-  f.btnKintlevosegKivonat->setToolTip(QStringLiteral(
+  f.AccountPage->btnKintlevosegKivonat->setMenu(pmKintlevoseg);
+  f.AccountPage->btnKintlevosegKivonat->setToolTip(QStringLiteral(
       "Hasonló a folyószámla kivonathoz, de csak kintlévőséggel kapcsolatos adatok szerepelnek rajta."));
-  connect(f.Button1, &QPushButton::clicked, this, &TAccountOutputs::Button1Click);
-  connect(f.btnVOIPDetails, &QPushButton::clicked, this, &TAccountOutputs::btnVOIPDetailsClick);
-  connect(f.pmVOIPDetails, &QMenu::triggered, this, [this](QAction* a) { PrintVoipMonth(a->data().toInt()); });
+  connect(f.AccountPage->Button1, &QPushButton::clicked, this, &TAccountOutputs::Button1Click);
+  connect(f.AccountPage->btnVOIPDetails, &QPushButton::clicked, this, &TAccountOutputs::btnVOIPDetailsClick);
+  connect(f.AccountPage->pmVOIPDetails, &QMenu::triggered, this,
+          [this](QAction* a) { PrintVoipMonth(a->data().toInt()); });
 
-  pmTriplePlay = new QMenu(f.lbTriplePlay);
+  pmTriplePlay = new QMenu(f.AccountPage->lbTriplePlay);
   pmTriplePlay->setObjectName(QStringLiteral("pmTriplePlay"));
   add(pmTriplePlay, QStringLiteral("Összesítő nyomtatása...."), "miPrintTPOsszesito", [this] { miPrintTPOsszesitoClick(); });
   add(pmTriplePlay, QStringLiteral("Összesítő nyomtatása (TC51)..."), "miPrintTPOsszesitoTC51",
       [this] { miPrintTPOsszesitoClick(); });
-  f.lbTriplePlay->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(f.lbTriplePlay, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { pmTriplePlay->popup(FForm.lbTriplePlay->mapToGlobal(at)); });
+  f.AccountPage->lbTriplePlay->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(f.AccountPage->lbTriplePlay, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { pmTriplePlay->popup(FForm.AccountPage->lbTriplePlay->mapToGlobal(at)); });
 
   connect(f.miKintlevosegKivonatok, &QAction::triggered, this, &TAccountOutputs::miPrintKintlevosegClick);
   connect(f.miEgyenlegExport, &QAction::triggered, this, &TAccountOutputs::miEgyenlegExportClick);
-  for (QWidget* w : {static_cast<QWidget*>(f.btnFSzamla), static_cast<QWidget*>(f.btnKintlevosegKivonat),
-                     static_cast<QWidget*>(f.Button1)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(f.AccountPage->btnFSzamla), static_cast<QWidget*>(f.AccountPage->btnKintlevosegKivonat),
+        static_cast<QWidget*>(f.AccountPage->Button1)})
     w->setEnabled(true);
   for (QAction* a : {f.miKintlevosegKivonatok, f.miEgyenlegExport}) a->setEnabled(true);
 }
@@ -269,26 +271,26 @@ bool TAccountOutputs::WriteStatementLog(bool outstanding, int operation) {
 // --- invoices ------------------------------------------------------------------------
 
 std::unique_ptr<report::Report> TAccountOutputs::ChooseInvoiceTemplate(bool copy) {
-  TInvoice* v = FForm.FCurrentInvoice;
+  TInvoice* v = FForm.AccountPage->FCurrentInvoice;
   if (!v) return nullptr;
   return IssuedDocumentReport(*v, IssuedDocumentTemplateName(*v, copy), FHandler,
                               {FChequeProfileIndex, FChequeShiftMode});
 }
 
 void TAccountOutputs::miSzamlaMasolatEmailClick(int action, bool copy) {
-  TInvoice* v = FForm.SelectedInvoice();
+  TInvoice* v = FForm.AccountPage->SelectedInvoice();
   if (!v) return;
-  FForm.FCurrentInvoice = v;
+  FForm.AccountPage->FCurrentInvoice = v;
   OutputInvoice(action, copy);
-  FForm.LoadClientLogList();
+  FForm.AccountPage->LoadClientLogList();
 }
 
 void TAccountOutputs::tvInvoicesDblClick() { miSzamlaMasolatEmailClick(kOutputView, true); }
 
 void TAccountOutputs::OutputInvoice(int action, bool copy) {
-  TInvoice* v = FForm.FCurrentInvoice;
+  TInvoice* v = FForm.AccountPage->FCurrentInvoice;
   if (!v) return;
-  const auto done = [this] { FForm.FCurrentInvoice = nullptr; };
+  const auto done = [this] { FForm.AccountPage->FCurrentInvoice = nullptr; };
   if (v->FKind == kInvoiceNormal && action != kOutputView) {
     const int payMode = CopyPayModeOf(FAskCopyPayMode());
     if (payMode == -2) return done();
@@ -359,13 +361,13 @@ void TAccountOutputs::OutputInvoice(int action, bool copy) {
 }
 
 void TAccountOutputs::miPrintFedlapClick() {
-  TInvoice* v = FForm.SelectedInvoice();
+  TInvoice* v = FForm.AccountPage->SelectedInvoice();
   if (!v) return;
-  FForm.FCurrentInvoice = v;
+  FForm.AccountPage->FCurrentInvoice = v;
   FChequeProfileIndex = -1;
   FChequeShiftMode = false;
   (void)PrintCoverSheet(*v, FHandler, {FChequeProfileIndex, FChequeShiftMode});
-  FForm.FCurrentInvoice = nullptr;
+  FForm.AccountPage->FCurrentInvoice = nullptr;
 }
 
 bool PrintCoverSheet(TInvoice& invoice, TMySQLHandler& handler, TChequePositions positions) {
@@ -379,7 +381,7 @@ bool PrintCoverSheet(TInvoice& invoice, TMySQLHandler& handler, TChequePositions
 }
 
 void TAccountOutputs::miTavszamlaErtesitoClick() {
-  TInvoice* v = FForm.SelectedInvoice();
+  TInvoice* v = FForm.AccountPage->SelectedInvoice();
   if (!v) return;
   if (!FHandler.SendEInvoiceNotice(v->FPayerId, v->FSerial, v->FIssueDate.year(), v->FTotal, v->FToSettle,
                                    v->FIssueDate, v->FDueDate)) {
@@ -389,11 +391,11 @@ void TAccountOutputs::miTavszamlaErtesitoClick() {
   (void)AddClientLog(v->FPayerId, v->FLocationId, v->FSerial, kLogEInvoice, kLogEmail, DateToDayNumber(v->FIssueDate),
                      &FHandler.Connection());
   ShowInfoMessage(QStringLiteral("Az e-mail értesítő a távszámláról elküldésre került."));
-  FForm.LoadClientLogList();
+  FForm.AccountPage->LoadClientLogList();
 }
 
 void TAccountOutputs::miPrintTPOsszesitoClick() {
-  if (!FForm.lbTriplePlay->currentIndex().isValid()) {
+  if (!FForm.AccountPage->lbTriplePlay->currentIndex().isValid()) {
     ShowWarningMessage(QStringLiteral("Válasszon ki egy számla-párost!"));
     return;
   }
@@ -412,7 +414,7 @@ std::unique_ptr<report::Report> TAccountOutputs::StatementReport(const QString& 
   ctx.settings = &FHandler.Settings();
   ctx.account = FolyoszamlaSettingsFrom(FHandler.Settings());
   ctx.title = FStatementTitle;
-  ctx.today = FForm.FNow().date();
+  ctx.today = FForm.AccountPage->FNow().date();
   const auto bands = std::make_shared<QList<QPair<int, int>>>(StatementBands(*st));
   r->setValueResolver([st, ctx, rp, bands](const QString& var, int band) {
     TStatementContext c = ctx;
@@ -433,14 +435,16 @@ std::unique_ptr<report::Report> TAccountOutputs::StatementReport(const QString& 
 bool TAccountOutputs::OutputStatement(bool outstanding, bool toPdf, bool chequeLayout, bool print, bool byMail) {
   TMySQLConnection& conn = FHandler.Connection();
   if (!FStatement) FStatement = std::make_unique<TFolyoszamlaKivonat>(&conn);
+  FStatement->FNow = FForm.AccountPage->FNow;
   FStatement->Clear();
   bool produced = false;
   const auto end = [this, &produced] {
-    FForm.LoadClientLogList();
+    FForm.AccountPage->LoadClientLogList();
     return produced;
   };
-  if (!Folyoszamlak::LoadStatement(conn, FForm.FSelectedId, *FStatement, FForm.cbFolyoszamlaIdoszak->currentIndex(),
-                                   outstanding, FolyoszamlaSettingsFrom(FHandler.Settings())))
+  if (!Folyoszamlak::LoadStatement(conn, FForm.FSelectedId, *FStatement,
+                                   FForm.AccountPage->cbFolyoszamlaIdoszak->currentIndex(), outstanding,
+                                   FolyoszamlaSettingsFrom(FHandler.Settings())))
     return end();
   FStatementTitle = outstanding ? QStringLiteral("Egyszerűsített folyószámla kivonat") : QStringLiteral("Folyószámla kivonat");
   auto report = StatementReport(outstanding && chequeLayout ? QStringLiteral("FOLYOSZAMLA_CSEKK") : QStringLiteral("FOLYOSZAMLA"));
@@ -449,7 +453,8 @@ bool TAccountOutputs::OutputStatement(bool outstanding, bool toPdf, bool chequeL
   if (toPdf || byMail) {
     const QString name = (outstanding ? QStringLiteral("kintlevoseg_") : QStringLiteral("folyoszamla_kivonat_")) +
                          StripAccents(FStatement->FClientName) + u'_' +
-                         FForm.FNow().toString(QStringLiteral("yyyy.MM.dd_HH_mm_ss")) + QStringLiteral(".pdf");
+                         FForm.AccountPage->FNow().toString(QStringLiteral("yyyy.MM.dd_HH_mm_ss")) +
+                         QStringLiteral(".pdf");
     QString path;
     if (byMail) {
       path = QDir(EnsureDataFolder()).filePath(name);
@@ -475,9 +480,10 @@ bool TAccountOutputs::OutputStatement(bool outstanding, bool toPdf, bool chequeL
     const QString company = CompanyName();
     const QString body = FillSkeleton(outstanding ? Program().kintlEmailSkeleton : Program().folyoEmailSkeleton,
                                       {FStatement->FClientName, company});
-    const QString subject = company + QStringLiteral(" - ") +
-                            (outstanding ? QStringLiteral("fennálló tartozások") : QStringLiteral("folyószámla kivonat")) +
-                            QStringLiteral(" (") + FForm.FNow().date().toString(QStringLiteral("yyyy.MM.dd")) + u')';
+    const QString subject =
+        company + QStringLiteral(" - ") +
+        (outstanding ? QStringLiteral("fennálló tartozások") : QStringLiteral("folyószámla kivonat")) +
+        QStringLiteral(" (") + FForm.AccountPage->FNow().date().toString(QStringLiteral("yyyy.MM.dd")) + u')';
     produced = FSendMail(addresses.join(u','), subject, body, FForm.FSelectedId, QStringLiteral("application/pdf"), path);
     if (produced) (void)WriteStatementLog(outstanding, kLogEmail);
     // The queue holds its own copy of the attachment.
@@ -578,11 +584,12 @@ void TAccountOutputs::Button1Click() {
 }
 
 void TAccountOutputs::btnVOIPDetailsClick() {
-  if (FForm.pmVOIPDetails->actions().isEmpty()) {
+  if (FForm.AccountPage->pmVOIPDetails->actions().isEmpty()) {
     ShowWarningMessage(QStringLiteral("Nincs nyomtatható VOIP részletező."));
     return;
   }
-  FForm.pmVOIPDetails->popup(FForm.btnVOIPDetails->mapToGlobal(QPoint(0, FForm.btnVOIPDetails->height())));
+  FForm.AccountPage->pmVOIPDetails->popup(
+      FForm.AccountPage->btnVOIPDetails->mapToGlobal(QPoint(0, FForm.AccountPage->btnVOIPDetails->height())));
 }
 
 void TAccountOutputs::PrintVoipMonth(int monthCode) {
@@ -611,14 +618,6 @@ void TAccountOutputs::PrintVoipMonth(int monthCode) {
     return;
   }
   FVoipItemisation.reset();
-}
-
-// --- the form's entry points ---------------------------------------------------------------
-
-void TFolyoSzamlakForm::OutputInvoice(int action, bool copy) { FOutputs->OutputInvoice(action, copy); }
-
-bool TFolyoSzamlakForm::OutputStatement(bool outstanding, bool toPdf, bool chequeLayout, bool print, bool byMail) {
-  return FOutputs->OutputStatement(outstanding, toPdf, chequeLayout, print, byMail);
 }
 
 }  // namespace ledvik

@@ -60,19 +60,19 @@ TAccountPayments::TAccountPayments(TFolyoSzamlakForm& form, TMySQLHandler& handl
   FExecDialog = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
 
   // The payments list's menu; its default entry is the roll-back.
-  pmBefiz = new QMenu(form.vstBefizetes);
+  pmBefiz = new QMenu(form.AccountPage->vstBefizetes);
   pmBefiz->setObjectName(QStringLiteral("pmBefiz"));
-  pmBefiz->addAction(form.miPayInRollBack);
-  pmBefiz->setDefaultAction(form.miPayInRollBack);
+  pmBefiz->addAction(form.AccountPage->miPayInRollBack);
+  pmBefiz->setDefaultAction(form.AccountPage->miPayInRollBack);
   miTulfizbe = Entry(pmBefiz, "miTulfizbe", QStringLiteral("Túlfizetésbe..."));
   miForceRollBackPayIn =
       Entry(pmBefiz, "miForceRollBackPayIn", QStringLiteral("Erőltetett visszavonás (csak töröl)..."));
   miUjraszamitas = Entry(pmBefiz, "miUjraszamitas", QStringLiteral("Össz. befizetés újraszámítása..."));
-  form.vstBefizetes->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(form.vstBefizetes, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { pmBefiz->popup(FForm.vstBefizetes->viewport()->mapToGlobal(at)); });
+  form.AccountPage->vstBefizetes->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(form.AccountPage->vstBefizetes, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { pmBefiz->popup(FForm.AccountPage->vstBefizetes->viewport()->mapToGlobal(at)); });
 
-  pmTulfiz = new QMenu(form.vsTulfiz);
+  pmTulfiz = new QMenu(form.AccountPage->vsTulfiz);
   pmTulfiz->setObjectName(QStringLiteral("pmTulfiz"));
   miTulfizKifizet = Entry(pmTulfiz, "miTulfizKifizet", QStringLiteral("Jóváírható összeg kifizetése a pénztárból..."));
   miTulfizKifizetBizonylat = Entry(pmTulfiz, "miTulfizKifizetBizonylat",
@@ -86,24 +86,25 @@ TAccountPayments::TAccountPayments(TFolyoSzamlakForm& form, TMySQLHandler& handl
   pmTulfiz->addSeparator();
   miSzetosztogatas =
       Entry(pmTulfiz, "miSzetosztogatas", QStringLiteral("Szétosztogatás a fennálló tartozások között..."));
-  form.vsTulfiz->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(form.vsTulfiz, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { pmTulfiz->popup(FForm.vsTulfiz->viewport()->mapToGlobal(at)); });
+  form.AccountPage->vsTulfiz->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(form.AccountPage->vsTulfiz, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { pmTulfiz->popup(FForm.AccountPage->vsTulfiz->viewport()->mapToGlobal(at)); });
 
-  btnSaveInvExtraPayedIn = new QPushButton(QStringLiteral("Mentés"), form.pnlHack);
+  btnSaveInvExtraPayedIn = new QPushButton(QStringLiteral("Mentés"), form.AccountPage->pnlHack);
   btnSaveInvExtraPayedIn->setObjectName(QStringLiteral("btnSaveInvExtraPayedIn"));
-  btnSZLABEF = new QPushButton(QStringLiteral("SZLA-BEF"), form.pnlHack);
+  btnSZLABEF = new QPushButton(QStringLiteral("SZLA-BEF"), form.AccountPage->pnlHack);
   btnSZLABEF->setObjectName(QStringLiteral("btnSZLABEF"));
-  if (QLayout* panel = form.pnlHack->layout()) {
+  if (QLayout* panel = form.AccountPage->pnlHack->layout()) {
     panel->addWidget(btnSaveInvExtraPayedIn);
     panel->addWidget(btnSZLABEF);
   }
   ApplySupportUser(false);
 
-  connect(form.btnPayIn, &QPushButton::clicked, this, &TAccountPayments::btnPayInClick);
-  connect(form.btnKPPayIn, &QPushButton::clicked, this, &TAccountPayments::btnKPPayInClick);
-  connect(form.btnKorrekcioJavitas, &QPushButton::clicked, this, &TAccountPayments::btnKorrekciozasJavitasClick);
-  connect(form.miPayInRollBack, &QAction::triggered, this, &TAccountPayments::miBefizClick);
+  connect(form.AccountPage->btnPayIn, &QPushButton::clicked, this, &TAccountPayments::btnPayInClick);
+  connect(form.AccountPage->btnKPPayIn, &QPushButton::clicked, this, &TAccountPayments::btnKPPayInClick);
+  connect(form.AccountPage->btnKorrekcioJavitas, &QPushButton::clicked, this,
+          &TAccountPayments::btnKorrekciozasJavitasClick);
+  connect(form.AccountPage->miPayInRollBack, &QAction::triggered, this, &TAccountPayments::miBefizClick);
   connect(miTulfizbe, &QAction::triggered, this, &TAccountPayments::miTulfizbeClick);
   connect(miForceRollBackPayIn, &QAction::triggered, this, &TAccountPayments::miForceRollBackPayInClick);
   connect(miUjraszamitas, &QAction::triggered, this, &TAccountPayments::miUjraszamitasClick);
@@ -159,21 +160,21 @@ const TMySQLRow* TAccountPayments::OverpaymentToPayOut(int& remainder) const {
 
 void TAccountPayments::Booked() {
   Broadcast();
-  FForm.tsDataShow();
+  FForm.AccountPage->tsDataShow();
 }
 
 const TMySQLRow* TAccountPayments::FocusedOverpayment() const {
-  const QModelIndex node = FForm.vsTulfiz->currentIndex();
+  const QModelIndex node = FForm.AccountPage->vsTulfiz->currentIndex();
   if (!node.isValid()) return nullptr;
   const int id = node.siblingAtColumn(0).data(Qt::UserRole).toInt();
-  for (const auto& r : FForm.FOverpayments)
+  for (const auto& r : FForm.AccountPage->FOverpayments)
     if (IntAt(r.get(), oc::kId) == id) return r.get();
   return nullptr;
 }
 
 int TAccountPayments::FocusedPaymentAmount() const {
-  const int id = FForm.SelectedPaymentId();
-  for (const auto& r : FForm.FPayments)
+  const int id = FForm.AccountPage->SelectedPaymentId();
+  for (const auto& r : FForm.AccountPage->FPayments)
     if (IntAt(r.get(), invoice_payment_col::kId) == id) return int(MoneyAt(r.get(), invoice_payment_col::kAmount));
   return 0;
 }
@@ -181,12 +182,12 @@ int TAccountPayments::FocusedPaymentAmount() const {
 // --- pay-in and pay-out ---------------------------------------------------------------
 
 void TAccountPayments::btnPayInClick() {
-  if (!FForm.SelectedInvoice()) return;
+  if (!FForm.AccountPage->SelectedInvoice()) return;
   PayIn(false);
 }
 
 void TAccountPayments::btnKPPayInClick() {
-  if (!FForm.SelectedInvoice()) {
+  if (!FForm.AccountPage->SelectedInvoice()) {
     ShowErrorMessage(QStringLiteral("Nem választott ki számlát!"));
     return;
   }
@@ -194,9 +195,9 @@ void TAccountPayments::btnKPPayInClick() {
 }
 
 void TAccountPayments::PayIn(bool cash) {
-  const TInvoice* v = FForm.SelectedInvoice();
+  const TInvoice* v = FForm.AccountPage->SelectedInvoice();
   const int serial = v->FSerial, year = v->FIssueDate.year();
-  FForm.FCurrentInvoice = nullptr;
+  FForm.AccountPage->FCurrentInvoice = nullptr;
   FHandler.Payments().FLastCashReceiptId = 0;
   int result = 0;
   // By the invoice's id: another company's invoice may share its number.
@@ -212,7 +213,7 @@ void TAccountPayments::PayIn(bool cash) {
     ShowWaitMsgBox(QStringLiteral("HIBA: ") + kBreak + QStringLiteral("Sikertelen a számla kifizetése! (") +
                        YearSerialText(year, serial) + u')',
                    5, false, QStringLiteral("Bezár"));
-  if (result != -3) FForm.tsDataShow();
+  if (result != -3) FForm.AccountPage->tsDataShow();
 }
 
 bool TAccountPayments::PrintCashDocument(int documentId, const QString& templateName) {
@@ -222,7 +223,7 @@ bool TAccountPayments::PrintCashDocument(int documentId, const QString& template
 // --- the focused payment ----------------------------------------------------------------
 
 void TAccountPayments::miBefizClick() {
-  const int id = FForm.SelectedPaymentId();
+  const int id = FForm.AccountPage->SelectedPaymentId();
   if (id <= 0) {
     ShowErrorMessage(QStringLiteral("Válasszon ki egy visszavonandó befizetést!"));
     return;
@@ -243,7 +244,7 @@ void TAccountPayments::miBefizClick() {
 }
 
 void TAccountPayments::miForceRollBackPayInClick() {
-  const int id = FForm.SelectedPaymentId();
+  const int id = FForm.AccountPage->SelectedPaymentId();
   if (id <= 0) {
     ShowErrorMessage(QStringLiteral("Nincs kiválasztva befizetés!"));
     return;
@@ -253,12 +254,12 @@ void TAccountPayments::miForceRollBackPayInClick() {
 }
 
 void TAccountPayments::miTulfizbeClick() {
-  const TInvoice* v = FForm.SelectedInvoice();
+  const TInvoice* v = FForm.AccountPage->SelectedInvoice();
   if (!v) {
     ShowErrorMessage(QStringLiteral("Nincs kiválasztva számla!"));
     return;
   }
-  const int id = FForm.SelectedPaymentId();
+  const int id = FForm.AccountPage->SelectedPaymentId();
   if (id <= 0) {
     ShowErrorMessage(QStringLiteral("Nincs kiválasztva befizetés!"));
     return;
@@ -273,7 +274,7 @@ void TAccountPayments::miTulfizbeClick() {
 }
 
 void TAccountPayments::miUjraszamitasClick() {
-  const TInvoice* v = FForm.SelectedInvoice();
+  const TInvoice* v = FForm.AccountPage->SelectedInvoice();
   if (!v) {
     ShowWarningMessage(QStringLiteral("Válasszon ki számlát!"));
     return;
@@ -325,7 +326,7 @@ void TAccountPayments::miTulfizKifizetAtutalasClick(bool transfer) {
                                         dialog.dtpKonyveles->date(), dialog.meComment->toPlainText())) {
     // Not in the design's steps: a payout that was not kept must not read as recorded.
     ShowErrorMessage(QStringLiteral("Hiba lépet fel a túlfizetés kifizetésének rögzítése közben!"));
-    FForm.tsDataShow();
+    FForm.AccountPage->tsDataShow();
     return;
   }
   ShowInfoMessage(QStringLiteral("Az túlfizetések visszautalási listájába feljegyzésre kerültek az adatok!"));
@@ -394,16 +395,16 @@ void TAccountPayments::btnSaveInvExtraPayedInClick() {
     QLineEdit* edit;
     const char* error;
     int value = 0;
-  } fields[] = {{FForm.edInvExtraPayedIn, "Nem jó szám van megadva a PAYED_IN mezőben!"},
-                {FForm.edPURendezendo, "Nem jó szám van megadva a PU_RENDEZENDO mezőben!"},
-                {FForm.edPrintCount, "Nem jó szám van a PRINT_COUNT mezőben!"},
-                {FForm.edPayMode, "Nem jó szám van a PAYMODE mezőben!"}};
+  } fields[] = {{FForm.AccountPage->edInvExtraPayedIn, "Nem jó szám van megadva a PAYED_IN mezőben!"},
+                {FForm.AccountPage->edPURendezendo, "Nem jó szám van megadva a PU_RENDEZENDO mezőben!"},
+                {FForm.AccountPage->edPrintCount, "Nem jó szám van a PRINT_COUNT mezőben!"},
+                {FForm.AccountPage->edPayMode, "Nem jó szám van a PAYMODE mezőben!"}};
   for (Field& f : fields)
     if (!TryStrToInt(f.edit->text().trimmed(), f.value)) {
       ShowErrorMessage(QString::fromUtf8(f.error));
       return;
     }
-  const TInvoice* v = FForm.SelectedInvoice();
+  const TInvoice* v = FForm.AccountPage->SelectedInvoice();
   if (!v) {
     ShowWarningMessage(QStringLiteral("Nem választottál ki számlát!"));
     return;
@@ -418,7 +419,7 @@ void TAccountPayments::btnSaveInvExtraPayedInClick() {
 }
 
 void TAccountPayments::btnKorrekciozasJavitasClick() {
-  const TInvoice* v = FForm.SelectedInvoice();
+  const TInvoice* v = FForm.AccountPage->SelectedInvoice();
   if (!v) return;
   if (!v->FCorrection) {
     ShowErrorMessage(QStringLiteral("Korrekciós számlát kell kijelölni!"));

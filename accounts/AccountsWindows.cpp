@@ -43,7 +43,7 @@ void RegisterAccountsWindows() {
   TMainForm::RegisterWindow(kAccountsEntry, [](TMainForm& main, bool) -> QWidget* {
     if (!main.FHandler) return nullptr;
     auto* accounts = new TFolyoSzamlakForm(*main.FHandler);
-    QObject::connect(accounts->btnBefizAtvezetes, &QPushButton::clicked, accounts,
+    QObject::connect(accounts->AccountPage->btnBefizAtvezetes, &QPushButton::clicked, accounts,
                      [&main] { main.ShowWorkWindow(kTransfersEntry); });
     return accounts;
   });

@@ -132,12 +132,12 @@ TFolyoSzamlakForm::TFolyoSzamlakForm(TMySQLHandler& handler, QWidget* parent)
   setWindowTitle(kCaption);
   setMinimumSize(770, 600);
   resize(1000, 640);
-  FOpenUrl = [](const QString& url) {
-    if (TMainForm* main = MainForm()) main->FOpenUrl(url);
-  };
-  FNow = [] { return QDateTime::currentDateTime(); };
   BuildListPage();
-  BuildDataPage();
+  Panel1->hide();  // the base's OK and Cancel have no use on an account
+  auto* dataLayout = new QVBoxLayout(Panel2);
+  dataLayout->setContentsMargins(0, 0, 0, 0);
+  AccountPage = new TFolyoSzamlakPage(*this, FHandler);
+  dataLayout->addWidget(AccountPage);
   FOutputs = std::make_unique<TAccountOutputs>(*this, FHandler);
   FPaymentActions = new TAccountPayments(*this, FHandler);
   FInvoiceActions = new TAccountInvoiceActions(*this, FHandler);
@@ -146,13 +146,6 @@ TFolyoSzamlakForm::TFolyoSzamlakForm(TMySQLHandler& handler, QWidget* parent)
 
 TFolyoSzamlakForm::~TFolyoSzamlakForm() {
   if (g_accounts == this) g_accounts = nullptr;
-  // The side lists read models that are members and go before the children.
-  delete tvInvoices;
-  delete vstBefizetes;
-  delete vsTulfiz;
-  delete vsContracts;
-  delete lbTriplePlay;
-  delete lbClientLogs;
 }
 
 void TFolyoSzamlakForm::BuildListPage() {
@@ -288,10 +281,10 @@ void TFolyoSzamlakForm::BuildListPage() {
     const bool data = PageControl1->currentWidget() == tsData;
     if (data && !FPageShown) {
       FPageShown = true;
-      tsDataShow();
+      AccountPage->tsDataShow();
     } else if (!data && FPageShown) {
       FPageShown = false;
-      tsDataHide();
+      AccountPage->tsDataHide();
       setWindowTitle(kCaption);  // tsListShow
     }
   });
@@ -315,14 +308,14 @@ bool TFolyoSzamlakForm::IsSupportUser() const {
 void TFolyoSzamlakForm::FormShowHandler() {
   chkLoadAll->setChecked(ReadBool(kLoadAllKey, true));
   const bool support = IsSupportUser();
-  btnKorrekcioJavitas->setVisible(support);
-  btnKorrekcioJavitas->setEnabled(support);
+  AccountPage->btnKorrekcioJavitas->setVisible(support);
+  AccountPage->btnKorrekcioJavitas->setEnabled(support);
   FPaymentActions->ApplySupportUser(support);
-  pnlHack->setVisible(support);
+  AccountPage->pnlHack->setVisible(support);
   pnShowDeleted->setVisible(true);
   const bool hide = FHandler.Settings().GetSetting(QStringLiteral("hide_payin_out_option")).AsBoolean();
   PayInRollBackEnabled() = !hide;
-  miPayInRollBack->setVisible(!hide);
+  AccountPage->miPayInRollBack->setVisible(!hide);
 }
 
 void TFolyoSzamlakForm::closeEvent(QCloseEvent* event) {
@@ -345,23 +338,23 @@ void TFolyoSzamlakForm::ObserverCallBack(TFormUpdateMessage* message) {
   // the client whose page is open: the page is read again.
   if (message->Kind == TFormUpdateMessage::mkReLoadList && message->Status == TFormUpdateMessage::msNone &&
       !FBroadcasting && PageControl1->currentWidget() == tsData && FSelectedId > 0)
-    tsDataShow();
+    AccountPage->tsDataShow();
 }
 
 void TFolyoSzamlakForm::ControlHandlerTick() {
   const QString status = QString::number(VisibleRowCount()) + QStringLiteral(" db ügyfél látható a listában.");
   if (sbMain->currentMessage() != status) sbMain->showMessage(status);
-  BroughtColourTick();
+  AccountPage->BroughtColourTick();
 }
 
 void TFolyoSzamlakForm::FormShortCutCtrlAltD() {
   PayInRollBackEnabled() = !PayInRollBackEnabled();
   if (PayInRollBackEnabled()) {
     ShowInfoMessage(QStringLiteral("Be/kifizetés visszavonása funkció engedélyezve!"));
-    miPayInRollBack->setVisible(true);
+    AccountPage->miPayInRollBack->setVisible(true);
   } else {
     ShowInfoMessage(QStringLiteral("Be/kifizetés visszavonása funkció letiltva!"));
-    miPayInRollBack->setVisible(false);
+    AccountPage->miPayInRollBack->setVisible(false);
   }
 }
 
@@ -751,7 +744,8 @@ void TFolyoSzamlakForm::OpenLocatedInvoice() {
     ShowWarningMessage(QStringLiteral("Az ügyfél nem található a listában!"));
     return;
   }
-  if (FLocatedInvoiceNumber > 0) SelectInvoice(FLocatedInvoiceNumber, FLocatedInvoiceKind, FLocatedInvoiceDate);
+  if (FLocatedInvoiceNumber > 0)
+    AccountPage->SelectInvoice(FLocatedInvoiceNumber, FLocatedInvoiceKind, FLocatedInvoiceDate);
   FLocatedInvoiceNumber = 0;
 }
 
@@ -781,6 +775,14 @@ void TFolyoSzamlakForm::OpenByBarcode(const QString& text) {
   FLocatedClientId = payer;
   FLocatedInvoiceNumber = 0;
   LoadList();
+}
+
+// --- outputs (accounts/AccountOutputs.h) ---------------------------------------------------
+
+void TFolyoSzamlakForm::OutputInvoice(int action, bool copy) { FOutputs->OutputInvoice(action, copy); }
+
+bool TFolyoSzamlakForm::OutputStatement(bool outstanding, bool toPdf, bool chequeLayout, bool print, bool byMail) {
+  return FOutputs->OutputStatement(outstanding, toPdf, chequeLayout, print, byMail);
 }
 
 }  // namespace ledvik

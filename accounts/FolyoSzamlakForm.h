@@ -9,7 +9,9 @@
 // error box says so; a failed read of a colouring or filtering side list
 // leaves that list empty (logged). One instance at a time (FolyoSzamlakForm()).
 // Other windows open an account only through the entry points below, which
-// never open the account of a client other than the one asked for.
+// never open the account of a client other than the one asked for. The
+// account page is a class of its own (TFolyoSzamlakPage, AccountPage); the
+// window keeps the list, its side lists and the entry points.
 #include <QDate>
 #include <QHash>
 #include <QSet>
@@ -20,22 +22,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "accounts/FolyoSzamlakPage.h"
 #include "data/Folyoszamla.h"
-#include "data/Invoice.h"
 #include "ui/ListForm.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListView;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
 class QSpinBox;
-class QTabWidget;
-class QToolButton;
-class QModelIndex;
-class QTreeView;
 
 namespace ledvik {
 
@@ -55,13 +49,6 @@ bool ParseBarcode(const QString& text, int& year, int& serial);
 // The note of a client's status row: one line per state text (each once,
 // in state order), then the billing-omit and e-invoice lines.
 QString ClientNoteText(const QString& states, const QString& omitFlags, const QString& einvoiceFlags);
-
-// What the enabling tick decided for the selected invoice; an entry whose
-// action is not in this window yet stays disabled on screen whatever it says.
-struct TInvoiceActionState {
-  bool storno = false, credit = false, payIn = false, kpPayIn = false, coverSheet = false, print = false,
-       comment = false, voip = false, tv = false, omit = false;
-};
 
 class TFolyoSzamlakForm : public TAncientListForm {
   Q_OBJECT
@@ -113,41 +100,6 @@ class TFolyoSzamlakForm : public TAncientListForm {
   bool OutputStatement(bool outstanding, bool toPdf, bool chequeLayout, bool print, bool byMail);
   std::unique_ptr<TAccountOutputs> FOutputs;
 
-  // --- account page
-  void tsDataShow();
-  void tsDataHide();
-  void RefreshInvoiceDetails();
-  void InvoiceDrawTimer();
-  TInvoice* SelectedInvoice() const;
-  // The invoice a node of the invoice tree stands for; null for none.
-  TInvoice* InvoiceOf(const QModelIndex& node) const;
-  int SelectedPaymentId() const;
-  bool IsStornoedOrCorrected(int serial, const QDate& date) const;
-  bool IsStornoed(int serial, const QDate& date) const;
-  void SelectInvoice(int serial, int kind, const QDate& issueDate);
-  void LoadClientLogList();
-  void BuildVoipMenu();
-  void cbFilterChange();
-  void cbOrderChange();
-  void cbFolyoszamlaIdoszakChange();
-  void btnSaveBroughtClick();
-  void btnEditCommentClick();
-  void btnSaveOmitClick(bool omit);
-  void vsContractsPortal(int contractRow);
-  void vsTulfizHeaderClick(int column);
-  void vsContractsHeaderClick(int column);
-  void vstBefizetesChange();
-  void btnVOIPClick();
-  void btnTVClick();
-  void BroughtColourTick();
-  // The font colour of an invoice node (first matching rule).
-  QColor InvoiceColour(const TInvoice& invoice) const;
-  QString InvoiceNodeText(const TInvoice& invoice) const;
-
-  // The portal link of a contract at a moment, with its random part: the
-  // hash is MD5 of "YYYY-MM-DD hh:mm:ss-<location>-<random>", upper-case hex.
-  static QString PortalHash(const QDateTime& moment, int locationId, const QString& random);
-
   // --- state (names as the design gives them)
   TBalanceList FBalances;
   QSet<int> FOpenBalanceClients;
@@ -159,21 +111,6 @@ class TFolyoSzamlakForm : public TAncientListForm {
   int FLocatedInvoiceNumber = 0;
   int FLocatedInvoiceKind = 0;
   QDate FLocatedInvoiceDate;
-  std::vector<std::unique_ptr<TInvoice>> FInvoices;
-  bool FDetailsDirty = false;
-  TInvoice* FCurrentInvoice = nullptr;
-  int FOpening = 0;
-  bool FHasCreditable = false;
-  TInvoiceActionState FActionState;
-  TRowList FPayments;    // of the selected invoice
-  TRowList FOverpayments;
-  TRowList FContracts;
-  // Opens a web address (tests stand in).
-  std::function<void(const QString& url)> FOpenUrl;
-  // Asked for the invoice comment text: false when cancelled (tests stand in).
-  std::function<bool(QString& text)> FAskComment;
-  // The moment the portal link is made at (tests stand in).
-  std::function<QDateTime()> FNow;
 
   // --- list page widgets
   QCheckBox* chkShowDeletedUsers;
@@ -190,72 +127,8 @@ class TFolyoSzamlakForm : public TAncientListForm {
   QAction* miKintlevosegKivonatok;
   QAction* miEgyenlegExport;
 
-  // --- account page widgets
-  QLabel* lTulfizAlarm;
-  QPushButton* btnEgyediSzlaKiallitas;
-  QComboBox* cbFilter;
-  QTreeView* tvInvoices;
-  QComboBox* cbOrder;
-  QToolButton* btnReload;
-  QToolButton* btnBack;
-  QTabWidget* pcInvoice;
-  QLabel* lblClientName;
-  QLabel* lblClientAddr1;
-  QLabel* lblClientAddr2;
-  QLabel* lblSzamlaKelt;
-  QLabel* lblSum;
-  QLabel* lblSumRemark;
-  QLabel* lblPayedIn;
-  QLabel* lblFizHat;
-  QLabel* lblPayed;
-  QLabel* lblFizMod;
-  QLabel* lCtrNr;
-  QLabel* lblInvMode;
-  QLabel* lblAdmin;
-  QWidget* pnlHack;
-  QLineEdit* edInvExtraPayedIn;
-  QLineEdit* edClientID;
-  QLineEdit* edPURendezendo;
-  QLineEdit* edINVID;
-  QLineEdit* edPrintCount;
-  QLineEdit* edPayMode;
-  QTreeView* vstBefizetes;
-  QPushButton* btnEditComment;
-  QPushButton* btnKPSzamla;
-  QPushButton* btnSaveOmit;
-  QPushButton* btnSaveOmitBack;
-  QPushButton* btnVOIP;
-  QPushButton* btnTV;
-  QPushButton* btnKorrekcioJavitas;
-  QListView* lbTriplePlay;
-  QTabWidget* pcClient;
-  QLabel* lEgyenleg;
-  QLabel* lLejart;
-  QSpinBox* edBrought;
-  QPushButton* btnSaveBrought;
-  QTreeView* vsContracts = nullptr;
-  QComboBox* cbFolyoszamlaIdoszak;
-  QPushButton* btnFSzamla;
-  QPushButton* btnKintlevosegKivonat;
-  QPushButton* Button1;
-  QPushButton* btnVOIPDetails;
-  QMenu* pmVOIPDetails;
-  QTreeView* vsTulfiz;
-  QListView* lbClientLogs;
-  QPlainTextEdit* meBefizInfo;
-  QPushButton* btnSzamla;
-  QAction* miStorno;
-  QAction* miJovairo;
-  QAction* miKlonozas;
-  QPushButton* btnPayIn;
-  QPushButton* btnKPPayIn;
-  QPushButton* btnBefizAtvezetes;
-  QPushButton* btnNodREL;
-  QPushButton* btnPrintCopy;
-  QAction* miFedlap;
-  QAction* miTavszamlaErtesites;
-  QAction* miPayInRollBack;
-  QTimer* InvoiceDraw;
+  // --- account page
+  TFolyoSzamlakPage* AccountPage;
   // The bookings of the page (pay-in, roll-back, overpayments, repairs).
   TAccountPayments* FPaymentActions = nullptr;
   // Transfers, storno, credit note and copy of the selected invoice.
@@ -274,11 +147,9 @@ class TFolyoSzamlakForm : public TAncientListForm {
   void ObserverCallBack(TFormUpdateMessage* message) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildListPage();
-  void BuildDataPage();
   // false when the balances could not be read (the other lists may then be stale).
   bool LoadSideLists(bool forLoadedOnly);
   void DropFilteredRows();
@@ -287,36 +158,10 @@ class TFolyoSzamlakForm : public TAncientListForm {
   // Opens the focused row's account when it is the client asked for;
   // false (nothing opened) otherwise.
   bool OpenFocusedIf(int clientId);
-  void ClearInvoiceDetails();
-  void BuildInvoiceTree();
-  void AddChild(TObjectRow& top, int invoice, const QString& text);
-  void ClearInvoiceTree();
-  void SortInvoiceTree();
-  void FillPayments(const TInvoice& invoice);
-  void FillOverpayments();
-  void FillContracts();
-  // The three side lists over their models, sorted where a header click sorts.
-  void BuildSideLists();
-  void ApplyActionState();
   int DefaultPayMode() const;
 
   TMySQLHandler& FHandler;
   bool FPageShown = false;
-  // The invoice tree: a top row is a normal invoice (its index in FInvoices),
-  // its sub-rows the stornos, corrections and cash documents under it; a
-  // row's one field is its text.
-  TRowTableModel FInvoiceModel;
-  TRowTableProxy FInvoiceProxy{&FInvoiceModel};
-  // The payments, overpayments and contracts lists: each row holds the cell
-  // texts the page makes, then the row's id and what it sorts and paints by.
-  TRowTableModel FPaymentModel;
-  TRowTableModel FOverpaymentModel;
-  TRowTableProxy FOverpaymentProxy{&FOverpaymentModel};
-  TRowTableModel FContractModel;
-  TRowTableProxy FContractProxy{&FContractModel};
-  // The triple-play pairs of the invoice and the client's log lines, a text a row.
-  TRowTableModel FTripleModel;
-  TRowTableModel FLogModel;
   QString FSearchBuffer;  // reused by MakeSearchTexts
 };
 

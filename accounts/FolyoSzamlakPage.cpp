@@ -1,6 +1,5 @@
-// The account page of TFolyoSzamlakForm (its data page): how it is laid out,
-// filled and refreshed, the invoice tree and its colours, the details of the
-// selected invoice, the enabling tick, and the page's small actions.
+#include "accounts/FolyoSzamlakPage.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -192,26 +191,32 @@ void SortByFirstColumn(QTreeView* list) {
 
 // --- layout -------------------------------------------------------------------------
 
-void TFolyoSzamlakForm::BuildDataPage() {
-  Panel1->hide();  // the base's OK and Cancel have no use on an account
-  auto* page = new QVBoxLayout(Panel2);
+TFolyoSzamlakPage::TFolyoSzamlakPage(TFolyoSzamlakForm& form, TMySQLHandler& handler)
+    : FForm(form), FHandler(handler) {
+  setObjectName(QStringLiteral("AccountPage"));
+  FOpenUrl = [](const QString& url) {
+    if (TMainForm* main = MainForm()) main->FOpenUrl(url);
+  };
+  FNow = [] { return QDateTime::currentDateTime(); };
+  auto* page = new QVBoxLayout(this);
   page->setContentsMargins(4, 4, 4, 4);
 
   auto* top = new QHBoxLayout;
-  lTulfizAlarm = new QLabel(QStringLiteral("Figyelem! Az előfizetőnek kifizetetlen/jóváíratlan túlfizetése van!"), Panel2);
+  lTulfizAlarm =
+      new QLabel(QStringLiteral("Figyelem! Az előfizetőnek kifizetetlen/jóváíratlan túlfizetése van!"), this);
   lTulfizAlarm->setObjectName(QStringLiteral("lTulfizAlarm"));
   QFont alarm = lTulfizAlarm->font();
   alarm.setBold(true);
   lTulfizAlarm->setFont(alarm);
   SetColour(lTulfizAlarm, kRed);
   lTulfizAlarm->hide();
-  btnEgyediSzlaKiallitas = Button(Panel2, "btnEgyediSzlaKiallitas", QStringLiteral("Egyedi számla kiállítás"), false);
+  btnEgyediSzlaKiallitas = Button(this, "btnEgyediSzlaKiallitas", QStringLiteral("Egyedi számla kiállítás"), false);
   top->addWidget(lTulfizAlarm);
   top->addStretch(1);
   top->addWidget(btnEgyediSzlaKiallitas);
   page->addLayout(top);
 
-  auto* split = new QSplitter(Qt::Horizontal, Panel2);
+  auto* split = new QSplitter(Qt::Horizontal, this);
   page->addWidget(split, 1);
 
   // Left: the invoice tree with its choices and legend.
@@ -478,7 +483,7 @@ void TFolyoSzamlakForm::BuildDataPage() {
   // Bottom: the invoice actions. Those of other windows' work stay disabled
   // until it is here (their state is still computed, FActionState).
   auto* bottom = new QHBoxLayout;
-  btnSzamla = Button(Panel2, "btnSzamla", QStringLiteral("Számla..."));
+  btnSzamla = Button(this, "btnSzamla", QStringLiteral("Számla..."));
   auto* pmSzamla = new QMenu(btnSzamla);
   miStorno = pmSzamla->addAction(QStringLiteral("Stornó..."));
   miStorno->setObjectName(QStringLiteral("miStorno"));
@@ -488,11 +493,11 @@ void TFolyoSzamlakForm::BuildDataPage() {
   miKlonozas->setObjectName(QStringLiteral("miKlonozas"));
   miKlonozas->setEnabled(false);
   btnSzamla->setMenu(pmSzamla);
-  btnPayIn = Button(Panel2, "btnPayIn", QStringLiteral("Be-/kifizetés..."), false);
-  btnKPPayIn = Button(Panel2, "btnKPPayIn", QStringLiteral("Be-/kifizetés pénztárbizonylattal..."), false);
-  btnBefizAtvezetes = Button(Panel2, "btnBefizAtvezetes", QStringLiteral("Befizetés átvezetésből"));
-  btnNodREL = Button(Panel2, "btnNodREL", QStringLiteral("NodREL adatlap"));
-  btnPrintCopy = Button(Panel2, "btnPrintCopy", QStringLiteral("Nyomtatás..."));
+  btnPayIn = Button(this, "btnPayIn", QStringLiteral("Be-/kifizetés..."), false);
+  btnKPPayIn = Button(this, "btnKPPayIn", QStringLiteral("Be-/kifizetés pénztárbizonylattal..."), false);
+  btnBefizAtvezetes = Button(this, "btnBefizAtvezetes", QStringLiteral("Befizetés átvezetésből"));
+  btnNodREL = Button(this, "btnNodREL", QStringLiteral("NodREL adatlap"));
+  btnPrintCopy = Button(this, "btnPrintCopy", QStringLiteral("Nyomtatás..."));
   // The copies and first prints go on top (AccountOutputs).
   auto* pmPrint = new QMenu(btnPrintCopy);
   pmPrint->setObjectName(QStringLiteral("pmMasolat"));
@@ -519,33 +524,43 @@ void TFolyoSzamlakForm::BuildDataPage() {
   vsContracts->viewport()->installEventFilter(this);
   BuildSideLists();
   for (QTreeView* list : {vsTulfiz, vsContracts}) list->header()->setSectionsClickable(true);
-  connect(vsTulfiz->header(), &QHeaderView::sectionClicked, this, &TFolyoSzamlakForm::vsTulfizHeaderClick);
-  connect(vsContracts->header(), &QHeaderView::sectionClicked, this, &TFolyoSzamlakForm::vsContractsHeaderClick);
-  connect(InvoiceDraw, &QTimer::timeout, this, &TFolyoSzamlakForm::InvoiceDrawTimer);
+  connect(vsTulfiz->header(), &QHeaderView::sectionClicked, this, &TFolyoSzamlakPage::vsTulfizHeaderClick);
+  connect(vsContracts->header(), &QHeaderView::sectionClicked, this, &TFolyoSzamlakPage::vsContractsHeaderClick);
+  connect(InvoiceDraw, &QTimer::timeout, this, &TFolyoSzamlakPage::InvoiceDrawTimer);
   connect(tvInvoices->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FDetailsDirty = true; });
   connect(vstBefizetes->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          &TFolyoSzamlakForm::vstBefizetesChange);
-  connect(cbFilter, &QComboBox::activated, this, &TFolyoSzamlakForm::cbFilterChange);
-  connect(cbOrder, &QComboBox::activated, this, &TFolyoSzamlakForm::cbOrderChange);
-  connect(cbFolyoszamlaIdoszak, &QComboBox::activated, this, &TFolyoSzamlakForm::cbFolyoszamlaIdoszakChange);
-  connect(btnReload, &QToolButton::clicked, this, &TFolyoSzamlakForm::tsDataShow);
-  connect(btnBack, &QToolButton::clicked, this, &TAncientListForm::btnCancelClick);
+          &TFolyoSzamlakPage::vstBefizetesChange);
+  connect(cbFilter, &QComboBox::activated, this, &TFolyoSzamlakPage::cbFilterChange);
+  connect(cbOrder, &QComboBox::activated, this, &TFolyoSzamlakPage::cbOrderChange);
+  connect(cbFolyoszamlaIdoszak, &QComboBox::activated, this, &TFolyoSzamlakPage::cbFolyoszamlaIdoszakChange);
+  connect(btnReload, &QToolButton::clicked, this, &TFolyoSzamlakPage::tsDataShow);
+  connect(btnBack, &QToolButton::clicked, &FForm, &TAncientListForm::btnCancelClick);
   connect(edBrought, &QSpinBox::valueChanged, this, [this] { btnSaveBrought->setEnabled(true); });
-  connect(btnSaveBrought, &QPushButton::clicked, this, &TFolyoSzamlakForm::btnSaveBroughtClick);
+  connect(btnSaveBrought, &QPushButton::clicked, this, &TFolyoSzamlakPage::btnSaveBroughtClick);
   connect(btnEgyediSzlaKiallitas, &QPushButton::clicked, this, [this] {
-    if (TMainForm* main = MainForm()) ShowInvoiceWindowForClient(*main, FSelectedId);
+    if (TMainForm* main = MainForm()) ShowInvoiceWindowForClient(*main, FForm.FSelectedId);
   });
-  connect(btnEditComment, &QPushButton::clicked, this, &TFolyoSzamlakForm::btnEditCommentClick);
+  connect(btnEditComment, &QPushButton::clicked, this, &TFolyoSzamlakPage::btnEditCommentClick);
   connect(btnSaveOmit, &QPushButton::clicked, this, [this] { btnSaveOmitClick(true); });
   connect(btnSaveOmitBack, &QPushButton::clicked, this, [this] { btnSaveOmitClick(false); });
-  connect(btnVOIP, &QPushButton::clicked, this, &TFolyoSzamlakForm::btnVOIPClick);
-  connect(btnTV, &QPushButton::clicked, this, &TFolyoSzamlakForm::btnTVClick);
-  connect(btnNodREL, &QPushButton::clicked, this, &TFolyoSzamlakForm::btnNodRELClick);
+  connect(btnVOIP, &QPushButton::clicked, this, &TFolyoSzamlakPage::btnVOIPClick);
+  connect(btnTV, &QPushButton::clicked, this, &TFolyoSzamlakPage::btnTVClick);
+  connect(btnNodREL, &QPushButton::clicked, &FForm, &TFolyoSzamlakForm::btnNodRELClick);
+}
+
+TFolyoSzamlakPage::~TFolyoSzamlakPage() {
+  // The side lists read models that are members and go before the children.
+  delete tvInvoices;
+  delete vstBefizetes;
+  delete vsTulfiz;
+  delete vsContracts;
+  delete lbTriplePlay;
+  delete lbClientLogs;
 }
 
 // --- filling the page ---------------------------------------------------------------------
 
-void TFolyoSzamlakForm::ClearInvoiceDetails() {
+void TFolyoSzamlakPage::ClearInvoiceDetails() {
   for (QLabel* l : {lblClientName, lblClientAddr1, lblClientAddr2, lblSzamlaKelt, lblSum, lblPayedIn, lblFizHat,
                     lblPayed, lblFizMod, lCtrNr, lblInvMode, lblAdmin})
     l->setText(QStringLiteral("-"));
@@ -566,8 +581,8 @@ void TFolyoSzamlakForm::ClearInvoiceDetails() {
   miTavszamlaErtesites->setEnabled(false);
 }
 
-void TFolyoSzamlakForm::tsDataShow() {
-  const int client = FSelectedId;
+void TFolyoSzamlakPage::tsDataShow() {
+  const int client = FForm.FSelectedId;
   cbFilter->setCurrentIndex(qBound(0, StrToIntDef(ReadUserValue(kForm + QStringLiteral("_InvoiceFilter")), 0), 3));
   cbOrder->setCurrentIndex(qBound(0, StrToIntDef(ReadUserValue(kForm + QStringLiteral("_InvoiceOrder")), 0), 1));
   cbFolyoszamlaIdoszak->setCurrentIndex(
@@ -578,7 +593,7 @@ void TFolyoSzamlakForm::tsDataShow() {
   FCurrentInvoice = nullptr;
   FInvoices.clear();
   if (!FHandler.LoadClientInvoices(FInvoices, client, cbFilter->currentIndex())) {
-    Log(QStringLiteral("Loading the invoices failed: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("Loading the invoices failed: ") + FHandler.Connection().LastError());
     FInvoices.clear();
   }
   FOpening = 0;
@@ -619,29 +634,29 @@ void TFolyoSzamlakForm::tsDataShow() {
   FDetailsDirty = true;
 }
 
-void TFolyoSzamlakForm::tsDataHide() {
+void TFolyoSzamlakPage::tsDataHide() {
   ClearInvoiceTree();
   FCurrentInvoice = nullptr;
   FInvoices.clear();
-  LoadList();
+  FForm.LoadList();
 }
 
-QString TFolyoSzamlakForm::InvoiceNodeText(const TInvoice& v) const {
+QString TFolyoSzamlakPage::InvoiceNodeText(const TInvoice& v) const {
   return v.FNumberText.isEmpty() ? QString::number(v.FIssueDate.year()) + u'/' + Pad(v.FSerial, 6) : v.FNumberText;
 }
 
-void TFolyoSzamlakForm::AddChild(TObjectRow& top, int invoice, const QString& text) {
+void TFolyoSzamlakPage::AddChild(TObjectRow& top, int invoice, const QString& text) {
   auto child = std::make_unique<TObjectRow>(invoice, int(top.SubRows.size()));
   child->AddField(QString(), text);
   top.SubRows.push_back(std::move(child));
 }
 
-void TFolyoSzamlakForm::ClearInvoiceTree() {
+void TFolyoSzamlakPage::ClearInvoiceTree() {
   FInvoiceModel.Rows().clear();
   FInvoiceModel.Reset();
 }
 
-void TFolyoSzamlakForm::BuildInvoiceTree() {
+void TFolyoSzamlakPage::BuildInvoiceTree() {
   const int count = int(FInvoices.size());
   for (int ti = 0; ti < count; ++ti) {
     const TInvoice* t = FInvoices[size_t(ti)].get();
@@ -689,25 +704,25 @@ void TFolyoSzamlakForm::BuildInvoiceTree() {
   FInvoiceModel.Reset();
 }
 
-void TFolyoSzamlakForm::SortInvoiceTree() {
+void TFolyoSzamlakPage::SortInvoiceTree() {
   // Newest first, by number or by issue date; the rows under an invoice keep their order.
   FInvoiceProxy.sort(0, Qt::DescendingOrder);
   tvInvoices->expandAll();
 }
 
-bool TFolyoSzamlakForm::IsStornoedOrCorrected(int serial, const QDate& date) const {
+bool TFolyoSzamlakPage::IsStornoedOrCorrected(int serial, const QDate& date) const {
   return std::any_of(FInvoices.cbegin(), FInvoices.cend(), [&](const auto& x) {
     return (x->FStorno > 0 || x->FCorrection) && x->FStornoCode == serial && x->FStornoDate.year() == date.year();
   });
 }
 
-bool TFolyoSzamlakForm::IsStornoed(int serial, const QDate& date) const {
+bool TFolyoSzamlakPage::IsStornoed(int serial, const QDate& date) const {
   return std::any_of(FInvoices.cbegin(), FInvoices.cend(), [&](const auto& x) {
     return x->FStorno > 0 && x->FStornoCode == serial && x->FStornoDate.year() == date.year();
   });
 }
 
-QColor TFolyoSzamlakForm::InvoiceColour(const TInvoice& v) const {
+QColor TFolyoSzamlakPage::InvoiceColour(const TInvoice& v) const {
   if (v.FStorno > 0 || (v.FKind == kInvoiceNormal && IsStornoedOrCorrected(v.FSerial, v.FIssueDate))) return kGrey;
   if (v.FKind == kInvoicePayIn) return kBlue;
   if (v.FKind == kInvoicePayOut) return kViolet;
@@ -718,14 +733,14 @@ QColor TFolyoSzamlakForm::InvoiceColour(const TInvoice& v) const {
   return palette().color(QPalette::Text);
 }
 
-TInvoice* TFolyoSzamlakForm::InvoiceOf(const QModelIndex& node) const {
+TInvoice* TFolyoSzamlakPage::InvoiceOf(const QModelIndex& node) const {
   const auto* row = static_cast<const TObjectRow*>(FInvoiceProxy.RowOf(node));
   return row && row->Index() < int(FInvoices.size()) ? FInvoices[size_t(row->Index())].get() : nullptr;
 }
 
-TInvoice* TFolyoSzamlakForm::SelectedInvoice() const { return InvoiceOf(tvInvoices->currentIndex()); }
+TInvoice* TFolyoSzamlakPage::SelectedInvoice() const { return InvoiceOf(tvInvoices->currentIndex()); }
 
-void TFolyoSzamlakForm::SelectInvoice(int serial, int kind, const QDate& issueDate) {
+void TFolyoSzamlakPage::SelectInvoice(int serial, int kind, const QDate& issueDate) {
   for (int i = 0; i < FInvoiceProxy.rowCount(); ++i) {
     const QModelIndex top = FInvoiceProxy.index(i, 0);
     for (int j = -1; j < FInvoiceProxy.rowCount(top); ++j) {
@@ -743,7 +758,7 @@ void TFolyoSzamlakForm::SelectInvoice(int serial, int kind, const QDate& issueDa
 
 // --- details of the selected invoice ---------------------------------------------------------
 
-void TFolyoSzamlakForm::RefreshInvoiceDetails() {
+void TFolyoSzamlakPage::RefreshInvoiceDetails() {
   TInvoice* v = SelectedInvoice();
   FCurrentInvoice = v;
   ClearInvoiceDetails();
@@ -823,7 +838,7 @@ void TFolyoSzamlakForm::RefreshInvoiceDetails() {
   }
 }
 
-void TFolyoSzamlakForm::BuildSideLists() {
+void TFolyoSzamlakPage::BuildSideLists() {
   TRowTableModel::THooks payments;
   payments.cellData = [](TMySQLRow* row, int column, int role) -> QVariant {
     if (role == Qt::UserRole && column == 0) return IntAt(row, kPaymentRowId);
@@ -858,7 +873,7 @@ void TFolyoSzamlakForm::BuildSideLists() {
   FContractModel.SetHooks(contracts);
 }
 
-void TFolyoSzamlakForm::FillPayments(const TInvoice& v) {
+void TFolyoSzamlakPage::FillPayments(const TInvoice& v) {
   namespace pc = invoice_payment_col;
   FPayments.clear();
   if (!FHandler.LoadInvoicePayments(&FPayments, v.FInvoiceId)) FPayments.clear();
@@ -892,12 +907,12 @@ void TFolyoSzamlakForm::FillPayments(const TInvoice& v) {
   }
 }
 
-int TFolyoSzamlakForm::SelectedPaymentId() const {
+int TFolyoSzamlakPage::SelectedPaymentId() const {
   const TMySQLRow* row = FPaymentModel.RowOf(vstBefizetes->currentIndex());
   return row ? IntAt(row, kPaymentRowId) : -1;
 }
 
-void TFolyoSzamlakForm::vstBefizetesChange() {
+void TFolyoSzamlakPage::vstBefizetesChange() {
   meBefizInfo->clear();
   const TMySQLRow* row = FPaymentModel.RowOf(vstBefizetes->currentIndex());
   if (!row) return;
@@ -917,12 +932,12 @@ void TFolyoSzamlakForm::vstBefizetesChange() {
   meBefizInfo->setPlainText(lines.join(u'\n'));
 }
 
-void TFolyoSzamlakForm::FillOverpayments() {
+void TFolyoSzamlakPage::FillOverpayments() {
   namespace oc = overpayment_col;
   FOverpaymentModel.Rows().clear();
   FOverpayments.clear();
   FHasCreditable = false;
-  if (!FHandler.LoadOverpayments(&FOverpayments, FSelectedId)) FOverpayments.clear();
+  if (!FHandler.LoadOverpayments(&FOverpayments, FForm.FSelectedId)) FOverpayments.clear();
   static const QHash<QString, QString> kinds{{QStringLiteral("atutalas"), QStringLiteral("átutalás")},
                                              {QStringLiteral("bizonylat"), QStringLiteral("külső bizonylat")},
                                              {QStringLiteral("atvezetes"), QStringLiteral("LedVIK átvezetés")}};
@@ -955,14 +970,14 @@ void TFolyoSzamlakForm::FillOverpayments() {
   SortByFirstColumn(vsTulfiz);
 }
 
-void TFolyoSzamlakForm::vsTulfizHeaderClick(int column) { HeaderClick(vsTulfiz, column, {0, 1}); }
+void TFolyoSzamlakPage::vsTulfizHeaderClick(int column) { HeaderClick(vsTulfiz, column, {0, 1}); }
 
-void TFolyoSzamlakForm::vsContractsHeaderClick(int column) { HeaderClick(vsContracts, column, {0, 1, 2}); }
+void TFolyoSzamlakPage::vsContractsHeaderClick(int column) { HeaderClick(vsContracts, column, {0, 1, 2}); }
 
-void TFolyoSzamlakForm::FillContracts() {
+void TFolyoSzamlakPage::FillContracts() {
   FContractModel.Rows().clear();
   FContracts.clear();
-  if (!FHandler.LoadClientLocations(&FContracts, FSelectedId)) FContracts.clear();
+  if (!FHandler.LoadClientLocations(&FContracts, FForm.FSelectedId)) FContracts.clear();
   for (size_t i = 0; i < FContracts.size(); ++i) {
     const TMySQLRow* c = FContracts[i].get();
     const QString status = TextAt(c, 1);
@@ -980,16 +995,16 @@ void TFolyoSzamlakForm::FillContracts() {
   SortByFirstColumn(vsContracts);
 }
 
-void TFolyoSzamlakForm::LoadClientLogList() {
+void TFolyoSzamlakPage::LoadClientLogList() {
   FLogModel.Rows().clear();
   const bool noRules = MainForm() && MainForm()->FNoRules;
-  const auto logs = LoadClientLogs(FSelectedId, noRules, &FHandler.Connection());
+  const auto logs = LoadClientLogs(FForm.FSelectedId, noRules, &FHandler.Connection());
   if (logs)
     for (int i = 0; i < logs->RowCount(); ++i) FLogModel.Rows().push_back(MakeTextRow({FormatClientLogLine(*logs->GetRow(i))}));
   FLogModel.Reset();
 }
 
-void TFolyoSzamlakForm::BuildVoipMenu() {
+void TFolyoSzamlakPage::BuildVoipMenu() {
   pmVOIPDetails->clear();
   QStringList tables;
   if (!FHandler.LoadVoipTableNames(tables)) return;
@@ -1004,8 +1019,8 @@ void TFolyoSzamlakForm::BuildVoipMenu() {
 
 // --- the enabling tick ----------------------------------------------------------------------
 
-void TFolyoSzamlakForm::InvoiceDrawTimer() {
-  if (PageControl1->currentWidget() != tsData || !isVisible()) return;
+void TFolyoSzamlakPage::InvoiceDrawTimer() {
+  if (FForm.PageControl1->currentWidget() != FForm.tsData || !FForm.isVisible()) return;
   if (FDetailsDirty) {
     FDetailsDirty = false;
     RefreshInvoiceDetails();
@@ -1025,7 +1040,7 @@ void TFolyoSzamlakForm::InvoiceDrawTimer() {
   } else if (v->FTotal >= 0) {
     s.storno = !IsStornoedOrCorrected(v->FSerial, v->FIssueDate) && v->FKind == kInvoiceNormal && full &&
                miStorno->data().toInt() == 0;
-    s.credit = s.storno || IsSupportUser();
+    s.credit = s.storno || FForm.IsSupportUser();
     s.payIn = full && v->FKind == kInvoiceNormal && !(stornoed && v->FStorno != 0);
   } else {
     // A storno or credit invoice: decided for this invoice, not left from the
@@ -1042,7 +1057,7 @@ void TFolyoSzamlakForm::InvoiceDrawTimer() {
   ApplyActionState();
 }
 
-void TFolyoSzamlakForm::ApplyActionState() {
+void TFolyoSzamlakPage::ApplyActionState() {
   const TInvoiceActionState& s = FActionState;
   SetEnabled(miStorno, s.storno);
   SetEnabled(miJovairo, s.credit);
@@ -1056,7 +1071,7 @@ void TFolyoSzamlakForm::ApplyActionState() {
   if (!s.omit) SetEnabled(btnSaveOmit, false);
 }
 
-void TFolyoSzamlakForm::BroughtColourTick() {
+void TFolyoSzamlakPage::BroughtColourTick() {
   const int v = edBrought->value();
   const QColor colour = v < 0 ? QColor(0xEE, 0x88, 0x88) : (v > 0 ? QColor(0x88, 0xEE, 0x88) : palette().color(QPalette::Base));
   QPalette p = edBrought->palette();
@@ -1067,22 +1082,22 @@ void TFolyoSzamlakForm::BroughtColourTick() {
 
 // --- choices and small actions -----------------------------------------------------------------
 
-void TFolyoSzamlakForm::cbFilterChange() {
+void TFolyoSzamlakPage::cbFilterChange() {
   WriteUserValue(kForm + QStringLiteral("_InvoiceFilter"), QString::number(cbFilter->currentIndex()));
   tsDataShow();
 }
 
-void TFolyoSzamlakForm::cbOrderChange() {
+void TFolyoSzamlakPage::cbOrderChange() {
   WriteUserValue(kForm + QStringLiteral("_InvoiceOrder"), QString::number(cbOrder->currentIndex()));
   SortInvoiceTree();
   tvInvoices->setFocus();
 }
 
-void TFolyoSzamlakForm::cbFolyoszamlaIdoszakChange() {
+void TFolyoSzamlakPage::cbFolyoszamlaIdoszakChange() {
   WriteUserValue(kForm + QStringLiteral("_InvoiceIdoszak"), QString::number(cbFolyoszamlaIdoszak->currentIndex()));
 }
 
-void TFolyoSzamlakForm::btnSaveBroughtClick() {
+void TFolyoSzamlakPage::btnSaveBroughtClick() {
   int value = 0;
   if (!TryStrToInt(edBrought->cleanText().trimmed(), value)) {
     ShowErrorMessage(QStringLiteral("Nem érvényes a megadott nyitó egyenleg!"));
@@ -1095,9 +1110,9 @@ void TFolyoSzamlakForm::btnSaveBroughtClick() {
                                                 "felhasználva (ha vannak).")})
                 : AskYesNo(QStringLiteral("Biztos benne, hogy felrögzíti a nyitóegyenleget?"));
   if (!yes) return;
-  if (!FHandler.SetClientBrought(value, FSelectedId)) {
+  if (!FHandler.SetClientBrought(value, FForm.FSelectedId)) {
     ShowErrorMessage(QStringLiteral("Sikertelen volt a művelet."));
-    Log(QStringLiteral("Saving the opening amount failed: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("Saving the opening amount failed: ") + FHandler.Connection().LastError());
   } else {
     AddAppLog(QStringLiteral("brought saved"), 2);
   }
@@ -1105,12 +1120,12 @@ void TFolyoSzamlakForm::btnSaveBroughtClick() {
   tsDataShow();
 }
 
-void TFolyoSzamlakForm::btnEditCommentClick() {
+void TFolyoSzamlakPage::btnEditCommentClick() {
   TInvoice* v = SelectedInvoice();
   if (!v) return;
   QString text = v->FComment;
   const auto ask = FAskComment ? FAskComment : [this](QString& t) {
-    TInvCommentForm dialog(this);
+    TInvCommentForm dialog(&FForm);
     dialog.meComment->setPlainText(t);
     if (dialog.exec() != QDialog::Accepted) return false;
     t = dialog.meComment->toPlainText();
@@ -1124,7 +1139,7 @@ void TFolyoSzamlakForm::btnEditCommentClick() {
   v->FComment = text;  // the node's tooltip
 }
 
-void TFolyoSzamlakForm::btnSaveOmitClick(bool omit) {
+void TFolyoSzamlakPage::btnSaveOmitClick(bool omit) {
   TInvoice* v = SelectedInvoice();
   if (!v) return;
   const QString number = QString::number(v->FIssueDate.year()) + u'/' + Pad(v->FSerial, 6);
@@ -1138,12 +1153,12 @@ void TFolyoSzamlakForm::btnSaveOmitClick(bool omit) {
   tsDataShow();
 }
 
-QString TFolyoSzamlakForm::PortalHash(const QDateTime& moment, int locationId, const QString& random) {
+QString TFolyoSzamlakPage::PortalHash(const QDateTime& moment, int locationId, const QString& random) {
   return MD5Print(MD5String(moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'-' + QString::number(locationId) +
                             u'-' + random));
 }
 
-void TFolyoSzamlakForm::vsContractsPortal(int contractRow) {
+void TFolyoSzamlakPage::vsContractsPortal(int contractRow) {
   if (contractRow < 0 || contractRow >= int(FContracts.size())) return;
   const TMySQLRow* c = FContracts[size_t(contractRow)].get();
   if (!AskYesNo(QStringLiteral("Biztosan be akar lépni az ügyfélkapuba a(z) ") + TextAt(c, 0) +
@@ -1159,22 +1174,22 @@ void TFolyoSzamlakForm::vsContractsPortal(int contractRow) {
   FOpenUrl(PortalBaseUrl() + QStringLiteral("/index.php?enter2=1&loginhash=") + hash);
 }
 
-void TFolyoSzamlakForm::btnVOIPClick() {
+void TFolyoSzamlakPage::btnVOIPClick() {
   if (const TInvoice* v = SelectedInvoice()) FOpenUrl(VoipInvoiceUrl(v->FPayerId));
 }
 
-void TFolyoSzamlakForm::btnTVClick() {
+void TFolyoSzamlakPage::btnTVClick() {
   if (const TInvoice* v = SelectedInvoice()) FOpenUrl(TvInvoiceUrl(v->FPayerId));
 }
 
-bool TFolyoSzamlakForm::eventFilter(QObject* watched, QEvent* event) {
+bool TFolyoSzamlakPage::eventFilter(QObject* watched, QEvent* event) {
   if (vsContracts && watched == vsContracts->viewport() && event->type() == QEvent::MouseButtonPress) {
     const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
     const QModelIndex node = vsContracts->indexAt(at);
     if (node.isValid() && node.column() == 3)
       vsContractsPortal(node.siblingAtColumn(0).data(Qt::UserRole).toInt());
   }
-  return TAncientListForm::eventFilter(watched, event);
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace ledvik

@@ -10,6 +10,8 @@
 
 namespace ledvik {
 
+QDateTime MachineNow() { return QDateTime::currentDateTime(); }
+
 namespace {
 
 // With TZ unset glibc looks at /etc/localtime again on every local-time

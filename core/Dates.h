@@ -8,6 +8,11 @@
 
 namespace ledvik {
 
+// The machine's clock. Data code asks its data context (TDataContext::Now),
+// which falls back to this only when no run's clock was handed in, so a test
+// with a fixed clock pins every date data code writes.
+QDateTime MachineNow();
+
 // Earlier of the two years: before 2000 0, 2000-2016 27, 2017 18, from 2018 5;
 // 0 when exempt is 1.
 int VatRateByYear(int exempt, const QDate& date1, const QDate& date2);

@@ -25,6 +25,7 @@
 #include "customers/FormWidgets.h"
 #include "customers/PartnersForm.h"
 #include "data/BillingRules.h"
+#include "data/DataContext.h"
 #include "data/MySQLHandler.h"
 #include "data/NetworkData.h"
 #include "data/billing/ItemBuilders.h"
@@ -272,7 +273,7 @@ void TContractDiscounts::miNewDiscountClick() {
     ShowErrorMessage(QStringLiteral("Válasszon ki szerződést!"));
     return;
   }
-  FDiscounts.emplace_back();
+  FDiscounts.emplace_back(FHandler.DataContext().Now());
   lbDiscounts->addItem(FDiscounts.back().GetDisplayText());
   lbDiscounts->setCurrentRow(lbDiscounts->count() - 1);
   lbDiscountsClick();

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 
+#include "core/Dates.h"
 #include "core/db/MySQLConnection.h"
 
 namespace ledvik {
@@ -30,7 +31,7 @@ class TDataContext {
   TSystemSettings& Settings() const;
 
   // The run's clock.
-  QDateTime Now() const { return FClock ? FClock() : QDateTime::currentDateTime(); }
+  QDateTime Now() const { return FClock ? FClock() : MachineNow(); }
   QDate Today() const { return Now().date(); }
   void SetClock(TClock clock) { FClock = std::move(clock); }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Dates.h"
 #include "core/db/MySQLConnection.h"
 
 namespace ledvik {
@@ -169,7 +170,8 @@ class TFolyoszamlaKivonat {
   QString FClientName, FClientCity, FClientAddress;
 
   TMySQLConnection* FConnection = nullptr;
-  std::function<QDateTime()> FNow = [] { return QDateTime::currentDateTime(); };
+  // The caller's clock, which dates an empty statement.
+  std::function<QDateTime()> FNow = MachineNow;
 };
 
 }  // namespace ledvik

@@ -180,8 +180,11 @@ QString ItemChangeLogText(const TItemFields& old, const TItemFields& now);
 // partners window edits it.
 class TDiscountItem {
  public:
-  // Start and record date now, kind "T", everything else 0 or empty.
-  explicit TDiscountItem(const QDateTime& now = QDateTime::currentDateTime());
+  // Start and record date the given moment (a new line: its data context's
+  // now), kind "T", everything else 0 or empty; without one the dates are 0
+  // until a line read back sets them.
+  TDiscountItem() : TDiscountItem(DateTimeZero()) {}
+  explicit TDiscountItem(const QDateTime& now);
 
   // "     10,00 %  [folyamatos] [2024. 03. 01.]": value, unit, kind label and
   // the start (and, for a period discount, the end) in the short date format.

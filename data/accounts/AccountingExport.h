@@ -72,6 +72,8 @@ class TAccountingExport : public TDataUnit {
   // What the export file reads beside the rows, and writes its marks in.
   using TDataUnit::Connection;
   using TDataUnit::Settings;
+  // The run's day (the export's date).
+  QDate Today() const { return FContext.Today(); }
 
  private:
   // update ends in "IN ": the ids follow it in chunks, all in one transaction.

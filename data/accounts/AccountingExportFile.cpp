@@ -262,7 +262,7 @@ QStringList TAccountingExportFile::Header(TExportFormat format) const {
 
 QStringList TAccountingExportFile::Footer(TExportFormat format, int count) const {
   if (format != TExportFormat::XML) return {};
-  const QDate today = FToday ? FToday() : QDate::currentDate();
+  const QDate today = FToday ? FToday() : FData.Today();
   const QString version = FVersionText.isEmpty() ? VersionText() : FVersionText;
   const int rate = FData.Settings().GetSetting(QStringLiteral("SzolgAFA")).AsInteger();
   return {FKind == TExportKind::Invoices ? QStringLiteral("</számlák>") : QStringLiteral("</befizetések>"),

@@ -384,7 +384,7 @@ bool TMailQueue::SendEInvoiceTestMail() {
   data.number = YearSerialText(2014, 1);
   data.sum = data.toSettle = 11111;
   data.balance = 12345;
-  data.issue = data.due = QDate::currentDate();
+  data.issue = data.due = FContext.Today();
   data.link = PortalLink(kSampleYear, kSampleSerial, kSampleLogin, kSamplePassword);
   return QueueNotice(*this, FContext, ReadNoticeSettings(FContext), InstallConfig::Current().MakerTestAddress(),
                      QStringLiteral("Távszámla kiállítva (2014/000001) - teszt"), data);

@@ -79,7 +79,7 @@ TBillingSource& TBillingContext::Source() {
 }
 
 double TBillingContext::BillingNow() const {
-  return FBillingRun && FBillingRun->FClock ? FBillingRun->FClock() : DateTimeToDayNumber(QDateTime::currentDateTime());
+  return FBillingRun && FBillingRun->FClock ? FBillingRun->FClock() : DateTimeToDayNumber(FContext.Now());
 }
 
 void TBillingContext::BillingLog(const QString& text) const {

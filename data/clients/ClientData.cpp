@@ -299,7 +299,7 @@ TSql LocationAssignments(const TLocationFields& f) {
 }
 
 bool TClientData::UpdateLocation(int locationId, const TLocationFields& f) {
-  const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+  const QString now = FContext.Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
   const TSql update = Sql("UPDATE locations SET %1, last_date = %2, last_mod_user = %3 WHERE location_id = %4",
                           {LocationAssignments(f), SqlText(now), SqlText(Settings().UserName()), locationId});
   if (!update.ok()) return Execute(update);  // refused: nothing archived for a change that cannot be made

@@ -1,6 +1,7 @@
 #include "data/clients/ClientsContext.h"
 
 #include "core/SystemSettings.h"
+#include "data/DataContext.h"
 #include "data/MySQLHandler.h"
 
 namespace ledvik {
@@ -13,7 +14,8 @@ QString TClientsContext::UserName() const { return settings.UserName(); }
 
 TClientsContext ClientsContextOf(TMySQLHandler& handler) {
   return TClientsContext{handler.Connection(), handler.Settings(),
-                         [&handler](const QString& notice) { return handler.NotifyChange(notice); }};
+                         [&handler](const QString& notice) { return handler.NotifyChange(notice); },
+                         [&handler] { return handler.DataContext().Now(); }};
 }
 
 }  // namespace ledvik

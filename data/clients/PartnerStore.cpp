@@ -82,7 +82,7 @@ bool TPartnerStore::WriteOptions(int locationId, const TContractSave& s) {
       {"einvoice", QString::number(s.einvoice),
        QStringLiteral("E-számlázási mód ( ") + s.userEditText + QStringLiteral(" ): ") + kind + by},
       {"einvoice_ip", user, QString()},
-      {"einvoice_date", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QString()},
+      {"einvoice_date", FContext.Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QString()},
       {"csop_besz_kod", s.csopBeszKod, QStringLiteral("Csoportos beszedés kódja: ") + s.csopBeszKod + by},
       {"csop_besz_comment", s.csopBeszComment, QString()},
       {"csop_besz_nev", s.csopBeszNev, QStringLiteral("Csoportos beszedés név: ") + s.csopBeszNev + by},

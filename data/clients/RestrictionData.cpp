@@ -28,8 +28,6 @@ QString RestrictionStatus(int mode) {
 
 namespace {
 
-TSqlValue Now() { return SqlDateTime(QDateTime::currentDateTime()); }
-
 // The columns of locations_opts the program stores one by one.
 const QStringList& OptionColumns() {
   static const QStringList columns{
@@ -144,7 +142,7 @@ bool TRestrictionData::RestrictLocation(int locationId) {
       !FClientData.ArchiveLocation(locationId) ||
       !Execute(Sql("UPDATE locations SET status = %1, billing_omit = %2, last_date = %3, last_mod_user = %4 "
                    "WHERE location_id = %5",
-                   {SqlText(status), omit, Now(), SqlText(Settings().UserName()), locationId})) ||
+                   {SqlText(status), omit, SqlDateTime(FContext.Now()), SqlText(Settings().UserName()), locationId})) ||
       !transaction.Commit())
     return false;
   FClientData.NotifyLocationChange(locationId);
@@ -201,7 +199,7 @@ bool TRestrictionData::ReactivateLocations(const QStringList& contractNumbers, Q
     if (!stored ||
         !Execute(Sql("UPDATE locations SET status = 'installed', last_date = %1, last_mod_user = %2, "
                      "billing_omit = 0 WHERE location_id IN (%3)",
-                     {Now(), SqlText(Settings().UserName()), SqlIntList(locations)})) ||
+                     {SqlDateTime(FContext.Now()), SqlText(Settings().UserName()), SqlIntList(locations)})) ||
         !transaction.Commit()) {
       fail(number);
       continue;

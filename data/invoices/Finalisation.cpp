@@ -51,7 +51,7 @@ int ComparePreparedRows(const TMySQLRow& a, const TMySQLRow& b) {
 }
 
 int TFinalisation::CheckTaxNumber(int clientId) {
-  if (QDateTime::currentDateTime() <= QDateTime(QDate(2018, 7, 1), QTime(0, 0))) {
+  if (FContext.Now() <= QDateTime(QDate(2018, 7, 1), QTime(0, 0))) {
     Log(QStringLiteral("Adoszam ellenorzet csak 2018.07.01-tol kell vegezni."));
     return 1;
   }

@@ -1278,7 +1278,7 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   if (sum - toSettle > 0 && inv.FPayMode != kPayModeCash)
     for (const TTulfizBefizObj& use : uses) {
       int paymentId = 0;
-      if (!pay(use.FAmount, false, QString::fromUtf8(kOverpaymentDeduction.text), QDate::currentDate(),
+      if (!pay(use.FAmount, false, QString::fromUtf8(kOverpaymentDeduction.text), FContext.Today(),
                use.FDocumentNumber, use.FOverpaymentId, use.FPayMode, paymentId))
         return false;
     }

@@ -120,7 +120,7 @@ bool DocumentExtension(const QString& suffix, QString& extension) {
 
 int TIncomingInvoice::NewIncomingInvoiceId() {
   return InsertGetId(Sql("INSERT INTO inv_main_header_bejovo (created_by, created_at) VALUES (%1, %2)",
-                         {Settings().UserId(), SqlDateTime(QDateTime::currentDateTime())}),
+                         {Settings().UserId(), SqlDateTime(FContext.Now())}),
                      TSql());
 }
 
@@ -153,7 +153,7 @@ bool TIncomingInvoice::SaveIncomingInvoice(const TCachedInvoice& invoice, int& i
       Sql("INSERT INTO inv_main_header_bejovo (created_by, created_at, client_name, client_addr1, client_addr2, "
           "paymode, keltdatum, fizhatdatum, szolgdatum, szamlaszam, sum, befiz_azon) "
           "VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12)",
-          {Settings().UserId(), SqlDateTime(QDateTime::currentDateTime()), SqlText(TextAt(s, partner_col::kName)),
+          {Settings().UserId(), SqlDateTime(FContext.Now()), SqlText(TextAt(s, partner_col::kName)),
            SqlText(TextAt(s, partner_col::kAddress)), SqlText(TextAt(s, partner_col::kCity)), payMode, SqlDate(invoice.DateAt(short_col::kIssueDate)),
            SqlDate(invoice.DateAt(short_col::kDueDate)), SqlDate(invoice.DateAt(short_col::kFulfilmentDate)),
            SqlText(invoice.IncomingNumber), sum, supplierId}),
@@ -257,7 +257,7 @@ bool TIncomingInvoice::IncomingInvoiceExists(const QString& number, int supplier
 }
 
 QDate TIncomingInvoice::GetOldestUnpaidIncomingInvoiceDate() {
-  const QDate today = QDate::currentDate();
+  const QDate today = FContext.Today();
   TRowList rows;
   if (!QueryList(&rows, TSql("SELECT MIN(h.keltdatum) FROM inv_main_header_bejovo h "
                              "LEFT JOIN inv_main_extra_bejovo x ON x.inv_main_id = h.inv_id "
@@ -331,7 +331,7 @@ bool TIncomingInvoice::CreateIncomingInvoiceCashReceipt(int invoiceId, int& vouc
   if (serial < 0) return false;
   const TMySQLRow* invoice = rows.front().get();
   enum : int { kClientName = 0, kNumberText, kPayer, kPayMode, kCount };
-  const QDate today = QDate::currentDate();
+  const QDate today = FContext.Today();
   auto setting = [this](const char* key) { return SqlText(Settings().GetSetting(QString::fromLatin1(key)).AsString()); };
   const TSettingElement* company = Settings().GetCompanyValue(QStringLiteral("CompanyName"));
   const QString number = YearSerialText(today.year(), serial);
@@ -381,7 +381,7 @@ bool TIncomingInvoice::StoreDocument(TIncomingDocument& document, const QByteArr
   if (newRow) {
     TTransaction transaction(Connection());
     const int id = transaction.Ok() ? InsertGetId(TSql("INSERT INTO core_files (file_sname, file_path) VALUES ('', '')"), TSql()) : -1;
-    path = ServerDocumentPath(QDate::currentDate(), id, extension);
+    path = ServerDocumentPath(FContext.Today(), id, extension);
     if (id <= 0 ||
         !Execute(Sql("UPDATE core_files SET file_sname = %1, file_path = %2 WHERE file_id = %3",
                      {SqlText(QString::number(id)), SqlText(path), id})) ||

@@ -1112,7 +1112,7 @@ bool TInvoiceCache::CopyInvoiceToCache(int invoiceId, int& newCacheId) {
   // A copy without the lines it could not read would be a different invoice.
   if (!FIssued.LoadInvoice(source, invoiceId) || !FIssued.LoadInvoiceItems(source)) return false;
   TMySQLConnection& c = Connection();
-  const QDate today = QDate::currentDate();
+  const QDate today = FContext.Today();
   const QDate periodStart(today.year(), today.month(), 1);
   // The copied period's length: whole months when there is at least one, else days.
   const qint64 spanDays = source.FPeriodStart.daysTo(source.FPeriodEnd.addDays(1));

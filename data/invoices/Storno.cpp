@@ -28,9 +28,8 @@ QDate ZeroIfUnset(const QDate& d) { return d.isValid() ? d : DateZero(); }
 
 // The credit's performance and due dates, as the operator sets them (today's
 // when the dialog is closed without OK or none is installed).
-void AskCreditDates(TInvoice& inv, const QDate& cancelledIssue, const QDate& cancelledFulfilment,
+void AskCreditDates(TInvoice& inv, const QDate& today, const QDate& cancelledIssue, const QDate& cancelledFulfilment,
                     const QDate& cancelledDue) {
-  const QDate today = QDate::currentDate();
   TStornoDates dates;
   dates.issueLabel = DialogDate(cancelledIssue);
   dates.fulfilmentLabel = QStringLiteral("(eredeti számlán: ") + DialogDate(cancelledFulfilment) + u')';
@@ -176,7 +175,7 @@ void TStorno::NegateForStorno(TInvoice& inv, const QString& comment) {
   }
   if (inv.FTotal < 0) inv.FTotalText = minus + inv.FTotalText;
   inv.FRounding = -inv.FRounding;
-  const QDate today = QDate::currentDate();
+  const QDate today = FContext.Today();
   inv.FIssueDate = today;
   inv.FDueDate = inv.FPayMode == kPayModeCash
                      ? today
@@ -187,7 +186,7 @@ void TStorno::NegateForStorno(TInvoice& inv, const QString& comment) {
     inv.FStorno = 0;
     inv.FOmit = 0;
   }
-  if (inv.FCorrection) AskCreditDates(inv, cancelledIssue, cancelledFulfilment, cancelledDue);
+  if (inv.FCorrection) AskCreditDates(inv, today, cancelledIssue, cancelledFulfilment, cancelledDue);
   inv.FComment = comment.isEmpty() ? AskComment(inv, inv.FComment, comment) : comment;
   inv.FEInvoiceSync = inv.FEInvoice == 2 ? 1 : 0;
   for (auto& it : inv.FItems) {
@@ -351,14 +350,14 @@ int TStorno::FinalizeStornoFromCache(TInvoice& pending) {
   }
   if (!there) return Refused(kStornoPendingGone);
   if (!refusal.isEmpty()) return Refused(refusal);
-  const QDate today = QDate::currentDate();
+  const QDate today = FContext.Today();
   pending.FIssueDate = today;
   if (pending.FPayMode == kPayModeCash) pending.FDueDate = today;
   pending.FEInvoiceSync = pending.FEInvoice == 2 && pending.FPayMode != kPayModeCash ? 1 : 0;
   pending.FStornoDate = cancelled.FIssueDate;
   pending.FStornoCode = cancelled.FSerial;
   if (pending.FCorrection)
-    AskCreditDates(pending, cancelled.FIssueDate, cancelled.FFulfilmentDate, cancelled.FDueDate);
+    AskCreditDates(pending, today, cancelled.FIssueDate, cancelled.FFulfilmentDate, cancelled.FDueDate);
   pending.FComment = AskComment(pending, pending.FComment, pending.FComment);
   int id = kStornoFailed;
   {

@@ -81,7 +81,7 @@ int TCollectionBatches::CreateCollectionBatch(const QList<int>& invoiceIds) {
   const int number = DrawCollectionBatchNumber();
   if (number < 1) return -1;
   const int id = InsertGetId(Sql("INSERT INTO inv_csop_befiz_grp (datum, sorszam, duplum) VALUES (%1, %2, 0)",
-                                 {SqlDate(FToday()), number}),
+                                 {SqlDate(Today()), number}),
                              TSql());
   if (id < 1) return -1;
   if (!invoiceIds.isEmpty()) {
@@ -104,7 +104,7 @@ TCollectionFileOptions TCollectionBatches::CollectionFileOptions() const {
   o.sberbank = s.GetSetting(QStringLiteral("balfaszsberbank")).AsBoolean();
   o.dueDays = s.GetSetting(QStringLiteral("csopbeszdays")).AsInteger();
   if (const TSettingElement* name = s.GetCompanyValue(QStringLiteral("CompanyName"))) o.companyName = name->AsString();
-  o.today = FToday();
+  o.today = Today();
   return o;
 }
 

@@ -74,7 +74,10 @@ class TCollectionBatches : public TDataUnit {
                          int& identifiedCount, int& recordCount, int& identifiedAmount, int& totalAmount);
 
   TCollectionFileOptions CollectionFileOptions() const;
-  std::function<QDate()> FToday = [] { return QDate::currentDate(); };
+  // The day a batch is dated and a paid item booked on: FToday's, else the
+  // context's.
+  QDate Today() const { return FToday ? FToday() : FContext.Today(); }
+  std::function<QDate()> FToday;
 
  private:
   // The next batch number, drawn inside the caller's transaction; -1 on failure.

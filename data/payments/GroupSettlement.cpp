@@ -278,7 +278,7 @@ bool TGroupSettlement::BookRowPayments(const TCSVRecord& row, const TGroupPayInO
     }
     return book(row.FInvoiceId, row.FInvoiceNumber, row.FInvoiceYear, row.FAmount, QDate(), QString(), 3) &&
            FCollectionBatches.SetCollectionItemPaid(row.FBatchId, row.FItemNumber,
-                                                    row.FDate.isValid() ? row.FDate : FCollectionBatches.FToday());
+                                                    row.FDate.isValid() ? row.FDate : FCollectionBatches.Today());
   }
   if (row.FInvoiceId < 0) {
     std::vector<TMultiChequeShare> invoices;

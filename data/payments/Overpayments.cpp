@@ -86,7 +86,7 @@ bool TOverpayments::DistributeClientOverpayments(int clientId, QStringList& line
     for (const auto& r : rows) unused.emplace_back(IntAt(r.get(), kId), IntAt(r.get(), kUnused));
   }
   for (const auto& [id, amount] : unused)
-    if (!DistributeOverpayment(id, amount, lines, 0, QDate::currentDate())) {
+    if (!DistributeOverpayment(id, amount, lines, 0, FContext.Today())) {
       Log(QStringLiteral("overpayment not distributed: ") + QString::number(id));
       return false;
     }
@@ -160,7 +160,7 @@ bool TOverpayments::PayOutOverpaymentCash(int overpaymentId, int& receiptId, int
   if (amount <= 0 || amount > unused)
     return FPayments.Refuse(QStringLiteral("a payout beyond the unused part of the overpayment: ") +
                             QString::number(unused));
-  const QDate today = QDate::currentDate();
+  const QDate today = FContext.Today();
   const int paymentId = InsertGetId(
       Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, comment, kp, unique_id, user_id, "
           "inv_id_primary_key, client_id, location_id, tulfiz_id, fkkod, konyvelve) "

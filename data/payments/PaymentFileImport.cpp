@@ -6,6 +6,7 @@
 #include "core/Codec.h"
 #include "core/Log.h"
 #include "core/SystemSettings.h"
+#include "data/DataContext.h"
 #include "data/MySQLHandler.h"
 #include "data/payments/GroupSettlement.h"
 
@@ -46,7 +47,7 @@ bool ImportPekFile(TMySQLHandler& handler, const QString& fileName, TCSVRecordLi
   const bool today = handler.Settings().GetSetting(QStringLiteral("SzolgCHQToday")).AsInteger() == 1;
   auto add = [&](const TPekLine& pek, const QString& uniqueId) {
     auto row = std::make_unique<TCSVRecord>(pek.reference, QString(), pek.amount);
-    row->FDate = today ? QDate::currentDate() : pek.date;
+    row->FDate = today ? handler.DataContext().Today() : pek.date;
     row->FUniqueId = uniqueId;
     handler.ResolvePaymentReference(*row);
     // An impossible date reads as date 0, as every unset date does; the row

@@ -136,7 +136,7 @@ int TPaymentTransfers::WithdrawPayment(int paymentId, int amount, const QString&
   const int unusedPart = std::min(amount - covered, first.overpaymentUnused);
   if (first.overpaymentId > 0 && unusedPart > 0 &&
       !FOverpayments.RecordOverpaymentPayout(first.overpaymentId, unusedPart, QStringLiteral("atvezetes"), QString(),
-                                             QDate::currentDate(), comment))
+                                             FContext.Today(), comment))
     return kTransferUnreadable;
   // The overpayment moved on by the transfer no longer lowers its payment's
   // share: the invoice's paid amount is computed again once it is written.
@@ -178,7 +178,7 @@ bool TPaymentTransfers::AddWithdrawalPayment(int paymentId, int amount) {
                    "user_id, paymode, konyvelve, original_trans_befiz_id, bizonylatszam, fkkod, szamlaszam, client_id, "
                    "location_id, inv_id_primary_key) "
                    "VALUES (%1, %2, %3, %4, %5, 0, %6, %7, 8, %4, %8, %9, %10, %11, %12, %13, %14)",
-                   {IntAt(p, kSerial), SqlText(TextAt(p, kYearDate)), -amount, SqlDate(QDate::currentDate()),
+                   {IntAt(p, kSerial), SqlText(TextAt(p, kYearDate)), -amount, SqlDate(FContext.Today()),
                     SqlText(TextAt(p, kComment)), unique.isEmpty() ? SqlNull() : SqlText(unique), Settings().UserId(),
                     paymentId, SqlText(TextAt(p, kDocument)), SqlText(TextAt(p, kLedgerCode)),
                     SqlText(TextAt(p, kNumberText)), IntAt(p, kClientId), IntAt(p, kLocationId), invoiceId})))
@@ -196,7 +196,7 @@ bool TPaymentTransfers::RecordTransferOut(int paymentId, int amount, const QStri
   return Execute(Sql("INSERT INTO inv_main_trans (client_id, szla_id, befiz_id, trans_sum, trans_date, trans_id_out, "
                      "trans_user_id, comment) VALUES (%1, %2, %3, %4, %5, 0, %6, %7)",
                      {IntAt(rows.front().get(), kClientId), IntAt(rows.front().get(), kInvoiceId), paymentId, amount,
-                      SqlDateTime(QDateTime::currentDateTime()), Settings().UserId(), SqlText(comment)}));
+                      SqlDateTime(FContext.Now()), Settings().UserId(), SqlText(comment)}));
 }
 
 bool TPaymentTransfers::BookWaitingTransfer(int transferId, int invoiceId, int& paymentId) {
@@ -238,7 +238,7 @@ bool TPaymentTransfers::BookWaitingTransfer(int transferId, int invoiceId, int& 
   const int inId = InsertGetId(Sql("INSERT INTO inv_main_trans (client_id, szla_id, befiz_id, trans_sum, trans_date, "
                                    "trans_id_out, trans_user_id) VALUES (%1, %2, %3, %4, %5, 0, %6)",
                                    {target.ClientId(), target.InvoiceId(), newId, -amount,
-                                    SqlDateTime(QDateTime::currentDateTime()), Settings().UserId()}),
+                                    SqlDateTime(FContext.Now()), Settings().UserId()}),
                                TSql("SELECT MAX(trans_id) FROM inv_main_trans"));
   if (inId <= 0 ||
       !Execute(Sql("UPDATE inv_main_trans SET trans_id_out = %1 WHERE trans_id = %2", {inId, transferId})) ||
@@ -271,7 +271,7 @@ bool TPaymentTransfers::BookCorrectionPayment(int correctedInvoiceId, int correc
   if (!Execute(Sql("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, payed_date, comment, user_id, konyvelve, "
                    "paymode, client_id, location_id, inv_id_primary_key, korrekcios_inv_id) "
                    "VALUES (%1, %2, %3, %4, 'Korrekció', %5, NOW(), 10, %6, %7, %8, %9)",
-                   {serial, SqlDate(QDate(IntAt(h, kYear), 1, 1)), credit, SqlDate(QDate::currentDate()),
+                   {serial, SqlDate(QDate(IntAt(h, kYear), 1, 1)), credit, SqlDate(FContext.Today()),
                     Settings().UserId(), payer, IntAt(h, kLocationId), correctedInvoiceId, correctionInvoiceId})))
     return false;
   const int open = std::max(0, total - paid);
@@ -292,7 +292,7 @@ bool TPaymentTransfers::BookCorrectionPayment(int correctedInvoiceId, int correc
       if (!Execute(Sql("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, "
                        "tulfiz_dec, datum, idopont) VALUES (%1, %2, %3, %4, %5, 0, %6, NOW())",
                        {payer, serial, SqlText(TextAt(h, kIssueDate)), IntAt(p.get(), kPaymentId), take,
-                        SqlDate(QDate::currentDate())})))
+                        SqlDate(FContext.Today())})))
         return false;
       excess -= take;
     }

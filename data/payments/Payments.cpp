@@ -353,7 +353,7 @@ bool TPayments::RecordPaymentOn(const TInvoicePayIn& invoice, int& paymentId, in
   paymentId = -3;
   TPaymentDialogModel dialog;
   PreparePaymentDialog(invoice, dialog, {amount, cash, automatic, comment, paymentDate, payMode},
-                       settings.GetSetting(QStringLiteral("pbtulfiz")).AsBoolean(), QDate::currentDate());
+                       settings.GetSetting(QStringLiteral("pbtulfiz")).AsBoolean(), FContext.Today());
   if (!automatic) {
     TPaymentPrompt* prompt = CurrentPaymentPrompt();
     if (!prompt) Log(QStringLiteral("no payment dialog in this run: the payment counts as cancelled"));
@@ -380,7 +380,7 @@ bool TPayments::RecordPaymentOn(const TInvoicePayIn& invoice, int& paymentId, in
     entry.payMode = PayModeOfListIndex(dialog.FPayModeIndex, payMode);
     if (dialog.FPayModeIndex == kListCash) entry.cashDesk = settings.FCashDeskCode;
   }
-  entry.date = IsDateSet(dialog.FDate) ? dialog.FDate : QDate::currentDate();
+  entry.date = IsDateSet(dialog.FDate) ? dialog.FDate : FContext.Today();
   entry.comment = dialog.FComment;
   entry.uniqueId = uniqueId;
   entry.arrivalDate = arrivalDate;
@@ -753,10 +753,10 @@ bool TPayments::AddOverpayment(int clientId, int serial, int paymentId, const QD
   const int id =
       InsertGetId(Sql("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, "
                       "tulfiz_dec, datum, idopont) VALUES (%1, %2, %3, %4, %5, 0, %6, NOW())",
-                      {clientId, serial, DateOrZero(invoiceDate), paymentId, amount, SqlDate(QDate::currentDate())}),
+                      {clientId, serial, DateOrZero(invoiceDate), paymentId, amount, SqlDate(FContext.Today())}),
                   TSql("SELECT MAX(id) FROM inv_main_tulfizetes"));
   if (id <= 0) return false;
-  QDate date = QDate::currentDate();
+  QDate date = FContext.Today();
   QString uniqueId;
   if (paymentId > 0) {
     TRowList rows;

@@ -74,27 +74,27 @@ class AccountPageTest : public PaymentTest {
     return *form;
   }
   void Select(int serial) {
-    for (const QModelIndex& node : test::AllNodes(form->tvInvoices))
+    for (const QModelIndex& node : test::AllNodes(form->AccountPage->tvInvoices))
       if (node.data().toString().endsWith(QStringLiteral("/%1").arg(serial, 6, 10, QChar(u'0')))) {
-        form->tvInvoices->setCurrentIndex(node);
-        form->InvoiceDrawTimer();
+        form->AccountPage->tvInvoices->setCurrentIndex(node);
+        form->AccountPage->InvoiceDrawTimer();
         return;
       }
     ADD_FAILURE() << "no invoice " << serial;
   }
   void FocusPayment(int id) {
-    const QAbstractItemModel* payments = form->vstBefizetes->model();
+    const QAbstractItemModel* payments = form->AccountPage->vstBefizetes->model();
     for (int i = 0; i < payments->rowCount(); ++i)
       if (payments->index(i, 0).data(Qt::UserRole).toInt() == id)
-        form->vstBefizetes->setCurrentIndex(payments->index(i, 0));
-    ASSERT_EQ(form->SelectedPaymentId(), id);
+        form->AccountPage->vstBefizetes->setCurrentIndex(payments->index(i, 0));
+    ASSERT_EQ(form->AccountPage->SelectedPaymentId(), id);
   }
   void FocusOverpayment(int id) {
-    const QAbstractItemModel* overpayments = form->vsTulfiz->model();
+    const QAbstractItemModel* overpayments = form->AccountPage->vsTulfiz->model();
     for (int i = 0; i < overpayments->rowCount(); ++i)
       if (overpayments->index(i, 0).data(Qt::UserRole).toInt() == id)
-        form->vsTulfiz->setCurrentIndex(overpayments->index(i, 0));
-    ASSERT_TRUE(form->vsTulfiz->currentIndex().isValid());
+        form->AccountPage->vsTulfiz->setCurrentIndex(overpayments->index(i, 0));
+    ASSERT_TRUE(form->AccountPage->vsTulfiz->currentIndex().isValid());
   }
   int Overpayment(int client, int value, int used = 0, int serial = 0, int payment = 0) {
     db->Exec(Sql("INSERT INTO inv_main_tulfizetes (client_id, inv_nr, keltdatum, befiz_id, tulfiz_value, "

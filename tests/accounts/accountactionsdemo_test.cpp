@@ -82,13 +82,13 @@ TEST(AccountActionsDemo, AWrongPaymentIsMovedByATransferAndAnInvoiceIsCancelled)
   w.tLoadStartTimer();
   w.OpenClient(wrong.client);
   ASSERT_EQ(w.PageControl1->currentWidget(), w.tsData);
-  w.SelectInvoice(wrong.serial, 0, QDate(wrong.year, 1, 1));
-  w.InvoiceDrawTimer();
-  const QAbstractItemModel* payments = w.vstBefizetes->model();
+  w.AccountPage->SelectInvoice(wrong.serial, 0, QDate(wrong.year, 1, 1));
+  w.AccountPage->InvoiceDrawTimer();
+  const QAbstractItemModel* payments = w.AccountPage->vstBefizetes->model();
   for (int i = 0; i < payments->rowCount(); ++i)
     if (payments->index(i, 0).data(Qt::UserRole).toInt() == payment)
-      w.vstBefizetes->setCurrentIndex(payments->index(i, 0));
-  ASSERT_EQ(w.SelectedPaymentId(), payment);
+      w.AccountPage->vstBefizetes->setCurrentIndex(payments->index(i, 0));
+  ASSERT_EQ(w.AccountPage->SelectedPaymentId(), payment);
   w.FInvoiceActions->FExecDialog = [](QDialog&) { return true; };  // the whole payment
   w.FInvoiceActions->miAtvezetesClick();
   EXPECT_EQ(Folyoszamlak::GetBalance(conn, wrong.client), wrongBefore);
@@ -105,8 +105,8 @@ TEST(AccountActionsDemo, AWrongPaymentIsMovedByATransferAndAnInvoiceIsCancelled)
   EXPECT_EQ(payload->FAmount, amount);
 
   w.OpenClient(right.client);
-  w.SelectInvoice(right.serial, 0, QDate(right.year, 1, 1));
-  ASSERT_TRUE(w.FInvoiceActions->tvInvoicesDragDrop(payload.get(), w.tvInvoices->currentIndex()))
+  w.AccountPage->SelectInvoice(right.serial, 0, QDate(right.year, 1, 1));
+  ASSERT_TRUE(w.FInvoiceActions->tvInvoicesDragDrop(payload.get(), w.AccountPage->tvInvoices->currentIndex()))
       << boxes.Texts().join('|').toStdString();
   EXPECT_EQ(Folyoszamlak::GetBalance(conn, right.client) - rightBefore, amount);
   EXPECT_EQ(Folyoszamlak::GetBalance(conn, wrong.client), wrongBefore);
@@ -115,8 +115,8 @@ TEST(AccountActionsDemo, AWrongPaymentIsMovedByATransferAndAnInvoiceIsCancelled)
 
   // The wrong client's invoice cancelled from its account page, its storno printed.
   w.OpenClient(wrong.client);
-  w.SelectInvoice(wrong.serial, 0, QDate(wrong.year, 1, 1));
-  w.InvoiceDrawTimer();
+  w.AccountPage->SelectInvoice(wrong.serial, 0, QDate(wrong.year, 1, 1));
+  w.AccountPage->InvoiceDrawTimer();
   w.FInvoiceActions->FNoRules = [] { return true; };
   w.FInvoiceActions->FStornoDialogRunner = [](QDialog&) { return int(QDialog::Accepted); };
   w.FInvoiceActions->miStornoClick();

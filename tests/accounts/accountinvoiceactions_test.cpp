@@ -77,9 +77,9 @@ class AccountInvoiceActionsTest : public test::AccountPageTest {
   }
   // The node whose invoice matches, selected; null when there is none.
   QModelIndex Node(const std::function<bool(const TInvoice&)>& match) {
-    for (const QModelIndex& node : test::AllNodes(form->tvInvoices)) {
-      form->tvInvoices->setCurrentIndex(node);
-      if (const TInvoice* v = form->SelectedInvoice(); v && match(*v)) return node;
+    for (const QModelIndex& node : test::AllNodes(form->AccountPage->tvInvoices)) {
+      form->AccountPage->tvInvoices->setCurrentIndex(node);
+      if (const TInvoice* v = form->AccountPage->SelectedInvoice(); v && match(*v)) return node;
     }
     return {};
   }
@@ -128,7 +128,8 @@ TEST_F(AccountInvoiceActionsTest, APaymentMovedByATransferOntoAnotherClientsInvo
   boxes.Clear();
   boxes.Script({true});
   const TAtvezetesDragObject payload{transfer, 5000, payment, 1, wrong};
-  ASSERT_TRUE(Actions().tvInvoicesDragDrop(&payload, form->tvInvoices->currentIndex())) << conn.LastError().toStdString();
+  ASSERT_TRUE(Actions().tvInvoicesDragDrop(&payload, form->AccountPage->tvInvoices->currentIndex()))
+      << conn.LastError().toStdString();
   EXPECT_EQ(boxes.Texts(BoxKind::Question),
             QStringList{"Biztosan ide szeretné befizetni a(z) 5 000 Ft összeget a 2023/000200 számú számlára "
                         "átvezetésként?"});
@@ -152,7 +153,7 @@ TEST_F(AccountInvoiceActionsTest, APaymentMovedByATransferOntoAnotherClientsInvo
   // The same payload again: refused after the question, nothing booked.
   boxes.Clear();
   boxes.Script({true});
-  EXPECT_FALSE(Actions().tvInvoicesDragDrop(&payload, form->tvInvoices->currentIndex()));
+  EXPECT_FALSE(Actions().tvInvoicesDragDrop(&payload, form->AccountPage->tvInvoices->currentIndex()));
   EXPECT_EQ(boxes.Texts(BoxKind::Error),
             QStringList{"Ezt az átvezetést időközben már felhasználták, a befizetés nem lett rögzítve!"});
   EXPECT_EQ(Paid(right), 5000);
@@ -187,7 +188,7 @@ TEST_F(AccountInvoiceActionsTest, TheTransferDialogOffersWhatIsLeftOfThePayment)
   EXPECT_EQ(Balance(1) - before, -4000);
   EXPECT_EQ(Paid(invoice), 1000);
 
-  form->tsDataShow();
+  form->AccountPage->tsDataShow();
   Select(123);
   FocusPayment(payment);
   boxes.Clear();
@@ -199,7 +200,7 @@ TEST_F(AccountInvoiceActionsTest, TheTransferDialogOffersWhatIsLeftOfThePayment)
   EXPECT_TRUE(boxes.Texts(BoxKind::Error).isEmpty());
   EXPECT_EQ(Balance(1) - before, -5000);
 
-  form->tsDataShow();
+  form->AccountPage->tsDataShow();
   Select(123);
   FocusPayment(payment);
   boxes.Clear();
@@ -240,7 +241,7 @@ TEST_F(AccountInvoiceActionsTest, RefusedMovesAndDropsWriteNothing) {
   };
   for (const Move& m : moves) {
     SCOPED_TRACE(m.name);
-    form->tsDataShow();
+    form->AccountPage->tsDataShow();
     Select(123);
     if (m.payment > 0) FocusPayment(m.payment);
     boxes.Clear();
@@ -303,7 +304,7 @@ TEST_F(AccountInvoiceActionsTest, ADropFailingHalfWayLeavesNothing) {
     boxes.Clear();
     boxes.Script({true});
     Select(200);
-    EXPECT_FALSE(Actions().tvInvoicesDragDrop(&payload, form->tvInvoices->currentIndex()));
+    EXPECT_FALSE(Actions().tvInvoicesDragDrop(&payload, form->AccountPage->tvInvoices->currentIndex()));
     db->Exec("DROP TRIGGER trans_fail");
     EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{kFailed});
     EXPECT_EQ(Balance(2), before);
@@ -449,8 +450,8 @@ TEST_F(AccountStornoTest, TheDayLimitTheRightsAndTheCacheDecideTheStorno) {
     EXPECT_EQ(Issuedcount(), headers);
     EXPECT_EQ(Balance(1), before);
     EXPECT_TRUE(printer.entries.isEmpty());
-    EXPECT_EQ(form->miStorno->data().toInt(), 0);
-    EXPECT_TRUE(form->tvInvoices->isEnabled());
+    EXPECT_EQ(form->AccountPage->miStorno->data().toInt(), 0);
+    EXPECT_TRUE(form->AccountPage->tvInvoices->isEnabled());
   }
 }
 
@@ -498,7 +499,7 @@ TEST_F(AccountStornoTest, AStornoIsIssuedAndPrinted) {
   EXPECT_EQ(Count(QStringLiteral("SELECT print_count FROM inv_main_extra WHERE inv_main_id = %1").arg(storno)), 1);
   EXPECT_EQ(dialogs, QStringList{"InvCommentForm"});
   EXPECT_GE(updates.count, 1);
-  EXPECT_EQ(form->miStorno->data().toInt(), 0);
+  EXPECT_EQ(form->AccountPage->miStorno->data().toInt(), 0);
 }
 
 // A storno that cannot be written leaves nothing and says so.
@@ -595,7 +596,7 @@ TEST_F(AccountStornoTest, TheCopyGoesIntoThePreviewList) {
   Actions().miCloneClick();
   EXPECT_EQ(boxes.Texts(BoxKind::Information), QStringList{"A számla bekerült az előnézeti listába!"});
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 1);
-  EXPECT_EQ(form->miKlonozas->text(), "Klónozás (előnézeti listába)...");
+  EXPECT_EQ(form->AccountPage->miKlonozas->text(), "Klónozás (előnézeti listába)...");
 }
 
 }  // namespace

@@ -176,10 +176,10 @@ class AccountOutputsTest : public test::PaymentTest {
     return w;
   }
   void Select(TFolyoSzamlakForm& w, const QString& text) {
-    const QModelIndex found = test::FindNode(w.tvInvoices, text);
+    const QModelIndex found = test::FindNode(w.AccountPage->tvInvoices, text);
     ASSERT_TRUE(found.isValid()) << text.toStdString();
-    w.tvInvoices->setCurrentIndex(found);
-    w.InvoiceDrawTimer();
+    w.AccountPage->tvInvoices->setCurrentIndex(found);
+    w.AccountPage->InvoiceDrawTimer();
   }
   QStringList Logs() {
     QStringList rows;
@@ -243,7 +243,7 @@ TEST_F(AccountOutputsTest, CopiesAndFirstPrintsTakeTheirTemplateAndCount) {
     EXPECT_EQ(PrintCount(id), c.count);
     EXPECT_EQ(Logs(), *c.printed ? QStringList{QStringLiteral("1/%1/invoice_copy/print").arg(id == transfer ? 5 : 6)}
                                  : QStringList());
-    EXPECT_EQ(w->FCurrentInvoice, nullptr);
+    EXPECT_EQ(w->AccountPage->FCurrentInvoice, nullptr);
   }
   ReportTemplates().ChooseChequeTemplates(false);
 }
@@ -406,8 +406,8 @@ TEST_F(AccountOutputsTest, CoverSheetNoticeMailAndVoipGuards) {
   db->Exec("UPDATE clients SET com_email = 'anna@example.com' WHERE id = 1");
   auto w = Account(1);
   Select(*w, "2024/000005");
-  EXPECT_TRUE(w->miTavszamlaErtesites->isEnabled());
-  EXPECT_TRUE(w->miFedlap->isEnabled());
+  EXPECT_TRUE(w->AccountPage->miTavszamlaErtesites->isEnabled());
+  EXPECT_TRUE(w->AccountPage->miFedlap->isEnabled());
   w->FOutputs->miPrintFedlapClick();
   EXPECT_EQ(test::Jobs(printer), QStringList{"ELOLAP:"});
   EXPECT_TRUE(Logs().isEmpty());
@@ -424,7 +424,7 @@ TEST_F(AccountOutputsTest, CoverSheetNoticeMailAndVoipGuards) {
     EXPECT_TRUE(path.isEmpty());
     return true;
   };
-  w->Button1->click();
+  w->AccountPage->Button1->click();
   EXPECT_EQ(to, "anna@example.com");
   EXPECT_TRUE(body.startsWith("Tisztelt Kiss Anna!\r\n\r\n\r\n\r\nÜdvözlettel:\r\nPróba Kft.")) << body.toStdString();
   boxes.Clear();

@@ -49,8 +49,8 @@ class AccountPaymentsTest : public test::AccountPageTest {};
 TEST_F(AccountPaymentsTest, CashPayInAndPayOutPrintTheirDocument) {
   const int invoice = Invoice({.payer = 1, .serial = 123, .total = 10000, .issued = "2023-03-01", .due = "2023-03-15"});
   TFolyoSzamlakForm& w = Account(123);
-  EXPECT_TRUE(w.btnPayIn->isEnabled());
-  EXPECT_TRUE(w.btnKPPayIn->isEnabled());
+  EXPECT_TRUE(w.AccountPage->btnPayIn->isEnabled());
+  EXPECT_TRUE(w.AccountPage->btnKPPayIn->isEnabled());
   UpdateCounter updates;
   struct Case { int amount; const char* templateName; int kind; } const cases[] = {
       {4000, "NYUGTA", 1}, {-1500, "NYUGTA_KI", 2}};
@@ -161,14 +161,14 @@ TEST_F(AccountPaymentsTest, CancelledDialogKeepsThePageAndStillBroadcasts) {
   Invoice({.payer = 1, .serial = 5, .total = 4000, .issued = "2024-01-05", .due = "2099-01-20"});
   Invoice({.payer = 1, .serial = 6, .total = 6000, .issued = "2024-02-05", .due = "2099-02-20"});
   TFolyoSzamlakForm& w = Account(5);
-  const QPersistentModelIndex selected = w.tvInvoices->currentIndex();
-  ASSERT_NE(QModelIndex(selected), w.tvInvoices->model()->index(0, 0));  // a refill would select the first
+  const QPersistentModelIndex selected = w.AccountPage->tvInvoices->currentIndex();
+  ASSERT_NE(QModelIndex(selected), w.AccountPage->tvInvoices->model()->index(0, 0));  // a refill would select the first
   UpdateCounter updates;
   const int before = Balance(1);
   test::ScriptedPrompt cancel([](TPaymentDialogModel&) { return false; });
   w.FPaymentActions->btnPayInClick();
   EXPECT_EQ(cancel.asked, 1);
-  EXPECT_EQ(w.tvInvoices->currentIndex(), QModelIndex(selected));
+  EXPECT_EQ(w.AccountPage->tvInvoices->currentIndex(), QModelIndex(selected));
   EXPECT_EQ(updates.count, 1);
   EXPECT_EQ(Balance(1), before);
   EXPECT_TRUE(waitBoxes.texts.isEmpty());
@@ -180,7 +180,7 @@ TEST_F(AccountPaymentsTest, CancelledDialogKeepsThePageAndStillBroadcasts) {
   });
   w.FPaymentActions->btnPayInClick();
   EXPECT_EQ(Balance(1) - before, 4000);
-  EXPECT_EQ(w.tvInvoices->currentIndex(), w.tvInvoices->model()->index(0, 0));
+  EXPECT_EQ(w.AccountPage->tvInvoices->currentIndex(), w.AccountPage->tvInvoices->model()->index(0, 0));
   EXPECT_EQ(updates.count, 2);
   EXPECT_TRUE(printer.entries.isEmpty());  // no cash-desk document without the cash flag
 }
@@ -276,7 +276,7 @@ TEST_F(AccountPaymentsTest, OverpaymentPayoutsByVoucherDocumentAndTransfer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     const int o = Overpayment(1, 1200, 0, 30);
-    w.tsDataShow();
+    w.AccountPage->tsDataShow();
     FocusOverpayment(o);
     w.FPaymentActions->FExecDialog = [](QDialog& d) {
       auto& k = static_cast<TTulfizKifizForm&>(d);
@@ -357,7 +357,7 @@ TEST_F(AccountPaymentsTest, SpreadingPaysOpenInvoicesOrSaysThereAreNone) {
 
   const int a = Invoice({.payer = 1, .serial = 40, .total = 1000, .issued = "2024-01-05", .due = "2099-01-20"});
   const int b = Invoice({.payer = 1, .serial = 41, .total = 5000, .issued = "2024-02-05", .due = "2099-02-20"});
-  w.tsDataShow();
+  w.AccountPage->tsDataShow();
   FocusOverpayment(o);
   const int before = Balance(1);
   // The second invoice's credit refused: the first one's is not kept either.
@@ -393,13 +393,13 @@ TEST_F(AccountPaymentsTest, OverpaymentEditStoresTheUsedPart) {
   TFolyoSzamlakForm& w = Account();
   EXPECT_FALSE(w.FPaymentActions->miTulfizEdit->isVisible());
   EXPECT_FALSE(w.FPaymentActions->miForceRollBackPayIn->isVisible());
-  EXPECT_FALSE(w.btnKorrekcioJavitas->isVisibleTo(&w));
+  EXPECT_FALSE(w.AccountPage->btnKorrekcioJavitas->isVisibleTo(&w));
   form.reset();
   SupportUser();
   TFolyoSzamlakForm& s = Account();
   EXPECT_TRUE(s.FPaymentActions->miTulfizEdit->isVisible());
   EXPECT_TRUE(s.FPaymentActions->miForceRollBackPayIn->isEnabled());
-  EXPECT_TRUE(s.btnKorrekcioJavitas->isEnabled());
+  EXPECT_TRUE(s.AccountPage->btnKorrekcioJavitas->isEnabled());
   FocusOverpayment(o);
   QStringList shown;
   s.FPaymentActions->FExecDialog = [&](QDialog& d) {
@@ -474,11 +474,11 @@ TEST_F(AccountPaymentsTest, SupportToolsDeleteMoveRecomputeAndCorrect) {
   EXPECT_EQ(Paid(moved), 7000);
   EXPECT_EQ(Balance(1), before);
 
-  const QAbstractItemModel* tree = w.tvInvoices->model();
+  const QAbstractItemModel* tree = w.AccountPage->tvInvoices->model();
   const auto found = tree->match(tree->index(0, 0), Qt::DisplayRole, QStringLiteral("2024/000074[korrekció]"), -1,
                                  Qt::MatchExactly | Qt::MatchRecursive);
   ASSERT_EQ(found.size(), 1);
-  w.tvInvoices->setCurrentIndex(found.first());
+  w.AccountPage->tvInvoices->setCurrentIndex(found.first());
   before = Balance(1);
   boxes.Clear();
   boxes.Script({true});
@@ -503,26 +503,28 @@ TEST_F(AccountPaymentsTest, RawInvoiceFieldsTakeIntegersOnly) {
   SupportUser();
   const int invoice = Invoice({.payer = 1, .serial = 50, .total = 2000, .issued = "2024-01-05", .due = "2099-01-20"});
   TFolyoSzamlakForm& w = Account(50);
-  w.RefreshInvoiceDetails();
+  w.AccountPage->RefreshInvoiceDetails();
   struct Case { QLineEdit* field; const char* text; const char* error; } const cases[] = {
-      {w.edInvExtraPayedIn, "12a", "Nem jó szám van megadva a PAYED_IN mezőben!"},
-      {w.edPURendezendo, "0 WHERE 1=1", "Nem jó szám van megadva a PU_RENDEZENDO mezőben!"},
-      {w.edPrintCount, "1; DELETE FROM inv_main_extra", "Nem jó szám van a PRINT_COUNT mezőben!"},
-      {w.edPayMode, "%1", "Nem jó szám van a PAYMODE mezőben!"},
+      {w.AccountPage->edInvExtraPayedIn, "12a", "Nem jó szám van megadva a PAYED_IN mezőben!"},
+      {w.AccountPage->edPURendezendo, "0 WHERE 1=1", "Nem jó szám van megadva a PU_RENDEZENDO mezőben!"},
+      {w.AccountPage->edPrintCount, "1; DELETE FROM inv_main_extra", "Nem jó szám van a PRINT_COUNT mezőben!"},
+      {w.AccountPage->edPayMode, "%1", "Nem jó szám van a PAYMODE mezőben!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    for (QLineEdit* e : {w.edInvExtraPayedIn, w.edPURendezendo, w.edPrintCount, w.edPayMode}) e->setText("7");
+    for (QLineEdit* e : {w.AccountPage->edInvExtraPayedIn, w.AccountPage->edPURendezendo, w.AccountPage->edPrintCount,
+                         w.AccountPage->edPayMode})
+      e->setText("7");
     c.field->setText(QString::fromUtf8(c.text));
     boxes.Clear();
     w.FPaymentActions->btnSaveInvExtraPayedInClick();
     EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{QString::fromUtf8(c.error)});
     EXPECT_EQ(Paid(invoice), 0);
   }
-  w.edInvExtraPayedIn->setText("1500");
-  w.edPURendezendo->setText(" 2000 ");
-  w.edPrintCount->setText("2");
-  w.edPayMode->setText("1");
+  w.AccountPage->edInvExtraPayedIn->setText("1500");
+  w.AccountPage->edPURendezendo->setText(" 2000 ");
+  w.AccountPage->edPrintCount->setText("2");
+  w.AccountPage->edPayMode->setText("1");
   boxes.Clear();
   boxes.Script({true});
   w.FPaymentActions->btnSaveInvExtraPayedInClick();
@@ -577,7 +579,7 @@ TEST_F(AccountPaymentsTest, DISABLED_Screenshot) {
     saved = d->grab().save(QDir(dir).filePath("accounts-payment-dialog.png"));
     d->btnCancel->click();
   });
-  w.btnPayIn->click();
+  w.AccountPage->btnPayIn->click();
   SetPaymentPrompt(previous);
   EXPECT_TRUE(saved);
 }

@@ -105,14 +105,14 @@ TEST(AccountsDemo, PaymentsPayoutAndStatementAgreeWithTheBalance) {
       << conn.LastError().toStdString();
   ASSERT_GT(paymentId, 0);
   booked += totalA;
-  w.tsDataShow();
+  w.AccountPage->tsDataShow();
   const QString receiptNode = QStringLiteral("P") + QString::number(today.year());
   QModelIndex receipt;
-  for (const QModelIndex& node : test::AllNodes(w.tvInvoices))
+  for (const QModelIndex& node : test::AllNodes(w.AccountPage->tvInvoices))
     if (node.parent().isValid() && node.data().toString().startsWith(receiptNode)) receipt = node;  // under its invoice
   ASSERT_TRUE(receipt.isValid());
-  w.tvInvoices->setCurrentIndex(receipt);
-  w.InvoiceDrawTimer();
+  w.AccountPage->tvInvoices->setCurrentIndex(receipt);
+  w.AccountPage->InvoiceDrawTimer();
   const qsizetype printed = queue.jobs.size();
   w.FOutputs->miSzamlaMasolatEmailClick(kOutputPrint, false);
   ASSERT_EQ(run.cups.JobsSince(printed), QStringList{"NYUGTA:"});
@@ -136,7 +136,7 @@ TEST(AccountsDemo, PaymentsPayoutAndStatementAgreeWithTheBalance) {
                                               QStringLiteral("UT-1"), today, QStringLiteral("visszautalás")))
       << conn.LastError().toStdString();
   booked -= 600;
-  w.tsDataShow();
+  w.AccountPage->tsDataShow();
 
   // The statement.
   const QString pdf = session.dir.filePath("kivonat.pdf");

@@ -230,7 +230,7 @@ TEST_F(CSVFormTest, AnOpenAccountPageShowsWhatTheSettlementBooked) {
   account.tLoadStartTimer();
   account.OpenClient(1);
   ASSERT_EQ(account.PageControl1->currentWidget(), account.tsData);
-  const QString before = account.lEgyenleg->text();
+  const QString before = account.AccountPage->lEgyenleg->text();
   EXPECT_EQ(before, FormatThousands(Balance(1)) + " Ft");
 
   auto w = Window(kSourcePek);
@@ -240,8 +240,8 @@ TEST_F(CSVFormTest, AnOpenAccountPageShowsWhatTheSettlementBooked) {
   ASSERT_EQ(w->ShownRowCount(), 1);
   boxes.Script({true});
   w->btnPayInClick();
-  EXPECT_EQ(account.lEgyenleg->text(), FormatThousands(Balance(1)) + " Ft");
-  EXPECT_NE(account.lEgyenleg->text(), before);
+  EXPECT_EQ(account.AccountPage->lEgyenleg->text(), FormatThousands(Balance(1)) + " Ft");
+  EXPECT_NE(account.AccountPage->lEgyenleg->text(), before);
 }
 
 // A folder of postal notices holding one record a file: each file gives one

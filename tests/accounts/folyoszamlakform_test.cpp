@@ -82,7 +82,7 @@ TEST(FolyoSzamlakRules, PortalHashIsUpperCaseMd5OfTheMoment) {
       QString::fromLatin1(QCryptographicHash::hash("2024-03-01 10:05:07-7-abcDEF2345", QCryptographicHash::Md5)
                               .toHex()
                               .toUpper());
-  EXPECT_EQ(TFolyoSzamlakForm::PortalHash(at, 7, "abcDEF2345"), expected);
+  EXPECT_EQ(TFolyoSzamlakPage::PortalHash(at, 7, "abcDEF2345"), expected);
 }
 
 class FolyoSzamlakTest : public test::PaymentTest {
@@ -239,8 +239,8 @@ TEST_F(FolyoSzamlakTest, EntryPointsOpenOnlyTheClientAskedFor) {
   w->LocateInvoice(1, 0, QDate(2024, 1, 5));
   w->ShowLocatedInvoice();
   EXPECT_EQ(w->PageControl1->currentWidget(), w->tsData);
-  ASSERT_NE(w->SelectedInvoice(), nullptr);
-  EXPECT_EQ(w->SelectedInvoice()->FSerial, 1);
+  ASSERT_NE(w->AccountPage->SelectedInvoice(), nullptr);
+  EXPECT_EQ(w->AccountPage->SelectedInvoice()->FSerial, 1);
 }
 
 TEST_F(FolyoSzamlakTest, MainWindowSearchAndScanOpenTheAccount) {
@@ -256,8 +256,8 @@ TEST_F(FolyoSzamlakTest, MainWindowSearchAndScanOpenTheAccount) {
     w->tLoadStartTimer();  // a new window's first load opens the located invoice
     EXPECT_EQ(w->PageControl1->currentWidget(), w->tsData);
     EXPECT_EQ(w->FSelectedId, 1);
-    ASSERT_NE(w->SelectedInvoice(), nullptr);
-    EXPECT_EQ(w->SelectedInvoice()->FSerial, 1);
+    ASSERT_NE(w->AccountPage->SelectedInvoice(), nullptr);
+    EXPECT_EQ(w->AccountPage->SelectedInvoice()->FSerial, 1);
     // Found again while the window is open: straight to the account.
     w->btnCancelClick();
     main.btnSzamlszamSearchClick();
@@ -441,13 +441,15 @@ class AccountPageTest : public FolyoSzamlakTest {
     return w;
   }
   // Kept valid by the tree through its sorts.
-  QPersistentModelIndex Node(TFolyoSzamlakForm& w, const QString& text) { return test::FindNode(w.tvInvoices, text); }
+  QPersistentModelIndex Node(TFolyoSzamlakForm& w, const QString& text) {
+    return test::FindNode(w.AccountPage->tvInvoices, text);
+  }
   int invoice = 0, storno = 0, receipt = 0, paid = 0;
 };
 
 TEST_F(AccountPageTest, TreeHoldsStornosAndReceiptsUnderTheirInvoice) {
   auto w = Account();
-  QAbstractItemModel* tree = w->tvInvoices->model();
+  QAbstractItemModel* tree = w->AccountPage->tvInvoices->model();
   QAbstractItemModelTester tester(tree, QAbstractItemModelTester::FailureReportingMode::Fatal);
   const auto colour = [](const QModelIndex& node) { return node.data(Qt::ForegroundRole).value<QBrush>().color(); };
   const QPersistentModelIndex top = Node(*w, "2023/000010");
@@ -466,39 +468,39 @@ TEST_F(AccountPageTest, TreeHoldsStornosAndReceiptsUnderTheirInvoice) {
   EXPECT_EQ(colour(Node(*w, "2023/000012")), QColor(0, 0x80, 0));  // paid
   // Top level by number, newest first; children keep list order.
   ASSERT_EQ(tree->rowCount(), 3);
-  EXPECT_EQ(test::CellText(w->tvInvoices, {0}), "2024/000001");
-  EXPECT_EQ(test::CellText(w->tvInvoices, {1}), "2023/000012");
-  EXPECT_EQ(test::CellText(w->tvInvoices, {2}), "2023/000010");
-  w->cbOrder->setCurrentIndex(1);
-  w->cbOrderChange();
-  EXPECT_EQ(test::CellText(w->tvInvoices, {0}), "2024/000001");
-  EXPECT_EQ(test::CellText(w->tvInvoices, {2}), "2023/000010");
+  EXPECT_EQ(test::CellText(w->AccountPage->tvInvoices, {0}), "2024/000001");
+  EXPECT_EQ(test::CellText(w->AccountPage->tvInvoices, {1}), "2023/000012");
+  EXPECT_EQ(test::CellText(w->AccountPage->tvInvoices, {2}), "2023/000010");
+  w->AccountPage->cbOrder->setCurrentIndex(1);
+  w->AccountPage->cbOrderChange();
+  EXPECT_EQ(test::CellText(w->AccountPage->tvInvoices, {0}), "2024/000001");
+  EXPECT_EQ(test::CellText(w->AccountPage->tvInvoices, {2}), "2023/000010");
   EXPECT_EQ(tree->rowCount(top), 2);  // children stay with their invoice
-  EXPECT_TRUE(w->lTulfizAlarm->isVisibleTo(w.get()));
-  ASSERT_EQ(test::RowCount(w->vsTulfiz), 1);
-  EXPECT_EQ(test::CellText(w->vsTulfiz, {0}, 0), "Előző rendszerből áthozott túlfizetés");
-  EXPECT_EQ(test::CellText(w->vsTulfiz, {0}, 2), "700 Ft");
+  EXPECT_TRUE(w->AccountPage->lTulfizAlarm->isVisibleTo(w.get()));
+  ASSERT_EQ(test::RowCount(w->AccountPage->vsTulfiz), 1);
+  EXPECT_EQ(test::CellText(w->AccountPage->vsTulfiz, {0}, 0), "Előző rendszerből áthozott túlfizetés");
+  EXPECT_EQ(test::CellText(w->AccountPage->vsTulfiz, {0}, 2), "700 Ft");
 
   // The storno invoice: its remark, and its buttons decided for it.
-  w->tvInvoices->setCurrentIndex(Node(*w, "2023/000012"));
-  w->InvoiceDrawTimer();
-  EXPECT_TRUE(w->FActionState.storno);
-  EXPECT_EQ(test::RowCount(w->vstBefizetes), 1);
-  EXPECT_EQ(w->lblPayed->text(), "IGEN");
-  w->tvInvoices->setCurrentIndex(stornoNode);
-  w->InvoiceDrawTimer();
-  EXPECT_EQ(w->lblSumRemark->text(), " (stornó számla!)");
-  EXPECT_EQ(w->lblSumRemark->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
-  EXPECT_FALSE(w->FActionState.storno);  // not the paid invoice's state left over
-  EXPECT_FALSE(w->FActionState.credit);
-  EXPECT_TRUE(w->FActionState.payIn);
+  w->AccountPage->tvInvoices->setCurrentIndex(Node(*w, "2023/000012"));
+  w->AccountPage->InvoiceDrawTimer();
+  EXPECT_TRUE(w->AccountPage->FActionState.storno);
+  EXPECT_EQ(test::RowCount(w->AccountPage->vstBefizetes), 1);
+  EXPECT_EQ(w->AccountPage->lblPayed->text(), "IGEN");
+  w->AccountPage->tvInvoices->setCurrentIndex(stornoNode);
+  w->AccountPage->InvoiceDrawTimer();
+  EXPECT_EQ(w->AccountPage->lblSumRemark->text(), " (stornó számla!)");
+  EXPECT_EQ(w->AccountPage->lblSumRemark->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
+  EXPECT_FALSE(w->AccountPage->FActionState.storno);  // not the paid invoice's state left over
+  EXPECT_FALSE(w->AccountPage->FActionState.credit);
+  EXPECT_TRUE(w->AccountPage->FActionState.payIn);
   // The stornoed invoice.
-  w->tvInvoices->setCurrentIndex(top);
-  w->InvoiceDrawTimer();
-  EXPECT_EQ(w->lblSumRemark->text(), " (stornózott vagy korrekciózott)");
-  EXPECT_EQ(w->lblPayed->text(), "Stornózott");
-  EXPECT_FALSE(w->FActionState.storno);
-  EXPECT_FALSE(w->FActionState.coverSheet);
+  w->AccountPage->tvInvoices->setCurrentIndex(top);
+  w->AccountPage->InvoiceDrawTimer();
+  EXPECT_EQ(w->AccountPage->lblSumRemark->text(), " (stornózott vagy korrekciózott)");
+  EXPECT_EQ(w->AccountPage->lblPayed->text(), "Stornózott");
+  EXPECT_FALSE(w->AccountPage->FActionState.storno);
+  EXPECT_FALSE(w->AccountPage->FActionState.coverSheet);
 }
 
 // Who may change a client's opening balance: the field follows the right
@@ -513,14 +515,14 @@ TEST_F(AccountPageTest, OpeningBalanceFollowsTheRightsOfTheUser) {
     SCOPED_TRACE(c.rights);
     settings->SetSessionValue(QStringLiteral("userrights"), QString::fromLatin1(c.rights), true);
     auto w = Account();
-    EXPECT_EQ(w->edBrought->value(), -500);
-    EXPECT_EQ(w->edBrought->isEnabled(), c.field);
-    EXPECT_EQ(w->btnSaveBrought->isEnabled(), c.button);
+    EXPECT_EQ(w->AccountPage->edBrought->value(), -500);
+    EXPECT_EQ(w->AccountPage->edBrought->isEnabled(), c.field);
+    EXPECT_EQ(w->AccountPage->btnSaveBrought->isEnabled(), c.button);
     if (c.field) {
-      w->edBrought->setValue(-800);
-      EXPECT_TRUE(w->btnSaveBrought->isEnabled());  // a change offers the save
+      w->AccountPage->edBrought->setValue(-800);
+      EXPECT_TRUE(w->AccountPage->btnSaveBrought->isEnabled());  // a change offers the save
       boxes.Script({false});
-      w->btnSaveBrought->click();
+      w->AccountPage->btnSaveBrought->click();
       EXPECT_EQ(boxes.Texts(BoxKind::Question), QStringList{"Biztos benne, hogy felrögzíti a nyitóegyenleget?"});
       boxes.Clear();
     }
@@ -528,24 +530,24 @@ TEST_F(AccountPageTest, OpeningBalanceFollowsTheRightsOfTheUser) {
   }
   settings->SetSessionValue(QStringLiteral("userrights"), QStringLiteral("XQ"), true);
   auto w = Account();
-  w->edBrought->setValue(-800);
+  w->AccountPage->edBrought->setValue(-800);
   boxes.Script({true});
-  w->btnSaveBrought->click();
+  w->AccountPage->btnSaveBrought->click();
   EXPECT_EQ(db->Scalar("SELECT client_brought FROM client_info WHERE client_id = 1"), "-800");
-  EXPECT_EQ(w->edBrought->value(), -800);
+  EXPECT_EQ(w->AccountPage->edBrought->value(), -800);
 }
 
 TEST_F(AccountPageTest, OmitTakesTheInvoiceOutOfTheAccount) {
   auto w = Account();
-  w->FAskComment = [](QString& text) {
+  w->AccountPage->FAskComment = [](QString& text) {
     text = "kivezetve";
     return true;
   };
-  w->tvInvoices->setCurrentIndex(Node(*w, "2024/000001"));
-  w->InvoiceDrawTimer();
+  w->AccountPage->tvInvoices->setCurrentIndex(Node(*w, "2024/000001"));
+  w->AccountPage->InvoiceDrawTimer();
   const int before = Balance(1);
   boxes.Script({true});
-  w->btnSaveOmitClick(true);
+  w->AccountPage->btnSaveOmitClick(true);
   EXPECT_EQ(boxes.Texts(BoxKind::Question),
             QStringList{"Biztos benne, hogy a 2024/000001 számú számlát kiveszi a folyószámla követésből?"});
   EXPECT_EQ(Count("SELECT omit FROM inv_main_header WHERE inv_nr = 1 AND YEAR(keltdatum) = 2024"), 1);
@@ -558,14 +560,14 @@ TEST_F(AccountPageTest, PortalLinkIsRecordedAndOpened) {
   Setting("cip_hostname", "portal.example");
   auto w = Account();
   QStringList opened;
-  w->FOpenUrl = [&](const QString& url) { opened << url; };
+  w->AccountPage->FOpenUrl = [&](const QString& url) { opened << url; };
   const QDateTime at(QDate(2024, 3, 1), QTime(10, 5, 7));
-  w->FNow = [&] { return at; };
-  ASSERT_EQ(test::RowCount(w->vsContracts), 1);
-  EXPECT_EQ(test::CellText(w->vsContracts, {0}, 3), "MEGNYITÁS");
+  w->AccountPage->FNow = [&] { return at; };
+  ASSERT_EQ(test::RowCount(w->AccountPage->vsContracts), 1);
+  EXPECT_EQ(test::CellText(w->AccountPage->vsContracts, {0}, 3), "MEGNYITÁS");
   boxes.Script({true, true});
-  w->vsContractsPortal(0);
-  w->vsContractsPortal(0);
+  w->AccountPage->vsContractsPortal(0);
+  w->AccountPage->vsContractsPortal(0);
   EXPECT_EQ(boxes.Texts(BoxKind::Question).value(0),
             "Biztosan be akar lépni az ügyfélkapuba a(z) SZ-11 szerződés adataival?");
   ASSERT_EQ(opened.size(), 2);
@@ -588,10 +590,10 @@ TEST_F(AccountPageTest, VoipMenuSkipsTheFileTableAndStopsAtSix) {
     db->Exec(QStringLiteral("CREATE TABLE %1 (id INT)").arg(QString::fromLatin1(t)));
   auto w = Account();
   QStringList entries;
-  for (QAction* a : w->pmVOIPDetails->actions()) entries << a->text();
+  for (QAction* a : w->AccountPage->pmVOIPDetails->actions()) entries << a->text();
   EXPECT_EQ(entries, (QStringList{"2023 December", "2023 Július", "2023 Június", "2023 Május", "2023 Április",
                                   "2023 Március"}));
-  EXPECT_EQ(w->pmVOIPDetails->actions().first()->data().toInt(), 2312);
+  EXPECT_EQ(w->AccountPage->pmVOIPDetails->actions().first()->data().toInt(), 2312);
 }
 
 }  // namespace
@@ -616,27 +618,27 @@ TEST_F(AccountPageTest, OverpaymentAndContractListsSortByHeaderClicks) {
   db->Exec("INSERT INTO locations (location_id, client_id, ctr_nr, status, billing_omit) VALUES "
            "(41, 1, 'SZ-3', 'installed', 0), (42, 1, 'SZ-1', 'suspend', 1), (43, 1, 'SZ-2', 'disabled', 0)");
   auto w = Account();
-  for (QTreeView* list : {w->vsTulfiz, w->vsContracts})
+  for (QTreeView* list : {w->AccountPage->vsTulfiz, w->AccountPage->vsContracts})
     new QAbstractItemModelTester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal, w.get());
-  w->pcClient->setCurrentIndex(1);
+  w->AccountPage->pcClient->setCurrentIndex(1);
   QApplication::processEvents();
   // By name first.
-  EXPECT_EQ(Column(w->vsTulfiz, 2), (QStringList{"700 Ft", FormatThousands(1500) + " Ft"}));
+  EXPECT_EQ(Column(w->AccountPage->vsTulfiz, 2), (QStringList{"700 Ft", FormatThousands(1500) + " Ft"}));
   const QStringList ascending{"700 Ft", FormatThousands(1500) + " Ft"};  // as texts 1 500 would come first
-  ClickHeader(w->vsTulfiz, 1);
-  EXPECT_EQ(Column(w->vsTulfiz, 1), ascending);
-  ClickHeader(w->vsTulfiz, 1);  // the sorted column flips
+  ClickHeader(w->AccountPage->vsTulfiz, 1);
+  EXPECT_EQ(Column(w->AccountPage->vsTulfiz, 1), ascending);
+  ClickHeader(w->AccountPage->vsTulfiz, 1);  // the sorted column flips
   const QStringList descending{ascending[1], ascending[0]};
-  EXPECT_EQ(Column(w->vsTulfiz, 1), descending);
-  ClickHeader(w->vsTulfiz, 3);  // a column that does not sort
-  EXPECT_EQ(Column(w->vsTulfiz, 1), descending);
-  EXPECT_EQ(w->vsTulfiz->header()->sortIndicatorSection(), 1);
-  ClickHeader(w->vsTulfiz, 0);  // another column: ascending
-  EXPECT_EQ(Column(w->vsTulfiz, 0).value(0), "Előző rendszerből áthozott túlfizetés");
+  EXPECT_EQ(Column(w->AccountPage->vsTulfiz, 1), descending);
+  ClickHeader(w->AccountPage->vsTulfiz, 3);  // a column that does not sort
+  EXPECT_EQ(Column(w->AccountPage->vsTulfiz, 1), descending);
+  EXPECT_EQ(w->AccountPage->vsTulfiz->header()->sortIndicatorSection(), 1);
+  ClickHeader(w->AccountPage->vsTulfiz, 0);  // another column: ascending
+  EXPECT_EQ(Column(w->AccountPage->vsTulfiz, 0).value(0), "Előző rendszerből áthozott túlfizetés");
 
-  w->pcClient->setCurrentIndex(0);
+  w->AccountPage->pcClient->setCurrentIndex(0);
   QApplication::processEvents();
-  QTreeView* contracts = w->vsContracts;
+  QTreeView* contracts = w->AccountPage->vsContracts;
   EXPECT_EQ(Column(contracts, 0), (QStringList{"SZ-1", "SZ-2", "SZ-3"}));
   ClickHeader(contracts, 0);
   EXPECT_EQ(Column(contracts, 0), (QStringList{"SZ-3", "SZ-2", "SZ-1"}));
@@ -690,12 +692,12 @@ TEST_F(AccountPageTest, DISABLED_Screenshots) {
   QApplication::processEvents();
   EXPECT_TRUE(w->grab().save(QDir(dir).filePath("accounts-client-list.png")));
   w->OpenClient(1);
-  w->tvInvoices->setCurrentIndex(Node(*w, "2023/000012"));
-  w->InvoiceDrawTimer();
-  w->vstBefizetes->setCurrentIndex(test::Node(w->vstBefizetes, {0}));
+  w->AccountPage->tvInvoices->setCurrentIndex(Node(*w, "2023/000012"));
+  w->AccountPage->InvoiceDrawTimer();
+  w->AccountPage->vstBefizetes->setCurrentIndex(test::Node(w->AccountPage->vstBefizetes, {0}));
   QApplication::processEvents();
   EXPECT_TRUE(w->grab().save(QDir(dir).filePath("accounts-account-page.png")));
-  w->pcClient->setCurrentIndex(1);
+  w->AccountPage->pcClient->setCurrentIndex(1);
   QApplication::processEvents();
   EXPECT_TRUE(w->grab().save(QDir(dir).filePath("accounts-account-page-overpayments.png")));
 }

@@ -150,10 +150,10 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
     w.OpenClient(client);
     ASSERT_EQ(w.PageControl1->currentWidget(), w.tsData);
     const auto select = [&w](int number) {
-      for (const QModelIndex& node : test::AllNodes(w.tvInvoices))
+      for (const QModelIndex& node : test::AllNodes(w.AccountPage->tvInvoices))
         if (node.data().toString().endsWith(QStringLiteral("/%1").arg(number, 6, 10, QChar(u'0')))) {
-          w.tvInvoices->setCurrentIndex(node);
-          w.InvoiceDrawTimer();
+          w.AccountPage->tvInvoices->setCurrentIndex(node);
+          w.AccountPage->InvoiceDrawTimer();
           return true;
         }
       return false;
@@ -190,8 +190,8 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
 
     // A debt brought from the previous system, overdue from the start, entered as the opening amount.
     const int beforeOpening = m.Balance(client);
-    w.edBrought->setValue(w.edBrought->value() - 3000);
-    w.btnSaveBroughtClick();
+    w.AccountPage->edBrought->setValue(w.AccountPage->edBrought->value() - 3000);
+    w.AccountPage->btnSaveBroughtClick();
     EXPECT_EQ(m.Balance(client) - beforeOpening, -3000) << boxes.Texts().join('|').toStdString();
 
     // The outstanding-balance statements of the clients the list shows overdue.

@@ -195,10 +195,10 @@ std::vector<OpenInvoice> OpenInvoices(MainMenuDesk& desk, size_t wanted) {
 void ShowInvoice(TFolyoSzamlakForm& w, const OpenInvoice& v) {
   w.OpenClient(v.client);
   ASSERT_EQ(w.PageControl1->currentWidget(), w.tsData);
-  w.SelectInvoice(v.serial, 0, QDate(v.year, 1, 1));
-  w.InvoiceDrawTimer();
-  ASSERT_NE(w.SelectedInvoice(), nullptr);
-  ASSERT_EQ(w.SelectedInvoice()->FSerial, v.serial);
+  w.AccountPage->SelectInvoice(v.serial, 0, QDate(v.year, 1, 1));
+  w.AccountPage->InvoiceDrawTimer();
+  ASSERT_NE(w.AccountPage->SelectedInvoice(), nullptr);
+  ASSERT_EQ(w.AccountPage->SelectedInvoice()->FSerial, v.serial);
 }
 
 TEST_F(MenuAccounts, ACashPaymentOnTheWrongAccountIsMovedToTheRightOne) {
@@ -231,10 +231,11 @@ TEST_F(MenuAccounts, ACashPaymentOnTheWrongAccountIsMovedToTheRightOne) {
   // The payment moved off its invoice into the transfers list, whole.
   const int payment = desk.Int(Sql("SELECT MAX(id) FROM inv_main_befizetes WHERE client_id = %1", {wrong.client}));
   ASSERT_NO_FATAL_FAILURE(ShowInvoice(*w, wrong));
-  const QAbstractItemModel* payments = w->vstBefizetes->model();
+  const QAbstractItemModel* payments = w->AccountPage->vstBefizetes->model();
   for (int i = 0; i < payments->rowCount(); ++i)
-    if (payments->index(i, 0).data(Qt::UserRole).toInt() == payment) w->vstBefizetes->setCurrentIndex(payments->index(i, 0));
-  ASSERT_EQ(w->SelectedPaymentId(), payment);
+    if (payments->index(i, 0).data(Qt::UserRole).toInt() == payment)
+      w->AccountPage->vstBefizetes->setCurrentIndex(payments->index(i, 0));
+  ASSERT_EQ(w->AccountPage->SelectedPaymentId(), payment);
   QString offered;
   AnswerNextDialog<TAtvezetesFelvetelForm>([&offered](TAtvezetesFelvetelForm& d) {
     offered = d.edSum->text();
@@ -252,7 +253,7 @@ TEST_F(MenuAccounts, ACashPaymentOnTheWrongAccountIsMovedToTheRightOne) {
   EXPECT_EQ(desk.Balance(wrong.client), wrongBefore);
 
   // "LedVIK átvezetések" from the account page's button; the waiting transfer dropped on the right invoice.
-  w->btnBefizAtvezetes->click();
+  w->AccountPage->btnBefizAtvezetes->click();
   auto* transfers = desk.Opened<TAtvezetesekForm>("miAtvezetesek");
   ASSERT_NE(transfers, nullptr);
   ASSERT_EQ(transfers->RowCount(), 1);
@@ -262,7 +263,7 @@ TEST_F(MenuAccounts, ACashPaymentOnTheWrongAccountIsMovedToTheRightOne) {
   EXPECT_EQ(payload->FAmount, amount);
   ASSERT_NO_FATAL_FAILURE(ShowInvoice(*w, right));
   desk.boxes.Clear();
-  ASSERT_TRUE(w->FInvoiceActions->tvInvoicesDragDrop(payload.get(), w->tvInvoices->currentIndex()))
+  ASSERT_TRUE(w->FInvoiceActions->tvInvoicesDragDrop(payload.get(), w->AccountPage->tvInvoices->currentIndex()))
       << desk.BoxesSoFar().toStdString();
   EXPECT_EQ(desk.Balance(right.client) - rightBefore, amount);
   EXPECT_EQ(desk.Balance(wrong.client), wrongBefore);
@@ -276,7 +277,7 @@ TEST_F(MenuAccounts, ACashPaymentOnTheWrongAccountIsMovedToTheRightOne) {
 
 // The invoice cancelled (or credited) from its account page with the comment
 // typed into the dialog; the paper that printed, as text.
-QString CancelFromTheAccountPage(MainMenuDesk& desk, const OpenInvoice& invoice, QAction* TFolyoSzamlakForm::*action,
+QString CancelFromTheAccountPage(MainMenuDesk& desk, const OpenInvoice& invoice, QAction* TFolyoSzamlakPage::*action,
                                  const QString& comment) {
   auto* w = desk.Start<TFolyoSzamlakForm>("miFolyoszamlak");
   EXPECT_NE(w, nullptr);
@@ -291,7 +292,7 @@ QString CancelFromTheAccountPage(MainMenuDesk& desk, const OpenInvoice& invoice,
   });
   const qsizetype printed = desk.Queue().jobs.size();
   desk.boxes.Clear();
-  (w->*action)->trigger();
+  (w->AccountPage->*action)->trigger();
   EXPECT_TRUE(desk.boxes.Texts(BoxKind::Error).isEmpty()) << desk.BoxesSoFar().toStdString();
   EXPECT_TRUE(desk.boxes.Texts(BoxKind::Warning).isEmpty()) << desk.BoxesSoFar().toStdString();
   // The whole invoice taken back: the account stands where it stood before the invoice.
@@ -327,11 +328,12 @@ TEST_F(MenuAccounts, AStornoAndACreditNotePrintTheInvoiceTheyTakeBackAndTheTyped
   // The storno has a heading of its own; a credit note's may be an invoice's.
   const struct {
     OpenInvoice invoice;
-    QAction* TFolyoSzamlakForm::*action;
+    QAction* TFolyoSzamlakPage::*action;
     QString comment;
     QString heading;
-  } cases[] = {{picked[0], &TFolyoSzamlakForm::miStorno, QStringLiteral("Hibás címre kiállítva"), QStringLiteral("STORNÓ")},
-               {picked[1], &TFolyoSzamlakForm::miJovairo, QStringLiteral("Kedvezmény utólag"), QString()}};
+  } cases[] = {
+      {picked[0], &TFolyoSzamlakPage::miStorno, QStringLiteral("Hibás címre kiállítva"), QStringLiteral("STORNÓ")},
+      {picked[1], &TFolyoSzamlakPage::miJovairo, QStringLiteral("Kedvezmény utólag"), QString()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.comment.toStdString());
     const QString paper = CancelFromTheAccountPage(desk, c.invoice, c.action, c.comment);

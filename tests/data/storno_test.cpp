@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "data/DataContext.h"
 #include "data/invoices/Storno.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/RaceGate.h"
@@ -278,6 +279,22 @@ TEST_F(StornoTest, StornoRaisesTheBalanceByTheSumAndUndoesTheInvoice) {
               QStringLiteral("storno invoice created (") + ThisYear() + QStringLiteral("/000101)"));
     EXPECT_FALSE(handler->CanStorno(cancelled));
   }
+}
+
+// The storno is dated by the data context's clock, not the machine's: a run
+// with a fixed clock gets that day's issue and due dates, that year's number
+// and, for the payments it turns into an overpayment, that day's overpayment.
+TEST_F(StornoTest, TheStornoIsDatedByTheContextsClock) {
+  ScriptedStornoPrompt prompt;
+  handler->DataContext().SetClock([] { return QDateTime(QDate(2025, 1, 3), QTime(9, 30)); });
+  Issued(12300, 5000);
+  int newId = 0;
+  ASSERT_TRUE(Storno(newId)) << conn.LastError().toStdString();
+  EXPECT_EQ(New("CONCAT(keltdatum, '|', fizhatdatum, '|', szamlaszam, '|', inv_year_nr)"),
+            "2025-01-03|2025-01-11|2025/000101|2025");
+  EXPECT_EQ(Text("SELECT GROUP_CONCAT(datum) FROM inv_main_tulfizetes"), "2025-01-03");
+  EXPECT_EQ(Text("SELECT GROUP_CONCAT(msg) FROM logs WHERE program = 'chng_invoice'"),
+            QStringLiteral("Számla stornózva (2025 / 000101, eredeti számla: 2024/000040)"));
 }
 
 TEST_F(StornoTest, APaymentPartlyAnOverpaymentAddsOnlyTheRest) {
