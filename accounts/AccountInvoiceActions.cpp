@@ -102,8 +102,6 @@ class TRunningAction {
   TFolyoSzamlakForm& FForm;
 };
 
-QString Pad(int value, int width) { return IntToStrPadLeft(value, width, u'0'); }
-
 }  // namespace
 
 TAccountInvoiceActions::TAccountInvoiceActions(TFolyoSzamlakForm& form, TMySQLHandler& handler)
@@ -275,7 +273,7 @@ int TAccountInvoiceActions::IssueStorno(const TInvoice& v, bool credit) {
   if (credit) {
     if (!AskYesNo(QStringLiteral("Biztos benne, hogy jóváíró számlát szeretne a kiválasztott számla alapján "
                                  "kiállítani? (") +
-                  QString::number(year) + u'/' + Pad(serial, 6) + u')'))
+                  YearSerialText(year, serial) + u')'))
       return 0;
     if (!FHandler.CheckTaxNumber(payer)) {
       ShowWarningMessage(QStringLiteral("A jóváíró számla véglegesítéséhez ki kell tölteni a partner adószámát!"));
@@ -318,7 +316,7 @@ int TAccountInvoiceActions::IssueStorno(const TInvoice& v, bool credit) {
   TStornoDialogs dialogs(&FForm, FStornoDialogRunner);
   int newId = 0;
   if (!FHandler.StornoInvoiceOf(v.FInvoiceId, newId, credit, QString()) || newId <= 0) {
-    Log(QStringLiteral("The storno of ") + QString::number(year) + u'/' + Pad(serial, 6) +
+    Log(QStringLiteral("The storno of ") + YearSerialText(year, serial) +
         QStringLiteral(" was not issued: ") + FHandler.Connection().LastError());
     // A refusal names its reason (a storno, credit or pending one there already).
     if (newId == kStornoRefused)

@@ -137,7 +137,7 @@ QString InvoiceOutputFileName(const TInvoice& v, bool copy) {
 }
 
 QString InvoiceDocumentText(const TInvoice& v, bool copy) {
-  const QString number = QString::number(v.FIssueDate.year()) + u'/' + Pad6(v.FSerial);
+  const QString number = YearSerialText(v.FIssueDate.year(), v.FSerial);
   if (v.FKind == kInvoicePayIn) return QStringLiteral("Befizetési pénztárbizonylat (P") + number + u')';
   if (v.FKind == kInvoicePayOut) return QStringLiteral("Kifizetési pénztárbizonylat (K") + number + u')';
   return (copy ? QStringLiteral("Számla másolat (") : QStringLiteral("Számla (")) + number + u')';

@@ -53,7 +53,7 @@ void LocateThroughMain(int serial, int kind, const QDate& issueDate) {
   if (TMainForm* main = MainForm()) LocateInvoiceInAccounts(*main, serial, kind, issueDate);
 }
 
-QString Reference(int year, int serial) { return QString::number(year) + u'/' + IntToStrPadLeft(serial, 6, u'0'); }
+QString Reference(int year, int serial) { return YearSerialText(year, serial); }
 
 QDateTime PaymentTime(const QString& text) {
   QDateTime t = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -186,8 +186,7 @@ bool TCSVForm::DropInvoice(int viewRow, const TSzamlaDragObject& invoice) {
                                       "intézze manuálisan, a Folyószámlák ablakon."));
     return false;
   }
-  const QString reference =
-      QString::number(invoice.FIssueDate.year()) + u'/' + QString::number(invoice.FInvoiceNumber).rightJustified(6, u'0');
+  const QString reference = YearSerialText(invoice.FIssueDate.year(), invoice.FInvoiceNumber);
   // A reference that finds nothing must not leave the earlier invoice behind it.
   row->SetInvoiceData(kUnknownReference, 0, 0, 0);
   FHandler.AssignInvoiceNumber(*row, reference);

@@ -41,7 +41,7 @@ enum : int { kWaiting = 0, kPaid = 1, kReSubmitted = 2 };
 const QString kFilter = QStringLiteral(".DAT fájlok (*.dat);;.TXT fájlok (*.txt);;.CSB fájlok (*.csb);;Minden fájl (*.*)");
 
 QString ItemReference(const TCsoportosBefizItem& item) {
-  return QString::number(item.FIssueDate.year()) + u'/' + IntToStrPadLeft(item.FInvoiceNumber, 6, u'0');
+  return YearSerialText(item.FIssueDate.year(), item.FInvoiceNumber);
 }
 
 QLabel* Legend(QWidget* parent, const QString& text, const QColor& colour, bool bold) {

@@ -642,7 +642,7 @@ void TFolyoSzamlakPage::tsDataHide() {
 }
 
 QString TFolyoSzamlakPage::InvoiceNodeText(const TInvoice& v) const {
-  return v.FNumberText.isEmpty() ? QString::number(v.FIssueDate.year()) + u'/' + Pad(v.FSerial, 6) : v.FNumberText;
+  return v.FNumberText.isEmpty() ? YearSerialText(v.FIssueDate.year(), v.FSerial) : v.FNumberText;
 }
 
 void TFolyoSzamlakPage::AddChild(TObjectRow& top, int invoice, const QString& text) {
@@ -695,8 +695,8 @@ void TFolyoSzamlakPage::BuildInvoiceTree() {
       if (!byNumber && !(!t->FNumberText.isEmpty() && t->FNumberText == ref)) continue;
       QString text = x->FNumberText;
       if (text.isEmpty())
-        text = (x->FKind == kInvoicePayIn ? QStringLiteral("P") : QStringLiteral("K")) + QString::number(x->FIssueDate.year()) +
-               u'/' + Pad(x->FSerial, 6) + (x->FKind == kInvoicePayIn ? QStringLiteral(" [nyugta]") : QStringLiteral(" [kiadási]"));
+        text = (x->FKind == kInvoicePayIn ? QStringLiteral("P") : QStringLiteral("K")) +
+               YearSerialText(x->FIssueDate.year(), x->FSerial) + (x->FKind == kInvoicePayIn ? QStringLiteral(" [nyugta]") : QStringLiteral(" [kiadási]"));
       AddChild(*top, xi, text);
     }
     FInvoiceModel.Rows().push_back(std::move(top));
@@ -1142,7 +1142,7 @@ void TFolyoSzamlakPage::btnEditCommentClick() {
 void TFolyoSzamlakPage::btnSaveOmitClick(bool omit) {
   TInvoice* v = SelectedInvoice();
   if (!v) return;
-  const QString number = QString::number(v->FIssueDate.year()) + u'/' + Pad(v->FSerial, 6);
+  const QString number = YearSerialText(v->FIssueDate.year(), v->FSerial);
   const QString question = omit ? QStringLiteral("Biztos benne, hogy a ") + number +
                                       QStringLiteral(" számú számlát kiveszi a folyószámla követésből?")
                                 : QStringLiteral("Biztos benne, hogy a ") + number +

@@ -511,7 +511,7 @@ void TKintlevosegekForm::OutputInvoice(TInvoicePrintJob& job, int invoiceId, TPr
       }
       const TSettingElement* company = FHandler.Settings().GetCompanyValue(QStringLiteral("CompanyName"));
       const QString subject = (company ? company->AsString() : QString()) + QStringLiteral(" - számla (") +
-                              QString::number(v.FIssueDate.year()) + u'/' + Pad6(v.FSerial) + u')';
+                              YearSerialText(v.FIssueDate.year(), v.FSerial) + u')';
       const bool queued = FSendMail(addresses.join(u',').remove(u'"'), subject, v.FPayerId, path);
       // The queue holds its own copy of the attachment.
       QFile::remove(path);

@@ -149,7 +149,7 @@ QColor AgeingColour(int category) {
 QString InvoiceNumberText(int kind, const QDate& issued, int serial, const QString& storedText) {
   if (!Trim(storedText).isEmpty()) return storedText;
   const QString prefix = kind == 1 ? QStringLiteral("P") : kind == 2 ? QStringLiteral("K") : QString();
-  return prefix + QString::number(issued.year()) + u'/' + IntToStrPadLeft(serial, 6, u'0');
+  return prefix + YearSerialText(issued.year(), serial);
 }
 
 int SumPaymentsText(const QString& text) {

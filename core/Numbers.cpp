@@ -61,6 +61,19 @@ QString IntToStrPadLeft(qint64 value, int width, QChar fill) {
   return QString::number(value).rightJustified(width, fill);
 }
 
+QString YearSerialText(int year, int serial) { return QString::number(year) + u'/' + IntToStrPadLeft(serial, 6, u'0'); }
+
+bool ParseYearSerial(const QString& text, int& year, int& serial) {
+  year = serial = 0;
+  const qsizetype slash = text.indexOf(u'/');
+  if (slash < 0) return false;
+  const bool yearRead = TryStrToInt(text.left(slash).trimmed(), year);
+  const bool serialRead = TryStrToInt(text.mid(slash + 1).trimmed(), serial);
+  if (!yearRead) year = 0;
+  if (!serialRead) serial = 0;
+  return yearRead && serialRead;
+}
+
 QString StrPadLeftFixed(const QString& text, int width, QChar fill) {
   return text.rightJustified(width, fill, true).left(qMax(0, width));
 }

@@ -19,6 +19,15 @@ qint64 RoundCash5(qint64 value);
 
 // value left-padded with fill to width; a longer number is not cut.
 QString IntToStrPadLeft(qint64 value, int width, QChar fill);
+// "year/serial" with the serial padded to six digits ("2024/000123"): the
+// number text of a normal invoice, as statements, exports, logs and
+// reminders show it. The one writer of that text.
+QString YearSerialText(int year, int serial);
+// The year and serial of such a text ("2024/000123", blanks around either
+// part allowed): true when both parts are numbers. A part that is no number
+// reads as 0, and a text without "/" as 0 and 0. The one reader of it.
+bool ParseYearSerial(const QString& text, int& year, int& serial);
+
 // text left-padded with fill to width, then cut to its first width characters.
 QString StrPadLeftFixed(const QString& text, int width, QChar fill);
 

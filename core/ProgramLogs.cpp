@@ -76,8 +76,7 @@ QString FormatClientLogLine(const TMySQLRow& row) {
   const int serial = StrToIntDef(text("inv_nr"), 0);
   QString line = u'[' + DateTimeToDisplay(DayNumberToDateTime(moment ? moment->AsDateTime() : 0)) + QStringLiteral("]: ");
   if (serial > 0)
-    line += QString::number(DayNumberToDate(issued ? issued->AsDateTime() : 0).year()) + u'/' +
-            IntToStrPadLeft(serial, 6, u'0');
+    line += YearSerialText(DayNumberToDate(issued ? issued->AsDateTime() : 0).year(), serial);
   const QString kind = text("kind");
   const QString operation = text("operation");
   const QString kindText = kKindNames.contains(kind) ? kKindTexts.value(ClientLogKindCode(kind)) : QString();

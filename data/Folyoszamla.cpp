@@ -564,8 +564,7 @@ QString TFolyoszamlaKivonat::GetLineText(int invoice, int payment,
   if (payment < 0) {
     QString text = !line.FNumberText.isEmpty()
                        ? line.FNumberText
-                       : QStringLiteral("Számla: ") + QString::number(line.FIssueDate.year()) +
-                             u'/' + IntToStrPadLeft(line.FSerial, 6, u'0');
+                       : QStringLiteral("Számla: ") + YearSerialText(line.FIssueDate.year(), line.FSerial);
     if (line.FStorno)
       text += QStringLiteral(" - Stornó (") + line.FOriginalNumberText + u')';
     else if (line.FCorrection)

@@ -82,19 +82,6 @@ QString SerialText(int serial, bool unpadded) {
 }
 }  // namespace
 
-QString YearSerialText(int year, int serial) { return QString::number(year) + u'/' + SerialText(serial, false); }
-
-bool ParseYearSerial(const QString& text, int& year, int& serial) {
-  year = serial = 0;
-  const qsizetype slash = text.indexOf(u'/');
-  if (slash < 0) return false;
-  const bool yearRead = TryStrToInt(text.left(slash).trimmed(), year);
-  const bool serialRead = TryStrToInt(text.mid(slash + 1).trimmed(), serial);
-  if (!yearRead) year = 0;
-  if (!serialRead) serial = 0;
-  return yearRead && serialRead;
-}
-
 QString TInvoice::GetNumberText() const {
   if (!FNumberText.isEmpty()) return FNumberText;
   return KindPrefix(FKind) + YearSerialText(FIssueDate.year(), FSerial);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Numbers.h"
 #include "data/InvoiceSettings.h"
 
 namespace ledvik {
@@ -86,13 +87,8 @@ using CompanyPrefixLookup = std::function<QString(int companyId)>;
 int CompareContractAndPackage(const QString& contractA, int packageA, const QString& contractB,
                               int packageB);
 
-// "year/serial" with the serial padded to six digits: the number text of a
-// normal invoice, as statements, exports and reminders show it.
-QString YearSerialText(int year, int serial);
-// The year and serial of such a text ("2024/000123", blanks around either
-// part allowed): true when both parts are numbers. A part that is no number
-// reads as 0, and a text without "/" as 0 and 0.
-bool ParseYearSerial(const QString& text, int& year, int& serial);
+// YearSerialText and ParseYearSerial, the number text of a normal invoice,
+// live in core/Numbers.h, where every layer reaches them.
 
 class TInvoice {
  public:

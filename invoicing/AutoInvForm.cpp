@@ -12,9 +12,17 @@
 
 #include <exception>
 
+#include "core/Basics.h"
 #include "core/Log.h"
 #include "core/MessageBoxes.h"
+#include "core/PrintStatus.h"
+#include "core/Rights.h"
+#include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
+#include "data/billing/BillingRun.h"
+#include "data/invoices/Finalize.h"
+#include "invoicing/AutoInvPreview.h"
+#include "invoicing/AutoInvPrint.h"
 #include "invoicing/WidgetNames.h"
 #include "ui/FormPlacement.h"
 #include "ui/ListHeader.h"
@@ -25,6 +33,7 @@ namespace ledvik {
 namespace {
 const QString kName = QStringLiteral("AutoInvForm");
 const QString kListHeaderKey = kName + QStringLiteral("_ListHeader");
+const QString kFailed = QStringLiteral("Hiba történt a művelet közben!");
 }  // namespace
 
 TAutoInvForm::TAutoInvForm(TMySQLHandler& handler, QWidget* parent) : QWidget(parent), FHandler(handler) {
@@ -186,6 +195,53 @@ void TAutoInvForm::ControlHandlerTimerTimer() {
   } else if (page == tsPrint) {
     tsPrint->EnableControls();
   }
+}
+
+// ---------------------------------------------------------------- one invoice
+
+void TAutoInvForm::FinalizeCachedInvoiceNow(int cacheId, bool finalizeNow, bool closeAfterwards) {
+  TConnectionLossHold hold;  // an unknown outcome is read before the program ends
+  bool answeredYes = false;
+  TCachedInvoice* found = tsView->FocusCachedInvoice(cacheId);
+  if (found && finalizeNow) {
+    tsView->pmShowCtrClick();  // the focused invoice's image
+    TBillingRun run;
+    run.FClock = FClock;
+    TBillingRunScope clock(FHandler, &run);
+    const double issue = IssueDay(*found);
+    const double today = FClock ? FClock() : DateTimeToDayNumber(QDateTime::currentDateTime());
+    if (IssueRightLevel() > 0 && FHandler.IsFinalizeIdle() && int(issue) == int(today))
+      answeredYes = AskYesNo(QStringLiteral("Szeretné a számlát azonnal véglegesíteni és kiállítani?"));
+  }
+  if (answeredYes) {
+    if (FHandler.CheckTaxNumber(found->IntAt(cached_col::kClientId)) != 1) {
+      ShowWarningMessage(QStringLiteral("A számla véglegesítéséhez ki kell tölteni a partner adószámát!"));
+    } else {
+      QList<int> ids;
+      bool remote = false;
+      bool einvoice = false;
+      if (FHandler.FinalizeInvoice(cacheId, ids, remote, einvoice, true) && !ids.isEmpty()) {
+        auto inv = std::make_unique<TInvoice>();
+        const bool loaded = FHandler.LoadInvoice(*inv, ids.front()) && FHandler.LoadInvoiceItems(*inv);
+        if (loaded && inv->FPayMode == 3 && !CollectionOrdersOff(FHandler.Settings()))
+          (void)tsPrint->WriteCollectionOrder({inv->FInvoiceId});
+        if (loaded && inv->FEInvoice == 0 && ExecutePrintDialog()) {
+          if (!tsPrint->PrintInvoiceNow(std::move(inv))) return;  // the print error ends the call
+        }
+      } else if (FHandler.LastIssueOutcome() == TIssueOutcome::Unknown) {
+        ShowErrorMessage(QStringLiteral("Megszakadt a kapcsolat a véglegesítés közben: a számla kimenetele "
+                                        "ismeretlen. Ellenőrizze a kiállított számlák között!"));
+      } else if (FHandler.LastIssueOutcome() == TIssueOutcome::Skipped) {
+        ShowWarningMessage(QStringLiteral("A számla nem lett véglegesítve: ") + FHandler.LastSkipReason());
+      } else if (!ids.isEmpty() || !FHandler.Connection().LastError().isEmpty()) {
+        ShowErrorMessage(kFailed);
+      }
+    }
+  }
+  if (closeAfterwards && answeredYes)
+    tAutoClose->start();
+  else
+    tsView->LoadPreviewList();
 }
 
 }  // namespace ledvik

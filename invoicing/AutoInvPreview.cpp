@@ -6,6 +6,7 @@
 #include "core/Dates.h"
 #include "core/Numbers.h"
 #include "core/Vocabulary.h"
+#include "core/db/RowAccess.h"
 #include "data/CachedInvoice.h"
 #include "data/LineAmount.h"
 #include "ui/ListHeader.h"
@@ -266,6 +267,11 @@ void ApplyPreviewHeaderText(QHeaderView* header, const QString& text) {
     static_cast<void>(StrToInt(pair.mid(pair.indexOf(u'=') + 1)));  // read, not applied: the layout is fixed
   }
   for (int i = 0; i < n; ++i) list.SetColumnWidth(i, StrToIntDef(items.value(2 + 2 * n + i), 50));
+}
+
+double IssueDay(const TCachedInvoice& v) {
+  const TMySQLField* f = FieldAt(&v, cached_col::kIssueDate);
+  return f ? f->AsDateTime() : 0;
 }
 
 }  // namespace ledvik

@@ -95,4 +95,7 @@ QString FirstLine(const QString& text);
 // that is not a number; what came before it stays applied.
 void ApplyPreviewHeaderText(QHeaderView* header, const QString& text);
 
+// The issue date of a cached invoice as a day number; 0 when unreadable.
+double IssueDay(const TCachedInvoice& invoice);
+
 }  // namespace ledvik

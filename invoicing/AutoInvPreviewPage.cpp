@@ -1,7 +1,5 @@
 #include "invoicing/AutoInvPreviewPage.h"
 
-#include "invoicing/AutoInvForm.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -9,12 +7,18 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -33,26 +37,45 @@
 
 #include "core/Basics.h"
 #include "core/Constants.h"
+#include "core/Dates.h"
 #include "core/Log.h"
 #include "core/MessageBoxes.h"
 #include "core/Numbers.h"
+#include "core/PrintStatus.h"
 #include "core/ProgramLogs.h"
+#include "core/ReportTemplateStore.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
 #include "data/CachedInvoice.h"
 #include "data/DbInvoiceLookups.h"
+#include "data/InvoicePrintValues.h"
 #include "data/MySQLHandler.h"
 #include "data/Tetelek.h"
+#include "data/billing/BillingRun.h"
+#include "invoicing/AutoInvForm.h"
+#include "invoicing/AutoInvPreview.h"
+#include "invoicing/AutoInvPrint.h"
 #include "invoicing/AutoInvRun.h"
+#include "invoicing/InvoicingDialogs.h"
 #include "invoicing/PreviewEdits.h"
 #include "invoicing/WidgetNames.h"
+#include "platform/report/MasterDetail.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPainter.h"
+#include "platform_ui/report/ReportPreview.h"
+#include "ui/DialogButtons.h"
+#include "ui/FileDialogs.h"
 #include "ui/FormPlacement.h"
+#include "ui/IssuedDocumentReport.h"
 #include "ui/KeyEvents.h"
 #include "ui/ListHeader.h"
 #include "ui/MainForm.h"
+#include "ui/PrintProfileForm.h"
+#include "ui/ReportPictures.h"
+#include "ui/ReportPrinting.h"
+#include "ui/SendEmailDialog.h"
 #include "ui/UserValues.h"
-#include "ui/DialogButtons.h"
 
 namespace ledvik {
 
@@ -126,6 +149,20 @@ class TPreviewDelegate : public QStyledItemDelegate {
  private:
   TAutoInvPreviewPage* FPage;
 };
+
+const QString kFailed = QStringLiteral("Hiba történt a művelet közben!");
+
+// Contract number (or the invoice's independence) and the payer's or the client's name.
+QString InvoiceLine(const TCachedInvoice& v) {
+  const QString contract = v.TextAt(cached_col::kContractNumber);
+  const QString name =
+      v.IntAt(cached_col::kPayer) > 0 ? v.TextAt(cached_col::kPayerName) : v.TextAt(cached_col::kClientName);
+  return (contract.isEmpty() ? QStringLiteral("szerződéstől független számla") : contract) + QStringLiteral(", ") + name;
+}
+
+QString ClientLine(const TCachedInvoice& v) {
+  return v.TextAt(cached_col::kClientName) + QStringLiteral(" (") + v.TextAt(cached_col::kClientCity) + u')';
+}
 }  // namespace
 
 TAutoInvPreviewPage::TAutoInvPreviewPage(TAutoInvForm& form, TMySQLHandler& handler, TAutoInvStornoPane* storno)
@@ -856,6 +893,197 @@ void TAutoInvPreviewPage::miExportCSVClick() {
   std::vector<const TCachedInvoice*> shown;
   for (int i = 0; i < FProxy.rowCount(); ++i) shown.push_back(InvoiceOf(FProxy.index(i, 0)));
   TPreviewEdits(FHandler, this, FForm.FDialogRunner, FChooseCsvFile).ExportCsv(shown, FRowContext);
+}
+
+// ---------------------------------------------------------------- images and checks
+
+void TAutoInvPreviewPage::BuildImageEntries() {
+  // The preview list's images of cached invoices.
+  pmView->addSeparator();
+  connect(Named(pmView->addAction(QStringLiteral("Megtekint")), "pmShowCtr"), &QAction::triggered, this,
+          &TAutoInvPreviewPage::pmShowCtrClick);
+  connect(Named(pmView->addAction(QStringLiteral("Számla előnézeti kép export (PDF)...")), "miProFormaExport"),
+          &QAction::triggered, this, &TAutoInvPreviewPage::miProFormaExportClick);
+  connect(Named(pmView->addAction(QStringLiteral("Számla előnézeti kép küldése e-mail-ben...")), "miProformaEmail"),
+          &QAction::triggered, this, &TAutoInvPreviewPage::miProformaEmailClick);
+  QAction* exportAll = Named(pmView->addAction(QStringLiteral("Szűrtek exportálása PDF-be...")), "miExportAllPDF");
+  connect(exportAll, &QAction::triggered, this, &TAutoInvPreviewPage::miExportAllPDFClick);
+  QString exportUser = Trim(FHandler.Settings().GetSetting(QStringLiteral("pdf_export_user")).AsString());
+  if (exportUser.isEmpty()) exportUser = QStringLiteral("auto");
+  const TMainForm* main = MainForm();
+  exportAll->setVisible((main && main->IsMakerSupportUser()) || FHandler.Settings().UserName() == exportUser);
+  connect(vstView, &QTreeView::doubleClicked, this, [this](const QModelIndex& node) {
+    if (node.column() != kColMark) pmShowCtrClick();
+  });
+}
+
+bool TAutoInvPreviewPage::CanFinalizeCorrections(const QStringList& clients) {
+  if (clients.isEmpty()) return true;
+  TSystemSettings& s = FHandler.Settings();
+  if (s.HasInvoicingRight(QStringLiteral("finalize_storno")) && s.GetSetting(QStringLiteral("storno_cache")).AsInteger() != 0)
+    return true;
+  ShowWarningLines(QStringList{QStringLiteral("Nincs jogosultsága korrekciós számlák véglegesítéséhez!"), QString(),
+                               QStringLiteral("Korrekciós számlákhoz tartozó ügyfelek: ")} +
+                   clients);
+  return false;
+}
+
+void TAutoInvPreviewPage::btnNext2Click() {
+  TBillingRun run;
+  run.FClock = FForm.FClock;
+  TBillingRunScope clock(FHandler, &run);
+  const double latest = FHandler.GetLatestInvoiceDate();
+  if (clock.FailedSince()) {
+    // Without the latest issue date no date can be judged.
+    ShowErrorMessage(kFailed);
+    return;
+  }
+  QList<int> selection;
+  QStringList noTax, unmarked, wrongDate, corrective;
+  // Hidden rows count: a filter does not take a mark away.
+  for (const auto& row : FModel.Rows()) {
+    const auto* v = static_cast<const TCachedInvoice*>(row.get());
+    if (!IsMarked(v)) {
+      unmarked << InvoiceLine(*v);
+      continue;
+    }
+    if (FHandler.CheckTaxNumber(v->IntAt(cached_col::kClientId)) == 1)
+      selection << v->IntAt(cached_col::kCacheId);
+    else
+      noTax << QStringLiteral(" Partner adószáma nincs kitöltve! , ") + ClientLine(*v);
+    if (!FHandler.IsTodayWithin(latest, IssueDay(*v))) wrongDate << InvoiceLine(*v);
+    if (IsCorrective(*v)) corrective << ClientLine(*v);
+  }
+  if (!noTax.isEmpty())
+    ShowWarningLines(QStringList{QStringLiteral("A kiválasztott számlák között ") + QString::number(noTax.size()) +
+                                     QStringLiteral(" darab olyan számla is szerepel,ahol a számla céges ügyfélhez "
+                                                    "kapcsolódik és nincs kitöltve az adószáma. Ez 2018.07.01-től "
+                                                    "kötelező elem!"),
+                                 QString(), QStringLiteral("Az érintett ügyfelek a következők: ")} +
+                     noTax);
+  if (selection.isEmpty()) {
+    if (noTax.isEmpty())
+      ShowWarningMessage(QStringLiteral("Nem választott ki egyetlen számlát sem a véglegesítésre! Jelölje meg a "
+                                        "listában azokat számlákat, amiket véglegesíteni kíván!"));
+    return;
+  }
+  if (!ConfirmNotSelectedInvoices(unmarked, this, FForm.FDialogRunner)) return;
+  if (!CheckWrongIssueDates(wrongDate, this, FForm.FDialogRunner)) return;
+  if (!CanFinalizeCorrections(corrective)) return;
+  if (!FHandler.SavePreparedList(selection)) {
+    // An unsaved selection would let the run fall back to every cached invoice.
+    ShowErrorMessage(kFailed);
+    return;
+  }
+  FForm.tsPrint->FFinalisationAllowed = true;
+  FForm.ShowPrintPage();
+}
+
+std::unique_ptr<report::Report> TAutoInvPreviewPage::PreviewReport(TCachedInvoice& invoice) {
+  int payMode = invoice.GetPayMode();
+  if (payMode < 0) payMode = FHandler.Settings().GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
+  // Pay modes 6-12 have no template of their own: the normal invoice's.
+  const QString name = payMode == 1 ? ReportTemplates().ChequeTemplateName() : QStringLiteral("NORMALSZAMLA");
+  const report::ReportTemplate* layout = ReportTemplates().Template(name);
+  if (!layout) return nullptr;
+  auto r = std::make_unique<report::Report>(*layout);
+  report::Report* rp = r.get();
+  auto lookups = std::make_shared<DbInvoiceLookups>(FHandler.Connection());
+  TPrintContext ctx;
+  ctx.settings = &FHandler.Settings();
+  ctx.invoice = InvoiceContext{InvoiceSettingsFrom(FHandler.Settings()), lookups.get()};
+  TCachedInvoice* v = &invoice;
+  r->setBeginDocument([payMode](report::ReportRun& run) {
+    report::ReportTemplate& t = run.layout();
+    PutBarcodeByName(t, QStringLiteral("000000"), QStringLiteral("Picture1"), false);
+    ApplyCsekkPrintProfile(t, payMode, true, -1);
+  });
+  r->setBeginBand([](report::Band& band, report::ReportRun& run) {
+    // An image of several pages keeps a low footer on each.
+    if (band.type == report::BandType::PageFooter && run.totalPages() > 1) band.height = 10;
+  });
+  r->setTwoPass(true);
+  r->setValueResolver([v, ctx, rp, lookups](const QString& var, int line) {
+    TPrintContext c = ctx;
+    c.totalPages = rp->totalPages();
+    return v->GetPrintValue(var, line, c);
+  });
+  r->setManualBuild([v](report::ReportRun& run) { report::BuildMasterDetailPages(run, v->ItemCount()); });
+  return r;
+}
+
+void TAutoInvPreviewPage::ShowPreviewImage(bool toFile, bool byMail, const QString& stem) {
+  TCachedInvoice* v = FPreviewInvoice;
+  if (!v) return;
+  auto report = PreviewReport(*v);
+  if (!report || !LoadAndPrepareReport(*report)) {
+    FPreviewInvoice = nullptr;
+    return;
+  }
+  if (!toFile) {
+    FForm.tsPrint->ShowPrepared(report->prepared(), QStringLiteral("Normál számla"));
+    return;
+  }
+  const QString contract = v->TextAt(cached_col::kContractNumber);
+  const QString name = PreviewPdfName(contract, QDate::currentDate());
+  QString path;
+  if (byMail) {
+    path = QDir(EnsureDataFolder()).filePath(name);
+  } else if (!stem.isEmpty()) {
+    path = QDir(DocumentsFolder()).filePath(stem + QStringLiteral(".pdf"));
+  } else {
+    const QString folder = FPdfFolder.isEmpty() ? DocumentsFolder() : FPdfFolder;
+    path = FPdfChooser ? FPdfChooser(QDir(folder).filePath(name))
+                       : ChooseSaveFileName(this, QStringLiteral("Exportálás PDF-be"), QDir(folder).filePath(name),
+                                                      QStringLiteral("PDF fájlok (*.pdf)"));
+    if (path.isEmpty()) return;
+    FPdfFolder = QFileInfo(path).absolutePath();
+  }
+  QString error;
+  const bool written = report::writePdfFile(report->prepared(), path, {}, &error);
+  if (!written)
+    ShowErrorMessage(QStringLiteral("Az export során hiba lépett fel!\r\nHibaüzenet: ") + error);
+  if (byMail && written) {
+    QStringList addresses;
+    if (!FHandler.LoadLocationEmails(v->IntAt(cached_col::kClientId), v->IntAt(cached_col::kLocationId), addresses))
+      addresses.clear();
+    const TSettingElement* company = FHandler.Settings().GetCompanyValue(QStringLiteral("CompanyName"));
+    SendEmailDialog(addresses.join(u','),
+                    (company ? company->AsString() : QString()) + QStringLiteral(" - számla előnézeti kép (") + contract +
+                        u')',
+                    QString(), v->IntAt(cached_col::kClientId), QStringLiteral("application/pdf"), path, &FHandler);
+    QFile::remove(path);
+  }
+  if (stem.isEmpty() && !byMail) ShowInfoMessage(QStringLiteral("Az export megtörtént!"));
+}
+
+void TAutoInvPreviewPage::pmShowCtrClick() {
+  FPreviewInvoice = InvoiceOf(vstView->currentIndex());
+  ShowPreviewImage(false, false, QString());
+  FPreviewInvoice = nullptr;
+}
+
+void TAutoInvPreviewPage::miProFormaExportClick() {
+  FPreviewInvoice = InvoiceOf(vstView->currentIndex());
+  ShowPreviewImage(true, false, QString());
+  FPreviewInvoice = nullptr;
+}
+
+void TAutoInvPreviewPage::miProformaEmailClick() {
+  FPreviewInvoice = InvoiceOf(vstView->currentIndex());
+  ShowPreviewImage(true, true, QString());
+  FPreviewInvoice = nullptr;
+}
+
+void TAutoInvPreviewPage::miExportAllPDFClick() {
+  if (!AskYesNo(QStringLiteral("Biztosan kiexportálja az összes éppen látható előnézeti számlát PDF-be?"))) return;
+  const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+  for (int i = 0; i < FProxy.rowCount(); ++i) {
+    FPreviewInvoice = InvoiceOf(FProxy.index(i, 0));
+    ShowPreviewImage(true, false, QStringLiteral("elonezeti_kep_") + day + u'_' + QString::number(i + 1));
+  }
+  FPreviewInvoice = nullptr;
+  ShowInfoMessage(QStringLiteral("Az exportálás végetért."));
 }
 
 }  // namespace ledvik

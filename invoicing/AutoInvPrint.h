@@ -26,4 +26,7 @@ QString PlainPaperPages(int payMode, int pageCount, bool& printed);
 // the contract number become "-".
 QString PreviewPdfName(const QString& contractNumber, const QDate& day);
 
+// Whether the sibling system writes the direct-debit orders itself (nodrelcsopbesz).
+bool CollectionOrdersOff(TSystemSettings& settings);
+
 }  // namespace ledvik

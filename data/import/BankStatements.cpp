@@ -235,7 +235,7 @@ void DropNonCreditRecords(std::vector<TCIBTXTRecord>& records) {
 }
 
 QString TOpenTransferInvoice::ReferenceText() const {
-  return QString::number(year) + '/' + QString::number(number).rightJustified(6, '0');
+  return YearSerialText(year, number);
 }
 
 bool AccountMatchesClient(const TOpenTransferInvoice& invoice, const QString& account) {

@@ -414,7 +414,7 @@ bool TStorno::FinishStornoInvoice(int kind, int serial, const QDate& issueDate, 
                    (credit ? QStringLiteral("Számla korrekciózva (") : QStringLiteral("Számla stornózva (")) +
                        QString::number(newIssueDate.year()) + QStringLiteral(" / ") +
                        IntToStrPadLeft(newSerial, 6, u'0') + QStringLiteral(", eredeti számla: ") +
-                       QString::number(issueDate.year()) + u'/' + IntToStrPadLeft(serial, 6, u'0') + u')',
+                       YearSerialText(issueDate.year(), serial) + u')',
                    QStringLiteral("chng_invoice"), locationId, payerId);
   if (credit) {
     if (!FPaymentTransfers.BookCorrectionPayment(cancelledId, newId)) return false;

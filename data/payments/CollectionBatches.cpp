@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/Basics.h"
+#include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "core/Vocabulary.h"
 #include "core/db/DbGuards.h"
@@ -27,7 +28,7 @@ static_assert(std::size(kCollectionColumns) == kCbColumnCount);
 
 // The invoice's number text: the issue year, "/" and six digits.
 QString InvoiceNumberText(const QDate& issueDate, int number) {
-  return QString::number(issueDate.year()) + u'/' + QString::number(number).rightJustified(6, u'0');
+  return YearSerialText(issueDate.year(), number);
 }
 
 QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }

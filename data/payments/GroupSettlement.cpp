@@ -6,6 +6,7 @@
 
 #include "core/Basics.h"
 #include "core/Codec.h"
+#include "core/Numbers.h"
 #include "core/db/RowAccess.h"
 #include "core/db/DbGuards.h"
 #include "core/db/SqlBuilder.h"
@@ -247,7 +248,7 @@ bool TGroupSettlement::BookRowPayments(const TCSVRecord& row, const TGroupPayInO
                                       row.FDate, arrival, document, 0, payMode, true);
     if (!kept) return false;
     if (paymentId <= 0) {
-      reason = QStringLiteral("a számla nem található: ") + QString::number(year) + u'/' + SixDigits(number);
+      reason = QStringLiteral("a számla nem található: ") + YearSerialText(year, number);
       return false;
     }
     ++result.booked;

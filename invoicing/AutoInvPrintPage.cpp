@@ -1,15 +1,19 @@
-// The automatic-invoicing window's finalisation: the checks of "Tovább a
-// véglegesítéshez/nyomtatáshoz >>", the print page's first step (the run
-// under the database semaphore between two restore points, then the sheet
-// count) and the one-invoice path of the single-invoice windows. A cached
-// invoice leaves the cache only when it was issued; one that was not stays,
-// and the run's summary names it.
+// The automatic-invoicing window's print page: its first step (the
+// finalisation run under the database semaphore between two restore points,
+// then the sheet count) and the print steps. A cached invoice leaves the
+// cache only when it was issued; one that was not stays, and the run's
+// summary names it. Every print goes through the print routine with retry
+// and is judged by IsPrintError; a printer error stops the step and recounts
+// the sheets, a receipt that fails lets the next document print, and a step
+// that could not print everything says so instead of "finished".
+#include "invoicing/AutoInvPrintPage.h"
+
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -17,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -27,27 +32,39 @@
 #include "core/Constants.h"
 #include "core/Dates.h"
 #include "core/MessageBoxes.h"
+#include "core/Numbers.h"
 #include "core/PrintStatus.h"
 #include "core/ProgramLogs.h"
+#include "core/ReportTemplateStore.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
-#include "data/billing/BillingRun.h"
 #include "data/CachedInvoice.h"
+#include "data/DbInvoiceLookups.h"
+#include "data/InvoicePrintValues.h"
+#include "data/MySQLHandler.h"
+#include "data/billing/BillingRun.h"
 #include "data/invoices/Finalize.h"
 #include "data/invoices/FinalizeRun.h"
-#include "data/MySQLHandler.h"
 #include "data/invoices/LedgerCodes.h"
+#include "data/invoices/VoipItemisation.h"
 #include "data/payments/CollectionBatches.h"
 #include "invoicing/AutoInvForm.h"
-#include "invoicing/AutoInvPrintPage.h"
+#include "invoicing/AutoInvPrint.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "invoicing/WidgetNames.h"
+#include "platform/report/MasterDetail.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPainter.h"
+#include "platform_ui/report/ReportPreview.h"
 #include "ui/DialogButtons.h"
 #include "ui/FileDialogs.h"
+#include "ui/IssuedDocumentReport.h"
 #include "ui/MainForm.h"
-#include "invoicing/AutoInvPrint.h"
-#include "platform/report/ReportEngine.h"
+#include "ui/PrintProfileForm.h"
+#include "ui/ReportPictures.h"
+#include "ui/ReportPrinting.h"
+#include "ui/SendEmailDialog.h"
 
 namespace ledvik {
 
@@ -68,31 +85,19 @@ QProgressBar* StepBar(QWidget* parent, const char* name) {
   return bar;
 }
 
-// Contract number (or the invoice's independence) and the payer's or the client's name.
-QString InvoiceLine(const TCachedInvoice& v) {
-  const QString contract = v.TextAt(cached_col::kContractNumber);
-  const QString name =
-      v.IntAt(cached_col::kPayer) > 0 ? v.TextAt(cached_col::kPayerName) : v.TextAt(cached_col::kClientName);
-  return (contract.isEmpty() ? QStringLiteral("szerződéstől független számla") : contract) + QStringLiteral(", ") + name;
-}
-
-QString ClientLine(const TCachedInvoice& v) {
-  return v.TextAt(cached_col::kClientName) + QStringLiteral(" (") + v.TextAt(cached_col::kClientCity) + u')';
-}
-
-// The issue date as a day number; 0 when unreadable.
-double IssueDay(const TCachedInvoice& v) {
-  const TMySQLField* f = FieldAt(&v, cached_col::kIssueDate);
-  return f ? f->AsDateTime() : 0;
-}
-
 int Percent(int done, int count) { return count > 0 ? done * 50 / count : 0; }
-
-// The sibling system writes the direct-debit orders itself.
-bool CollectionOrdersOff(TSystemSettings& s) { return s.GetSetting(QStringLiteral("nodrelcsopbesz")).AsInteger() != 0; }
 
 const QString kCollectionFilters = QStringLiteral(".DAT fájlok (*.dat);;.TXT fájlok (*.txt);;.CSB fájlok (*.csb);;Minden fájl (*)");
 
+const QString kReceiptFailed =
+    QStringLiteral("A nyomtatás során hiba lépett fel! Ellenőrizze a nyomtatót, és próbálja újra a nyomtatást!");
+
+const QString kCountFailed =
+    QStringLiteral("Hiba történt a nyomtatás közben! (nyomtatás bejegyzése sikertelen)\r\nKérjük hívja az ügyfélszolgálatot!");
+
+const QString kQueueUnread = QStringLiteral("A nyomtatandó számlák listája nem olvasható, a nyomtatás nem történt meg!");
+
+int LabelCount(const QLabel* label) { return StrToIntDef(label->text(), 0); }
 }  // namespace
 
 TAutoInvPrintPage::TAutoInvPrintPage(TAutoInvForm& form, TMySQLHandler& handler) : FForm(form), FHandler(handler) {
@@ -202,90 +207,6 @@ void TAutoInvPrintPage::BuildFinalizeSteps() {
   EnablePrintSteps(false, false, true);
   btnStartPrintPreprare->setEnabled(false);
 
-}
-
-void TAutoInvPreviewPage::BuildImageEntries() {
-  // The preview list's images of cached invoices.
-  pmView->addSeparator();
-  connect(Named(pmView->addAction(QStringLiteral("Megtekint")), "pmShowCtr"), &QAction::triggered, this,
-          &TAutoInvPreviewPage::pmShowCtrClick);
-  connect(Named(pmView->addAction(QStringLiteral("Számla előnézeti kép export (PDF)...")), "miProFormaExport"),
-          &QAction::triggered, this, &TAutoInvPreviewPage::miProFormaExportClick);
-  connect(Named(pmView->addAction(QStringLiteral("Számla előnézeti kép küldése e-mail-ben...")), "miProformaEmail"),
-          &QAction::triggered, this, &TAutoInvPreviewPage::miProformaEmailClick);
-  QAction* exportAll = Named(pmView->addAction(QStringLiteral("Szűrtek exportálása PDF-be...")), "miExportAllPDF");
-  connect(exportAll, &QAction::triggered, this, &TAutoInvPreviewPage::miExportAllPDFClick);
-  QString exportUser = Trim(FHandler.Settings().GetSetting(QStringLiteral("pdf_export_user")).AsString());
-  if (exportUser.isEmpty()) exportUser = QStringLiteral("auto");
-  const TMainForm* main = MainForm();
-  exportAll->setVisible((main && main->IsMakerSupportUser()) || FHandler.Settings().UserName() == exportUser);
-  connect(vstView, &QTreeView::doubleClicked, this, [this](const QModelIndex& node) {
-    if (node.column() != kColMark) pmShowCtrClick();
-  });
-}
-
-// ---------------------------------------------------------------- checks
-
-bool TAutoInvPreviewPage::CanFinalizeCorrections(const QStringList& clients) {
-  if (clients.isEmpty()) return true;
-  TSystemSettings& s = FHandler.Settings();
-  if (s.HasInvoicingRight(QStringLiteral("finalize_storno")) && s.GetSetting(QStringLiteral("storno_cache")).AsInteger() != 0)
-    return true;
-  ShowWarningLines(QStringList{QStringLiteral("Nincs jogosultsága korrekciós számlák véglegesítéséhez!"), QString(),
-                               QStringLiteral("Korrekciós számlákhoz tartozó ügyfelek: ")} +
-                   clients);
-  return false;
-}
-
-void TAutoInvPreviewPage::btnNext2Click() {
-  TBillingRun run;
-  run.FClock = FForm.FClock;
-  TBillingRunScope clock(FHandler, &run);
-  const double latest = FHandler.GetLatestInvoiceDate();
-  if (clock.FailedSince()) {
-    // Without the latest issue date no date can be judged.
-    ShowErrorMessage(kFailed);
-    return;
-  }
-  QList<int> selection;
-  QStringList noTax, unmarked, wrongDate, corrective;
-  // Hidden rows count: a filter does not take a mark away.
-  for (const auto& row : FModel.Rows()) {
-    const auto* v = static_cast<const TCachedInvoice*>(row.get());
-    if (!IsMarked(v)) {
-      unmarked << InvoiceLine(*v);
-      continue;
-    }
-    if (FHandler.CheckTaxNumber(v->IntAt(cached_col::kClientId)) == 1)
-      selection << v->IntAt(cached_col::kCacheId);
-    else
-      noTax << QStringLiteral(" Partner adószáma nincs kitöltve! , ") + ClientLine(*v);
-    if (!FHandler.IsTodayWithin(latest, IssueDay(*v))) wrongDate << InvoiceLine(*v);
-    if (IsCorrective(*v)) corrective << ClientLine(*v);
-  }
-  if (!noTax.isEmpty())
-    ShowWarningLines(QStringList{QStringLiteral("A kiválasztott számlák között ") + QString::number(noTax.size()) +
-                                     QStringLiteral(" darab olyan számla is szerepel,ahol a számla céges ügyfélhez "
-                                                    "kapcsolódik és nincs kitöltve az adószáma. Ez 2018.07.01-től "
-                                                    "kötelező elem!"),
-                                 QString(), QStringLiteral("Az érintett ügyfelek a következők: ")} +
-                     noTax);
-  if (selection.isEmpty()) {
-    if (noTax.isEmpty())
-      ShowWarningMessage(QStringLiteral("Nem választott ki egyetlen számlát sem a véglegesítésre! Jelölje meg a "
-                                        "listában azokat számlákat, amiket véglegesíteni kíván!"));
-    return;
-  }
-  if (!ConfirmNotSelectedInvoices(unmarked, this, FForm.FDialogRunner)) return;
-  if (!CheckWrongIssueDates(wrongDate, this, FForm.FDialogRunner)) return;
-  if (!CanFinalizeCorrections(corrective)) return;
-  if (!FHandler.SavePreparedList(selection)) {
-    // An unsaved selection would let the run fall back to every cached invoice.
-    ShowErrorMessage(kFailed);
-    return;
-  }
-  FForm.tsPrint->FFinalisationAllowed = true;
-  FForm.ShowPrintPage();
 }
 
 // ---------------------------------------------------------------- the page
@@ -600,51 +521,378 @@ void TAutoInvPrintPage::SaveCollectionFile(int batchId, const QString& fileName)
   }
 }
 
-// ---------------------------------------------------------------- one invoice
+// ---------------------------------------------------------------- reports and print steps
 
-void TAutoInvForm::FinalizeCachedInvoiceNow(int cacheId, bool finalizeNow, bool closeAfterwards) {
-  TConnectionLossHold hold;  // an unknown outcome is read before the program ends
-  bool answeredYes = false;
-  TCachedInvoice* found = tsView->FocusCachedInvoice(cacheId);
-  if (found && finalizeNow) {
-    tsView->pmShowCtrClick();  // the focused invoice's image
-    TBillingRun run;
-    run.FClock = FClock;
-    TBillingRunScope clock(FHandler, &run);
-    const double issue = IssueDay(*found);
-    const double today = FClock ? FClock() : DateTimeToDayNumber(QDateTime::currentDateTime());
-    if (IssueRightLevel() > 0 && FHandler.IsFinalizeIdle() && int(issue) == int(today))
-      answeredYes = AskYesNo(QStringLiteral("Szeretné a számlát azonnal véglegesíteni és kiállítani?"));
+std::unique_ptr<report::Report> TAutoInvPrintPage::InvoiceReport(const QString& name, TInvoice* invoice) {
+  TInvoice* inv = invoice ? invoice : FCurrentInvoice.get();
+  if (!inv) return nullptr;
+  return IssuedDocumentReport(*inv, name, FHandler, {FChequeProfileIndex, FChequeShiftMode});
+}
+
+bool TAutoInvPrintPage::LoadQueued(int invoiceId, bool firstPrint) {
+  FCurrentInvoice = std::make_unique<TInvoice>();
+  TInvoice& inv = *FCurrentInvoice;
+  if (!FHandler.LoadInvoice(inv, invoiceId)) return false;
+  // Receipts wait in their own queue, which their print empties.
+  if (inv.FKind == kInvoicePayIn || inv.FKind == kInvoicePayOut) return true;
+  return (!firstPrint || FHandler.CheckPrintCount(inv, 0)) && FHandler.LoadInvoiceItems(inv);
+}
+
+bool TAutoInvPrintPage::StartPrintStep(int runCode, bool shiftMode) {
+  if (FForm.FPrinting) {
+    ShowWarningMessage(QStringLiteral("Már van folyamatban nyomtatás!"));
+    return false;
   }
-  if (answeredYes) {
-    if (FHandler.CheckTaxNumber(found->IntAt(cached_col::kClientId)) != 1) {
-      ShowWarningMessage(QStringLiteral("A számla véglegesítéséhez ki kell tölteni a partner adószámát!"));
-    } else {
-      QList<int> ids;
-      bool remote = false;
-      bool einvoice = false;
-      if (FHandler.FinalizeInvoice(cacheId, ids, remote, einvoice, true) && !ids.isEmpty()) {
-        auto inv = std::make_unique<TInvoice>();
-        const bool loaded = FHandler.LoadInvoice(*inv, ids.front()) && FHandler.LoadInvoiceItems(*inv);
-        if (loaded && inv->FPayMode == 3 && !CollectionOrdersOff(FHandler.Settings()))
-          (void)tsPrint->WriteCollectionOrder({inv->FInvoiceId});
-        if (loaded && inv->FEInvoice == 0 && ExecutePrintDialog()) {
-          if (!tsPrint->PrintInvoiceNow(std::move(inv))) return;  // the print error ends the call
+  FForm.FPrinting = true;
+  FForm.FGenState = runCode;
+  FChequeProfileIndex = -1;
+  FChequeShiftMode = shiftMode;
+  if (!ExecutePrintDialog()) {
+    FForm.FGenState = 0;
+    FForm.FPrinting = false;
+    return false;
+  }
+  EnablePrintSteps(false, false, false);
+  return true;
+}
+
+void TAutoInvPrintPage::Button1Click() {
+  FForm.FPrinting = false;
+  FForm.FGenState = 0;
+}
+
+bool TAutoInvPrintPage::ConfirmSheets(int sheets, const std::function<void()>& sayNone) {
+  if (sheets == 0) {
+    sayNone();
+    return false;
+  }
+  if (!AskYesNo(QStringLiteral("A nyomtatáshoz ") + QString::number(sheets) +
+                QStringLiteral(" normál nyomtatópapírra lesz szükség.\r\nHelyezze a papírokat a nyomtató tálcájába! "
+                               "Folytatja?")))
+    return false;
+  FForm.FGenState = 1;
+  return true;
+}
+
+bool TAutoInvPrintPage::StepAborted() {
+  if (FForm.FPrinting) return false;
+  FForm.FGenState = 0;
+  FCurrentInvoice.reset();
+  EnablePrintSteps(false, false, true);
+  btnPrintPrepareClick();
+  return true;
+}
+
+void TAutoInvPrintPage::HandlePrintError(int code) {
+  ShowErrorMessage(QStringLiteral("A nyomtatás során hiba lépett fel, ezért a nyomtatás most megszakad!\r\nHibakód: ") +
+                   QString::number(code) + QStringLiteral(" (") + PrinterStatusText(code) + u')');
+  FForm.FGenState = 0;
+  EnablePrintSteps(false, false, false);
+  for (QProgressBar* bar : {pbPrintNormal, pbPrintCsekk, pbMasodPrint}) bar->setValue(0);
+  FForm.FPrinting = false;
+  FCurrentInvoice.reset();
+  btnPrintPrepareClick();
+}
+
+void TAutoInvPrintPage::LogPrintError(int code) {
+  AddAppLog(QStringLiteral("invoice print error (") + QString::number(code) + u')', 2);
+  HandlePrintError(code);
+}
+
+int TAutoInvPrintPage::NormalPrinter() const { return FHandler.Settings().GetSetting(QStringLiteral("SzolgNormal")).AsInteger(); }
+
+void TAutoInvPrintPage::ShowPrepared(const report::PreparedReport& prepared, const QString& title) {
+  if (FPreviewShower) {
+    FPreviewShower(prepared);
+    return;
+  }
+  report::ReportPreviewWindow preview(prepared, title, report::ReportPreviewWindow::Exit, this);
+  preview.exec();
+}
+
+bool TAutoInvPrintPage::RecordPrint(TInvoice& inv, int clientLogKind) {
+  if (!FHandler.IncrementInvoicePrintCount(inv)) {
+    AddAppLog(QStringLiteral("invoice add print flag error (") + QString::number(inv.FIssueDate.year()) + u'/' +
+                  QString::number(inv.FSerial) + u')',
+              1);
+    ShowErrorMessage(kCountFailed);
+    FForm.FGenState = 0;
+    FForm.FPrinting = false;
+    FCurrentInvoice.reset();
+    return false;
+  }
+  AddClientLog(inv.FPayerId, inv.FLocationId, inv.FSerial, clientLogKind, 2, DateToDayNumber(inv.FIssueDate),
+               &FHandler.Connection());
+  return true;
+}
+
+void TAutoInvPrintPage::btnPrintNormalClick() {
+  if (!StartPrintStep(6, true)) return;
+  pbPrintNormal->setValue(0);
+  if (LabelCount(lblNormalCount) <= 0) {
+    FForm.FGenState = 0;
+    EnablePrintSteps(false, false, true);
+    FForm.FPrinting = false;
+    return;
+  }
+  TSystemSettings& s = FHandler.Settings();
+  TRowList rows;
+  if (!FHandler.LoadPrintQueue(&rows, false, cbPrintOrder->currentIndex(), GetPrintUser(), PrintLimit())) {
+    // The steps stay off: "Számla nyomtatáshoz előkészítés" recounts and re-enables them.
+    FForm.FGenState = 0;
+    ShowErrorMessage(kQueueUnread);
+    AddAppLog(QStringLiteral("invoice print finished."), 2);
+    FForm.FPrinting = false;
+    return;
+  }
+  int receiptsFailed = 0;
+  const int count = int(rows.size());
+  for (int i = 0; i < count; ++i) {
+    if (StepAborted()) return;
+    const TMySQLRow* row = rows[i].get();
+    if (IntAt(row, 1) == IntAt(row, 2) && LoadQueued(IntAt(row, 0), true)) {
+      TInvoice& inv = *FCurrentInvoice;
+      if (CoverSheetNeeded(inv, s)) {
+        auto cover = InvoiceReport(QStringLiteral("ELOLAP"));
+        const int code = cover ? PrintReportWithRetry(*cover, NormalPrinter(), false, QString()) : print::status::Error;
+        if (IsPrintError(code)) {
+          HandlePrintError(code);
+          return;
         }
-      } else if (FHandler.LastIssueOutcome() == TIssueOutcome::Unknown) {
-        ShowErrorMessage(QStringLiteral("Megszakadt a kapcsolat a véglegesítés közben: a számla kimenetele "
-                                        "ismeretlen. Ellenőrizze a kiállított számlák között!"));
-      } else if (FHandler.LastIssueOutcome() == TIssueOutcome::Skipped) {
-        ShowWarningMessage(QStringLiteral("A számla nem lett véglegesítve: ") + FHandler.LastSkipReason());
-      } else if (!ids.isEmpty() || !FHandler.Connection().LastError().isEmpty()) {
-        ShowErrorMessage(kFailed);
+        if (!FHandler.SetCoverSheetPrinted(inv)) FForm.Log(QStringLiteral("Cover sheet not marked: ") + inv.GetNumberText());
+      }
+      if (inv.FKind == kInvoicePayIn || inv.FKind == kInvoicePayOut) {
+        auto receipt = InvoiceReport();
+        const int code = receipt ? PrintReportWithRetry(*receipt, NormalPrinter(), false, QString()) : print::status::Error;
+        if (code != 0) {
+          ShowErrorMessage(kReceiptFailed);
+          ++receiptsFailed;
+        } else if (!FHandler.DeleteAutoprint(inv.FInvoiceId)) {
+          FForm.Log(QStringLiteral("Printed receipt left in the print queue: ") + inv.GetNumberText());
+        }
+      } else {
+        auto report = InvoiceReport();
+        int code = print::status::Error;
+        bool printed = true;
+        if (report && LoadAndPrepareReport(*report)) {
+          const QString pages = PlainPaperPages(inv.FPayMode, report->prepared().pageCount(), printed);
+          code = printed ? PrintReportWithRetry(*report, NormalPrinter(), false, pages) : 0;
+        }
+        if (IsPrintError(code)) {
+          LogPrintError(code);
+          return;
+        }
+        // Cheque invoices are counted when their first page prints, in step 3.
+        if (inv.FPayMode != 1 && !RecordPrint(inv, 0)) return;
       }
     }
+    FCurrentInvoice.reset();
+    pbPrintNormal->setValue(count > 0 ? (i + 1) * 100 / count : 100);
+    if (i % 10 == 9) QApplication::processEvents();
   }
-  if (closeAfterwards && answeredYes)
-    tAutoClose->start();
+  FForm.FGenState = 0;
+  if (receiptsFailed > 0) {
+    ShowWarningMessage(QStringLiteral("A nyomtatás véget ért, de ") + QString::number(receiptsFailed) +
+                       QStringLiteral(" nyugta nyomtatása sikertelen volt!"));
+    EnablePrintSteps(false, LabelCount(lblCsekkCount) > 0, true);
+  } else if (LabelCount(lblCsekkCount) > 0) {
+    EnablePrintSteps(false, true, true);
+  } else {
+    ShowInfoMessage(QStringLiteral("A nyomtatás véget ért!"));
+    EnablePrintSteps(false, false, true);
+  }
+  AddAppLog(QStringLiteral("invoice print finished."), 2);
+  FForm.FPrinting = false;
+}
+
+void TAutoInvPrintPage::btnPrintCsekkClick() {
+  if (!StartPrintStep(7, false)) return;
+  pbPrintCsekk->setValue(0);
+  bool queueRead = true;
+  if (LabelCount(lblCsekkCount) > 0) {
+    TRowList rows;
+    queueRead = FHandler.LoadPrintQueue(&rows, false, cbPrintOrder->currentIndex(), GetPrintUser(), PrintLimit());
+    const int count = int(rows.size());
+    for (int i = 0; queueRead && i < count; ++i) {
+      if (StepAborted()) return;
+      const TMySQLRow* row = rows[i].get();
+      if (IntAt(row, 1) == IntAt(row, 2) && LoadQueued(IntAt(row, 0), true) && FCurrentInvoice->FKind == kInvoiceNormal &&
+          FCurrentInvoice->FPayMode == 1) {
+        TInvoice& inv = *FCurrentInvoice;
+        auto report = InvoiceReport();
+        const int code = report ? PrintReportWithRetry(*report, NormalPrinter(), false, QStringLiteral("1"))
+                                : print::status::Error;
+        if (IsPrintError(code)) {
+          LogPrintError(code);
+          return;
+        }
+        if (!RecordPrint(inv, 0)) return;
+      }
+      FCurrentInvoice.reset();
+      pbPrintCsekk->setValue(count > 0 ? (i + 1) * 100 / count : 100);
+      if (i % 10 == 9) QApplication::processEvents();
+    }
+  }
+  FForm.FGenState = 0;
+  if (queueRead)
+    ShowInfoMessage(QStringLiteral("A nyomtatás véget ért!"));
   else
-    tsView->LoadPreviewList();
+    ShowErrorMessage(kQueueUnread);
+  AddAppLog(QStringLiteral("invoice print finished."), 2);
+  EnablePrintSteps(false, false, true);
+  FForm.FPrinting = false;
+}
+
+void TAutoInvPrintPage::btnMasodPrintClick() {
+  if (!StartPrintStep(8, true)) return;
+  const auto end = [this] {
+    FForm.FGenState = 0;
+    FCurrentInvoice.reset();
+    EnablePrintSteps(false, false, true);
+    FForm.FPrinting = false;
+  };
+  pbMasodPrint->setValue(0);
+  TRowList rows;
+  if (!FHandler.LoadPrintQueue(&rows, true, 0, 0, PrintLimit())) {
+    ShowErrorMessage(kQueueUnread);
+    end();
+    return;
+  }
+  const auto waiting = [](const TMySQLRow* r) { return IntAt(r, 1) != IntAt(r, 2) && IntAt(r, 1) > 0; };
+  int sheets = 0;
+  const int count = int(rows.size());
+  for (int i = 0; i < count; ++i) {
+    if (waiting(rows[i].get()) && LoadQueued(IntAt(rows[i].get(), 0), false)) {
+      auto report = InvoiceReport(QStringLiteral("NORMALSZAMLA"));
+      if (report && LoadAndPrepareReport(*report)) sheets += IntAt(rows[i].get(), 1) * report->prepared().pageCount();
+    }
+    pbMasodPrint->setValue(count > 0 ? (i + 1) * 50 / count : 50);
+  }
+  if (!ConfirmSheets(sheets, [] { ShowWarningMessage(QStringLiteral("Nincs nyomtatásra váró másodpéldány!")); })) {
+    end();
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (StepAborted()) return;
+    if (!waiting(rows[i].get()) || !LoadQueued(IntAt(rows[i].get(), 0), false)) continue;
+    TInvoice& inv = *FCurrentInvoice;
+    for (int copy = 0; copy < IntAt(rows[i].get(), 1); ++copy) {
+      auto report = InvoiceReport(QStringLiteral("NORMALSZAMLA"));
+      const int code = report ? PrintReportWithRetry(*report, NormalPrinter(), false, QString()) : print::status::Error;
+      if (IsPrintError(code)) {
+        LogPrintError(code);
+        return;
+      }
+      if (!RecordPrint(inv, 1)) {
+        end();
+        return;
+      }
+    }
+    pbMasodPrint->setValue(50 + (count > 0 ? (i + 1) * 50 / count : 50));
+  }
+  ShowInfoMessage(QStringLiteral("A másodpéldányok nyomtatása befejeződött!"));
+  end();
+}
+
+void TAutoInvPrintPage::btnPrintVOIPClick() {
+  if (FForm.FPrinting) {
+    ShowWarningMessage(QStringLiteral("HIBA: \r\nMár van folyamatban nyomtatás!"));
+    return;
+  }
+  const int month = cbVOIPMonth->currentIndex() < 0 ? 0 : cbVOIPMonth->currentData().toInt();
+  if (month <= 0) {
+    ShowWarningMessage(QStringLiteral("HIBA: \r\nVálasszon ki időszakot!"));
+    return;
+  }
+  if (!StartPrintStep(9, true)) return;
+  const auto end = [this] {
+    FForm.FGenState = 0;
+    EnablePrintSteps(false, false, true);
+    FForm.FPrinting = false;
+  };
+  pbVOIP->setValue(0);
+  TSystemSettings* settings = &FHandler.Settings();
+  QList<int> clients;
+  if (!FHandler.LoadVoipClients(clients, month)) {
+    ShowErrorMessage(QStringLiteral("A hívások listája nem olvasható, a nyomtatás nem történt meg!"));
+    end();
+    return;
+  }
+  // A client whose calls cannot be read is named at the end, never left out quietly.
+  QStringList unread;
+  int sheets = 0;
+  const int count = int(clients.size());
+  for (int i = 0; i < count; ++i) {
+    auto v = FHandler.BuildVoipItemisation(month, clients[i]);
+    if (!v) {
+      unread << QString::number(clients[i]);
+    } else if (auto report = VoipItemisationReport(*v, settings); report && LoadAndPrepareReport(*report)) {
+      sheets += report->prepared().pageCount();
+    }
+    pbVOIP->setValue(count > 0 ? (i + 1) * 50 / count : 50);
+  }
+  const auto unreadLines = [&unread] {
+    return QStringList{QStringLiteral("Nem olvashatók ezen ügyfelek hívásai (azonosító): ") + unread.join(QStringLiteral(", "))};
+  };
+  const auto none = [&] {
+    if (unread.isEmpty())
+      ShowWarningMessage(QStringLiteral("Nincs nyomtatható VOIP számla részletező!"));
+    else
+      ShowErrorLines(unreadLines());
+  };
+  if (!ConfirmSheets(sheets, none)) {
+    end();
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (StepAborted()) return;
+    auto v = FHandler.BuildVoipItemisation(month, clients[i]);
+    if (!v) {
+      if (!unread.contains(QString::number(clients[i]))) unread << QString::number(clients[i]);
+      continue;
+    }
+    auto report = VoipItemisationReport(*v, settings);
+    // The itemisations go to the first printer, whatever SzolgNormal says.
+    const int code = report ? PrintReportWithRetry(*report, 1, false, QString()) : print::status::Error;
+    if (IsPrintError(code)) {
+      AddAppLog(QStringLiteral("voip details print error (") + QString::number(code) + u')', 2);
+      HandlePrintError(code);
+      return;
+    }
+    pbVOIP->setValue(50 + (count > 0 ? (i + 1) * 50 / count : 50));
+  }
+  if (unread.isEmpty())
+    ShowInfoMessage(QStringLiteral("A VOIP számla részletezők nyomtatása befejeződött!"));
+  else
+    ShowErrorLines(QStringList{QStringLiteral("A VOIP számla részletezők nyomtatása véget ért, de nem mind készült el!")} +
+                   unreadLines());
+  end();
+}
+
+// The one-invoice path: cover sheet, the invoice, its count and client log.
+bool TAutoInvPrintPage::PrintInvoiceNow(std::unique_ptr<TInvoice> invoice) {
+  TSystemSettings& s = FHandler.Settings();
+  FCurrentInvoice = std::move(invoice);
+  TInvoice& inv = *FCurrentInvoice;
+  if (CoverSheetNeeded(inv, s)) {
+    auto cover = InvoiceReport(QStringLiteral("ELOLAP"));
+    const int code = cover ? PrintReportWithRetry(*cover, NormalPrinter(), false, QString()) : print::status::Error;
+    if (!IsPrintError(code) && !FHandler.SetCoverSheetPrinted(inv)) FForm.Log(QStringLiteral("Cover sheet not marked"));
+  }
+  auto report = InvoiceReport();
+  const int code = report ? PrintReportWithRetry(*report, NormalPrinter(), false,
+                                                 inv.FPayMode == 1 ? QStringLiteral("1") : QString())
+                          : print::status::Error;
+  if (IsPrintError(code)) {
+    LogPrintError(code);
+    FForm.FPrinting = false;
+    return false;
+  }
+  if (!RecordPrint(inv, 0)) return false;
+  FCurrentInvoice.reset();
+  AddAppLog(QStringLiteral("invoice print finished."), 2);
+  ShowInfoMessage(QStringLiteral("A nyomtatás véget ért!"));
+  return true;
 }
 
 }  // namespace ledvik
