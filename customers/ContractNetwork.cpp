@@ -110,16 +110,16 @@ void TContractNetwork::FillNetworkCombos() {
     combo->clear();
     combo->addItem(QStringLiteral("Roaming"), 0);
   }
-  if (FHandler.LoadNASList(&rows, false))
+  if (FHandler.NetworkData().LoadNASList(&rows, false))
     for (const auto& nas : rows)
       for (QComboBox* combo : {cbCtrPPPNas, cbCtrWACL})
         combo->addItem(TextAt(nas.get(), nas_col::kDescription), IntAt(nas.get(), nas_col::kId));
   cbCtrIPPool->clear();
-  if (FHandler.LoadIPPools(&rows))
+  if (FHandler.NetworkData().LoadIPPools(&rows))
     for (const auto& pool : rows)
       cbCtrIPPool->addItem(TextAt(pool.get(), ip_pool_col::kName), IntAt(pool.get(), ip_pool_col::kId));
   cbAntenna->clear();
-  if (FHandler.LoadAntennas(&rows, false))
+  if (FHandler.NetworkData().LoadAntennas(&rows, false))
     for (const auto& antenna : rows)
       cbAntenna->addItem(TextAt(antenna.get(), antenna_col::kName), IntAt(antenna.get(), antenna_col::kId));
 }
@@ -127,7 +127,7 @@ void TContractNetwork::FillNetworkCombos() {
 void TContractNetwork::FillDevices(int deviceId) {
   cbCtrDevice->clear();
   FDeviceRows.clear();
-  if (!FHandler.LoadFreeDevices(&FDeviceRows, deviceId)) FDeviceRows.clear();
+  if (!FHandler.NetworkData().LoadFreeDevices(&FDeviceRows, deviceId)) FDeviceRows.clear();
   for (const auto& device : FDeviceRows)
     cbCtrDevice->addItem(TextAt(device.get(), free_device_col::kMacAddress) + QStringLiteral(" [") +
                              TextAt(device.get(), free_device_col::kRadioName) + u']',
@@ -138,14 +138,14 @@ QStringList TContractNetwork::FreeAddressList(bool deviceIp, const TMySQLRow* co
   QStringList candidates;
   TRowList rows;
   if (!deviceIp) {
-    if (FHandler.LoadStaticIPRanges(&rows))
+    if (FHandler.NetworkData().LoadStaticIPRanges(&rows))
       for (const auto& range : rows) candidates << IpRangeList(TextAt(range.get(), ip_range_col::kBegin),
                                                              TextAt(range.get(), ip_range_col::kEnd));
-  } else if (FHandler.GetNASNetwork(&rows, cbCtrWACL->currentData().toInt()) && !rows.empty()) {
+  } else if (FHandler.NetworkData().GetNASNetwork(&rows, cbCtrWACL->currentData().toInt()) && !rows.empty()) {
     candidates = CidrToIpList(TextAt(rows.front().get(), kOnlyColumn)).value_or(QStringList());
   }
   QList<QPair<QString, QString>> used;
-  if (!FHandler.LoadUsedIPs(&rows)) return {};  // an unread list offers nothing as free
+  if (!FHandler.NetworkData().LoadUsedIPs(&rows)) return {};  // an unread list offers nothing as free
   for (const auto& r : rows)
     used.append({TextAt(r.get(), used_ip_col::kIpAddress), TextAt(r.get(), used_ip_col::kMgmtIpAddress)});
   return FreeAddresses(candidates, used, TextAt(contract, cc::kIpAddress), TextAt(contract, cc::kMgmtIp));

@@ -333,7 +333,7 @@ void TPartnerPage::FillCities() {
   const QSignalBlocker block(cbCity);
   cbCity->clear();
   FCityRows.clear();
-  if (!FHandler.LoadCities(&FCityRows)) {
+  if (!FHandler.ClientData().LoadCities(&FCityRows)) {
     FCityRows.clear();
     ShowPrefixedError(QStringLiteral("Sikertlen a városok betöltése!"));
   }
