@@ -27,6 +27,8 @@
 #include "data/BillingRules.h"
 #include "data/DataContext.h"
 #include "data/MySQLHandler.h"
+#include "data/NetworkData.h"
+#include "data/billing/ItemBuilders.h"
 #include "data/clients/Discounts.h"
 
 namespace ledvik {
@@ -146,7 +148,7 @@ TContractDiscounts::TContractDiscounts(TPartnersForm& form, TContractPage& page,
   // The users behind "Rögzítette:" are read while the tab is shown.
   connect(FPage.pgCtr, &QTabWidget::currentChanged, this, [this] {
     FDiscountUsers.clear();
-    if (FPage.pgCtr->currentWidget() == this && !FHandler.LoadUsers(&FDiscountUsers, false, false))
+    if (FPage.pgCtr->currentWidget() == this && !FHandler.NetworkData().LoadUsers(&FDiscountUsers, false, false))
       FDiscountUsers.clear();
     lbDiscountsClick();
   });
@@ -165,25 +167,26 @@ void TContractDiscounts::LoadDiscounts(int locationId) {
   FixedIpFee = 0;
   if (locationId > 0) {
     TRowList rows;
-    if (FHandler.LoadLocationDiscounts(&rows, locationId))
+    if (FHandler.NetworkData().LoadLocationDiscounts(&rows, locationId))
       for (const auto& row : rows) {
         const TMySQLRow* r = row.get();
+        namespace dc = location_discount_col;
         TDiscountItem line;
-        line.FKind = TextAt(r, 0);
-        line.FStartDate = DiscountDate(TextAt(r, 1));
-        line.FRecordDate = DiscountDate(TextAt(r, 2));
-        line.FUserId = IntAt(r, 3);
-        line.FComment = TextAt(r, 4);
-        line.FValue = MoneyAt(r, 5);
-        line.FUnit = DiscountTypeCode(TextAt(r, 6));
-        line.FEndDate = DiscountDate(TextAt(r, 7));
-        line.FDiscountId = IntAt(r, 8);
+        line.FKind = TextAt(r, dc::kFlag);
+        line.FStartDate = DiscountDate(TextAt(r, dc::kStartDate));
+        line.FRecordDate = DiscountDate(TextAt(r, dc::kRecordDate));
+        line.FUserId = IntAt(r, dc::kUserId);
+        line.FComment = TextAt(r, dc::kComment);
+        line.FValue = MoneyAt(r, dc::kValue);
+        line.FUnit = DiscountTypeCode(TextAt(r, dc::kType));
+        line.FEndDate = DiscountDate(TextAt(r, dc::kEndDate));
+        line.FDiscountId = IntAt(r, dc::kId);
         FDiscounts.push_back(line);
         lbDiscounts->addItem(line.GetDisplayText());
       }
     TSystemSettings& s = FHandler.Settings();
     if (!s.GetSetting(QStringLiteral("SzolgStaticIPKind")).AsString().isEmpty() &&
-        FHandler.LocationHasPaidStaticIP(locationId))
+        FHandler.ItemBuilders().LocationHasPaidStaticIP(locationId))
       FixedIpFee = AmountTextToFloat(s.GetSetting(QStringLiteral("SzolgStaticIPValue")).AsString());
   }
   // The editor as a new page has it.
@@ -222,7 +225,7 @@ void TContractDiscounts::lbDiscountsClick() {
   dtpDiscountEnd->setDate(line.FKind == u"i" ? line.FEndDate.date() : line.FStartDate.date());
   QString user = QStringLiteral("<ismeretlen>");
   for (const auto& u : FDiscountUsers)
-    if (IntAt(u.get(), 0) == line.FUserId) user = TextAt(u.get(), 1);
+    if (IntAt(u.get(), user_col::kId) == line.FUserId) user = TextAt(u.get(), user_col::kUsername);
   lbDiscountUser->setText(user);
   lbDiscountUserDate->setText(DateTimeToDisplay(line.FRecordDate));
   meDiscountComment->setPlainText(line.FComment);
@@ -283,7 +286,7 @@ void TContractDiscounts::miDeleteDiscountClick() {
   if (index < 0 || index >= int(FDiscounts.size())) return;
   if (!AskYesNo(QStringLiteral("Biztosan törölni szeretné a kedvezményt?"))) return;
   const int id = FDiscounts[size_t(index)].FDiscountId;
-  if (id > 0 && !FHandler.DeleteLocationDiscount(id)) {
+  if (id > 0 && !FHandler.NetworkData().DeleteLocationDiscount(id)) {
     ShowErrorMessage(QStringLiteral("Sikertelen volt a kedvezmény törlése!"));
     return;
   }

@@ -30,6 +30,7 @@
 #include "data/MySQLHandler.h"
 #include "data/Tetelek.h"
 #include "data/clients/LedgerCodes.h"
+#include "data/clients/RestrictionData.h"
 
 namespace ledvik {
 
@@ -387,7 +388,7 @@ void TContractItems::pmNewTetelClick() {
 void TContractItems::pmDelTetelClick() {
   const int id = SelectedItemId(lbItems);
   if (id <= 0) return;
-  const int used = FHandler.CountServicesUsingItem(id);
+  const int used = FHandler.RestrictionData().CountServicesUsingItem(id);
   const QString question =
       used > 0 ? QStringLiteral("A többletszolgáltatás %1 db szerződésen szerepel! Ennek ellenére törölni szeretné?")
                      .arg(used)

@@ -28,6 +28,7 @@
 #include "customers/PartnersForm.h"
 #include "data/MySQLHandler.h"
 #include "data/PartnerDataObject.h"
+#include "data/clients/ClientData.h"
 #include "data/clients/PartnerList.h"
 #include "data/clients/PartnerStore.h"
 
@@ -332,13 +333,14 @@ void TPartnerPage::FillCities() {
   const QSignalBlocker block(cbCity);
   cbCity->clear();
   FCityRows.clear();
-  if (!FHandler.LoadCities(&FCityRows)) {
+  if (!FHandler.ClientData().LoadCities(&FCityRows)) {
     FCityRows.clear();
     ShowPrefixedError(QStringLiteral("Sikertlen a városok betöltése!"));
   }
   for (const auto& row : FCityRows)
-    cbCity->addItem(TextAt(row.get(), 2) + QStringLiteral(" (") + TextAt(row.get(), 1) + QLatin1Char(')'),
-                    IntAt(row.get(), 0));
+    cbCity->addItem(TextAt(row.get(), city_col::kName) + QStringLiteral(" (") + TextAt(row.get(), city_col::kZip) +
+                        QLatin1Char(')'),
+                    IntAt(row.get(), city_col::kId));
   cbCity->setCurrentIndex(cbCity->findData(chosen));
 }
 

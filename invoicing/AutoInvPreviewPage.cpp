@@ -51,8 +51,10 @@
 #include "data/DbInvoiceLookups.h"
 #include "data/InvoicePrintValues.h"
 #include "data/MySQLHandler.h"
+#include "data/NetworkData.h"
 #include "data/Tetelek.h"
 #include "data/billing/BillingRun.h"
+#include "data/invoices/InvoiceCache.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/AutoInvPreview.h"
 #include "invoicing/AutoInvPrint.h"
@@ -391,10 +393,11 @@ void TAutoInvPreviewPage::FillUserChoice(QComboBox* choice) {
     std::vector<const TMySQLRow*> sorted;
     for (const auto& u : users) sorted.push_back(u.get());
     std::stable_sort(sorted.begin(), sorted.end(), [](const TMySQLRow* a, const TMySQLRow* b) {
-      return QString::localeAwareCompare(TextAt(a, 4), TextAt(b, 4)) < 0;
+      return QString::localeAwareCompare(TextAt(a, user_col::kFullname), TextAt(b, user_col::kFullname)) < 0;
     });
     for (const TMySQLRow* u : sorted)
-      choice->addItem(TextAt(u, 4) + QStringLiteral(" (") + TextAt(u, 1) + u')', IntAt(u, 0));
+      choice->addItem(TextAt(u, user_col::kFullname) + QStringLiteral(" (") + TextAt(u, user_col::kUsername) + u')',
+                      IntAt(u, user_col::kId));
   }
   if (previous >= 0 && previous < choice->count()) {
     choice->setCurrentIndex(previous);
@@ -431,7 +434,7 @@ void TAutoInvPreviewPage::LoadPreviewList() {
   FFilterContext.settings = InvoiceSettingsFrom(settings);
   TRowList overdue;
   if (FHandler.LoadOverdueDebts(&overdue))
-    for (const auto& r : overdue) FFilterContext.overdueClients.insert(IntAt(r.get(), 0));
+    for (const auto& r : overdue) FFilterContext.overdueClients.insert(IntAt(r.get(), overdue_debt_col::kClientId));
   FRowContext = {};
   const TSettingElement* company = settings.GetCompanyValue(QStringLiteral("CompanyName"));
   FRowContext.companyName = company ? company->AsString() : QString();
@@ -605,7 +608,7 @@ QString TAutoInvPreviewPage::SearchText() const { return pSearch->isHidden() ? Q
 
 void TAutoInvPreviewPage::ApplyListFilter(bool focusList) {
   auto item = Tetelek(FHandler.Connection(), FHandler.Settings()).GetExtraItemByFlag(kItemReconnectionFee);
-  FReconnectionItemId = item ? IntAt(item.get(), 5) : 0;
+  FReconnectionItemId = item ? IntAt(item.get(), item_col::kFlagId) : 0;
   FFilterContext.reconnectionItemId = FReconnectionItemId;
   const QModelIndex focused = vstView->currentIndex();
   const TMySQLRow* focusedRow = focused.isValid() ? FProxy.RowOf(focused) : nullptr;

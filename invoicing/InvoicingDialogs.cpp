@@ -16,6 +16,7 @@
 #include "core/MessageBoxes.h"
 #include "core/db/RowAccess.h"
 #include "data/MySQLHandler.h"
+#include "data/NetworkData.h"
 #include "ui/DialogButtons.h"
 
 namespace ledvik {
@@ -242,7 +243,9 @@ void TSelectNewAdminForm::FormShow() {
   // Active users by user name; a failed read leaves the list empty, and OK then asks for a choice.
   if (FUsers && FUsers->LoadUsers(&users, false, false))
     for (const auto& u : users)
-      cbUsers->addItem(TextAt(u.get(), 4) + QStringLiteral(" (") + TextAt(u.get(), 1) + u')', IntAt(u.get(), 0));
+      cbUsers->addItem(TextAt(u.get(), user_col::kFullname) + QStringLiteral(" (") +
+                           TextAt(u.get(), user_col::kUsername) + u')',
+                       IntAt(u.get(), user_col::kId));
   cbUsers->setCurrentIndex(cbUsers->findData(FSelectedUserId));
 }
 

@@ -42,6 +42,7 @@
 #include "data/MySQLHandler.h"
 #include "data/Tetelek.h"
 #include "data/admin/NoticeText.h"
+#include "data/invoices/IncomingInvoice.h"
 #include "ui/PrintFailures.h"
 #include "ui/ReportPictures.h"
 #include "ui/ReportPrinting.h"
@@ -1107,7 +1108,7 @@ void TInvSettingsForm::ReloadBejovoLista() {
   {
     const QSignalBlocker block(cbTorzsAdatok);
     cbTorzsAdatok->clear();
-    for (const auto& row : SourceAccounts) cbTorzsAdatok->addItem(TextAt(row.get(), 1));
+    for (const auto& row : SourceAccounts) cbTorzsAdatok->addItem(TextAt(row.get(), supplier_col::kName));
     cbTorzsAdatok->setCurrentIndex(-1);
   }
   ResetNewTorzsAdatBoxes();
