@@ -1,7 +1,8 @@
 #pragma once
 // The preview page's second tab ("Jóváírók, stornók"): the storno and credit
 // documents that wait in inv_cache_web, viewed, issued (and printed),
-// deleted or given their sum again from their lines (AutoInvStorno.cpp).
+// deleted or given their sum again from their lines (the rules that need
+// no widgets: AutoInvStorno.h).
 #include <QWidget>
 
 #include <memory>

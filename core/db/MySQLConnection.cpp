@@ -28,6 +28,8 @@ const QString kNotConnected = QStringLiteral("Error: MySQLConn object not assign
 // with the engine substitution the older clients set, which stays.
 const char* const kSessionMode = "SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION'";
 constexpr unsigned int kDataTooLong = 1406;
+// What the audit row's TEXT column holds (the session is strict: more fails).
+constexpr qsizetype kAuditedTextBytes = 65535;
 // A statement of a schema step that runs on every start and is not worth a row.
 const QString kUnauditedSchemaStatement = QStringLiteral("UPDATE PACKAGE_TYPE SET DURATION = -1 WHERE DURATION = 9999");
 
@@ -636,13 +638,15 @@ bool TMySQLConnection::ExecuteLater(const TSql& statement) {
 bool TMySQLConnection::Hold(const TSql& statement, const TStatementHead& head) {
   // Encoded once: for the server, and for its audit row.
   const QByteArray bytes = ToLatin2(statement.text());
-  if (!Keep(statement, head, bytes)) return false;
+  bool auditedLater = false;
+  if (!Keep(statement, head, bytes, auditedLater)) return false;
   Log(QStringLiteral("Executing DB Query (held): ") + statement.shown());
-  if (FAuditEnabled) AuditRowOf(statement, head, &bytes);
+  if (FAuditEnabled && !auditedLater) AuditRowOf(statement, head, &bytes);
   return true;
 }
 
-bool TMySQLConnection::Keep(const TSql& statement, const TStatementHead& head, const QByteArray& bytes) {
+bool TMySQLConnection::Keep(const TSql& statement, const TStatementHead& head, const QByteArray& bytes,
+                            bool& auditedLater) {
   // Far below the server's packet limit, whatever the held rows hold; a
   // failure of what went ahead is the transaction's, and this one is not held.
   constexpr qsizetype kHeldBytes = 512 * 1024;
@@ -656,27 +660,54 @@ bool TMySQLConnection::Keep(const TSql& statement, const TStatementHead& head, c
   // The earlier inserts open to rows are indexed by their heads, and a
   // statement naming one's table closes it, so that each statement is
   // looked at once, not every held one again for each new one.
+  //
+  // An audited insert open to rows gets one audit row, the statement as the
+  // server runs it, once it takes no more rows (closed, sent, or the
+  // transaction's audit rows written): a batch's rows of a table then cost
+  // a few audit rows, not one with the whole head again for each row. Its
+  // rows stay within what the audit row's column holds.
   QStringView table;
   const QStringView joinHead = FJoinHeldInserts ? JoinableHead(statement, table) : QStringView();
+  auditedLater = FAuditEnabled && !joinHead.isEmpty() && head.writes && !head.logInsert;
   qsizetype joinedInto = -1;
   if (!joinHead.isEmpty())
     for (qsizetype i = 0; i < qsizetype(FJoinable.size()); ++i)
       if (FJoinable[size_t(i)].head == joinHead) {
-        joinedInto = i;
         THeld& earlier = FHeld[FJoinable[size_t(i)].held];
+        const QByteArrayView rows = QByteArrayView(bytes).sliced(joinHead.size());  // the head is ASCII: a byte a character
+        if (earlier.auditDue != auditedLater ||
+            (auditedLater && earlier.bytes.size() + 2 + rows.size() > kAuditedTextBytes))
+          break;  // closed below: this statement names its table
+        joinedInto = i;
         earlier.bytes += ", ";
-        earlier.bytes += QByteArrayView(bytes).sliced(joinHead.size());  // the head is ASCII: a byte a character
+        earlier.bytes += rows;
         earlier.joined = true;
         break;
       }
   // Every statement on a table an earlier insert is open to closes it (one
   // naming the table anywhere, a value included, is taken to).
   for (qsizetype i = qsizetype(FJoinable.size()) - 1; i >= 0; --i)
-    if (i != joinedInto && NamesTable(text, FJoinable[size_t(i)].table)) FJoinable.erase(FJoinable.begin() + i);
+    if (i != joinedInto && NamesTable(text, FJoinable[size_t(i)].table)) {
+      AuditHeldInsert(FHeld[FJoinable[size_t(i)].held]);
+      FJoinable.erase(FJoinable.begin() + i);
+    }
   if (joinedInto >= 0) return true;
-  FHeld.push_back({bytes, statement, false, head.insertsId});
+  FHeld.push_back({bytes, statement, false, head.insertsId, auditedLater});
   if (!joinHead.isEmpty()) FJoinable.push_back({joinHead.toString(), table.toString(), FHeld.size() - 1});
   return true;
+}
+
+void TMySQLConnection::AuditHeldInsert(THeld& held) {
+  if (!std::exchange(held.auditDue, false)) return;
+  static const TStatementHead kInsert{true, true, false};
+  // A joined insert carries no secret: its bytes are its text.
+  AuditRowOf(held.statement, kInsert, &held.bytes);
+}
+
+void TMySQLConnection::AuditHeldInserts() {
+  // Their audit rows taken, they take no more rows.
+  std::erase_if(FJoinable, [&](const TJoinable& j) { return FHeld[j.held].auditDue; });
+  for (THeld& h : FHeld) AuditHeldInsert(h);
 }
 
 TSql TMySQLConnection::HeldStatement(const THeld& held) {
@@ -685,6 +716,7 @@ TSql TMySQLConnection::HeldStatement(const THeld& held) {
 }
 
 bool TMySQLConnection::SendWithHeld(const QByteArray& bytes) {
+  AuditHeldInserts();
   const std::vector<THeld> held = std::exchange(FHeld, {});
   FJoinable.clear();
   FHeldBytes = 0;
@@ -722,6 +754,7 @@ bool TMySQLConnection::SendWithHeld(const QByteArray& bytes) {
 
 bool TMySQLConnection::SendHeld() {
   if (FHeld.empty()) return true;
+  AuditHeldInserts();
   const THeld last = FHeld.back();
   FHeld.pop_back();
   // Whatever was open to rows goes with it.
@@ -967,6 +1000,7 @@ void TMySQLConnection::WriteAuditRows(const QByteArray& values) {
 }
 
 void TMySQLConnection::FlushDeferredAudit() {
+  AuditHeldInserts();
   const auto rows = std::exchange(FDeferredAudit, {});
   if (!FHandle) return;
   for (const QByteArray& values : rows)

@@ -348,6 +348,7 @@ class TMySQLConnection {
     TSql statement;
     bool joined = false;  // also: audit rows, whose text is only their bytes
     bool insertsId = false;
+    bool auditDue = false;  // an insert open to rows whose audit row is taken when it takes no more
   };
   // A held insert later inserts of the same head may still give their rows to.
   struct TJoinable {
@@ -358,7 +359,11 @@ class TMySQLConnection {
   bool Hold(const TSql& statement) { return Hold(statement, HeadOf(statement.text())); }
   bool Hold(const TSql& statement, const TStatementHead& head);
   // Hold without its log line and audit row; bytes: the statement in Latin-2.
-  bool Keep(const TSql& statement, const TStatementHead& head, const QByteArray& bytes);
+  // auditedLater: its audit row is its joined insert's (AuditHeldInsert).
+  bool Keep(const TSql& statement, const TStatementHead& head, const QByteArray& bytes, bool& auditedLater);
+  void AuditHeldInsert(THeld& held);
+  // Every held insert's audit row still due, taken now; they take no more rows.
+  void AuditHeldInserts();
   static TSql HeldStatement(const THeld& held);
   bool SendWithHeld(const QByteArray& bytes);
   bool SendHeld();

@@ -428,14 +428,26 @@ void TFinalize::SetIssueBatch(TIssueBatch* batch) {
   FCashReceipts.SetBatchDraws(batch ? &batch->draws : nullptr);
 }
 
+namespace {
+
+// " WHEN key THEN value" for each of a batch's rows, and their keys: one
+// statement gives each row its own value.
+template <class Value, class Of>
+TSql EachRowsValue(const std::map<int, Value>& rows, QList<int>& keys, Of value) {
+  TSql cases;
+  for (const auto& [key, v] : rows) {
+    cases += Sql(" WHEN %1 THEN %2", {key, value(v)});
+    keys << key;
+  }
+  return cases;
+}
+
+}  // namespace
+
 bool TFinalize::TakeStock(const std::map<int, int>& taken) {
   if (taken.empty()) return true;
-  TSql cases;
   QList<int> items;
-  for (const auto& [item, quantity] : taken) {
-    cases += Sql(" WHEN %1 THEN %2", {item, quantity});
-    items << item;
-  }
+  const TSql cases = EachRowsValue(taken, items, [](int quantity) { return TSqlValue(quantity); });
   return ExecuteLater(Sql("UPDATE inv_cache_extra_items SET darab = darab - CASE id%1 END "
                           "WHERE id IN (%2) AND tipus = 0 AND flag = 0",
                           {cases, SqlIntList(items)}));
@@ -487,14 +499,26 @@ bool TFinalize::FinishIssueBatch(const TIssueBatch& batch) {
                         {SqlIdRows(batch.remarksGo)})))
     return false;
   if (!batch.lastIssued.empty()) {
-    TSql cases;
     QList<int> locations;
-    for (const auto& [location, day] : batch.lastIssued) {
-      cases += Sql(" WHEN %1 THEN %2", {location, SqlDate(day)});
-      locations << location;
-    }
+    const TSql cases = EachRowsValue(batch.lastIssued, locations, [](const QDate& day) { return SqlDate(day); });
     if (!ExecuteLater(Sql("UPDATE inv_clients SET last_inv_date = CASE location_id%1 END WHERE location_id IN (%2)",
                           {cases, SqlIntList(locations)})))
+      return false;
+  }
+  if (!batch.feesCharged.empty()) {
+    QList<int> fees, same;
+    const TSql serials = EachRowsValue(batch.feesCharged, fees, [](const auto& c) { return TSqlValue(c.first); });
+    const TSql days = EachRowsValue(batch.feesCharged, same, [](const auto& c) { return SqlDate(c.second); });
+    if (!ExecuteLater(Sql("UPDATE inv_kesedelmi_dijak SET inv_nr = CASE id%1 END, keltdatum = CASE id%2 END, "
+                          "flag = 0 WHERE id IN (%3)",
+                          {serials, days, SqlIntList(fees)})))
+      return false;
+  }
+  if (!batch.onceBilled.empty()) {
+    QList<int> items;
+    const TSql invoices = EachRowsValue(batch.onceBilled, items, [](int invoice) { return TSqlValue(invoice); });
+    if (!ExecuteLater(Sql("UPDATE inv_services_once SET inv_id = CASE id%1 END WHERE id IN (%2)",
+                          {invoices, SqlIntList(items)})))
       return false;
   }
   return FMailQueue.SendEInvoiceNotices(batch.notices) && FCache.RemoveIssuedFromCache(batch.issued);
@@ -1285,13 +1309,16 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
 
   // 20. What the lines billed is now invoiced: a fee keeps the late invoice
   // it was charged for (keso_*) and records the invoice that charged it.
-  if (!lateFees.isEmpty() &&
-      !ExecuteLater(Sql("UPDATE inv_kesedelmi_dijak SET inv_nr = %1, keltdatum = %2, flag = 0 WHERE id IN (%3)",
-                   {inv.FSerial, SqlDate(inv.FIssueDate), SqlIntList(lateFees)})))
+  if (FBatch) {
+    for (int fee : lateFees) FBatch->feesCharged[fee] = {inv.FSerial, inv.FIssueDate};
+    for (int once : onceItems) FBatch->onceBilled[once] = inv.FInvoiceId;
+  } else if ((!lateFees.isEmpty() &&
+              !ExecuteLater(Sql("UPDATE inv_kesedelmi_dijak SET inv_nr = %1, keltdatum = %2, flag = 0 WHERE id IN (%3)",
+                                {inv.FSerial, SqlDate(inv.FIssueDate), SqlIntList(lateFees)}))) ||
+             (!onceItems.isEmpty() && !ExecuteLater(Sql("UPDATE inv_services_once SET inv_id = %1 WHERE id IN (%2)",
+                                                        {inv.FInvoiceId, SqlIntList(onceItems)})))) {
     return false;
-  if (!onceItems.isEmpty() && !ExecuteLater(Sql("UPDATE inv_services_once SET inv_id = %1 WHERE id IN (%2)",
-                                           {inv.FInvoiceId, SqlIntList(onceItems)})))
-    return false;
+  }
 
   // What this invoice was paid is all booked: its paid amount row.
   if (!FPayments.WriteFreshExtra()) return false;

@@ -141,6 +141,11 @@ class TFinalize : public TDataUnit {
     QList<int> remarksGo;
     std::map<int, QDate> lastIssued;
     std::map<int, int> stockTaken;  // catalogue item -> quantity its lines take (step 12)
+    // Step 20's marks, set at its end in one statement a table: each late fee
+    // the invoice that charged it (serial, issue day), each one-off item the
+    // invoice that billed it. Nothing in the batch reads them meanwhile.
+    std::map<int, std::pair<int, QDate>> feesCharged;
+    std::map<int, int> onceBilled;
   };
   void SetIssueBatch(TIssueBatch* batch);
   // At a batch's start, its invoices in order (locked): the ids its headers

@@ -624,8 +624,9 @@ TEST_F(AuditTest, RowsOfATransactionKeepTheirStatementsTextsExactly) {
 }
 
 // Joined held inserts: a table's rows go in one statement, in the order held,
-// but never past a statement held after them that names their table; each
-// statement keeps its own audit row. A failing row fails the transaction.
+// but never past a statement held after them that names their table; the
+// joined statement has one audit row, its text as the server ran it, in the
+// order run. A failing row fails the transaction.
 TEST_F(AuditTest, JoinedHeldInsertsKeepTheirOrderAndStopAtTheirTable) {
   ASSERT_TRUE(conn.SetWriteBehind(true));
   const auto run = [&](bool join, bool fail) {
@@ -647,7 +648,7 @@ TEST_F(AuditTest, JoinedHeldInsertsKeepTheirOrderAndStopAtTheirTable) {
       kept = transaction.Commit();
     }
     if (kept) {
-      EXPECT_EQ(AuditRows(), audited + 5);  // the log rows are not audited
+      EXPECT_EQ(AuditRows(), audited + (join ? 3 : 5));  // the log rows are not audited
     }
     conn.SetJoinHeldInserts(false);
     return std::pair{kept, conn.StatementCount() - sent};
@@ -661,11 +662,44 @@ TEST_F(AuditTest, JoinedHeldInsertsKeepTheirOrderAndStopAtTheirTable) {
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(id, v ORDER BY id) FROM t"), rows);
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(msg ORDER BY id) FROM logs"), "x,y");
   EXPECT_EQ(separate - joined, 3);  // b joins a, the second log row the first, e and f join d
+  EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(data ORDER BY id SEPARATOR '|') FROM (SELECT id, data FROM ledvik_logs "
+                       "WHERE kind = 'sql' ORDER BY id DESC LIMIT 3) a"),
+            "INSERT INTO t (v) VALUES ('a'), ('b VALUES (1)')|UPDATE t SET v = 'c' WHERE v = 'a'|"
+            "INSERT INTO t (v) VALUES ('d'), ('e'), ('f')");
   ASSERT_TRUE(conn.Execute("SET SESSION sql_mode = 'STRICT_ALL_TABLES'"));
   EXPECT_FALSE(run(true, true).first);
   EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM t"), "0");
   ASSERT_TRUE(conn.Execute("SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION'"));
   ASSERT_TRUE(conn.SetWriteBehind(false));
+}
+
+// A joined insert's audit row holds its whole text: past what the column
+// holds, the rows go on in a new statement with an audit row of its own.
+TEST_F(AuditTest, AJoinedInsertStaysWithinWhatItsAuditRowHolds) {
+  ASSERT_TRUE(conn.SetWriteBehind(true));
+  conn.SetJoinHeldInserts(true);
+  db->Exec("TRUNCATE t; TRUNCATE ledvik_logs");
+  const int rows = 4000;  // about 60 KB of rows in each of three statements
+  {
+    TTransaction transaction(conn);
+    for (int i = 0; i < rows; ++i)
+      ASSERT_TRUE(conn.ExecuteLater(Sql("INSERT INTO t (v) VALUES (%1)", {SqlText(QString::number(i % 10).repeated(36))})));
+    ASSERT_TRUE(transaction.Commit()) << conn.LastError().toStdString();
+  }
+  conn.SetJoinHeldInserts(false);
+  ASSERT_TRUE(conn.SetWriteBehind(false));
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM t"), QString::number(rows));
+  const int audited = AuditRows();
+  EXPECT_GE(audited, 3);
+  EXPECT_LE(audited, 5);
+  EXPECT_LE(db->Scalar("SELECT MAX(LENGTH(data)) FROM ledvik_logs WHERE kind = 'sql'").toInt(), 65535);
+  // Each audit row a statement of rows; every row in one of them, in order.
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE kind = 'sql' AND data LIKE 'INSERT INTO t (v) VALUES (%'"),
+            QString::number(audited));
+  EXPECT_EQ(db->Scalar("SELECT SUM((LENGTH(data) - LENGTH(REPLACE(data, '(''', ''))) DIV 2) FROM ledvik_logs WHERE kind = 'sql'"),
+            QString::number(rows));
+  EXPECT_TRUE(db->Scalar("SELECT data FROM ledvik_logs ORDER BY id LIMIT 1")
+                  .startsWith("INSERT INTO t (v) VALUES ('" + QString("0").repeated(36) + "'), ('" + QString("1").repeated(36)));
 }
 
 // Under write-behind a transaction's writes that need no answer travel with

@@ -181,6 +181,50 @@ TEST_P(FinalizeBothWays, MoneyBalancesAndTotalsRound) {
   }
 }
 
+// In a batch what its invoices billed is marked at its end, for all of them
+// at once: each late fee still records the invoice that charged it, and each
+// one-off item the invoice that billed it.
+TEST_P(FinalizeBothWays, EachInvoiceMarksItsOwnLateFeeAndOneOffItem) {
+  QList<int> cached, fees;
+  for (int k = 0; k < 3; ++k) {
+    db->Exec(Sql("INSERT INTO inv_kesedelmi_dijak (client_id, inv_nr, keltdatum, osszeg, flag, keso_inv_nr, "
+                 "keso_keltdatum) VALUES (%1, 0, '0000-00-00', 200, 1, %2, '2024-03-01')",
+                 {kPayer, 7 + k})
+                 .text());
+    fees << Count("SELECT MAX(id) FROM inv_kesedelmi_dijak");
+    db->Exec(Sql("INSERT INTO inv_services_once (id) VALUES (%1)", {77 + k}).text());
+    cached << Cached(kPayModeTransfer, 1000);
+    db->Exec(Sql("INSERT INTO inv_cache_items (inv_cache_id, package_id, item_days, item_type, extra_item_code, "
+                 "item_extra_price, item_extra_afa, item_start, item_end, ctrnr, loginname, comment, "
+                 "kesedelmi_dij_id, service_once_id) VALUES "
+                 "(%1, -7, 1, 1, 0, 200, 0, '2024-03-01', '2024-03-31', '', '', 'késedelmi díj', %2, 0), "
+                 "(%1, 0, 1, 1, %3, 0, 0, '2024-04-01', '2024-04-30', '', '', '', 0, %4)",
+                 {cached.back(), fees.back(), kCatalogue, 77 + k})
+                 .text());
+  }
+  const int before = Balance(kPayer);
+  if (batched) {
+    settings->RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QStringLiteral("200"), true);
+    TFinalizeRunResult result;
+    ASSERT_TRUE(handler->FinalizePreparedInvoices(cached, result)) << conn.LastError().toStdString();
+    ASSERT_EQ(result.issued, 3);
+  } else {
+    for (int cacheId : cached) ASSERT_TRUE(Finalize(cacheId)) << conn.LastError().toStdString();
+  }
+  EXPECT_EQ(Balance(kPayer), before - 3 * 1200);
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const int id = Count(Sql("SELECT inv_id FROM inv_main_header WHERE inv_type = 0 AND inv_nr = %1", {101 + k}).text());
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Count(Sql("SELECT COUNT(*) FROM inv_kesedelmi_dijak WHERE id = %1 AND inv_nr = %2 AND flag = 0 "
+                        "AND keltdatum = '2024-04-02' AND keso_inv_nr = %3",
+                        {fees[k], 101 + k, 7 + k})
+                        .text()),
+              1);
+    EXPECT_EQ(Count(Sql("SELECT inv_id FROM inv_services_once WHERE id = %1", {77 + k}).text()), id);
+  }
+}
+
 TEST_P(FinalizeBothWays, NegativeInvoiceIsACreditKeptInAnOverpayment) {
   const int before = Balance(kPayer);
   ASSERT_TRUE(Finalize(Cached(kPayModeTransfer, -500))) << conn.LastError().toStdString();
