@@ -15,6 +15,7 @@
 #include "core/db/RowAccess.h"
 #include "data/MySQLHandler.h"
 #include "data/clients/Cities.h"
+#include "data/clients/ClientData.h"
 
 namespace ledvik {
 
@@ -72,7 +73,7 @@ void TCityForm::showEvent(QShowEvent* event) {
 
 void TCityForm::LoadList() {
   FRows.clear();
-  if (!FHandler.LoadCities(&FRows)) {
+  if (!FHandler.ClientData().LoadCities(&FRows)) {
     FRows.clear();
     ShowPrefixedError(QStringLiteral("Sikertelen a városok betöltése az adatbázisból!"));
   }
@@ -156,19 +157,19 @@ bool TCityForm::SaveNewItem() {
 
 bool TCityForm::SaveItem() {
   if (!CheckFields()) return false;
-  const bool ok = FHandler.UpdateCity(edIrszam->text(), edCity->text(), FEditedId);
+  const bool ok = FHandler.ClientData().UpdateCity(edIrszam->text(), edCity->text(), FEditedId);
   AddAppLog(QStringLiteral("city saved"), 2);
   return ok;
 }
 
 bool TCityForm::DeleteItem(TMySQLRow* row) {
   const int id = IntAt(row, kId);
-  if (!FHandler.CanDeleteCity(id)) {
+  if (!FHandler.ClientData().CanDeleteCity(id)) {
     ShowPrefixedError(QStringLiteral("A város nem törölhető, mert hivatkozás található rá az adatbázisban!"));
     return false;
   }
   if (!AskYesNo(QStringLiteral("Biztosan törölni akarja a települést az adatbázisból?"))) return false;
-  if (!FHandler.DeleteCity(id)) return false;
+  if (!FHandler.ClientData().DeleteCity(id)) return false;
   AddAppLog(QStringLiteral("city deleted"), 2);
   return true;
 }
@@ -205,7 +206,7 @@ void TNewCityForm::showEvent(QShowEvent* event) {
 }
 
 void TNewCityForm::btnOKClick() {
-  if (FHandler.CityExists(edCity->text(), edZIP->text())) {
+  if (FHandler.ClientData().CityExists(edCity->text(), edZIP->text())) {
     ShowWarningMessage(QStringLiteral("A megadott település már fel lett rögzítve a rendszerbe korábban!"));
     edCity->setFocus();
     return;

@@ -29,6 +29,7 @@
 #include "customers/PartnersForm.h"
 #include "data/MySQLHandler.h"
 #include "data/Tetelek.h"
+#include "data/clients/RestrictionData.h"
 #include "data/invoices/LedgerCodes.h"
 
 namespace ledvik {
@@ -386,7 +387,7 @@ void TContractItems::pmNewTetelClick() {
 void TContractItems::pmDelTetelClick() {
   const int id = SelectedItemId(lbItems);
   if (id <= 0) return;
-  const int used = FHandler.CountServicesUsingItem(id);
+  const int used = FHandler.RestrictionData().CountServicesUsingItem(id);
   const QString question =
       used > 0 ? QStringLiteral("A többletszolgáltatás %1 db szerződésen szerepel! Ennek ellenére törölni szeretné?")
                      .arg(used)

@@ -21,6 +21,8 @@
 #include "customers/FormWidgets.h"
 #include "customers/PartnersForm.h"
 #include "data/MySQLHandler.h"
+#include "data/NetworkData.h"
+#include "data/clients/ClientData.h"
 
 namespace ledvik {
 
@@ -115,7 +117,7 @@ TContractMailboxes::TContractMailboxes(TPartnersForm& form, TContractPage& page,
       {
         const QSignalBlocker block(cbDomain);
         cbDomain->clear();
-        if (FHandler.LoadMailDomains(domains)) cbDomain->addItems(domains);
+        if (FHandler.NetworkData().LoadMailDomains(domains)) cbDomain->addItems(domains);
       }
       LoadMailboxList();
     } else if (FMailboxChanged) {
@@ -135,7 +137,7 @@ void TContractMailboxes::LoadMailboxList() {
   }
   FMailboxes.clear();
   TRowList rows;
-  if (FPage.FCurrentLocationId > 0 && FHandler.LoadMailboxes(&rows, FPage.FCurrentLocationId))
+  if (FPage.FCurrentLocationId > 0 && FHandler.NetworkData().LoadMailboxes(&rows, FPage.FCurrentLocationId))
     for (const auto& row : rows) {
       const TMySQLRow* r = row.get();
       TEmailObj mailbox;
@@ -225,7 +227,7 @@ void TContractMailboxes::btnSaveEmailClick() {
     return Warn(QStringLiteral("Adjon meg címet, hova szeretne átirányítani!"), edRedirection);
   TEmailObj mailbox = FMailboxes[size_t(index)];
   const QString address = edEmail->text() + u'@' + cbDomain->currentText();
-  const std::optional<bool> taken = FHandler.IsMailAddressTaken(address, mailbox.FId);
+  const std::optional<bool> taken = FHandler.NetworkData().IsMailAddressTaken(address, mailbox.FId);
   if (!taken) {
     // Unknown is not free: a clash would give two accounts one address.
     ShowErrorMessage(QStringLiteral("Nem sikerült ellenőrizni, hogy az e-mail cím szabad-e!") +
@@ -238,14 +240,14 @@ void TContractMailboxes::btnSaveEmailClick() {
   mailbox.FForward = chkRedirection->isChecked() ? edRedirection->text() : QString();
   mailbox.FPassword = edEmailPassword->text();
   mailbox.FComment = meEmail->toPlainText();
-  const bool saved = mailbox.FId < 0 ? FHandler.AddMailbox(FPage.FCurrentLocationId, mailbox)
-                                     : FHandler.UpdateMailbox(FPage.FCurrentLocationId, mailbox);
+  const bool saved = mailbox.FId < 0 ? FHandler.NetworkData().AddMailbox(FPage.FCurrentLocationId, mailbox)
+                                     : FHandler.NetworkData().UpdateMailbox(FPage.FCurrentLocationId, mailbox);
   if (!saved) {
     ShowErrorMessage(QStringLiteral("Sikertelen volt az e-mail cím mentése!") + QStringLiteral("\r\n") +
                      FHandler.Connection().LastError());
     return;
   }
-  FHandler.NotifyChange(QStringLiteral("email ") + QString::number(mailbox.FId));
+  FHandler.ClientData().NotifyChange(QStringLiteral("email ") + QString::number(mailbox.FId));
   AddAppLog(QStringLiteral("location email saved"), 2);
   LoadMailboxList();
   if (lbEmail->isEnabled()) lbEmail->setFocus();
@@ -264,7 +266,7 @@ void TContractMailboxes::miDelEmailClick() {
   if (lbEmail->count() == 0 || index < 0 || index >= int(FMailboxes.size())) return;
   const TEmailObj& mailbox = FMailboxes[size_t(index)];
   if (!AskYesNo(QStringLiteral("Biztosan törli ezt az e-mail címet: ") + mailbox.FAddress + u'?')) return;
-  if (mailbox.FId > 0 && !FHandler.DeleteMailbox(FPage.FCurrentLocationId, mailbox.FId))
+  if (mailbox.FId > 0 && !FHandler.NetworkData().DeleteMailbox(FPage.FCurrentLocationId, mailbox.FId))
     ShowErrorMessage(QStringLiteral("Sikertelen volt az e-mail cím törlése!"));
   LoadMailboxList();
 }

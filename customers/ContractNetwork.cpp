@@ -12,6 +12,7 @@
 #include "customers/FormWidgets.h"
 #include "customers/PartnerRules.h"
 #include "data/MySQLHandler.h"
+#include "data/NetworkData.h"
 #include "data/clients/PartnerList.h"
 
 namespace ledvik {
@@ -109,21 +110,21 @@ void TContractNetwork::FillNetworkCombos() {
     combo->clear();
     combo->addItem(QStringLiteral("Roaming"), 0);
   }
-  if (FHandler.LoadNASList(&rows, false))
+  if (FHandler.NetworkData().LoadNASList(&rows, false))
     for (const auto& nas : rows)
       for (QComboBox* combo : {cbCtrPPPNas, cbCtrWACL}) combo->addItem(TextAt(nas.get(), 4), IntAt(nas.get(), 0));
   cbCtrIPPool->clear();
-  if (FHandler.LoadIPPools(&rows))
+  if (FHandler.NetworkData().LoadIPPools(&rows))
     for (const auto& pool : rows) cbCtrIPPool->addItem(TextAt(pool.get(), 1), IntAt(pool.get(), 0));
   cbAntenna->clear();
-  if (FHandler.LoadAntennas(&rows, false))
+  if (FHandler.NetworkData().LoadAntennas(&rows, false))
     for (const auto& antenna : rows) cbAntenna->addItem(TextAt(antenna.get(), 1), IntAt(antenna.get(), 0));
 }
 
 void TContractNetwork::FillDevices(int deviceId) {
   cbCtrDevice->clear();
   FDeviceRows.clear();
-  if (!FHandler.LoadFreeDevices(&FDeviceRows, deviceId)) FDeviceRows.clear();
+  if (!FHandler.NetworkData().LoadFreeDevices(&FDeviceRows, deviceId)) FDeviceRows.clear();
   for (const auto& device : FDeviceRows)
     cbCtrDevice->addItem(TextAt(device.get(), 1) + QStringLiteral(" [") + TextAt(device.get(), 2) + u']',
                          IntAt(device.get(), 0));
@@ -133,13 +134,13 @@ QStringList TContractNetwork::FreeAddressList(bool deviceIp, const TMySQLRow* co
   QStringList candidates;
   TRowList rows;
   if (!deviceIp) {
-    if (FHandler.LoadStaticIPRanges(&rows))
+    if (FHandler.NetworkData().LoadStaticIPRanges(&rows))
       for (const auto& range : rows) candidates << IpRangeList(TextAt(range.get(), 0), TextAt(range.get(), 1));
-  } else if (FHandler.GetNASNetwork(&rows, cbCtrWACL->currentData().toInt()) && !rows.empty()) {
+  } else if (FHandler.NetworkData().GetNASNetwork(&rows, cbCtrWACL->currentData().toInt()) && !rows.empty()) {
     candidates = CidrToIpList(TextAt(rows.front().get(), 0)).value_or(QStringList());
   }
   QList<QPair<QString, QString>> used;
-  if (!FHandler.LoadUsedIPs(&rows)) return {};  // an unread list offers nothing as free
+  if (!FHandler.NetworkData().LoadUsedIPs(&rows)) return {};  // an unread list offers nothing as free
   for (const auto& r : rows) used.append({TextAt(r.get(), 0), TextAt(r.get(), 1)});
   return FreeAddresses(candidates, used, TextAt(contract, cc::kIpAddress), TextAt(contract, cc::kMgmtIp));
 }

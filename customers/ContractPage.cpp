@@ -38,6 +38,8 @@
 #include "customers/PartnersForm.h"
 #include "data/MySQLHandler.h"
 #include "data/PartnerDataObject.h"
+#include "data/billing/BillableLocations.h"
+#include "data/clients/ClientData.h"
 #include "data/clients/PartnerList.h"
 #include "data/clients/PartnerStore.h"
 #include "data/clients/ServicePackages.h"
@@ -291,7 +293,7 @@ void TContractPage::FillContractCombos() {
     const QSignalBlocker block(cbCtrDuration);
     cbCtrDuration->clear();
     QStringList values;
-    if (FHandler.LoadContractDurations(values))
+    if (FHandler.BillableLocations().LoadContractDurations(values))
       for (int months : ContractDurations(values)) cbCtrDuration->addItem(ContractDurationText(months), months);
   }
   {
@@ -299,7 +301,7 @@ void TContractPage::FillContractCombos() {
     cbKoltsegViselo->clear();
     cbKoltsegViselo->addItem(QStringLiteral("Számla tulajdonos"), 0);
     FPayerRows.clear();
-    if (FHandler.LoadActiveClientNames(&FPayerRows))
+    if (FHandler.ClientData().LoadActiveClientNames(&FPayerRows))
       for (const auto& row : FPayerRows) cbKoltsegViselo->addItem(TextAt(row.get(), 1), IntAt(row.get(), 0));
     cbKoltsegViselo->setCurrentIndex(0);
   }
@@ -654,7 +656,7 @@ void TContractPage::FetchContractPdf(int locationId) {
                                .filePath(QStringLiteral("ledvik_szerzodes_") + QString::number(locationId) +
                                          QStringLiteral(".pdf"));
   QFile::remove(fileName);
-  if (FHandler.DownloadContractPdf(locationId, fileName) && QFile::exists(fileName)) {
+  if (FHandler.ClientData().DownloadContractPdf(locationId, fileName) && QFile::exists(fileName)) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
     return;
   }

@@ -28,6 +28,7 @@
 #include "customers/PartnersForm.h"
 #include "data/MySQLHandler.h"
 #include "data/PartnerDataObject.h"
+#include "data/clients/ClientData.h"
 #include "data/clients/PartnerList.h"
 #include "data/clients/PartnerStore.h"
 
@@ -332,7 +333,7 @@ void TPartnerPage::FillCities() {
   const QSignalBlocker block(cbCity);
   cbCity->clear();
   FCityRows.clear();
-  if (!FHandler.LoadCities(&FCityRows)) {
+  if (!FHandler.ClientData().LoadCities(&FCityRows)) {
     FCityRows.clear();
     ShowPrefixedError(QStringLiteral("Sikertlen a városok betöltése!"));
   }

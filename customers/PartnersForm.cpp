@@ -48,6 +48,7 @@
 #include "customers/PartnersListPainting.h"
 #include "data/MySQLHandler.h"
 #include "data/PartnerDataObject.h"
+#include "data/clients/ClientData.h"
 #include "data/clients/PartnerList.h"
 #include "data/clients/PartnerStore.h"
 #include "data/clients/ServicePackages.h"
@@ -131,8 +132,8 @@ TPartnersForm::TPartnersForm(TMySQLHandler& handler, bool editable, QWidget* par
     TPartnerDataObject* partner = PartnerOf(row);
     if (!partner) return;
     TRowList fresh;
-    if (FHandler.LoadClients(&fresh, chkShowDeleted->isChecked(), false, SupplierListMode, QString(), false,
-                             IntAt(partner, pc::kId)) &&
+    if (FHandler.ClientData().LoadClients(&fresh, chkShowDeleted->isChecked(), false, SupplierListMode, QString(),
+                                          false, IntAt(partner, pc::kId)) &&
         !fresh.empty())
       partner->Assign(*fresh.front());
   };
@@ -259,13 +260,14 @@ void TPartnersForm::LoadList() {
   } else {
     pStartFilter->hide();
     ++QueryCount;
-    if (!FHandler.LoadClients(&FRows, chkShowDeleted->isChecked(), cbWithContracts->isChecked(), SupplierListMode,
-                              search, !loadAll))
+    if (!FHandler.ClientData().LoadClients(&FRows, chkShowDeleted->isChecked(), cbWithContracts->isChecked(),
+                                           SupplierListMode, search, !loadAll))
       FRows.clear();  // the connection logged the statement
     FLocations.clear();
     if (loadAll || search.size() >= 3) {
       ++QueryCount;
-      if (!FHandler.LoadLocations(&FLocations, cbOmit->currentIndex(), search, !loadAll)) FLocations.clear();
+      if (!FHandler.ClientData().LoadLocations(&FLocations, cbOmit->currentIndex(), search, !loadAll))
+        FLocations.clear();
     }
     const size_t contracts = FLocations.size();
     MergePartnerList(FRows, FLocations);
@@ -467,12 +469,12 @@ void TPartnersForm::btnRefreshClick() {
 bool TPartnersForm::DeleteItem(TMySQLRow* row) {
   if (!dynamic_cast<TPartnerDataObject*>(row)) return false;  // a contract row
   const int id = IntAt(row, pc::kId);
-  if (!FHandler.CanDeleteClient(id)) {
+  if (!FHandler.ClientData().CanDeleteClient(id)) {
     ShowPrefixedError(QStringLiteral("A Partner nem törölhető, mert hivatkozás található rá az adatbázisban!"));
     return false;
   }
   if (!AskYesNo(QStringLiteral("Biztosan törölni akarja a Partnert?"))) return false;
-  if (!FHandler.DeleteClient(id)) return false;
+  if (!FHandler.ClientData().DeleteClient(id)) return false;
   AddAppLog(QStringLiteral("client deleted"), 2);
   return true;
 }

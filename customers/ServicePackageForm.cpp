@@ -24,6 +24,7 @@
 #include "core/db/RowAccess.h"
 #include "customers/PartnerRules.h"
 #include "data/MySQLHandler.h"
+#include "data/billing/BillableLocations.h"
 #include "data/invoices/LedgerCodes.h"
 
 namespace ledvik {
@@ -312,7 +313,7 @@ void TSzolgaltatasCsomagForm::showEvent(QShowEvent* event) {
   if (cbHusegido->count() == 0) {
     QStringList values;
     cbHusegido->addItem(QStringLiteral("Nincs szűrés"), -1);
-    if (FHandler.LoadContractDurations(values))
+    if (FHandler.BillableLocations().LoadContractDurations(values))
       for (int months : ContractDurations(values)) cbHusegido->addItem(ContractDurationText(months), months);
     cbHusegido->setCurrentIndex(0);
   }
@@ -329,7 +330,7 @@ void TSzolgaltatasCsomagForm::FillChoiceLists() {
   for (int m = 1; m <= 12; ++m) cbKedvezmeny->addItem(QStringLiteral("%1 hónap").arg(m), m);
   cbDuration->clear();
   QStringList values;
-  if (FHandler.LoadContractDurations(values))
+  if (FHandler.BillableLocations().LoadContractDurations(values))
     for (int months : ContractDurations(values)) cbDuration->addItem(ContractDurationText(months), months);
   cbFokonyviKod->clear();
   cbFokonyviKod->addItem(QStringLiteral("Nincs megadva"), 0);

@@ -57,22 +57,11 @@ int TMySQLHandler::MakeCombinedCheque(const TInvoice* first, const TInvoice* sec
 }
 bool TMySQLHandler::WriteTc51Files() { return ChequeCodes().WriteTc51Files(); }
 
-bool TMySQLHandler::LoadAntennas(TRowList* list, bool all) { return NetworkData().LoadAntennas(list, all); }
-bool TMySQLHandler::LoadFreeDevices(TRowList* list, int deviceId) {
-  return NetworkData().LoadFreeDevices(list, deviceId);
-}
-bool TMySQLHandler::SetDeviceStatus(int oldDeviceId, int newDeviceId) {
-  return NetworkData().SetDeviceStatus(oldDeviceId, newDeviceId);
-}
-bool TMySQLHandler::LoadIPPools(TRowList* list) { return NetworkData().LoadIPPools(list); }
-bool TMySQLHandler::LoadStaticIPRanges(TRowList* list) { return NetworkData().LoadStaticIPRanges(list); }
-bool TMySQLHandler::LoadUsedIPs(TRowList* list) { return NetworkData().LoadUsedIPs(list); }
 bool TMySQLHandler::LoadNASList(TRowList* list, bool all) { return NetworkData().LoadNASList(list, all); }
 bool TMySQLHandler::GetNASNetwork(TRowList* list, int nasId) { return NetworkData().GetNASNetwork(list, nasId); }
 bool TMySQLHandler::LoadUsers(TRowList* list, bool all, bool invoicingOnly) {
   return NetworkData().LoadUsers(list, all, invoicingOnly);
 }
-bool TMySQLHandler::LoadMailDomains(QStringList& list) { return NetworkData().LoadMailDomains(list); }
 bool TMySQLHandler::LoadMailboxes(TRowList* list, int locationId) {
   return NetworkData().LoadMailboxes(list, locationId);
 }
@@ -84,9 +73,6 @@ bool TMySQLHandler::AddMailbox(int locationId, TEmailObj& mailbox) {
 }
 bool TMySQLHandler::UpdateMailbox(int locationId, TEmailObj& mailbox) {
   return NetworkData().UpdateMailbox(locationId, mailbox);
-}
-bool TMySQLHandler::SetMailAlias(const QString& address, const QString& forward) {
-  return NetworkData().SetMailAlias(address, forward);
 }
 bool TMySQLHandler::GetMailboxDir(const TEmailObj& mailbox, QString& dir) {
   return NetworkData().GetMailboxDir(mailbox, dir);
@@ -102,7 +88,6 @@ bool TMySQLHandler::AddLocationDiscount(int locationId, const TDiscountItem& ite
 }
 bool TMySQLHandler::ClearLocationDiscounts(int locationId) { return NetworkData().ClearLocationDiscounts(locationId); }
 bool TMySQLHandler::DeleteLocationDiscount(int discountId) { return NetworkData().DeleteLocationDiscount(discountId); }
-std::unique_ptr<TMySQLRow> TMySQLHandler::LoadDiscount(int discountId) { return NetworkData().LoadDiscount(discountId); }
 
 bool TMySQLHandler::LoadInvoicePayments(TRowList* list, int invoiceId) {
   return AccountPage().LoadInvoicePayments(list, invoiceId);
@@ -591,7 +576,6 @@ bool TMySQLHandler::ReactivateLocations(const QStringList& contractNumbers, QStr
   return RestrictionData().ReactivateLocations(contractNumbers, failed);
 }
 bool TMySQLHandler::LoadNewsText(QString& html) { return RestrictionData().LoadNewsText(html); }
-int TMySQLHandler::CountServicesUsingItem(int itemId) { return RestrictionData().CountServicesUsingItem(itemId); }
 bool TMySQLHandler::HidePlaceholderExtraItems() { return RestrictionData().HidePlaceholderExtraItems(); }
 bool TMySQLHandler::LoadBillableLocations(QList<int>& locations, QList<int>& pastLoyalty, int clientGroupId) {
   return BillableLocations().LoadBillableLocations(locations, pastLoyalty, clientGroupId);
@@ -607,7 +591,6 @@ double TMySQLHandler::GetLatestInvoiceDate() { return BillableLocations().GetLat
 bool TMySQLHandler::IsTodayWithin(double from, double to) const { return BillableLocations().IsTodayWithin(from, to); }
 double TMySQLHandler::GetInvoiceIssueDate(int invoiceId) { return BillableLocations().GetInvoiceIssueDate(invoiceId); }
 
-bool TMySQLHandler::LocationHasPaidStaticIP(int locationId) { return ItemBuilders().LocationHasPaidStaticIP(locationId); }
 bool TMySQLHandler::IsPaidStaticIP(const QString& ipAddress) { return ItemBuilders().IsPaidStaticIP(ipAddress); }
 void TMySQLHandler::AddExtraServiceItems(TCachedInvoice& invoice) { ItemBuilders().AddExtraServiceItems(invoice); }
 void TMySQLHandler::AddOneOffItems(TCachedInvoice& invoice) { ItemBuilders().AddOneOffItems(invoice); }
@@ -655,7 +638,6 @@ bool TMySQLHandler::LoadClients(TRowList* list, bool all, bool withContracts, bo
                                 const QString& searchText, bool search, int clientId) {
   return ClientData().LoadClients(list, all, withContracts, supplier, searchText, search, clientId);
 }
-bool TMySQLHandler::LoadActiveClientNames(TRowList* list) { return ClientData().LoadActiveClientNames(list); }
 int TMySQLHandler::NewClient() { return ClientData().NewClient(); }
 int TMySQLHandler::NextClientPid(int clientId) { return ClientData().NextClientPid(clientId); }
 bool TMySQLHandler::UpdateClient(int clientId, const TClientFields& fields) {

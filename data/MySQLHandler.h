@@ -137,28 +137,19 @@ class TMySQLHandler : public TMySQLHandlerCore {
   int MakeCombinedCheque(const TInvoice* first, const TInvoice* second, int groupReference, int amount);
   bool WriteTc51Files();
   // TNetworkData
-  bool LoadAntennas(TRowList* list, bool all);
-  bool LoadFreeDevices(TRowList* list, int deviceId);
-  bool SetDeviceStatus(int oldDeviceId, int newDeviceId);
-  bool LoadIPPools(TRowList* list);
-  bool LoadStaticIPRanges(TRowList* list);
-  bool LoadUsedIPs(TRowList* list);
   bool LoadNASList(TRowList* list, bool all);
   bool GetNASNetwork(TRowList* list, int nasId);
   bool LoadUsers(TRowList* list, bool all, bool invoicingOnly);
-  bool LoadMailDomains(QStringList& list);
   bool LoadMailboxes(TRowList* list, int locationId);
   std::optional<bool> IsMailAddressTaken(const QString& address, int ownId);
   bool AddMailbox(int locationId, TEmailObj& mailbox);
   bool UpdateMailbox(int locationId, TEmailObj& mailbox);
-  bool SetMailAlias(const QString& address, const QString& forward);
   bool GetMailboxDir(const TEmailObj& mailbox, QString& dir);
   bool DeleteMailbox(int locationId, int mailboxId);
   bool LoadLocationDiscounts(TRowList* list, int locationId);
   bool AddLocationDiscount(int locationId, const TDiscountItem& item);
   bool ClearLocationDiscounts(int locationId);
   bool DeleteLocationDiscount(int discountId);
-  std::unique_ptr<TMySQLRow> LoadDiscount(int discountId);
   // TAccountPage
   bool LoadInvoicePayments(TRowList* list, int invoiceId);
   bool LoadPaymentOverpayments(TRowList* list, int paymentId);
@@ -383,7 +374,6 @@ class TMySQLHandler : public TMySQLHandlerCore {
   bool LoadRestrictedLocationsWithoutDebt(TRowList* list);
   bool ReactivateLocations(const QStringList& contractNumbers, QStringList* failed = nullptr);
   bool LoadNewsText(QString& html);
-  int CountServicesUsingItem(int itemId);
   bool HidePlaceholderExtraItems();
   // TBillableLocations
   bool LoadBillableLocations(QList<int>& locations, QList<int>& pastLoyalty, int clientGroupId);
@@ -396,7 +386,6 @@ class TMySQLHandler : public TMySQLHandlerCore {
   bool IsTodayWithin(double from, double to) const;
   double GetInvoiceIssueDate(int invoiceId);
   // TItemBuilders
-  bool LocationHasPaidStaticIP(int locationId);
   bool IsPaidStaticIP(const QString& ipAddress);
   void AddExtraServiceItems(TCachedInvoice& invoice);
   void AddOneOffItems(TCachedInvoice& invoice);
@@ -425,7 +414,6 @@ class TMySQLHandler : public TMySQLHandlerCore {
   // TClientData
   bool LoadClients(TRowList* list, bool all, bool withContracts, bool supplier, const QString& searchText,
                    bool search, int clientId = 0);
-  bool LoadActiveClientNames(TRowList* list);
   int NewClient();
   int NextClientPid(int clientId = 0);
   bool UpdateClient(int clientId, const TClientFields& fields);

@@ -282,7 +282,7 @@ void TBejovoListaForm::FormShowHandler() {
   const QSignalBlocker a(dtpStart), b(dtpEnd), c(dtpFizHatStart), d(dtpFizHatEnd), e(cbEngedely);
   dtpStart->setDate(QDate(today.year(), 1, 1));
   dtpEnd->setDate(QDate(today.year(), today.month(), today.daysInMonth()));
-  dtpFizHatStart->setDate(FHandler.GetOldestUnpaidIncomingInvoiceDate());
+  dtpFizHatStart->setDate(FHandler.IncomingInvoice().GetOldestUnpaidIncomingInvoiceDate());
   dtpFizHatEnd->setDate(today);
   cbEngedely->setCurrentIndex(0);
   FUseEditHook = true;
@@ -332,10 +332,9 @@ void TBejovoListaForm::LoadList() {
   FRows.clear();
   RowsChanged();
   const bool byDue = frFizHat->isChecked();
-  const bool loaded =
-      FHandler.LoadIncomingInvoices(&FRows, byDue ? 1 : 0, byDue ? dtpFizHatStart->date() : dtpStart->date(),
-                                    byDue ? dtpFizHatEnd->date() : dtpEnd->date(), chkShowDeleted->isChecked(),
-                                    cbEngedely->currentIndex());
+  const bool loaded = FHandler.IncomingInvoice().LoadIncomingInvoices(
+      &FRows, byDue ? 1 : 0, byDue ? dtpFizHatStart->date() : dtpStart->date(),
+      byDue ? dtpFizHatEnd->date() : dtpEnd->date(), chkShowDeleted->isChecked(), cbEngedely->currentIndex());
   if (!loaded) {
     Log(QStringLiteral("Loading the incoming invoices failed: ") + FHandler.Connection().LastError());
     FRows.clear();
@@ -527,7 +526,7 @@ bool TBejovoListaForm::DeleteItem(TMySQLRow* row) {
     vsList->setFocus();
     return false;
   }
-  if (!FHandler.DeleteIncomingInvoice(IntAt(row, ic::kId))) {
+  if (!FHandler.IncomingInvoice().DeleteIncomingInvoice(IntAt(row, ic::kId))) {
     ShowErrorMessage(QStringLiteral("Hiba történt a számla törlése közben!"));
     return false;
   }
@@ -561,7 +560,7 @@ void TBejovoListaForm::miInvEnableClick() {
   const TMySQLRow* row = FocusedRow();
   if (!row) return;
   const int id = IntAt(row, ic::kId);
-  if (FHandler.ApproveIncomingInvoice(id, IntAt(row, ic::kApproved) == 1 ? 0 : 1)) {
+  if (FHandler.IncomingInvoice().ApproveIncomingInvoice(id, IntAt(row, ic::kApproved) == 1 ? 0 : 1)) {
     ShowInfoMessage(QStringLiteral("A sikeres módosítás!"));
     const TSettingElement* user = FHandler.Settings().GetSessionValue(QStringLiteral("UserID"));
     FHandler.WriteAppLog(QStringLiteral("Bejövő számla engedélyezve, ID: ") + QString::number(id) +
