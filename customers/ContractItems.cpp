@@ -29,8 +29,8 @@
 #include "customers/PartnersForm.h"
 #include "data/MySQLHandler.h"
 #include "data/Tetelek.h"
-#include "data/clients/LedgerCodes.h"
 #include "data/clients/RestrictionData.h"
+#include "data/invoices/LedgerCodes.h"
 
 namespace ledvik {
 
@@ -286,10 +286,9 @@ void TContractItems::LoadExtraItemCatalogue() {
     const QSignalBlocker block(cbFokonyviKod);
     cbFokonyviKod->clear();
     cbFokonyviKod->addItem(QStringLiteral("Nincs megadva"), 0);
-    FLedgerCodes.clear();
-    if (LoadLedgerCodes(FHandler.Connection(), &FLedgerCodes))
-      for (const auto& code : FLedgerCodes)
-        cbFokonyviKod->addItem(TextAt(code.get(), 1) + u' ' + TextAt(code.get(), 2), IntAt(code.get(), 0));
+    QList<TLedgerCode> codes;
+    (void)FHandler.LedgerCodes().ListLedgerCodes(codes);  // unread: only "Nincs megadva"
+    for (const TLedgerCode& code : codes) cbFokonyviKod->addItem(code.code + u' ' + code.description, code.id);
     cbFokonyviKod->setCurrentIndex(0);
   }
   FOneOffCatalogue = Tetelek(FHandler.Connection(), FHandler.Settings()).ListFlag4Items();

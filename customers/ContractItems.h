@@ -109,7 +109,6 @@ class TContractItems : public QObject {
   TMySQLHandler& FHandler;
   std::unique_ptr<TMySQLDataSet> FCatalogue;
   std::unique_ptr<TMySQLDataSet> FOneOffCatalogue;
-  TRowList FLedgerCodes;
   bool FItemEdited = false;
   bool FItemLoading = false;
   bool FItemDragTracking = false;

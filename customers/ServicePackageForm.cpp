@@ -25,7 +25,7 @@
 #include "customers/PartnerRules.h"
 #include "data/MySQLHandler.h"
 #include "data/billing/BillableLocations.h"
-#include "data/clients/LedgerCodes.h"
+#include "data/invoices/LedgerCodes.h"
 
 namespace ledvik {
 
@@ -334,10 +334,9 @@ void TSzolgaltatasCsomagForm::FillChoiceLists() {
     for (int months : ContractDurations(values)) cbDuration->addItem(ContractDurationText(months), months);
   cbFokonyviKod->clear();
   cbFokonyviKod->addItem(QStringLiteral("Nincs megadva"), 0);
-  TRowList codes;
-  if (LoadLedgerCodes(FHandler.Connection(), &codes))
-    for (const auto& code : codes)
-      cbFokonyviKod->addItem(TextAt(code.get(), 1) + u' ' + TextAt(code.get(), 2), IntAt(code.get(), 0));
+  QList<TLedgerCode> codes;
+  (void)FHandler.LedgerCodes().ListLedgerCodes(codes);  // unread: only "Nincs megadva"
+  for (const TLedgerCode& code : codes) cbFokonyviKod->addItem(code.code + u' ' + code.description, code.id);
 }
 
 void TSzolgaltatasCsomagForm::LoadList() {

@@ -12,6 +12,7 @@ TAccountPage& TMySQLHandler::AccountPage() const { return FUnits->accountPage; }
 TAccountingExport& TMySQLHandler::AccountingExport() const { return FUnits->accountingExport; }
 TVoipItemisation& TMySQLHandler::VoipItemisation() const { return FUnits->voipItemisation; }
 TReceivables& TMySQLHandler::Receivables() const { return FUnits->receivables; }
+TLedgerCodes& TMySQLHandler::LedgerCodes() const { return FUnits->ledgerCodes; }
 TGroupSettlement& TMySQLHandler::GroupSettlement() const { return FUnits->groupSettlement; }
 TBankImport& TMySQLHandler::BankImport() const { return FUnits->bankImport; }
 TIncomingInvoice& TMySQLHandler::IncomingInvoice() const { return FUnits->incomingInvoice; }

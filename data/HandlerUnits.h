@@ -26,6 +26,7 @@
 #include "data/invoices/IncomingInvoice.h"
 #include "data/invoices/InvoiceCache.h"
 #include "data/invoices/IssuedInvoices.h"
+#include "data/invoices/LedgerCodes.h"
 #include "data/invoices/Storno.h"
 #include "data/invoices/VoipItemisation.h"
 #include "data/payments/BankImport.h"
@@ -71,7 +72,8 @@ struct TMySQLHandler::TUnits {
         invoiceCache(context, issuedInvoices, billingContext),
         finalize(context, finalisation, invoiceCache, itemPipeline, payments, cashReceipts, overpayments,
                  paymentTransfers, mailQueue),
-        finalizeRun(context, finalize, finalisation, adminData) {}
+        finalizeRun(context, finalize, finalisation, adminData),
+        ledgerCodes(context) {}
 
   TDataContext context;
   TOperatorLog operatorLog;
@@ -104,6 +106,7 @@ struct TMySQLHandler::TUnits {
   TInvoiceCache invoiceCache;
   TFinalize finalize;
   TFinalizeRun finalizeRun;
+  TLedgerCodes ledgerCodes;
 };
 
 }  // namespace ledvik

@@ -57,6 +57,7 @@ class TIncomingInvoice;
 class TInvoicePayIn;
 class TInvItem;
 class TInvoiceCache;
+class TLedgerCodes;
 class TInvoice;
 class TIssuedInvoices;
 class TMailQueue;
@@ -123,6 +124,7 @@ class TMySQLHandler : public TMySQLHandlerCore {
   TFinalisation& Finalisation() const;
   TClientData& ClientData() const;
   TAdminData& AdminData() const;
+  TLedgerCodes& LedgerCodes() const;
 
   // TAccountRepairs
   bool SaveInvoiceRawFields(int invoiceId, int paidIn, int toSettle, int printCount, int payMode);

@@ -229,7 +229,7 @@ void TAutoInvPrintPage::tsPrintShow() {
 
   cbVOIPMonth->clear();
   QStringList tables;
-  if (ListCallRecordTables(FHandler.Connection(), tables))
+  if (FHandler.LedgerCodes().ListCallRecordTables(tables))
     for (const QString& table : tables) {
       int year = 0;
       int month = 0;

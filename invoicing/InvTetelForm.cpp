@@ -449,7 +449,7 @@ void TInvTetelForm::LoadCatalogue() {
   cbFokonyviKod->clear();
   cbFokonyviKod->addItem(QStringLiteral("Nincs megadva"), 0);
   QList<TLedgerCode> codes;
-  (void)ListLedgerCodes(FHandler.Connection(), codes);  // unread: only "Nincs megadva"
+  (void)FHandler.LedgerCodes().ListLedgerCodes(codes);  // unread: only "Nincs megadva"
   for (const TLedgerCode& code : codes) cbFokonyviKod->addItem(code.code + u' ' + code.description, code.id);
   cbFokonyviKod->setCurrentIndex(0);
   FChanged = false;

@@ -6,11 +6,11 @@
 
 namespace ledvik {
 
-bool ListLedgerCodes(TMySQLConnection& connection, QList<TLedgerCode>& codes) {
+bool TLedgerCodes::ListLedgerCodes(QList<TLedgerCode>& codes) {
   codes.clear();
   TRowList rows;
-  if (!connection.SelectRows(&rows, Sql("SELECT id, fokonyvi_kod, description FROM inv_fokonyvi_kodok "
-                                        "ORDER BY fokonyvi_kod")))
+  if (!Connection().SelectRows(&rows, Sql("SELECT id, fokonyvi_kod, description FROM inv_fokonyvi_kodok "
+                                          "ORDER BY fokonyvi_kod")))
     return false;
   enum : int { kId = 0, kCode, kDescription, kCount };
   for (const auto& r : rows)
@@ -18,10 +18,10 @@ bool ListLedgerCodes(TMySQLConnection& connection, QList<TLedgerCode>& codes) {
   return true;
 }
 
-bool ListCallRecordTables(TMySQLConnection& connection, QStringList& tables) {
+bool TLedgerCodes::ListCallRecordTables(QStringList& tables) {
   tables.clear();
   TRowList rows;
-  if (!connection.SelectRows(&rows, Sql("SHOW TABLES LIKE 'voip\\_cdr\\_%'"))) return false;
+  if (!Connection().SelectRows(&rows, Sql("SHOW TABLES LIKE 'voip\\_cdr\\_%'"))) return false;
   for (const auto& r : rows) tables << TextAt(r.get(), kOnlyColumn);
   return true;
 }

@@ -1,14 +1,15 @@
 #pragma once
-// The ledger codes (inv_fokonyvi_kodok) a catalogue item can be booked
-// under, and the monthly VoIP call-record tables (voip_cdr_YYMM) an
-// itemisation can be printed from: the lists the invoicing windows offer.
+// The ledger codes (inv_fokonyvi_kodok) a catalogue item or a service package
+// can be booked under, and the monthly VoIP call-record tables (voip_cdr_YYMM)
+// an itemisation can be printed from: the lists the customer and invoicing
+// windows offer.
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-namespace ledvik {
+#include "data/DataContext.h"
 
-class TMySQLConnection;
+namespace ledvik {
 
 struct TLedgerCode {
   int id = 0;
@@ -16,10 +17,14 @@ struct TLedgerCode {
   QString description;
 };
 
-// Ordered by code; false when the read failed (the list is empty then).
-bool ListLedgerCodes(TMySQLConnection& connection, QList<TLedgerCode>& codes);
+class TLedgerCodes : public TDataUnit {
+ public:
+  explicit TLedgerCodes(TDataContext& context) : TDataUnit(context) {}
 
-// The names of the call-record tables in the server's order; false when the read failed.
-bool ListCallRecordTables(TMySQLConnection& connection, QStringList& tables);
+  // Ordered by code; false when the read failed (the list is empty then).
+  bool ListLedgerCodes(QList<TLedgerCode>& codes);
+  // The names of the call-record tables in the server's order; false when the read failed.
+  bool ListCallRecordTables(QStringList& tables);
+};
 
 }  // namespace ledvik

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/db/MySQLConnection.h"
+#include "data/DataContext.h"
 #include "data/admin/CashDesks.h"
 #include "data/admin/ServerMaintenance.h"
 #include "data/invoices/InvoiceSearch.h"
@@ -104,11 +105,13 @@ TEST_F(WindowReadsTest, TheInvoiceSearchFindsByJoinedOrStoredNumber) {
 }
 
 TEST_F(WindowReadsTest, LedgerCodesAndCallRecordTables) {
+  TDataContext context(&conn);
+  TLedgerCodes unit(context);
   QList<TLedgerCode> codes;
-  EXPECT_FALSE(ListLedgerCodes(conn, codes));
+  EXPECT_FALSE(unit.ListLedgerCodes(codes));
   db->Exec("CREATE TABLE inv_fokonyvi_kodok (id INT, fokonyvi_kod VARCHAR(16), description VARCHAR(64))");
   db->Exec("INSERT INTO inv_fokonyvi_kodok VALUES (4, '9112', 'Internet'), (2, '9111', 'Telefon')");
-  ASSERT_TRUE(ListLedgerCodes(conn, codes));
+  ASSERT_TRUE(unit.ListLedgerCodes(codes));
   ASSERT_EQ(codes.size(), 2);
   EXPECT_EQ(codes[0].id, 2);
   EXPECT_EQ(codes[0].code, "9111");
@@ -116,7 +119,7 @@ TEST_F(WindowReadsTest, LedgerCodesAndCallRecordTables) {
   db->Exec("CREATE TABLE voip_cdr_2501 (id INT)");
   db->Exec("CREATE TABLE voipXcdrX2502 (id INT)");  // the underscores are literal
   QStringList tables;
-  ASSERT_TRUE(ListCallRecordTables(conn, tables));
+  ASSERT_TRUE(unit.ListCallRecordTables(tables));
   EXPECT_EQ(tables, QStringList{"voip_cdr_2501"});
 }
 
