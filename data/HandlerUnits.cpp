@@ -88,24 +88,6 @@ bool TMySQLHandler::AddLocationDiscount(int locationId, const TDiscountItem& ite
 bool TMySQLHandler::ClearLocationDiscounts(int locationId) { return NetworkData().ClearLocationDiscounts(locationId); }
 bool TMySQLHandler::DeleteLocationDiscount(int discountId) { return NetworkData().DeleteLocationDiscount(discountId); }
 
-bool TMySQLHandler::LoadInvoicePayments(TRowList* list, int invoiceId) {
-  return AccountPage().LoadInvoicePayments(list, invoiceId);
-}
-bool TMySQLHandler::LoadPaymentOverpayments(TRowList* list, int paymentId) {
-  return AccountPage().LoadPaymentOverpayments(list, paymentId);
-}
-bool TMySQLHandler::LoadOverpaymentPayments(TRowList* list, int overpaymentId) {
-  return AccountPage().LoadOverpaymentPayments(list, overpaymentId);
-}
-bool TMySQLHandler::LoadTriplePlayPairs(TRowList* list, int invoiceId) {
-  return AccountPage().LoadTriplePlayPairs(list, invoiceId);
-}
-bool TMySQLHandler::LoadVoipTableNames(QStringList& names) { return AccountPage().LoadVoipTableNames(names); }
-bool TMySQLHandler::SetInvoiceOmit(int invoiceId, bool omit) { return AccountPage().SetInvoiceOmit(invoiceId, omit); }
-bool TMySQLHandler::AddPortalLoginHash(int locationId, const QDateTime& start, const QString& hash) {
-  return AccountPage().AddPortalLoginHash(locationId, start, hash);
-}
-
 bool TMySQLHandler::LoadActiveClientPids(TRowList* list) { return AccountingExport().LoadActiveClientPids(list); }
 bool TMySQLHandler::LoadInvoicesForExport(TRowList* list, const QDate& start, const QDate& end) {
   return AccountingExport().LoadInvoicesForExport(list, start, end);
@@ -162,9 +144,6 @@ QDate TMySQLHandler::GetNewestUnpaidInvoiceDate() { return Receivables().GetNewe
 bool TMySQLHandler::GetInvoiceOpenAmountOf(int invoiceId, int& open) {
   return Receivables().GetInvoiceOpenAmountOf(invoiceId, open);
 }
-bool TMySQLHandler::LoadBarcodeInvoiceList(TRowList* list, const QList<int>& invoiceIds) {
-  return Receivables().LoadBarcodeInvoiceList(list, invoiceIds);
-}
 int TMySQLHandler::FindPayerByInvoice(int year, int serial, int invoiceType) {
   return Receivables().FindPayerByInvoice(year, serial, invoiceType);
 }
@@ -178,9 +157,6 @@ bool TMySQLHandler::LoadCashPaymentDetails(TRowList* list, const QDate& from, co
   return Receivables().LoadCashPaymentDetails(list, from, to);
 }
 
-bool TMySQLHandler::LoadUnpaidCheques(std::vector<TUnpaidCheque>& list) {
-  return GroupSettlement().LoadUnpaidCheques(list);
-}
 TGroupPayInResult TMySQLHandler::RecordGroupPayIn(const TCSVRecordList& rows, const TGroupPayInOptions& options) {
   return GroupSettlement().RecordGroupPayIn(rows, options);
 }
@@ -210,9 +186,6 @@ bool TMySQLHandler::LoadOpenTransferInvoices(std::vector<TOpenTransferInvoice>& 
   return BankImport().LoadOpenTransferInvoices(list);
 }
 void TMySQLHandler::ResolvePaymentReference(TCSVRecord& row) { BankImport().ResolvePaymentReference(row); }
-void TMySQLHandler::AssignInvoiceNumber(TCSVRecord& row, const QString& reference) {
-  BankImport().AssignInvoiceNumber(row, reference);
-}
 bool TMySQLHandler::IgnoreBankRecord(const QString& uniqueId) { return BankImport().IgnoreBankRecord(uniqueId); }
 bool TMySQLHandler::AddClientBankAccount(int clientId, const QString& account) {
   return BankImport().AddClientBankAccount(clientId, account);
@@ -432,10 +405,6 @@ int TMySQLHandler::TransferPayment(int paymentId, int amount, const QString& com
 bool TMySQLHandler::BookWaitingTransfer(int transferId, int invoiceId, int& paymentId) {
   return PaymentTransfers().BookWaitingTransfer(transferId, invoiceId, paymentId);
 }
-bool TMySQLHandler::PaymentExists(int paymentId) { return PaymentTransfers().PaymentExists(paymentId); }
-bool TMySQLHandler::TransferUsedBy(int transferId, int& usedBy) {
-  return PaymentTransfers().TransferUsedBy(transferId, usedBy);
-}
 bool TMySQLHandler::BookCorrectionPayment(int correctedInvoiceId, int correctionInvoiceId) {
   return PaymentTransfers().BookCorrectionPayment(correctedInvoiceId, correctionInvoiceId);
 }
@@ -574,8 +543,6 @@ bool TMySQLHandler::LoadRestrictedLocationsWithoutDebt(TRowList* list) {
 bool TMySQLHandler::ReactivateLocations(const QStringList& contractNumbers, QStringList* failed) {
   return RestrictionData().ReactivateLocations(contractNumbers, failed);
 }
-bool TMySQLHandler::LoadNewsText(QString& html) { return RestrictionData().LoadNewsText(html); }
-bool TMySQLHandler::HidePlaceholderExtraItems() { return RestrictionData().HidePlaceholderExtraItems(); }
 bool TMySQLHandler::LoadBillableLocations(QList<int>& locations, QList<int>& pastLoyalty, int clientGroupId) {
   return BillableLocations().LoadBillableLocations(locations, pastLoyalty, clientGroupId);
 }
@@ -586,7 +553,6 @@ bool TMySQLHandler::GetLocationBillingMode(int locationId, int& payMode, int& mo
 bool TMySQLHandler::LoadContractDurations(QStringList& list) { return BillableLocations().LoadContractDurations(list); }
 bool TMySQLHandler::LoadInvoicedPeriods(TRowList* rows) { return BillableLocations().LoadInvoicedPeriods(rows); }
 bool TMySQLHandler::LoadAllLocationsBrief(TRowList* rows) { return BillableLocations().LoadAllLocationsBrief(rows); }
-double TMySQLHandler::GetLatestInvoiceDate() { return BillableLocations().GetLatestInvoiceDate(); }
 bool TMySQLHandler::IsTodayWithin(double from, double to) const { return BillableLocations().IsTodayWithin(from, to); }
 double TMySQLHandler::GetInvoiceIssueDate(int invoiceId) { return BillableLocations().GetInvoiceIssueDate(invoiceId); }
 
@@ -618,12 +584,6 @@ bool TMySQLHandler::MergeInvoicesOfPayers(std::vector<std::unique_ptr<TCachedInv
 bool TMySQLHandler::ClearEuPartnerVat(int cacheId) { return ItemPipeline().ClearEuPartnerVat(cacheId); }
 
 int TMySQLHandler::CheckTaxNumber(int clientId) { return Finalisation().CheckTaxNumber(clientId); }
-bool TMySQLHandler::LoadBillingOmitLocations(TRowList* list) { return Finalisation().LoadBillingOmitLocations(list); }
-bool TMySQLHandler::LoadCompaniesWithoutTaxNumber(TRowList* list) {
-  return Finalisation().LoadCompaniesWithoutTaxNumber(list);
-}
-bool TMySQLHandler::SavePreparedList(const QList<int>& cacheIds) { return Finalisation().SavePreparedList(cacheIds); }
-bool TMySQLHandler::ClearPreparedList() { return Finalisation().ClearPreparedList(); }
 bool TMySQLHandler::LoadPreparedInvoices(QList<int>& ids, int userId) {
   return Finalisation().LoadPreparedInvoices(ids, userId);
 }
@@ -631,7 +591,6 @@ bool TMySQLHandler::IsFinalizeIdle() { return Finalisation().IsFinalizeIdle(); }
 bool TMySQLHandler::LoadPrintQueue(TRowList* list, bool reprint, int sortKind, int userId, int limit) {
   return Finalisation().LoadPrintQueue(list, reprint, sortKind, userId, limit);
 }
-bool TMySQLHandler::DeleteAutoprint(int documentId) { return Finalisation().DeleteAutoprint(documentId); }
 
 bool TMySQLHandler::LoadClients(TRowList* list, bool all, bool withContracts, bool supplier,
                                 const QString& searchText, bool search, int clientId) {
@@ -663,9 +622,6 @@ bool TMySQLHandler::IsLocationChangedSince(int locationId, double moment) {
 }
 bool TMySQLHandler::SaveLocationBilling(int locationId, const TLocationBilling& billing) {
   return ClientData().SaveLocationBilling(locationId, billing);
-}
-bool TMySQLHandler::LoadClientLocations(TRowList* list, int clientId) {
-  return ClientData().LoadClientLocations(list, clientId);
 }
 bool TMySQLHandler::LoadClientLocationsForInvoice(TRowList* list, int clientId) {
   return ClientData().LoadClientLocationsForInvoice(list, clientId);

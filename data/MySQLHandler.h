@@ -148,14 +148,6 @@ class TMySQLHandler : public TMySQLHandlerCore {
   bool AddLocationDiscount(int locationId, const TDiscountItem& item);
   bool ClearLocationDiscounts(int locationId);
   bool DeleteLocationDiscount(int discountId);
-  // TAccountPage
-  bool LoadInvoicePayments(TRowList* list, int invoiceId);
-  bool LoadPaymentOverpayments(TRowList* list, int paymentId);
-  bool LoadOverpaymentPayments(TRowList* list, int overpaymentId);
-  bool LoadTriplePlayPairs(TRowList* list, int invoiceId);
-  bool LoadVoipTableNames(QStringList& names);
-  bool SetInvoiceOmit(int invoiceId, bool omit);
-  bool AddPortalLoginHash(int locationId, const QDateTime& start, const QString& hash);
   // TAccountingExport
   bool LoadActiveClientPids(TRowList* list);
   bool LoadInvoicesForExport(TRowList* list, const QDate& start, const QDate& end);
@@ -183,13 +175,11 @@ class TMySQLHandler : public TMySQLHandlerCore {
   QDate GetOldestUnpaidInvoiceDate();
   QDate GetNewestUnpaidInvoiceDate();
   bool GetInvoiceOpenAmountOf(int invoiceId, int& open);
-  bool LoadBarcodeInvoiceList(TRowList* list, const QList<int>& invoiceIds);
   int FindPayerByInvoice(int year, int serial, int invoiceType);
   bool SetInvoiceComment(int invoiceId, const QString& comment);
   bool LoadCashPaymentsByUser(TRowList* list, const QDate& from, const QDate& to);
   bool LoadCashPaymentDetails(TRowList* list, const QDate& from, const QDate& to);
   // TGroupSettlement
-  bool LoadUnpaidCheques(std::vector<TUnpaidCheque>& list);
   TGroupPayInResult RecordGroupPayIn(const std::vector<std::unique_ptr<TCSVRecord>>& rows,
                                      const TGroupPayInOptions& options);
   // TBankImport
@@ -204,7 +194,6 @@ class TMySQLHandler : public TMySQLHandlerCore {
                             int& recordCount, int& identifiedAmount, int& totalAmount);
   bool LoadOpenTransferInvoices(std::vector<TOpenTransferInvoice>& list);
   void ResolvePaymentReference(TCSVRecord& row);
-  void AssignInvoiceNumber(TCSVRecord& row, const QString& reference);
   bool IgnoreBankRecord(const QString& uniqueId);
   bool AddClientBankAccount(int clientId, const QString& account);
   QStringList FindClientsByBankAccount(const QString& account, bool* ok = nullptr);
@@ -303,8 +292,6 @@ class TMySQLHandler : public TMySQLHandlerCore {
   bool IsPaymentTransferable(int paymentId);
   int TransferPayment(int paymentId, int amount, const QString& comment);
   bool BookWaitingTransfer(int transferId, int invoiceId, int& paymentId);
-  bool PaymentExists(int paymentId);
-  bool TransferUsedBy(int transferId, int& usedBy);
   bool BookCorrectionPayment(int correctedInvoiceId, int correctionInvoiceId);
   // TOverpayments
   bool LoadOverpayments(TRowList* list, int clientId);
@@ -371,8 +358,6 @@ class TMySQLHandler : public TMySQLHandlerCore {
   bool RestrictLocation(int locationId);
   bool LoadRestrictedLocationsWithoutDebt(TRowList* list);
   bool ReactivateLocations(const QStringList& contractNumbers, QStringList* failed = nullptr);
-  bool LoadNewsText(QString& html);
-  bool HidePlaceholderExtraItems();
   // TBillableLocations
   bool LoadBillableLocations(QList<int>& locations, QList<int>& pastLoyalty, int clientGroupId);
   int GetPayRateMonths(int locationId);
@@ -380,7 +365,6 @@ class TMySQLHandler : public TMySQLHandlerCore {
   bool LoadContractDurations(QStringList& list);
   bool LoadInvoicedPeriods(TRowList* rows);
   bool LoadAllLocationsBrief(TRowList* rows);
-  double GetLatestInvoiceDate();
   bool IsTodayWithin(double from, double to) const;
   double GetInvoiceIssueDate(int invoiceId);
   // TItemBuilders
@@ -400,14 +384,9 @@ class TMySQLHandler : public TMySQLHandlerCore {
   bool ClearEuPartnerVat(int cacheId);
   // TFinalisation
   int CheckTaxNumber(int clientId);
-  bool LoadBillingOmitLocations(TRowList* list);
-  bool LoadCompaniesWithoutTaxNumber(TRowList* list);
-  bool SavePreparedList(const QList<int>& cacheIds);
-  bool ClearPreparedList();
   bool LoadPreparedInvoices(QList<int>& ids, int userId);
   bool IsFinalizeIdle();
   bool LoadPrintQueue(TRowList* list, bool reprint, int sortKind, int userId, int limit);
-  bool DeleteAutoprint(int documentId);
 
   // TClientData
   bool LoadClients(TRowList* list, bool all, bool withContracts, bool supplier, const QString& searchText,
@@ -425,7 +404,6 @@ class TMySQLHandler : public TMySQLHandlerCore {
   bool UpdateLocation(int locationId, const TLocationFields& fields);
   bool IsLocationChangedSince(int locationId, double moment);
   bool SaveLocationBilling(int locationId, const TLocationBilling& billing);
-  bool LoadClientLocations(TRowList* list, int clientId);
   bool LoadClientLocationsForInvoice(TRowList* list, int clientId);
   bool DownloadContractPdf(int locationId, const QString& fileName);
   bool NotifyChange(const QString& notice);

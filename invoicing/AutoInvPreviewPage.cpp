@@ -51,8 +51,13 @@
 #include "data/DbInvoiceLookups.h"
 #include "data/InvoicePrintValues.h"
 #include "data/MySQLHandler.h"
+#include "data/NetworkData.h"
 #include "data/Tetelek.h"
+#include "data/admin/MailQueue.h"
+#include "data/billing/BillableLocations.h"
 #include "data/billing/BillingRun.h"
+#include "data/invoices/Finalisation.h"
+#include "data/invoices/InvoiceCache.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/AutoInvPreview.h"
 #include "invoicing/AutoInvPrint.h"
@@ -387,7 +392,7 @@ void TAutoInvPreviewPage::FillUserChoice(QComboBox* choice) {
   choice->clear();
   choice->addItem(QStringLiteral("- Mindegyik -"), 0);
   TRowList users;
-  if (FHandler.LoadUsers(&users, false, true)) {
+  if (FHandler.NetworkData().LoadUsers(&users, false, true)) {
     std::vector<const TMySQLRow*> sorted;
     for (const auto& u : users) sorted.push_back(u.get());
     std::stable_sort(sorted.begin(), sorted.end(), [](const TMySQLRow* a, const TMySQLRow* b) {
@@ -423,14 +428,14 @@ void TAutoInvPreviewPage::LoadPreviewList() {
   TSystemSettings& settings = FHandler.Settings();
 
   std::vector<std::unique_ptr<TCachedInvoice>> invoices;
-  if (!FHandler.LoadCachedInvoices(invoices, user)) {
+  if (!FHandler.InvoiceCache().LoadCachedInvoices(invoices, user)) {
     FForm.Log(QStringLiteral("Cached invoices not loaded: ") + FHandler.Connection().LastError());
     invoices.clear();
   }
   FFilterContext = {};
   FFilterContext.settings = InvoiceSettingsFrom(settings);
   TRowList overdue;
-  if (FHandler.LoadOverdueDebts(&overdue))
+  if (FHandler.InvoiceCache().LoadOverdueDebts(&overdue))
     for (const auto& r : overdue) FFilterContext.overdueClients.insert(IntAt(r.get(), 0));
   FRowContext = {};
   const TSettingElement* company = settings.GetCompanyValue(QStringLiteral("CompanyName"));
@@ -786,7 +791,7 @@ void TAutoInvPreviewPage::ReloadInvoice(int cacheId) {
     return static_cast<const TCachedInvoice*>(row.get())->IntAt(cached_col::kCacheId) == cacheId;
   });
   if (it == rows.end()) return;
-  std::unique_ptr<TCachedInvoice> fresh = FHandler.FindCachedInvoice(cacheId);
+  std::unique_ptr<TCachedInvoice> fresh = FHandler.InvoiceCache().FindCachedInvoice(cacheId);
   const bool marked = FMarked.remove(it->get());
   if (fresh) {
     DbInvoiceLookups lookups(FHandler.Connection());
@@ -932,7 +937,7 @@ void TAutoInvPreviewPage::btnNext2Click() {
   TBillingRun run;
   run.FClock = FForm.FClock;
   TBillingRunScope clock(FHandler, &run);
-  const double latest = FHandler.GetLatestInvoiceDate();
+  const double latest = FHandler.BillableLocations().GetLatestInvoiceDate();
   if (clock.FailedSince()) {
     // Without the latest issue date no date can be judged.
     ShowErrorMessage(kFailed);
@@ -947,11 +952,11 @@ void TAutoInvPreviewPage::btnNext2Click() {
       unmarked << InvoiceLine(*v);
       continue;
     }
-    if (FHandler.CheckTaxNumber(v->IntAt(cached_col::kClientId)) == 1)
+    if (FHandler.Finalisation().CheckTaxNumber(v->IntAt(cached_col::kClientId)) == 1)
       selection << v->IntAt(cached_col::kCacheId);
     else
       noTax << QStringLiteral(" Partner adószáma nincs kitöltve! , ") + ClientLine(*v);
-    if (!FHandler.IsTodayWithin(latest, IssueDay(*v))) wrongDate << InvoiceLine(*v);
+    if (!FHandler.BillableLocations().IsTodayWithin(latest, IssueDay(*v))) wrongDate << InvoiceLine(*v);
     if (IsCorrective(*v)) corrective << ClientLine(*v);
   }
   if (!noTax.isEmpty())
@@ -970,7 +975,7 @@ void TAutoInvPreviewPage::btnNext2Click() {
   if (!ConfirmNotSelectedInvoices(unmarked, this, FForm.FDialogRunner)) return;
   if (!CheckWrongIssueDates(wrongDate, this, FForm.FDialogRunner)) return;
   if (!CanFinalizeCorrections(corrective)) return;
-  if (!FHandler.SavePreparedList(selection)) {
+  if (!FHandler.Finalisation().SavePreparedList(selection)) {
     // An unsaved selection would let the run fall back to every cached invoice.
     ShowErrorMessage(kFailed);
     return;
@@ -1045,7 +1050,8 @@ void TAutoInvPreviewPage::ShowPreviewImage(bool toFile, bool byMail, const QStri
     ShowErrorMessage(QStringLiteral("Az export során hiba lépett fel!\r\nHibaüzenet: ") + error);
   if (byMail && written) {
     QStringList addresses;
-    if (!FHandler.LoadLocationEmails(v->IntAt(cached_col::kClientId), v->IntAt(cached_col::kLocationId), addresses))
+    if (!FHandler.MailQueue().LoadLocationEmails(v->IntAt(cached_col::kClientId), v->IntAt(cached_col::kLocationId),
+                                                 addresses))
       addresses.clear();
     const TSettingElement* company = FHandler.Settings().GetCompanyValue(QStringLiteral("CompanyName"));
     SendEmailDialog(addresses.join(u','),

@@ -16,6 +16,7 @@
 #include "core/MessageBoxes.h"
 #include "core/db/RowAccess.h"
 #include "data/MySQLHandler.h"
+#include "data/NetworkData.h"
 #include "ui/DialogButtons.h"
 
 namespace ledvik {
@@ -240,7 +241,7 @@ void TSelectNewAdminForm::FormShow() {
   cbUsers->clear();
   TRowList users;
   // Active users by user name; a failed read leaves the list empty, and OK then asks for a choice.
-  if (FUsers && FUsers->LoadUsers(&users, false, false))
+  if (FUsers && FUsers->NetworkData().LoadUsers(&users, false, false))
     for (const auto& u : users)
       cbUsers->addItem(TextAt(u.get(), 4) + QStringLiteral(" (") + TextAt(u.get(), 1) + u')', IntAt(u.get(), 0));
   cbUsers->setCurrentIndex(cbUsers->findData(FSelectedUserId));
