@@ -35,6 +35,7 @@
 #include "data/MySQLHandler.h"
 #include "data/admin/MailQueue.h"
 #include "data/clients/ClientData.h"
+#include "data/clients/PartnerList.h"
 #include "data/invoices/IssuedInvoices.h"
 #include "data/invoices/VoipItemisation.h"
 #include "platform/report/ReportPainter.h"
@@ -523,7 +524,8 @@ void TAccountOutputs::miPrintKintlevosegClick() {
   QAbstractItemModel* shown = FForm.vsList->model();
   for (int i = 0; i < shown->rowCount(); ++i)
     if (const TMySQLRow* row = FForm.RowOfNode(shown->index(i, 0)))
-      if (StrToIntDef(FForm.CellText(row, TFolyoSzamlakForm::cOverdue), 0) > 0) ids << IntAt(row, 0);
+      if (StrToIntDef(FForm.CellText(row, TFolyoSzamlakForm::cOverdue), 0) > 0)
+        ids << IntAt(row, folyo_client_col::kId);
   if (ids.isEmpty()) return;
   if (!AskYesNo(QString::number(ids.size()) + QStringLiteral(" db kintlévőség kivonat lesz kinyomtatva. Ezt szeretné?\r\n") +
                 QStringLiteral("A nyomtatás megkezdéséhez nyomja meg az IGEN gombot.")))
@@ -578,7 +580,7 @@ void TAccountOutputs::Button1Click() {
   if (!FHandler.ClientData().LoadClients(&rows, true, false, false, QString(), false, client) || rows.empty()) return;
   TSystemSettings& s = FHandler.Settings();
   const QString company = CompanyName();
-  const QString body = QStringLiteral("Tisztelt ") + TextAt(rows.front().get(), 1) +
+  const QString body = QStringLiteral("Tisztelt ") + TextAt(rows.front().get(), partner_col::kName) +
                        QStringLiteral("!\r\n\r\n\r\n\r\nÜdvözlettel:\r\n") + company + QStringLiteral("\r\n") +
                        s.GetSetting(QStringLiteral("SzolgCim1")).AsString() + QStringLiteral("\r\n") +
                        s.GetSetting(QStringLiteral("SzolgCim2")).AsString() + QStringLiteral("\r\n") +

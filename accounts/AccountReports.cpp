@@ -215,21 +215,23 @@ void TPayedInAdminForm::LoadList() {
   }
   for (const auto& u : users) {
     TPayedInAdmin a;
-    a.userId = IntAt(u.get(), 0);
-    a.name = TextAt(u.get(), 1) + QStringLiteral(" (") + TextAt(u.get(), 3) + u')';
-    a.total = int(MoneyAt(u.get(), 2));
+    a.userId = IntAt(u.get(), cash_user_col::UserId);
+    a.name = TextAt(u.get(), cash_user_col::FullName) + QStringLiteral(" (") + TextAt(u.get(), cash_user_col::UserName) +
+             u')';
+    a.total = int(MoneyAt(u.get(), cash_user_col::Sum));
     for (const auto& d : details) {
       const TMySQLRow* r = d.get();
-      if (IntAt(r, 0) != a.userId) continue;
+      namespace cp = cash_payment_col;
+      if (IntAt(r, cp::UserId) != a.userId) continue;
       TBefizetettSzla p;
-      p.serial = IntAt(r, 2);
-      p.issueDate = DateAt(r, 3);
+      p.serial = IntAt(r, cp::Serial);
+      p.issueDate = DateAt(r, cp::IssueDate);
       p.text = Reference(p.issueDate.year(), p.serial);
-      const QString document = TextAt(r, 6);
+      const QString document = TextAt(r, cp::ReceiptNumber);
       if (!document.isEmpty()) p.text += QStringLiteral(" (bizonylat: ") + document + u')';
-      p.time = PaymentTime(TextAt(r, 1));
-      p.amount = int(MoneyAt(r, 4));
-      p.clientId = IntAt(r, 5);
+      p.time = PaymentTime(TextAt(r, cp::PaymentDate));
+      p.amount = int(MoneyAt(r, cp::Amount));
+      p.clientId = IntAt(r, cp::PayerId);
       a.payments.push_back(std::move(p));
     }
     FAdmins.push_back(std::move(a));
@@ -354,10 +356,11 @@ void TAFAKigyujtesForm::btnStartClick() {
   FModel.Rows().resize(1);  // the captions stay
   for (const auto& row : rows) {
     const TMySQLRow* r = row.get();
-    FModel.Rows().push_back(MakeTextRow({TextAt(r, 0), QString::number(IntAt(r, 1)) + u'%',
-                                     FieldAt(r, 2)->AsMoneyText() + QStringLiteral(" Ft"),
-                                     FieldAt(r, 3)->AsMoneyText() + QStringLiteral(" Ft"),
-                                     FieldAt(r, 4)->AsMoneyText() + QStringLiteral(" Ft")}));
+    namespace vc = vat_summary_col;
+    FModel.Rows().push_back(MakeTextRow({TextAt(r, vc::Company), QString::number(IntAt(r, vc::Rate)) + u'%',
+                                     FieldAt(r, vc::Net)->AsMoneyText() + QStringLiteral(" Ft"),
+                                     FieldAt(r, vc::Vat)->AsMoneyText() + QStringLiteral(" Ft"),
+                                     FieldAt(r, vc::Gross)->AsMoneyText() + QStringLiteral(" Ft")}));
   }
   FModel.Reset();
   if (rows.empty()) ShowInfoMessage(QStringLiteral("Az adott időszakra nincs találat!"));

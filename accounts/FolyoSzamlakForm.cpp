@@ -68,7 +68,7 @@ bool ReadBool(const QString& key, bool fallback) {
   return v.isEmpty() ? fallback : v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-int IdOf(const TMySQLRow* row) { return IntAt(row, 0); }
+int IdOf(const TMySQLRow* row) { return IntAt(row, col::kId); }
 
 // The overdue column's figure: a negative opening amount counts as overdue.
 int OverdueOf(const TFolyoSzamlaEgyenleg* b) {
@@ -438,7 +438,8 @@ bool TFolyoSzamlakForm::LoadSideLists(bool forLoadedOnly) {
   if (FHandler.Receivables().LoadClientPaymodes(&rows, clients)) {
     // The first contract's pay mode stands for the client.
     for (const auto& r : rows)
-      if (!FClientPaymodes.contains(IdOf(r.get()))) FClientPaymodes.insert(IdOf(r.get()), IntAt(r.get(), 1));
+      if (const int id = IntAt(r.get(), client_paymode_col::ClientId); !FClientPaymodes.contains(id))
+        FClientPaymodes.insert(id, IntAt(r.get(), client_paymode_col::PayMode));
   } else {
     failed("pay modes");
   }
@@ -446,7 +447,7 @@ bool TFolyoSzamlakForm::LoadSideLists(bool forLoadedOnly) {
   FStatusFlags.clear();
   if (FHandler.Receivables().LoadClientStatusFlags(&rows)) {
     for (auto& r : rows) {
-      const int id = IdOf(r.get());
+      const int id = IntAt(r.get(), client_flags_col::ClientId);
       FStatusFlags.try_emplace(id, std::move(r));  // the first row of a client
     }
   } else {
@@ -455,7 +456,7 @@ bool TFolyoSzamlakForm::LoadSideLists(bool forLoadedOnly) {
   rows.clear();
   FPayerIds.clear();
   if (FHandler.Receivables().LoadPayerIds(&rows))
-    for (const auto& r : rows) FPayerIds.insert(IdOf(r.get()));
+    for (const auto& r : rows) FPayerIds.insert(IntAt(r.get(), kOnlyColumn));
   else
     failed("payer ids");
   return true;
@@ -627,7 +628,8 @@ QString TFolyoSzamlakForm::NoteOf(int clientId) {
   const auto flags = FStatusFlags.find(clientId);
   if (flags != FStatusFlags.end()) {
     const TMySQLRow* r = flags->second.get();
-    note = ClientNoteText(TextAt(r, 1), TextAt(r, 2), TextAt(r, 3));
+    note = ClientNoteText(TextAt(r, client_flags_col::Statuses), TextAt(r, client_flags_col::BillingOmits),
+                          TextAt(r, client_flags_col::EInvoices));
     FStatusFlags.erase(flags);
   }
   FNotes.insert(clientId, note);

@@ -836,7 +836,8 @@ void TFolyoSzamlakPage::RefreshInvoiceDetails() {
   TRowList pairs;
   if (FHandler.AccountPage().LoadTriplePlayPairs(&pairs, v->FInvoiceId)) {
     for (const auto& p : pairs)
-      FTripleModel.Rows().push_back(MakeTextRow({TextAt(p.get(), 2) + QStringLiteral(" és ") + TextAt(p.get(), 3)}));
+      FTripleModel.Rows().push_back(MakeTextRow({TextAt(p.get(), triple_pair_col::kNumber) + QStringLiteral(" és ") +
+                                                 TextAt(p.get(), triple_pair_col::kPairedNumber)}));
     FTripleModel.Reset();
   }
 }
@@ -924,13 +925,17 @@ void TFolyoSzamlakPage::vstBefizetesChange() {
   TRowList overpayments;
   if (FHandler.AccountPage().LoadPaymentOverpayments(&overpayments, id))
     for (const auto& t : overpayments) {
-      lines << QStringLiteral("  [T] ") + Pad(IntAt(t.get(), 0), 8) + QStringLiteral("    ") +
-                   FormatThousands(IntAt(t.get(), 1)) + QStringLiteral(" / ") + FormatThousands(IntAt(t.get(), 2));
+      namespace to = payment_overpayment_col;
+      namespace tb = overpayment_payment_col;
+      lines << QStringLiteral("  [T] ") + Pad(IntAt(t.get(), to::kId), 8) + QStringLiteral("    ") +
+                   FormatThousands(IntAt(t.get(), to::kValue)) + QStringLiteral(" / ") +
+                   FormatThousands(IntAt(t.get(), to::kUsed));
       TRowList paid;
-      if (FHandler.AccountPage().LoadOverpaymentPayments(&paid, IntAt(t.get(), 0)))
+      if (FHandler.AccountPage().LoadOverpaymentPayments(&paid, IntAt(t.get(), to::kId)))
         for (const auto& b : paid)
-          lines << QStringLiteral("    [B] ") + Pad(IntAt(b.get(), 0), 8) + QStringLiteral("    ") +
-                       FormatThousands(IntAt(b.get(), 1)) + QStringLiteral(" (") + TextAt(b.get(), 2) + u')';
+          lines << QStringLiteral("    [B] ") + Pad(IntAt(b.get(), tb::kId), 8) + QStringLiteral("    ") +
+                       FormatThousands(IntAt(b.get(), tb::kAmount)) + QStringLiteral(" (") +
+                       TextAt(b.get(), tb::kInvoiceNumber) + u')';
     }
   meBefizInfo->setPlainText(lines.join(u'\n'));
 }
@@ -983,12 +988,13 @@ void TFolyoSzamlakPage::FillContracts() {
   if (!FHandler.ClientData().LoadClientLocations(&FContracts, FForm.FSelectedId)) FContracts.clear();
   for (size_t i = 0; i < FContracts.size(); ++i) {
     const TMySQLRow* c = FContracts[i].get();
-    const QString status = TextAt(c, 1);
-    const bool omitted = IntAt(c, 2) == 1;
+    const QString status = TextAt(c, client_location_col::kStatus);
+    const bool omitted = IntAt(c, client_location_col::kBillingOmit) == 1;
     const int statusSymbol = status == u"installed" ? 0
                              : status.contains(u"notice") || status == u"suspend" ? 1
                                                                                     : 2;
-    FContractModel.Rows().push_back(MakeTextRow({TextAt(c, 0), LocationStatusName(status),
+    FContractModel.Rows().push_back(MakeTextRow({TextAt(c, client_location_col::kContractNumber),
+                                                 LocationStatusName(status),
                                                  omitted ? QStringLiteral("nem") : QStringLiteral("igen"),
                                                  QStringLiteral("MEGNYITÁS"), QString::number(i),
                                                  omitted ? QStringLiteral("1") : QStringLiteral("0"),
@@ -1165,13 +1171,15 @@ QString TFolyoSzamlakPage::PortalHash(const QDateTime& moment, int locationId, c
 void TFolyoSzamlakPage::vsContractsPortal(int contractRow) {
   if (contractRow < 0 || contractRow >= int(FContracts.size())) return;
   const TMySQLRow* c = FContracts[size_t(contractRow)].get();
-  if (!AskYesNo(QStringLiteral("Biztosan be akar lépni az ügyfélkapuba a(z) ") + TextAt(c, 0) +
+  if (!AskYesNo(QStringLiteral("Biztosan be akar lépni az ügyfélkapuba a(z) ") +
+                TextAt(c, client_location_col::kContractNumber) +
                 QStringLiteral(" szerződés adataival?")))
     return;
   const QDateTime now = FNow();
   // The random part comes from the system's secure source (RandomPassword).
-  const QString hash = PortalHash(now, IntAt(c, 3), RandomPassword(10));
-  if (!FHandler.AccountPage().AddPortalLoginHash(IntAt(c, 3), now, hash)) {
+  const int location = IntAt(c, client_location_col::kLocationId);
+  const QString hash = PortalHash(now, location, RandomPassword(10));
+  if (!FHandler.AccountPage().AddPortalLoginHash(location, now, hash)) {
     ShowErrorMessage(QStringLiteral("Sikertelen volt a művelet."));
     return;
   }

@@ -474,7 +474,8 @@ void TKintlevosegekForm::FormShowHandler() {
   std::unique_ptr<TMySQLDataSet> groups;
   if (LoadClientGroups(groups, &FHandler.Connection()) && groups) {
     for (int i = 0; i < groups->RowCount(); ++i)
-      cbClientGroup->addItem(TextAt(groups->GetRow(i), 1), IntAt(groups->GetRow(i), 0));
+      cbClientGroup->addItem(TextAt(groups->GetRow(i), client_group_col::kName),
+                             IntAt(groups->GetRow(i), client_group_col::kId));
   } else {
     Log(QStringLiteral("Loading the client groups failed: ") + FHandler.Connection().LastError());
   }

@@ -31,7 +31,10 @@ std::unique_ptr<TMySQLDataSet> LoadClientLogs(int clientId, bool allKinds, TMySQ
 // "[YYYY.MM.DD hh:nn:ss]: " + "YYYY/NNNNNN" for an invoice + " " + kind text + " " + operation text + " (user)".
 QString FormatClientLogLine(const TMySQLRow& row);
 
-// The active client groups (client_group_id, client_group_name) by name.
+// The active client groups by name.
+namespace client_group_col {
+enum : int { kId = 0, kName = 1 };
+}
 bool LoadClientGroups(std::unique_ptr<TMySQLDataSet>& groups, TMySQLConnection* connection = nullptr);
 
 }  // namespace ledvik

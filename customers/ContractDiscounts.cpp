@@ -170,16 +170,17 @@ void TContractDiscounts::LoadDiscounts(int locationId) {
     if (FHandler.NetworkData().LoadLocationDiscounts(&rows, locationId))
       for (const auto& row : rows) {
         const TMySQLRow* r = row.get();
+        namespace dc = location_discount_col;
         TDiscountItem line;
-        line.FKind = TextAt(r, 0);
-        line.FStartDate = DiscountDate(TextAt(r, 1));
-        line.FRecordDate = DiscountDate(TextAt(r, 2));
-        line.FUserId = IntAt(r, 3);
-        line.FComment = TextAt(r, 4);
-        line.FValue = MoneyAt(r, 5);
-        line.FUnit = DiscountTypeCode(TextAt(r, 6));
-        line.FEndDate = DiscountDate(TextAt(r, 7));
-        line.FDiscountId = IntAt(r, 8);
+        line.FKind = TextAt(r, dc::kFlag);
+        line.FStartDate = DiscountDate(TextAt(r, dc::kStartDate));
+        line.FRecordDate = DiscountDate(TextAt(r, dc::kRecordDate));
+        line.FUserId = IntAt(r, dc::kUserId);
+        line.FComment = TextAt(r, dc::kComment);
+        line.FValue = MoneyAt(r, dc::kValue);
+        line.FUnit = DiscountTypeCode(TextAt(r, dc::kType));
+        line.FEndDate = DiscountDate(TextAt(r, dc::kEndDate));
+        line.FDiscountId = IntAt(r, dc::kId);
         FDiscounts.push_back(line);
         lbDiscounts->addItem(line.GetDisplayText());
       }
@@ -224,7 +225,7 @@ void TContractDiscounts::lbDiscountsClick() {
   dtpDiscountEnd->setDate(line.FKind == u"i" ? line.FEndDate.date() : line.FStartDate.date());
   QString user = QStringLiteral("<ismeretlen>");
   for (const auto& u : FDiscountUsers)
-    if (IntAt(u.get(), 0) == line.FUserId) user = TextAt(u.get(), 1);
+    if (IntAt(u.get(), user_col::kId) == line.FUserId) user = TextAt(u.get(), user_col::kUsername);
   lbDiscountUser->setText(user);
   lbDiscountUserDate->setText(DateTimeToDisplay(line.FRecordDate));
   meDiscountComment->setPlainText(line.FComment);

@@ -141,12 +141,12 @@ void TContractMailboxes::LoadMailboxList() {
     for (const auto& row : rows) {
       const TMySQLRow* r = row.get();
       TEmailObj mailbox;
-      mailbox.FId = IntAt(r, 0);
-      mailbox.FAddress = TextAt(r, 1);
-      mailbox.FPassword = TextAt(r, 2);
-      mailbox.FComment = TextAt(r, 3);
-      mailbox.FActive = IntAt(r, 4) == 1;
-      mailbox.FForward = TextAt(r, 5);
+      mailbox.FId = IntAt(r, mailbox_col::kId);
+      mailbox.FAddress = TextAt(r, mailbox_col::kAddress);
+      mailbox.FPassword = TextAt(r, mailbox_col::kPassword);
+      mailbox.FComment = TextAt(r, mailbox_col::kComment);
+      mailbox.FActive = IntAt(r, mailbox_col::kActive) == 1;
+      mailbox.FForward = TextAt(r, mailbox_col::kForward);
       FMailboxes.push_back(mailbox);
       const QSignalBlocker block(lbEmail);
       lbEmail->addItem(mailbox.FAddress);

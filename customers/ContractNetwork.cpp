@@ -112,13 +112,16 @@ void TContractNetwork::FillNetworkCombos() {
   }
   if (FHandler.NetworkData().LoadNASList(&rows, false))
     for (const auto& nas : rows)
-      for (QComboBox* combo : {cbCtrPPPNas, cbCtrWACL}) combo->addItem(TextAt(nas.get(), 4), IntAt(nas.get(), 0));
+      for (QComboBox* combo : {cbCtrPPPNas, cbCtrWACL})
+        combo->addItem(TextAt(nas.get(), nas_col::kDescription), IntAt(nas.get(), nas_col::kId));
   cbCtrIPPool->clear();
   if (FHandler.NetworkData().LoadIPPools(&rows))
-    for (const auto& pool : rows) cbCtrIPPool->addItem(TextAt(pool.get(), 1), IntAt(pool.get(), 0));
+    for (const auto& pool : rows)
+      cbCtrIPPool->addItem(TextAt(pool.get(), ip_pool_col::kName), IntAt(pool.get(), ip_pool_col::kId));
   cbAntenna->clear();
   if (FHandler.NetworkData().LoadAntennas(&rows, false))
-    for (const auto& antenna : rows) cbAntenna->addItem(TextAt(antenna.get(), 1), IntAt(antenna.get(), 0));
+    for (const auto& antenna : rows)
+      cbAntenna->addItem(TextAt(antenna.get(), antenna_col::kName), IntAt(antenna.get(), antenna_col::kId));
 }
 
 void TContractNetwork::FillDevices(int deviceId) {
@@ -126,8 +129,9 @@ void TContractNetwork::FillDevices(int deviceId) {
   FDeviceRows.clear();
   if (!FHandler.NetworkData().LoadFreeDevices(&FDeviceRows, deviceId)) FDeviceRows.clear();
   for (const auto& device : FDeviceRows)
-    cbCtrDevice->addItem(TextAt(device.get(), 1) + QStringLiteral(" [") + TextAt(device.get(), 2) + u']',
-                         IntAt(device.get(), 0));
+    cbCtrDevice->addItem(TextAt(device.get(), free_device_col::kMacAddress) + QStringLiteral(" [") +
+                             TextAt(device.get(), free_device_col::kRadioName) + u']',
+                         IntAt(device.get(), free_device_col::kId));
 }
 
 QStringList TContractNetwork::FreeAddressList(bool deviceIp, const TMySQLRow* contract) {
@@ -135,13 +139,15 @@ QStringList TContractNetwork::FreeAddressList(bool deviceIp, const TMySQLRow* co
   TRowList rows;
   if (!deviceIp) {
     if (FHandler.NetworkData().LoadStaticIPRanges(&rows))
-      for (const auto& range : rows) candidates << IpRangeList(TextAt(range.get(), 0), TextAt(range.get(), 1));
+      for (const auto& range : rows) candidates << IpRangeList(TextAt(range.get(), ip_range_col::kBegin),
+                                                             TextAt(range.get(), ip_range_col::kEnd));
   } else if (FHandler.NetworkData().GetNASNetwork(&rows, cbCtrWACL->currentData().toInt()) && !rows.empty()) {
-    candidates = CidrToIpList(TextAt(rows.front().get(), 0)).value_or(QStringList());
+    candidates = CidrToIpList(TextAt(rows.front().get(), kOnlyColumn)).value_or(QStringList());
   }
   QList<QPair<QString, QString>> used;
   if (!FHandler.NetworkData().LoadUsedIPs(&rows)) return {};  // an unread list offers nothing as free
-  for (const auto& r : rows) used.append({TextAt(r.get(), 0), TextAt(r.get(), 1)});
+  for (const auto& r : rows)
+    used.append({TextAt(r.get(), used_ip_col::kIpAddress), TextAt(r.get(), used_ip_col::kMgmtIpAddress)});
   return FreeAddresses(candidates, used, TextAt(contract, cc::kIpAddress), TextAt(contract, cc::kMgmtIp));
 }
 
@@ -177,7 +183,7 @@ void TContractNetwork::LoadNetworkControls(const TMySQLRow* contract) {
   chkCtrForwarding->setChecked(IntAt(contract, cc::kForward) != 0);
   // The device's addresses: its access controller's network, unless its radio is a WISP one.
   const int row = cbCtrDevice->currentIndex();
-  const bool wisp = row < 0 || IntAt(FDeviceRows[size_t(row)].get(), 4) == 1;
+  const bool wisp = row < 0 || IntAt(FDeviceRows[size_t(row)].get(), free_device_col::kWisp) == 1;
   Refill(cbCtrDeviceIP, wisp ? QStringList() : FreeAddressList(true, contract));
   const QString mgmt = TextAt(contract, cc::kMgmtIp);
   ChooseText(cbCtrDeviceIP, mgmt == u"0.0.0.0" ? QString() : mgmt);

@@ -302,7 +302,8 @@ void TContractPage::FillContractCombos() {
     cbKoltsegViselo->addItem(QStringLiteral("Számla tulajdonos"), 0);
     FPayerRows.clear();
     if (FHandler.ClientData().LoadActiveClientNames(&FPayerRows))
-      for (const auto& row : FPayerRows) cbKoltsegViselo->addItem(TextAt(row.get(), 1), IntAt(row.get(), 0));
+      for (const auto& row : FPayerRows)
+        cbKoltsegViselo->addItem(TextAt(row.get(), client_name_col::kName), IntAt(row.get(), client_name_col::kId));
     cbKoltsegViselo->setCurrentIndex(0);
   }
   Network->FillNetworkCombos();

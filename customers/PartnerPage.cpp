@@ -338,8 +338,9 @@ void TPartnerPage::FillCities() {
     ShowPrefixedError(QStringLiteral("Sikertlen a városok betöltése!"));
   }
   for (const auto& row : FCityRows)
-    cbCity->addItem(TextAt(row.get(), 2) + QStringLiteral(" (") + TextAt(row.get(), 1) + QLatin1Char(')'),
-                    IntAt(row.get(), 0));
+    cbCity->addItem(TextAt(row.get(), city_col::kName) + QStringLiteral(" (") + TextAt(row.get(), city_col::kZip) +
+                        QLatin1Char(')'),
+                    IntAt(row.get(), city_col::kId));
   cbCity->setCurrentIndex(cbCity->findData(chosen));
 }
 

@@ -29,6 +29,38 @@ class TEmailObj {
 // "@", both parts filled and no "/", "\" or ".." gives a folder; false else.
 bool MailboxDir(const QString& address, QString& dir);
 
+// Columns of the rows the lookups below hand out, in their statements' order.
+namespace antenna_col {
+enum : int { kId = 0, kName = 1, kBand = 2, kUsable = 3, kPower = 4, kStatus = 5 };
+}
+namespace free_device_col {
+enum : int { kId = 0, kMacAddress = 1, kRadioName = 2, kCloning = 3, kWisp = 4, kKombi = 5 };
+}
+namespace ip_pool_col {
+enum : int { kId = 0, kName = 1 };
+}
+namespace ip_range_col {
+enum : int { kBegin = 0, kEnd = 1 };
+}
+namespace used_ip_col {
+enum : int { kIpAddress = 0, kMgmtIpAddress = 1 };
+}
+namespace nas_col {
+enum : int { kId = 0, kName = 1, kSecret = 2, kCommunity = 3, kDescription = 4, kStatus = 5, kComment = 6,
+             kDate = 7, kRuser = 8, kPassword = 9, kNetwork = 10 };
+}
+namespace user_col {
+enum : int { kId = 0, kUsername = 1, kPassword = 2, kEmail = 3, kFullname = 4, kRights = 5, kComment = 6,
+             kVpass = 7, kStatus = 8, kRos = 9 };
+}
+namespace mailbox_col {
+enum : int { kId = 0, kAddress = 1, kPassword = 2, kComment = 3, kActive = 4, kForward = 5 };
+}
+namespace location_discount_col {
+enum : int { kFlag = 0, kStartDate = 1, kRecordDate = 2, kUserId = 3, kComment = 4, kValue = 5, kType = 6,
+             kEndDate = 7, kId = 8 };
+}
+
 // The network lookups, mailboxes and discounts of the contract page; a
 // change of discounts is written into the operator log it is handed.
 class TNetworkData : public TDataUnit {

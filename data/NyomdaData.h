@@ -54,6 +54,12 @@ inline constexpr int kAutomaticInvoicingUserId = 78;
 // summary groups whose invoices are transfer-paid since the change of rule.
 QString SummaryGroupSampleQuery();
 
+// The columns of ReadPreparation's rows. An ordinary run's rows hold the
+// invoice id only; a print group's rows hold its invoice ids, comma-separated.
+namespace preparation_col {
+enum : int { kInvoiceIds = 0, kPayModeOrPrintCount = 1, kGroupId = 2, kSkipInvoices = 3 };
+}
+
 class TNyomdaData {
  public:
   explicit TNyomdaData(TMySQLConnection& connection) : FConnection(connection) {}

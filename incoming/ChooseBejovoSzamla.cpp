@@ -61,7 +61,7 @@ void TChooseBejovoSzamla::ReloadBejovoLista() {
   cbTorzsAdatok->clear();
   TRowList rows;
   if (!FInvoices.LoadSuppliers(&rows)) ShowWarningMessage(kReadFailed);
-  for (const auto& row : rows) cbTorzsAdatok->addItem(TextAt(row.get(), 1));
+  for (const auto& row : rows) cbTorzsAdatok->addItem(TextAt(row.get(), supplier_col::kName));
   cbTorzsAdatok->setCurrentIndex(-1);
   ResetShowTorzsAdatBoxes();
 }
@@ -81,11 +81,11 @@ void TChooseBejovoSzamla::cbTorzsAdatokChange() {
     return;
   }
   const TMySQLRow* row = rows.front().get();
-  edNameShow->setText(TextAt(row, 1));
-  edBankAccNumShow->setText(TextAt(row, 2));
-  edIBANShow->setText(TextAt(row, 3));
-  edSWIFTShow->setText(TextAt(row, 4));
-  edAddrShow->setText(TextAt(row, 5));
+  edNameShow->setText(TextAt(row, supplier_col::kName));
+  edBankAccNumShow->setText(TextAt(row, supplier_col::kAccount));
+  edIBANShow->setText(TextAt(row, supplier_col::kIban));
+  edSWIFTShow->setText(TextAt(row, supplier_col::kSwift));
+  edAddrShow->setText(TextAt(row, supplier_col::kAddress));
 }
 
 QString TChooseBejovoSzamla::GetName() const { return edNameShow->text(); }

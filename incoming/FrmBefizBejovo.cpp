@@ -73,9 +73,11 @@ void TfrmBefizBejovo::LoadPayments() {
   lbBefiz->setEnabled(true);
   for (const auto& row : rows) {
     auto* item = new QListWidgetItem(
-        PaymentLineText(DateAt(row.get(), 2), QString::number(qRound64(MoneyAt(row.get(), 1))), TextAt(row.get(), 3)),
+        PaymentLineText(DateAt(row.get(), incoming_payment_col::kDate),
+                        QString::number(qRound64(MoneyAt(row.get(), incoming_payment_col::kAmount))),
+                        TextAt(row.get(), incoming_payment_col::kComment)),
         lbBefiz);
-    item->setData(Qt::UserRole, IntAt(row.get(), 0));
+    item->setData(Qt::UserRole, IntAt(row.get(), incoming_payment_col::kId));
   }
 }
 

@@ -140,8 +140,9 @@ void TAutoInvGenerationPage::tsGenerateShow() {
     if (rows.empty()) return;
     Memo(heading);
     for (const auto& r : rows)
-      Memo(QStringLiteral(" -> ") + TextAt(r.get(), 0) + QStringLiteral(" (szerődésszám: ") + TextAt(r.get(), 1) +
-           QStringLiteral(", felhasználónév: ") + TextAt(r.get(), 2) + u')');
+      Memo(QStringLiteral(" -> ") + TextAt(r.get(), pre_run_col::kClientName) + QStringLiteral(" (szerődésszám: ") +
+           TextAt(r.get(), pre_run_col::kContractNumber) + QStringLiteral(", felhasználónév: ") +
+           TextAt(r.get(), pre_run_col::kUsername) + u')');
     Memo(QStringLiteral(" *** lista vége *** "));
   };
   TRowList omitted, noTaxNumber;
@@ -156,7 +157,8 @@ void TAutoInvGenerationPage::tsGenerateShow() {
   cbClientGroups->addItem(QStringLiteral("Összes csoport"), kGroupAll);
   std::unique_ptr<TMySQLDataSet> groups;
   if (LoadClientGroups(groups, &FHandler.Connection()) && groups)
-    for (const auto& g : groups->Rows()) cbClientGroups->addItem(TextAt(g.get(), 1), IntAt(g.get(), 0));
+    for (const auto& g : groups->Rows())
+      cbClientGroups->addItem(TextAt(g.get(), client_group_col::kName), IntAt(g.get(), client_group_col::kId));
   const int stored = StrToIntDef(ReadUserValue(kClientGroupKey), 0);
   cbClientGroups->setCurrentIndex(stored >= 0 && stored < cbClientGroups->count() ? stored : 0);
   cbClientGroups->setEnabled(cbClientGroups->count() > 1);

@@ -396,10 +396,11 @@ void TAutoInvPreviewPage::FillUserChoice(QComboBox* choice) {
     std::vector<const TMySQLRow*> sorted;
     for (const auto& u : users) sorted.push_back(u.get());
     std::stable_sort(sorted.begin(), sorted.end(), [](const TMySQLRow* a, const TMySQLRow* b) {
-      return QString::localeAwareCompare(TextAt(a, 4), TextAt(b, 4)) < 0;
+      return QString::localeAwareCompare(TextAt(a, user_col::kFullname), TextAt(b, user_col::kFullname)) < 0;
     });
     for (const TMySQLRow* u : sorted)
-      choice->addItem(TextAt(u, 4) + QStringLiteral(" (") + TextAt(u, 1) + u')', IntAt(u, 0));
+      choice->addItem(TextAt(u, user_col::kFullname) + QStringLiteral(" (") + TextAt(u, user_col::kUsername) + u')',
+                      IntAt(u, user_col::kId));
   }
   if (previous >= 0 && previous < choice->count()) {
     choice->setCurrentIndex(previous);
@@ -436,7 +437,7 @@ void TAutoInvPreviewPage::LoadPreviewList() {
   FFilterContext.settings = InvoiceSettingsFrom(settings);
   TRowList overdue;
   if (FHandler.InvoiceCache().LoadOverdueDebts(&overdue))
-    for (const auto& r : overdue) FFilterContext.overdueClients.insert(IntAt(r.get(), 0));
+    for (const auto& r : overdue) FFilterContext.overdueClients.insert(IntAt(r.get(), overdue_debt_col::kClientId));
   FRowContext = {};
   const TSettingElement* company = settings.GetCompanyValue(QStringLiteral("CompanyName"));
   FRowContext.companyName = company ? company->AsString() : QString();
@@ -610,7 +611,7 @@ QString TAutoInvPreviewPage::SearchText() const { return pSearch->isHidden() ? Q
 
 void TAutoInvPreviewPage::ApplyListFilter(bool focusList) {
   auto item = Tetelek(FHandler.Connection(), FHandler.Settings()).GetExtraItemByFlag(kItemReconnectionFee);
-  FReconnectionItemId = item ? IntAt(item.get(), 5) : 0;
+  FReconnectionItemId = item ? IntAt(item.get(), item_col::kFlagId) : 0;
   FFilterContext.reconnectionItemId = FReconnectionItemId;
   const QModelIndex focused = vstView->currentIndex();
   const TMySQLRow* focusedRow = focused.isValid() ? FProxy.RowOf(focused) : nullptr;

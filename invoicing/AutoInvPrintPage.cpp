@@ -72,6 +72,8 @@ namespace ledvik {
 
 namespace {
 
+namespace pq = print_queue_col;
+
 const QString kFailed = QStringLiteral("Hiba történt a művelet közben!");
 
 QPushButton* StepButton(QWidget* parent, const char* name, const QString& caption) {
@@ -448,7 +450,7 @@ bool TAutoInvPrintPage::CountSheets(int& normal, int& cheque) {
   const int count = int(rows.size());
   for (int i = 0; i < count; ++i) {
     const TMySQLRow* row = rows[i].get();
-    if (IntAt(row, 1) == IntAt(row, 2) && LoadQueued(IntAt(row, 0), true)) {
+    if (IntAt(row, pq::kPrintsLeft) == IntAt(row, pq::kPrintMax) && LoadQueued(IntAt(row, pq::kInvoiceId), true)) {
       TInvoice& inv = *FCurrentInvoice;
       if (inv.FKind == kInvoicePayIn || inv.FKind == kInvoicePayOut) {
         ++normal;
@@ -657,7 +659,7 @@ void TAutoInvPrintPage::btnPrintNormalClick() {
   for (int i = 0; i < count; ++i) {
     if (StepAborted()) return;
     const TMySQLRow* row = rows[i].get();
-    if (IntAt(row, 1) == IntAt(row, 2) && LoadQueued(IntAt(row, 0), true)) {
+    if (IntAt(row, pq::kPrintsLeft) == IntAt(row, pq::kPrintMax) && LoadQueued(IntAt(row, pq::kInvoiceId), true)) {
       TInvoice& inv = *FCurrentInvoice;
       if (CoverSheetNeeded(inv, s)) {
         auto cover = InvoiceReport(QStringLiteral("ELOLAP"));
@@ -725,8 +727,8 @@ void TAutoInvPrintPage::btnPrintCsekkClick() {
     for (int i = 0; queueRead && i < count; ++i) {
       if (StepAborted()) return;
       const TMySQLRow* row = rows[i].get();
-      if (IntAt(row, 1) == IntAt(row, 2) && LoadQueued(IntAt(row, 0), true) && FCurrentInvoice->FKind == kInvoiceNormal &&
-          FCurrentInvoice->FPayMode == 1) {
+      if (IntAt(row, pq::kPrintsLeft) == IntAt(row, pq::kPrintMax) && LoadQueued(IntAt(row, pq::kInvoiceId), true) &&
+          FCurrentInvoice->FKind == kInvoiceNormal && FCurrentInvoice->FPayMode == 1) {
         TInvoice& inv = *FCurrentInvoice;
         auto report = InvoiceReport();
         const int code = report ? PrintReportWithRetry(*report, NormalPrinter(), false, QStringLiteral("1"))
@@ -767,13 +769,15 @@ void TAutoInvPrintPage::btnMasodPrintClick() {
     end();
     return;
   }
-  const auto waiting = [](const TMySQLRow* r) { return IntAt(r, 1) != IntAt(r, 2) && IntAt(r, 1) > 0; };
+  const auto waiting = [](const TMySQLRow* r) {
+    return IntAt(r, pq::kPrintsLeft) != IntAt(r, pq::kPrintMax) && IntAt(r, pq::kPrintsLeft) > 0;
+  };
   int sheets = 0;
   const int count = int(rows.size());
   for (int i = 0; i < count; ++i) {
-    if (waiting(rows[i].get()) && LoadQueued(IntAt(rows[i].get(), 0), false)) {
+    if (waiting(rows[i].get()) && LoadQueued(IntAt(rows[i].get(), pq::kInvoiceId), false)) {
       auto report = InvoiceReport(QStringLiteral("NORMALSZAMLA"));
-      if (report && LoadAndPrepareReport(*report)) sheets += IntAt(rows[i].get(), 1) * report->prepared().pageCount();
+      if (report && LoadAndPrepareReport(*report)) sheets += IntAt(rows[i].get(), pq::kPrintsLeft) * report->prepared().pageCount();
     }
     pbMasodPrint->setValue(count > 0 ? (i + 1) * 50 / count : 50);
   }
@@ -783,9 +787,9 @@ void TAutoInvPrintPage::btnMasodPrintClick() {
   }
   for (int i = 0; i < count; ++i) {
     if (StepAborted()) return;
-    if (!waiting(rows[i].get()) || !LoadQueued(IntAt(rows[i].get(), 0), false)) continue;
+    if (!waiting(rows[i].get()) || !LoadQueued(IntAt(rows[i].get(), pq::kInvoiceId), false)) continue;
     TInvoice& inv = *FCurrentInvoice;
-    for (int copy = 0; copy < IntAt(rows[i].get(), 1); ++copy) {
+    for (int copy = 0; copy < IntAt(rows[i].get(), pq::kPrintsLeft); ++copy) {
       auto report = InvoiceReport(QStringLiteral("NORMALSZAMLA"));
       const int code = report ? PrintReportWithRetry(*report, NormalPrinter(), false, QString()) : print::status::Error;
       if (IsPrintError(code)) {

@@ -50,6 +50,7 @@
 #include "data/MySQLHandler.h"
 #include "data/PartnerDataObject.h"
 #include "data/Tetelek.h"
+#include "data/clients/PartnerList.h"
 #include "data/invoices/IncomingInvoice.h"
 #include "data/invoices/IssuedInvoices.h"
 #include "invoicing/InvTetelForm.h"
@@ -539,11 +540,11 @@ bool TInvForm::ListDocuments(int invoiceId) {
   }
   for (const auto& row : rows) {
     auto picture = std::make_unique<TPicObj>();
-    picture->FLinkId = IntAt(row.get(), 0);
+    picture->FLinkId = IntAt(row.get(), incoming_file_col::kLinkId);
     picture->FInvoiceId = invoiceId;
-    picture->FFileId = IntAt(row.get(), 1);
-    picture->FCaption = TextAt(row.get(), 2);
-    picture->FInvoiceNumber = TextAt(row.get(), 3);
+    picture->FFileId = IntAt(row.get(), incoming_file_col::kFileId);
+    picture->FCaption = TextAt(row.get(), incoming_file_col::kComment);
+    picture->FInvoiceNumber = TextAt(row.get(), incoming_file_col::kInvoiceNumber);
     AddDocument(std::move(picture));
   }
   return true;
@@ -790,7 +791,7 @@ void TInvForm::pnlClientSelectClick() {
 
 void TInvForm::PartnerPicked(TMySQLRow* row) {
   if (!dynamic_cast<TPartnerDataObject*>(row)) return;
-  ChoosePartner(IntAt(row, 0), FIncoming == 1);
+  ChoosePartner(IntAt(row, partner_col::kId), FIncoming == 1);
   // The partners window runs the pick from its own handler: it closes after.
   if (QPointer<QWidget> partners = FPartners) {
     QTimer::singleShot(0, partners, [partners] {

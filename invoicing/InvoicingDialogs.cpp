@@ -243,7 +243,9 @@ void TSelectNewAdminForm::FormShow() {
   // Active users by user name; a failed read leaves the list empty, and OK then asks for a choice.
   if (FUsers && FUsers->NetworkData().LoadUsers(&users, false, false))
     for (const auto& u : users)
-      cbUsers->addItem(TextAt(u.get(), 4) + QStringLiteral(" (") + TextAt(u.get(), 1) + u')', IntAt(u.get(), 0));
+      cbUsers->addItem(TextAt(u.get(), user_col::kFullname) + QStringLiteral(" (") +
+                           TextAt(u.get(), user_col::kUsername) + u')',
+                       IntAt(u.get(), user_col::kId));
   cbUsers->setCurrentIndex(cbUsers->findData(FSelectedUserId));
 }
 

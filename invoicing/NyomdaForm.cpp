@@ -392,15 +392,15 @@ int TNyomdaForm::PreparedPages(TInvoice& invoice, const QString& templateName) {
 void TNyomdaForm::PrepareRow(const TMySQLRow* row) {
   switch (FPreparedKind) {
     case TNyomdaRunKind::SupportTest: {
-      const int group = IntAt(row, 2);
-      AddToPrintList(group != 0 ? group + kNyomdaIdOffset : IntAt(row, 0), 1);
+      const int group = IntAt(row, preparation_col::kGroupId);
+      AddToPrintList(group != 0 ? group + kNyomdaIdOffset : IntAt(row, preparation_col::kInvoiceIds), 1);
       return;
     }
     case TNyomdaRunKind::TriplePlay: {
-      const int group = IntAt(row, 2);
+      const int group = IntAt(row, preparation_col::kGroupId);
       int pages = 1;
-      if (TextAt(row, 3) == u"no") {
-        for (const QString& part : TextAt(row, 0).remove(u' ').split(u',', Qt::SkipEmptyParts)) {
+      if (TextAt(row, preparation_col::kSkipInvoices) == u"no") {
+        for (const QString& part : TextAt(row, preparation_col::kInvoiceIds).remove(u' ').split(u',', Qt::SkipEmptyParts)) {
           TInvoice inv;
           if (LoadWithItems(inv, part.toInt())) pages += PreparedPages(inv, kNormal);
         }
@@ -412,7 +412,7 @@ void TNyomdaForm::PrepareRow(const TMySQLRow* row) {
     }
     case TNyomdaRunKind::Ordinary: break;
   }
-  const int id = IntAt(row, 0);
+  const int id = IntAt(row, preparation_col::kInvoiceIds);
   TInvoice inv;
   if (!LoadWithItems(inv, id)) {
     ShowErrorMessage(QStringLiteral("Hiba a számla betöltésekor: ") + QString::number(id));

@@ -1108,7 +1108,7 @@ void TInvSettingsForm::ReloadBejovoLista() {
   {
     const QSignalBlocker block(cbTorzsAdatok);
     cbTorzsAdatok->clear();
-    for (const auto& row : SourceAccounts) cbTorzsAdatok->addItem(TextAt(row.get(), 1));
+    for (const auto& row : SourceAccounts) cbTorzsAdatok->addItem(TextAt(row.get(), supplier_col::kName));
     cbTorzsAdatok->setCurrentIndex(-1);
   }
   ResetNewTorzsAdatBoxes();

@@ -119,12 +119,12 @@ void TRestorePointsForm::FillList() {
   TRowList rows;
   if (FHandler.AdminData().LoadRestorePoints(&rows)) {
     for (const auto& r : rows) {
-      // datum, num, uname, comment, created, id
-      const QString date = TextAt(r.get(), 0);
-      const QDateTime created = DecodeMySQLDateTime(TextAt(r.get(), 4));
-      lbRestorePoints->addItem(
-          RestorePointLine(date, IntAt(r.get(), 1), created, TextAt(r.get(), 2), TextAt(r.get(), 3)));
-      FPoints.push_back({IntAt(r.get(), 1), DecodeMySQLDateTime(date), IntAt(r.get(), 5)});
+      namespace rc = restore_point_col;
+      const QString date = TextAt(r.get(), rc::kDate);
+      const QDateTime created = DecodeMySQLDateTime(TextAt(r.get(), rc::kCreated));
+      lbRestorePoints->addItem(RestorePointLine(date, IntAt(r.get(), rc::kNumber), created, TextAt(r.get(), rc::kUser),
+                                                TextAt(r.get(), rc::kComment)));
+      FPoints.push_back({IntAt(r.get(), rc::kNumber), DecodeMySQLDateTime(date), IntAt(r.get(), rc::kId)});
     }
   }
   lbRestorePoints->setUpdatesEnabled(true);

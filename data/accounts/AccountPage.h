@@ -22,6 +22,17 @@ enum : int {
   kSourcePaymentId = 13, kTransferSourceNumber = 14,
 };
 }
+// Columns of LoadPaymentOverpayments', LoadOverpaymentPayments' and
+// LoadTriplePlayPairs' rows.
+namespace payment_overpayment_col {
+enum : int { kId = 0, kValue = 1, kUsed = 2 };
+}
+namespace overpayment_payment_col {
+enum : int { kId = 0, kAmount = 1, kInvoiceNumber = 2 };
+}
+namespace triple_pair_col {
+enum : int { kInvoiceId = 0, kPairedInvoiceId = 1, kNumber = 2, kPairedNumber = 3, kGroupId = 4 };
+}
 
 class TAccountPage : public TDataUnit {
  public:

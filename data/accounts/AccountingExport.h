@@ -39,6 +39,11 @@ namespace client_pid_col {
 enum : int { ClientId = 0, Pid, ColumnCount };
 }  // namespace client_pid_col
 
+// The columns of the VAT summary (LoadVatSummary).
+namespace vat_summary_col {
+enum : int { Company = 0, Rate, Net, Vat, Gross, ColumnCount };
+}  // namespace vat_summary_col
+
 using TRegramBefizList = std::vector<std::unique_ptr<TRegramBefiz>>;
 
 // Gives a cash payment row the number of its pay-in receipt, "P" year "/"

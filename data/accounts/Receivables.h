@@ -43,6 +43,26 @@ enum : int { ClientName = 0, ClientAddr1, ClientAddr2, Phone, CompanyPhone, Numb
              ColumnCount };
 }  // namespace barcode_list_col
 
+// The columns of LoadClientPaymodes' and LoadClientStatusFlags' rows (the
+// flags: the client's contracts' states, billing omits and e-invoice flags,
+// comma-separated in location order).
+namespace client_paymode_col {
+enum : int { ClientId = 0, PayMode, ColumnCount };
+}  // namespace client_paymode_col
+namespace client_flags_col {
+enum : int { ClientId = 0, Statuses, BillingOmits, EInvoices, ColumnCount };
+}  // namespace client_flags_col
+
+// The columns of the cash-desk payments per user (LoadCashPaymentsByUser).
+namespace cash_user_col {
+enum : int { UserId = 0, FullName, Sum, UserName, ColumnCount };
+}  // namespace cash_user_col
+
+// The columns of the cash-desk payments one by one (LoadCashPaymentDetails).
+namespace cash_payment_col {
+enum : int { UserId = 0, PaymentDate, Serial, IssueDate, Amount, PayerId, ReceiptNumber, ColumnCount };
+}  // namespace cash_payment_col
+
 // Date kinds of the lists: the issue date, the service date, or a payment in
 // the period (then, unless payin_filter_old_invoices, service from 2013 on).
 enum TReceivableDateKind : int { kByIssueDate = 0, kByServiceDate = 1, kByPayment = 2 };

@@ -9,6 +9,12 @@
 
 namespace ledvik {
 
+// The columns of LoadRestorePoints' rows: the newest invoice's date and
+// number, the user, the comment, the moment made and the point's id.
+namespace restore_point_col {
+enum : int { kDate = 0, kNumber = 1, kUser = 2, kComment = 3, kCreated = 4, kId = 5 };
+}
+
 class TAdminData : public TDataUnit {
  public:
   explicit TAdminData(TDataContext& context) : TDataUnit(context) {}
@@ -20,7 +26,7 @@ class TAdminData : public TDataUnit {
   // written, when the newest invoice cannot be read.
   bool AddRestorePointLegacy(const QString& comment);
   bool RestoreToPoint(int restorePointId);
-  bool LoadRestorePoints(TRowList* list);  // datum, num, uname, comment, created, id
+  bool LoadRestorePoints(TRowList* list);  // restore_point_col
   bool IsRestorePointDone(int restorePointId);
   void InitReleaseNews();
   void InsertNews(const QString& resourceName, const QString& header, const QString& version);

@@ -84,6 +84,18 @@ struct TLocationBilling {
 };
 
 
+// Columns of the rows LoadActiveClientNames, LoadClientLocations and
+// LoadCities hand out.
+namespace client_name_col {
+enum : int { kId = 0, kName = 1 };
+}
+namespace client_location_col {
+enum : int { kContractNumber = 0, kStatus = 1, kBillingOmit = 2, kLocationId = 3 };
+}
+namespace city_col {
+enum : int { kId = 0, kZip = 1, kName = 2, kCreator = 3 };  // kCreator: the creator's fullname
+}
+
 // Clients, contracts and cities.
 class TClientData : public TDataUnit {
  public:
@@ -94,7 +106,7 @@ class TClientData : public TDataUnit {
   // with the client columns.
   bool LoadClients(TRowList* list, bool all, bool withContracts, bool supplier, const QString& searchText,
                    bool search, int clientId = 0);
-  bool LoadActiveClientNames(TRowList* list);  // id, name
+  bool LoadActiveClientNames(TRowList* list);  // client_name_col
   int NewClient();
   // Largest pid + 1 (at least 1); given a client, the pid is stored on it
   // under a table lock, so two operators never draw the same one.
@@ -114,7 +126,7 @@ class TClientData : public TDataUnit {
   bool ArchiveLocation(int locationId);
   bool IsLocationChangedSince(int locationId, double moment);  // moment: day number
   bool SaveLocationBilling(int locationId, const struct TLocationBilling& billing);
-  bool LoadClientLocations(TRowList* list, int clientId);  // ctr_nr, status, billing_omit, location_id
+  bool LoadClientLocations(TRowList* list, int clientId);  // client_location_col
   bool LoadClientLocationsForInvoice(TRowList* list, int clientId);
   bool DownloadContractPdf(int locationId, const QString& fileName);
   bool NotifyLocationChange(int locationId);
@@ -122,7 +134,7 @@ class TClientData : public TDataUnit {
   bool NotifyChange(const QString& notice);
   bool FNoCommit = false;  // the "/NOCOMMIT" run mode: no change notices
   // Cities.
-  bool LoadCities(TRowList* list);  // city_id, city_zip, city_name, creator's fullname
+  bool LoadCities(TRowList* list);  // city_col
   int NewCity();
   bool UpdateCity(const QString& zip, const QString& name, int cityId);
   bool DeleteCity(int cityId);

@@ -39,10 +39,6 @@ namespace {
 namespace prepared_list_col {
 enum : int { kCacheId = 0, kClientName, kIssueDate, kCount };
 }
-// The columns of the print queue's rows (LoadPrintQueue).
-namespace print_queue_col {
-enum : int { kInvoiceId = 0, kPrintsLeft, kPrintMax, kClientName, kYear, kSerial, kCity, kAddress, kCount };
-}
 }  // namespace
 
 int ComparePreparedRows(const TMySQLRow& a, const TMySQLRow& b) {

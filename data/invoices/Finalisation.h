@@ -18,6 +18,16 @@ class TClientData;
 int ComparePreparedRows(const TMySQLRow& a, const TMySQLRow& b);
 
 
+// The columns of the pre-run lists' rows (LoadBillingOmitLocations,
+// LoadCompaniesWithoutTaxNumber).
+namespace pre_run_col {
+enum : int { kClientName = 0, kContractNumber = 1, kUsername = 2 };
+}
+// The columns of the print queue's rows (LoadPrintQueue).
+namespace print_queue_col {
+enum : int { kInvoiceId = 0, kPrintsLeft, kPrintMax, kClientName, kYear, kSerial, kCity, kAddress, kCount };
+}
+
 // Reads the latest issue date through the billable locations (in the billing
 // context's run) and the clients through the client data.
 class TFinalisation : public TDataUnit {
@@ -30,7 +40,7 @@ class TFinalisation : public TDataUnit {
   // row semafor_finalyzeIsActive (999 switches it off); serials are drawn
   // under table locks (core/db/LockedCounter.h), -1 when none could be drawn.
   int CheckTaxNumber(int clientId);  // 1 may be invoiced, 0 not
-  bool LoadBillingOmitLocations(TRowList* list);       // client name, contract number, user name
+  bool LoadBillingOmitLocations(TRowList* list);       // pre_run_col
   bool LoadCompaniesWithoutTaxNumber(TRowList* list);  // the same columns
   bool LoadPreRunList(TRowList* list, const QString& condition);
   bool SavePreparedList(const QList<int>& cacheIds);

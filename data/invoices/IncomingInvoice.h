@@ -51,6 +51,20 @@ enum : int {
 };
 }
 
+// The columns of LoadIncomingInvoiceFiles' rows.
+namespace incoming_file_col {
+enum : int { kLinkId = 0, kFileId = 1, kComment = 2, kInvoiceNumber = 3 };
+}
+
+// The columns of LoadIncomingInvoicePayments' rows.
+namespace incoming_payment_col {
+enum : int { kId = 0, kAmount = 1, kDate = 2, kComment = 3 };
+}
+// The columns of LoadSuppliers' and LoadSupplierByName's rows.
+namespace supplier_col {
+enum : int { kId = 0, kName = 1, kAccount = 2, kIban = 3, kSwift = 4, kAddress = 5 };
+}
+
 // The supplier is a client row read through TClientData::LoadClients.
 // Its K serials come from TCashReceipts::NextCashOutReceiptNumber, the one
 // draw of the counter that payments' pay-out vouchers share.
@@ -76,7 +90,7 @@ class TIncomingInvoice : public TDataUnit {
                             int approval);
   bool LoadIncomingInvoiceItems(TCachedInvoice& invoice, int invoiceId);
   bool IncreaseIncomingInvoicePaid(int invoiceId, int amount);
-  bool LoadIncomingInvoicePayments(TRowList* list, int invoiceId);  // id, payed_in, payed_date, comment
+  bool LoadIncomingInvoicePayments(TRowList* list, int invoiceId);  // incoming_payment_col
   bool AddIncomingInvoicePayment(int invoiceId, int amount, const QDate& date, const QString& comment);
   // Lowers the paid amount by the payment's and deletes it, both or neither.
   bool DeleteIncomingInvoicePayment(int invoiceId, int paymentId);
@@ -89,8 +103,8 @@ class TIncomingInvoice : public TDataUnit {
   // Header, lines, payments, document links and paid amount, all or nothing.
   bool DeleteIncomingInvoice(int invoiceId);
 
-  // Suppliers' master data (bejovo_torzsadatok): id, name, szamlaszam, iban,
-  // swift, addr of the rows not deleted.
+  // Suppliers' master data (bejovo_torzsadatok, supplier_col) of the rows
+  // not deleted.
   bool LoadSuppliers(TRowList* list);
   bool LoadSupplierByName(TRowList* list, const QString& name);
   bool AddSupplier(const QString& name, const QString& account, const QString& iban, const QString& swift,
@@ -108,7 +122,7 @@ class TIncomingInvoice : public TDataUnit {
   // extension. An upload that fails (a refused extension, a statement, the
   // transfer) answers false and links nothing; a stored file keeps its id
   // and path when uploaded again.
-  bool LoadIncomingInvoiceFiles(TRowList* list, int invoiceId);  // id, file_id, comment, szamlaszam
+  bool LoadIncomingInvoiceFiles(TRowList* list, int invoiceId);  // incoming_file_col
   bool GetStoredFilePath(int fileId, QString& path);
   bool UploadIncomingInvoiceFile(TFileObj& file, const QString& localFileName, const TTransferProgress& progress,
                                  QObject* owner);

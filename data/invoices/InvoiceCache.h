@@ -82,6 +82,12 @@ struct TGeneratedInvoice {
   QString refusal;         // out: why it was left out of a batch that was stored
 };
 
+// The columns of LoadOverdueDebts' rows: the payer, the invoice number and
+// the payment still missing (negative).
+namespace overdue_debt_col {
+enum : int { kClientId = 0, kInvoiceNumber = 1, kBalance = 2 };
+}
+
 // The cache reads the invoice it copies through the issued invoices, and
 // logs and keeps its id step in the billing run of the billing context.
 class TInvoiceCache : public TDataUnit {
@@ -157,7 +163,7 @@ class TInvoiceCache : public TDataUnit {
   bool HasFixDiscount(int locationId);
   // Overdue live invoices: client id, serial, paid minus total. With setting
   // cache_noload_debits on: true and none.
-  bool LoadOverdueDebts(TRowList* rows);
+  bool LoadOverdueDebts(TRowList* rows);  // overdue_debt_col
 
  private:
   TIssuedInvoices& FIssued;
