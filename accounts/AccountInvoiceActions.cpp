@@ -26,8 +26,12 @@
 #include "core/db/RowAccess.h"
 #include "data/Invoice.h"
 #include "data/MySQLHandler.h"
+#include "data/invoices/Finalisation.h"
+#include "data/invoices/InvoiceCache.h"
+#include "data/invoices/IssuedInvoices.h"
 #include "data/invoices/Storno.h"
 #include "data/payments/PaymentTransfers.h"
+#include "data/payments/Payments.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "ui/IssuedDocumentReport.h"
 #include "ui/MainForm.h"
@@ -143,7 +147,7 @@ void TAccountInvoiceActions::miAtvezetesClick() {
     return;
   }
   const int amount = FForm.FPaymentActions->FocusedPaymentAmount();
-  if (amount <= 0 || !FHandler.IsPaymentTransferable(paymentId)) {
+  if (amount <= 0 || !FHandler.PaymentTransfers().IsPaymentTransferable(paymentId)) {
     ShowErrorMessage(QStringLiteral("A befizetést nem lehet átvezetni!"));
     return;
   }
@@ -164,9 +168,9 @@ void TAccountInvoiceActions::miAtvezetesClick() {
   dialog.Prepare();
   if (!FExecDialog(dialog)) return;
   const int transferred = StrToIntDef(dialog.edSum->text().trimmed(), 0);
-  switch (FHandler.TransferPayment(paymentId, transferred, dialog.meComment->toPlainText())) {
+  switch (FHandler.PaymentTransfers().TransferPayment(paymentId, transferred, dialog.meComment->toPlainText())) {
     case kTransferDone:
-      if (invoiceId > 0) (void)FHandler.RecalcInvoicePaidAmount(invoiceId);
+      if (invoiceId > 0) (void)FHandler.Payments().RecalcInvoicePaidAmount(invoiceId);
       ShowInfoMessage(QStringLiteral("A befizetés erről a számláról le lett vonva, és a LedVIK átvezetések listába "
                                      "bekerült!"));
       AddAppLog(QStringLiteral("invoice payin atvezetes (") + QString::number(paymentId) + QStringLiteral(", ") +
@@ -211,7 +215,7 @@ bool TAccountInvoiceActions::tvInvoicesDragDrop(const TAtvezetesDragObject* payl
     return false;
   }
   // The source payment must be there: its facts go onto the new payment.
-  if (!FHandler.PaymentExists(payload->FPaymentId)) {
+  if (!FHandler.PaymentTransfers().PaymentExists(payload->FPaymentId)) {
     ShowErrorMessage(QStringLiteral("Adatbázis hiba (1)!"));
     return false;
   }
@@ -219,11 +223,11 @@ bool TAccountInvoiceActions::tvInvoicesDragDrop(const TAtvezetesDragObject* payl
                 QStringLiteral(" Ft összeget a ") + v->GetNumberText() + QStringLiteral(" számú számlára átvezetésként?")))
     return false;
   int paymentId = 0;
-  const bool booked = FHandler.BookWaitingTransfer(payload->FTransferId, v->FInvoiceId, paymentId);
+  const bool booked = FHandler.PaymentTransfers().BookWaitingTransfer(payload->FTransferId, v->FInvoiceId, paymentId);
   if (!booked) {
     // Nothing of it was kept; say whether someone else was first.
     int usedBy = 0;
-    const bool used = FHandler.TransferUsedBy(payload->FTransferId, usedBy) && usedBy != 0;
+    const bool used = FHandler.PaymentTransfers().TransferUsedBy(payload->FTransferId, usedBy) && usedBy != 0;
     if (used)
       ShowErrorMessage(QStringLiteral("Ezt az átvezetést időközben már felhasználták, a befizetés nem lett "
                                       "rögzítve!"));
@@ -275,13 +279,13 @@ int TAccountInvoiceActions::IssueStorno(const TInvoice& v, bool credit) {
                                  "kiállítani? (") +
                   YearSerialText(year, serial) + u')'))
       return 0;
-    if (!FHandler.CheckTaxNumber(payer)) {
+    if (!FHandler.Finalisation().CheckTaxNumber(payer)) {
       ShowWarningMessage(QStringLiteral("A jóváíró számla véglegesítéséhez ki kell tölteni a partner adószámát!"));
       return 0;
     }
   } else {
     // By the invoice's id: its serial and year may also be another company's.
-    const std::optional<int> daysRead = FHandler.GetDaysSinceServiceDate(v.FInvoiceId);
+    const std::optional<int> daysRead = FHandler.IssuedInvoices().GetDaysSinceServiceDate(v.FInvoiceId);
     if (!daysRead) {
       ShowErrorMessage(kFailed);
       return 0;
@@ -289,12 +293,12 @@ int TAccountInvoiceActions::IssueStorno(const TInvoice& v, bool credit) {
     const int days = *daysRead;
     const int limit = settings.GetSetting(QStringLiteral("storno_days")).AsInteger();
     const QString limitText = QString::number(limit);
-    if (!FHandler.CanStorno(v.FInvoiceId)) {
+    if (!FHandler.Storno().CanStorno(v.FInvoiceId)) {
       ShowWarningMessage(QStringLiteral("Stornó számla, pénztárbizonylat, vagy könyvelésbe már átadott számla nem "
                                         "stornózható!"));
       return 0;
     }
-    if (!FHandler.CheckTaxNumber(payer)) {
+    if (!FHandler.Finalisation().CheckTaxNumber(payer)) {
       ShowWarningMessage(QStringLiteral("A stornó számla véglegesítéséhez ki kell tölteni a partner adószámát!"));
       return 0;
     }
@@ -315,7 +319,7 @@ int TAccountInvoiceActions::IssueStorno(const TInvoice& v, bool credit) {
   // The comment and a credit's dates are asked for on the way.
   TStornoDialogs dialogs(&FForm, FStornoDialogRunner);
   int newId = 0;
-  if (!FHandler.StornoInvoiceOf(v.FInvoiceId, newId, credit, QString()) || newId <= 0) {
+  if (!FHandler.Storno().StornoInvoiceOf(v.FInvoiceId, newId, credit, QString()) || newId <= 0) {
     Log(QStringLiteral("The storno of ") + YearSerialText(year, serial) +
         QStringLiteral(" was not issued: ") + FHandler.Connection().LastError());
     // A refusal names its reason (a storno, credit or pending one there already).
@@ -335,7 +339,8 @@ int TAccountInvoiceActions::IssueStorno(const TInvoice& v, bool credit) {
 
 void TAccountInvoiceActions::PrintIssued(int invoiceId) {
   FIssued = std::make_unique<TInvoice>();
-  if (!FHandler.LoadInvoice(*FIssued, invoiceId) || !FHandler.LoadInvoiceItems(*FIssued)) {
+  if (!FHandler.IssuedInvoices().LoadInvoice(*FIssued, invoiceId) ||
+      !FHandler.IssuedInvoices().LoadInvoiceItems(*FIssued)) {
     FIssued.reset();
     ShowPrintFailure(print::status::Error, QStringLiteral("the new invoice cannot be loaded: ") +
                                                QString::number(invoiceId));
@@ -353,7 +358,7 @@ void TAccountInvoiceActions::PrintIssued(int invoiceId) {
       ShowErrorMessage(QStringLiteral("A nyomtatás során hiba lépett fel! Ellenőrizze a nyomtatót, és próbálja újra "
                                       "a nyomtatást!"));
     } else {
-      if (!FHandler.IncrementInvoicePrintCount(*FIssued))
+      if (!FHandler.IssuedInvoices().IncrementInvoicePrintCount(*FIssued))
         Log(QStringLiteral("The print count of ") + FIssued->GetNumberText() + QStringLiteral(" was not stored: ") +
             FHandler.Connection().LastError());
       (void)AddClientLog(FIssued->FPayerId, FIssued->FLocationId, FIssued->FSerial, kLogInvoice, kLogPrinted,
@@ -373,7 +378,7 @@ void TAccountInvoiceActions::miCloneClick() {
                       QString(), QStringLiteral("A számla az előnézeti listába kerül be, ott szerkesztheti.")}))
     return;
   int cacheId = 0;
-  if (FHandler.CopyInvoiceToCache(v->FInvoiceId, cacheId) && cacheId > 0)
+  if (FHandler.InvoiceCache().CopyInvoiceToCache(v->FInvoiceId, cacheId) && cacheId > 0)
     ShowInfoMessage(QStringLiteral("A számla bekerült az előnézeti listába!"));
   else
     ShowErrorMessage(kFailed);

@@ -33,7 +33,10 @@
 #include "data/Invoice.h"
 #include "data/InvoicePrintValues.h"
 #include "data/MySQLHandler.h"
+#include "data/admin/MailQueue.h"
+#include "data/clients/ClientData.h"
 #include "data/clients/PartnerList.h"
+#include "data/invoices/IssuedInvoices.h"
 #include "data/invoices/VoipItemisation.h"
 #include "platform/report/ReportPainter.h"
 #include "platform_ui/report/ReportPreview.h"
@@ -324,7 +327,7 @@ void TAccountOutputs::OutputInvoice(int action, bool copy) {
       return done();
     }
     (void)WriteClientLog(*v, kLogPrint);  // a missing log row does not undo the print
-    if (!FHandler.IncrementInvoicePrintCount(*v))
+    if (!FHandler.IssuedInvoices().IncrementInvoicePrintCount(*v))
       Log(QStringLiteral("The print count of ") + v->GetNumberText() + QStringLiteral(" was not stored: ") +
           FHandler.Connection().LastError());
     ShowInfoMessage(QStringLiteral("A nyomtatás befejeződött."));
@@ -352,7 +355,7 @@ void TAccountOutputs::OutputInvoice(int action, bool copy) {
     return done();
   }
   QStringList addresses;
-  if (!FHandler.LoadClientEmails(v->FPayerId, addresses)) addresses.clear();
+  if (!FHandler.MailQueue().LoadClientEmails(v->FPayerId, addresses)) addresses.clear();
   if (FSendMail(addresses.join(u','), CompanyName() + QStringLiteral(" - ") + InvoiceDocumentText(*v, copy), QString(),
                 v->FPayerId, QStringLiteral("application/pdf"), path))
     (void)WriteClientLog(*v, kLogEmail);
@@ -384,7 +387,7 @@ bool PrintCoverSheet(TInvoice& invoice, TMySQLHandler& handler, TChequePositions
 void TAccountOutputs::miTavszamlaErtesitoClick() {
   TInvoice* v = FForm.AccountPage->SelectedInvoice();
   if (!v) return;
-  if (!FHandler.SendEInvoiceNotice(v->FPayerId, v->FSerial, v->FIssueDate.year(), v->FTotal, v->FToSettle,
+  if (!FHandler.MailQueue().SendEInvoiceNotice(v->FPayerId, v->FSerial, v->FIssueDate.year(), v->FTotal, v->FToSettle,
                                    v->FIssueDate, v->FDueDate)) {
     ShowErrorMessage(QStringLiteral("Az e-mail küldése közben probléma lépett fel!"));
     return;
@@ -477,7 +480,7 @@ bool TAccountOutputs::OutputStatement(bool outstanding, bool toPdf, bool chequeL
       return end();
     }
     QStringList addresses;
-    if (!FHandler.LoadClientEmails(FForm.FSelectedId, addresses)) addresses.clear();
+    if (!FHandler.MailQueue().LoadClientEmails(FForm.FSelectedId, addresses)) addresses.clear();
     const QString company = CompanyName();
     const QString body = FillSkeleton(outstanding ? Program().kintlEmailSkeleton : Program().folyoEmailSkeleton,
                                       {FStatement->FClientName, company});
@@ -572,9 +575,9 @@ void TAccountOutputs::miEgyenlegExportClick() {
 void TAccountOutputs::Button1Click() {
   const int client = FForm.FSelectedId;
   QStringList addresses;
-  if (!FHandler.LoadClientEmails(client, addresses)) addresses.clear();
+  if (!FHandler.MailQueue().LoadClientEmails(client, addresses)) addresses.clear();
   TRowList rows;
-  if (!FHandler.LoadClients(&rows, true, false, false, QString(), false, client) || rows.empty()) return;
+  if (!FHandler.ClientData().LoadClients(&rows, true, false, false, QString(), false, client) || rows.empty()) return;
   TSystemSettings& s = FHandler.Settings();
   const QString company = CompanyName();
   const QString body = QStringLiteral("Tisztelt ") + TextAt(rows.front().get(), partner_col::kName) +
@@ -601,7 +604,7 @@ void TAccountOutputs::PrintVoipMonth(int monthCode) {
     ShowErrorMessage(QStringLiteral("Nincs nyomtatandó VOIP hívás részletező az adott hónapra!"));
     return;
   }
-  FVoipItemisation = FHandler.BuildVoipItemisation(monthCode, FForm.FSelectedId);
+  FVoipItemisation = FHandler.VoipItemisation().BuildVoipItemisation(monthCode, FForm.FSelectedId);
   if (!FVoipItemisation) {
     // A month that could not be read is not shown as a month without calls.
     ShowErrorMessage(QStringLiteral("A VOIP hívás részletező nem olvasható!"));

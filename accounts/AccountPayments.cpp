@@ -22,10 +22,13 @@
 #include "core/SystemSettings.h"
 #include "core/WaitWindows.h"
 #include "core/db/RowAccess.h"
+#include "data/AccountRepairs.h"
 #include "data/Invoice.h"
 #include "data/MySQLHandler.h"
 #include "data/accounts/AccountPage.h"
+#include "data/invoices/IssuedInvoices.h"
 #include "data/payments/Overpayments.h"
+#include "data/payments/PaymentTransfers.h"
 #include "data/payments/Payments.h"
 #include "ui/IssuedDocumentReport.h"
 #include "ui/MainForm.h"
@@ -201,8 +204,8 @@ void TAccountPayments::PayIn(bool cash) {
   FHandler.Payments().FLastCashReceiptId = 0;
   int result = 0;
   // By the invoice's id: another company's invoice may share its number.
-  const bool ok = FHandler.RecordPaymentOf(v->FInvoiceId, result, 0, cash, false, QString(), QString(), QDate(),
-                                           QDate(), QString(), 0, 0, false);
+  const bool ok = FHandler.Payments().RecordPaymentOf(v->FInvoiceId, result, 0, cash, false, QString(), QString(),
+                                                      QDate(), QDate(), QString(), 0, 0, false);
   // A booking that was not kept answers false: no document of it exists.
   if (cash && ok && result == 0 && FHandler.Payments().FLastCashReceiptId > 0) {
     PrintCashDocument(FHandler.Payments().FLastCashReceiptId, QString());
@@ -228,13 +231,13 @@ void TAccountPayments::miBefizClick() {
     ShowErrorMessage(QStringLiteral("Válasszon ki egy visszavonandó befizetést!"));
     return;
   }
-  if (!FHandler.CanRollBackPayment(id)) {
+  if (!FHandler.Payments().CanRollBackPayment(id)) {
     ShowErrorMessage(QStringLiteral("Könyvelésre átadott, túlfizetésből származó vagy pénztárbizonylatos befizetés "
                                     "nem vonható vissza!"));
     return;
   }
   if (!AskYesNo(QStringLiteral("Biztosan visszavonja a befizetést? (") + Pad(id, 8) + u')')) return;
-  if (FHandler.RollBackPayment(id)) {
+  if (FHandler.Payments().RollBackPayment(id)) {
     ShowInfoMessage(QStringLiteral("Sikeresen megtörtént a befizetés visszavonása!"));
     AddAppLog(QStringLiteral("invoice pay rolled back"), 2);
   } else {
@@ -250,7 +253,7 @@ void TAccountPayments::miForceRollBackPayInClick() {
     return;
   }
   if (!AskYesNo(QStringLiteral("Biztos, hogy törlöd ezt a befizetést? (") + Pad(id, 8) + u')')) return;
-  Done(FHandler.ForceRollBackPayment(id));
+  Done(FHandler.Payments().ForceRollBackPayment(id));
 }
 
 void TAccountPayments::miTulfizbeClick() {
@@ -270,7 +273,7 @@ void TAccountPayments::miTulfizbeClick() {
   dialog.edTulfiz->setText(QStringLiteral("0"));
   if (!FExecDialog(dialog)) return;
   const int amount = StrToIntDef(dialog.edTulfiz->text().trimmed(), 0);
-  Done(FHandler.CreditPaymentToInvoices(id, amount));
+  Done(FHandler.Overpayments().CreditPaymentToInvoices(id, amount));
 }
 
 void TAccountPayments::miUjraszamitasClick() {
@@ -280,7 +283,7 @@ void TAccountPayments::miUjraszamitasClick() {
     return;
   }
   if (!AskYesNo(QStringLiteral("Biztosan újraszámolod?"))) return;
-  if (!FHandler.RecalcInvoicePaidAmount(v->FInvoiceId)) {
+  if (!FHandler.Payments().RecalcInvoicePaidAmount(v->FInvoiceId)) {
     ShowErrorMessage(kFailed);
     return;
   }
@@ -302,7 +305,7 @@ void TAccountPayments::miTulfizKifizetClick() {
                 QStringLiteral(" sz. számlához lesz kiállítva.")))
     return;
   int voucher = 0;
-  if (!FHandler.PayOutOverpaymentCash(IntAt(o, oc::kId), voucher, remainder)) {
+  if (!FHandler.Overpayments().PayOutOverpaymentCash(IntAt(o, oc::kId), voucher, remainder)) {
     ShowErrorMessage(QStringLiteral("Hiba lépet fel a túlfizetés kifizetésének rögzítése közben!"));
     return;
   }
@@ -322,7 +325,7 @@ void TAccountPayments::miTulfizKifizetAtutalasClick(bool transfer) {
   TTulfizKifizForm dialog(&FForm);
   if (!FExecDialog(dialog)) return;
   const QString kind = transfer ? QStringLiteral("atutalas") : QStringLiteral("bizonylat");
-  if (!FHandler.RecordOverpaymentPayout(id, remainder, kind, dialog.edBizonylatszam->text(),
+  if (!FHandler.Overpayments().RecordOverpaymentPayout(id, remainder, kind, dialog.edBizonylatszam->text(),
                                         dialog.dtpKonyveles->date(), dialog.meComment->toPlainText())) {
     // Not in the design's steps: a payout that was not kept must not read as recorded.
     ShowErrorMessage(QStringLiteral("Hiba lépet fel a túlfizetés kifizetésének rögzítése közben!"));
@@ -343,7 +346,7 @@ void TAccountPayments::miSzetosztogatasClick() {
     return;
   }
   QStringList lines;
-  if (!FHandler.DistributeOverpayment(IntAt(o, oc::kId), remainder, lines, IntAt(o, oc::kPaymentPayMode),
+  if (!FHandler.Overpayments().DistributeOverpayment(IntAt(o, oc::kId), remainder, lines, IntAt(o, oc::kPaymentPayMode),
                                       DateAt(o, oc::kRecorded)))
     ShowErrorMessage(kFailed);  // a failure is no "nothing open": nothing of it was kept
   else if (lines.isEmpty())
@@ -357,7 +360,7 @@ void TAccountPayments::miTulfizCloneClick() {
   const TMySQLRow* o = PickedOverpayment();
   if (!o) return;
   if (!AskYesNo(QStringLiteral("Biztosan klónozza a túlfizetést?"))) return;
-  if (!FHandler.CloneOverpayment(IntAt(o, oc::kId))) ShowErrorMessage(kFailed);
+  if (!FHandler.Overpayments().CloneOverpayment(IntAt(o, oc::kId))) ShowErrorMessage(kFailed);
   Booked();
 }
 
@@ -376,7 +379,7 @@ void TAccountPayments::miTulfizEditClick() {
   value = StrToIntDef(dialog.edTulfizValue->text().trimmed(), value);
   creditable = StrToIntDef(dialog.edTulfizDec->text().trimmed(), creditable);
   payment = StrToIntDef(dialog.edBefizID->text().trimmed(), payment);
-  if (!FHandler.UpdateOverpayment(id, value, creditable, payment)) ShowErrorMessage(kFailed);
+  if (!FHandler.Overpayments().UpdateOverpayment(id, value, creditable, payment)) ShowErrorMessage(kFailed);
   Booked();
 }
 
@@ -384,7 +387,8 @@ void TAccountPayments::miTulfizDelClick() {
   const TMySQLRow* o = PickedOverpayment();
   if (!o) return;
   if (!AskYesNo(QStringLiteral("Biztosan törli a túlfizetést?"))) return;
-  (void)FHandler.DeleteOverpayment(IntAt(o, oc::kId));  // answers true whatever happened; the page shows what is stored
+  // answers true whatever happened; the page shows what is stored
+  (void)FHandler.Overpayments().DeleteOverpayment(IntAt(o, oc::kId));
   Booked();
 }
 
@@ -412,7 +416,7 @@ void TAccountPayments::btnSaveInvExtraPayedInClick() {
   if (!AskYesNo(QStringLiteral("Biztos, hogy a ") + YearSerialText(v->FIssueDate.year(), v->FSerial) +
                 QStringLiteral(" számú számla adatait módosítja?")))
     return;
-  if (!FHandler.SaveInvoiceRawFields(v->FInvoiceId, fields[0].value, fields[1].value, fields[2].value,
+  if (!FHandler.AccountRepairs().SaveInvoiceRawFields(v->FInvoiceId, fields[0].value, fields[1].value, fields[2].value,
                                      fields[3].value))
     ShowErrorMessage(kFailed);
   Booked();
@@ -432,21 +436,21 @@ void TAccountPayments::btnKorrekciozasJavitasClick() {
   // The correction names the invoice it corrects; an older one only its
   // number, read in the correction's own company.
   int corrected = v->FOriginalStornoedId;
-  if (corrected <= 0 &&
-      (!FHandler.FindCorrectedInvoiceId(v->FStornoCode, v->FStornoDate.year(), v->FCompanyId, corrected) ||
-       corrected <= 0)) {
+  if (corrected <= 0 && (!FHandler.AccountRepairs().FindCorrectedInvoiceId(v->FStornoCode, v->FStornoDate.year(),
+                                                                           v->FCompanyId, corrected) ||
+                         corrected <= 0)) {
     ShowErrorMessage(kFailed);
     return;
   }
-  if (!FHandler.BookCorrectionPayment(corrected, correctionId)) ShowErrorMessage(kFailed);
+  if (!FHandler.PaymentTransfers().BookCorrectionPayment(corrected, correctionId)) ShowErrorMessage(kFailed);
   Booked();
 }
 
 void TAccountPayments::btnSZLABEFClick() {
   std::vector<std::unique_ptr<TInvoice>> invoices;
   QHash<int, int> paid;
-  if (!FHandler.LoadClientInvoices(invoices, FForm.FSelectedId, 0) ||
-      !FHandler.LoadCrossCheckPaymentSums(FForm.FSelectedId, paid)) {
+  if (!FHandler.IssuedInvoices().LoadClientInvoices(invoices, FForm.FSelectedId, 0) ||
+      !FHandler.AccountRepairs().LoadCrossCheckPaymentSums(FForm.FSelectedId, paid)) {
     // A grid over a failed read would show debts that are not there.
     ShowErrorMessage(kFailed);
     return;

@@ -208,8 +208,8 @@ void TPayedInAdminForm::LoadList() {
   FModel.Rows().clear();
   FModel.Reset();
   TRowList users, details;
-  if (!FHandler.LoadCashPaymentsByUser(&users, dtpFrom->date(), dtpTo->date()) ||
-      !FHandler.LoadCashPaymentDetails(&details, dtpFrom->date(), dtpTo->date())) {
+  if (!FHandler.Receivables().LoadCashPaymentsByUser(&users, dtpFrom->date(), dtpTo->date()) ||
+      !FHandler.Receivables().LoadCashPaymentDetails(&details, dtpFrom->date(), dtpTo->date())) {
     ShowErrorMessage(QStringLiteral("A pénztári befizetések nem olvashatók be!"));
     return;
   }
@@ -349,7 +349,7 @@ void TAFAKigyujtesForm::btnStartClick() {
     return;
   }
   TRowList rows;
-  if (!FHandler.LoadVatSummary(&rows, dtpFrom->date(), dtpTo->date())) {
+  if (!FHandler.AccountingExport().LoadVatSummary(&rows, dtpFrom->date(), dtpTo->date())) {
     ShowErrorMessage(QStringLiteral("Az ÁFA összesítés nem olvasható be!"));
     return;
   }

@@ -37,6 +37,8 @@
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "data/MySQLHandler.h"
+#include "data/payments/BankImport.h"
+#include "data/payments/CollectionBatches.h"
 #include "data/payments/PaymentFileImport.h"
 #include "ui/FileDialogs.h"
 #include "ui/FormPlacement.h"
@@ -681,7 +683,7 @@ void TCSVForm::btnOpenRTFClick() {
   vsList->setContextMenuPolicy(Qt::CustomContextMenu);
   FPopup = pmCIB;
   ResetRows();
-  const bool ok = FHandler.ImportCibStatement(edRTF->text().trimmed(), FRows, FMatchedCount, FReadCount,
+  const bool ok = FHandler.BankImport().ImportCibStatement(edRTF->text().trimmed(), FRows, FMatchedCount, FReadCount,
                                               FMatchedTotal, FReadTotal);
   ShowRows();
   ReportStatementRead(ok, kPaymentsUnread, kNoValidStatement);
@@ -693,8 +695,9 @@ void TCSVForm::btnOpenElektraClick() {
   FPopup = pmElektra;
   ResetRows();
   QString answerFileId;
-  const bool ok = FHandler.ImportDetstaFile(edElektra->text().trimmed(), FRows, answerFileId, FBatchNumber,
-                                            FMatchedCount, FReadCount, FMatchedTotal, FReadTotal);
+  const bool ok =
+      FHandler.CollectionBatches().ImportDetstaFile(edElektra->text().trimmed(), FRows, answerFileId, FBatchNumber,
+                                                    FMatchedCount, FReadCount, FMatchedTotal, FReadTotal);
   for (const auto& row : FRows)
     if (row->FBatchId > 0) {
       FGroupId = row->FBatchId;
@@ -713,10 +716,10 @@ void TCSVForm::btnOpenElektraSTMClick() {
   const QString path = edElektraSTM->text().trimmed();
   // Only the lower-case extension is the Erste history file.
   const bool ok = QFileInfo(path).suffix() == QStringLiteral("his")
-                      ? FHandler.ImportErsteHisStatement(path, FRows, FMatchedCount, FReadCount, FMatchedTotal,
-                                                         FReadTotal)
-                      : FHandler.ImportElectraStatement(path, FRows, FMatchedCount, FReadCount, FMatchedTotal,
-                                                        FReadTotal);
+                      ? FHandler.BankImport().ImportErsteHisStatement(path, FRows, FMatchedCount, FReadCount,
+                                                                      FMatchedTotal, FReadTotal)
+                      : FHandler.BankImport().ImportElectraStatement(path, FRows, FMatchedCount, FReadCount,
+                                                                     FMatchedTotal, FReadTotal);
   ShowRows();
   if (ok) CheckUniqueIds();
   ReportStatementRead(ok, kPaymentsUnread, kNoValidStatement);

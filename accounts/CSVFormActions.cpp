@@ -19,6 +19,9 @@
 #include <QTreeView>
 
 #include "accounts/CSVForm.h"
+#include "data/clients/RestrictionData.h"
+#include "data/payments/BankImport.h"
+#include "data/payments/GroupSettlement.h"
 #include "ui/FormObserver.h"
 #include "core/Basics.h"
 #include "core/Codec.h"
@@ -102,7 +105,7 @@ void TCSVForm::btnPayInClick() {
     options.statementDocumentNumber = edBizonylatSzam2->text().trimmed();
     if (dtpBeerkezett->date() > DateZero()) options.chequeArrivalDate = dtpBeerkezett->date();
     options.chequeDocumentNumber = edBizonylatszam->text().trimmed();
-    const TGroupPayInResult result = FHandler.RecordGroupPayIn(FRows, options);
+    const TGroupPayInResult result = FHandler.GroupSettlement().RecordGroupPayIn(FRows, options);
     // The open account pages and the receivables show what was booked.
     TFormObserver::Obtain()->Notify(TFormUpdateMessage(TFormUpdateMessage::mkReLoadList, TFormUpdateMessage::msNone));
     const QStringList lines = result.Lines();
@@ -126,7 +129,7 @@ void TCSVForm::btnPayInClick() {
 void TCSVForm::OfferRestrictedClients() {
   if (FHandler.Settings().GetSetting(QStringLiteral("disable_ledvik_notice")).AsBoolean()) return;
   TRowList restricted;
-  if (!FHandler.LoadRestrictedLocationsWithoutDebt(&restricted)) {
+  if (!FHandler.RestrictionData().LoadRestrictedLocationsWithoutDebt(&restricted)) {
     Log(QStringLiteral("restricted locations not readable: ") + FHandler.Connection().LastError());
     return;
   }
@@ -165,7 +168,7 @@ void TCSVForm::miIgnoreClick() {
                                "VÉGLEGES, amennyiben jóváhagyja, ezt a befizetést a LedVIK többé nem fogja figyelembe "
                                "venni.")))
     return;
-  if (!FHandler.IgnoreBankRecord(row->FUniqueId)) {
+  if (!FHandler.BankImport().IgnoreBankRecord(row->FUniqueId)) {
     ShowErrorLines({QStringLiteral("A befizetés figyelmen kívül hagyása nem került rögzítésre!"),
                     FHandler.Connection().LastError()});
     return;
@@ -189,7 +192,7 @@ bool TCSVForm::DropInvoice(int viewRow, const TSzamlaDragObject& invoice) {
   const QString reference = YearSerialText(invoice.FIssueDate.year(), invoice.FInvoiceNumber);
   // A reference that finds nothing must not leave the earlier invoice behind it.
   row->SetInvoiceData(kUnknownReference, 0, 0, 0);
-  FHandler.AssignInvoiceNumber(*row, reference);
+  FHandler.BankImport().AssignInvoiceNumber(*row, reference);
   FModel.Repaint();
   ShowInfoMessage(QStringLiteral("A számla hozzárendelés megtörtént!"));
   FHandler.WriteAppLog(QStringLiteral("szamla hozzarendeles megtortent (szamla: ") + reference +
@@ -216,7 +219,7 @@ bool TCSVForm::DropClient(int viewRow, const TClientDragObject& client) {
                              QStringLiteral(" alkalommal). \r\nBiztos benne, hogy ügyfélhez kívánja rendelni?")))
     return false;
   bool read = false;
-  const QStringList owners = FHandler.FindClientsByBankAccount(account, &read);
+  const QStringList owners = FHandler.BankImport().FindClientsByBankAccount(account, &read);
   if (!read) {
     // Unread owners are not "nobody": the account could already be another client's.
     ShowErrorLines({QStringLiteral("Az ügyfelek bankszámlaszámai nem olvashatók, az összerendelés nem lehetséges!"),
@@ -230,7 +233,7 @@ bool TCSVForm::DropClient(int viewRow, const TClientDragObject& client) {
   if (!AskYesNo(QStringLiteral("Ügyfél összerendelése számlaszámmal:\r\n\r\nSzámlaszám: ") + account +
                 QStringLiteral("\r\nÜgyfél: ") + client.FClientName + QStringLiteral("\r\n\r\nBiztosan ezt szeretné?")))
     return false;
-  if (!FHandler.AddClientBankAccount(client.FClientId, account)) {
+  if (!FHandler.BankImport().AddClientBankAccount(client.FClientId, account)) {
     ShowErrorLines({QStringLiteral("Az ügyfél bankszámlaszáma nem került rögzítésre!"), FHandler.Connection().LastError()});
     return false;
   }
@@ -293,14 +296,15 @@ void TCSVForm::miElektraUjrafeladasClick() {
   }
   QStringList notMarked;
   for (TCSVRecord* r : failed)
-    if (!FHandler.SetCollectionItemFailed(r->FBatchId, r->FItemNumber, r->FAnswerFileId))
+    if (!FHandler.CollectionBatches().SetCollectionItemFailed(r->FBatchId, r->FItemNumber, r->FAnswerFileId))
       notMarked << r->FReference;
   if (!notMarked.isEmpty()) {
     ShowErrorLines(QStringList{QStringLiteral("A sikertelen tételek megjelölése nem sikerült, a feladás elmarad:")} +
                    notMarked);
     return;
   }
-  const std::unique_ptr<TCsoportosBefizGRP> batch = FHandler.LoadCollectionBatch(failed.front()->FBatchId);
+  const std::unique_ptr<TCsoportosBefizGRP> batch =
+      FHandler.CollectionBatches().LoadCollectionBatch(failed.front()->FBatchId);
   if (!batch) {
     ShowErrorLines({QStringLiteral("A beszedési köteg nem olvasható:"), FHandler.Connection().LastError()});
     return;
@@ -361,7 +365,7 @@ void TCSVForm::btnTestCHQClick() {
   if (!MayOverwrite(path)) return;
   std::vector<TUnpaidCheque> unpaid;
   QString error;
-  if (!FHandler.LoadUnpaidCheques(unpaid))
+  if (!FHandler.GroupSettlement().LoadUnpaidCheques(unpaid))
     error = FHandler.Connection().LastError();
   else if (WriteTestFile(path, TestChequeFile(unpaid, QDateTime::currentDateTime()), error)) {
     ShowInfoMessage(QStringLiteral("A teszt állomány mentve lett."));
@@ -376,7 +380,7 @@ void TCSVForm::btnTestCIBClick() {
   if (!MayOverwrite(path)) return;
   std::vector<TOpenTransferInvoice> open;
   QString error;
-  if (!FHandler.LoadOpenTransferInvoices(open))
+  if (!FHandler.BankImport().LoadOpenTransferInvoices(open))
     error = FHandler.Connection().LastError();
   else if (WriteTestFile(path, TestCibFile(open, QDate::currentDate(),
                                            [](int) { return QRandomGenerator::global()->bounded(2) == 0; }),
@@ -392,7 +396,7 @@ void TCSVForm::btnTestCIBClick() {
 void TCSVForm::btnTestElektraClick() {
   const QString path = edElektra->text().trimmed();
   if (!MayOverwrite(path)) return;
-  const std::unique_ptr<TCsoportosBefizGRP> batch = FHandler.LoadCollectionBatch(1);
+  const std::unique_ptr<TCsoportosBefizGRP> batch = FHandler.CollectionBatches().LoadCollectionBatch(1);
   if (batch && batch->WriteTestDetsta(path)) {
     ShowInfoMessage(QStringLiteral("A teszt állomány mentve lett."));
     return;
@@ -407,7 +411,7 @@ void TCSVForm::btnTestSTMClick() {
   if (!MayOverwrite(path)) return;
   std::vector<TOpenTransferInvoice> open;
   QString error;
-  if (!FHandler.LoadOpenTransferInvoices(open))
+  if (!FHandler.BankImport().LoadOpenTransferInvoices(open))
     error = FHandler.Connection().LastError();
   else if (WriteTestFile(path, TestStmFile(open), error)) {
     ShowInfoMessage(QStringLiteral("A teszt állomány mentve lett. (") + QString::number(open.size()) +

@@ -25,6 +25,7 @@
 #include "core/ProgramLogs.h"
 #include "core/SystemSettings.h"
 #include "data/MySQLHandler.h"
+#include "data/payments/CollectionBatches.h"
 #include "ui/FileDialogs.h"
 #include "ui/MainForm.h"
 #include "ui/VclCompat.h"
@@ -231,7 +232,7 @@ void TCsopBeszForm::LoadBatches() {
   FModel.Rows().clear();
   FModel.Reset();
   FBatches.clear();
-  if (!FHandler.LoadAllCollectionBatches(FBatches)) {
+  if (!FHandler.CollectionBatches().LoadAllCollectionBatches(FBatches)) {
     ShowErrorMessage(QStringLiteral("A csoportos beszedési megbízások nem olvashatók be!"));
     return;
   }

@@ -44,6 +44,7 @@
 #include "data/MySQLHandler.h"
 #include "data/PartnerDataObject.h"
 #include "data/accounts/Receivables.h"
+#include "data/payments/Payments.h"
 #include "ui/CellLines.h"
 #include "ui/MainForm.h"
 #include "ui/UserValues.h"
@@ -434,7 +435,7 @@ bool TFolyoSzamlakForm::LoadSideLists(bool forLoadedOnly) {
     if (b->FPartlyPaid) FOpenBalanceClients.insert(b->FClientId);
   TRowList rows;
   FClientPaymodes.clear();
-  if (FHandler.LoadClientPaymodes(&rows, clients)) {
+  if (FHandler.Receivables().LoadClientPaymodes(&rows, clients)) {
     // The first contract's pay mode stands for the client.
     for (const auto& r : rows)
       if (const int id = IntAt(r.get(), client_paymode_col::ClientId); !FClientPaymodes.contains(id))
@@ -444,7 +445,7 @@ bool TFolyoSzamlakForm::LoadSideLists(bool forLoadedOnly) {
   }
   rows.clear();
   FStatusFlags.clear();
-  if (FHandler.LoadClientStatusFlags(&rows)) {
+  if (FHandler.Receivables().LoadClientStatusFlags(&rows)) {
     for (auto& r : rows) {
       const int id = IntAt(r.get(), client_flags_col::ClientId);
       FStatusFlags.try_emplace(id, std::move(r));  // the first row of a client
@@ -454,7 +455,7 @@ bool TFolyoSzamlakForm::LoadSideLists(bool forLoadedOnly) {
   }
   rows.clear();
   FPayerIds.clear();
-  if (FHandler.LoadPayerIds(&rows))
+  if (FHandler.Receivables().LoadPayerIds(&rows))
     for (const auto& r : rows) FPayerIds.insert(IntAt(r.get(), kOnlyColumn));
   else
     failed("payer ids");
@@ -677,8 +678,8 @@ void TFolyoSzamlakForm::edPayInKeyDown() {
   int year = 0, serial = 0;
   ParsePayInNumber(typed, year, serial);
   int result = 0;
-  const bool ok = FHandler.RecordPayment(serial, year, result, 0, false, false, QString(), QString(), QDate(), QDate(),
-                                         QString(), 0, 0, false);
+  const bool ok = FHandler.Payments().RecordPayment(serial, year, result, 0, false, false, QString(), QString(),
+                                                    QDate(), QDate(), QString(), 0, 0, false);
   if (!ok || result == -1)
     ShowWaitMsgBox(QStringLiteral("HIBA: ") + kBreak + QStringLiteral("Sikertelen a számla kifizetése! (") + typed +
                        u')',
@@ -712,7 +713,7 @@ void TFolyoSzamlakForm::btnNodRELClick() {
 void TFolyoSzamlakForm::LocateInvoice(int serial, int kind, const QDate& issueDate) {
   if (PageControl1->currentWidget() == tsData) btnCancelClick();
   if (!pSearch->isHidden()) ClearSearch();
-  const int payer = FHandler.FindPayerByInvoice(issueDate.year(), serial, kind);
+  const int payer = FHandler.Receivables().FindPayerByInvoice(issueDate.year(), serial, kind);
   if (payer <= 0) return;
   FLocatedClientId = payer;
   FSelectedId = payer;
@@ -768,7 +769,7 @@ void TFolyoSzamlakForm::OpenByBarcode(const QString& text) {
     ShowErrorMessage(QStringLiteral("A beolvasott vonalkód nem megfelelő (") + text + QStringLiteral(")!"));
     return;
   }
-  const int payer = FHandler.FindPayerByInvoice(year, serial, 0);
+  const int payer = FHandler.Receivables().FindPayerByInvoice(year, serial, 0);
   if (payer <= 0) return;
   if (PageControl1->currentWidget() == tsData) {
     if (FSelectedId == payer) return;  // already showing it

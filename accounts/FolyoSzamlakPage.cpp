@@ -43,7 +43,9 @@
 #include "core/db/RowAccess.h"
 #include "data/MySQLHandler.h"
 #include "data/accounts/AccountPage.h"
+#include "data/accounts/Receivables.h"
 #include "data/clients/ClientData.h"
+#include "data/invoices/IssuedInvoices.h"
 #include "data/payments/Overpayments.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "invoicing/InvoicingWindows.h"
@@ -593,12 +595,12 @@ void TFolyoSzamlakPage::tsDataShow() {
   ClearInvoiceTree();
   FCurrentInvoice = nullptr;
   FInvoices.clear();
-  if (!FHandler.LoadClientInvoices(FInvoices, client, cbFilter->currentIndex())) {
+  if (!FHandler.IssuedInvoices().LoadClientInvoices(FInvoices, client, cbFilter->currentIndex())) {
     FForm.Log(QStringLiteral("Loading the invoices failed: ") + FHandler.Connection().LastError());
     FInvoices.clear();
   }
   FOpening = 0;
-  if (!FHandler.GetClientBrought(FOpening, client)) FOpening = 0;
+  if (!FHandler.Overpayments().GetClientBrought(FOpening, client)) FOpening = 0;
   TMySQLConnection& conn = FHandler.Connection();
   // A figure that cannot be read is said to be so, never shown as 0 Ft.
   int balance = 0, overdue = 0;
@@ -832,7 +834,7 @@ void TFolyoSzamlakPage::RefreshInvoiceDetails() {
   FillPayments(*v);
   miTavszamlaErtesites->setEnabled(v->FEInvoice == 1);
   TRowList pairs;
-  if (FHandler.LoadTriplePlayPairs(&pairs, v->FInvoiceId)) {
+  if (FHandler.AccountPage().LoadTriplePlayPairs(&pairs, v->FInvoiceId)) {
     for (const auto& p : pairs)
       FTripleModel.Rows().push_back(MakeTextRow({TextAt(p.get(), triple_pair_col::kNumber) + QStringLiteral(" és ") +
                                                  TextAt(p.get(), triple_pair_col::kPairedNumber)}));
@@ -878,7 +880,7 @@ void TFolyoSzamlakPage::BuildSideLists() {
 void TFolyoSzamlakPage::FillPayments(const TInvoice& v) {
   namespace pc = invoice_payment_col;
   FPayments.clear();
-  if (!FHandler.LoadInvoicePayments(&FPayments, v.FInvoiceId)) FPayments.clear();
+  if (!FHandler.AccountPage().LoadInvoicePayments(&FPayments, v.FInvoiceId)) FPayments.clear();
   FPaymentModel.Rows().clear();
   for (const auto& p : FPayments) {
     const TMySQLRow* r = p.get();
@@ -921,7 +923,7 @@ void TFolyoSzamlakPage::vstBefizetesChange() {
   const int id = IntAt(row, kPaymentRowId);
   QStringList lines{QStringLiteral("[B] ") + Pad(id, 8) + QStringLiteral("    ") + TextAt(row, 2), QString()};
   TRowList overpayments;
-  if (FHandler.LoadPaymentOverpayments(&overpayments, id))
+  if (FHandler.AccountPage().LoadPaymentOverpayments(&overpayments, id))
     for (const auto& t : overpayments) {
       namespace to = payment_overpayment_col;
       namespace tb = overpayment_payment_col;
@@ -929,7 +931,7 @@ void TFolyoSzamlakPage::vstBefizetesChange() {
                    FormatThousands(IntAt(t.get(), to::kValue)) + QStringLiteral(" / ") +
                    FormatThousands(IntAt(t.get(), to::kUsed));
       TRowList paid;
-      if (FHandler.LoadOverpaymentPayments(&paid, IntAt(t.get(), to::kId)))
+      if (FHandler.AccountPage().LoadOverpaymentPayments(&paid, IntAt(t.get(), to::kId)))
         for (const auto& b : paid)
           lines << QStringLiteral("    [B] ") + Pad(IntAt(b.get(), tb::kId), 8) + QStringLiteral("    ") +
                        FormatThousands(IntAt(b.get(), tb::kAmount)) + QStringLiteral(" (") +
@@ -943,7 +945,7 @@ void TFolyoSzamlakPage::FillOverpayments() {
   FOverpaymentModel.Rows().clear();
   FOverpayments.clear();
   FHasCreditable = false;
-  if (!FHandler.LoadOverpayments(&FOverpayments, FForm.FSelectedId)) FOverpayments.clear();
+  if (!FHandler.Overpayments().LoadOverpayments(&FOverpayments, FForm.FSelectedId)) FOverpayments.clear();
   static const QHash<QString, QString> kinds{{QStringLiteral("atutalas"), QStringLiteral("átutalás")},
                                              {QStringLiteral("bizonylat"), QStringLiteral("külső bizonylat")},
                                              {QStringLiteral("atvezetes"), QStringLiteral("LedVIK átvezetés")}};
@@ -983,7 +985,7 @@ void TFolyoSzamlakPage::vsContractsHeaderClick(int column) { HeaderClick(vsContr
 void TFolyoSzamlakPage::FillContracts() {
   FContractModel.Rows().clear();
   FContracts.clear();
-  if (!FHandler.LoadClientLocations(&FContracts, FForm.FSelectedId)) FContracts.clear();
+  if (!FHandler.ClientData().LoadClientLocations(&FContracts, FForm.FSelectedId)) FContracts.clear();
   for (size_t i = 0; i < FContracts.size(); ++i) {
     const TMySQLRow* c = FContracts[i].get();
     const QString status = TextAt(c, client_location_col::kStatus);
@@ -1014,7 +1016,7 @@ void TFolyoSzamlakPage::LoadClientLogList() {
 void TFolyoSzamlakPage::BuildVoipMenu() {
   pmVOIPDetails->clear();
   QStringList tables;
-  if (!FHandler.LoadVoipTableNames(tables)) return;
+  if (!FHandler.AccountPage().LoadVoipTableNames(tables)) return;
   for (int i = tables.size() - 1; i >= 0 && pmVOIPDetails->actions().size() < 6; --i) {
     int year = 0, month = 0;
     ParseYYMM(tables[i].mid(QStringLiteral("voip_cdr_").size()), year, month);
@@ -1117,7 +1119,7 @@ void TFolyoSzamlakPage::btnSaveBroughtClick() {
                                                 "felhasználva (ha vannak).")})
                 : AskYesNo(QStringLiteral("Biztos benne, hogy felrögzíti a nyitóegyenleget?"));
   if (!yes) return;
-  if (!FHandler.SetClientBrought(value, FForm.FSelectedId)) {
+  if (!FHandler.Overpayments().SetClientBrought(value, FForm.FSelectedId)) {
     ShowErrorMessage(QStringLiteral("Sikertelen volt a művelet."));
     FForm.Log(QStringLiteral("Saving the opening amount failed: ") + FHandler.Connection().LastError());
   } else {
@@ -1139,7 +1141,7 @@ void TFolyoSzamlakPage::btnEditCommentClick() {
     return true;
   };
   if (!ask(text)) return;
-  if (!FHandler.SetInvoiceComment(v->FInvoiceId, text)) {
+  if (!FHandler.Receivables().SetInvoiceComment(v->FInvoiceId, text)) {
     ShowErrorMessage(QStringLiteral("Sikertelen volt a művelet."));
     return;
   }
@@ -1156,7 +1158,8 @@ void TFolyoSzamlakPage::btnSaveOmitClick(bool omit) {
                                       QStringLiteral(" számú számla kivezetését visszavonja?");
   if (!AskYesNo(question)) return;
   btnEditCommentClick();
-  if (!FHandler.SetInvoiceOmit(v->FInvoiceId, omit)) ShowErrorMessage(QStringLiteral("Sikertelen volt a művelet."));
+  if (!FHandler.AccountPage().SetInvoiceOmit(v->FInvoiceId, omit))
+    ShowErrorMessage(QStringLiteral("Sikertelen volt a művelet."));
   tsDataShow();
 }
 
@@ -1176,7 +1179,7 @@ void TFolyoSzamlakPage::vsContractsPortal(int contractRow) {
   // The random part comes from the system's secure source (RandomPassword).
   const int location = IntAt(c, client_location_col::kLocationId);
   const QString hash = PortalHash(now, location, RandomPassword(10));
-  if (!FHandler.AddPortalLoginHash(location, now, hash)) {
+  if (!FHandler.AccountPage().AddPortalLoginHash(location, now, hash)) {
     ShowErrorMessage(QStringLiteral("Sikertelen volt a művelet."));
     return;
   }

@@ -39,6 +39,8 @@
 #include "data/InvoiceBatch.h"
 #include "data/MySQLHandler.h"
 #include "data/accounts/Receivables.h"
+#include "data/admin/MailQueue.h"
+#include "data/invoices/IssuedInvoices.h"
 #include "data/payments/Payments.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "invoicing/InvoicingWindows.h"
@@ -174,14 +176,14 @@ QString TKintlevosegekForm::RelatedDocumentText(const TMySQLRow* row) const {
 }
 
 bool TKintlevosegekForm::LoadForOutput(int invoiceId, TInvoice& invoice, QString& reason) {
-  if (!FHandler.LoadInvoice(invoice, invoiceId)) {
+  if (!FHandler.IssuedInvoices().LoadInvoice(invoice, invoiceId)) {
     reason = QStringLiteral("a számla nem olvasható");
     Log(QStringLiteral("Invoice ") + QString::number(invoiceId) + QStringLiteral(" cannot be read: ") +
         FHandler.Connection().LastError());
     return false;
   }
   // A receipt or voucher has no items.
-  if (invoice.FKind == kInvoiceNormal && !FHandler.LoadInvoiceItems(invoice)) {
+  if (invoice.FKind == kInvoiceNormal && !FHandler.IssuedInvoices().LoadInvoiceItems(invoice)) {
     reason = QStringLiteral("a számla tételei nem olvashatók");
     Log(QStringLiteral("The items of invoice ") + QString::number(invoiceId) + QStringLiteral(" cannot be read: ") +
         FHandler.Connection().LastError());
@@ -216,8 +218,8 @@ void TKintlevosegekForm::miPayInClick(bool cash) {
   FHandler.Payments().FLastCashReceiptId = 0;
   int result = 0;
   // By the invoice's id: another company's invoice may share its number.
-  const bool ok = FHandler.RecordPaymentOf(id, result, 0, cash, false, QString(), QString(), QDate(), QDate(),
-                                           QString(), 0, 0, false);
+  const bool ok = FHandler.Payments().RecordPaymentOf(id, result, 0, cash, false, QString(), QString(), QDate(),
+                                                      QDate(), QString(), 0, 0, false);
   // A payment that was not kept answers false: no receipt of it exists.
   if (ok && result == 0 && FHandler.Payments().FLastCashReceiptId > 0)
     (void)PrintCashDocument(FHandler, FHandler.Payments().FLastCashReceiptId, QString());
@@ -238,7 +240,7 @@ void TKintlevosegekForm::AfterPayIn(TMySQLRow* row) {
   const TViewColumns& c = ColumnsOf(true);
   int open = 0;
   TMySQLField* field = row->GetField(c.open);
-  if (!field || !FHandler.GetInvoiceOpenAmountOf(IntAt(row, c.id), open)) {
+  if (!field || !FHandler.Receivables().GetInvoiceOpenAmountOf(IntAt(row, c.id), open)) {
     // An amount that could not be read is not guessed: the list shows what is stored.
     Log(QStringLiteral("The open amount cannot be read: ") + FHandler.Connection().LastError());
     ReloadNow();
@@ -257,7 +259,7 @@ void TKintlevosegekForm::miMegjegyzesClick() {
   QString text = TextAt(row, c.comment);
   if (!FAskComment(text)) return;
   // Stored first: the row shows only what the database holds.
-  if (!FHandler.SetInvoiceComment(IntAt(row, c.id), text)) {
+  if (!FHandler.Receivables().SetInvoiceComment(IntAt(row, c.id), text)) {
     ShowErrorMessage(QStringLiteral("Sikertelen volt a művelet."));
     return;
   }
@@ -480,7 +482,7 @@ void TKintlevosegekForm::OutputInvoice(TInvoicePrintJob& job, int invoiceId, TPr
         return fail(PrintFailureText(code));
       }
       clientLog(kLogPrint);
-      if (!job.IsCopy && !FHandler.IncrementInvoicePrintCount(v)) {
+      if (!job.IsCopy && !FHandler.IssuedInvoices().IncrementInvoicePrintCount(v)) {
         Log(QStringLiteral("The print count of ") + number + QStringLiteral(" was not stored: ") +
             FHandler.Connection().LastError());
         fail(QStringLiteral("kinyomtatva, de a nyomtatási szám nem tárolható"));
@@ -503,7 +505,7 @@ void TKintlevosegekForm::OutputInvoice(TInvoicePrintJob& job, int invoiceId, TPr
       const QString path = QDir(EnsureDataFolder()).filePath(PdfFileName(v));
       if (!report::writePdfFile(report->prepared(), path, {}, &error)) return fail(error);
       QStringList addresses;
-      if (!FHandler.LoadLocationEmails(v.FPayerId, v.FLocationId, addresses)) {
+      if (!FHandler.MailQueue().LoadLocationEmails(v.FPayerId, v.FLocationId, addresses)) {
         QFile::remove(path);
         Log(QStringLiteral("The addresses of ") + number + QStringLiteral(" cannot be read: ") +
             FHandler.Connection().LastError());
@@ -606,7 +608,7 @@ void TKintlevosegekForm::btnPrintVonalKodosSzamlaListaClick() {
   for (const TMySQLRow* row : RowsInListOrder(false, true)) ids << IntAt(row, ColumnsOf(Issued(row)).id);
   if (ids.isEmpty()) return;
   TRowList rows;
-  if (!FHandler.LoadBarcodeInvoiceList(&rows, ids)) {
+  if (!FHandler.Receivables().LoadBarcodeInvoiceList(&rows, ids)) {
     Log(QStringLiteral("The barcode invoice list cannot be read: ") + FHandler.Connection().LastError());
     ShowErrorMessage(QStringLiteral("A számla lista nem olvasható be!"));
     return;

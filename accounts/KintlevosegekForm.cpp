@@ -529,8 +529,8 @@ void TKintlevosegekForm::ReadFilters() {
 
 void TKintlevosegekForm::rbKintlevosegekClick() {
   rbKelt->setChecked(true);
-  const QDate oldest = FHandler.GetOldestUnpaidInvoiceDate();
-  const QDate newest = FHandler.GetNewestUnpaidInvoiceDate();
+  const QDate oldest = FHandler.Receivables().GetOldestUnpaidInvoiceDate();
+  const QDate newest = FHandler.Receivables().GetNewestUnpaidInvoiceDate();
   // Without any unpaid invoice the period stays as it was.
   if (oldest != DateZero()) dtpFrom->setDate(oldest);
   if (newest != DateZero()) dtpTo->setDate(newest);
@@ -590,17 +590,19 @@ void TKintlevosegekForm::LoadList() {
   const int einvoice = cbInvMode->currentIndex() - 1;
   bool loaded = false;
   if (FMode == kIssued)
-    loaded = FHandler.LoadReceivablesFiltered(&FRows, FShowStorno, FDateFrom, FDateTo, FShowReceipts, payModes,
-                                              FShowNormal, FShowCorrections, FDateKind, FOmittedOnly, einvoice, group);
+    loaded = FHandler.Receivables().LoadReceivablesFiltered(&FRows, FShowStorno, FDateFrom, FDateTo, FShowReceipts,
+                                                            payModes, FShowNormal, FShowCorrections, FDateKind,
+                                                            FOmittedOnly, einvoice, group);
   else
-    loaded = FHandler.LoadReceivables(&FRows, FOverdueOnly, FDateFrom, FDateTo, payModes, FDateKind, einvoice, group);
+    loaded = FHandler.Receivables().LoadReceivables(&FRows, FOverdueOnly, FDateFrom, FDateTo, payModes, FDateKind,
+                                                    einvoice, group);
   FLoadedMode = FMode;
   if (!loaded) {
     Log(QStringLiteral("Loading the list failed: ") + FHandler.Connection().LastError());
     FRows.clear();
   }
   if (!FRows.empty() && chkLoadInvItems->isChecked()) {
-    if (!FHandler.LoadItemSummary(FRows, FDateKind, FDateFrom, FDateTo))
+    if (!FHandler.Receivables().LoadItemSummary(FRows, FDateKind, FDateFrom, FDateTo))
       Log(QStringLiteral("Loading the item summaries failed: ") + FHandler.Connection().LastError());
   }
   RowsChanged();
@@ -612,7 +614,7 @@ void TKintlevosegekForm::UpdateTotals() {
   if (FLoadedMode == kReceivables) {
     int gross = 0;
     double net = 0, vat = 0;
-    if (FHandler.SumReceivables(gross, net, vat, FDateFrom, FDateTo, FDateKind)) {
+    if (FHandler.Receivables().SumReceivables(gross, net, vat, FDateFrom, FDateTo, FDateKind)) {
       Label10->setText(QStringLiteral("br. ") + FormatMoney(gross));
     } else {
       // A total that could not be read is never shown as 0.

@@ -25,6 +25,7 @@
 #include "core/Vocabulary.h"
 #include "core/db/RowAccess.h"
 #include "data/MySQLHandler.h"
+#include "data/clients/RestrictionData.h"
 #include "ui/CellLines.h"
 #include "ui/MainForm.h"
 #include "ui/VclCompat.h"
@@ -377,7 +378,7 @@ void TNotificationsForm::tsNoticedShow() {
 void TNotificationsForm::LoadSettledList() {
   Clear(vstNoticed);
   if (FHandler.Settings().GetSetting(QStringLiteral("disable_ledvik_notice")).AsBoolean()) return;
-  if (!FHandler.LoadRestrictedLocationsWithoutDebt(&FSettled.model.Rows())) {
+  if (!FHandler.RestrictionData().LoadRestrictedLocationsWithoutDebt(&FSettled.model.Rows())) {
     Log(QStringLiteral("Loading the settled restrictions failed: ") + FHandler.Connection().LastError());
     FSettled.model.Rows().clear();
   }
@@ -399,7 +400,7 @@ void TNotificationsForm::LoadLimitingList() {
   Clear(vstLimiting);
   if (FHandler.Settings().GetSetting(QStringLiteral("disable_ledvik_notice")).AsBoolean() || !Label2->isHidden())
     return;
-  if (!FHandler.LoadOverdueLocations(&FLimiting.model.Rows())) {
+  if (!FHandler.RestrictionData().LoadOverdueLocations(&FLimiting.model.Rows())) {
     Log(QStringLiteral("Loading the overdue contracts failed: ") + FHandler.Connection().LastError());
     FLimiting.model.Rows().clear();
   }
@@ -408,7 +409,7 @@ void TNotificationsForm::LoadLimitingList() {
 
 void TNotificationsForm::tsNewsShow() {
   QString html;
-  if (!FHandler.LoadNewsText(html)) {
+  if (!FHandler.RestrictionData().LoadNewsText(html)) {
     Log(QStringLiteral("Loading the news failed: ") + FHandler.Connection().LastError());
     html.clear();
   }
@@ -457,7 +458,7 @@ void TNotificationsForm::btnReActivateClick() {
       !AskYesNo(QStringLiteral("Biztos benne, hogy visszakapcsolja a kijelölt szerződéseket?")))
     return;
   QStringList failed;
-  const bool done = FHandler.ReactivateLocations(numbers, &failed);
+  const bool done = FHandler.RestrictionData().ReactivateLocations(numbers, &failed);
   ReportAction(done, QStringLiteral("locations reactivated"), failed,
                QStringLiteral("A kijelölt szerződések újra be lettek kapcsolva, a számlázó rendszerben aktiválva "
                               "lettek."),
@@ -479,7 +480,7 @@ void TNotificationsForm::btnLimitingClick() {
   const QList<int> rows = TickedRows(vstLimiting);
   if (rows.isEmpty() || !AskYesNo(QStringLiteral("Biztos benne, hogy korlátozza a kijelölt szerződéseket?"))) return;
   const QStringList failed =
-      ChangeEach(rows, [this](int locationId) { return FHandler.RestrictLocation(locationId); });
+      ChangeEach(rows, [this](int locationId) { return FHandler.RestrictionData().RestrictLocation(locationId); });
   ReportAction(failed.isEmpty(), QStringLiteral("locations limited"), failed,
                QStringLiteral("A kijelölt szerződések korlátozva lettek."),
                QStringLiteral("A következő szerződések korlátozása nem sikerült (a többi korlátozva lett):"));
@@ -494,8 +495,9 @@ void TNotificationsForm::btnWaitingClick() {
                                "alkalmazni? (") +
                 until.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral("-ig)")))
     return;
-  const QStringList failed = ChangeEach(
-      rows, [this, &until](int locationId) { return FHandler.ExtendGracePeriod(locationId, DateToDayNumber(until)); });
+  const QStringList failed = ChangeEach(rows, [this, &until](int locationId) {
+    return FHandler.RestrictionData().ExtendGracePeriod(locationId, DateToDayNumber(until));
+  });
   ReportAction(failed.isEmpty(), QStringLiteral("locations patience time added"), failed,
                QStringLiteral("A kijelölt szerződések további türelmi időt kaptak."),
                QStringLiteral("A következő szerződések nem kaptak további türelmi időt (a többi megkapta):"));

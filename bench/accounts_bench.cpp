@@ -28,6 +28,7 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/MySQLHandler.h"
+#include "data/accounts/Receivables.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
@@ -179,9 +180,9 @@ int main(int argc, char** argv) {
   (void)conn.Execute(TSql("SET profiling = 1"));
   part("LoadClients", [&] { (void)Folyoszamlak::LoadClients(conn, rows, 0, 0, QString(), true, false, fs); });
   part("LoadBalances", [&] { (void)Folyoszamlak::LoadBalances(conn, balances, fs); });
-  part("LoadClientPaymodes", [&] { TRowList r; (void)handler.LoadClientPaymodes(&r); });
-  part("LoadClientStatusFlags", [&] { TRowList r; (void)handler.LoadClientStatusFlags(&r); });
-  part("LoadPayerIds", [&] { TRowList r; (void)handler.LoadPayerIds(&r); });
+  part("LoadClientPaymodes", [&] { TRowList r; (void)handler.Receivables().LoadClientPaymodes(&r); });
+  part("LoadClientStatusFlags", [&] { TRowList r; (void)handler.Receivables().LoadClientStatusFlags(&r); });
+  part("LoadPayerIds", [&] { TRowList r; (void)handler.Receivables().LoadPayerIds(&r); });
   if (auto set = conn.Select(TSql("SHOW PROFILES")))
     for (const auto& r : set->Rows())
       std::printf("    server %8.1f ms  %s\n", FloatAt(r.get(), 1) * 1000, qPrintable(TextAt(r.get(), 2).left(90)));

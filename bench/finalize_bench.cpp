@@ -42,8 +42,10 @@
 #include "core/db/MySQLConnection.h"
 #include "core/db/SqlBuilder.h"
 #include "data/billing/BillingRun.h"
+#include "data/invoices/Finalize.h"
 #include "data/invoices/FinalizeBatch.h"
 #include "data/MySQLHandler.h"
+#include "data/invoices/FinalizeRun.h"
 #include "tests/support/BillingSeed.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestDatabase.h"
@@ -165,7 +167,7 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, in
       tripsBefore = conn.RoundTrips();
       return true;
     };
-    (void)handler.FinalizePreparedInvoices(cached, result, next);  // the failures are counted below
+    (void)handler.FinalizeRun().FinalizePreparedInvoices(cached, result, next);  // the failures are counted below
     if (!cached.isEmpty() && batch == 1) counts.push_back({conn.StatementCount() - before, conn.RoundTrips() - tripsBefore});
     out.invoices = result.issued;
     out.failed = int(result.failures.size());
@@ -174,7 +176,7 @@ Figures Run(const test::TestDatabase& db, int port, const QList<int>& cached, in
       const qint64 before = conn.StatementCount(), tripsBefore = conn.RoundTrips();
       QList<int> ids;
       bool e1 = false, e2 = false;
-      if (handler.FinalizeInvoice(id, ids, e1, e2, false)) {
+      if (handler.Finalize().FinalizeInvoice(id, ids, e1, e2, false)) {
         ++out.invoices;
         counts.push_back({conn.StatementCount() - before, conn.RoundTrips() - tripsBefore});
       } else {

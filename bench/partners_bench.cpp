@@ -24,6 +24,7 @@
 #include "core/db/ClientLibrary.h"
 #include "core/db/MySQLConnection.h"
 #include "customers/PartnersForm.h"
+#include "data/clients/ClientData.h"
 #include "data/clients/PartnerList.h"
 #include "data/MySQLHandler.h"
 #include "tests/support/Schema.h"
@@ -88,11 +89,11 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIntValue("LEDVIK_BENCH_PARTS") == 1) {
     TRowList partners, contracts;
     Time("LoadClients", conn, [&] {
-      (void)handler.LoadClients(&partners, false, false, false, QString(), false);  // timed only
+      (void)handler.ClientData().LoadClients(&partners, false, false, false, QString(), false);  // timed only
       return partners.size();
     });
     Time("LoadLocations", conn, [&] {
-      (void)handler.LoadLocations(&contracts, 0, QString(), false);  // timed only
+      (void)handler.ClientData().LoadLocations(&contracts, 0, QString(), false);  // timed only
       return contracts.size();
     });
     Time("MergePartnerList", conn, [&] {

@@ -88,48 +88,50 @@ int main(int argc, char** argv) {
   std::printf("%d invoices in the month, %d in the database\n", n, 5 * n);
   TRowList open;
   Time("LoadReceivables, by issue date", conn, [&] {
-    if (!handler.LoadReceivables(&open, false, from, to, {}, kByIssueDate, -1, QStringLiteral("9999"))) return size_t(0);
+    if (!handler.Receivables().LoadReceivables(&open, false, from, to, {}, kByIssueDate, -1, QStringLiteral("9999")))
+      return size_t(0);
     return open.size();
   });
   Time("LoadReceivables, by payment", conn, [&] {
     TRowList rows;
-    (void)handler.LoadReceivables(&rows, false, from, to, QStringLiteral("0,1,2"), kByPayment, -1,
+    (void)handler.Receivables().LoadReceivables(&rows, false, from, to, QStringLiteral("0,1,2"), kByPayment, -1,
                                   QStringLiteral("9999"));  // timed only
     return rows.size();
   });
   Time("LoadReceivablesFiltered, all kinds", conn, [&] {
     TRowList rows;
-    (void)handler.LoadReceivablesFiltered(&rows, true, from, to, true, {}, true, true, kByIssueDate, false, -1,
-                                          QStringLiteral("9999"));  // timed only
+    (void)handler.Receivables().LoadReceivablesFiltered(&rows, true, from, to, true, {}, true, true, kByIssueDate,
+                                                        false, -1,
+                                                        QStringLiteral("9999"));  // timed only
     return rows.size();
   });
   Time("LoadItemSummary on the open list", conn, [&] {
-    (void)handler.LoadItemSummary(open, kByIssueDate, from, to);  // timed only
+    (void)handler.Receivables().LoadItemSummary(open, kByIssueDate, from, to);  // timed only
     return open.size();
   });
   Time("SumReceivables", conn, [&] {
     int gross = 0;
     double net = 0, vat = 0;
-    (void)handler.SumReceivables(gross, net, vat, from, to, kByIssueDate);  // timed only
+    (void)handler.Receivables().SumReceivables(gross, net, vat, from, to, kByIssueDate);  // timed only
     return size_t(1);
   });
   Time("LoadInvoicesForExport", conn, [&] {
     TRowList rows;
-    (void)handler.LoadInvoicesForExport(&rows, from, to);  // timed only
+    (void)handler.AccountingExport().LoadInvoicesForExport(&rows, from, to);  // timed only
     return rows.size();
   });
   Time("LoadVatSummary", conn, [&] {
     TRowList rows;
-    (void)handler.LoadVatSummary(&rows, from, to);  // timed only
+    (void)handler.AccountingExport().LoadVatSummary(&rows, from, to);  // timed only
     return rows.size();
   });
   TRegramBefizList payments;
   Time("LoadPaymentsForLedgerExport", conn, [&] {
-    (void)handler.LoadPaymentsForLedgerExport(payments, from, to);  // timed only
+    (void)handler.AccountingExport().LoadPaymentsForLedgerExport(payments, from, to);  // timed only
     return payments.size();
   });
   Time("MarkPaymentsExported", conn, [&] {
-    (void)handler.MarkPaymentsExported(payments);  // timed only
+    (void)handler.AccountingExport().MarkPaymentsExported(payments);  // timed only
     return payments.size();
   });
 

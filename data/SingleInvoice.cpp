@@ -10,6 +10,10 @@
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 #include "data/CachedInvoice.h"
+#include "data/billing/ItemBuilders.h"
+#include "data/billing/ItemPipeline.h"
+#include "data/clients/ClientData.h"
+#include "data/invoices/Finalisation.h"
 #include "data/invoices/IncomingInvoice.h"
 #include "data/Invoice.h"
 #include "data/LineAmount.h"
@@ -19,6 +23,7 @@
 #include "data/billing/BillableLocations.h"
 #include "data/billing/BillingRun.h"
 #include "data/invoices/InvoiceCache.h"
+#include "data/invoices/IssuedInvoices.h"
 
 namespace ledvik {
 
@@ -56,7 +61,7 @@ TSingleInvoices::TSingleInvoices(TMySQLHandler& handler) : FHandler(handler) {}
 
 std::optional<TClientObj> TSingleInvoices::LoadPartner(int clientId, bool supplier) {
   TRowList rows;
-  if (!FHandler.LoadClients(&rows, false, false, supplier, QString(), false, clientId) || rows.size() != 1)
+  if (!FHandler.ClientData().LoadClients(&rows, false, false, supplier, QString(), false, clientId) || rows.size() != 1)
     return std::nullopt;
   const TMySQLRow* r = rows.front().get();
   TClientObj c;
@@ -75,19 +80,19 @@ std::optional<TClientObj> TSingleInvoices::LoadPartner(int clientId, bool suppli
   return c;
 }
 
-bool TSingleInvoices::TaxNumberAccepted(int clientId) { return FHandler.CheckTaxNumber(clientId) == 1; }
+bool TSingleInvoices::TaxNumberAccepted(int clientId) { return FHandler.Finalisation().CheckTaxNumber(clientId) == 1; }
 
 bool TSingleInvoices::LoadContracts(int clientId, std::vector<TPackageObj>& contracts) {
   contracts.clear();
   TRowList rows;
-  if (!FHandler.LoadClientLocationsForInvoice(&rows, clientId)) return false;
+  if (!FHandler.ClientData().LoadClientLocationsForInvoice(&rows, clientId)) return false;
   const bool suspendKind = FHandler.Settings().GetSetting(QStringLiteral("SzolgSuspendKind")).AsInteger() > 0;
   for (const auto& row : rows) {
     const TMySQLRow* r = row.get();
     TPackageObj p;
     p.LocationId = IntAt(r, klLocation);
     p.PackageId = IntAt(r, klPackage);
-    p.HasStaticIP = FHandler.IsPaidStaticIP(TextAt(r, klIp)) ? 1 : 0;
+    p.HasStaticIP = FHandler.ItemBuilders().IsPaidStaticIP(TextAt(r, klIp)) ? 1 : 0;
     p.Suspended = TextAt(r, klStatus) == QLatin1String("suspend") && suspendKind ? 1 : 0;
     p.Price = MoneyAt(r, klPrice);
     p.PostInvoice = IntAt(r, klPostInvoice);
@@ -127,7 +132,7 @@ bool TSingleInvoices::LoadCorrectableInvoices(int clientId, std::vector<TCorrect
 }
 
 int TSingleInvoices::IssueYear(int invoiceId) {
-  const double day = FHandler.GetInvoiceIssueDate(invoiceId);
+  const double day = FHandler.BillableLocations().GetInvoiceIssueDate(invoiceId);
   return day > 0 ? DayNumberToDate(day).year() : 0;
 }
 
@@ -162,7 +167,9 @@ bool TSingleInvoices::ReadPhoneNumbers(int clientId, QString& text) {
 
 std::optional<TSingleInvoices::TIssuedTemplate> TSingleInvoices::ReadIssuedTemplate(int invoiceId) {
   TInvoice invoice;
-  if (!FHandler.LoadInvoice(invoice, invoiceId) || !FHandler.LoadInvoiceItems(invoice)) return std::nullopt;
+  if (!FHandler.IssuedInvoices().LoadInvoice(invoice, invoiceId) ||
+      !FHandler.IssuedInvoices().LoadInvoiceItems(invoice))
+    return std::nullopt;
   auto set = FHandler.Connection().Select(
       Sql("SELECT befiz_azon, paymode, location_id FROM inv_main_header WHERE inv_id = %1", {invoiceId}));
   const TMySQLRow* r = FirstRow(set);
@@ -241,8 +248,9 @@ std::unique_ptr<TCachedInvoice> TSingleInvoices::Prepare(const TSingleInvoiceReq
     if (line.extraPrice) item->FExtraPrice = *line.extraPrice;
     invoice->AddItem(std::move(item));
   } else {
-    const int package =
-        r.correction ? FHandler.GetInvoicePackageId(r.correctionBaseId, c.PackageId, c.LocationId) : c.PackageId;
+    const int package = r.correction
+                            ? FHandler.ItemBuilders().GetInvoicePackageId(r.correctionBaseId, c.PackageId, c.LocationId)
+                            : c.PackageId;
     invoice->AddItem(PeriodLine(package, days, 0, r, placeText));
   }
   if (c.HasStaticIP && s.GetSetting(QStringLiteral("SzolgStaticIPKind")).AsInteger() > 0) {
@@ -269,15 +277,16 @@ bool TSingleInvoices::RecordIncoming(TCachedInvoice& prepared, const TCachedInvo
     ok = transaction.Ok();
     for (int i = 0; ok && i < working.ItemCount(); ++i) {
       const TInvItem* item = working.GetItem(i);
-      if (item->FExtraItemId > 0) ok = h.SetExtraItemPurchasePrice(item->FExtraItemId, int(item->FUnitPrice));
+      if (item->FExtraItemId > 0)
+        ok = h.IncomingInvoice().SetExtraItemPurchasePrice(item->FExtraItemId, int(item->FUnitPrice));
       prepared.AddItem(item->Clone());
     }
-    ok = ok && h.SaveIncomingInvoice(prepared, id, voucher) && id > 0;
+    ok = ok && h.IncomingInvoice().SaveIncomingInvoice(prepared, id, voucher) && id > 0;
     for (TIncomingDocument* d : documents) {
       if (!ok) break;
       TIncomingDocument linked = *d;
       linked.FInvoiceId = id;
-      ok = h.LinkFileToIncomingInvoice(linked);
+      ok = h.IncomingInvoice().LinkFileToIncomingInvoice(linked);
     }
     ok = ok && transaction.Commit();
   }
@@ -320,36 +329,38 @@ bool TSingleInvoices::WriteSteps(const TSingleInvoiceRequest& r, TCachedInvoice&
     error = what + QStringLiteral(": ") + h.Connection().LastError();
     return false;
   };
-  if (!h.SaveCachedInvoice(prepared, newId, r.invoiceMode) || newId <= 0)
+  if (!h.InvoiceCache().SaveCachedInvoice(prepared, newId, r.invoiceMode) || newId <= 0)
     return fail(QStringLiteral("A számla nem került az előnézeti listába"));
   const int n = newId;
-  if (!h.UpdateCachedInvoiceHeader(n, r.payMode, {r.issue, r.performance, r.due}))
+  if (!h.InvoiceCache().UpdateCachedInvoiceHeader(n, r.payMode, {r.issue, r.performance, r.due}))
     return fail(QStringLiteral("A számla dátumai nem írhatók"));
   if (r.correction && r.correctionBaseId > 0) {
     TInvoiceRepairs repairs(h.DataContext());
     if (!repairs.MarkCachedInvoiceAsCorrection(n, r.correctionBaseId))
       return fail(QStringLiteral("A korrekciós jelölés nem írható"));
   }
-  std::unique_ptr<TCachedInvoice> invoice = h.LoadCachedInvoiceHeader(n);
-  if (!invoice || !h.LoadCachedInvoiceItems(*invoice))
+  std::unique_ptr<TCachedInvoice> invoice = h.InvoiceCache().LoadCachedInvoiceHeader(n);
+  if (!invoice || !h.InvoiceCache().LoadCachedInvoiceItems(*invoice))
     return fail(QStringLiteral("A tárolt számla nem olvasható vissza"));
 
   const bool bound = !r.contractFree;
   const int location = r.contract.LocationId;
-  const bool fixDiscount = bound && h.HasFixDiscount(location);
-  if (fixDiscount && !h.DeleteCachedInvoicePackageItems(n)) return fail(QStringLiteral("A csomagtételek nem törölhetők"));
-  h.AddExtraServiceItems(*invoice);
-  h.AddOneOffItems(*invoice);
-  h.ApplyDiscounts(*invoice, true);
+  const bool fixDiscount = bound && h.InvoiceCache().HasFixDiscount(location);
+  if (fixDiscount && !h.InvoiceCache().DeleteCachedInvoicePackageItems(n))
+    return fail(QStringLiteral("A csomagtételek nem törölhetők"));
+  h.ItemBuilders().AddExtraServiceItems(*invoice);
+  h.ItemBuilders().AddOneOffItems(*invoice);
+  h.ItemBuilders().ApplyDiscounts(*invoice, true);
 
   const int baseYear = r.correction && r.correctionBaseId > 0 ? IssueYear(r.correctionBaseId) : 0;
   if (bound) {
     int payMode = -2, months = -1, invoiceMode = -1;
-    if (!h.GetLocationBillingMode(location, payMode, months, invoiceMode))
+    if (!h.BillableLocations().GetLocationBillingMode(location, payMode, months, invoiceMode))
       return fail(QStringLiteral("A szerződés számlázási módja nem olvasható"));
     if (payMode > -2) payMode = r.payMode;
     if (invoiceMode >= 0) invoiceMode = r.invoiceMode;
-    h.AddPaymentModeItems(*invoice, payMode, baseYear >= 2001 && baseYear <= 2016, true, months, invoiceMode);
+    h.ItemBuilders().AddPaymentModeItems(*invoice, payMode, baseYear >= 2001 && baseYear <= 2016, true, months,
+                                         invoiceMode);
   }
   const QDate monthEnd =
       r.periodEnd.isValid() ? QDate(r.periodEnd.year(), r.periodEnd.month(), r.periodEnd.daysInMonth()) : QDate();
@@ -395,19 +406,20 @@ bool TSingleInvoices::WriteSteps(const TSingleInvoiceRequest& r, TCachedInvoice&
     }
     invoice->AddComment(QStringLiteral("Fixdíjas szolgáltatást tartalmaz"));
   }
-  h.AddLateFeeItems(*invoice);
-  if (!h.AdjustOverlappingPeriods(*invoice)) return fail(QStringLiteral("Az időszakok nem egyeztethetők"));
-  h.LimitModeDiscountItems(*invoice);
+  h.ItemBuilders().AddLateFeeItems(*invoice);
+  if (!h.ItemPipeline().AdjustOverlappingPeriods(*invoice))
+    return fail(QStringLiteral("Az időszakok nem egyeztethetők"));
+  h.ItemBuilders().LimitModeDiscountItems(*invoice);
 
   for (int i = 0; i < invoice->ItemCount(); ++i) {
     const TInvItem* it = invoice->GetItem(i);
     if (it->FPackageId <= 0 && it->FPackageId != kPackageStaticIp && it->FPackageId != kPackageSuspended &&
-        !h.SaveCachedInvoiceItem(n, *it))
+        !h.InvoiceCache().SaveCachedInvoiceItem(n, *it))
       return fail(QStringLiteral("A számla tétele nem írható"));
   }
   if (working)
     for (int i = 0; i < working->ItemCount(); ++i)
-      if (!h.SaveCachedInvoiceExtraItem(n, *working->GetItem(i)))
+      if (!h.InvoiceCache().SaveCachedInvoiceExtraItem(n, *working->GetItem(i)))
         return fail(QStringLiteral("A számla tétele nem írható"));
   if (!h.Connection().Execute(
           // No catalogue line (a package alone) is the main company, 0.
@@ -416,19 +428,22 @@ bool TSingleInvoices::WriteSteps(const TSingleInvoiceRequest& r, TCachedInvoice&
               "WHERE id = %1",
               {n})))
     return fail(QStringLiteral("A számla kiállító cége nem írható"));
-  if (!h.SaveCachedInvoiceComments(*invoice, n)) return fail(QStringLiteral("A számla megjegyzései nem írhatók"));
-  if (r.correction && !h.SetCachedInvoiceStornoComment(n, r.stornoComment))
+  if (!h.InvoiceCache().SaveCachedInvoiceComments(*invoice, n))
+    return fail(QStringLiteral("A számla megjegyzései nem írhatók"));
+  if (r.correction && !h.InvoiceCache().SetCachedInvoiceStornoComment(n, r.stornoComment))
     return fail(QStringLiteral("A könyvelési megjegyzés nem írható"));
-  if (r.hideBalance && !h.SetCachedInvoiceHideBalance(n, 1))
+  if (r.hideBalance && !h.InvoiceCache().SetCachedInvoiceHideBalance(n, 1))
     return fail(QStringLiteral("Az egyenleg elrejtése nem írható"));
-  if (!h.ClearEuPartnerVat(n)) return fail(QStringLiteral("A számla ÁFA adatai nem írhatók"));
+  if (!h.ItemPipeline().ClearEuPartnerVat(n)) return fail(QStringLiteral("A számla ÁFA adatai nem írhatók"));
   return true;
 }
 
 bool TSingleInvoices::LoadSupplementRows(std::vector<TSupplementRow>& rows, const QDate& today) {
   rows.clear();
   TRowList locations, periods;
-  if (!FHandler.LoadAllLocationsBrief(&locations) || !FHandler.LoadInvoicedPeriods(&periods)) return false;
+  if (!FHandler.BillableLocations().LoadAllLocationsBrief(&locations) ||
+      !FHandler.BillableLocations().LoadInvoicedPeriods(&periods))
+    return false;
   std::vector<TInvoicedPeriod> list;
   list.reserve(periods.size());
   for (const auto& p : periods)
@@ -468,13 +483,13 @@ int TSingleInvoices::BuildSupplement(int locationId, const QDate& month, QString
     return 0;
   }
   std::unique_ptr<TCachedInvoice> invoice;
-  if (!FHandler.BuildCachedInvoice(invoice, locationId, true) || !invoice || scope.FailedSince()) {
+  if (!FHandler.ItemPipeline().BuildCachedInvoice(invoice, locationId, true) || !invoice || scope.FailedSince()) {
     error = scope.Run().FailureReport();
     if (error.isEmpty()) error = QStringLiteral("A számla nem készíthető el.");
     return 0;
   }
   int newId = 0;
-  if (!FHandler.SaveCachedInvoice(*invoice, newId) || newId <= 0) {
+  if (!FHandler.InvoiceCache().SaveCachedInvoice(*invoice, newId) || newId <= 0) {
     error = FHandler.Connection().LastError();
     return 0;
   }

@@ -20,7 +20,9 @@
 #include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
 #include "data/billing/BillingRun.h"
+#include "data/invoices/Finalisation.h"
 #include "data/invoices/Finalize.h"
+#include "data/invoices/IssuedInvoices.h"
 #include "invoicing/AutoInvPreview.h"
 #include "invoicing/AutoInvPrint.h"
 #include "invoicing/WidgetNames.h"
@@ -136,7 +138,7 @@ void TAutoInvForm::FormClose() {
   tsGenerate->GenerateTimer->stop();
   ControlHandlerTimer->stop();
   Log(QStringLiteral("Form closing"));
-  if (!FHandler.ClearPreparedList()) Log(QStringLiteral("The finalisation selection was not cleared: ") +
+  if (!FHandler.Finalisation().ClearPreparedList()) Log(QStringLiteral("The finalisation selection was not cleared: ") +
                                          FHandler.Connection().LastError());
   WriteUserValue(kListHeaderKey, TListHeader(tsView->vstView->header()).Text());
   WriteUserValue(FormDescriptorKey(this), BoundsText(this));
@@ -210,29 +212,30 @@ void TAutoInvForm::FinalizeCachedInvoiceNow(int cacheId, bool finalizeNow, bool 
     TBillingRunScope clock(FHandler, &run);
     const double issue = IssueDay(*found);
     const double today = FClock ? FClock() : DateTimeToDayNumber(QDateTime::currentDateTime());
-    if (IssueRightLevel() > 0 && FHandler.IsFinalizeIdle() && int(issue) == int(today))
+    if (IssueRightLevel() > 0 && FHandler.Finalisation().IsFinalizeIdle() && int(issue) == int(today))
       answeredYes = AskYesNo(QStringLiteral("Szeretné a számlát azonnal véglegesíteni és kiállítani?"));
   }
   if (answeredYes) {
-    if (FHandler.CheckTaxNumber(found->IntAt(cached_col::kClientId)) != 1) {
+    if (FHandler.Finalisation().CheckTaxNumber(found->IntAt(cached_col::kClientId)) != 1) {
       ShowWarningMessage(QStringLiteral("A számla véglegesítéséhez ki kell tölteni a partner adószámát!"));
     } else {
       QList<int> ids;
       bool remote = false;
       bool einvoice = false;
-      if (FHandler.FinalizeInvoice(cacheId, ids, remote, einvoice, true) && !ids.isEmpty()) {
+      if (FHandler.Finalize().FinalizeInvoice(cacheId, ids, remote, einvoice, true) && !ids.isEmpty()) {
         auto inv = std::make_unique<TInvoice>();
-        const bool loaded = FHandler.LoadInvoice(*inv, ids.front()) && FHandler.LoadInvoiceItems(*inv);
+        const bool loaded = FHandler.IssuedInvoices().LoadInvoice(*inv, ids.front()) &&
+                            FHandler.IssuedInvoices().LoadInvoiceItems(*inv);
         if (loaded && inv->FPayMode == 3 && !CollectionOrdersOff(FHandler.Settings()))
           (void)tsPrint->WriteCollectionOrder({inv->FInvoiceId});
         if (loaded && inv->FEInvoice == 0 && ExecutePrintDialog()) {
           if (!tsPrint->PrintInvoiceNow(std::move(inv))) return;  // the print error ends the call
         }
-      } else if (FHandler.LastIssueOutcome() == TIssueOutcome::Unknown) {
+      } else if (FHandler.Finalize().LastIssueOutcome() == TIssueOutcome::Unknown) {
         ShowErrorMessage(QStringLiteral("Megszakadt a kapcsolat a véglegesítés közben: a számla kimenetele "
                                         "ismeretlen. Ellenőrizze a kiállított számlák között!"));
-      } else if (FHandler.LastIssueOutcome() == TIssueOutcome::Skipped) {
-        ShowWarningMessage(QStringLiteral("A számla nem lett véglegesítve: ") + FHandler.LastSkipReason());
+      } else if (FHandler.Finalize().LastIssueOutcome() == TIssueOutcome::Skipped) {
+        ShowWarningMessage(QStringLiteral("A számla nem lett véglegesítve: ") + FHandler.Finalize().LastSkipReason());
       } else if (!ids.isEmpty() || !FHandler.Connection().LastError().isEmpty()) {
         ShowErrorMessage(kFailed);
       }

@@ -146,9 +146,9 @@ void TAutoInvGenerationPage::tsGenerateShow() {
     Memo(QStringLiteral(" *** lista vége *** "));
   };
   TRowList omitted, noTaxNumber;
-  if (FHandler.LoadBillingOmitLocations(&omitted))
+  if (FHandler.Finalisation().LoadBillingOmitLocations(&omitted))
     listRows(omitted, QStringLiteral("FIGYELEM! Az alábbi szerződések kimaradnak a számlázásból:"));
-  if (FHandler.LoadCompaniesWithoutTaxNumber(&noTaxNumber))
+  if (FHandler.Finalisation().LoadCompaniesWithoutTaxNumber(&noTaxNumber))
     listRows(noTaxNumber, QStringLiteral("FIGYELEM! Az alábbi szerződések számlái nem véglegesíthetők! "
                                          "(Véglegesítéshez szükséges kitölteni a partner adószámát!):"));
 

@@ -53,7 +53,10 @@
 #include "data/MySQLHandler.h"
 #include "data/NetworkData.h"
 #include "data/Tetelek.h"
+#include "data/admin/MailQueue.h"
+#include "data/billing/BillableLocations.h"
 #include "data/billing/BillingRun.h"
+#include "data/invoices/Finalisation.h"
 #include "data/invoices/InvoiceCache.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/AutoInvPreview.h"
@@ -389,7 +392,7 @@ void TAutoInvPreviewPage::FillUserChoice(QComboBox* choice) {
   choice->clear();
   choice->addItem(QStringLiteral("- Mindegyik -"), 0);
   TRowList users;
-  if (FHandler.LoadUsers(&users, false, true)) {
+  if (FHandler.NetworkData().LoadUsers(&users, false, true)) {
     std::vector<const TMySQLRow*> sorted;
     for (const auto& u : users) sorted.push_back(u.get());
     std::stable_sort(sorted.begin(), sorted.end(), [](const TMySQLRow* a, const TMySQLRow* b) {
@@ -426,14 +429,14 @@ void TAutoInvPreviewPage::LoadPreviewList() {
   TSystemSettings& settings = FHandler.Settings();
 
   std::vector<std::unique_ptr<TCachedInvoice>> invoices;
-  if (!FHandler.LoadCachedInvoices(invoices, user)) {
+  if (!FHandler.InvoiceCache().LoadCachedInvoices(invoices, user)) {
     FForm.Log(QStringLiteral("Cached invoices not loaded: ") + FHandler.Connection().LastError());
     invoices.clear();
   }
   FFilterContext = {};
   FFilterContext.settings = InvoiceSettingsFrom(settings);
   TRowList overdue;
-  if (FHandler.LoadOverdueDebts(&overdue))
+  if (FHandler.InvoiceCache().LoadOverdueDebts(&overdue))
     for (const auto& r : overdue) FFilterContext.overdueClients.insert(IntAt(r.get(), overdue_debt_col::kClientId));
   FRowContext = {};
   const TSettingElement* company = settings.GetCompanyValue(QStringLiteral("CompanyName"));
@@ -789,7 +792,7 @@ void TAutoInvPreviewPage::ReloadInvoice(int cacheId) {
     return static_cast<const TCachedInvoice*>(row.get())->IntAt(cached_col::kCacheId) == cacheId;
   });
   if (it == rows.end()) return;
-  std::unique_ptr<TCachedInvoice> fresh = FHandler.FindCachedInvoice(cacheId);
+  std::unique_ptr<TCachedInvoice> fresh = FHandler.InvoiceCache().FindCachedInvoice(cacheId);
   const bool marked = FMarked.remove(it->get());
   if (fresh) {
     DbInvoiceLookups lookups(FHandler.Connection());
@@ -935,7 +938,7 @@ void TAutoInvPreviewPage::btnNext2Click() {
   TBillingRun run;
   run.FClock = FForm.FClock;
   TBillingRunScope clock(FHandler, &run);
-  const double latest = FHandler.GetLatestInvoiceDate();
+  const double latest = FHandler.BillableLocations().GetLatestInvoiceDate();
   if (clock.FailedSince()) {
     // Without the latest issue date no date can be judged.
     ShowErrorMessage(kFailed);
@@ -950,11 +953,11 @@ void TAutoInvPreviewPage::btnNext2Click() {
       unmarked << InvoiceLine(*v);
       continue;
     }
-    if (FHandler.CheckTaxNumber(v->IntAt(cached_col::kClientId)) == 1)
+    if (FHandler.Finalisation().CheckTaxNumber(v->IntAt(cached_col::kClientId)) == 1)
       selection << v->IntAt(cached_col::kCacheId);
     else
       noTax << QStringLiteral(" Partner adószáma nincs kitöltve! , ") + ClientLine(*v);
-    if (!FHandler.IsTodayWithin(latest, IssueDay(*v))) wrongDate << InvoiceLine(*v);
+    if (!FHandler.BillableLocations().IsTodayWithin(latest, IssueDay(*v))) wrongDate << InvoiceLine(*v);
     if (IsCorrective(*v)) corrective << ClientLine(*v);
   }
   if (!noTax.isEmpty())
@@ -973,7 +976,7 @@ void TAutoInvPreviewPage::btnNext2Click() {
   if (!ConfirmNotSelectedInvoices(unmarked, this, FForm.FDialogRunner)) return;
   if (!CheckWrongIssueDates(wrongDate, this, FForm.FDialogRunner)) return;
   if (!CanFinalizeCorrections(corrective)) return;
-  if (!FHandler.SavePreparedList(selection)) {
+  if (!FHandler.Finalisation().SavePreparedList(selection)) {
     // An unsaved selection would let the run fall back to every cached invoice.
     ShowErrorMessage(kFailed);
     return;
@@ -1048,7 +1051,8 @@ void TAutoInvPreviewPage::ShowPreviewImage(bool toFile, bool byMail, const QStri
     ShowErrorMessage(QStringLiteral("Az export során hiba lépett fel!\r\nHibaüzenet: ") + error);
   if (byMail && written) {
     QStringList addresses;
-    if (!FHandler.LoadLocationEmails(v->IntAt(cached_col::kClientId), v->IntAt(cached_col::kLocationId), addresses))
+    if (!FHandler.MailQueue().LoadLocationEmails(v->IntAt(cached_col::kClientId), v->IntAt(cached_col::kLocationId),
+                                                 addresses))
       addresses.clear();
     const TSettingElement* company = FHandler.Settings().GetCompanyValue(QStringLiteral("CompanyName"));
     SendEmailDialog(addresses.join(u','),

@@ -47,6 +47,7 @@
 #include "data/invoices/Finalisation.h"
 #include "data/invoices/Finalize.h"
 #include "data/invoices/FinalizeRun.h"
+#include "data/invoices/IssuedInvoices.h"
 #include "data/invoices/LedgerCodes.h"
 #include "data/invoices/VoipItemisation.h"
 #include "data/payments/CollectionBatches.h"
@@ -245,7 +246,7 @@ void TAutoInvPrintPage::tsPrintShow() {
 }
 
 void TAutoInvPrintPage::tsPrintHide() {
-  if (!FHandler.ClearPreparedList())
+  if (!FHandler.Finalisation().ClearPreparedList())
     FForm.Log(QStringLiteral("The finalisation selection was not cleared: ") + FHandler.Connection().LastError());
 }
 
@@ -291,7 +292,7 @@ void TAutoInvPrintPage::RunFinalisation(bool full) {
   // A connection lost during the run ends the program only after the
   // operator has read what the run did.
   TConnectionLossHold hold;
-  if (FHandler.TakeFinalizeSemaphore() != TFinalizeSemaphore::Taken) {
+  if (FHandler.FinalizeRun().TakeFinalizeSemaphore() != TFinalizeSemaphore::Taken) {
     ShowErrorMessage(QStringLiteral("Pillanatnyilag a véglegesítés nem elérhető, kérem próbálja meg később."));
     return;
   }
@@ -312,17 +313,18 @@ void TAutoInvPrintPage::RunFinalisation(bool full) {
   int withoutOrder = 0;  // issued invoices to collect whose order file was not made
   if (full) {
     FLastRun = {};
-    if (!FHandler.MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás előtt"), FHandler.FRestorePointScheme))
+    if (!FHandler.FinalizeRun().MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás előtt"),
+                                                 FHandler.FRestorePointScheme))
       FForm.Log(QStringLiteral("No restore point before the finalisation: ") + FHandler.Connection().LastError());
     QList<int> ids;
     TBillingRun run;
     run.FClock = FForm.FClock;
     TBillingRunScope clock(FHandler, &run);
-    if (!FHandler.LoadPreparedInvoices(ids, FHandler.Settings().UserId())) {
+    if (!FHandler.Finalisation().LoadPreparedInvoices(ids, FHandler.Settings().UserId())) {
       fail();
       return;
     }
-    (void)FHandler.FinalizePreparedInvoices(ids, FLastRun, [this](int index, int count) {
+    (void)FHandler.FinalizeRun().FinalizePreparedInvoices(ids, FLastRun, [this](int index, int count) {
       // "Nyomtatás megszakítása" is read between two invoices.
       if (index > 0 && (index - 1) % 10 == 0) QApplication::processEvents();
       pbPrintPrepare->setValue(Percent(index, count));
@@ -338,7 +340,7 @@ void TAutoInvPrintPage::RunFinalisation(bool full) {
       ShowRunOutcome(QString(), 0);
       return;
     }
-    if (!FHandler.ClearPreparedList())
+    if (!FHandler.Finalisation().ClearPreparedList())
       FForm.Log(QStringLiteral("The finalisation selection was not cleared: ") + FHandler.Connection().LastError());
     if (!FLastRun.collection.isEmpty() && !CollectionOrdersOff(FHandler.Settings()) &&
         !WriteCollectionOrder(FLastRun.collection))
@@ -367,7 +369,8 @@ void TAutoInvPrintPage::RunFinalisation(bool full) {
   else
     EnablePrintSteps(false, false, true);
   if (full) {
-    if (!FHandler.MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás után"), FHandler.FRestorePointScheme))
+    if (!FHandler.FinalizeRun().MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás után"),
+                                                 FHandler.FRestorePointScheme))
       FForm.Log(QStringLiteral("No restore point after the finalisation: ") + FHandler.Connection().LastError());
     AddAppLog(QStringLiteral("invoice finalizing finished"), 2);
   }
@@ -442,7 +445,8 @@ bool TAutoInvPrintPage::CountSheets(int& normal, int& cheque) {
   normal = cheque = 0;
   pbPrintPrepare->setValue(50);
   TRowList rows;
-  if (!FHandler.LoadPrintQueue(&rows, false, cbPrintOrder->currentIndex(), GetPrintUser(), 0)) return false;
+  if (!FHandler.Finalisation().LoadPrintQueue(&rows, false, cbPrintOrder->currentIndex(), GetPrintUser(), 0))
+    return false;
   const int count = int(rows.size());
   for (int i = 0; i < count; ++i) {
     const TMySQLRow* row = rows[i].get();
@@ -474,9 +478,9 @@ bool TAutoInvPrintPage::CountSheets(int& normal, int& cheque) {
 // ---------------------------------------------------------------- direct debit
 
 bool TAutoInvPrintPage::WriteCollectionOrder(const QList<int>& invoiceIds) {
-  const int batchId = FHandler.CreateCollectionBatch(invoiceIds);
+  const int batchId = FHandler.CollectionBatches().CreateCollectionBatch(invoiceIds);
   std::unique_ptr<TCsoportosBefizGRP> batch;
-  if (batchId > 0) batch = FHandler.LoadCollectionBatch(batchId);
+  if (batchId > 0) batch = FHandler.CollectionBatches().LoadCollectionBatch(batchId);
   if (!batch) {
     // The invoices are issued; their batch can be made again from the batches window.
     FForm.Log(QStringLiteral("No direct-debit batch: ") + FHandler.Connection().LastError());
@@ -509,7 +513,7 @@ void TAutoInvPrintPage::SaveCollectionFile(int batchId, const QString& fileName)
     if (QFileInfo::exists(path) && !AskYesNo(QStringLiteral("A megadott állomány már létezik. Felül szeretné írni?")))
       continue;
     // Read again: what is written is what the batch holds now.
-    auto batch = FHandler.LoadCollectionBatch(batchId);
+    auto batch = FHandler.CollectionBatches().LoadCollectionBatch(batchId);
     if (!batch) {
       ShowErrorMessage(kFailed);
       continue;
@@ -517,7 +521,7 @@ void TAutoInvPrintPage::SaveCollectionFile(int batchId, const QString& fileName)
     // A file that could not be saved (its box said why) is asked for again,
     // and the batch is marked exported only once its file exists.
     if (!batch->ExportCollectionFile(path, 0, false)) continue;
-    if (!FHandler.MarkCollectionBatchDuplicate(batchId))
+    if (!FHandler.CollectionBatches().MarkCollectionBatchDuplicate(batchId))
       FForm.Log(QStringLiteral("The direct-debit batch was not marked exported: ") + FHandler.Connection().LastError());
     FCollectionFolder = QFileInfo(path).absolutePath();
     return;
@@ -535,10 +539,11 @@ std::unique_ptr<report::Report> TAutoInvPrintPage::InvoiceReport(const QString& 
 bool TAutoInvPrintPage::LoadQueued(int invoiceId, bool firstPrint) {
   FCurrentInvoice = std::make_unique<TInvoice>();
   TInvoice& inv = *FCurrentInvoice;
-  if (!FHandler.LoadInvoice(inv, invoiceId)) return false;
+  if (!FHandler.IssuedInvoices().LoadInvoice(inv, invoiceId)) return false;
   // Receipts wait in their own queue, which their print empties.
   if (inv.FKind == kInvoicePayIn || inv.FKind == kInvoicePayOut) return true;
-  return (!firstPrint || FHandler.CheckPrintCount(inv, 0)) && FHandler.LoadInvoiceItems(inv);
+  return (!firstPrint || FHandler.IssuedInvoices().CheckPrintCount(inv, 0)) &&
+         FHandler.IssuedInvoices().LoadInvoiceItems(inv);
 }
 
 bool TAutoInvPrintPage::StartPrintStep(int runCode, bool shiftMode) {
@@ -614,7 +619,7 @@ void TAutoInvPrintPage::ShowPrepared(const report::PreparedReport& prepared, con
 }
 
 bool TAutoInvPrintPage::RecordPrint(TInvoice& inv, int clientLogKind) {
-  if (!FHandler.IncrementInvoicePrintCount(inv)) {
+  if (!FHandler.IssuedInvoices().IncrementInvoicePrintCount(inv)) {
     AddAppLog(QStringLiteral("invoice add print flag error (") + QString::number(inv.FIssueDate.year()) + u'/' +
                   QString::number(inv.FSerial) + u')',
               1);
@@ -640,7 +645,8 @@ void TAutoInvPrintPage::btnPrintNormalClick() {
   }
   TSystemSettings& s = FHandler.Settings();
   TRowList rows;
-  if (!FHandler.LoadPrintQueue(&rows, false, cbPrintOrder->currentIndex(), GetPrintUser(), PrintLimit())) {
+  if (!FHandler.Finalisation().LoadPrintQueue(&rows, false, cbPrintOrder->currentIndex(), GetPrintUser(),
+                                              PrintLimit())) {
     // The steps stay off: "Számla nyomtatáshoz előkészítés" recounts and re-enables them.
     FForm.FGenState = 0;
     ShowErrorMessage(kQueueUnread);
@@ -662,7 +668,8 @@ void TAutoInvPrintPage::btnPrintNormalClick() {
           HandlePrintError(code);
           return;
         }
-        if (!FHandler.SetCoverSheetPrinted(inv)) FForm.Log(QStringLiteral("Cover sheet not marked: ") + inv.GetNumberText());
+        if (!FHandler.IssuedInvoices().SetCoverSheetPrinted(inv))
+          FForm.Log(QStringLiteral("Cover sheet not marked: ") + inv.GetNumberText());
       }
       if (inv.FKind == kInvoicePayIn || inv.FKind == kInvoicePayOut) {
         auto receipt = InvoiceReport();
@@ -670,7 +677,7 @@ void TAutoInvPrintPage::btnPrintNormalClick() {
         if (code != 0) {
           ShowErrorMessage(kReceiptFailed);
           ++receiptsFailed;
-        } else if (!FHandler.DeleteAutoprint(inv.FInvoiceId)) {
+        } else if (!FHandler.Finalisation().DeleteAutoprint(inv.FInvoiceId)) {
           FForm.Log(QStringLiteral("Printed receipt left in the print queue: ") + inv.GetNumberText());
         }
       } else {
@@ -714,7 +721,8 @@ void TAutoInvPrintPage::btnPrintCsekkClick() {
   bool queueRead = true;
   if (LabelCount(lblCsekkCount) > 0) {
     TRowList rows;
-    queueRead = FHandler.LoadPrintQueue(&rows, false, cbPrintOrder->currentIndex(), GetPrintUser(), PrintLimit());
+    queueRead = FHandler.Finalisation().LoadPrintQueue(&rows, false, cbPrintOrder->currentIndex(), GetPrintUser(),
+                                                       PrintLimit());
     const int count = int(rows.size());
     for (int i = 0; queueRead && i < count; ++i) {
       if (StepAborted()) return;
@@ -756,7 +764,7 @@ void TAutoInvPrintPage::btnMasodPrintClick() {
   };
   pbMasodPrint->setValue(0);
   TRowList rows;
-  if (!FHandler.LoadPrintQueue(&rows, true, 0, 0, PrintLimit())) {
+  if (!FHandler.Finalisation().LoadPrintQueue(&rows, true, 0, 0, PrintLimit())) {
     ShowErrorMessage(kQueueUnread);
     end();
     return;
@@ -818,7 +826,7 @@ void TAutoInvPrintPage::btnPrintVOIPClick() {
   pbVOIP->setValue(0);
   TSystemSettings* settings = &FHandler.Settings();
   QList<int> clients;
-  if (!FHandler.LoadVoipClients(clients, month)) {
+  if (!FHandler.VoipItemisation().LoadVoipClients(clients, month)) {
     ShowErrorMessage(QStringLiteral("A hívások listája nem olvasható, a nyomtatás nem történt meg!"));
     end();
     return;
@@ -828,7 +836,7 @@ void TAutoInvPrintPage::btnPrintVOIPClick() {
   int sheets = 0;
   const int count = int(clients.size());
   for (int i = 0; i < count; ++i) {
-    auto v = FHandler.BuildVoipItemisation(month, clients[i]);
+    auto v = FHandler.VoipItemisation().BuildVoipItemisation(month, clients[i]);
     if (!v) {
       unread << QString::number(clients[i]);
     } else if (auto report = VoipItemisationReport(*v, settings); report && LoadAndPrepareReport(*report)) {
@@ -851,7 +859,7 @@ void TAutoInvPrintPage::btnPrintVOIPClick() {
   }
   for (int i = 0; i < count; ++i) {
     if (StepAborted()) return;
-    auto v = FHandler.BuildVoipItemisation(month, clients[i]);
+    auto v = FHandler.VoipItemisation().BuildVoipItemisation(month, clients[i]);
     if (!v) {
       if (!unread.contains(QString::number(clients[i]))) unread << QString::number(clients[i]);
       continue;
@@ -882,7 +890,8 @@ bool TAutoInvPrintPage::PrintInvoiceNow(std::unique_ptr<TInvoice> invoice) {
   if (CoverSheetNeeded(inv, s)) {
     auto cover = InvoiceReport(QStringLiteral("ELOLAP"));
     const int code = cover ? PrintReportWithRetry(*cover, NormalPrinter(), false, QString()) : print::status::Error;
-    if (!IsPrintError(code) && !FHandler.SetCoverSheetPrinted(inv)) FForm.Log(QStringLiteral("Cover sheet not marked"));
+    if (!IsPrintError(code) && !FHandler.IssuedInvoices().SetCoverSheetPrinted(inv))
+      FForm.Log(QStringLiteral("Cover sheet not marked"));
   }
   auto report = InvoiceReport();
   const int code = report ? PrintReportWithRetry(*report, NormalPrinter(), false,

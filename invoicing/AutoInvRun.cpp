@@ -3,6 +3,7 @@
 #include "core/Basics.h"
 #include "data/BillingRules.h"
 #include "data/CachedInvoice.h"
+#include "data/billing/BillableLocations.h"
 #include "data/invoices/InvoiceCache.h"
 #include "data/MySQLHandler.h"
 
@@ -95,7 +96,7 @@ void TAutoInvRun::AfterBuild(const TCachedInvoice& invoice) {
   const int location = invoice.IntAt(short_col::kLocationId);
   if (FEInvoicePayModes.contains(location)) return;
   int payMode = 0, months = 0, einvoice = 0;
-  static_cast<void>(FHandler.GetLocationBillingMode(location, payMode, months,
+  static_cast<void>(FHandler.BillableLocations().GetLocationBillingMode(location, payMode, months,
                                                     einvoice));  // a missing contract keeps the system's pay mode
   if (payMode == kPayModeEInvoiceTransfer || payMode == kPayModeEInvoiceCollection)
     FEInvoicePayModes.insert(location, payMode);

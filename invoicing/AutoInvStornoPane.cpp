@@ -22,6 +22,7 @@
 #include "core/SystemSettings.h"
 #include "data/MySQLHandler.h"
 #include "data/invoices/Finalize.h"
+#include "data/invoices/IssuedInvoices.h"
 #include "data/invoices/PendingStorno.h"
 #include "data/invoices/Storno.h"
 #include "invoicing/AutoInvForm.h"
@@ -109,7 +110,7 @@ void TAutoInvStornoPane::LoadStornoList() {
   FStornoModel.Rows().clear();
   FStornoModel.Reset();
   FStornoInvoices.clear();
-  if (!FHandler.LoadPendingStornoInvoices(FStornoInvoices, 0)) {
+  if (!FHandler.Storno().LoadPendingStornoInvoices(FStornoInvoices, 0)) {
     FForm.Log(QStringLiteral("Pending storno documents not loaded: ") + FHandler.Connection().LastError());
     FStornoInvoices.clear();
   }
@@ -168,7 +169,7 @@ void TAutoInvStornoPane::miStornoFinalizeClick() {
   } else {
     // The comment and a credit's dates are asked for on the way.
     TStornoDialogs dialogs(&FForm, FForm.FDialogRunner);
-    const int id = FHandler.FinalizeStornoFromCache(*pending);
+    const int id = FHandler.Storno().FinalizeStornoFromCache(*pending);
     if (id > 0) {
       ShowInfoMessage(QStringLiteral("A stornó / korrekciós számla ki lett állítva."));
       PrintIssuedStorno(id);
@@ -184,7 +185,7 @@ void TAutoInvStornoPane::miStornoFinalizeClick() {
 
 void TAutoInvStornoPane::PrintIssuedStorno(int invoiceId) {
   auto inv = std::make_unique<TInvoice>();
-  if (!FHandler.LoadInvoice(*inv, invoiceId) || !FHandler.LoadInvoiceItems(*inv)) {
+  if (!FHandler.IssuedInvoices().LoadInvoice(*inv, invoiceId) || !FHandler.IssuedInvoices().LoadInvoiceItems(*inv)) {
     FForm.Log(QStringLiteral("The issued storno document does not load: ") + FHandler.Connection().LastError());
     return;
   }
@@ -223,7 +224,7 @@ void TAutoInvStornoPane::miRecalcStornoHeadClick() {
     return;
   }
   std::vector<std::unique_ptr<TInvoice>> fresh;
-  if (!FHandler.LoadPendingStornoInvoices(fresh, selected->FInvoiceId) || fresh.empty()) {
+  if (!FHandler.Storno().LoadPendingStornoInvoices(fresh, selected->FInvoiceId) || fresh.empty()) {
     ShowErrorMessage(QStringLiteral("Hiba történt a művelet közben: sikertelen volt a számla betöltése!"));
     return;
   }

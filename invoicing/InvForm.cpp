@@ -52,6 +52,7 @@
 #include "data/Tetelek.h"
 #include "data/clients/PartnerList.h"
 #include "data/invoices/IncomingInvoice.h"
+#include "data/invoices/IssuedInvoices.h"
 #include "invoicing/InvTetelForm.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "invoicing/PicViewForm.h"
@@ -506,7 +507,7 @@ void TInvForm::NewIncomingFromTemplate(const TMySQLRow& row) {
 void TInvForm::LoadIncomingItems(int invoiceId) {
   vstInvTetelek->clear();
   NewWorkingInvoice();
-  if (!FHandler.LoadIncomingInvoiceItems(*FWorkingInvoice, invoiceId)) {
+  if (!FHandler.IncomingInvoice().LoadIncomingInvoiceItems(*FWorkingInvoice, invoiceId)) {
     FWorkingInvoice->ClearItems();
     ShowErrorMessage(QStringLiteral("A bejövő számla tételei nem olvashatók!"));
   }
@@ -533,7 +534,7 @@ bool TInvForm::ListDocuments(int invoiceId) {
   lbPic->clear();
   FDocuments.clear();
   TRowList rows;
-  if (!FHandler.LoadIncomingInvoiceFiles(&rows, invoiceId)) {
+  if (!FHandler.IncomingInvoice().LoadIncomingInvoiceFiles(&rows, invoiceId)) {
     ShowErrorMessage(QStringLiteral("A számla dokumentumai nem olvashatók!"));
     return false;
   }
@@ -564,7 +565,7 @@ void TInvForm::ShowPicture(bool scan) {
   TIncomingDocument* existing = scan ? nullptr : FDocuments[size_t(chosen)].get();
   if (existing) {
     QString path;
-    if (!FHandler.GetStoredFilePath(existing->FFileId, path)) {
+    if (!FHandler.IncomingInvoice().GetStoredFilePath(existing->FFileId, path)) {
       ShowErrorMessage(QStringLiteral("A dokumentum adatai nem olvashatók!"));
       return;
     }
@@ -598,7 +599,8 @@ void TInvForm::ShowPicture(bool scan) {
     view.edPic->setText(QStringLiteral("dokumentum") + QString::number(DocumentCount() + 1));
   } else {
     QImage picture;
-    const bool read = FHandler.DownloadStoredScanToPicture(existing->FFileId, this, Progress(), picture);
+    const bool read =
+        FHandler.IncomingInvoice().DownloadStoredScanToPicture(existing->FFileId, this, Progress(), picture);
     pbPic->setValue(0);
     if (!read) {
       ShowErrorMessage(QStringLiteral("A kép nem tölthető le a szerverről!"));
@@ -620,7 +622,7 @@ void TInvForm::ShowPicture(bool scan) {
     TPicObj upload;
     static_cast<TIncomingDocument&>(upload) = *stored;
     upload.FCaption = view.edPic->text();
-    if (FHandler.UploadIncomingInvoiceScan(upload, view.Bitmap(), Progress(), this)) {
+    if (FHandler.IncomingInvoice().UploadIncomingInvoiceScan(upload, view.Bitmap(), Progress(), this)) {
       *stored = upload;
       if (added) AddDocument(std::move(added));
       else lbPic->item(chosen)->setText(stored->FCaption);
@@ -654,14 +656,14 @@ void TInvForm::AttachDocument() {
     picture->FCaption = view.edPic->text();
     picture->FInvoiceId = NewDocumentInvoiceId();
     picture->FInvoiceNumber = edSzamlaSzam->text();
-    stored = FHandler.UploadIncomingInvoiceScan(*picture, view.Bitmap(), Progress(), this);
+    stored = FHandler.IncomingInvoice().UploadIncomingInvoiceScan(*picture, view.Bitmap(), Progress(), this);
     if (stored) AddDocument(std::move(picture));
   } else {
     auto file = std::make_unique<TFileObj>();
     file->FCaption = name;
     file->FInvoiceId = NewDocumentInvoiceId();
     file->FInvoiceNumber = edSzamlaSzam->text();
-    stored = FHandler.UploadIncomingInvoiceFile(*file, path, Progress(), this);
+    stored = FHandler.IncomingInvoice().UploadIncomingInvoiceFile(*file, path, Progress(), this);
     if (stored) AddDocument(std::move(file));
   }
   pbPic->setValue(0);
@@ -671,7 +673,7 @@ void TInvForm::AttachDocument() {
 
 bool TInvForm::FetchDocument(const TIncomingDocument& document, QByteArray& content, QString& fileName) {
   QString path;
-  if (!FHandler.GetStoredFilePath(document.FFileId, path)) {
+  if (!FHandler.IncomingInvoice().GetStoredFilePath(document.FFileId, path)) {
     ShowErrorMessage(QStringLiteral("A dokumentum adatai nem olvashatók!"));
     return false;
   }
@@ -682,7 +684,7 @@ bool TInvForm::FetchDocument(const TIncomingDocument& document, QByteArray& cont
     ShowErrorMessage(EmptySafeFileNameText(input));
     return false;
   }
-  const bool fetched = FHandler.DownloadStoredFile(document.FFileId, this, Progress(), content);
+  const bool fetched = FHandler.IncomingInvoice().DownloadStoredFile(document.FFileId, this, Progress(), content);
   pbPic->setValue(0);
   if (!fetched) {
     ShowErrorMessage(QStringLiteral("A dokumentum nem tölthető le a szerverről!"));
@@ -718,7 +720,7 @@ void TInvForm::MailDocument() {
   if (chosen < 0) return;
   const TIncomingDocument& document = *FDocuments[size_t(chosen)];
   QString path;
-  if (!FHandler.GetStoredFilePath(document.FFileId, path)) {
+  if (!FHandler.IncomingInvoice().GetStoredFilePath(document.FFileId, path)) {
     ShowErrorMessage(QStringLiteral("A dokumentum adatai nem olvashatók!"));
     return;
   }
@@ -745,7 +747,7 @@ void TInvForm::DeleteDocument() {
   const int chosen = ChosenDocument();
   if (chosen < 0) return ShowWarningMessage(QStringLiteral("Válasszon ki előbb egy képet!"));
   if (!AskYesNo(QStringLiteral("Biztosan törli a csatolt képet?"))) return;
-  if (!FHandler.DeleteIncomingInvoiceFile(*FDocuments[size_t(chosen)])) {
+  if (!FHandler.IncomingInvoice().DeleteIncomingInvoiceFile(*FDocuments[size_t(chosen)])) {
     ShowErrorMessage(QStringLiteral("A dokumentum nem törölhető!\r\n") + FHandler.Connection().LastError());
     return;
   }
@@ -993,7 +995,7 @@ void TInvForm::btnKorrekciosSzamlaViewClick() {
   }
   TInvoice invoice;
   const int id = cbKorrekciosSzamla->currentData(kIdRole).toInt();
-  if (!FHandler.LoadInvoice(invoice, id) || !FHandler.LoadInvoiceItems(invoice)) {
+  if (!FHandler.IssuedInvoices().LoadInvoice(invoice, id) || !FHandler.IssuedInvoices().LoadInvoiceItems(invoice)) {
     ShowErrorMessage(QStringLiteral("A számla nem olvasható!"));
     return;
   }
@@ -1177,7 +1179,7 @@ void TInvForm::btnPrintClick() {
   in.itemCount = FWorkingInvoice ? FWorkingInvoice->ItemCount() : 0;
   in.invoiceNumber = edSzamlaSzam->text();
   if (in.incoming && in.clientId != 0 && !in.invoiceNumber.isEmpty())
-    in.incomingExists = FHandler.IncomingInvoiceExists(in.invoiceNumber, in.clientId);
+    in.incomingExists = FHandler.IncomingInvoice().IncomingInvoiceExists(in.invoiceNumber, in.clientId);
   in.correction = chkKorrekcio->isChecked();
   in.correctionBaseChosen = cbKorrekciosSzamla->currentIndex() >= 0;
   for (const TIssueCheck& check : IssueChecks(in)) {

@@ -31,6 +31,7 @@
 #include "core/db/RowAccess.h"
 #include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
+#include "data/clients/RestrictionData.h"
 #include "data/invoices/LedgerCodes.h"
 #include "invoicing/WidgetNames.h"
 #include "ui/FormPlacement.h"
@@ -837,7 +838,7 @@ void TInvTetelForm::Close(bool ok) {
   if (FClosing) return;
   FClosing = true;
   // Items never named stay out of every list and invoice.
-  if (!FHandler.HidePlaceholderExtraItems()) AddAppLog(FHandler.Connection().LastError(), 1);
+  if (!FHandler.RestrictionData().HidePlaceholderExtraItems()) AddAppLog(FHandler.Connection().LastError(), 1);
   StoreBounds();
   tControlHandler->stop();
   if (ok) {

@@ -23,6 +23,7 @@
 #include "core/TextUtils.h"
 #include "data/MySQLHandler.h"
 #include "data/TypedIdQuery.h"
+#include "data/invoices/IssuedInvoices.h"
 #include "data/invoices/Storno.h"
 #include "platform_ui/report/ReportPreview.h"
 #include "ui/IssuedDocumentReport.h"
@@ -253,9 +254,9 @@ void TStornoInvsForm::btnStornoClick() {
     if (item->data(Qt::UserRole + 1).toBool()) continue;  // cancelled by an earlier run
     TInvoice invoice;
     int newId = -1;
-    if (!FHandler.LoadInvoice(invoice, id)) {
+    if (!FHandler.IssuedInvoices().LoadInvoice(invoice, id)) {
       failures << item->text() + QStringLiteral(": nem olvasható be");
-    } else if (!FHandler.StornoInvoiceOf(id, newId, false, edComment->text()) ||
+    } else if (!FHandler.Storno().StornoInvoiceOf(id, newId, false, edComment->text()) ||
                newId <= 0) {
       const QString reason = FHandler.Connection().LastError();
       failures << item->text() + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);

@@ -241,7 +241,7 @@ void TSelectNewAdminForm::FormShow() {
   cbUsers->clear();
   TRowList users;
   // Active users by user name; a failed read leaves the list empty, and OK then asks for a choice.
-  if (FUsers && FUsers->LoadUsers(&users, false, false))
+  if (FUsers && FUsers->NetworkData().LoadUsers(&users, false, false))
     for (const auto& u : users)
       cbUsers->addItem(TextAt(u.get(), user_col::kFullname) + QStringLiteral(" (") +
                            TextAt(u.get(), user_col::kUsername) + u')',

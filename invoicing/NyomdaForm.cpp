@@ -26,8 +26,10 @@
 #include "core/SystemSettings.h"
 #include "core/db/DatabaseIdentity.h"
 #include "core/db/RowAccess.h"
+#include "data/ChequeCodes.h"
 #include "data/InvoicePrintValues.h"
 #include "data/MySQLHandler.h"
+#include "data/invoices/IssuedInvoices.h"
 #include "invoicing/WidgetNames.h"
 #include "platform/report/ReportEngine.h"
 #include "ui/FormPlacement.h"
@@ -379,7 +381,7 @@ void TNyomdaForm::btnPrepareClick() {
 }
 
 bool TNyomdaForm::LoadWithItems(TInvoice& invoice, int id) {
-  return FHandler.LoadInvoice(invoice, id) && FHandler.LoadInvoiceItems(invoice);
+  return FHandler.IssuedInvoices().LoadInvoice(invoice, id) && FHandler.IssuedInvoices().LoadInvoiceItems(invoice);
 }
 
 int TNyomdaForm::PreparedPages(TInvoice& invoice, const QString& templateName) {
@@ -542,11 +544,11 @@ bool TNyomdaForm::PrintJobOnce(const QString& item, int index, const QSet<int>& 
 QString TNyomdaForm::NumberTextOf(int invoiceId) {
   if (invoiceId <= 0) return QStringLiteral("-");
   TInvoice inv;
-  return FHandler.LoadInvoice(inv, invoiceId) ? inv.GetNumberText() : QStringLiteral("-");
+  return FHandler.IssuedInvoices().LoadInvoice(inv, invoiceId) ? inv.GetNumberText() : QStringLiteral("-");
 }
 
 bool TNyomdaForm::MakeInvoiceQr(TInvoice& invoice) {
-  if (FHandler.MakeInvoiceQrCode(invoice) && !invoice.FQrCode.isEmpty()) return true;
+  if (FHandler.ChequeCodes().MakeInvoiceQrCode(invoice) && !invoice.FQrCode.isEmpty()) return true;
   const QString number = invoice.GetNumberText();
   WriteNyomdaLog(QStringLiteral("ERROR: cheque QR code could not be made ") + QString::number(invoice.FInvoiceId));
   Stop(QStringLiteral("A csekk QR-kódja nem készíthető el, a nyomtatás megszakad! Számla: ") + number);
@@ -609,7 +611,7 @@ bool TNyomdaForm::PrintInvoiceItem(TPrintList& list) {
   if (!chkTest->isChecked()) {
     // Printed: it leaves the list whether or not the mark holds, so it is never printed twice.
     list.RemoveFirst();
-    if (!FHandler.IncrementInvoicePrintCount(inv)) {
+    if (!FHandler.IssuedInvoices().IncrementInvoicePrintCount(inv)) {
       const QString error = FHandler.Connection().LastError();
       WriteNyomdaLog(QStringLiteral("ERROR: print flag could not be set ") + idText);
       Stop(QStringLiteral("A számla kinyomtatva, de a nyomtatás bejegyzése sikertelen, a nyomtatás megszakad! Számla: ") +
@@ -692,8 +694,8 @@ int TNyomdaForm::PrintGroupSummary(int group, int payMode, const QString& firstN
     chequeTray = true;
     const bool tc51 = cbCsekkFormatum->currentText() == u"TC51";
     name = tc51 ? kSummaryCheque51 : kSummaryCheque;
-    FCombinedId = tc51 ? FHandler.MakeCombinedChequeQr(FFirst.get(), FSecond.get(), group, sum)
-                       : FHandler.MakeCombinedCheque(FFirst.get(), FSecond.get(), group, sum);
+    FCombinedId = tc51 ? FHandler.ChequeCodes().MakeCombinedChequeQr(FFirst.get(), FSecond.get(), group, sum)
+                       : FHandler.ChequeCodes().MakeCombinedCheque(FFirst.get(), FSecond.get(), group, sum);
     if (FCombinedId <= 0) {
       WriteNyomdaLog(QStringLiteral("ERROR: combined cheque could not be made ") + QString::number(group));
       Stop(QStringLiteral("Az összesítő csekkje nem készíthető el, a nyomtatás megszakad! Számla: ") + firstNumber);
@@ -733,7 +735,7 @@ bool TNyomdaForm::PrintSupportTestItem(TPrintList& list) {
     Stop(QStringLiteral("Sikertelen a számla betöltése (") + QString::number(id) + u')');
     return false;
   }
-  FCombinedId = FHandler.MakeCombinedChequeQr(FFirst.get(), FSecond.get(), id - kNyomdaIdOffset,
+  FCombinedId = FHandler.ChequeCodes().MakeCombinedChequeQr(FFirst.get(), FSecond.get(), id - kNyomdaIdOffset,
                                               FFirst->FToSettle + FSecond->FToSettle);
   if (FCombinedId <= 0) {
     Stop(QStringLiteral("Az összesítő csekkje nem készíthető el, a nyomtatás megszakad! Számla: ") +

@@ -14,6 +14,7 @@
 #include "core/MessageBoxes.h"
 #include "core/db/RowAccess.h"
 #include "data/MySQLHandler.h"
+#include "data/admin/AdminData.h"
 
 namespace ledvik {
 
@@ -91,7 +92,7 @@ TErrorReportForm::TErrorReportForm(TMySQLHandler& handler, QWidget* parent)
 
 void TErrorReportForm::LoadList() {
   FRows.clear();
-  if (!FHandler.LoadBugs(&FRows, chkShowDeleted->isChecked())) {
+  if (!FHandler.AdminData().LoadBugs(&FRows, chkShowDeleted->isChecked())) {
     FRows.clear();
     ShowPrefixedError(QStringLiteral("Sikertelen a hibalista betöltése az adatbázisból!"));
   }
@@ -153,15 +154,15 @@ void TErrorReportForm::EditItem(TMySQLRow* row) {
 }
 
 bool TErrorReportForm::SaveNewItem() {
-  const int id = FHandler.NewBug();
+  const int id = FHandler.AdminData().NewBug();
   if (id <= 0) return false;
-  const bool ok = FHandler.UpdateBug(cbStatus->currentIndex(), meMsg->toPlainText(), id);
+  const bool ok = FHandler.AdminData().UpdateBug(cbStatus->currentIndex(), meMsg->toPlainText(), id);
   if (ok) FSelectedId = id;
   return ok;
 }
 
 bool TErrorReportForm::SaveItem() {
-  return FHandler.UpdateBug(cbStatus->currentIndex(), meMsg->toPlainText(), FEditedId);
+  return FHandler.AdminData().UpdateBug(cbStatus->currentIndex(), meMsg->toPlainText(), FEditedId);
 }
 
 }  // namespace ledvik

@@ -1104,7 +1104,7 @@ void TInvSettingsForm::TabSheet31Show() {
 
 void TInvSettingsForm::ReloadBejovoLista() {
   SourceAccounts.clear();
-  if (!FHandler.LoadSuppliers(&SourceAccounts)) SourceAccounts.clear();
+  if (!FHandler.IncomingInvoice().LoadSuppliers(&SourceAccounts)) SourceAccounts.clear();
   {
     const QSignalBlocker block(cbTorzsAdatok);
     cbTorzsAdatok->clear();
@@ -1118,7 +1118,7 @@ void TInvSettingsForm::ReloadBejovoLista() {
 
 void TInvSettingsForm::FillSupplierFields(const QString& name, const QString& prefix) {
   TRowList rows;
-  if (!FHandler.LoadSupplierByName(&rows, name)) {
+  if (!FHandler.IncomingInvoice().LoadSupplierByName(&rows, name)) {
     ShowWarningMessage(
         QStringLiteral("Adatbázishiba történt a beszállítói törzsadatok betöltése közben. Próbálja később!"));
     return;
@@ -1167,7 +1167,7 @@ void TInvSettingsForm::btRemoveClick() {
     return;
   }
   if (!AskYesNo(QStringLiteral("Biztosan eltávolítja a kijelölt elemet? A művelet NEM visszavonható! "))) return;
-  if (FHandler.DeleteSupplier(name)) {
+  if (FHandler.IncomingInvoice().DeleteSupplier(name)) {
     ReloadBejovoLista();
     ShowInfoMessage(QStringLiteral("Sikeres törlés!"));
   } else {
@@ -1191,7 +1191,7 @@ void TInvSettingsForm::saveSupplierDataClick() {
     ShowWarningMessage(QStringLiteral("SWIFT Kód"));
     return;
   }
-  if (FHandler.AddSupplier(name, account, Edit(QStringLiteral("edNewIban"))->text(), swift,
+  if (FHandler.IncomingInvoice().AddSupplier(name, account, Edit(QStringLiteral("edNewIban"))->text(), swift,
                            Edit(QStringLiteral("edNewAddress"))->text())) {
     ShowInfoMessage(QStringLiteral("Sikeres rögzítés!"));
     ReloadBejovoLista();

@@ -9,6 +9,7 @@
 #include "data/Invoice.h"
 #include "data/InvoicePrintValues.h"
 #include "data/MySQLHandler.h"
+#include "data/invoices/IssuedInvoices.h"
 #include "data/invoices/VoipItemisation.h"
 #include "platform/report/MasterDetail.h"
 #include "ui/PrintFailures.h"
@@ -47,7 +48,7 @@ std::unique_ptr<report::Report> IssuedDocumentReport(TInvoice& document, const Q
   ctx.settings = &handler.Settings();
   if (receipt) {
     QString contract;
-    if (!handler.GetReceiptContractNumber(inv->FInvoiceId, contract)) contract = QStringLiteral("-");
+    if (!handler.IssuedInvoices().GetReceiptContractNumber(inv->FInvoiceId, contract)) contract = QStringLiteral("-");
     r->setValueResolver([inv, ctx, contract, rp](const QString& var, int copy) {
       TPrintContext c = ctx;
       c.totalPages = rp->totalPages();
@@ -88,7 +89,7 @@ std::unique_ptr<report::Report> IssuedDocumentReport(TInvoice& document, const Q
 
 bool PrintCashDocument(TMySQLHandler& handler, int documentId, const QString& templateName) {
   TInvoice document;
-  if (!handler.LoadInvoice(document, documentId)) {
+  if (!handler.IssuedInvoices().LoadInvoice(document, documentId)) {
     ShowPrintFailure(print::status::Error,
                      QStringLiteral("the cash-desk document cannot be loaded: ") + QString::number(documentId));
     return false;

@@ -32,6 +32,9 @@
 #include "core/MessageBoxes.h"
 #include "data/MySQLHandler.h"
 #include "data/NyomdaData.h"
+#include "data/admin/AdminData.h"
+#include "data/admin/MailQueue.h"
+#include "data/invoices/InvoiceCache.h"
 #include "data/invoices/InvoiceSearch.h"
 #include "core/ProgramLogs.h"
 #include "core/Rights.h"
@@ -530,9 +533,9 @@ void TMainForm::miHibabejelentesClick() {
   facts.comment = FHibajelentesForm->meText->toPlainText();
   facts.version = VersionText();
   facts.recipients = InstallConfig::Current().MakerSupportAddress();
-  if (!FHandler->GetUserEmail(facts.sender)) facts.sender.clear();
+  if (!FHandler->MailQueue().GetUserEmail(facts.sender)) facts.sender.clear();
   facts.files = {RunningLogFileName(), FIniFileName, screenshot};
-  if (FHandler->QueueMail(ComposeErrorReport(facts, *s)))
+  if (FHandler->MailQueue().QueueMail(ComposeErrorReport(facts, *s)))
     ShowInfoMessage(QStringLiteral("A hibabejelentés sikeresen elküldésre került!"));
   else
     ShowErrorMessage(QStringLiteral("A hibajelentés közben probléma lépett fel! Lépjen kapcsolatba az üzemeltetővel!"));
@@ -682,13 +685,13 @@ void TMainForm::DeleteAllInvoicesClick() {
   if (!AskYesNoLines({QStringLiteral("Figyelem!"), QString(), QStringLiteral("Az összes számla törlésre kerül a rendszerből!"),
                       QString(), QStringLiteral("Biztosan folytatja?")}))
     return;
-  if (FHandler) FHandler->DeleteAllInvoices();
+  if (FHandler) FHandler->AdminData().DeleteAllInvoices();
 }
 
 void TMainForm::EInvoiceTestMailClick() {
   if (!FHandler) return;
   // Never "sent" over a message that did not reach the outbox.
-  if (!FHandler->SendEInvoiceTestMail()) {
+  if (!FHandler->MailQueue().SendEInvoiceTestMail()) {
     ShowErrorMessage(QStringLiteral("A távszámla teszt levél nem került a kimenő levelek közé!"));
     return;
   }
@@ -721,10 +724,10 @@ void TMainForm::CACHEtrlse1Click() {
     return;
   if (!FHandler) return;
   // The cache can be generated again; a missing point is logged, not a stop.
-  if (!FHandler->AddRestorePoint(QStringLiteral("Cache törlés előtti állapot")))
+  if (!FHandler->AdminData().AddRestorePoint(QStringLiteral("Cache törlés előtti állapot")))
     Log(QStringLiteral("Restore point before clearing the cache failed: ") + FHandler->Connection().LastError());
   // One transaction: on failure every cached invoice and its marks stay.
-  if (!FHandler->ClearInvoiceCache(user)) {
+  if (!FHandler->InvoiceCache().ClearInvoiceCache(user)) {
     ShowErrorMessage(QStringLiteral("Hiba történt a generált számlák törlésekor!"));
     return;
   }
@@ -816,11 +819,11 @@ void TMainForm::WMHalt() {
 void TMainForm::ShowNews() {
   if (!FHandler || FNewsForm) return;
   bool somethingNew = false;
-  TRowList rows = FHandler->LoadNews(FHandler->Settings().UserId(), somethingNew);
+  TRowList rows = FHandler->AdminData().LoadNews(FHandler->Settings().UserId(), somethingNew);
   if (rows.empty()) return;
   FNewsList = std::move(rows);
   QString html;
-  FHandler->FormatNewsList(FNewsList, html);
+  FHandler->AdminData().FormatNewsList(FNewsList, html);
   FNewsForm = new TNewsForm(this);
   FNewsForm->ShowNews(html, somethingNew, [this](bool closed) { NewsClosed(closed); });
   KeepBelowSearchBar(FNewsForm);
@@ -835,7 +838,7 @@ void TMainForm::KeepBelowSearchBar(QWidget* window) const {
 }
 
 void TMainForm::NewsClosed(bool closeForGood) {
-  if (FHandler) FHandler->SetNewsState(closeForGood, FNewsList);
+  if (FHandler) FHandler->AdminData().SetNewsState(closeForGood, FNewsList);
   FNewsList.clear();
 }
 

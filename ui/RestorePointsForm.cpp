@@ -117,7 +117,7 @@ void TRestorePointsForm::FillList() {
   lbRestorePoints->clear();
   FPoints.clear();
   TRowList rows;
-  if (FHandler.LoadRestorePoints(&rows)) {
+  if (FHandler.AdminData().LoadRestorePoints(&rows)) {
     for (const auto& r : rows) {
       namespace rc = restore_point_col;
       const QString date = TextAt(r.get(), rc::kDate);
@@ -137,7 +137,8 @@ const TRestorePoint* TRestorePointsForm::PointOfLine(int row) const {
 void TRestorePointsForm::btnAddRestorePointClick() {
   if (FCommentForm->exec() != QDialog::Accepted) return;
   // The answer is not shown: the refilled list holds the point once the agent saved it.
-  if (!FHandler.AddRestorePoint(FCommentForm->meComment->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n"))))
+  if (!FHandler.AdminData().AddRestorePoint(
+          FCommentForm->meComment->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n"))))
     Log(QStringLiteral("restore point not made"));
   FillList();
 }
@@ -153,7 +154,7 @@ void TRestorePointsForm::btnRestoreClick() {
   if (!AskYesNo(QStringLiteral("Biztos benne, hogy vissza szeretné állítani a számlázót a korábbi állapotba? (") +
                 name + QLatin1Char(')')))
     return;
-  if (!FHandler.RestoreToPoint(point->FId)) Log(QStringLiteral("restore not finished"));
+  if (!FHandler.AdminData().RestoreToPoint(point->FId)) Log(QStringLiteral("restore not finished"));
   FillList();
 }
 

@@ -10,6 +10,7 @@
 #include "core/TextUtils.h"
 #include "data/ErrorReport.h"
 #include "data/MySQLHandler.h"
+#include "data/admin/MailQueue.h"
 #include "ui/NewEmailForm.h"
 
 namespace ledvik {
@@ -33,7 +34,7 @@ bool SendEmailDialog(const QString& address, const QString& subject, const QStri
   if (handler) {
     TErrorReport mail;
     QString sender;
-    (void)handler->GetDefaultSender(sender);  // a failed read leaves the installation's fallback sender
+    (void)handler->MailQueue().GetDefaultSender(sender);  // a failed read leaves the installation's fallback sender
     mail.FSender = sender;
     mail.FRecipients = form.edAddress->text();
     mail.FSubject = EncodeDoubleAcute(form.edSubject->text());
@@ -43,7 +44,8 @@ bool SendEmailDialog(const QString& address, const QString& subject, const QStri
     html.replace(u'\r', QStringLiteral("<br/>"));
     mail.FBody = html;
     // An attachment that cannot be read is no mail of the document.
-    queued = (!attached || mail.AddAttachmentFile(attachmentPath, attachmentType)) && handler->QueueMail(mail);
+    queued =
+        (!attached || mail.AddAttachmentFile(attachmentPath, attachmentType)) && handler->MailQueue().QueueMail(mail);
   }
   if (queued)
     ShowInfoMessage(attached ? QStringLiteral("Az dokumentum sikeresen elküldésre került!")
@@ -52,7 +54,7 @@ bool SendEmailDialog(const QString& address, const QString& subject, const QStri
     ShowErrorMessage(QStringLiteral("Az e-mail küldése közben probléma lépett fel!"));
   // Stored whether or not the mail went.
   if (form.chkSaveEmailToClient->isChecked() && clientId > 0 && handler &&
-      !handler->SetClientEmail(clientId, form.edAddress->text()))
+      !handler->MailQueue().SetClientEmail(clientId, form.edAddress->text()))
     handler->Log(QStringLiteral("<MYSQL>: the client's e-mail address was not stored: ") +
                  handler->Connection().LastError());
   return queued;

@@ -21,6 +21,7 @@
 #include "core/MessageBoxes.h"
 #include "core/net/TAgentClient.h"
 #include "data/MySQLHandler.h"
+#include "data/admin/AdminData.h"
 #include "ui/FileDialogs.h"
 #include "ui/VclCompat.h"
 
@@ -129,7 +130,7 @@ TServiceForm::TServiceForm(TMySQLHandler& handler, bool serviceMode, bool comman
 
   // FormCreate: the stored file names; outside service mode only the update.
   QStringList names;
-  if (!FHandler.LoadCoreFileNames(names)) names.clear();
+  if (!FHandler.AdminData().LoadCoreFileNames(names)) names.clear();
   cbDownload->addItems(names);
   for (const QString& n : names)
     if (FServiceMode || n == kUpgrade) cbUpload->addItem(n);

@@ -12,6 +12,9 @@
 #include "core/db/MySQLConnection.h"
 #include "data/BillingRules.h"
 #include "data/BillingSource.h"
+#include "data/billing/BillableLocations.h"
+#include "data/billing/ItemBuilders.h"
+#include "data/billing/ItemPipeline.h"
 #include "data/invoices/InvoiceCache.h"
 #include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
@@ -168,7 +171,7 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
   FRun.Log(QStringLiteral("Szamlak generalasa erre a honapra: ") +
            DayNumberToDate(month).toString(QStringLiteral("yyyy-MM")));
   QList<int> locations, pastLoyalty;
-  if (!FHandler.LoadBillableLocations(locations, pastLoyalty, clientGroupId)) {
+  if (!FHandler.BillableLocations().LoadBillableLocations(locations, pastLoyalty, clientGroupId)) {
     // Without the selection nothing may be built: every contract could look un-invoiced.
     if (!FRun.Failed()) FRun.Fail(QStringLiteral("a számlázandó szerződések nem olvashatók"));
     return false;
@@ -201,10 +204,10 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
     if (!chunkLoaded) continue;
     const int failures = FRun.FailureCount();
     const size_t first = FInvoices.size();
-    const int months = FHandler.GetPayRateMonths(location);
+    const int months = FHandler.BillableLocations().GetPayRateMonths(location);
     for (int m = 0; m < months && FRun.FailureCount() == failures; ++m) {
       std::unique_ptr<TCachedInvoice> invoice;
-      if (!FHandler.BuildCachedInvoice(invoice, location, installation)) continue;
+      if (!FHandler.ItemPipeline().BuildCachedInvoice(invoice, location, installation)) continue;
       if (invoice->FAlreadyInvoiced) {
         FRun.Log(QStringLiteral("A számla nem lesz legenerálva (korábban kiállított számla miatt): ") +
                  invoice->TextAt(prepared_col::kContract) + QStringLiteral(" (") +
@@ -227,7 +230,7 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
   // The store keeps the snapshot for what it kept of the contracts (the VAT
   // lookups of the once-only limit); the chunk's rows go.
   if (FSnapshot) FSnapshot->ReleaseChunk();
-  if (SessionLost() || !FHandler.MergeInvoicesOfPayers(FInvoices)) {
+  if (SessionLost() || !FHandler.ItemPipeline().MergeInvoicesOfPayers(FInvoices)) {
     // Unknown which invoices belong together: storing them apart would bill a payer twice over.
     FInvoices.clear();
     return false;
@@ -253,7 +256,7 @@ bool TGenerationRun::StoreNext() {
   for (size_t i = FNext; i < end; ++i) {
     TCachedInvoice& invoice = *FInvoices[i];
     const int failures = FRun.FailureCount();  // a read failed in the limit below also keeps the invoice out
-    FHandler.LimitModeDiscountItems(invoice);
+    FHandler.ItemBuilders().LimitModeDiscountItems(invoice);
     const int location = invoice.IntAt(short_col::kLocationId);
     TBillingStoreFacts facts;
     BillingRead(billing, billing.Source().StoreFacts(location, facts),
@@ -272,7 +275,7 @@ bool TGenerationRun::StoreNext() {
   // it. A batch that fails is rolled back whole and its invoices are stored
   // one by one, so that only the one the failure belongs to stays out.
   std::vector<std::vector<TGeneratedInvoice>> units{batch};
-  if (!batch.empty() && !FHandler.StoreGeneratedInvoices(units.front())) {
+  if (!batch.empty() && !FHandler.InvoiceCache().StoreGeneratedInvoices(units.front())) {
     if (SessionLost()) return false;
     FRun.Log(QStringLiteral("[%1 - %2] a(z) %3 számla együtt nem menthető (%4), egyenként kerülnek mentésre")
                  .arg(QString::number(batch.front().invoice->IntAt(short_col::kLocationId)),
@@ -281,7 +284,7 @@ bool TGenerationRun::StoreNext() {
     units.clear();
     for (const TGeneratedInvoice& g : batch) {
       units.push_back({g});
-      if (!FHandler.StoreGeneratedInvoices(units.back())) {
+      if (!FHandler.InvoiceCache().StoreGeneratedInvoices(units.back())) {
         if (SessionLost()) return false;
         units.back().front().newId = 0;
         units.back().front().refusal = FHandler.Connection().LastError();

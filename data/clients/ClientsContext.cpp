@@ -3,6 +3,7 @@
 #include "core/SystemSettings.h"
 #include "data/DataContext.h"
 #include "data/MySQLHandler.h"
+#include "data/clients/ClientData.h"
 
 namespace ledvik {
 
@@ -14,7 +15,7 @@ QString TClientsContext::UserName() const { return settings.UserName(); }
 
 TClientsContext ClientsContextOf(TMySQLHandler& handler) {
   return TClientsContext{handler.Connection(), handler.Settings(),
-                         [&handler](const QString& notice) { return handler.NotifyChange(notice); },
+                         [&handler](const QString& notice) { return handler.ClientData().NotifyChange(notice); },
                          [&handler] { return handler.DataContext().Now(); }};
 }
 

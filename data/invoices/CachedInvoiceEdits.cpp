@@ -6,6 +6,8 @@
 #include "core/db/SqlBuilder.h"
 #include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
+#include "data/billing/ItemPipeline.h"
+#include "data/invoices/InvoiceCache.h"
 
 namespace ledvik {
 
@@ -36,14 +38,14 @@ bool StoreCachedHeaderEdit(TMySQLHandler& handler, const TCachedInvoice& invoice
   const QDate start = edit.showPeriod ? edit.periodStart : DateZero();
   const QDate end = edit.showPeriod ? edit.periodEnd : DateZero();
   TTransaction transaction(c);
-  if (!transaction.Ok() || !handler.UpdateCachedInvoiceHeader(id, edit.payMode, edit.dates) ||
-      !handler.SetCachedInvoiceHideBalance(id, edit.hideBalance ? 1 : 0) ||
+  if (!transaction.Ok() || !handler.InvoiceCache().UpdateCachedInvoiceHeader(id, edit.payMode, edit.dates) ||
+      !handler.InvoiceCache().SetCachedInvoiceHideBalance(id, edit.hideBalance ? 1 : 0) ||
       !c.Execute(Sql("UPDATE inv_cache SET eszamla = %1, inv_szolg_start = %2, inv_szolg_finish = %3 WHERE id = %4",
                      {edit.invoiceMode, SqlDate(start), SqlDate(end), id})))
     return false;
   for (int i = 0; i < invoice.ItemCount() && i < int(edit.discounts.size()); ++i)
-    if (!handler.UpdateCachedInvoiceItemDiscount(invoice.GetItem(i)->FItemId, edit.discounts[size_t(i)].first,
-                                                 edit.discounts[size_t(i)].second))
+    if (!handler.InvoiceCache().UpdateCachedInvoiceItemDiscount(
+            invoice.GetItem(i)->FItemId, edit.discounts[size_t(i)].first, edit.discounts[size_t(i)].second))
       return false;
   if (!transaction.Commit()) return false;
   handler.WriteAppLog(QStringLiteral("cached invoice changed (paymode, dates)"), kOperation);
@@ -57,11 +59,12 @@ bool StoreCachedItemEdit(TMySQLHandler& handler, const TCachedInvoice& invoice,
   TMySQLConnection& c = handler.Connection();
   const int id = invoice.IntAt(cached_col::kCacheId);
   TTransaction transaction(c);
-  if (!transaction.Ok() || !handler.DeleteCachedInvoiceExtraItems(id)) return false;
+  if (!transaction.Ok() || !handler.InvoiceCache().DeleteCachedInvoiceExtraItems(id)) return false;
   for (int i = 0; i < invoice.ItemCount(); ++i)
-    if (const TInvItem& item = *invoice.GetItem(i); IsKeptCatalogueLine(item) && !handler.SaveCachedInvoiceExtraItem(id, item))
+    if (const TInvItem& item = *invoice.GetItem(i);
+        IsKeptCatalogueLine(item) && !handler.InvoiceCache().SaveCachedInvoiceExtraItem(id, item))
       return false;
-  if (!handler.DeleteNegativeCachedInvoiceItems(id)) return false;
+  if (!handler.InvoiceCache().DeleteNegativeCachedInvoiceItems(id)) return false;
   const int package = invoice.FirstPackageId();
   for (const TInvItem* special : specials) {
     TInvItem line = *special;
@@ -70,9 +73,10 @@ bool StoreCachedItemEdit(TMySQLHandler& handler, const TCachedInvoice& invoice,
     if (line.FPackageId == kPackageCorrection && line.FCorrectionPackageId == 0) line.FCorrectionPackageId = package;
     if (SameAmount(line.FUnitPrice, 0)) continue;
     line.FExtraPrice = line.FUnitPrice;
-    if (!handler.SaveEditedCachedInvoiceItem(id, line)) return false;
+    if (!handler.InvoiceCache().SaveEditedCachedInvoiceItem(id, line)) return false;
   }
-  if (!c.Execute(IssuerFollowsLinesSQL(id)) || !handler.ClearEuPartnerVat(id) || !transaction.Commit()) return false;
+  if (!c.Execute(IssuerFollowsLinesSQL(id)) || !handler.ItemPipeline().ClearEuPartnerVat(id) || !transaction.Commit())
+    return false;
   handler.WriteAppLog(QStringLiteral("cached invoice tetel changed"), kOperation);
   return true;
 }
@@ -80,8 +84,9 @@ bool StoreCachedItemEdit(TMySQLHandler& handler, const TCachedInvoice& invoice,
 // ------------------------------------------------------------ comments, deletes, moves
 
 bool StoreCachedComment(TMySQLHandler& handler, int cacheId, TCachedComment kind, const QString& text) {
-  const bool ok = kind == TCachedComment::Accounting ? handler.SetCachedInvoiceStornoComment(cacheId, text)
-                                                     : handler.SetCachedInvoiceAdditionalComment(cacheId, text);
+  const bool ok = kind == TCachedComment::Accounting
+                      ? handler.InvoiceCache().SetCachedInvoiceStornoComment(cacheId, text)
+                      : handler.InvoiceCache().SetCachedInvoiceAdditionalComment(cacheId, text);
   if (ok) handler.WriteAppLog(QStringLiteral("cached invoice changed (storno comment: ") + text + u')', kOperation);
   return ok;
 }
@@ -89,7 +94,7 @@ bool StoreCachedComment(TMySQLHandler& handler, int cacheId, TCachedComment kind
 int DeleteCachedInvoices(TMySQLHandler& handler, const QList<int>& cacheIds, const QString& logLine) {
   int deleted = 0;
   for (int id : cacheIds) {
-    if (!handler.DeleteCachedInvoiceFull(id)) continue;
+    if (!handler.InvoiceCache().DeleteCachedInvoiceFull(id)) continue;
     ++deleted;
     handler.WriteAppLog(logLine + QStringLiteral(" (") + QString::number(id) + u')', kOperation);
   }
@@ -125,7 +130,7 @@ int AddItemsToCachedInvoices(TMySQLHandler& handler, const std::vector<TCachedIn
       const TInvItem& item = *lines.GetItem(i);
       invoice->AddItem(item.Clone());
       if (!IsKeptCatalogueLine(item)) continue;
-      ok = handler.SaveCachedInvoiceExtraItem(id, item);
+      ok = handler.InvoiceCache().SaveCachedInvoiceExtraItem(id, item);
       logs << QStringLiteral("added a new item to cached invoice (") + QString::number(id) + QStringLiteral(", ") +
                   QString::number(item.FExtraItemId) + u')';
     }

@@ -8,6 +8,7 @@
 #include "core/SystemSettings.h"
 #include "data/DataContext.h"
 #include "data/MySQLHandler.h"
+#include "data/payments/BankImport.h"
 #include "data/payments/GroupSettlement.h"
 
 namespace ledvik {
@@ -34,7 +35,7 @@ TPaymentFileRead ImportPaymentCsv(TMySQLHandler& handler, const QString& fileNam
   for (const QByteArray& l : StatementLines(bytes)) lines << FromCp1250(l);
   if (lines.size() < 2) return TPaymentFileRead::NoData;
   result = ReadPaymentCsv(lines, positions);
-  for (auto& row : result) handler.ResolvePaymentReference(*row);
+  for (auto& row : result) handler.BankImport().ResolvePaymentReference(*row);
   return TPaymentFileRead::Read;
 }
 
@@ -49,7 +50,7 @@ bool ImportPekFile(TMySQLHandler& handler, const QString& fileName, TCSVRecordLi
     auto row = std::make_unique<TCSVRecord>(pek.reference, QString(), pek.amount);
     row->FDate = today ? handler.DataContext().Today() : pek.date;
     row->FUniqueId = uniqueId;
-    handler.ResolvePaymentReference(*row);
+    handler.BankImport().ResolvePaymentReference(*row);
     // An impossible date reads as date 0, as every unset date does; the row
     // has no text as read (rejecting its match leaves no remark).
     row->FRemark = QStringLiteral("Befizetve: ") + DotDate(row->FDate.isValid() ? row->FDate : DateZero());

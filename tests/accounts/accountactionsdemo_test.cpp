@@ -20,6 +20,8 @@
 #include "accounts/FolyoSzamlakForm.h"
 #include "core/ReportTemplateStore.h"
 #include "data/Folyoszamla.h"
+#include "data/invoices/Finalisation.h"
+#include "data/payments/Payments.h"
 #include "invoicing/AutoInvForm.h"
 #include "tests/invoicing/DemoMonth.h"
 #include "tests/accounts/AccountsDemo.h"
@@ -60,7 +62,8 @@ TEST(AccountActionsDemo, AWrongPaymentIsMovedByATransferAndAnInvoiceIsCancelled)
   for (int i = 0; i < open->RowCount() && picked.size() < 2; ++i) {
     const TMySQLRow* r = open->GetRow(i);
     const TOpenInvoice v{IntAt(r, 0), IntAt(r, 1), IntAt(r, 2), IntAt(r, 3)};
-    if ((picked.empty() || picked.front().client != v.client) && handler.CheckTaxNumber(v.client)) picked.push_back(v);
+    if ((picked.empty() || picked.front().client != v.client) && handler.Finalisation().CheckTaxNumber(v.client))
+      picked.push_back(v);
   }
   ASSERT_EQ(picked.size(), 2u) << "no two clients with an open invoice";
   const TOpenInvoice wrong = picked[0], right = picked[1];
@@ -69,8 +72,9 @@ TEST(AccountActionsDemo, AWrongPaymentIsMovedByATransferAndAnInvoiceIsCancelled)
   const int rightBefore = Folyoszamlak::GetBalance(conn, right.client);
 
   int payment = 0;
-  ASSERT_TRUE(handler.RecordPayment(wrong.serial, wrong.year, payment, amount, false, true, QStringLiteral("rossz"),
-                                    QString(), QDate::currentDate(), QDate(), QString(), 0, 0, true))
+  ASSERT_TRUE(handler.Payments().RecordPayment(wrong.serial, wrong.year, payment, amount, false, true,
+                                               QStringLiteral("rossz"), QString(), QDate::currentDate(), QDate(),
+                                               QString(), 0, 0, true))
       << conn.LastError().toStdString();
   ASSERT_EQ(Folyoszamlak::GetBalance(conn, wrong.client) - wrongBefore, amount);
 

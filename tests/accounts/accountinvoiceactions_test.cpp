@@ -169,7 +169,7 @@ TEST_F(AccountInvoiceActionsTest, TheTransferDialogOffersWhatIsLeftOfThePayment)
   const int payment = Pay(123, 2023, 5000);
   ASSERT_GT(payment, 0);
   const int before = Balance(1);
-  ASSERT_EQ(handler->TransferPayment(payment, 3000, "első"), kTransferDone);
+  ASSERT_EQ(handler->PaymentTransfers().TransferPayment(payment, 3000, "első"), kTransferDone);
 
   Account(123, 1);
   FocusPayment(payment);
@@ -178,7 +178,7 @@ TEST_F(AccountInvoiceActionsTest, TheTransferDialogOffersWhatIsLeftOfThePayment)
     auto& dialog = static_cast<TAtvezetesFelvetelForm&>(d);
     offered = dialog.lMax->text();
     // Meanwhile another copy moves 1000 of it.
-    EXPECT_EQ(handler->TransferPayment(payment, 1000, "másik gép"), kTransferDone);
+    EXPECT_EQ(handler->PaymentTransfers().TransferPayment(payment, 1000, "másik gép"), kTransferDone);
     return true;
   };
   Actions().miAtvezetesClick();
@@ -348,7 +348,9 @@ TEST_F(AccountInvoiceActionsTest, TwoCopiesDroppingOneTransferBookItOnce) {
         test::ClientThreadCall("mysql_thread_init");
         start.arrive_and_wait();
         int payment = 0;
-        if (copies[size_t(i)]->handler.BookWaitingTransfer(i == 0 ? transferA : transferB, target, payment) && payment > 0)
+        if (copies[size_t(i)]->handler.PaymentTransfers().BookWaitingTransfer(i == 0 ? transferA : transferB, target,
+                                                                              payment) &&
+            payment > 0)
           ++booked;
         test::ClientThreadCall("mysql_thread_end");
       });

@@ -31,6 +31,7 @@
 #include "core/SystemSettings.h"
 #include "core/db/SqlBuilder.h"
 #include "data/ErrorReport.h"
+#include "data/admin/MailQueue.h"
 #include "platform/print/RecordingPrintTarget.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/invoicing/PrintStubs.h"
@@ -338,7 +339,7 @@ TEST_F(AccountOutputsTest, StatementsByMailPdfAndPrint) {
     TErrorReport mail;
     mail.FRecipients = QStringLiteral("anna@example.com");
     mail.FSubject = subject;
-    return mail.AddAttachmentFile(path, type) && handler->QueueMail(mail);
+    return mail.AddAttachmentFile(path, type) && handler->MailQueue().QueueMail(mail);
   };
   ASSERT_TRUE(w->OutputStatement(false, false, false, false, true));
   EXPECT_TRUE(attachment.contains("/folyoszamla_kivonat_Kiss_Anna_")) << attachment.toStdString();

@@ -25,6 +25,7 @@
 #include "core/Codec.h"
 #include "core/ProgramLocale.h"
 #include "data/BalanceCrossCheck.h"
+#include "data/payments/CollectionBatches.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/ModelCells.h"
 #include "tests/support/QtPrinters.h"
@@ -332,8 +333,8 @@ TEST_F(AccountReportsTest, TheBatchWindowHidesPaidBatchesAndAsksPerBatch) {
   const int a = Invoice({.payer = 1, .serial = 45, .total = 3000, .issued = "2024-04-30"});
   const int b = Invoice({.payer = 2, .serial = 46, .total = 4000, .paid = 4000, .issued = "2024-05-01"});
   db->Exec(Sql("UPDATE inv_main_header SET pu_rendezendo = sum, paymode = 3 WHERE inv_id IN (%1, %2)", {a, b}).text());
-  const int open = handler->CreateCollectionBatch({a});
-  const int paid = handler->CreateCollectionBatch({b});
+  const int open = handler->CollectionBatches().CreateCollectionBatch({a});
+  const int paid = handler->CollectionBatches().CreateCollectionBatch({b});
   ASSERT_GT(open, 0);
   ASSERT_GT(paid, 0);
   db->Exec(QStringLiteral("UPDATE inv_csop_befiz_items SET status = 1 WHERE grp_id = %1").arg(paid));

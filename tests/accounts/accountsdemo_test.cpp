@@ -29,6 +29,8 @@
 #include "core/db/SqlBuilder.h"
 #include "data/Folyoszamla.h"
 #include "data/MySQLHandler.h"
+#include "data/payments/Overpayments.h"
+#include "data/payments/Payments.h"
 #include "invoicing/AutoInvForm.h"
 #include "tests/accounts/AccountsDemo.h"
 #include "tests/accounts/DemoPrintRun.h"
@@ -100,8 +102,8 @@ TEST(AccountsDemo, PaymentsPayoutAndStatementAgreeWithTheBalance) {
 
   // A: in cash, its receipt printed and exported.
   int paymentId = 0;
-  ASSERT_TRUE(handler.RecordPayment(serialA, yearA, paymentId, totalA, true, true, QString(), QString(), today, QDate(),
-                                    QString(), 0, 2, true))
+  ASSERT_TRUE(handler.Payments().RecordPayment(serialA, yearA, paymentId, totalA, true, true, QString(), QString(),
+                                               today, QDate(), QString(), 0, 2, true))
       << conn.LastError().toStdString();
   ASSERT_GT(paymentId, 0);
   booked += totalA;
@@ -124,16 +126,17 @@ TEST(AccountsDemo, PaymentsPayoutAndStatementAgreeWithTheBalance) {
               test::PdfText(receiptPdf).contains(QString::number(totalA)));
 
   // B: by transfer, 1 000 over; 600 of it paid back by transfer.
-  ASSERT_TRUE(handler.RecordPayment(serialB, yearB, paymentId, totalB + 1000, false, true, QString(), QString(), today,
-                                    QDate(), QString(), 0, 0, true))
+  ASSERT_TRUE(handler.Payments().RecordPayment(serialB, yearB, paymentId, totalB + 1000, false, true, QString(),
+                                               QString(), today, QDate(), QString(), 0, 0, true))
       << conn.LastError().toStdString();
   booked += totalB + 1000;
   const auto overpayment = conn.Select(Sql("SELECT id, tulfiz_value - tulfiz_dec FROM inv_main_tulfizetes "
                                            "WHERE befiz_id = %1", {paymentId}));
   ASSERT_NE(FirstRow(overpayment), nullptr);
   EXPECT_EQ(IntAt(FirstRow(overpayment), 1), 1000);
-  ASSERT_TRUE(handler.RecordOverpaymentPayout(IntAt(FirstRow(overpayment), 0), 600, QStringLiteral("atutalas"),
-                                              QStringLiteral("UT-1"), today, QStringLiteral("visszautalás")))
+  ASSERT_TRUE(handler.Overpayments().RecordOverpaymentPayout(IntAt(FirstRow(overpayment), 0), 600,
+                                                             QStringLiteral("atutalas"), QStringLiteral("UT-1"), today,
+                                                             QStringLiteral("visszautalás")))
       << conn.LastError().toStdString();
   booked -= 600;
   w.AccountPage->tsDataShow();

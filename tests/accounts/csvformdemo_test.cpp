@@ -19,6 +19,7 @@
 #include "core/db/SqlBuilder.h"
 #include "data/Folyoszamla.h"
 #include "data/MySQLHandler.h"
+#include "data/payments/BankImport.h"
 #include "data/payments/Payments.h"
 #include "tests/accounts/AccountsDemo.h"
 #include "tests/support/DemoSession.h"
@@ -49,7 +50,7 @@ TEST(CSVFormDemo, AStatementForTheOpenInvoicesIsMatchedRecordedAndNeverBookedTwi
   test::InvoiceMonth(handler, day, dir.path());
   if (::testing::Test::HasFatalFailure()) return;
   std::vector<TOpenTransferInvoice> open;
-  ASSERT_TRUE(handler.LoadOpenTransferInvoices(open));
+  ASSERT_TRUE(handler.BankImport().LoadOpenTransferInvoices(open));
   // A payer with one transfer invoice of the month is a case of its own.
   QHash<QString, int> invoicesOf;
   for (const TOpenTransferInvoice& i : open) ++invoicesOf[i.clientName];

@@ -19,6 +19,7 @@
 #include "core/Constants.h"
 #include "data/ExportLines.h"
 #include "data/accounts/Receivables.h"
+#include "data/payments/Payments.h"
 #include "invoicing/AutoInvForm.h"
 #include "tests/accounts/DemoPrintRun.h"
 #include "tests/invoicing/DemoMonth.h"
@@ -134,13 +135,14 @@ TEST(ExportDemo, TheMonthsFilesAgreeWithTheReceivablesAndThePayments) {
   const QDate serviceDay = DateAt(FirstRow(served), 0);
   const QDate first(serviceDay.year(), serviceDay.month(), 1), last = first.addMonths(1).addDays(-1);
   TRowList open;
-  ASSERT_TRUE(handler.LoadReceivables(&open, false, first, last, {}, kByServiceDate, -1, QStringLiteral("9999")));
+  ASSERT_TRUE(
+      handler.Receivables().LoadReceivables(&open, false, first, last, {}, kByServiceDate, -1, QStringLiteral("9999")));
   ASSERT_FALSE(open.empty());
   // The issued-invoice list of the same window: normal and storno invoices
   // served in the month, paid or not; no receipts, no corrections.
   TRowList issued;
-  ASSERT_TRUE(handler.LoadReceivablesFiltered(&issued, true, first, last, false, {}, true, false, kByServiceDate, false,
-                                              -1, QStringLiteral("9999")));
+  ASSERT_TRUE(handler.Receivables().LoadReceivablesFiltered(&issued, true, first, last, false, {}, true, false,
+                                                            kByServiceDate, false, -1, QStringLiteral("9999")));
   Sums expected;
   // The cash invoices were paid in cash as they were issued: the demo's
   // accounting takes the cash payments too (regram_export_kp).
@@ -163,9 +165,9 @@ TEST(ExportDemo, TheMonthsFilesAgreeWithTheReceivablesAndThePayments) {
     const TMySQLRow* r = open[k].get();
     int paymentId = 0;
     const int amount = IntAt(r, receivable_col::Total);
-    ASSERT_TRUE(handler.RecordPayment(IntAt(r, receivable_col::Serial), DateAt(r, receivable_col::IssueDate).year(),
-                                      paymentId, amount, false, true, QString(), QStringLiteral("TX-%1").arg(k),
-                                      first.addDays(10), QDate(), QStringLiteral("KIV-1"), 0, 0, true))
+    ASSERT_TRUE(handler.Payments().RecordPayment(
+        IntAt(r, receivable_col::Serial), DateAt(r, receivable_col::IssueDate).year(), paymentId, amount, false, true,
+        QString(), QStringLiteral("TX-%1").arg(k), first.addDays(10), QDate(), QStringLiteral("KIV-1"), 0, 0, true))
         << conn.LastError().toStdString();
     paid += qint64(amount) * 100;
   }

@@ -36,6 +36,7 @@
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "core/db/SqlBuilder.h"
+#include "data/accounts/Receivables.h"
 #include "tests/ui/MemoryUserValues.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -352,7 +353,7 @@ TEST_F(FolyoSzamlakTest, PartlyPaidMarksAreThoseOfTheOpenBalanceList) {
   }
   auto w = Window(true);
   TRowList open;
-  ASSERT_TRUE(handler->LoadClientsWithOpenBalance(&open));
+  ASSERT_TRUE(handler->Receivables().LoadClientsWithOpenBalance(&open));
   QSet<int> listed;
   for (const auto& r : open) listed.insert(r->GetField(0)->AsInteger());
   EXPECT_EQ(listed, expected);

@@ -29,6 +29,7 @@
 #include "core/Numbers.h"
 #include "core/ReportTemplateStore.h"
 #include "data/Invoice.h"
+#include "data/accounts/Receivables.h"
 #include "data/payments/Payments.h"
 #include "platform/print/RecordingPrintTarget.h"
 #include "tests/data/ReceivablesFixture.h"
@@ -188,7 +189,7 @@ class KintlevosegekActionsTest : public test::IssuedDocTest {
   }
   int CashDesk() {
     TRowList rows;
-    EXPECT_TRUE(handler->LoadCashPaymentsByUser(&rows, today.addDays(-1), today));
+    EXPECT_TRUE(handler->Receivables().LoadCashPaymentsByUser(&rows, today.addDays(-1), today));
     int sum = 0;
     for (const auto& r : rows) sum += IntAt(r.get(), 2);
     return sum;

@@ -46,6 +46,8 @@
 #include "core/Codec.h"
 #include "data/accounts/AccountingExportFile.h"
 #include "data/Invoice.h"
+#include "data/invoices/Finalisation.h"
+#include "data/invoices/IssuedInvoices.h"
 #include "invoicing/InvForm.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "invoicing/TetelEditForm.h"
@@ -101,8 +103,8 @@ TEST_F(MenuAccounts, LastMonthsVatReportAndExportAgreeWithItsInvoices) {
   qint64 totals = 0;
   for (const auto& r : issued) {
     TInvoice invoice;
-    ASSERT_TRUE(desk.Handler().LoadInvoice(invoice, IntAt(r.get(), 0)));
-    ASSERT_TRUE(desk.Handler().LoadInvoiceItems(invoice));
+    ASSERT_TRUE(desk.Handler().IssuedInvoices().LoadInvoice(invoice, IntAt(r.get(), 0)));
+    ASSERT_TRUE(desk.Handler().IssuedInvoices().LoadInvoiceItems(invoice));
     const TAFASummary summary = invoice.GetVatSummary();
     for (const TAFARecord& a : summary.Records()) {
       VatRow& row = byRate[a.FRate];
@@ -185,7 +187,7 @@ std::vector<OpenInvoice> OpenInvoices(MainMenuDesk& desk, size_t wanted) {
   for (int i = 0; open && i < open->RowCount() && picked.size() < wanted; ++i) {
     const TMySQLRow* r = open->GetRow(i);
     const OpenInvoice v{IntAt(r, 0), IntAt(r, 1), IntAt(r, 2), IntAt(r, 3)};
-    if ((picked.empty() || picked.back().client != v.client) && desk.Handler().CheckTaxNumber(v.client))
+    if ((picked.empty() || picked.back().client != v.client) && desk.Handler().Finalisation().CheckTaxNumber(v.client))
       picked.push_back(v);
   }
   return picked;

@@ -29,6 +29,7 @@
 #include "data/CachedInvoice.h"
 #include "data/DbInvoiceLookups.h"
 #include "data/InvoiceSettings.h"
+#include "data/invoices/InvoiceCache.h"
 #include "tests/app/MainMenuDesk.h"
 #include "tests/support/NextDialog.h"
 #include "tests/support/QtPrinters.h"
@@ -138,7 +139,7 @@ TEST_F(MenuCustomers, ANewPartnersContractWithADiscountAServiceAndAOneOffItemIsB
   const QDate today = QDate::currentDate(), next = today.addMonths(1);
   test::GenerateMonth(*form, next);
   std::vector<std::unique_ptr<TCachedInvoice>> cached;
-  ASSERT_TRUE(desk.Handler().LoadCachedInvoices(cached, 0));
+  ASSERT_TRUE(desk.Handler().InvoiceCache().LoadCachedInvoices(cached, 0));
   TCachedInvoice* invoice = nullptr;
   for (const auto& c : cached)
     if (c->IntAt(cached_col::kLocationId) == location) invoice = c.get();

@@ -24,6 +24,7 @@
 #include "data/DbInvoiceLookups.h"
 #include "data/InvoiceSettings.h"
 #include "data/clients/PartnerList.h"
+#include "data/invoices/InvoiceCache.h"
 #include "invoicing/AutoInvForm.h"
 #include "core/Constants.h"
 #include "tests/invoicing/DemoMonth.h"
@@ -272,7 +273,7 @@ TEST_F(PartnersWindowDemo, ADiscountAnExtraServiceAndAOneOffItemAreBilledNextMon
   TAutoInvForm form(*session().handler);
   test::GenerateMonth(form, next);
   std::vector<std::unique_ptr<TCachedInvoice>> cached;
-  ASSERT_TRUE(session().handler->LoadCachedInvoices(cached, 0));
+  ASSERT_TRUE(session().handler->InvoiceCache().LoadCachedInvoices(cached, 0));
   TCachedInvoice* invoice = nullptr;
   for (const auto& c : cached)
     if (c->IntAt(cached_col::kLocationId) == location) invoice = c.get();

@@ -313,7 +313,7 @@ TEST_F(PartnerStoreTest, HostileTextsThroughTheMailboxSave) {
   other.FPassword = "Titok-123";
   other.FComment = "Béla";
   other.FForward = "bela@masik.hu";
-  ASSERT_TRUE(handler->AddMailbox(location, other));
+  ASSERT_TRUE(handler->NetworkData().AddMailbox(location, other));
   TEmailObj box;
   const auto plain = [&] {
     box = TEmailObj();
@@ -324,7 +324,7 @@ TEST_F(PartnerStoreTest, HostileTextsThroughTheMailboxSave) {
     box.FForward = "anna@masik.hu";
   };
   plain();
-  ASSERT_TRUE(handler->AddMailbox(location, box));
+  ASSERT_TRUE(handler->NetworkData().AddMailbox(location, box));
   const int id = box.FId;
   const QString mine = "email_id = " + QString::number(id);
   const QString others = QStringLiteral("SELECT CONCAT_WS('|', (SELECT GROUP_CONCAT(CONCAT_WS(',', email_id, email_address, "
@@ -345,7 +345,7 @@ TEST_F(PartnerStoreTest, HostileTextsThroughTheMailboxSave) {
   password.secret = true;
   test::ExpectHostileRoundTrip(
       {[&] { plain(); box.FId = id; },
-       [&] { return handler->UpdateMailbox(location, box); },
+       [&] { return handler->NetworkData().UpdateMailbox(location, box); },
        [&] { return Scalar("SELECT CONCAT_WS('|', email_address, email_pass, comment, active) FROM email WHERE " + mine) +
                     Scalar(others) + Scalar("SELECT rcpt FROM aliases WHERE alias = 'anna@pelda.hu' ORDER BY id LIMIT 1"); },
        [&] { return conn.LastError(); }},
@@ -361,7 +361,7 @@ TEST_F(PartnerStoreTest, HostileTextsThroughTheMailboxSave) {
   plain();
   box.FId = id;
   box.FAddress = "anna.kiss@pelda.hu";
-  ASSERT_TRUE(handler->UpdateMailbox(location, box));
+  ASSERT_TRUE(handler->NetworkData().UpdateMailbox(location, box));
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(alias, '>', rcpt) ORDER BY id) FROM aliases"),
             "bela@pelda.hu>bela@masik.hu,anna.kiss@pelda.hu>anna@masik.hu");
   EXPECT_EQ(Scalar("SELECT CONCAT_WS(',', email_address, email_pass, comment) FROM email WHERE email_id = " +

@@ -11,6 +11,7 @@
 #include "core/db/SqlBuilder.h"
 #include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
+#include "data/invoices/InvoiceCache.h"
 #include "tests/support/HostileRoundTrip.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
@@ -69,7 +70,7 @@ class CacheTest : public SharedDatabaseTest<CreateProgramSchema> {
   }
   int Save(const TCachedInvoice& inv) {
     int id = -5;
-    EXPECT_TRUE(handler->SaveCachedInvoice(inv, id));
+    EXPECT_TRUE(handler->InvoiceCache().SaveCachedInvoice(inv, id));
     return id;
   }
   int Count(const QString& sql) const { return db->Scalar(sql).toInt(); }
@@ -82,7 +83,7 @@ class CacheTest : public SharedDatabaseTest<CreateProgramSchema> {
   // The invoice as the preview loads it.
   std::unique_ptr<TCachedInvoice> Loaded(int id) {
     std::vector<std::unique_ptr<TCachedInvoice>> list;
-    EXPECT_TRUE(handler->LoadCachedInvoices(list, kUserA));
+    EXPECT_TRUE(handler->InvoiceCache().LoadCachedInvoices(list, kUserA));
     for (auto& inv : list)
       if (inv->IntAt(cached_col::kCacheId) == id) return std::move(inv);
     ADD_FAILURE() << "cached invoice " << id << " not loaded";

@@ -20,6 +20,7 @@
 #include "data/MySQLHandler.h"
 #include "data/PaymentDialogModel.h"
 #include "data/RowClasses.h"
+#include "data/payments/Payments.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
@@ -171,8 +172,8 @@ class PaymentTest : public SharedDatabaseTest<CreateProgramSchema> {
   int Pay(int serial, int year, int amount, bool cash = false, int payMode = 0, const QDate& date = QDate(2024, 4, 2),
           bool* answered = nullptr) {
     int id = 0;
-    const bool ok = handler->RecordPayment(serial, year, id, amount, cash, true, QString(), QString(), date, QDate(),
-                                           QString(), 0, payMode, true);
+    const bool ok = handler->Payments().RecordPayment(serial, year, id, amount, cash, true, QString(), QString(), date,
+                                                      QDate(), QString(), 0, payMode, true);
     if (answered) *answered = ok;
     if (!ok) ADD_FAILURE() << "not recorded: " << conn.LastError().toStdString();
     return id;

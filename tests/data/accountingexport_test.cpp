@@ -55,7 +55,7 @@ class AccountingExportTest : public test::IssuedDocTest {
   }
   TRegramBefizList Export() {
     TRegramBefizList rows;
-    EXPECT_TRUE(handler->LoadPaymentsForLedgerExport(rows, QDate(2024, 3, 1), QDate(2024, 3, 31)))
+    EXPECT_TRUE(handler->AccountingExport().LoadPaymentsForLedgerExport(rows, QDate(2024, 3, 1), QDate(2024, 3, 31)))
         << conn.LastError().toStdString();
     return rows;
   }
@@ -95,7 +95,7 @@ TEST_F(AccountingExportTest, InvoicesOfTheMonthByServiceDate) {
   Setting("SzolgFizMod", "1");
 
   TRowList rows;
-  ASSERT_TRUE(handler->LoadInvoicesForExport(&rows, QDate(2024, 3, 1), QDate(2024, 3, 31)));
+  ASSERT_TRUE(handler->AccountingExport().LoadInvoicesForExport(&rows, QDate(2024, 3, 1), QDate(2024, 3, 31)));
   QList<int> serials;
   for (const auto& r : rows) serials << IntAt(r.get(), export_invoice_col::Serial);
   EXPECT_EQ(serials, QList<int>({1, 2, 3, 7}));
@@ -138,7 +138,7 @@ TEST_F(AccountingExportTest, VatSumsOnePerCompanyAndRate) {
   Item(late, 9999, 27);
   Item(receipt, 8888, 27);
   TRowList rows;
-  ASSERT_TRUE(handler->LoadVatSummary(&rows, QDate(2024, 3, 1), QDate(2024, 3, 31)));
+  ASSERT_TRUE(handler->AccountingExport().LoadVatSummary(&rows, QDate(2024, 3, 1), QDate(2024, 3, 31)));
   QStringList lines;
   for (const auto& r : rows)
     lines << QStringLiteral("%1|%2|%3|%4|%5")
@@ -317,21 +317,21 @@ TEST_F(AccountingExportTest, MarkingMarksEveryExportedRowOrNone) {
   db->Exec(QStringLiteral("CREATE TRIGGER export_mark_fail BEFORE UPDATE ON inv_main_befizetes FOR EACH ROW "
                           "IF NEW.id = %1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no mark'; END IF")
                .arg(rows.back()->RowId()));
-  EXPECT_FALSE(handler->MarkPaymentsExported(rows));
+  EXPECT_FALSE(handler->AccountingExport().MarkPaymentsExported(rows));
   EXPECT_TRUE(conn.LastError().contains("no mark")) << conn.LastError().toStdString();
   EXPECT_EQ(marked(), 0);
   EXPECT_EQ(conn.TransactionDepth(), 0);
 
   db->Exec("DROP TRIGGER export_mark_fail");
-  ASSERT_TRUE(handler->MarkPaymentsExported(rows));
+  ASSERT_TRUE(handler->AccountingExport().MarkPaymentsExported(rows));
   EXPECT_EQ(marked(), 5);
   for (const auto& r : Export()) EXPECT_TRUE(r->IsExported());
-  EXPECT_TRUE(handler->MarkPaymentsExported(TRegramBefizList()));
+  EXPECT_TRUE(handler->AccountingExport().MarkPaymentsExported(TRegramBefizList()));
 
   TRowList invoices;
-  ASSERT_TRUE(handler->LoadInvoicesForExport(&invoices, QDate(2024, 3, 1), QDate(2024, 3, 31)));
+  ASSERT_TRUE(handler->AccountingExport().LoadInvoicesForExport(&invoices, QDate(2024, 3, 1), QDate(2024, 3, 31)));
   invoices.erase(invoices.begin());
-  ASSERT_TRUE(handler->MarkInvoicesExported(invoices));
+  ASSERT_TRUE(handler->AccountingExport().MarkInvoicesExported(invoices));
   EXPECT_EQ(Text("SELECT GROUP_CONCAT(inv_nr, ':', regram_export ORDER BY inv_nr) FROM inv_main_header"),
             "1:0,2:1,3:1");
 }
@@ -341,7 +341,7 @@ TEST_F(AccountingExportTest, ActiveClientsWithAPid) {
   db->Exec("INSERT INTO clients (id, name, client_status, pid) VALUES (2, 'B', 'active', 0), (3, 'C', 'deleted', 7), "
            "(4, 'D', 'active', 9)");
   TRowList rows;
-  ASSERT_TRUE(handler->LoadActiveClientPids(&rows));
+  ASSERT_TRUE(handler->AccountingExport().LoadActiveClientPids(&rows));
   QStringList pairs;
   for (const auto& r : rows) pairs << TextAt(r.get(), 0) + u':' + TextAt(r.get(), 1);
   EXPECT_EQ(pairs, QStringList({"1:501", "4:9"}));

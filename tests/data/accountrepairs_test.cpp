@@ -20,14 +20,15 @@ TEST_F(AccountRepairsTest, RawFieldsAreWrittenTogetherOrNotAtAll) {
       "SELECT CONCAT_WS('|', x.payed_in, h.pu_rendezendo, x.print_count, h.paymode) FROM inv_main_header h "
       "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE h.inv_id = %1").arg(invoice);
   const int before = Balance(1);
-  ASSERT_TRUE(handler->SaveInvoiceRawFields(invoice, 2500, 4000, 1, 2)) << conn.LastError().toStdString();
+  ASSERT_TRUE(handler->AccountRepairs().SaveInvoiceRawFields(invoice, 2500, 4000, 1, 2))
+      << conn.LastError().toStdString();
   EXPECT_EQ(Text(fields), "2500|4000|1|2");
   EXPECT_EQ(Balance(1) - before, 2500);  // the paid amount is what the balance reads
 
   // The last statement refused: the first three are not kept either.
   db->Exec("CREATE TRIGGER payment_fail BEFORE UPDATE ON inv_main_header FOR EACH ROW "
            "IF NEW.paymode = 9 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no pay mode'; END IF");
-  EXPECT_FALSE(handler->SaveInvoiceRawFields(invoice, 0, 100, 3, 9));
+  EXPECT_FALSE(handler->AccountRepairs().SaveInvoiceRawFields(invoice, 0, 100, 3, 9));
   EXPECT_FALSE(conn.LastError().isEmpty());
   EXPECT_EQ(Text(fields), "2500|4000|1|2");
   EXPECT_EQ(Balance(1) - before, 2500);
@@ -45,7 +46,7 @@ TEST_F(AccountRepairsTest, CorrectedInvoiceIsFoundByNumberAndYear) {
       {8, 2023, 0, corrected}, {8, 2023, 3, others}, {8, 2022, 0, 0}, {9, 2023, 0, 0}, {8, 2023, 4, 0}};
   for (const Case& c : cases) {
     int id = -1;
-    ASSERT_TRUE(handler->FindCorrectedInvoiceId(c.serial, c.year, c.company, id));
+    ASSERT_TRUE(handler->AccountRepairs().FindCorrectedInvoiceId(c.serial, c.year, c.company, id));
     EXPECT_EQ(id, c.id) << c.serial << "/" << c.year << " of " << c.company;
   }
 }
@@ -64,7 +65,7 @@ TEST_F(AccountRepairsTest, CrossCheckSumsLeaveOutOverpaymentAndCorrectionBooking
       "(2, '2024-01-01', 250, '2024-03-06', %2, 1, 'átutalás', 0)",
       {a, b})));
   QHash<int, int> sums;
-  ASSERT_TRUE(handler->LoadCrossCheckPaymentSums(1, sums));
+  ASSERT_TRUE(handler->AccountRepairs().LoadCrossCheckPaymentSums(1, sums));
   EXPECT_EQ(sums.value(a), 1000);
   EXPECT_EQ(sums.value(b), 250);
   EXPECT_FALSE(sums.contains(other));

@@ -64,7 +64,7 @@ class AdminDataTest : public ::testing::Test {
 
 TEST_F(AdminDataTest, RestorePointMadeAndRestoredThroughTheAgent) {
   // Without invoices: the zero date and number 1.
-  ASSERT_TRUE(handler->AddRestorePoint(QStringLiteral("zárás után")));
+  ASSERT_TRUE(handler->AdminData().AddRestorePoint(QStringLiteral("zárás után")));
   const QString first = Scalar("SELECT max(id) FROM inv_restore_points");
   EXPECT_EQ(Scalar("SELECT concat(datum, '|', num, '|', uname, '|', comment, '|', work_flag, '|', version) "
                    "FROM inv_restore_points WHERE id = " + first),
@@ -72,18 +72,18 @@ TEST_F(AdminDataTest, RestorePointMadeAndRestoredThroughTheAgent) {
 
   db->Exec("INSERT INTO inv_main_header (inv_nr, keltdatum) VALUES (50, '2024-05-09'), (7, '2024-05-10'), "
            "(12, '2024-05-10')");
-  ASSERT_TRUE(handler->AddRestorePoint(QStringLiteral("második")));
+  ASSERT_TRUE(handler->AdminData().AddRestorePoint(QStringLiteral("második")));
   const QString second = Scalar("SELECT max(id) FROM inv_restore_points");
   EXPECT_EQ(Scalar("SELECT concat(datum, '|', num) FROM inv_restore_points WHERE id = " + second),
             QStringLiteral("2024-05-10|13"));
 
   TRowList points;
-  ASSERT_TRUE(handler->LoadRestorePoints(&points));
+  ASSERT_TRUE(handler->AdminData().LoadRestorePoints(&points));
   ASSERT_EQ(points.size(), 2u);
   EXPECT_EQ(points[0]->GetField(5)->AsString(), second);  // newest first
   EXPECT_EQ(points[0]->GetField(1)->AsInteger(), 13);
 
-  ASSERT_TRUE(handler->RestoreToPoint(first.toInt()));
+  ASSERT_TRUE(handler->AdminData().RestoreToPoint(first.toInt()));
   EXPECT_EQ(agent.Notices(), (QStringList{"invbackup " + first, "invbackup " + second, "invrestore " + first}));
   EXPECT_EQ(Scalar("SELECT work_flag FROM inv_restore_points WHERE id = " + first), QStringLiteral("noop"));
 }
@@ -92,10 +92,10 @@ TEST_F(AdminDataTest, RestorePointMadeAndRestoredThroughTheAgent) {
 // the user, the comment and the day it was made; no order to the agent.
 TEST_F(AdminDataTest, LegacyRestorePointIsARowOfItsOwnScheme) {
   const int connections = agent.Connections();
-  ASSERT_TRUE(handler->AddRestorePointLegacy(QStringLiteral("régi séma")));
+  ASSERT_TRUE(handler->AdminData().AddRestorePointLegacy(QStringLiteral("régi séma")));
   db->Exec("INSERT INTO inv_main_header (inv_nr, keltdatum) VALUES (50, '2024-05-09'), (7, '2024-05-10'), "
            "(12, '2024-05-10')");
-  ASSERT_TRUE(handler->AddRestorePointLegacy(QStringLiteral("második")));
+  ASSERT_TRUE(handler->AdminData().AddRestorePointLegacy(QStringLiteral("második")));
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT_WS('|', datum, num, uname, comment, version) ORDER BY id) "
                    "FROM inv_restore_points"),
             QStringLiteral("1899-12-30|0|kovacs|régi séma|0,2024-05-10|12|kovacs|második|0"));
@@ -103,15 +103,15 @@ TEST_F(AdminDataTest, LegacyRestorePointIsARowOfItsOwnScheme) {
   // The day it was made: created on this layout, datum_cr on the old one.
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_restore_points WHERE DATE(created) = CURDATE()"), "2");
   db->Exec("ALTER TABLE inv_restore_points ADD COLUMN datum_cr DATE");
-  ASSERT_TRUE(handler->AddRestorePointLegacy(QStringLiteral("harmadik")));
+  ASSERT_TRUE(handler->AdminData().AddRestorePointLegacy(QStringLiteral("harmadik")));
   EXPECT_EQ(Scalar("SELECT datum_cr = CURDATE() FROM inv_restore_points WHERE comment = 'harmadik'"), "1");
   // Points of this scheme are not the agent's: its list leaves them out.
   TRowList points;
-  ASSERT_TRUE(handler->LoadRestorePoints(&points));
+  ASSERT_TRUE(handler->AdminData().LoadRestorePoints(&points));
   EXPECT_TRUE(points.empty());
   // A newest invoice that cannot be read makes no point.
   db->Exec("RENAME TABLE inv_main_header TO inv_main_header_away");
-  EXPECT_FALSE(handler->AddRestorePointLegacy(QStringLiteral("negyedik")));
+  EXPECT_FALSE(handler->AdminData().AddRestorePointLegacy(QStringLiteral("negyedik")));
   db->Exec("RENAME TABLE inv_main_header_away TO inv_main_header");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_restore_points"), "3");
 }
@@ -119,7 +119,7 @@ TEST_F(AdminDataTest, LegacyRestorePointIsARowOfItsOwnScheme) {
 TEST_F(AdminDataTest, UnfinishedOrdersAnswerFalseAndStayUnlisted) {
   agent.SetRestoreHook({});  // an agent that never gets done
   handler->AdminData().FRestorePointWaitMs = 200;
-  EXPECT_FALSE(handler->AddRestorePoint(QStringLiteral("silent")));
+  EXPECT_FALSE(handler->AdminData().AddRestorePoint(QStringLiteral("silent")));
   EXPECT_EQ(Scalar("SELECT work_flag FROM inv_restore_points"), QStringLiteral("backup"));
 
   // Local mode orders nothing from the agent: the program serves it itself.
@@ -127,12 +127,12 @@ TEST_F(AdminDataTest, UnfinishedOrdersAnswerFalseAndStayUnlisted) {
   SetDataFolder(data.path());
   Program().localMode = true;
   const int before = agent.Connections();
-  EXPECT_TRUE(handler->AddRestorePoint(QStringLiteral("local")));
+  EXPECT_TRUE(handler->AdminData().AddRestorePoint(QStringLiteral("local")));
   EXPECT_EQ(agent.Connections(), before);
   SetDataFolder(QString());
 
   TRowList points;
-  ASSERT_TRUE(handler->LoadRestorePoints(&points));
+  ASSERT_TRUE(handler->AdminData().LoadRestorePoints(&points));
   ASSERT_EQ(points.size(), 1u);  // only the point that was served
   EXPECT_EQ(points[0]->GetField(3)->AsString(), QStringLiteral("local"));
 }
@@ -145,7 +145,7 @@ TEST_F(AdminDataTest, InLocalModeTheProgramServesRestorePointsItself) {
   SetDataFolder(data.path());
   Program().localMode = true;
   db->Exec("INSERT INTO inv_main_header (inv_nr, keltdatum, client_name) VALUES (1, '2024-05-10', 'Kiss Árpád')");
-  ASSERT_TRUE(handler->AddRestorePoint(QStringLiteral("helyi")));
+  ASSERT_TRUE(handler->AdminData().AddRestorePoint(QStringLiteral("helyi")));
   const QString id = Scalar("SELECT max(id) FROM inv_restore_points");
   EXPECT_EQ(Scalar("SELECT work_flag FROM inv_restore_points WHERE id = " + id), "noop");
   EXPECT_TRUE(agent.Commands().isEmpty());
@@ -158,15 +158,15 @@ TEST_F(AdminDataTest, InLocalModeTheProgramServesRestorePointsItself) {
 
   db->Exec("INSERT INTO inv_main_header (inv_nr, keltdatum) VALUES (2, '2024-05-11')");
   db->Exec("UPDATE inv_main_header SET client_name = 'más' WHERE inv_nr = 1");
-  ASSERT_TRUE(handler->AddRestorePoint(QStringLiteral("később")));
-  ASSERT_TRUE(handler->RestoreToPoint(id.toInt()));
+  ASSERT_TRUE(handler->AdminData().AddRestorePoint(QStringLiteral("később")));
+  ASSERT_TRUE(handler->AdminData().RestoreToPoint(id.toInt()));
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(inv_nr, ':', client_name) FROM inv_main_header"), "1:Kiss Árpád");
   TRowList points;
-  ASSERT_TRUE(handler->LoadRestorePoints(&points));
+  ASSERT_TRUE(handler->AdminData().LoadRestorePoints(&points));
   EXPECT_EQ(points.size(), 2u);  // the later point is still there
 
   QFile::remove(dump);
-  EXPECT_FALSE(handler->RestoreToPoint(id.toInt()));
+  EXPECT_FALSE(handler->AdminData().RestoreToPoint(id.toInt()));
   EXPECT_EQ(Scalar("SELECT work_flag FROM inv_restore_points WHERE id = " + id), "noop");
   SetDataFolder(QString());
 }
@@ -191,19 +191,19 @@ TEST_F(AdminDataTest, ReleaseNotesAreWrittenOncePerVersion) {
 TEST_F(AdminDataTest, NewsStatesPerUser) {
   handler->InitReleaseNews();
   bool somethingNew = false;
-  TRowList news = handler->LoadNews(5, somethingNew);
+  TRowList news = handler->AdminData().LoadNews(5, somethingNew);
   ASSERT_EQ(news.size(), 1u);  // only this version's
   EXPECT_TRUE(somethingNew);
 
-  ASSERT_TRUE(handler->SetNewsState(false, news));
-  news = handler->LoadNews(5, somethingNew);
+  ASSERT_TRUE(handler->AdminData().SetNewsState(false, news));
+  news = handler->AdminData().LoadNews(5, somethingNew);
   EXPECT_EQ(news.size(), 1u);  // read: shown on request, not as new
   EXPECT_FALSE(somethingNew);
-  handler->LoadNews(6, somethingNew);
+  handler->AdminData().LoadNews(6, somethingNew);
   EXPECT_TRUE(somethingNew);  // another user has not opened it
 
-  ASSERT_TRUE(handler->SetNewsState(true, news));
-  EXPECT_TRUE(handler->LoadNews(5, somethingNew).empty());
+  ASSERT_TRUE(handler->AdminData().SetNewsState(true, news));
+  EXPECT_TRUE(handler->AdminData().LoadNews(5, somethingNew).empty());
   EXPECT_FALSE(somethingNew);
   EXPECT_EQ(Scalar("SELECT count(*) FROM news_reads WHERE user_id = 5"), QStringLiteral("1"));
 }
@@ -214,11 +214,11 @@ TEST_F(AdminDataTest, NewsListFillsTheSkeletons) {
   db->Exec("INSERT INTO news (application, version, header, data) VALUES ('ledvik', '8.46', 'Fej %s', '<p>100%</p>'), "
            "('ledvik', '8.46', 'Második', 'szöveg')");
   bool somethingNew = false;
-  const TRowList news = handler->LoadNews(5, somethingNew);
+  const TRowList news = handler->AdminData().LoadNews(5, somethingNew);
   QString html;
-  handler->FormatNewsList(news, html);
+  handler->AdminData().FormatNewsList(news, html);
   EXPECT_EQ(html, QStringLiteral("<html><div>Fej %s|<p>100%</p></div><div>Második|szöveg</div></html>"));
-  handler->FormatNewsList({}, html);
+  handler->AdminData().FormatNewsList({}, html);
   EXPECT_EQ(html, QStringLiteral("<html></html>"));
 }
 
@@ -227,21 +227,21 @@ TEST_F(AdminDataTest, Bugs) {
                                                {3, "failed"},  {4, "noticed"}, {-1, "noticed"}};
   for (const auto& [code, name] : names) EXPECT_EQ(BugStatusName(code), QLatin1String(name)) << code;
 
-  const int a = handler->NewBug();
-  const int b = handler->NewBug();
-  const int c = handler->NewBug();
+  const int a = handler->AdminData().NewBug();
+  const int b = handler->AdminData().NewBug();
+  const int c = handler->AdminData().NewBug();
   ASSERT_GT(a, 0);
   EXPECT_NE(a, b);
   EXPECT_EQ(Scalar(QStringLiteral("SELECT concat(bug_username, '|', bug_msg) FROM bugs WHERE bug_id = %1").arg(a)),
             QStringLiteral("Kovács Éva|empty"));
-  ASSERT_TRUE(handler->UpdateBug(1, QStringLiteral("nyomtatás 'hiba'"), a));
-  ASSERT_TRUE(handler->UpdateBug(2, QStringLiteral("kész"), b));
-  ASSERT_TRUE(handler->UpdateBug(3, QStringLiteral("nem megy"), c));
+  ASSERT_TRUE(handler->AdminData().UpdateBug(1, QStringLiteral("nyomtatás 'hiba'"), a));
+  ASSERT_TRUE(handler->AdminData().UpdateBug(2, QStringLiteral("kész"), b));
+  ASSERT_TRUE(handler->AdminData().UpdateBug(3, QStringLiteral("nem megy"), c));
   EXPECT_EQ(Scalar(QStringLiteral("SELECT bug_msg FROM bugs WHERE bug_id = %1").arg(a)), QStringLiteral("nyomtatás 'hiba'"));
 
   TRowList open, all;
-  ASSERT_TRUE(handler->LoadBugs(&open, false));
-  ASSERT_TRUE(handler->LoadBugs(&all, true));
+  ASSERT_TRUE(handler->AdminData().LoadBugs(&open, false));
+  ASSERT_TRUE(handler->AdminData().LoadBugs(&all, true));
   ASSERT_EQ(open.size(), 1u);
   EXPECT_EQ(open[0]->GetField(3)->AsString(), QStringLiteral("working"));
   EXPECT_EQ(all.size(), 3u);
@@ -259,14 +259,14 @@ TEST_F(AdminDataTest, HostileTextsInBugsRestorePointsAndNews) {
   for (const test::HostileText& h : test::HostileTexts()) {
     SCOPED_TRACE(h.name);
     const QString version = QStringLiteral("t") + QString::number(++n);
-    const int bug = handler->NewBug();
+    const int bug = handler->AdminData().NewBug();
     ASSERT_GT(bug, 0);
     const int points = Scalar("SELECT COUNT(*) FROM inv_restore_points").toInt();
-    EXPECT_EQ(handler->UpdateBug(1, h.text, bug), h.storable);
+    EXPECT_EQ(handler->AdminData().UpdateBug(1, h.text, bug), h.storable);
     const QString bugError = connection.LastError();
-    EXPECT_EQ(handler->AddRestorePoint(h.text), h.storable);
+    EXPECT_EQ(handler->AdminData().AddRestorePoint(h.text), h.storable);
     const QString pointError = connection.LastError();
-    handler->InsertNews(QStringLiteral("help_8_0"), h.text, version);
+    handler->AdminData().InsertNews(QStringLiteral("help_8_0"), h.text, version);
     const QString newsError = connection.LastError();
     const QString bugText = text(Sql("SELECT bug_msg FROM bugs WHERE bug_id = %1", {bug}));
     const QString comment = text("SELECT comment FROM inv_restore_points ORDER BY id DESC LIMIT 1");
@@ -290,7 +290,7 @@ TEST_F(AdminDataTest, CoreFileNames) {
   db->Exec("INSERT INTO core_files (file_sname, file_path) VALUES ('version', '/etc/nodrel/version'), "
            "('contract_a', '/srv/a.rtf')");
   QStringList names;
-  ASSERT_TRUE(handler->LoadCoreFileNames(names));
+  ASSERT_TRUE(handler->AdminData().LoadCoreFileNames(names));
   // After the installation's own rows, in table order.
   EXPECT_EQ(names.mid(names.size() - 2), (QStringList{QStringLiteral("version"), QStringLiteral("contract_a")}));
 }
@@ -303,7 +303,7 @@ TEST_F(AdminDataTest, DeleteAllInvoicesEmptiesInvoicesAndPaymentsOnly) {
   db->Exec("INSERT INTO inv_cache (location_id) VALUES (3)");
   db->Exec("UPDATE settings SET param_value = '17' WHERE param_name IN ('invoice_id_gen', 'invoice_kp_id_gen')");
 
-  ASSERT_TRUE(handler->DeleteAllInvoices());
+  ASSERT_TRUE(handler->AdminData().DeleteAllInvoices());
   for (const char* table : {"inv_main_header", "inv_main_befizetes", "inv_restore_points", "client_logs"})
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))), QStringLiteral("0")) << table;
   EXPECT_EQ(Scalar("SELECT count(*) FROM inv_clients WHERE last_inv_date IS NULL"), QStringLiteral("1"));
@@ -316,7 +316,7 @@ TEST_F(AdminDataTest, DeleteAllInvoicesEmptiesInvoicesAndPaymentsOnly) {
   db->Exec("INSERT INTO inv_main_header (inv_nr, keltdatum) VALUES (2, '2024-02-01')");
   db->Exec("INSERT INTO inv_main_header_bejovo (inv_nr, keltdatum) VALUES (2, '2024-02-01')");
   db->Exec("DROP TABLE client_logs");
-  EXPECT_FALSE(handler->DeleteAllInvoices());
+  EXPECT_FALSE(handler->AdminData().DeleteAllInvoices());
   EXPECT_EQ(Scalar("SELECT count(*) FROM inv_main_header"), QStringLiteral("0"));
   EXPECT_EQ(Scalar("SELECT count(*) FROM inv_main_header_bejovo"), QStringLiteral("0"));
 }

@@ -9,6 +9,7 @@
 
 #include "core/Codec.h"
 #include "data/payments/BankImport.h"
+#include "data/payments/CollectionBatches.h"
 #include "data/payments/GroupSettlement.h"
 #include "tests/data/PaymentFixture.h"
 
@@ -56,7 +57,8 @@ class BankImportTest : public PaymentTest {
   };
   Counters Import(TStatementKind kind, const QByteArray& bytes, TCSVRecordList& rows) {
     Counters c;
-    EXPECT_TRUE(handler->ImportStatementBytes(kind, bytes, rows, c.identified, c.records, c.identifiedAmount, c.total));
+    EXPECT_TRUE(handler->BankImport().ImportStatementBytes(kind, bytes, rows, c.identified, c.records,
+                                                           c.identifiedAmount, c.total));
     return c;
   }
 };
@@ -66,7 +68,7 @@ TEST_F(BankImportTest, CibImportMatchesBooksOnceAndCounts) {
   OpenInvoice(45, 12300, 5);
   OpenInvoice(46, 5000, 4);
   OpenInvoice(47, 5000, 3);
-  ASSERT_TRUE(handler->IgnoreBankRecord("TX5"));
+  ASSERT_TRUE(handler->BankImport().IgnoreBankRecord("TX5"));
   const QByteArray file = CibFile({{"TX1", "12 300,00", kAcc, "Számla " + Ref(45)},
                                    {"TX2", "5 000,00", kAcc, "átutalás"},
                                    {"TX3", "5000", kAcc, "átutalás"},
@@ -94,7 +96,7 @@ TEST_F(BankImportTest, CibImportMatchesBooksOnceAndCounts) {
 
   // Booked as the settlement window books them; the unmatched row is passed over.
   const int before = Balance(1);
-  TGroupPayInResult booked = handler->RecordGroupPayIn(rows, {});
+  TGroupPayInResult booked = handler->GroupSettlement().RecordGroupPayIn(rows, {});
   EXPECT_EQ(booked.bookedRows, 3);
   EXPECT_TRUE(booked.failures.empty()) << booked.Lines().join('\n').toStdString();
   EXPECT_EQ(Balance(1), before + 22300);
@@ -106,7 +108,7 @@ TEST_F(BankImportTest, CibImportMatchesBooksOnceAndCounts) {
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0]->FUniqueId, "TX4");
   EXPECT_EQ(c2.identified, 0);
-  booked = handler->RecordGroupPayIn(again, {});
+  booked = handler->GroupSettlement().RecordGroupPayIn(again, {});
   EXPECT_EQ(booked.bookedRows, 0);
   EXPECT_TRUE(booked.failures.empty()) << booked.Lines().join('\n').toStdString();
   EXPECT_EQ(Balance(1), before + 22300);
@@ -119,13 +121,16 @@ TEST_F(BankImportTest, AFileThatCannotBeOpenedIsAFailureNotAnEmptyFile) {
   const QString missing = QStringLiteral("/nonexistent/kivonat_2024_05.txt");
   TCSVRecordList rows;
   int identified = -1, records = -1, identifiedAmount = -1, total = -1;
-  EXPECT_FALSE(handler->ImportCibStatement(missing, rows, identified, records, identifiedAmount, total));
+  EXPECT_FALSE(handler->BankImport().ImportCibStatement(missing, rows, identified, records, identifiedAmount, total));
   EXPECT_TRUE(handler->BankImport().FLastImportFailure.contains(missing)) << handler->BankImport().FLastImportFailure.toStdString();
-  EXPECT_FALSE(handler->ImportElectraStatement(missing + ".DAT", rows, identified, records, identifiedAmount, total));
-  EXPECT_FALSE(handler->ImportErsteHisStatement(missing, rows, identified, records, identifiedAmount, total));
+  EXPECT_FALSE(handler->BankImport().ImportElectraStatement(missing + ".DAT", rows, identified, records,
+                                                            identifiedAmount, total));
+  EXPECT_FALSE(
+      handler->BankImport().ImportErsteHisStatement(missing, rows, identified, records, identifiedAmount, total));
   QString answerFile;
   int batch = -1;
-  EXPECT_FALSE(handler->ImportDetstaFile(missing, rows, answerFile, batch, identified, records, identifiedAmount, total));
+  EXPECT_FALSE(handler->CollectionBatches().ImportDetstaFile(missing, rows, answerFile, batch, identified, records,
+                                                             identifiedAmount, total));
   EXPECT_TRUE(handler->BankImport().FLastImportFailure.startsWith(QStringLiteral("Az állomány nem nyitható meg: ")));
   EXPECT_TRUE(rows.empty());
   EXPECT_EQ(records, 0);
@@ -135,7 +140,7 @@ TEST_F(BankImportTest, AFileThatCannotBeOpenedIsAFailureNotAnEmptyFile) {
   QFile f(empty);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.close();
-  EXPECT_TRUE(handler->ImportCibStatement(empty, rows, identified, records, identifiedAmount, total));
+  EXPECT_TRUE(handler->BankImport().ImportCibStatement(empty, rows, identified, records, identifiedAmount, total));
   EXPECT_TRUE(handler->BankImport().FLastImportFailure.isEmpty());
   EXPECT_TRUE(rows.empty());
 }
@@ -155,8 +160,8 @@ TEST_F(BankImportTest, IgnoredMd5IdsMatchOnTheirFirstTwentyCharacters) {
   EXPECT_EQ(rows[0]->FUniqueId, RawMD5(stm));
   EXPECT_EQ(rows[0]->FReference, Ref(45));  // by the payer's account
   EXPECT_TRUE(rows[0]->FDate.isValid());
-  ASSERT_TRUE(handler->IgnoreBankRecord(rows[0]->FUniqueId));
-  ASSERT_TRUE(handler->IgnoreBankRecord(rows[0]->FUniqueId));  // a duplicate is no error
+  ASSERT_TRUE(handler->BankImport().IgnoreBankRecord(rows[0]->FUniqueId));
+  ASSERT_TRUE(handler->BankImport().IgnoreBankRecord(rows[0]->FUniqueId));  // a duplicate is no error
   EXPECT_EQ(Count("SELECT COUNT(*) FROM cib_ignore"), 1);
   const Counters c = Import(TStatementKind::ErsteHis, file, rows);
   EXPECT_TRUE(rows.empty());
@@ -169,7 +174,7 @@ TEST_F(BankImportTest, UnreadableKnownIdsGiveNoRows) {
   db->Exec("RENAME TABLE cib_ignore TO cib_ignore_away");
   TCSVRecordList rows;
   Counters c;
-  const bool ok = handler->ImportStatementBytes(TStatementKind::Cib, file, rows, c.identified, c.records,
+  const bool ok = handler->BankImport().ImportStatementBytes(TStatementKind::Cib, file, rows, c.identified, c.records,
                                                 c.identifiedAmount, c.total);
   db->Exec("RENAME TABLE cib_ignore_away TO cib_ignore");
   EXPECT_FALSE(ok);
@@ -179,13 +184,13 @@ TEST_F(BankImportTest, UnreadableKnownIdsGiveNoRows) {
 
 TEST_F(BankImportTest, ClientAccounts) {
   const QString other = QStringLiteral("10402142-00000000-11111111");
-  EXPECT_TRUE(handler->FindClientsByBankAccount(other).isEmpty());
-  ASSERT_TRUE(handler->AddClientBankAccount(1, other));
-  ASSERT_TRUE(handler->AddClientBankAccount(1, "12345678-12345678-12345678"));
+  EXPECT_TRUE(handler->BankImport().FindClientsByBankAccount(other).isEmpty());
+  ASSERT_TRUE(handler->BankImport().AddClientBankAccount(1, other));
+  ASSERT_TRUE(handler->BankImport().AddClientBankAccount(1, "12345678-12345678-12345678"));
   EXPECT_EQ(Text("SELECT bank_account_ext FROM clients WHERE id = 1"), other + ",12345678-12345678-12345678");
-  EXPECT_EQ(handler->FindClientsByBankAccount(" " + other), QStringList{"Kiss Anna"});
-  EXPECT_EQ(handler->FindClientsByBankAccount(kAcc), QStringList{"Kiss Anna"});
-  ASSERT_TRUE(handler->AddClientBankAccount(1, "x'; DROP TABLE clients; --"));
+  EXPECT_EQ(handler->BankImport().FindClientsByBankAccount(" " + other), QStringList{"Kiss Anna"});
+  EXPECT_EQ(handler->BankImport().FindClientsByBankAccount(kAcc), QStringList{"Kiss Anna"});
+  ASSERT_TRUE(handler->BankImport().AddClientBankAccount(1, "x'; DROP TABLE clients; --"));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM clients"), 1);
 }
 
@@ -196,12 +201,12 @@ TEST_F(BankImportTest, ChequeReferenceResolves) {
   db->Exec(Sql("INSERT INTO multichq_invs (multichq_id, inv_id) VALUES (12, %1), (12, %2)", {a, b}).text());
   db->Exec("UPDATE inv_main_header SET pu_rendezendo = sum, szamlaszam = CONCAT('SZ-', inv_nr)");
   TCSVRecord row(QStringLiteral("9000012"), QString(), 7000);
-  handler->ResolvePaymentReference(row);
+  handler->BankImport().ResolvePaymentReference(row);
   EXPECT_EQ(row.FInvoiceId, -12);
   EXPECT_EQ(row.FInvoiceTotal, 7000);
   EXPECT_EQ(row.FChequeInvoices, "SZ-45 (3000 Ft),\nSZ-46 (4000 Ft)");
   TCSVRecord none(QStringLiteral("9000000"), QString(), 7000);
-  handler->ResolvePaymentReference(none);
+  handler->BankImport().ResolvePaymentReference(none);
   EXPECT_EQ(none.FInvoiceId, 0);
   EXPECT_EQ(none.FClientText, "ismeretlen");
 }

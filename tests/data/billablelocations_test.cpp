@@ -91,7 +91,7 @@ TEST_F(BillableTest, SelectionOfTheMonth) {
   db->Exec("INSERT INTO inv_header_items (inv_id, ctrnr, item_start, item_end) VALUES (1, 'K-1', '2026-03-01', '2026-03-31')");
 
   QList<int> billable, pastLoyalty;
-  ASSERT_TRUE(handler->LoadBillableLocations(billable, pastLoyalty, 9999));
+  ASSERT_TRUE(handler->BillableLocations().LoadBillableLocations(billable, pastLoyalty, 9999));
   std::sort(billable.begin(), billable.end());
   EXPECT_EQ(billable, (QList<int>{1, 5, 7, 10}));
   EXPECT_TRUE(pastLoyalty.contains(1));
@@ -101,7 +101,8 @@ TEST_F(BillableTest, SelectionOfTheMonth) {
             "0");
 
   billable.clear();
-  ASSERT_TRUE(handler->LoadBillableLocations(billable, pastLoyalty, 3));  // a group without contracts
+  // a group without contracts
+  ASSERT_TRUE(handler->BillableLocations().LoadBillableLocations(billable, pastLoyalty, 3));
   EXPECT_TRUE(billable.isEmpty());
 }
 
@@ -123,15 +124,15 @@ TEST_F(BillableTest, BillingModeAndPayRate) {
   };
   for (const Case& c : cases) {
     int payMode = 0, months = 0, einvoice = 0;
-    ASSERT_TRUE(handler->GetLocationBillingMode(c.location, payMode, months, einvoice));
+    ASSERT_TRUE(handler->BillableLocations().GetLocationBillingMode(c.location, payMode, months, einvoice));
     EXPECT_EQ(payMode, c.payMode) << c.location;
     EXPECT_EQ(months, c.months) << c.location;
     EXPECT_EQ(einvoice, c.einvoice) << c.location;
   }
   int p, m, e;
-  EXPECT_FALSE(handler->GetLocationBillingMode(77, p, m, e));
-  EXPECT_EQ(handler->GetPayRateMonths(1), 3);
-  EXPECT_EQ(handler->GetPayRateMonths(77), 1);
+  EXPECT_FALSE(handler->BillableLocations().GetLocationBillingMode(77, p, m, e));
+  EXPECT_EQ(handler->BillableLocations().GetPayRateMonths(1), 3);
+  EXPECT_EQ(handler->BillableLocations().GetPayRateMonths(77), 1);
 }
 
 TEST_F(BillableTest, StartDatesAndLookups) {
@@ -142,8 +143,10 @@ TEST_F(BillableTest, StartDatesAndLookups) {
   // The first installed state is later than the contract date.
   EXPECT_EQ(DayNumberToDate(handler->BillableLocations().GetLocationStartDate(1)), QDate(2026, 2, 10));
   EXPECT_EQ(handler->BillableLocations().GetLocationDate(77), 0);
-  EXPECT_TRUE(handler->IsTodayWithin(DateToDayNumber(QDate(2026, 3, 10)), DateToDayNumber(QDate(2026, 3, 10))));
-  EXPECT_FALSE(handler->IsTodayWithin(DateToDayNumber(QDate(2026, 3, 11)), DateToDayNumber(QDate(2026, 3, 31))));
+  EXPECT_TRUE(handler->BillableLocations().IsTodayWithin(DateToDayNumber(QDate(2026, 3, 10)),
+                                                         DateToDayNumber(QDate(2026, 3, 10))));
+  EXPECT_FALSE(handler->BillableLocations().IsTodayWithin(DateToDayNumber(QDate(2026, 3, 11)),
+                                                          DateToDayNumber(QDate(2026, 3, 31))));
 }
 
 // The per-run copies of the state history outgrow what the session lets a
@@ -163,7 +166,8 @@ TEST_F(BillableTest, PerRunTablesGrowPastTheSessionsHeapTableLimit) {
   ASSERT_TRUE(conn.Execute(TSql("SET SESSION max_heap_table_size = 16384, tmp_table_size = 16384")));
   test::MessageBoxRecorder boxes;
   QList<int> billable, pastLoyalty;
-  EXPECT_TRUE(handler->LoadBillableLocations(billable, pastLoyalty, 9999)) << qPrintable(run.FailureReport());
+  EXPECT_TRUE(handler->BillableLocations().LoadBillableLocations(billable, pastLoyalty, 9999))
+      << qPrintable(run.FailureReport());
   EXPECT_EQ(billable.size(), 1500);
   EXPECT_TRUE(boxes.Texts().isEmpty());
   int limit = 0, tmpLimit = 0;
@@ -181,7 +185,7 @@ TEST_F(BillableTest, AFailedReadSelectsNothingAndIsNamed) {
   db->Exec("INSERT INTO inv_main_header (inv_id, location_id) VALUES (1, 4)");
   db->Exec("INSERT INTO inv_header_items (inv_id, ctrnr, item_start, item_end) VALUES (1, 'K-4', '2026-03-01', '2026-03-31')");
   QList<int> billable, pastLoyalty;
-  ASSERT_TRUE(handler->LoadBillableLocations(billable, pastLoyalty, 9999));
+  ASSERT_TRUE(handler->BillableLocations().LoadBillableLocations(billable, pastLoyalty, 9999));
   EXPECT_EQ(billable, (QList<int>{1}));
   ASSERT_FALSE(run.Failed());
 
@@ -203,7 +207,7 @@ TEST_F(BillableTest, AFailedReadSelectsNothingAndIsNamed) {
       Unreadable away(*db, QString::fromLatin1(c.table));
       billable = {99};
       pastLoyalty = {99};
-      EXPECT_FALSE(handler->LoadBillableLocations(billable, pastLoyalty, 9999));
+      EXPECT_FALSE(handler->BillableLocations().LoadBillableLocations(billable, pastLoyalty, 9999));
     }
     if (QByteArray(c.table) == "locations2") {
       EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{"Hiba történt a számla generálás előkészítése során!"});
@@ -221,7 +225,7 @@ TEST_F(BillableTest, AFailedReadSelectsNothingAndIsNamed) {
   // Outside a run the answer alone tells.
   handler->BillingContext().FBillingRun = nullptr;
   Unreadable away(*db, "inv_header_items");
-  EXPECT_FALSE(handler->LoadBillableLocations(billable, pastLoyalty, 9999));
+  EXPECT_FALSE(handler->BillableLocations().LoadBillableLocations(billable, pastLoyalty, 9999));
   EXPECT_TRUE(billable.isEmpty());
 }
 

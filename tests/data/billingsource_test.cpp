@@ -16,7 +16,9 @@
 #include "data/BillingSource.h"
 #include "data/Tetelek.h"
 #include "data/MySQLHandler.h"
+#include "data/billing/ItemBuilders.h"
 #include "data/billing/ItemPipeline.h"
+#include "data/invoices/InvoiceCache.h"
 #include "tests/support/BillingSeed.h"
 #include "tests/support/RowColumns.h"
 #include "tests/support/Schema.h"
@@ -215,11 +217,12 @@ TEST_P(SourcesAgreeTest, TheBatchStoreStoresWhatTheSingleStoreDoes) {
     int stored = 0;
     if (oneByOne) {
       for (const auto& invoice : generation.Invoices()) {
-        s.handler->LimitModeDiscountItems(*invoice);
+        s.handler->ItemBuilders().LimitModeDiscountItems(*invoice);
         TTransaction transaction(s.conn);
         int id = 0;
-        if (transaction.Ok() && s.handler->SaveCachedInvoice(*invoice, id) && id > 0 &&
-            s.handler->ItemPipeline().RecalcCachedInvoiceServiceDate(id) && s.handler->ClearEuPartnerVat(id) && transaction.Commit())
+        if (transaction.Ok() && s.handler->InvoiceCache().SaveCachedInvoice(*invoice, id) && id > 0 &&
+            s.handler->ItemPipeline().RecalcCachedInvoiceServiceDate(id) &&
+            s.handler->ItemPipeline().ClearEuPartnerVat(id) && transaction.Commit())
           ++stored;
       }
     } else {

@@ -11,8 +11,10 @@
 #include "core/DBUpdates.h"
 #include "core/Numbers.h"
 #include "data/billing/BillingRun.h"
+#include "data/billing/ItemBuilders.h"
 #include "data/billing/ItemPipeline.h"
 #include "data/Invoice.h"
+#include "data/invoices/InvoiceCache.h"
 #include "tests/data/CacheFixture.h"
 
 using namespace ledvik;
@@ -54,7 +56,7 @@ TEST_F(BillingValuesTest, PreparedInvoiceChoosesNoPayMode) {
   db->Exec("INSERT INTO inv_cache (user_id, korrekciozott_inv_id) VALUES (99, 0)");
   EXPECT_EQ(db->Scalar("SELECT inv_paymode FROM inv_cache WHERE user_id = 99"), "-1");
   EXPECT_EQ(db->Scalar(QStringLiteral("SELECT inv_paymode FROM inv_cache WHERE id = %1")
-                           .arg(handler->NewCachedInvoice())),
+                           .arg(handler->InvoiceCache().NewCachedInvoice())),
             "-1");
 }
 
@@ -126,16 +128,16 @@ TEST_F(BillingValuesTest, ModeLinesCarryTheInvoicesVat) {
   for (const Case& c : {Case{false, {5, 5}}, Case{true, {27, 27}}}) {
     SCOPED_TRACE(c.standardVat);
     auto inv = invoice();
-    handler->AddPaymentModeItems(*inv, kPayModeTransfer, c.standardVat, false, 3, 0);
+    handler->ItemBuilders().AddPaymentModeItems(*inv, kPayModeTransfer, c.standardVat, false, 3, 0);
     EXPECT_EQ(modeRates(*inv), c.rates);
   }
 
   settings->GetSetting("fiz_mod_discount_once").SetValue("1");
   auto limited = invoice();
-  handler->AddPaymentModeItems(*limited, kPayModeTransfer, true, false, 1, 0);
-  handler->AddPaymentModeItems(*limited, kPayModeTransfer, true, false, 1, 0);
+  handler->ItemBuilders().AddPaymentModeItems(*limited, kPayModeTransfer, true, false, 1, 0);
+  handler->ItemBuilders().AddPaymentModeItems(*limited, kPayModeTransfer, true, false, 1, 0);
   ASSERT_EQ(modeRates(*limited), (QList<int>{27, 27}));
-  handler->LimitModeDiscountItems(*limited);
+  handler->ItemBuilders().LimitModeDiscountItems(*limited);
   EXPECT_EQ(modeRates(*limited), QList<int>{5});
   settings->GetSetting("fiz_mod_discount_once").SetValue("0");
 
@@ -143,7 +145,7 @@ TEST_F(BillingValuesTest, ModeLinesCarryTheInvoicesVat) {
   TBillingRunScope scope(*handler, &run);
   auto unread = invoice();
   db->Exec("RENAME TABLE package_type TO package_type_away");
-  handler->AddPaymentModeItems(*unread, kPayModeTransfer, false, false, 1, 0);
+  handler->ItemBuilders().AddPaymentModeItems(*unread, kPayModeTransfer, false, false, 1, 0);
   db->Exec("RENAME TABLE package_type_away TO package_type");
   EXPECT_TRUE(run.Failed());
   db->Exec("DELETE FROM package_type WHERE package_id = 60");

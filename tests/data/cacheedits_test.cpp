@@ -67,7 +67,7 @@ class CacheEditTest : public test::CacheTest {
 };
 
 TEST_F(CacheEditTest, NewHeaderIsTheUsersWithoutAPayModeAndANewLineIsBlank) {
-  const int id = handler->NewCachedInvoice();
+  const int id = handler->InvoiceCache().NewCachedInvoice();
   ASSERT_GT(id, 0);
   EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONCAT_WS(',', user_id, inv_paymode, "
                                       "TIMESTAMPDIFF(MINUTE, creation_date, NOW()) < 5) FROM inv_cache "
@@ -78,7 +78,7 @@ TEST_F(CacheEditTest, NewHeaderIsTheUsersWithoutAPayModeAndANewLineIsBlank) {
   EXPECT_EQ(got->IntAt(cached_col::kPayMode), -1);
   EXPECT_EQ(got->ItemCount(), 0);
 
-  const int item = handler->NewCachedInvoiceItem();
+  const int item = handler->InvoiceCache().NewCachedInvoiceItem();
   ASSERT_GT(item, 0);
   EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONCAT_WS(',', inv_cache_id, package_id, item_handicap, item_start) "
                                       "FROM inv_cache_items WHERE id = %1").arg(item)),
@@ -145,11 +145,11 @@ TEST_F(CacheEditTest, LineWritersWriteTheirColumns) {
 TEST_F(CacheEditTest, AddedLineTakesItsMarkOrIsRefused) {
   OpenMarks();
   const int a = StoredInvoice(), b = StoredInvoice();
-  ASSERT_TRUE(handler->SaveCachedInvoiceItem(a, FeeLine()));
-  ASSERT_TRUE(handler->SaveCachedInvoiceExtraItem(a, OnceLine()));
+  ASSERT_TRUE(handler->InvoiceCache().SaveCachedInvoiceItem(a, FeeLine()));
+  ASSERT_TRUE(handler->InvoiceCache().SaveCachedInvoiceExtraItem(a, OnceLine()));
   EXPECT_EQ(Marks(), "1/1");
   for (const TInvItem& line : {FeeLine(), OnceLine()}) {
-    EXPECT_FALSE(handler->SaveCachedInvoiceItem(b, line));
+    EXPECT_FALSE(handler->InvoiceCache().SaveCachedInvoiceItem(b, line));
     EXPECT_TRUE(conn.LastError().contains(QStringLiteral("másik számla"))) << qPrintable(conn.LastError());
   }
   EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1").arg(b)), 1);
@@ -160,7 +160,7 @@ TEST_F(CacheEditTest, AddedLineTakesItsMarkOrIsRefused) {
   EXPECT_EQ(LineOf(*got, kPackageLateInterest)->FLateFeeId, 31);
 
   OpenMarks();
-  EXPECT_FALSE(handler->SaveEditedCachedInvoiceItem(a + b + 100, FeeLine()));
+  EXPECT_FALSE(handler->InvoiceCache().SaveEditedCachedInvoiceItem(a + b + 100, FeeLine()));
   EXPECT_FALSE(conn.LastError().isEmpty());
   EXPECT_EQ(Marks(), "0/0");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id > " + QString::number(a + b)), 0);
@@ -203,7 +203,7 @@ TEST_F(CacheEditTest, DeletesOfLinesHandBackTheirMarks) {
     QList<int> left;
     for (int i = 0; i < got->ItemCount(); ++i) left << got->GetItem(i)->FPackageId;
     EXPECT_EQ(left, c.left);
-    ASSERT_TRUE(handler->DeleteCachedInvoiceFull(id));
+    ASSERT_TRUE(handler->InvoiceCache().DeleteCachedInvoiceFull(id));
   }
 }
 
@@ -230,13 +230,16 @@ TEST_F(CacheEditTest, EditThatFailsHalfWayLeavesNothing) {
          TInvItem fee = FeeLine();
          fee.FStartDate = QDate(2024, 1, 1);
          fee.FEndDate = QDate(2024, 1, 31);
-         return handler->SaveCachedInvoiceItem(id, fee);
+         return handler->InvoiceCache().SaveCachedInvoiceItem(id, fee);
        },
        linesAndFee},
       {"the header and its period",
        [&] { db->Exec(QStringLiteral("UPDATE inv_cache SET inv_szolg_start = '2024-03-02' WHERE id = %1").arg(id)); },
        periodChange,
-       [&] { return handler->UpdateCachedInvoiceHeader(id, 2, {QDate(2024, 4, 1), QDate(2024, 4, 9), QDate(2024, 4, 9)}); },
+       [&] {
+         return handler->InvoiceCache().UpdateCachedInvoiceHeader(
+             id, 2, {QDate(2024, 4, 1), QDate(2024, 4, 9), QDate(2024, 4, 9)});
+       },
        "SELECT CONCAT_WS('/', inv_paymode, inv_keltez, inv_szolg, inv_fizhat) FROM inv_cache"},
       {"the remarks", [] {},
        "CREATE TRIGGER fail_edit BEFORE INSERT ON inv_cache_comments FOR EACH ROW BEGIN "
@@ -245,13 +248,13 @@ TEST_F(CacheEditTest, EditThatFailsHalfWayLeavesNothing) {
          auto inv = Prepared(20, 10);
          inv->AddComment("jó");
          inv->AddComment("HIBA");
-         return handler->SaveCachedInvoiceComments(*inv, id);
+         return handler->InvoiceCache().SaveCachedInvoiceComments(*inv, id);
        },
        "SELECT GROUP_CONCAT(comment) FROM inv_cache_comments"},
-      {"a delete of lines", [&] { EXPECT_TRUE(handler->SaveCachedInvoiceItem(id, FeeLine())); },
+      {"a delete of lines", [&] { EXPECT_TRUE(handler->InvoiceCache().SaveCachedInvoiceItem(id, FeeLine())); },
        "CREATE TRIGGER fail_edit BEFORE DELETE ON inv_cache_items FOR EACH ROW "
        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no'",
-       [&] { return handler->DeleteNegativeCachedInvoiceItems(id); }, linesAndFee},
+       [&] { return handler->InvoiceCache().DeleteNegativeCachedInvoiceItems(id); }, linesAndFee},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,7 +273,7 @@ TEST_F(CacheEditTest, HeaderDatesPayModeAndPeriod) {
   // A period the lines do not give: the header update refreshes it.
   db->Exec(QStringLiteral("UPDATE inv_cache SET inv_szolg_start = '2024-01-01', inv_szolg_finish = '2024-12-31' "
                           "WHERE id = %1").arg(id));
-  ASSERT_TRUE(handler->UpdateCachedInvoiceHeader(
+  ASSERT_TRUE(handler->InvoiceCache().UpdateCachedInvoiceHeader(
       id, kPayModeCash, {.issue = QDate(2024, 4, 2), .fulfilment = QDate(2024, 4, 3), .due = QDate(2024, 4, 10)}));
   auto got = Loaded(id);
   ASSERT_TRUE(got);
@@ -294,8 +297,8 @@ TEST_F(CacheEditTest, PeriodFollowsTheDatedLinesOnly) {
   for (int id : {undated, dated})
     db->Exec(QStringLiteral("UPDATE inv_cache SET inv_szolg_start = '2023-01-01', inv_szolg_finish = '2023-01-31' "
                             "WHERE id = %1").arg(id));
-  ASSERT_TRUE(handler->UpdateCachedInvoicePeriod(undated));
-  ASSERT_TRUE(handler->UpdateCachedInvoicePeriod(dated));
+  ASSERT_TRUE(handler->InvoiceCache().UpdateCachedInvoicePeriod(undated));
+  ASSERT_TRUE(handler->InvoiceCache().UpdateCachedInvoicePeriod(dated));
   EXPECT_EQ(Period(undated), "2023-01-01..2023-01-31");
   EXPECT_EQ(Period(dated), "2024-03-05..2024-04-02");
   auto got = Loaded(dated);
@@ -308,16 +311,16 @@ TEST_F(CacheEditTest, DiscountHideBalanceAndAdditionalComment) {
   auto before = Loaded(id);
   ASSERT_TRUE(before);
   const int item = LineOf(*before, 50)->FItemId;
-  ASSERT_TRUE(handler->UpdateCachedInvoiceItemDiscount(item, 5, kDiscountPercent));
-  ASSERT_TRUE(handler->SetCachedInvoiceHideBalance(id, 1));
-  ASSERT_TRUE(handler->SetCachedInvoiceAdditionalComment(id, "Köszönjük!"));
+  ASSERT_TRUE(handler->InvoiceCache().UpdateCachedInvoiceItemDiscount(item, 5, kDiscountPercent));
+  ASSERT_TRUE(handler->InvoiceCache().SetCachedInvoiceHideBalance(id, 1));
+  ASSERT_TRUE(handler->InvoiceCache().SetCachedInvoiceAdditionalComment(id, "Köszönjük!"));
   auto got = Loaded(id);
   ASSERT_TRUE(got);
   EXPECT_EQ(LineOf(*got, 50)->FDiscountValue, 5);
   EXPECT_EQ(LineOf(*got, 50)->FDiscountKind, kDiscountPercent);
   EXPECT_EQ(got->IntAt(31), 1);
   EXPECT_EQ(got->TextAt(54), "Köszönjük!");
-  ASSERT_TRUE(handler->SetCachedInvoiceHideBalance(id, 0));
+  ASSERT_TRUE(handler->InvoiceCache().SetCachedInvoiceHideBalance(id, 0));
   EXPECT_EQ(Loaded(id)->IntAt(31), 0);
 }
 
@@ -326,20 +329,20 @@ TEST_F(CacheEditTest, RemarksAreReplaced) {
   auto inv = Prepared(20, 10);
   inv->AddComment("második");
   inv->AddComment("harmadik");
-  ASSERT_TRUE(handler->SaveCachedInvoiceComments(*inv, id));
+  ASSERT_TRUE(handler->InvoiceCache().SaveCachedInvoiceComments(*inv, id));
   auto got = Loaded(id);
   ASSERT_TRUE(got);
   ASSERT_EQ(got->CommentCount(), 2);
   EXPECT_EQ(got->GetComment(0), "harmadik");
   EXPECT_EQ(got->GetComment(1), "második");
-  ASSERT_TRUE(handler->SaveCachedInvoiceComments(*Prepared(20, 10), id));
+  ASSERT_TRUE(handler->InvoiceCache().SaveCachedInvoiceComments(*Prepared(20, 10), id));
   EXPECT_EQ(Loaded(id)->CommentCount(), 0);
 }
 
 TEST_F(CacheEditTest, HeaderOfOneInvoice) {
   const int id = StoredInvoice();
   db->Exec(QStringLiteral("UPDATE inv_cache SET inv_szolg_start = '2024-01-01' WHERE id = %1").arg(id));
-  auto header = handler->LoadCachedInvoiceHeader(id);
+  auto header = handler->InvoiceCache().LoadCachedInvoiceHeader(id);
   ASSERT_TRUE(header);
   ASSERT_EQ(header->FieldCount(), header_col::kCount);
   EXPECT_EQ(header->Layout(), TInvoiceLayout::Header);
@@ -349,12 +352,12 @@ TEST_F(CacheEditTest, HeaderOfOneInvoice) {
                                     .arg(id));
   ASSERT_EQ(header->CommentCount(), 1);
   EXPECT_EQ(header->GetComment(0), "első");
-  ASSERT_TRUE(handler->LoadCachedInvoiceItems(*header));
+  ASSERT_TRUE(handler->InvoiceCache().LoadCachedInvoiceItems(*header));
   EXPECT_EQ(header->ItemCount(), 1);
 
-  EXPECT_FALSE(handler->LoadCachedInvoiceHeader(id + 1000));
+  EXPECT_FALSE(handler->InvoiceCache().LoadCachedInvoiceHeader(id + 1000));
   db->Exec("RENAME TABLE inv_cache_comments TO inv_cache_comments_away");
-  auto unread = handler->LoadCachedInvoiceHeader(id);
+  auto unread = handler->InvoiceCache().LoadCachedInvoiceHeader(id);
   db->Exec("RENAME TABLE inv_cache_comments_away TO inv_cache_comments");
   EXPECT_FALSE(unread);
 }
@@ -373,12 +376,12 @@ TEST_F(CacheEditTest, FixedFeeDiscount) {
     db->Exec("DELETE FROM inv_location_discounts");
     db->Exec(QStringLiteral("INSERT INTO inv_location_discounts (location_id, discount_value, discount_flag) "
                             "VALUES (20, %1, '%2'), (21, 4000, 'F')").arg(c.value).arg(QLatin1String(c.flag)));
-    EXPECT_EQ(handler->HasFixDiscount(20), c.fixed);
+    EXPECT_EQ(handler->InvoiceCache().HasFixDiscount(20), c.fixed);
   }
   TBillingRun run;
   TBillingRunScope scope(*handler, &run);
   db->Exec("RENAME TABLE inv_location_discounts TO inv_location_discounts_away");
-  const bool unread = handler->HasFixDiscount(21);
+  const bool unread = handler->InvoiceCache().HasFixDiscount(21);
   db->Exec("RENAME TABLE inv_location_discounts_away TO inv_location_discounts");
   EXPECT_FALSE(unread);
   EXPECT_EQ(run.FailureCount(), 1);
@@ -409,13 +412,13 @@ TEST_F(CacheEditTest, OverdueDebtsOfLiveInvoices) {
                             "FROM inv_main_header").arg(i.paid));
   }
   TRowList rows;
-  ASSERT_TRUE(handler->LoadOverdueDebts(&rows));
+  ASSERT_TRUE(handler->InvoiceCache().LoadOverdueDebts(&rows));
   QStringList got;
   for (const auto& r : rows)
     got << QStringLiteral("%1:%2:%3").arg(TextAt(r.get(), 0), TextAt(r.get(), 1), TextAt(r.get(), 2));
   EXPECT_EQ(got.join(u','), "10:1:-4000,10:6:-300");
   settings->GetSetting("cache_noload_debits").SetValue("1");
-  ASSERT_TRUE(handler->LoadOverdueDebts(&rows));
+  ASSERT_TRUE(handler->InvoiceCache().LoadOverdueDebts(&rows));
   EXPECT_TRUE(rows.empty());
   settings->GetSetting("cache_noload_debits").SetValue("0");
 }
@@ -459,7 +462,7 @@ TEST_F(CacheEditTest, HostileTextsThroughTheEdits) {
                             [&] {
                               auto inv = Prepared(20, 10);
                               inv->AddComment(remark);
-                              return handler->SaveCachedInvoiceComments(*inv, id);
+                              return handler->InvoiceCache().SaveCachedInvoiceComments(*inv, id);
                             },
                             header, lastError};
   test::ExpectHostileRoundTrip(
@@ -468,8 +471,8 @@ TEST_F(CacheEditTest, HostileTextsThroughTheEdits) {
                                   [&] { return Stored(Sql("SELECT comment FROM inv_cache_comments WHERE "
                                                           "inv_cache_id = %1", {id})); })});
   test::HostileSave additional{[&] { comment = "Köszönjük!"; },
-                               [&] { return handler->SetCachedInvoiceAdditionalComment(id, comment); }, header,
-                               lastError};
+                               [&] { return handler->InvoiceCache().SetCachedInvoiceAdditionalComment(id, comment); },
+                               header, lastError};
   test::ExpectHostileRoundTrip(
       additional, {test::ColumnField("additional_comment", scalar, "inv_cache", "additional_comment",
                                      [&](const QString& t) { comment = t; },

@@ -126,7 +126,7 @@ class ChequeCodesTest : public test::SharedDatabaseTest<test::CreateProgramSchem
 
 TEST_F(ChequeCodesTest, ACheckInvoiceGetsItsSerialLineAndContent) {
   auto inv = Stored(InvoiceKind::Cheque);
-  ASSERT_TRUE(handler->MakeInvoiceQrCode(*inv)) << conn.LastError().toStdString();
+  ASSERT_TRUE(handler->ChequeCodes().MakeInvoiceQrCode(*inv)) << conn.LastError().toStdString();
   EXPECT_EQ(inv->FTC51Counter, 123);
   EXPECT_EQ(Counter(), "123");
   EXPECT_EQ(settings->GetSetting("tc51_counter").AsString(), "123");
@@ -141,7 +141,7 @@ TEST_F(ChequeCodesTest, ACheckInvoiceGetsItsSerialLineAndContent) {
   EXPECT_EQ(inv->FQrCode, content);
   // The library is set up once per run; the next invoice draws the next serial.
   auto second = Stored(InvoiceKind::Tc51Cheque);
-  ASSERT_TRUE(handler->MakeInvoiceQrCode(*second));
+  ASSERT_TRUE(handler->ChequeCodes().MakeInvoiceQrCode(*second));
   EXPECT_EQ(second->FTC51Counter, 124);
   EXPECT_EQ(library.initCalls, 1);
 }
@@ -149,11 +149,11 @@ TEST_F(ChequeCodesTest, ACheckInvoiceGetsItsSerialLineAndContent) {
 TEST_F(ChequeCodesTest, NoSerialForOtherInvoicesOrWithTc51Off) {
   auto transfer = Stored(InvoiceKind::Transfer);
   auto cash = Stored(InvoiceKind::Cash);
-  ASSERT_TRUE(handler->MakeInvoiceQrCode(*transfer));
-  ASSERT_TRUE(handler->MakeInvoiceQrCode(*cash));
+  ASSERT_TRUE(handler->ChequeCodes().MakeInvoiceQrCode(*transfer));
+  ASSERT_TRUE(handler->ChequeCodes().MakeInvoiceQrCode(*cash));
   settings->GetSetting("tc51_enabled").SetBoolean(false);
   auto cheque = Stored(InvoiceKind::Cheque);
-  ASSERT_TRUE(handler->MakeInvoiceQrCode(*cheque));
+  ASSERT_TRUE(handler->ChequeCodes().MakeInvoiceQrCode(*cheque));
   for (const TInvoice* inv : {transfer.get(), cash.get(), cheque.get()}) {
     EXPECT_EQ(inv->FTC51Counter, 0);
     EXPECT_TRUE(inv->FQrCode.isEmpty());
@@ -169,7 +169,7 @@ TEST_F(ChequeCodesTest, AFailedStoreKeepsNoSerial) {
   auto inv = Stored(InvoiceKind::Cheque);
   db->Exec("CREATE TRIGGER qr_refused BEFORE UPDATE ON inv_main_header FOR EACH ROW "
            "BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'a szamla most nem irhato'; END");
-  EXPECT_FALSE(handler->MakeInvoiceQrCode(*inv));
+  EXPECT_FALSE(handler->ChequeCodes().MakeInvoiceQrCode(*inv));
   db->Exec("DROP TRIGGER qr_refused");
   EXPECT_TRUE(conn.LastError().contains("a szamla most nem irhato")) << conn.LastError().toStdString();
   EXPECT_EQ(Counter(), "122");
@@ -178,14 +178,14 @@ TEST_F(ChequeCodesTest, AFailedStoreKeepsNoSerial) {
   EXPECT_TRUE(inv->FQrCode.isEmpty());
   // No counter row: no serial 0 for everyone, but a refusal.
   db->Exec("DELETE FROM settings WHERE param_name = 'tc51_counter'");
-  EXPECT_FALSE(handler->MakeInvoiceQrCode(*inv));
+  EXPECT_FALSE(handler->ChequeCodes().MakeInvoiceQrCode(*inv));
   EXPECT_EQ(Count("inv_tc51_numbers"), "0");
 }
 
 TEST_F(ChequeCodesTest, CombinedCheques) {
   auto first = Stored(InvoiceKind::Cheque);
   auto second = Stored(InvoiceKind::Tc51Cheque);
-  const int id = handler->MakeCombinedChequeQr(first.get(), second.get(), 9000321, 20500);
+  const int id = handler->ChequeCodes().MakeCombinedChequeQr(first.get(), second.get(), 9000321, 20500);
   ASSERT_GT(id, 0) << conn.LastError().toStdString();
   const QString sid = QString::number(id);
   EXPECT_EQ(db->Scalar("SELECT CONCAT(sum, '/', user_id, '/', kind, '/', type) FROM multichq WHERE multichq_id = " + sid),
@@ -201,21 +201,21 @@ TEST_F(ChequeCodesTest, CombinedCheques) {
   EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM inv_main_header WHERE qrcode <> ''"), "0");  // the invoices keep theirs
 
   // Without QR content: the records only, whatever TC51 says.
-  const int plain = handler->MakeCombinedCheque(first.get(), second.get(), 0, 20500);
+  const int plain = handler->ChequeCodes().MakeCombinedCheque(first.get(), second.get(), 0, 20500);
   ASSERT_GT(plain, id);
   EXPECT_EQ(db->Scalar("SELECT CONCAT(qrcode, qrcode_src) FROM multichq WHERE multichq_id = " + QString::number(plain)), "");
   EXPECT_EQ(Count("multichq_invs"), "4");
   EXPECT_EQ(Count("inv_tc51_numbers"), "1");
 
-  EXPECT_EQ(handler->MakeCombinedChequeQr(first.get(), nullptr, 9000321, 20500), 0);
-  EXPECT_EQ(handler->MakeCombinedCheque(nullptr, second.get(), 0, 20500), 0);
+  EXPECT_EQ(handler->ChequeCodes().MakeCombinedChequeQr(first.get(), nullptr, 9000321, 20500), 0);
+  EXPECT_EQ(handler->ChequeCodes().MakeCombinedCheque(nullptr, second.get(), 0, 20500), 0);
   settings->GetSetting("tc51_enabled").SetBoolean(false);
-  EXPECT_EQ(handler->MakeCombinedChequeQr(first.get(), second.get(), 9000321, 20500), 0);
+  EXPECT_EQ(handler->ChequeCodes().MakeCombinedChequeQr(first.get(), second.get(), 9000321, 20500), 0);
   EXPECT_EQ(Count("multichq"), "2");
 }
 
 TEST_F(ChequeCodesTest, TheLibrarysFilesAreWrittenOnceAndTheKeyOwnerOnly) {
-  ASSERT_TRUE(handler->WriteTc51Files());
+  ASSERT_TRUE(handler->ChequeCodes().WriteTc51Files());
   const QString key = Tc51KeyPath(), properties = Tc51PropertiesPath();
   EXPECT_EQ(QFileInfo(key).fileName(), "MP00_" + InstanceText() + ".pem");
   EXPECT_EQ(QFileInfo(properties).fileName(), "RsaQRGen" + InstanceText() + ".properties");
@@ -236,18 +236,18 @@ TEST_F(ChequeCodesTest, TheLibrarysFilesAreWrittenOnceAndTheKeyOwnerOnly) {
   EXPECT_EQ(lines[6], "logFileName=" + Tc51LogPath());
   // A changed key setting does not replace the key file.
   settings->GetSetting("tc51_rsakey").SetValue("MASIK KULCS");
-  ASSERT_TRUE(handler->WriteTc51Files());
+  ASSERT_TRUE(handler->ChequeCodes().WriteTc51Files());
   k.seek(0);
   EXPECT_TRUE(k.readAll().contains("TESZTKULCS"));
   // A key file others can read is not used: it is written anew, owner-only.
   ASSERT_EQ(::chmod(QFile::encodeName(key).constData(), 0644), 0);
-  ASSERT_TRUE(handler->WriteTc51Files());
+  ASSERT_TRUE(handler->ChequeCodes().WriteTc51Files());
   ASSERT_EQ(::stat(QFile::encodeName(key).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   // Without a key there is nothing to write, and no QR content.
   QFile::remove(key);
   settings->GetSetting("tc51_rsakey").SetValue("");
-  EXPECT_FALSE(handler->WriteTc51Files());
+  EXPECT_FALSE(handler->ChequeCodes().WriteTc51Files());
   EXPECT_FALSE(QFileInfo::exists(key));
 }
 
@@ -275,7 +275,7 @@ TEST_F(ChequeCodesTest, SerialsDrawnByRacingCopiesAreDistinctAndRecorded) {
       threads.emplace_back([&, i] {
         test::ClientThreadCall("mysql_thread_init");
         start.arrive_and_wait();
-        for (int j = 0; j < kDraws; ++j) drawn[i].push_back(handlers[i]->NextTC51Counter(1000 + i));
+        for (int j = 0; j < kDraws; ++j) drawn[i].push_back(handlers[i]->ChequeCodes().NextTC51Counter(1000 + i));
         test::ClientThreadCall("mysql_thread_end");
       });
     for (auto& t : threads) t.join();

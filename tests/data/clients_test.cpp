@@ -21,7 +21,7 @@ using ClientsTest = test::PartnerTest;
 
 TEST_F(ClientsTest, NewContractIsInstalledActivatesItsClientAndIsAnnounced) {
   const int client = Client("Kiss Anna", "new");
-  const int location = handler->NewLocation(client);
+  const int location = handler->ClientData().NewLocation(client);
   ASSERT_GT(location, 0);
   EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(client_id, '|', status, '|', comment) FROM locations "
                                   "WHERE location_id = %1").arg(location)),
@@ -31,7 +31,7 @@ TEST_F(ClientsTest, NewContractIsInstalledActivatesItsClientAndIsAnnounced) {
 
   // The no-commit run mode announces nothing.
   handler->ClientData().FNoCommit = true;
-  ASSERT_GT(handler->NewLocation(client), 0);
+  ASSERT_GT(handler->ClientData().NewLocation(client), 0);
   EXPECT_EQ(agent.Notices().size(), 1);
 }
 
@@ -44,10 +44,10 @@ TEST_F(ClientsTest, EverySaveArchivesTheStateBeforeIt) {
   f.packageId = 7;
   f.password = "titok";
   const double before = DateTimeToDayNumber(QDateTime::currentDateTime().addSecs(-5));
-  ASSERT_TRUE(handler->UpdateLocation(location, f));
+  ASSERT_TRUE(handler->ClientData().UpdateLocation(location, f));
   f.packageId = 8;
   f.status = "suspend";
-  ASSERT_TRUE(handler->UpdateLocation(location, f));
+  ASSERT_TRUE(handler->ClientData().UpdateLocation(location, f));
 
   EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(location_no, ':', package_id, ':', status) ORDER BY id) "
                                   "FROM locations2")),
@@ -59,8 +59,9 @@ TEST_F(ClientsTest, EverySaveArchivesTheStateBeforeIt) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE '%titok%'"), "0");
 
   // The guard of the contract page: changed after the moment it was loaded?
-  EXPECT_TRUE(handler->IsLocationChangedSince(location, before));
-  EXPECT_FALSE(handler->IsLocationChangedSince(location, DateTimeToDayNumber(QDateTime::currentDateTime().addSecs(5))));
+  EXPECT_TRUE(handler->ClientData().IsLocationChangedSince(location, before));
+  EXPECT_FALSE(handler->ClientData().IsLocationChangedSince(
+      location, DateTimeToDayNumber(QDateTime::currentDateTime().addSecs(5))));
 }
 
 TEST_F(ClientsTest, SearchTextsNeedFourCharactersForClientsAndThreeForContracts) {
@@ -74,13 +75,13 @@ TEST_F(ClientsTest, SearchTextsNeedFourCharactersForClientsAndThreeForContracts)
   } cases[] = {{"Ko", 2, 2}, {"Kov", 2, 1}, {"Ková", 1, 1}, {"Szeg", 1, 1}, {"xyz%", 0, 0}};
   for (const auto& c : cases) {
     TRowList clients, contracts;
-    ASSERT_TRUE(handler->LoadClients(&clients, false, false, false, c.text, true));
-    ASSERT_TRUE(handler->LoadLocations(&contracts, 0, c.text, true));
+    ASSERT_TRUE(handler->ClientData().LoadClients(&clients, false, false, false, c.text, true));
+    ASSERT_TRUE(handler->ClientData().LoadLocations(&contracts, 0, c.text, true));
     EXPECT_EQ(clients.size(), c.clients) << c.text.toStdString();
     EXPECT_EQ(contracts.size(), c.contracts) << c.text.toStdString();
   }
   TRowList all;
-  ASSERT_TRUE(handler->LoadClients(&all, false, false, false, "Kovács", false));
+  ASSERT_TRUE(handler->ClientData().LoadClients(&all, false, false, false, "Kovács", false));
   EXPECT_EQ(all.size(), 2u);  // the search switched off
   ASSERT_NE(dynamic_cast<TPartnerDataObject*>(all[0].get()), nullptr);
   EXPECT_EQ(all[0]->GetField(3)->AsString(), "6720 Szeged");
@@ -98,16 +99,16 @@ TEST_F(ClientsTest, ClientsOutsideTheProvidersViewStayHiddenEvenById) {
   Setting("isp_name_id", "3");
   Setting("isp_client_filter", "1");
   TRowList rows;
-  ASSERT_TRUE(handler->LoadClients(&rows, true, false, false, "", false, other));
+  ASSERT_TRUE(handler->ClientData().LoadClients(&rows, true, false, false, "", false, other));
   EXPECT_TRUE(rows.empty());
-  ASSERT_TRUE(handler->LoadClients(&rows, true, false, false, "", false, own));
+  ASSERT_TRUE(handler->ClientData().LoadClients(&rows, true, false, false, "", false, own));
   EXPECT_EQ(rows.size(), 1u);
-  ASSERT_TRUE(handler->LoadLocations(&rows, 0, "", false));
+  ASSERT_TRUE(handler->ClientData().LoadLocations(&rows, 0, "", false));
   EXPECT_EQ(rows.size(), 1u);
   // Bound to no provider, every contract is listed.
   settings->RegisterNewValue("isp_name_id", "0", true);
   db->Exec("UPDATE settings SET param_value = '0' WHERE param_name = 'isp_name_id'");
-  ASSERT_TRUE(handler->LoadLocations(&rows, 0, "", false));
+  ASSERT_TRUE(handler->ClientData().LoadLocations(&rows, 0, "", false));
   EXPECT_EQ(rows.size(), 2u);
 }
 
@@ -123,17 +124,18 @@ TEST_F(ClientsTest, SupplierTableMustBeAPlainIdentifier) {
   for (const auto& c : cases) {
     settings->RegisterNewValue("clients_table", c.setting, true);
     TRowList rows;
-    EXPECT_EQ(handler->LoadClients(&rows, true, false, true, "", false), c.accepted) << c.setting.toStdString();
+    EXPECT_EQ(handler->ClientData().LoadClients(&rows, true, false, true, "", false), c.accepted)
+        << c.setting.toStdString();
     TClientFields f;
     f.name = "Szállító Kft.";
     f.clientType = 1;
-    EXPECT_EQ(handler->SaveSupplierClient(0, f), c.accepted) << c.setting.toStdString();
+    EXPECT_EQ(handler->ClientData().SaveSupplierClient(0, f), c.accepted) << c.setting.toStdString();
   }
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM x"), "0");  // still there
   EXPECT_EQ(Scalar("SELECT CONCAT(name, '|', client_type, '|', last_mod_user) FROM suppliers"), "Szállító Kft.|company|5");
   // Asked for the clients, the handler goes back to them.
   TRowList rows;
-  EXPECT_TRUE(handler->LoadClients(&rows, true, false, false, "", false));
+  EXPECT_TRUE(handler->ClientData().LoadClients(&rows, true, false, false, "", false));
   EXPECT_EQ(handler->ClientData().FClientTable, "clients");
 }
 
@@ -142,11 +144,11 @@ TEST_F(ClientsTest, SupplierTableMustBeAPlainIdentifier) {
 TEST_F(ClientsTest, ASupplierOfANewInstallationIsSavedIntoTheClientTable) {
   settings->RegisterNewValue("clients_table", "", true);
   TRowList rows;
-  ASSERT_TRUE(handler->LoadClients(&rows, true, false, true, "", false));
+  ASSERT_TRUE(handler->ClientData().LoadClients(&rows, true, false, true, "", false));
   TClientFields f;
   f.name = "Papír és Társa Kft.";
   f.clientType = 1;
-  EXPECT_TRUE(handler->SaveSupplierClient(0, f)) << conn.LastError().toStdString();
+  EXPECT_TRUE(handler->ClientData().SaveSupplierClient(0, f)) << conn.LastError().toStdString();
   EXPECT_EQ(Scalar("SELECT CONCAT(client_type, '|', last_mod_user) FROM clients WHERE name = 'Papír és Társa Kft.'"),
             "company|5");
 }
@@ -160,7 +162,7 @@ TEST_F(ClientsTest, UnreadableTableListIsReportedAsSuch) {
   ASSERT_TRUE(conn.SelectInt(id, TSql("SELECT CONNECTION_ID()")));
   db->Exec("KILL CONNECTION " + QString::number(id));
   TRowList rows;
-  EXPECT_FALSE(handler->LoadClients(&rows, true, false, true, "", false));
+  EXPECT_FALSE(handler->ClientData().LoadClients(&rows, true, false, true, "", false));
   EXPECT_TRUE(conn.LastError().startsWith("HIBA: az ügyféltáblák listája nem olvasható: "))
       << conn.LastError().toStdString();
 }
@@ -178,8 +180,8 @@ TEST_F(ClientsTest, TypedWildcardsAreSearchedForLiterally) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     TRowList clients, contracts;
-    ASSERT_TRUE(handler->LoadClients(&clients, false, false, false, QString::fromUtf8(c.text), true));
-    ASSERT_TRUE(handler->LoadLocations(&contracts, 0, QString::fromUtf8(c.text), true));
+    ASSERT_TRUE(handler->ClientData().LoadClients(&clients, false, false, false, QString::fromUtf8(c.text), true));
+    ASSERT_TRUE(handler->ClientData().LoadLocations(&contracts, 0, QString::fromUtf8(c.text), true));
     EXPECT_EQ(clients.size(), size_t(c.found));
     EXPECT_EQ(contracts.size(), size_t(c.found));
   }
@@ -201,11 +203,11 @@ TEST_F(ClientsTest, HostileTextsThroughTheClientSaves) {
   db->Exec("CREATE TABLE IF NOT EXISTS suppliers LIKE clients");
   settings->RegisterNewValue("clients_table", "suppliers", true);
   TRowList ignored;
-  ASSERT_TRUE(handler->LoadClients(&ignored, true, false, true, "", false));
-  const int supplier = handler->NewSupplierClient();
+  ASSERT_TRUE(handler->ClientData().LoadClients(&ignored, true, false, true, "", false));
+  const int supplier = handler->ClientData().NewSupplierClient();
   ASSERT_GT(supplier, 0);
-  const int client = handler->NewClient();
-  const int city = handler->NewCity();
+  const int client = handler->ClientData().NewClient();
+  const int city = handler->ClientData().NewCity();
   const auto scalar = [&](const QString& sql) { return db->Scalar(sql); };
 
   TClientFields f;
@@ -244,8 +246,9 @@ TEST_F(ClientsTest, HostileTextsThroughTheClientSaves) {
     std::function<bool()> save;
     bool withExt;
   } saves[] = {
-      {"UpdateClient", "clients", client, [&] { return handler->UpdateClient(client, f); }, true},
-      {"SaveSupplierClient", "suppliers", supplier, [&] { return handler->SaveSupplierClient(supplier, f); }, false},
+      {"UpdateClient", "clients", client, [&] { return handler->ClientData().UpdateClient(client, f); }, true},
+      {"SaveSupplierClient", "suppliers", supplier,
+       [&] { return handler->ClientData().SaveSupplierClient(supplier, f); }, false},
   };
   for (const auto& s : saves) {
     SCOPED_TRACE(s.method);
@@ -280,7 +283,7 @@ TEST_F(ClientsTest, HostileTextsThroughTheClientSaves) {
                                                 return One(conn, "inv_locations", column, billingWhere);
                                               }));
   test::ExpectHostileRoundTrip(
-      {[&] { b = TClientBilling(); }, [&] { return handler->SaveClientBilling(client, b); },
+      {[&] { b = TClientBilling(); }, [&] { return handler->ClientData().SaveClientBilling(client, b); },
        [&] { return Row(conn, "inv_locations", "COUNT(*), name, addr1, addr2, zipcode, extra_comment", billingWhere); },
        [&] { return conn.LastError(); }},
       billingFields);
@@ -289,7 +292,7 @@ TEST_F(ClientsTest, HostileTextsThroughTheClientSaves) {
   QString zip, name;
   const QString cityWhere = "city_id = " + QString::number(city);
   test::ExpectHostileRoundTrip(
-      {[&] { zip = "6720", name = "Szeged"; }, [&] { return handler->UpdateCity(zip, name, city); },
+      {[&] { zip = "6720", name = "Szeged"; }, [&] { return handler->ClientData().UpdateCity(zip, name, city); },
        [&] { return Row(conn, "city_db", "city_zip, city_name", cityWhere); }, [&] { return conn.LastError(); }},
       {test::ColumnField("zip", scalar, "city_db", "city_zip", [&](const QString& t) { zip = t; },
                          [&] { return One(conn, "city_db", "city_zip", cityWhere); }),
@@ -327,14 +330,14 @@ TEST_F(ClientsTest, HostileTextsThroughTheContractSaves) {
                                   f.status = "installed";
                                   f.locationDate = QDate(2024, 1, 1);
                                 },
-                                [&] { return handler->UpdateLocation(location, f); }, state,
+                                [&] { return handler->ClientData().UpdateLocation(location, f); }, state,
                                 [&] { return conn.LastError(); }},
                                fields);
 
   TLocationBilling b;
   const auto comment = [&] { return One(conn, "inv_clients", "extra_comment", where); };
   test::ExpectHostileRoundTrip(
-      {[&] { b = TLocationBilling(); }, [&] { return handler->SaveLocationBilling(location, b); },
+      {[&] { b = TLocationBilling(); }, [&] { return handler->ClientData().SaveLocationBilling(location, b); },
        [&] { return Row(conn, "inv_clients", "COUNT(*), extra_comment", where); }, [&] { return conn.LastError(); }},
       {test::ColumnField("extra_comment", scalar, "inv_clients", "extra_comment",
                          [&](const QString& t) { b.extraComment = t; }, comment)});
@@ -347,7 +350,7 @@ TEST_F(ClientsTest, ClientFieldsAreWrittenWithTheirWords) {
     const char* stored;
   } cases[] = {{1, 0, "company|active"}, {0, 1, "person|deleted"}, {2, 2, "person|new"}, {0, 3, "person|not_installable"}};
   for (const auto& c : cases) {
-    const int id = handler->NewClient();
+    const int id = handler->ClientData().NewClient();
     ASSERT_GT(id, 0);
     TClientFields f;
     f.clientType = c.type;
@@ -355,7 +358,7 @@ TEST_F(ClientsTest, ClientFieldsAreWrittenWithTheirWords) {
     f.name = "O'Brien Éva";
     f.birthdate = QDate(1965, 7, 1);
     f.pid = 42;
-    ASSERT_TRUE(handler->UpdateClient(id, f));
+    ASSERT_TRUE(handler->ClientData().UpdateClient(id, f));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(client_type, '|', client_status) FROM clients WHERE id = %1").arg(id)),
               c.stored);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(name, '|', birthdate, '|', pid) FROM clients WHERE id = %1").arg(id)),
@@ -367,12 +370,12 @@ TEST_F(ClientsTest, TwoOperatorsNeverDrawTheSamePid) {
   TMySQLConnection otherConnection;
   ASSERT_TRUE(test::ConnectTestDatabase(otherConnection, *db));
   TMySQLHandler other(&otherConnection, settings.get());
-  EXPECT_EQ(handler->NextClientPid(), 1);  // an empty table starts at 1
-  const int first = handler->NewClient();
-  const int second = other.NewClient();
+  EXPECT_EQ(handler->ClientData().NextClientPid(), 1);  // an empty table starts at 1
+  const int first = handler->ClientData().NewClient();
+  const int second = other.ClientData().NewClient();
   // Both operators open their new client before either saves it.
-  const int a = handler->NextClientPid(first);
-  const int b = other.NextClientPid(second);
+  const int a = handler->ClientData().NextClientPid(first);
+  const int b = other.ClientData().NextClientPid(second);
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 2);
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(pid ORDER BY id) FROM clients"), "1,2");
@@ -391,14 +394,14 @@ TEST_F(ClientsTest, BillingRowsAreUpdatedOrCreatedUnlessSeveralProvidersShareThe
   lb.extraComment = "kapukód 12";
 
   Setting("isp_name_id", "2");
-  EXPECT_FALSE(handler->SaveClientBilling(client, cb));
-  EXPECT_FALSE(handler->SaveLocationBilling(location, lb));
+  EXPECT_FALSE(handler->ClientData().SaveClientBilling(client, cb));
+  EXPECT_FALSE(handler->ClientData().SaveLocationBilling(location, lb));
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_locations") + Scalar("SELECT COUNT(*) FROM inv_clients"), "00");
 
   settings->RegisterNewValue("isp_name_id", "0", true);
   for (int round = 0; round < 2; ++round) {  // created, then updated in place
-    EXPECT_TRUE(handler->SaveClientBilling(client, cb));
-    EXPECT_TRUE(handler->SaveLocationBilling(location, lb));
+    EXPECT_TRUE(handler->ClientData().SaveClientBilling(client, cb));
+    EXPECT_TRUE(handler->ClientData().SaveLocationBilling(location, lb));
     cb.paymode = 2;
     lb.postInv = 0;
   }
@@ -407,25 +410,25 @@ TEST_F(ClientsTest, BillingRowsAreUpdatedOrCreatedUnlessSeveralProvidersShareThe
             "1|0|kapukód 12");
 
   TRowList rows;
-  ASSERT_TRUE(handler->LoadClientLocationsForInvoice(&rows, client));
+  ASSERT_TRUE(handler->ClientData().LoadClientLocationsForInvoice(&rows, client));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]->GetField(10)->AsInteger(), 2);  // the contract has none (-1): the client's
 }
 
 TEST_F(ClientsTest, CityInUseCannotBeDeleted) {
-  const int used = handler->NewCity();
-  const int unused = handler->NewCity();
+  const int used = handler->ClientData().NewCity();
+  const int unused = handler->ClientData().NewCity();
   ASSERT_GT(used, 0);
-  ASSERT_TRUE(handler->UpdateCity("6720", "Szeged", used));
-  ASSERT_TRUE(handler->UpdateCity("1011", "Buda'pest", unused));
+  ASSERT_TRUE(handler->ClientData().UpdateCity("6720", "Szeged", used));
+  ASSERT_TRUE(handler->ClientData().UpdateCity("1011", "Buda'pest", unused));
   Client("Kiss Anna", "active", used);
-  EXPECT_TRUE(handler->CityExists("Szeged", "6720"));
-  EXPECT_FALSE(handler->CityExists("Szeged", "6721"));
-  EXPECT_FALSE(handler->CanDeleteCity(used));
-  EXPECT_TRUE(handler->CanDeleteCity(unused));
-  ASSERT_TRUE(handler->DeleteCity(unused));
+  EXPECT_TRUE(handler->ClientData().CityExists("Szeged", "6720"));
+  EXPECT_FALSE(handler->ClientData().CityExists("Szeged", "6721"));
+  EXPECT_FALSE(handler->ClientData().CanDeleteCity(used));
+  EXPECT_TRUE(handler->ClientData().CanDeleteCity(unused));
+  ASSERT_TRUE(handler->ClientData().DeleteCity(unused));
   TRowList rows;
-  ASSERT_TRUE(handler->LoadCities(&rows));
+  ASSERT_TRUE(handler->ClientData().LoadCities(&rows));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]->GetField(2)->AsString(), "Szeged");
   EXPECT_EQ(Scalar(QStringLiteral("SELECT user_id FROM city_db WHERE city_id = %1").arg(used)), "5");
@@ -435,9 +438,9 @@ TEST_F(ClientsTest, ClientWithContractsCannotBeDeleted) {
   const int kept = Client("Kiss Anna");
   const int gone = Client("Nagy Péter");
   Location(kept, "1");
-  EXPECT_FALSE(handler->CanDeleteClient(kept));
-  EXPECT_TRUE(handler->CanDeleteClient(gone));
-  ASSERT_TRUE(handler->DeleteClient(gone));
+  EXPECT_FALSE(handler->ClientData().CanDeleteClient(kept));
+  EXPECT_TRUE(handler->ClientData().CanDeleteClient(gone));
+  ASSERT_TRUE(handler->ClientData().DeleteClient(gone));
   EXPECT_EQ(Scalar(QStringLiteral("SELECT client_status FROM clients WHERE id = %1").arg(gone)), "deleted");
 }
 
@@ -456,7 +459,7 @@ TEST_F(ClientsTest, ContractPdfComesFromTheWebPortOfTheServer) {
   handler->FWebPort = web.Port();
   QTemporaryDir dir;
   const QString file = dir.filePath("12.pdf");
-  ASSERT_TRUE(handler->DownloadContractPdf(12, file));
+  ASSERT_TRUE(handler->ClientData().DownloadContractPdf(12, file));
   QFile pdf(file);
   ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
   EXPECT_EQ(pdf.readAll(), page.body);

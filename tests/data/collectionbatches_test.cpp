@@ -84,7 +84,7 @@ class CollectionTest : public PaymentTest {
     invoices = {CollectedInvoice(45, 1001, 12300, "2024-04-30", 11), CollectedInvoice(46, 1002, 4000, "2024-05-01", 21),
                 CollectedInvoice(47, 1003, 5000, "2024-05-02", 31)};
     db->Exec("INSERT INTO inv_csop_befiz_grp (datum, sorszam, duplum) VALUES ('2024-01-02', 6, 1)");
-    const int id = handler->CreateCollectionBatch(invoices);
+    const int id = handler->CollectionBatches().CreateCollectionBatch(invoices);
     EXPECT_GT(id, 0) << conn.LastError().toStdString();
     return id;
   }
@@ -95,7 +95,7 @@ class CollectionTest : public PaymentTest {
   };
   Answer Import(const QByteArray& bytes, TCSVRecordList& rows) {
     Answer a;
-    a.ok = handler->ImportDetstaBytes(bytes, rows, a.fileId, a.batchNumber, a.identified, a.records,
+    a.ok = handler->CollectionBatches().ImportDetstaBytes(bytes, rows, a.fileId, a.batchNumber, a.identified, a.records,
                                       a.identifiedAmount, a.total);
     return a;
   }
@@ -117,7 +117,7 @@ class CollectionTest : public PaymentTest {
 TEST_F(CollectionTest, BatchLoadsAndWritesTheGoldenOrder) {
   test::MessageBoxRecorder boxes;
   const int id = MakeBatch();
-  auto batch = handler->LoadCollectionBatch(id);
+  auto batch = handler->CollectionBatches().LoadCollectionBatch(id);
   ASSERT_TRUE(batch);
   EXPECT_EQ(batch->FId, id);
   EXPECT_EQ(batch->FNumber, 7);
@@ -146,9 +146,9 @@ TEST_F(CollectionTest, BatchLoadsAndWritesTheGoldenOrder) {
 
   // Nothing failed yet: filter 2 has nothing to export.
   EXPECT_FALSE(batch->ExportCollectionFile(QString(), 2, true));
-  ASSERT_TRUE(handler->MarkCollectionBatchDuplicate(id));
-  ASSERT_TRUE(handler->SetCollectionItemFailed(id, 3, "20240520ABCD000123"));
-  batch = handler->LoadCollectionBatchByNumber(7, QDate());
+  ASSERT_TRUE(handler->CollectionBatches().MarkCollectionBatchDuplicate(id));
+  ASSERT_TRUE(handler->CollectionBatches().SetCollectionItemFailed(id, 3, "20240520ABCD000123"));
+  batch = handler->CollectionBatches().LoadCollectionBatchByNumber(7, QDate());
   ASSERT_TRUE(batch);
   EXPECT_EQ(batch->FDuplicate, 1);
   EXPECT_TRUE(batch->ExportCollectionFile(QString(), 2, true));
@@ -158,24 +158,24 @@ TEST_F(CollectionTest, BatchLoadsAndWritesTheGoldenOrder) {
   EXPECT_EQ(failed.lines[1].mid(2, 6), "000003");
 
   TCollectionBatchList all;
-  ASSERT_TRUE(handler->LoadAllCollectionBatches(all));
+  ASSERT_TRUE(handler->CollectionBatches().LoadAllCollectionBatches(all));
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0]->Count(), 0);  // batch 6 has no items
   EXPECT_EQ(all[1]->FNumber, 7);
   EXPECT_EQ(all[1]->Count(), 3);
   EXPECT_FALSE(all[1]->IsFullyPaid());
-  EXPECT_TRUE(handler->LoadCollectionBatch(id + 100)->FItems.empty());
+  EXPECT_TRUE(handler->CollectionBatches().LoadCollectionBatch(id + 100)->FItems.empty());
 }
 
 // The batch and its items are one unit: items refused leave no batch behind.
 TEST_F(CollectionTest, ARefusedItemLeavesNoBatch) {
   db->Exec("CREATE TRIGGER collection_items_refused BEFORE INSERT ON inv_csop_befiz_items FOR EACH ROW "
            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'tetel most nem irhato'");
-  EXPECT_EQ(handler->CreateCollectionBatch({1, 2}), -1);
+  EXPECT_EQ(handler->CollectionBatches().CreateCollectionBatch({1, 2}), -1);
   EXPECT_TRUE(conn.LastError().contains("tetel most nem irhato")) << conn.LastError().toStdString();
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_csop_befiz_grp"), 0);
   db->Exec("DROP TRIGGER collection_items_refused");
-  EXPECT_GT(handler->CreateCollectionBatch({1, 2}), 0);
+  EXPECT_GT(handler->CollectionBatches().CreateCollectionBatch({1, 2}), 0);
   EXPECT_EQ(db->Scalar("SELECT sorszam FROM inv_csop_befiz_grp"), "1");  // no number was used up
 }
 
@@ -221,7 +221,7 @@ TEST_F(CollectionTest, AnswerBooksOnceAndAReadAgainGivesSilverRows) {
 
   // Booked as the settlement window books them.
   const int before = Balance(1001), otherBefore = Balance(1003);
-  TGroupPayInResult booked = handler->RecordGroupPayIn(rows, {});
+  TGroupPayInResult booked = handler->GroupSettlement().RecordGroupPayIn(rows, {});
   EXPECT_EQ(booked.bookedRows, 1);
   EXPECT_TRUE(booked.failures.empty()) << booked.Lines().join('\n').toStdString();
   EXPECT_EQ(Balance(1001), before + 12300);
@@ -231,7 +231,7 @@ TEST_F(CollectionTest, AnswerBooksOnceAndAReadAgainGivesSilverRows) {
 
   // The same rows once more (a second operator's copy of them): the item's
   // status, read under its lock, says it is booked.
-  booked = handler->RecordGroupPayIn(rows, {});
+  booked = handler->GroupSettlement().RecordGroupPayIn(rows, {});
   EXPECT_EQ(booked.bookedRows, 0);
   ASSERT_EQ(booked.failures.size(), 1u);
   EXPECT_EQ(booked.failures[0].reason, QStringLiteral("a beszedési tétel korábban már rögzítésre került"));
@@ -243,7 +243,7 @@ TEST_F(CollectionTest, AnswerBooksOnceAndAReadAgainGivesSilverRows) {
   ASSERT_EQ(again.size(), 3u);
   EXPECT_TRUE(again[0]->FAlreadyPaid);
   EXPECT_EQ(again[0]->GetRowColor(), (TRgb{192, 192, 192}));
-  booked = handler->RecordGroupPayIn(again, {});
+  booked = handler->GroupSettlement().RecordGroupPayIn(again, {});
   EXPECT_EQ(booked.bookedRows, 0);
   EXPECT_TRUE(booked.failures.empty()) << booked.Lines().join('\n').toStdString();
   EXPECT_EQ(Balance(1001), before + 12300);
@@ -315,7 +315,7 @@ TEST_F(CollectionTest, AFailureHalfWayBooksNothing) {
   db->Exec("CREATE TRIGGER collection_item_fail BEFORE UPDATE ON inv_csop_befiz_items FOR EACH ROW "
            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'a tetel most nem jelolheto'");
   const int before = Balance(1001);
-  TGroupPayInResult booked = handler->RecordGroupPayIn(rows, {});
+  TGroupPayInResult booked = handler->GroupSettlement().RecordGroupPayIn(rows, {});
   EXPECT_EQ(booked.bookedRows, 0);
   EXPECT_EQ(booked.booked, 0);
   ASSERT_EQ(booked.failures.size(), 1u);
@@ -326,7 +326,7 @@ TEST_F(CollectionTest, AFailureHalfWayBooksNothing) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_tulfizetes"), 0);
   EXPECT_EQ(ItemState(id), "1:0:-:-,2:0:-:-,3:0:-:-");
   db->Exec("DROP TRIGGER collection_item_fail");
-  booked = handler->RecordGroupPayIn(rows, {});
+  booked = handler->GroupSettlement().RecordGroupPayIn(rows, {});
   EXPECT_EQ(booked.bookedRows, 1);
   EXPECT_EQ(Balance(1001), before + 12300);
 }
@@ -354,7 +354,7 @@ TEST_F(CollectionTest, SberbankModeMatchesByClientId) {
 
 TEST_F(CollectionTest, AFailedItemTakesOnlyALaterAnswerFile) {
   const int id = MakeBatch();
-  ASSERT_TRUE(handler->SetCollectionItemFailed(id, 3, "20240520ABCD000123"));
+  ASSERT_TRUE(handler->CollectionBatches().SetCollectionItemFailed(id, 3, "20240520ABCD000123"));
   struct Case {
     const char* fileId;
     QString reference;
@@ -371,7 +371,7 @@ TEST_F(CollectionTest, AFailedItemTakesOnlyALaterAnswerFile) {
   }
   // A paid item is never set failed: a failed one is sent to the bank again.
   db->Exec(QStringLiteral("UPDATE inv_csop_befiz_items SET status = 1 WHERE grp_id = %1 AND sorszam = 1").arg(id));
-  ASSERT_TRUE(handler->SetCollectionItemFailed(id, 1, "20240601ABCD000001"));
+  ASSERT_TRUE(handler->CollectionBatches().SetCollectionItemFailed(id, 1, "20240601ABCD000001"));
   EXPECT_EQ(ItemState(id).section(u',', 0, 0), "1:1:-:-");
 }
 
@@ -380,7 +380,7 @@ TEST_F(CollectionTest, AnswerFileIdsRoundTrip) {
   QString pending;
   HostileSave save;
   save.reset = [&] { pending = QStringLiteral("20240601ABCD000001"); };
-  save.save = [&] { return handler->SetCollectionItemFailed(id, 2, pending); };
+  save.save = [&] { return handler->CollectionBatches().SetCollectionItemFailed(id, 2, pending); };
   save.state = [&] { return ItemState(id); };
   save.lastError = [&] { return conn.LastError(); };
   const auto scalar = [&](const QString& q) { return db->Scalar(q); };
@@ -449,7 +449,7 @@ class CollectionRaceTest : public CollectionTest {
             if (!ok) errors[i] << c.LastError();
             continue;
           }
-          const int batch = h.CreateCollectionBatch({100 + j});
+          const int batch = h.CollectionBatches().CreateCollectionBatch({100 + j});
           int number = -1;
           if (batch > 0)
             (void)c.SelectInt(number, Sql("SELECT sorszam FROM inv_csop_befiz_grp WHERE grp_id = %1", {batch}));

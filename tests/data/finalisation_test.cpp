@@ -12,6 +12,7 @@
 #include "core/SystemSettings.h"
 #include "data/billing/BillingRun.h"
 #include "data/MySQLHandler.h"
+#include "data/invoices/Finalisation.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 
@@ -78,10 +79,10 @@ TEST_F(FinalisationTest, ACompanyWithoutTaxNumberIsRefused) {
       {4, 0, "Nincs kitoltve az adoszam, nem engedunk veglegesiteni, (ceges ugyfel) (4,Nagy Bt.)"},
       {99, 0, "Ugyfel nem talalhato: 99"},
   };
-  for (const Case& c : cases) EXPECT_EQ(handler->CheckTaxNumber(c.client), c.answer) << c.client;
+  for (const Case& c : cases) EXPECT_EQ(handler->Finalisation().CheckTaxNumber(c.client), c.answer) << c.client;
   // A client that cannot be read is not let through.
   db->Exec("RENAME TABLE clients TO clients_away");
-  EXPECT_EQ(handler->CheckTaxNumber(2), 0);
+  EXPECT_EQ(handler->Finalisation().CheckTaxNumber(2), 0);
   db->Exec("RENAME TABLE clients_away TO clients");
   StopLogWriter();
   QFile file(logFile);
@@ -125,7 +126,7 @@ TEST_F(FinalisationTest, SelectionKeepsTheIssueDateRuleInClientNameOrder) {
       db->Exec("INSERT INTO inv_main_header (inv_nr, inv_type, keltdatum) VALUES (1, " + QString::number(i.type) +
                ", '" + Day(i.day) + "')");
     QList<int> ids = {999};  // cleared first
-    EXPECT_TRUE(handler->LoadPreparedInvoices(ids, c.user));
+    EXPECT_TRUE(handler->Finalisation().LoadPreparedInvoices(ids, c.user));
     EXPECT_EQ(ids, c.ids);
   }
   EXPECT_FALSE(run.Failed());
@@ -147,7 +148,7 @@ TEST_F(FinalisationTest, ASelectionThatCannotBeReadFinalisesNothing) {
     db->Exec("INSERT INTO inv_prepared_temp (inv_cache_id, user_id) VALUES (11, 5)");
     db->Exec(QStringLiteral("RENAME TABLE ") + QLatin1String(c.table) + QStringLiteral(" TO away"));
     QList<int> ids = {999};
-    EXPECT_FALSE(handler->LoadPreparedInvoices(ids, kUser));
+    EXPECT_FALSE(handler->Finalisation().LoadPreparedInvoices(ids, kUser));
     EXPECT_TRUE(ids.isEmpty()) << ids.size();
     db->Exec(QStringLiteral("RENAME TABLE away TO ") + QLatin1String(c.table));
   }

@@ -12,12 +12,14 @@
 
 #include "core/db/ClientLibrary.h"
 #include "core/Basics.h"
+#include "data/invoices/Finalisation.h"
 #include "data/invoices/Finalize.h"
 #include "data/invoices/FinalizeBatch.h"
 #include "data/MySQLHandler.h"
 #include "data/billing/BillableLocations.h"
 #include "data/billing/BillingRun.h"
 #include "data/accounts/Receivables.h"
+#include "data/invoices/FinalizeRun.h"
 #include "data/invoices/InvoiceCache.h"
 #include "tests/data/PaymentFixture.h"
 
@@ -84,11 +86,11 @@ class FinalizeTest : public test::PaymentTest {
     if (batched) {
       settings->RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QStringLiteral("200"), true);
       TFinalizeRunResult result;
-      return handler->FinalizePreparedInvoices({cacheId}, result) && result.issued == 1;
+      return handler->FinalizeRun().FinalizePreparedInvoices({cacheId}, result) && result.issued == 1;
     }
     QList<int> ids;
     bool e1 = false, e2 = false;
-    return handler->FinalizeInvoice(cacheId, ids, e1, e2, false);
+    return handler->Finalize().FinalizeInvoice(cacheId, ids, e1, e2, false);
   }
   bool batched = false;
   // No invoice, no serial used, no line, the cached invoice and its stock kept.
@@ -206,7 +208,7 @@ TEST_P(FinalizeBothWays, EachInvoiceMarksItsOwnLateFeeAndOneOffItem) {
   if (batched) {
     settings->RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QStringLiteral("200"), true);
     TFinalizeRunResult result;
-    ASSERT_TRUE(handler->FinalizePreparedInvoices(cached, result)) << conn.LastError().toStdString();
+    ASSERT_TRUE(handler->FinalizeRun().FinalizePreparedInvoices(cached, result)) << conn.LastError().toStdString();
     ASSERT_EQ(result.issued, 3);
   } else {
     for (int cacheId : cached) ASSERT_TRUE(Finalize(cacheId)) << conn.LastError().toStdString();
@@ -307,7 +309,7 @@ TEST_P(FinalizeBothWays, EInvoiceCountsAsPrintedAndChequeBecomesTransferForMode2
                   "WHERE h.inv_nr = 101"),
             1);
   TRowList queue;
-  ASSERT_TRUE(handler->LoadPrintQueue(&queue, false, 0, 0, 0));
+  ASSERT_TRUE(handler->Finalisation().LoadPrintQueue(&queue, false, 0, 0, 0));
   EXPECT_TRUE(queue.empty());
   EXPECT_EQ(Text("SELECT CONCAT(item_rule, '/', item_code) FROM inv_header_items"), "extra_item/12");
 }
@@ -450,7 +452,7 @@ TEST_F(FinalizeTest, TwoConnectionsIssueContiguousSerials) {
     for (int id : cached[n]) {
       QList<int> ids;
       bool e1 = false, e2 = false;
-      if (handlers[n]->FinalizeInvoice(id, ids, e1, e2, false))
+      if (handlers[n]->Finalize().FinalizeInvoice(id, ids, e1, e2, false))
         ++issued[n];
       else
         errors[n] << connections[n].LastError();
@@ -500,7 +502,8 @@ TEST_F(FinalizeTest, IdListAndEInvoiceNoticeFollowTheInvoice) {
       }
       QList<int> ids{5};
       bool e1 = false, e2 = false;
-      EXPECT_EQ(handler->FinalizeInvoice(cacheId, ids, e1, e2, c.collectAll), !fail) << conn.LastError().toStdString();
+      EXPECT_EQ(handler->Finalize().FinalizeInvoice(cacheId, ids, e1, e2, c.collectAll), !fail)
+          << conn.LastError().toStdString();
       const int id = Count("SELECT IFNULL(MAX(inv_id), 0) FROM inv_main_header WHERE inv_nr = 101");
       EXPECT_EQ(id > 0, !fail);
       EXPECT_EQ(ids, c.listed && !fail ? QList<int>({5, id}) : QList<int>({5}));
@@ -603,8 +606,8 @@ TEST_F(FinalizeTest, StatementBalanceAndReceivablesAgreeOnACorrectedInvoice) {
   EXPECT_EQ(statement.GetOpenAmount(line), open);
 
   TRowList receivables;
-  ASSERT_TRUE(handler->LoadReceivables(&receivables, false, QDate(2024, 1, 1), QDate(2024, 12, 31), {}, kByIssueDate,
-                                       -1, "9999"));
+  ASSERT_TRUE(handler->Receivables().LoadReceivables(&receivables, false, QDate(2024, 1, 1), QDate(2024, 12, 31), {},
+                                                     kByIssueDate, -1, "9999"));
   int listed = -1;
   for (const auto& row : receivables)
     if (IntAt(row.get(), receivable_col::InvoiceId) == corrected) listed = IntAt(row.get(), receivable_col::OpenAmount);

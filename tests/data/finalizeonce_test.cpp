@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "core/db/DbGuards.h"
+#include "data/invoices/Finalize.h"
 #include "data/invoices/FinalizeBatch.h"
 #include "data/invoices/FinalizeRun.h"
 #include "tests/data/PaymentFixture.h"
@@ -125,7 +126,7 @@ class FinalizeOnceTest : public test::PaymentTest {
     }
   }
   bool Run(TMySQLHandler& h, const QList<int>& ids, TFinalizeRunResult& result) {
-    return h.FinalizePreparedInvoices(ids, result);
+    return h.FinalizeRun().FinalizePreparedInvoices(ids, result);
   }
   struct Copy {
     TMySQLConnection connection;
@@ -273,8 +274,8 @@ TEST_F(FinalizeOnceTest, TwoCopiesIssueOneCachedInvoiceOnce) {
     test::ClientThreadCall("mysql_thread_init");
     QList<int> ids;
     bool e1 = false, e2 = false;
-    issued[n] = h.FinalizeInvoice(id, ids, e1, e2, false);
-    outcome[n] = h.LastIssueOutcome();
+    issued[n] = h.Finalize().FinalizeInvoice(id, ids, e1, e2, false);
+    outcome[n] = h.Finalize().LastIssueOutcome();
     test::ClientThreadCall("mysql_thread_end");
   };
   std::thread first(issue, 0, std::ref(*a->handler));
@@ -285,14 +286,14 @@ TEST_F(FinalizeOnceTest, TwoCopiesIssueOneCachedInvoiceOnce) {
   EXPECT_TRUE(issued[0]);
   EXPECT_FALSE(issued[1]);
   EXPECT_EQ(outcome[1], TIssueOutcome::Skipped);
-  EXPECT_FALSE(b->handler->LastSkipReason().isEmpty());
+  EXPECT_FALSE(b->handler->Finalize().LastSkipReason().isEmpty());
   ExpectIssuedOnce(s, 1);
 
   // After the commit the cached invoice is gone: nothing to issue again.
   QList<int> ids;
   bool e1 = false, e2 = false;
-  EXPECT_FALSE(handler->FinalizeInvoice(id, ids, e1, e2, false));
-  EXPECT_EQ(handler->LastIssueOutcome(), TIssueOutcome::Skipped);
+  EXPECT_FALSE(handler->Finalize().FinalizeInvoice(id, ids, e1, e2, false));
+  EXPECT_EQ(handler->Finalize().LastIssueOutcome(), TIssueOutcome::Skipped);
   ExpectIssuedOnce(s, 1);
 }
 
@@ -323,7 +324,7 @@ TEST_F(FinalizeOnceTest, ALostCommitAnswerIsUnknownAndStopsTheRun) {
     for (const QString& failure : first.failures)
       EXPECT_TRUE(failure.contains(QStringLiteral("ismeretlen"))) << failure.toStdString();
     if (batch == 1) {
-      EXPECT_EQ(copy->handler->LastIssueOutcome(), TIssueOutcome::Unknown);
+      EXPECT_EQ(copy->handler->Finalize().LastIssueOutcome(), TIssueOutcome::Unknown);
     }
     // It did commit, and only it: the others were not tried.
     EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0"), committed);
@@ -412,8 +413,8 @@ TEST_F(FinalizeOnceTest, ABatchLocksOnlyItsOwnCachedInvoices) {
     test::ClientThreadCall("mysql_thread_init");
     QList<int> ids;
     bool e1 = false, e2 = false;
-    singleIssued = single->handler->FinalizeInvoice(outside, ids, e1, e2, false);
-    singleOutcome = single->handler->LastIssueOutcome();
+    singleIssued = single->handler->Finalize().FinalizeInvoice(outside, ids, e1, e2, false);
+    singleOutcome = single->handler->Finalize().LastIssueOutcome();
     test::ClientThreadCall("mysql_thread_end");
   });
   QThread::msleep(300);
@@ -422,7 +423,7 @@ TEST_F(FinalizeOnceTest, ABatchLocksOnlyItsOwnCachedInvoices) {
   alone.join();
   EXPECT_TRUE(result.failures.isEmpty()) << result.failures.join(u'\n').toStdString();
   EXPECT_EQ(result.issued, 132);
-  EXPECT_TRUE(singleIssued) << single->handler->LastSkipReason().toStdString();
+  EXPECT_TRUE(singleIssued) << single->handler->Finalize().LastSkipReason().toStdString();
   EXPECT_EQ(singleOutcome, TIssueOutcome::Issued);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0"), 133);
   EXPECT_EQ(Count("SELECT MAX(inv_nr) FROM inv_main_header WHERE inv_type = 0"), 233);
@@ -452,7 +453,7 @@ TEST_F(FinalizeOnceTest, ASilentLinksSemaphoreIsTakenOverByTheNextRun) {
   first->settings->RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QStringLiteral("3"), true);
   int session = 0;
   ASSERT_TRUE(first->connection.SelectInt(session, TSql("SELECT CONNECTION_ID()")));
-  ASSERT_EQ(first->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  ASSERT_EQ(first->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
   relay.armed = true;
   TFinalizeRunResult cut;
   {
@@ -470,7 +471,8 @@ TEST_F(FinalizeOnceTest, ASilentLinksSemaphoreIsTakenOverByTheNextRun) {
   QElapsedTimer waited;
   waited.start();
   TFinalizeSemaphore taken = TFinalizeSemaphore::Held;
-  while ((taken = next->handler->TakeFinalizeSemaphore()) == TFinalizeSemaphore::Held && waited.elapsed() < 10000)
+  while ((taken = next->handler->FinalizeRun().TakeFinalizeSemaphore()) == TFinalizeSemaphore::Held &&
+         waited.elapsed() < 10000)
     QThread::msleep(200);
   ASSERT_EQ(taken, TFinalizeSemaphore::Taken);
   EXPECT_GE(waited.elapsed(), 1000);  // not before the session had been idle for the wait
@@ -508,7 +510,7 @@ TEST_F(FinalizeOnceTest, ALiveRunIsNeverTakenOver) {
     int session = 0;
     ASSERT_TRUE(live->connection.SelectInt(session, TSql("SELECT CONNECTION_ID()")));
     ASSERT_TRUE(live->connection.Execute(TSql("SET @slow_header = 1")));
-    ASSERT_EQ(live->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+    ASSERT_EQ(live->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
     TFinalizeRunResult result;
     TFinalizeSemaphoreGuard semaphore(live->handler->FinalizeRun());
     std::thread run([&] {
@@ -518,7 +520,7 @@ TEST_F(FinalizeOnceTest, ALiveRunIsNeverTakenOver) {
     });
     EXPECT_TRUE(Sleeping(session));
     QThread::msleep(1200);  // the statement has run for longer than the other copy waits
-    EXPECT_EQ(other->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Held);
+    EXPECT_EQ(other->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Held);
     run.join();
     EXPECT_TRUE(semaphore.Release());
     EXPECT_TRUE(result.failures.isEmpty()) << result.failures.join(u'\n').toStdString();
@@ -529,7 +531,7 @@ TEST_F(FinalizeOnceTest, ALiveRunIsNeverTakenOver) {
   {
     SCOPED_TRACE("waiting for the operator");
     auto live = copyWithSemaphore(1);
-    ASSERT_EQ(live->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+    ASSERT_EQ(live->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
     TFinalizeSemaphoreGuard semaphore(live->handler->FinalizeRun());
     QElapsedTimer waited;
     waited.start();
@@ -537,12 +539,12 @@ TEST_F(FinalizeOnceTest, ALiveRunIsNeverTakenOver) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
       QThread::msleep(20);
     }
-    EXPECT_EQ(other->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Held);
+    EXPECT_EQ(other->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Held);
     EXPECT_TRUE(semaphore.Release());
     EXPECT_TRUE(live->connection.Connected());
   }
-  EXPECT_EQ(other->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
-  EXPECT_TRUE(other->handler->ReleaseFinalizeSemaphore());
+  EXPECT_EQ(other->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  EXPECT_TRUE(other->handler->FinalizeRun().ReleaseFinalizeSemaphore());
 }
 
 }  // namespace

@@ -89,15 +89,15 @@ class FinalizeRunTest : public test::PaymentTest {
 
 TEST_F(FinalizeRunTest, OneRunAtATimeAndTheSemaphoreIsFreeAfterwards) {
   auto b = SecondCopy();
-  ASSERT_EQ(handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  ASSERT_EQ(handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
   EXPECT_EQ(Semaphore(), "1");
-  EXPECT_EQ(b->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Held);  // the holder lives
+  EXPECT_EQ(b->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Held);  // the holder lives
   {
     TFinalizeSemaphoreGuard guard(handler->FinalizeRun());
   }
   EXPECT_EQ(Semaphore(), "0");
-  EXPECT_EQ(b->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
-  EXPECT_TRUE(b->handler->ReleaseFinalizeSemaphore());
+  EXPECT_EQ(b->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  EXPECT_TRUE(b->handler->FinalizeRun().ReleaseFinalizeSemaphore());
   EXPECT_EQ(Semaphore(), "0");
 }
 
@@ -105,32 +105,32 @@ TEST_F(FinalizeRunTest, SwitchedOffAnyNumberOverlap) {
   db->Exec("UPDATE settings SET param_value = '999' WHERE param_name = 'semafor_finalyzeIsActive'");
   settings->Load();
   auto b = SecondCopy();
-  EXPECT_EQ(handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
-  EXPECT_EQ(b->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
-  EXPECT_TRUE(handler->ReleaseFinalizeSemaphore());
+  EXPECT_EQ(handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  EXPECT_EQ(b->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  EXPECT_TRUE(handler->FinalizeRun().ReleaseFinalizeSemaphore());
   EXPECT_EQ(Semaphore(), "999");
 }
 
 TEST_F(FinalizeRunTest, ADeadHoldersSemaphoreIsTakenOverANamelessOneNever) {
   auto dead = SecondCopy();
-  ASSERT_EQ(dead->handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  ASSERT_EQ(dead->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
   const QString holder = db->Scalar("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeHolder'");
   ASSERT_GT(holder.toInt(), 0);
   db->Exec("KILL " + holder);
   for (int i = 0; i < 50 && db->Scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + holder) != "0";
        ++i)
     QThread::msleep(20);
-  EXPECT_EQ(handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  EXPECT_EQ(handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
   int self = 0;
   ASSERT_TRUE(conn.SelectInt(self, TSql("SELECT CONNECTION_ID()")));
   EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeHolder'").toInt(), self);
   EXPECT_EQ(Semaphore(), "1");
-  EXPECT_TRUE(handler->ReleaseFinalizeSemaphore());
+  EXPECT_TRUE(handler->FinalizeRun().ReleaseFinalizeSemaphore());
   EXPECT_EQ(Semaphore(), "0");
 
   // A copy that knows only the semaphore row took it: nothing names it, nothing takes it over.
   db->Exec("UPDATE settings SET param_value = '1' WHERE param_name = 'semafor_finalyzeIsActive'");
-  EXPECT_EQ(handler->TakeFinalizeSemaphore(), TFinalizeSemaphore::Held);
+  EXPECT_EQ(handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Held);
   EXPECT_EQ(Semaphore(), "1");
 }
 
@@ -151,7 +151,7 @@ TEST_F(FinalizeRunTest, AFailedInvoiceStaysCachedAndNamedTheOthersBalance) {
     settings->RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QString::number(batch), true);
     const int before[] = {Balance(1), Balance(2), Balance(3)};
     TFinalizeRunResult result;
-    EXPECT_FALSE(handler->FinalizePreparedInvoices(ids, result));
+    EXPECT_FALSE(handler->FinalizeRun().FinalizePreparedInvoices(ids, result));
     EXPECT_EQ(result.issued, 2);
     ASSERT_EQ(result.failures.size(), 1);
     EXPECT_TRUE(result.failures[0].startsWith(QStringLiteral("Nagy Béla"))) << result.failures[0].toStdString();
@@ -179,7 +179,7 @@ TEST_F(FinalizeRunTest, StoppedBetweenInvoicesLeavesTheRestCached) {
     const int before = Balance(1);
     QList<int> asked;
     TFinalizeRunResult result;
-    EXPECT_TRUE(handler->FinalizePreparedInvoices(ids, result, [&asked](int index, int) {
+    EXPECT_TRUE(handler->FinalizeRun().FinalizePreparedInvoices(ids, result, [&asked](int index, int) {
       asked << index;
       return index < 1;
     }));
@@ -209,7 +209,8 @@ TEST_F(FinalizeRunTest, ABatchBooksEachInvoiceOnWhatTheEarlierOnesLeft) {
     settings->RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QString::number(batch), true);
     const int before[] = {Balance(1), Balance(2)};
     TFinalizeRunResult result;
-    EXPECT_TRUE(handler->FinalizePreparedInvoices(ids, result)) << result.failures.join(u'\n').toStdString();
+    EXPECT_TRUE(handler->FinalizeRun().FinalizePreparedInvoices(ids, result))
+        << result.failures.join(u'\n').toStdString();
     EXPECT_EQ(result.issued, 5);
     EXPECT_EQ(Balance(1), before[0] - 3000);
     EXPECT_EQ(Balance(2), before[1] - 600);
@@ -250,7 +251,7 @@ TEST_F(FinalizeRunTest, AFailureInTheKthInvoiceOfABatchKeepsOnlyThatOneCached) {
     for (int payer = 1; payer <= 4; ++payer) before.push_back(Balance(payer));
     TFinalizeRunResult result;
     QList<int> asked;
-    EXPECT_FALSE(handler->FinalizePreparedInvoices(ids, result, [&asked](int index, int) {
+    EXPECT_FALSE(handler->FinalizeRun().FinalizePreparedInvoices(ids, result, [&asked](int index, int) {
       asked << index;
       return true;
     }));
@@ -275,11 +276,12 @@ TEST_F(FinalizeRunTest, ARestorePointWithoutTheAgentAnswersFalse) {
   Program().tunnelAgentPort = 1;  // nothing listens on the loopback's port 1
   handler->AdminData().FRestorePointWaitMs = 200;
   bool made = true;
-  EXPECT_NO_THROW(made = handler->MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás előtt"), 1));
+  EXPECT_NO_THROW(made =
+                      handler->FinalizeRun().MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás előtt"), 1));
   EXPECT_FALSE(made);
-  EXPECT_FALSE(handler->MakeRestorePoint(QStringLiteral("x"), 2));  // no such scheme
+  EXPECT_FALSE(handler->FinalizeRun().MakeRestorePoint(QStringLiteral("x"), 2));  // no such scheme
   // The in-database scheme needs no agent: its row is the point.
-  EXPECT_TRUE(handler->MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás előtt"), 0));
+  EXPECT_TRUE(handler->FinalizeRun().MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás előtt"), 0));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_restore_points WHERE version = 0 "
                   "AND comment LIKE 'Automatikus ment%s el%'"),
             1);
@@ -315,7 +317,7 @@ TEST_F(FinalizeRunTest, TheBatchSizeIsASettingsRow) {
   const int before = Balance(1);
   QList<int> asked;
   TFinalizeRunResult result;
-  EXPECT_TRUE(handler->FinalizePreparedInvoices(ids, result, [&asked](int index, int) {
+  EXPECT_TRUE(handler->FinalizeRun().FinalizePreparedInvoices(ids, result, [&asked](int index, int) {
     asked << index;
     return true;
   }));

@@ -7,6 +7,7 @@
 #include <barrier>
 #include <thread>
 
+#include "data/payments/BankImport.h"
 #include "data/payments/GroupSettlement.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/ClientThreads.h"
@@ -50,7 +51,7 @@ class GroupSettlementTest : public PaymentTest {
     auto row = std::make_unique<TCSVRecord>(reference, QString(), amount);
     row->FUniqueId = uniqueId;
     row->FDate = QDate(2024, 4, 2);
-    handler->ResolvePaymentReference(*row);
+    handler->BankImport().ResolvePaymentReference(*row);
     return row;
   }
   QString Paid() {
@@ -74,7 +75,7 @@ TEST_F(GroupSettlementTest, MultiChequeRowsSplitOverTheChequesInvoices) {
     TGroupPayInOptions options;
     options.chequeArrivalDate = QDate(2024, 4, 3);
     options.chequeDocumentNumber = "B-7";
-    const TGroupPayInResult r = handler->RecordGroupPayIn(rows, options);
+    const TGroupPayInResult r = handler->GroupSettlement().RecordGroupPayIn(rows, options);
     EXPECT_EQ(Paid(), c.paid) << c.amount;
     EXPECT_EQ(r.booked, c.booked);
     EXPECT_EQ(r.bookedRows, 1);
@@ -95,7 +96,7 @@ TEST_F(GroupSettlementTest, ARejectedChequeMatchBooksNothing) {
   rows[0]->ClearMatch();
   EXPECT_EQ(rows[0]->FInvoiceId, 0);
   EXPECT_EQ(rows[0]->FChequeInvoices, "");
-  const TGroupPayInResult r = handler->RecordGroupPayIn(rows, {});
+  const TGroupPayInResult r = handler->GroupSettlement().RecordGroupPayIn(rows, {});
   EXPECT_EQ(r.bookedRows, 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), 0);
 }
@@ -108,7 +109,7 @@ TEST_F(GroupSettlementTest, ARowWithoutAnAmountIsNotBooked) {
   Invoice(s);
   TCSVRecordList rows;
   rows.push_back(PlainRow("2024/000001", 0, "P1"));
-  const TGroupPayInResult r = handler->RecordGroupPayIn(rows, {});
+  const TGroupPayInResult r = handler->GroupSettlement().RecordGroupPayIn(rows, {});
   ASSERT_EQ(r.failures.size(), 1u);
   EXPECT_EQ(r.failures[0].reason, "az összeg nem olvasható vagy nem pozitív");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), 0);
@@ -127,7 +128,7 @@ TEST_F(GroupSettlementTest, AFailureHalfWayLeavesNothingOfItsRow) {
   db->Exec("CREATE TRIGGER payment_fail BEFORE INSERT ON inv_main_befizetes FOR EACH ROW "
            "IF NEW.payed_in = 4000 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused share'; END IF");
   const int before = Balance(1);
-  const TGroupPayInResult r = handler->RecordGroupPayIn(rows, {});
+  const TGroupPayInResult r = handler->GroupSettlement().RecordGroupPayIn(rows, {});
   EXPECT_EQ(Paid(), "0,0,0,2000");
   EXPECT_EQ(Balance(1), before + 2000);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes WHERE unique_id = 'P1'"), 0);
@@ -186,7 +187,7 @@ TEST_F(GroupSettlementTest, EachKindOfRowBooksAsItsSourceSays) {
   options.chequeDocumentNumber = "C-1";
   options.chequeArrivalDate = QDate(2024, 4, 5);
   const int before = Balance(1);
-  const TGroupPayInResult r = handler->RecordGroupPayIn(rows, options);
+  const TGroupPayInResult r = handler->GroupSettlement().RecordGroupPayIn(rows, options);
   EXPECT_EQ(Balance(1), before + 5000 + 3000 + 5000 + 6000 + 5000);
   EXPECT_EQ(r.bookedRows, 5);
   ASSERT_EQ(r.failures.size(), 1u);
@@ -206,7 +207,7 @@ TEST_F(GroupSettlementTest, EachKindOfRowBooksAsItsSourceSays) {
   TCSVRecordList over;
   over.push_back(PlainRow("2024/000009", 6000, "P9"));
   options.ignoreOverpaying = true;
-  const TGroupPayInResult o = handler->RecordGroupPayIn(over, options);
+  const TGroupPayInResult o = handler->GroupSettlement().RecordGroupPayIn(over, options);
   EXPECT_EQ(o.bookedRows, 0);
   ASSERT_EQ(o.failures.size(), 1u);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes WHERE unique_id = 'P9'"), 0);
@@ -227,8 +228,8 @@ TEST_F(GroupSettlementTest, AListRecordedTwiceBooksEachRowOnce) {
   };
   const TCSVRecordList first = load(), second = load();  // two operators loaded the same file
   const int before = Balance(1);
-  EXPECT_EQ(handler->RecordGroupPayIn(first, {}).bookedRows, 2);
-  const TGroupPayInResult again = handler->RecordGroupPayIn(second, {});
+  EXPECT_EQ(handler->GroupSettlement().RecordGroupPayIn(first, {}).bookedRows, 2);
+  const TGroupPayInResult again = handler->GroupSettlement().RecordGroupPayIn(second, {});
   EXPECT_EQ(again.bookedRows, 0);
   ASSERT_EQ(again.failures.size(), 2u);
   EXPECT_EQ(again.failures[0].reason, "ez a befizetés korábban már rögzítésre került");
@@ -267,7 +268,7 @@ TEST_F(GroupSettlementTest, TwoCopiesAtOnceBookEachRowOnce) {
       for (int serial = 1; serial <= kRows; ++serial) {
         auto row = std::make_unique<TCSVRecord>(QStringLiteral("2024/%1").arg(serial, 6, 10, QChar('0')), QString(), 1000);
         row->FUniqueId = QStringLiteral("R%1").arg(serial);
-        c->handler->ResolvePaymentReference(*row);
+        c->handler->BankImport().ResolvePaymentReference(*row);
         c->rows.push_back(std::move(row));
       }
       copies.push_back(std::move(c));
@@ -279,7 +280,7 @@ TEST_F(GroupSettlementTest, TwoCopiesAtOnceBookEachRowOnce) {
       threads.emplace_back([&start, copy = c.get()] {
         ClientThreadCall("mysql_thread_init");
         start.arrive_and_wait();
-        (void)copy->handler->RecordGroupPayIn(copy->rows, {});
+        (void)copy->handler->GroupSettlement().RecordGroupPayIn(copy->rows, {});
         ClientThreadCall("mysql_thread_end");
       });
     for (auto& t : threads) t.join();

@@ -21,6 +21,7 @@
 #include "core/db/SqlBuilder.h"
 #include "data/CachedInvoice.h"
 #include "data/MySQLHandler.h"
+#include "data/payments/CashReceipts.h"
 #include "platform/JpegFile.h"
 #include "tests/support/AgentStandIn.h"
 #include "tests/support/HostileRoundTrip.h"
@@ -130,7 +131,8 @@ class IncomingInvoiceTest : public test::SharedDatabaseTest<test::CreateProgramS
   }
   int Save(int payMode, const QString& number, int* voucher = nullptr) {
     int id = -5, v = -5;
-    EXPECT_TRUE(handler->SaveIncomingInvoice(*Incoming(payMode, number), id, v)) << conn.LastError().toStdString();
+    EXPECT_TRUE(handler->IncomingInvoice().SaveIncomingInvoice(*Incoming(payMode, number), id, v))
+        << conn.LastError().toStdString();
     if (voucher) *voucher = v;
     return id;
   }
@@ -213,7 +215,7 @@ TEST_F(IncomingInvoiceTest, VoucherSerialAfter999999IsOne) {
   ASSERT_GT(Save(2, "SZ-1", &voucher), 0);
   EXPECT_EQ(Scalar("SELECT inv_nr FROM inv_main_header WHERE inv_id = " + QString::number(voucher)), "1");
   EXPECT_EQ(Scalar("SELECT param_value FROM settings WHERE param_name = 'invoice_kp_ki_id_gen'"), "1");
-  EXPECT_EQ(handler->NextCashOutReceiptNumber(), 2);
+  EXPECT_EQ(handler->CashReceipts().NextCashOutReceiptNumber(), 2);
 }
 
 TEST_F(IncomingInvoiceTest, AFailureHalfWayLeavesNothingBehind) {
@@ -239,7 +241,7 @@ TEST_F(IncomingInvoiceTest, AFailureHalfWayLeavesNothingBehind) {
     const QString before = State();
     db->Exec(c.fixture);
     int id = -5, voucher = -5;
-    EXPECT_FALSE(handler->SaveIncomingInvoice(*Incoming(2, "SZ-MASODIK"), id, voucher));
+    EXPECT_FALSE(handler->IncomingInvoice().SaveIncomingInvoice(*Incoming(2, "SZ-MASODIK"), id, voucher));
     EXPECT_FALSE(conn.LastError().isEmpty());
     db->Exec(c.undo);
     EXPECT_EQ(id, 0);
@@ -249,7 +251,7 @@ TEST_F(IncomingInvoiceTest, AFailureHalfWayLeavesNothingBehind) {
   // Without a supplier nothing is written either.
   const QString before = State();
   int id = -5, voucher = -5;
-  EXPECT_FALSE(handler->SaveIncomingInvoice(*Incoming(2, "SZ-HARMADIK", kLines, 999), id, voucher));
+  EXPECT_FALSE(handler->IncomingInvoice().SaveIncomingInvoice(*Incoming(2, "SZ-HARMADIK", kLines, 999), id, voucher));
   EXPECT_EQ(State(), before);
   EXPECT_EQ(id, 0);
 }
@@ -259,15 +261,17 @@ TEST_F(IncomingInvoiceTest, SupplierComesFromTheTableTheSettingNames) {
   db->Exec("INSERT INTO szallitok (id, name, address) VALUES (31, 'Kert Bt.', 'Kert u. 2.')");
   Setting("clients_table", "szallitok");
   int id = 0, voucher = 0;
-  ASSERT_TRUE(handler->SaveIncomingInvoice(*Incoming(0, "K-1", kLines, 31), id, voucher));
+  ASSERT_TRUE(handler->IncomingInvoice().SaveIncomingInvoice(*Incoming(0, "K-1", kLines, 31), id, voucher));
   EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', client_name, client_addr1, befiz_azon) FROM inv_main_header_bejovo"),
             "Kert Bt.|Kert u. 2.|31");
   TRowList rows;
-  ASSERT_TRUE(handler->LoadIncomingInvoices(&rows, 0, QDate(2024, 1, 1), QDate(2024, 12, 31), true, 0));
+  ASSERT_TRUE(
+      handler->IncomingInvoice().LoadIncomingInvoices(&rows, 0, QDate(2024, 1, 1), QDate(2024, 12, 31), true, 0));
   ASSERT_EQ(rows.size(), 1u);
   Setting("clients_table", "nincs_ilyen` x");  // never enters a statement
-  EXPECT_FALSE(handler->SaveIncomingInvoice(*Incoming(0, "K-2", kLines, 31), id, voucher));
-  EXPECT_FALSE(handler->LoadIncomingInvoices(&rows, 0, QDate(2024, 1, 1), QDate(2024, 12, 31), true, 0));
+  EXPECT_FALSE(handler->IncomingInvoice().SaveIncomingInvoice(*Incoming(0, "K-2", kLines, 31), id, voucher));
+  EXPECT_FALSE(
+      handler->IncomingInvoice().LoadIncomingInvoices(&rows, 0, QDate(2024, 1, 1), QDate(2024, 12, 31), true, 0));
 }
 
 TEST_F(IncomingInvoiceTest, HostileTextsComeBackOrAreRefusedWithNothingStored) {
@@ -276,7 +280,8 @@ TEST_F(IncomingInvoiceTest, HostileTextsComeBackOrAreRefusedWithNothingStored) {
   save.reset = [&] { number = "SZ-1", name = "Router", code = "8517"; };
   save.save = [&] {
     int id = 0, voucher = 0;
-    return handler->SaveIncomingInvoice(*Incoming(2, number, {{1, 100, 27, name, "", "db", code, kProduct}}), id, voucher);
+    return handler->IncomingInvoice().SaveIncomingInvoice(
+        *Incoming(2, number, {{1, 100, 27, name, "", "db", code, kProduct}}), id, voucher);
   };
   save.state = [&] { return State(); };
   save.lastError = [&] { return conn.LastError(); };
@@ -302,7 +307,7 @@ TEST_F(IncomingInvoiceTest, ListPaymentsApprovalAndDeletion) {
   const auto ids = [&](int dateField, bool all, int approval, const QDate& from = QDate(2024, 1, 1),
                        const QDate& to = QDate(2024, 12, 31)) {
     TRowList rows;
-    EXPECT_TRUE(handler->LoadIncomingInvoices(&rows, dateField, from, to, all, approval));
+    EXPECT_TRUE(handler->IncomingInvoice().LoadIncomingInvoices(&rows, dateField, from, to, all, approval));
     QList<int> out;
     for (const auto& r : rows) out << IntAt(r.get(), 0);
     return out;
@@ -311,18 +316,19 @@ TEST_F(IncomingInvoiceTest, ListPaymentsApprovalAndDeletion) {
   EXPECT_EQ(ids(0, false, 0), QList<int>{open});
   EXPECT_EQ(ids(0, true, 0, QDate(2024, 5, 1)), QList<int>{paid});
   EXPECT_EQ(ids(1, true, 0, QDate(2024, 5, 15)), QList<int>{open});
-  EXPECT_EQ(handler->GetOldestUnpaidIncomingInvoiceDate(), QDate(2024, 4, 20));
+  EXPECT_EQ(handler->IncomingInvoice().GetOldestUnpaidIncomingInvoiceDate(), QDate(2024, 4, 20));
 
-  ASSERT_TRUE(handler->ApproveIncomingInvoice(open, 1));
+  ASSERT_TRUE(handler->IncomingInvoice().ApproveIncomingInvoice(open, 1));
   EXPECT_EQ(ids(0, true, 1), QList<int>{open});
   EXPECT_EQ(ids(0, true, 2), QList<int>{paid});
 
-  ASSERT_TRUE(handler->AddIncomingInvoicePayment(open, 3000, QDate(2024, 5, 3), "első részlet"));
-  ASSERT_TRUE(handler->IncreaseIncomingInvoicePaid(open, 3000));
-  ASSERT_TRUE(handler->AddIncomingInvoicePayment(open, 821, QDate(2024, 5, 9), "maradék"));
-  ASSERT_TRUE(handler->IncreaseIncomingInvoicePaid(open, 821));
+  ASSERT_TRUE(handler->IncomingInvoice().AddIncomingInvoicePayment(open, 3000, QDate(2024, 5, 3), "első részlet"));
+  ASSERT_TRUE(handler->IncomingInvoice().IncreaseIncomingInvoicePaid(open, 3000));
+  ASSERT_TRUE(handler->IncomingInvoice().AddIncomingInvoicePayment(open, 821, QDate(2024, 5, 9), "maradék"));
+  ASSERT_TRUE(handler->IncomingInvoice().IncreaseIncomingInvoicePaid(open, 821));
   TRowList rows;
-  ASSERT_TRUE(handler->LoadIncomingInvoices(&rows, 0, QDate(2024, 1, 1), QDate(2024, 12, 31), true, 1));
+  ASSERT_TRUE(
+      handler->IncomingInvoice().LoadIncomingInvoices(&rows, 0, QDate(2024, 1, 1), QDate(2024, 12, 31), true, 1));
   ASSERT_EQ(rows.size(), 1u);
   ASSERT_EQ(rows[0]->FieldCount(), incoming_col::kColumnCount);
   QStringList columns;
@@ -334,23 +340,23 @@ TEST_F(IncomingInvoiceTest, ListPaymentsApprovalAndDeletion) {
                     .arg(open) +
                 QDate::currentDate().toString(Qt::ISODate));
   EXPECT_TRUE(ids(0, false, 0).isEmpty());
-  EXPECT_EQ(handler->GetOldestUnpaidIncomingInvoiceDate(),
+  EXPECT_EQ(handler->IncomingInvoice().GetOldestUnpaidIncomingInvoiceDate(),
             QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
 
   rows.clear();
-  ASSERT_TRUE(handler->LoadIncomingInvoicePayments(&rows, open));
+  ASSERT_TRUE(handler->IncomingInvoice().LoadIncomingInvoicePayments(&rows, open));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(TextAt(rows[0].get(), 3), "első részlet");
   const int payment = IntAt(rows[0].get(), 0);
   // The wrong invoice changes nothing; the right one takes back exactly its amount.
-  ASSERT_TRUE(handler->DeleteIncomingInvoicePayment(paid, payment));
+  ASSERT_TRUE(handler->IncomingInvoice().DeleteIncomingInvoicePayment(paid, payment));
   EXPECT_EQ(Scalar(QStringLiteral("SELECT payed_in FROM inv_main_extra_bejovo WHERE inv_main_id = %1").arg(open)), "3821");
-  ASSERT_TRUE(handler->DeleteIncomingInvoicePayment(open, payment));
+  ASSERT_TRUE(handler->IncomingInvoice().DeleteIncomingInvoicePayment(open, payment));
   EXPECT_EQ(Scalar(QStringLiteral("SELECT payed_in FROM inv_main_extra_bejovo WHERE inv_main_id = %1").arg(open)), "821");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_main_befizetes_bejovo"), "1");
 
   TCachedInvoice lines(TInvoiceLayout::Short, QStringList{}, QStringList{});
-  ASSERT_TRUE(handler->LoadIncomingInvoiceItems(lines, open));
+  ASSERT_TRUE(handler->IncomingInvoice().LoadIncomingInvoiceItems(lines, open));
   ASSERT_EQ(lines.ItemCount(), 2);
   const TInvItem* router = lines.GetItem(0);
   EXPECT_EQ(router->FPackageId, 0);
@@ -362,14 +368,15 @@ TEST_F(IncomingInvoiceTest, ListPaymentsApprovalAndDeletion) {
   EXPECT_EQ(router->FVatRate, 27);
   EXPECT_EQ(lines.GetItem(1)->FDays, 1);
 
-  EXPECT_TRUE(handler->IncomingInvoiceExists("A-1", kSupplier));
-  EXPECT_FALSE(handler->IncomingInvoiceExists("A-1", 31));
-  EXPECT_FALSE(handler->IncomingInvoiceExists("A-", kSupplier));
-  EXPECT_TRUE(handler->IncomingInvoiceExists(QStringLiteral("€ 日本"), kSupplier));  // a failed read counts as there
+  EXPECT_TRUE(handler->IncomingInvoice().IncomingInvoiceExists("A-1", kSupplier));
+  EXPECT_FALSE(handler->IncomingInvoice().IncomingInvoiceExists("A-1", 31));
+  EXPECT_FALSE(handler->IncomingInvoice().IncomingInvoiceExists("A-", kSupplier));
+  // a failed read counts as there
+  EXPECT_TRUE(handler->IncomingInvoice().IncomingInvoiceExists(QStringLiteral("€ 日本"), kSupplier));
 
   db->Exec(QStringLiteral("INSERT INTO inv_files_bejovo (file_id, inv_id) VALUES (7, %1), (8, %2)").arg(open).arg(paid));
-  ASSERT_TRUE(handler->AddIncomingInvoicePayment(paid, 10, QDate(2024, 5, 4), ""));
-  ASSERT_TRUE(handler->DeleteIncomingInvoice(open));
+  ASSERT_TRUE(handler->IncomingInvoice().AddIncomingInvoicePayment(paid, 10, QDate(2024, 5, 4), ""));
+  ASSERT_TRUE(handler->IncomingInvoice().DeleteIncomingInvoice(open));
   for (const char* table : {"inv_main_header_bejovo WHERE inv_id", "inv_header_items_bejovo WHERE inv_id",
                             "inv_main_befizetes_bejovo WHERE inv_id", "inv_files_bejovo WHERE inv_id",
                             "inv_main_extra_bejovo WHERE inv_main_id"}) {
@@ -379,23 +386,24 @@ TEST_F(IncomingInvoiceTest, ListPaymentsApprovalAndDeletion) {
 }
 
 TEST_F(IncomingInvoiceTest, SuppliersAreMarkedDeletedOneAtATime) {
-  ASSERT_TRUE(handler->AddSupplier("Forrás", "11111111-22222222", "HU42 1111", "OTPVHUHB", "Fő tér 1."));
-  ASSERT_TRUE(handler->AddSupplier("Forrás", "33333333-44444444", "", "", ""));
-  ASSERT_TRUE(handler->AddSupplier("Másik", "5", "", "", ""));
+  ASSERT_TRUE(
+      handler->IncomingInvoice().AddSupplier("Forrás", "11111111-22222222", "HU42 1111", "OTPVHUHB", "Fő tér 1."));
+  ASSERT_TRUE(handler->IncomingInvoice().AddSupplier("Forrás", "33333333-44444444", "", "", ""));
+  ASSERT_TRUE(handler->IncomingInvoice().AddSupplier("Másik", "5", "", "", ""));
   TRowList rows;
-  ASSERT_TRUE(handler->LoadSupplierByName(&rows, "Forrás"));
+  ASSERT_TRUE(handler->IncomingInvoice().LoadSupplierByName(&rows, "Forrás"));
   ASSERT_EQ(rows.size(), 2u);
   QStringList first;
   for (int i = 1; i < rows[0]->FieldCount(); ++i) first << TextAt(rows[0].get(), i);
   EXPECT_EQ(first.join(u'|'), "Forrás|11111111-22222222|HU42 1111|OTPVHUHB|Fő tér 1.");
-  ASSERT_TRUE(handler->DeleteSupplier("Forrás"));
-  ASSERT_TRUE(handler->LoadSupplierByName(&rows, "Forrás"));
+  ASSERT_TRUE(handler->IncomingInvoice().DeleteSupplier("Forrás"));
+  ASSERT_TRUE(handler->IncomingInvoice().LoadSupplierByName(&rows, "Forrás"));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(TextAt(rows[0].get(), 2), "33333333-44444444");
-  ASSERT_TRUE(handler->LoadSuppliers(&rows));
+  ASSERT_TRUE(handler->IncomingInvoice().LoadSuppliers(&rows));
   EXPECT_EQ(rows.size(), 2u);
 
-  ASSERT_TRUE(handler->SetExtraItemPurchasePrice(kProduct, 812));
+  ASSERT_TRUE(handler->IncomingInvoice().SetExtraItemPurchasePrice(kProduct, 812));
   EXPECT_EQ(Scalar("SELECT nettobesz FROM inv_cache_extra_items WHERE id = 100"), "812.00");
 }
 
@@ -429,7 +437,8 @@ TEST_F(IncomingInvoiceTest, DocumentsAreStoredThroughTheAgentAndKeepTheirFileId)
   doc.FCaption = "dokumentum1";
   qint64 progressDone = 0;
   const auto progress = [&](qint64, qint64 done) { progressDone = done; };
-  ASSERT_TRUE(handler->UploadIncomingInvoiceFile(doc, localFile("szamla.pdf", "%PDF-1 elso"), progress, nullptr))
+  ASSERT_TRUE(handler->IncomingInvoice().UploadIncomingInvoiceFile(doc, localFile("szamla.pdf", "%PDF-1 elso"),
+                                                                   progress, nullptr))
       << conn.LastError().toStdString();
   // The upload ends when its bytes are sent; the agent stores them after.
   agent.WaitIdle();
@@ -445,7 +454,8 @@ TEST_F(IncomingInvoiceTest, DocumentsAreStoredThroughTheAgentAndKeepTheirFileId)
   // Again, from a file of another name: the same file id and path, a new link.
   const int firstLink = doc.FLinkId;
   doc.FCaption = "átnevezve";
-  ASSERT_TRUE(handler->UploadIncomingInvoiceFile(doc, localFile("masik.txt", "%PDF-2 masodik"), {}, nullptr));
+  ASSERT_TRUE(
+      handler->IncomingInvoice().UploadIncomingInvoiceFile(doc, localFile("masik.txt", "%PDF-2 masodik"), {}, nullptr));
   agent.WaitIdle();
   EXPECT_EQ(QString::number(doc.FFileId), id);
   EXPECT_NE(doc.FLinkId, firstLink);
@@ -453,15 +463,15 @@ TEST_F(IncomingInvoiceTest, DocumentsAreStoredThroughTheAgentAndKeepTheirFileId)
   EXPECT_EQ(Scalar("SELECT file_path FROM core_files WHERE file_id = " + id), path);
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(id) FROM inv_files_bejovo"), QString::number(doc.FLinkId));
   QByteArray content;
-  ASSERT_TRUE(handler->DownloadStoredFile(doc.FFileId, nullptr, {}, content));
+  ASSERT_TRUE(handler->IncomingInvoice().DownloadStoredFile(doc.FFileId, nullptr, {}, content));
   EXPECT_EQ(content, "%PDF-2 masodik");
   QString stored;
-  ASSERT_TRUE(handler->GetStoredFilePath(doc.FFileId, stored));
+  ASSERT_TRUE(handler->IncomingInvoice().GetStoredFilePath(doc.FFileId, stored));
   EXPECT_EQ(stored, path);
-  EXPECT_TRUE(handler->DownloadStoredScanAsJpeg(doc.FFileId, nullptr, {}).isNull());  // no JPEG
+  EXPECT_TRUE(handler->IncomingInvoice().DownloadStoredScanAsJpeg(doc.FFileId, nullptr, {}).isNull());  // no JPEG
 
   TRowList files;
-  ASSERT_TRUE(handler->LoadIncomingInvoiceFiles(&files, invoice));
+  ASSERT_TRUE(handler->IncomingInvoice().LoadIncomingInvoiceFiles(&files, invoice));
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(Read(QStringLiteral("SELECT comment FROM inv_files_bejovo WHERE id = %1").arg(doc.FLinkId)), "átnevezve");
   EXPECT_EQ(TextAt(files[0].get(), 3), "D-1");
@@ -471,23 +481,23 @@ TEST_F(IncomingInvoiceTest, DocumentsAreStoredThroughTheAgentAndKeepTheirFileId)
   page.fill(QColor(200, 30, 30));
   TPicObj scan;
   scan.FCaption = "dokumentum2";
-  ASSERT_TRUE(handler->UploadIncomingInvoiceScan(scan, page, {}, nullptr));
+  ASSERT_TRUE(handler->IncomingInvoice().UploadIncomingInvoiceScan(scan, page, {}, nullptr));
   agent.WaitIdle();
   EXPECT_TRUE(Scalar("SELECT file_path FROM core_files WHERE file_id = " + QString::number(scan.FFileId))
                   .endsWith(QString::number(scan.FFileId) + ".jpg"));
   EXPECT_TRUE(agent.ReadFile(QString::number(scan.FFileId)).startsWith("\xFF\xD8"));
   QImage shown;
-  ASSERT_TRUE(handler->DownloadStoredScanToPicture(scan.FFileId, nullptr, {}, shown));
+  ASSERT_TRUE(handler->IncomingInvoice().DownloadStoredScanToPicture(scan.FFileId, nullptr, {}, shown));
   EXPECT_EQ(shown.size(), page.size());
   EXPECT_NEAR(qRed(shown.pixel(10, 10)), 200, 8);
   scan.FInvoiceId = invoice;
-  ASSERT_TRUE(handler->LinkFileToIncomingInvoice(scan));
-  ASSERT_TRUE(handler->LoadIncomingInvoiceFiles(&files, invoice));
+  ASSERT_TRUE(handler->IncomingInvoice().LinkFileToIncomingInvoice(scan));
+  ASSERT_TRUE(handler->IncomingInvoice().LoadIncomingInvoiceFiles(&files, invoice));
   EXPECT_EQ(files.size(), 2u);
 
   // Deleting only marks the link: the stored file and its row stay.
-  ASSERT_TRUE(handler->DeleteIncomingInvoiceFile(doc));
-  ASSERT_TRUE(handler->LoadIncomingInvoiceFiles(&files, invoice));
+  ASSERT_TRUE(handler->IncomingInvoice().DeleteIncomingInvoiceFile(doc));
+  ASSERT_TRUE(handler->IncomingInvoice().LoadIncomingInvoiceFiles(&files, invoice));
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(IntAt(files[0].get(), 1), scan.FFileId);
   EXPECT_EQ(Scalar("SELECT status FROM inv_files_bejovo WHERE id = " + QString::number(doc.FLinkId)), "1");
@@ -504,7 +514,7 @@ TEST_F(IncomingInvoiceTest, AnUnsafeExtensionOrAFailedTransferLinksNothing) {
     f.write("tartalom");
     f.close();
     TFileObj doc;
-    EXPECT_FALSE(handler->UploadIncomingInvoiceFile(doc, f.fileName(), {}, nullptr)) << name;
+    EXPECT_FALSE(handler->IncomingInvoice().UploadIncomingInvoiceFile(doc, f.fileName(), {}, nullptr)) << name;
     EXPECT_TRUE(conn.LastError().contains("kiterjesztése")) << conn.LastError().toStdString();
     EXPECT_EQ(doc.FFileId, 0);
   }
@@ -515,7 +525,8 @@ TEST_F(IncomingInvoiceTest, AnUnsafeExtensionOrAFailedTransferLinksNothing) {
   QImage page(8, 8, QImage::Format_RGB32);
   page.fill(Qt::white);
   TPicObj stored;
-  ASSERT_TRUE(handler->UploadIncomingInvoiceScan(stored, page, {}, nullptr)) << conn.LastError().toStdString();
+  ASSERT_TRUE(handler->IncomingInvoice().UploadIncomingInvoiceScan(stored, page, {}, nullptr))
+      << conn.LastError().toStdString();
   agent.WaitIdle();
   const QString rows = Scalar("SELECT GROUP_CONCAT(file_id) FROM core_files WHERE file_sname <> 'version'");
 
@@ -526,7 +537,7 @@ TEST_F(IncomingInvoiceTest, AnUnsafeExtensionOrAFailedTransferLinksNothing) {
   closed.close();
   for (int attempt = 0; attempt < 2; ++attempt) {
     TPicObj scan;
-    EXPECT_FALSE(handler->UploadIncomingInvoiceScan(scan, page, {}, nullptr));
+    EXPECT_FALSE(handler->IncomingInvoice().UploadIncomingInvoiceScan(scan, page, {}, nullptr));
     EXPECT_EQ(scan.FFileId, 0);
     EXPECT_EQ(scan.FLinkId, 0);
     EXPECT_TRUE(conn.LastError().startsWith("a dokumentum nem tölthető fel a szerverre: a szerver ügynöke nem fogad "
@@ -536,12 +547,12 @@ TEST_F(IncomingInvoiceTest, AnUnsafeExtensionOrAFailedTransferLinksNothing) {
   }
   // The document stored before keeps its row when a new upload of it fails.
   const int link = stored.FLinkId;
-  EXPECT_FALSE(handler->UploadIncomingInvoiceScan(stored, page, {}, nullptr));
+  EXPECT_FALSE(handler->IncomingInvoice().UploadIncomingInvoiceScan(stored, page, {}, nullptr));
   EXPECT_EQ(stored.FLinkId, link);
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(file_id) FROM core_files WHERE file_sname <> 'version'"), rows);
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(file_id) FROM inv_files_bejovo"), QString::number(stored.FFileId));
   QImage untouched(2, 2, QImage::Format_RGB32);
-  EXPECT_FALSE(handler->DownloadStoredScanToPicture(stored.FFileId, nullptr, {}, untouched));
+  EXPECT_FALSE(handler->IncomingInvoice().DownloadStoredScanToPicture(stored.FFileId, nullptr, {}, untouched));
   EXPECT_EQ(untouched.size(), QSize(2, 2));
 }
 
@@ -563,7 +574,8 @@ TEST_F(IncomingInvoiceTest, InLocalModeTheDocumentsAreKeptInTheDataFolderForItsO
   TPicObj scan;
   scan.FInvoiceId = invoice;
   scan.FCaption = "lap1";
-  ASSERT_TRUE(handler->UploadIncomingInvoiceScan(scan, page, {}, nullptr)) << conn.LastError().toStdString();
+  ASSERT_TRUE(handler->IncomingInvoice().UploadIncomingInvoiceScan(scan, page, {}, nullptr))
+      << conn.LastError().toStdString();
   QFile pdf(data.filePath("szamla.pdf"));
   ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
   pdf.write("%PDF-1 helyi");
@@ -572,8 +584,8 @@ TEST_F(IncomingInvoiceTest, InLocalModeTheDocumentsAreKeptInTheDataFolderForItsO
   doc.FInvoiceId = invoice;
   doc.FCaption = "pdf";
   qint64 progressDone = 0;
-  ASSERT_TRUE(handler->UploadIncomingInvoiceFile(doc, pdf.fileName(), [&](qint64, qint64 d) { progressDone = d; },
-                                                 nullptr))
+  ASSERT_TRUE(handler->IncomingInvoice().UploadIncomingInvoiceFile(
+      doc, pdf.fileName(), [&](qint64, qint64 d) { progressDone = d; }, nullptr))
       << conn.LastError().toStdString();
   EXPECT_EQ(progressDone, 12);
 
@@ -581,7 +593,7 @@ TEST_F(IncomingInvoiceTest, InLocalModeTheDocumentsAreKeptInTheDataFolderForItsO
   const QString month = QDir(folder).filePath(QDate::currentDate().toString("yyyyMM"));
   const QString local = QDir(month).filePath(QString::number(doc.FFileId) + ".pdf");
   QString stored;
-  ASSERT_TRUE(handler->GetStoredFilePath(doc.FFileId, stored));
+  ASSERT_TRUE(handler->IncomingInvoice().GetStoredFilePath(doc.FFileId, stored));
   EXPECT_EQ(stored, "/ftp/ledvik_files/" + QDate::currentDate().toString("yyyyMM") + "/" +
                         QString::number(doc.FFileId) + ".pdf");
   EXPECT_TRUE(IsOwnerOnlyFile(local)) << local.toStdString();
@@ -592,14 +604,15 @@ TEST_F(IncomingInvoiceTest, InLocalModeTheDocumentsAreKeptInTheDataFolderForItsO
         << f.toStdString();
 
   QByteArray content;
-  ASSERT_TRUE(handler->DownloadStoredFile(doc.FFileId, nullptr, {}, content)) << conn.LastError().toStdString();
+  ASSERT_TRUE(handler->IncomingInvoice().DownloadStoredFile(doc.FFileId, nullptr, {}, content))
+      << conn.LastError().toStdString();
   EXPECT_EQ(content, "%PDF-1 helyi");
   QImage shown;
-  ASSERT_TRUE(handler->DownloadStoredScanToPicture(scan.FFileId, nullptr, {}, shown));
+  ASSERT_TRUE(handler->IncomingInvoice().DownloadStoredScanToPicture(scan.FFileId, nullptr, {}, shown));
   EXPECT_EQ(shown.size(), page.size());
   EXPECT_NEAR(qGreen(shown.pixel(5, 5)), 200, 8);
   TRowList files;
-  ASSERT_TRUE(handler->LoadIncomingInvoiceFiles(&files, invoice));
+  ASSERT_TRUE(handler->IncomingInvoice().LoadIncomingInvoiceFiles(&files, invoice));
   EXPECT_EQ(files.size(), 2u);
 
   // Stored again: the same file and row, the new content.
@@ -607,9 +620,10 @@ TEST_F(IncomingInvoiceTest, InLocalModeTheDocumentsAreKeptInTheDataFolderForItsO
   pdf.write("%PDF-2 csere");
   pdf.close();
   const int id = doc.FFileId;
-  ASSERT_TRUE(handler->UploadIncomingInvoiceFile(doc, pdf.fileName(), {}, nullptr)) << conn.LastError().toStdString();
+  ASSERT_TRUE(handler->IncomingInvoice().UploadIncomingInvoiceFile(doc, pdf.fileName(), {}, nullptr))
+      << conn.LastError().toStdString();
   EXPECT_EQ(doc.FFileId, id);
-  ASSERT_TRUE(handler->DownloadStoredFile(id, nullptr, {}, content));
+  ASSERT_TRUE(handler->IncomingInvoice().DownloadStoredFile(id, nullptr, {}, content));
   EXPECT_EQ(content, "%PDF-2 csere");
   EXPECT_TRUE(IsOwnerOnlyFile(local));
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM core_files WHERE file_sname <> 'version'"), "2");
@@ -624,15 +638,15 @@ TEST_F(IncomingInvoiceTest, InLocalModeTheDocumentsAreKeptInTheDataFolderForItsO
                .arg(QDate::currentDate().toString("yyyyMM"))
                .arg(id));
   content.clear();
-  EXPECT_FALSE(handler->DownloadStoredFile(id, nullptr, {}, content));
+  EXPECT_FALSE(handler->IncomingInvoice().DownloadStoredFile(id, nullptr, {}, content));
   EXPECT_TRUE(content.isEmpty());
   EXPECT_TRUE(conn.LastError().contains("érvénytelen")) << conn.LastError().toStdString();
 }
 
 TEST_F(IncomingInvoiceTest, NewRowsOfTheirOwn) {
-  const int header = handler->NewIncomingInvoiceId();
+  const int header = handler->IncomingInvoice().NewIncomingInvoiceId();
   ASSERT_GT(header, 0);
   EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', created_by, DATE(created_at) = CURDATE()) FROM inv_main_header_bejovo"), "5|1");
-  EXPECT_GT(handler->NewIncomingInvoiceItemId(), 0);
+  EXPECT_GT(handler->IncomingInvoice().NewIncomingInvoiceItemId(), 0);
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_header_items_bejovo"), "1");
 }

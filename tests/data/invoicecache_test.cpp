@@ -73,7 +73,7 @@ TEST_F(InvoiceCacheTest, RoundTripOfEveryKindOfLine) {
   EXPECT_EQ(db->Scalar("SELECT last_cache_date FROM inv_clients WHERE location_id = 20"), "2024-03-05");
 
   std::vector<std::unique_ptr<TCachedInvoice>> list;
-  ASSERT_TRUE(handler->LoadCachedInvoices(list, kUserA));
+  ASSERT_TRUE(handler->InvoiceCache().LoadCachedInvoices(list, kUserA));
   ASSERT_EQ(list.size(), 1u);
   const TCachedInvoice& got = *list[0];
   EXPECT_EQ(got.FieldCount(), cached_col::kCount);
@@ -138,10 +138,10 @@ TEST_F(InvoiceCacheTest, RoundTripOfEveryKindOfLine) {
   EXPECT_EQ(oneOff->FUnit, "alkalom");
   EXPECT_EQ(oneOff->FVatRate, 27);
 
-  auto found = handler->FindCachedInvoice(id);
+  auto found = handler->InvoiceCache().FindCachedInvoice(id);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->ItemCount(), 11);
-  EXPECT_FALSE(handler->FindCachedInvoice(id + 1000));
+  EXPECT_FALSE(handler->InvoiceCache().FindCachedInvoice(id + 1000));
 }
 
 // The three statements of the preview's load give their enums' columns, each
@@ -191,17 +191,17 @@ TEST_F(InvoiceCacheTest, StatementsGiveTheColumnsTheirEnumsName) {
 
 TEST_F(InvoiceCacheTest, PreviewLoadCostsThreeStatementsForAnyNumberOfInvoices) {
   std::vector<std::unique_ptr<TCachedInvoice>> list;
-  EXPECT_FALSE(handler->LoadCachedInvoices(list, kUserA));
+  EXPECT_FALSE(handler->InvoiceCache().LoadCachedInvoices(list, kUserA));
   auto inv = Prepared(20, 10);
   inv->AddItem(Line(50, 31, {}, 0, QDate(2024, 3, 1), QDate(2024, 3, 31)));
   inv->AddComment("egy");
   Save(*inv);
   qint64 before = conn.StatementCount();
-  ASSERT_TRUE(handler->LoadCachedInvoices(list, 0));
+  ASSERT_TRUE(handler->InvoiceCache().LoadCachedInvoices(list, 0));
   const qint64 one = conn.StatementCount() - before;
   for (int i = 0; i < 4; ++i) Save(*inv);
   before = conn.StatementCount();
-  ASSERT_TRUE(handler->LoadCachedInvoices(list, 0));
+  ASSERT_TRUE(handler->InvoiceCache().LoadCachedInvoices(list, 0));
   EXPECT_EQ(conn.StatementCount() - before, one);
   EXPECT_EQ(one, 3);
   ASSERT_EQ(list.size(), 5u);
@@ -222,7 +222,7 @@ TEST_F(InvoiceCacheTest, StoreThatFailsHalfWayLeavesNothing) {
   inv->AddItem(std::move(fee));
   inv->AddItem(Line(0, 1, "HIBA", 10));
   int id = -5;
-  EXPECT_FALSE(handler->SaveCachedInvoice(*inv, id));
+  EXPECT_FALSE(handler->InvoiceCache().SaveCachedInvoice(*inv, id));
   db->Exec("DROP TRIGGER fail_line");
   EXPECT_EQ(id, 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 0);
@@ -254,7 +254,7 @@ TEST_F(InvoiceCacheTest, AnInvoiceWhoseEveryLineIsHeldElsewhereIsRefusedWithItsR
     Save(*holding(fee));
     const int stored = Count("SELECT COUNT(*) FROM inv_cache");
     int id = -5;
-    EXPECT_FALSE(handler->SaveCachedInvoice(*holding(fee), id));
+    EXPECT_FALSE(handler->InvoiceCache().SaveCachedInvoice(*holding(fee), id));
     EXPECT_EQ(id, 0);
     EXPECT_FALSE(conn.LastError().isEmpty());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), stored);
@@ -297,7 +297,7 @@ TEST_F(InvoiceCacheTest, DeletingOneUsersCacheReleasesOnlyThatUsersMarks) {
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(flag ORDER BY id) FROM inv_kesedelmi_dijak"), "1,1");
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(inv_cache_id ORDER BY id) FROM inv_services_once"), "1,1");
 
-  ASSERT_TRUE(handler->ClearInvoiceCache(kUserA));
+  ASSERT_TRUE(handler->InvoiceCache().ClearInvoiceCache(kUserA));
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(flag ORDER BY id) FROM inv_kesedelmi_dijak"), "0,1");
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(inv_cache_id ORDER BY id) FROM inv_services_once"), "0,1");
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(id) FROM inv_cache"), QString::number(b));
@@ -306,12 +306,12 @@ TEST_F(InvoiceCacheTest, DeletingOneUsersCacheReleasesOnlyThatUsersMarks) {
 
   // Deleting from the preview releases too and takes the remarks; deleting
   // after finalisation keeps them.
-  ASSERT_TRUE(handler->DeleteCachedInvoiceFull(b));
+  ASSERT_TRUE(handler->InvoiceCache().DeleteCachedInvoiceFull(b));
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(flag ORDER BY id) FROM inv_kesedelmi_dijak"), "0,0");
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(inv_cache_id ORDER BY id) FROM inv_services_once"), "0,0");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_comments"), 0);
   const int c = stored(kUserA, 0, 0);
-  ASSERT_TRUE(handler->DeleteCachedInvoice(c));
+  ASSERT_TRUE(handler->InvoiceCache().DeleteCachedInvoice(c));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_items"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_comments"), 1);
@@ -327,7 +327,7 @@ TEST_F(InvoiceCacheTest, CopyOfAnIssuedInvoiceIsDatedTodayForTheSameLength) {
                           "(%1, 'Router bérlet (havi)', '2 db', 700, 1400, 27, 0, 900, 'SZ-20')")
                .arg(invoice));
   int id = 0;
-  ASSERT_TRUE(handler->CopyInvoiceToCache(invoice, id));
+  ASSERT_TRUE(handler->InvoiceCache().CopyInvoiceToCache(invoice, id));
   ASSERT_GT(id, 0);
   const QDate today = QDate::currentDate();
   EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONCAT_WS(',', inv_keltez, inv_fizhat, inv_paymode, client_id) "
@@ -388,7 +388,7 @@ TEST_F(InvoiceCacheTest, HostileTextsThroughTheStore) {
     inv->AddItem(std::make_unique<TInvItem>(values));
     inv->AddComment(remark);
     int id = -5;
-    const bool saved = handler->SaveCachedInvoice(*inv, id);
+    const bool saved = handler->InvoiceCache().SaveCachedInvoice(*inv, id);
     EXPECT_EQ(saved, id > 0);
     return saved;
   };
@@ -423,7 +423,7 @@ TEST_F(InvoiceCacheTest, CopiedTextsStayAsTheIssuedInvoiceHoldsThem) {
                                  "package_id, tetel_id, ctrnr) VALUES (%1, %2, '1 db', 700, 700, 27, 0, 900, 'SZ-20')",
                                  {invoice, SqlText(QStringLiteral("Router (") + h.text + u')')})));
     int copy = 0;
-    ASSERT_TRUE(handler->CopyInvoiceToCache(invoice, copy)) << qPrintable(conn.LastError());
+    ASSERT_TRUE(handler->InvoiceCache().CopyInvoiceToCache(invoice, copy)) << qPrintable(conn.LastError());
     EXPECT_EQ(Stored(Sql("SELECT inv_postname FROM inv_cache WHERE id = %1", {copy})), h.text);
     if (!h.text.contains(u')')) {
       EXPECT_EQ(Stored(Sql("SELECT comment FROM inv_cache_items WHERE inv_cache_id = %1", {copy})), h.text);
@@ -441,15 +441,15 @@ TEST_F(InvoiceCacheTest, LoadFailsWhenLinesOrRemarksCannotBeRead) {
     SCOPED_TRACE(table);
     std::vector<std::unique_ptr<TCachedInvoice>> list;
     db->Exec(QStringLiteral("RENAME TABLE %1 TO %1_away").arg(QLatin1String(table)));
-    const bool loaded = handler->LoadCachedInvoices(list, 0);
-    auto found = handler->FindCachedInvoice(id);
+    const bool loaded = handler->InvoiceCache().LoadCachedInvoices(list, 0);
+    auto found = handler->InvoiceCache().FindCachedInvoice(id);
     db->Exec(QStringLiteral("RENAME TABLE %1_away TO %1").arg(QLatin1String(table)));
     EXPECT_FALSE(loaded);
     EXPECT_TRUE(list.empty());
     EXPECT_FALSE(found);
   }
   std::vector<std::unique_ptr<TCachedInvoice>> list;
-  EXPECT_TRUE(handler->LoadCachedInvoices(list, 0));
+  EXPECT_TRUE(handler->InvoiceCache().LoadCachedInvoices(list, 0));
 }
 
 // A delete from the preview is whole or not at all: released marks with the
@@ -465,14 +465,14 @@ TEST_F(InvoiceCacheTest, DeleteFromThePreviewAnswersWhatHappened) {
   ASSERT_GT(id, 0);
   db->Exec("CREATE TRIGGER keep_comments BEFORE DELETE ON inv_cache_comments FOR EACH ROW "
            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no'");
-  const bool deleted = handler->DeleteCachedInvoiceFull(id);
+  const bool deleted = handler->InvoiceCache().DeleteCachedInvoiceFull(id);
   db->Exec("DROP TRIGGER keep_comments");
   EXPECT_FALSE(deleted);
   EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache WHERE id = %1").arg(id)), 1);
   EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1").arg(id)), 1);
   EXPECT_EQ(Count("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 31"), 1);
   EXPECT_EQ(db->Scalar("SELECT last_cache_date FROM inv_clients WHERE location_id = 20"), "2024-03-05");
-  ASSERT_TRUE(handler->DeleteCachedInvoiceFull(id));
+  ASSERT_TRUE(handler->InvoiceCache().DeleteCachedInvoiceFull(id));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache"), 0);
   EXPECT_EQ(Count("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 31"), 0);
 }

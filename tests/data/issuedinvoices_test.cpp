@@ -8,6 +8,7 @@
 #include "data/Invoice.h"
 #include "data/MySQLHandler.h"
 #include "data/invoices/IssuedInvoices.h"
+#include "data/payments/Payments.h"
 #include "tests/support/RowColumns.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
@@ -57,26 +58,26 @@ TEST_F(IssuedInvoiceTest, HeaderFallbacksAndTheCancelledInvoicesNumber) {
            "(" + QString::number(original) + ", 'Net 100', 3937.01, 27, 'SZ-20', 50)");
 
   TInvoice inv;
-  ASSERT_TRUE(handler->LoadInvoice(inv, original));
+  ASSERT_TRUE(handler->IssuedInvoices().LoadInvoice(inv, original));
   EXPECT_EQ(inv.FPayMode, 1);  // the default pay mode
   EXPECT_EQ(inv.FToSettle, 5000);
   EXPECT_EQ(inv.FStornoDate, QDate(2024, 3, 5));
   EXPECT_EQ(inv.FLocationStatus, "installed");
   EXPECT_EQ(inv.FPayerReference, "4711");
   EXPECT_EQ(inv.FCreator, "n/a");
-  ASSERT_TRUE(handler->LoadInvoiceItems(inv));
+  ASSERT_TRUE(handler->IssuedInvoices().LoadInvoiceItems(inv));
   ASSERT_EQ(inv.ItemCount(), 1);
   EXPECT_DOUBLE_EQ(inv.GetItem(0)->FNet, 3937.01);
 
   TInvoice s;
-  ASSERT_TRUE(handler->LoadInvoice(s, storno));
+  ASSERT_TRUE(handler->IssuedInvoices().LoadInvoice(s, storno));
   EXPECT_EQ(s.FPayMode, 2);
   EXPECT_EQ(s.FStornoedNumberText, "2024/000123");
-  EXPECT_FALSE(handler->LoadInvoiceItems(s));
+  EXPECT_FALSE(handler->IssuedInvoices().LoadInvoiceItems(s));
 
   TInvoice untouched;
   untouched.FSerial = 77;
-  EXPECT_FALSE(handler->LoadInvoice(untouched, storno + 100));
+  EXPECT_FALSE(handler->IssuedInvoices().LoadInvoice(untouched, storno + 100));
   EXPECT_EQ(untouched.FSerial, 77);
 }
 
@@ -124,13 +125,13 @@ TEST_F(IssuedInvoiceTest, ClientInvoicesByKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     std::vector<std::unique_ptr<TInvoice>> list;
-    ASSERT_TRUE(handler->LoadClientInvoices(list, 10, c.kind));
+    ASSERT_TRUE(handler->IssuedInvoices().LoadClientInvoices(list, 10, c.kind));
     QList<int> serials;
     for (const auto& i : list) serials << i->FSerial;
     EXPECT_EQ(serials, c.serials);
   }
   std::vector<std::unique_ptr<TInvoice>> all;
-  handler->LoadClientInvoices(all, 10, 0);
+  handler->IssuedInvoices().LoadClientInvoices(all, 10, 0);
   EXPECT_EQ(all[2]->ItemCount(), 2);
   EXPECT_EQ(all[1]->ItemCount(), 1);
 }
@@ -146,17 +147,17 @@ TEST_F(IssuedInvoiceTest, ClientInvoicesWithAFailedReadAreNotAList) {
     SCOPED_TRACE(table);
     db->Exec(QStringLiteral("RENAME TABLE %1 TO away").arg(QLatin1String(table)));
     std::vector<std::unique_ptr<TInvoice>> list;
-    const bool loaded = handler->LoadClientInvoices(list, 10, 0);
+    const bool loaded = handler->IssuedInvoices().LoadClientInvoices(list, 10, 0);
     TInvoice invoice;
     invoice.FInvoiceId = id;
-    const bool linesLoaded = handler->LoadInvoiceItems(invoice);
+    const bool linesLoaded = handler->IssuedInvoices().LoadInvoiceItems(invoice);
     db->Exec(QStringLiteral("RENAME TABLE away TO %1").arg(QLatin1String(table)));
     EXPECT_FALSE(loaded);
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(linesLoaded, QLatin1String(table) == QLatin1String("users"));
   }
   std::vector<std::unique_ptr<TInvoice>> list;
-  ASSERT_TRUE(handler->LoadClientInvoices(list, 10, 0));
+  ASSERT_TRUE(handler->IssuedInvoices().LoadClientInvoices(list, 10, 0));
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]->ItemCount(), 1);
 }
@@ -164,17 +165,17 @@ TEST_F(IssuedInvoiceTest, ClientInvoicesWithAFailedReadAreNotAList) {
 TEST_F(IssuedInvoiceTest, PrintCountIsWrittenAndReadBack) {
   const int id = Invoice("inv_nr, keltdatum, sum", "5, '2024-03-05', 100");
   TInvoice inv;
-  ASSERT_TRUE(handler->LoadInvoice(inv, id));
-  EXPECT_TRUE(handler->IncrementInvoicePrintCount(inv));
+  ASSERT_TRUE(handler->IssuedInvoices().LoadInvoice(inv, id));
+  EXPECT_TRUE(handler->IssuedInvoices().IncrementInvoicePrintCount(inv));
   EXPECT_EQ(db->Scalar(QStringLiteral("SELECT print_count FROM inv_main_extra WHERE inv_main_id = %1").arg(id)), "1");
-  EXPECT_TRUE(handler->CheckPrintCount(inv, 1));
+  EXPECT_TRUE(handler->IssuedInvoices().CheckPrintCount(inv, 1));
   // Another desk printed it meanwhile: the stored count is not what this copy wrote.
   TInvoice stale;
-  ASSERT_TRUE(handler->LoadInvoice(stale, id));
+  ASSERT_TRUE(handler->IssuedInvoices().LoadInvoice(stale, id));
   db->Exec("CREATE TRIGGER other_desk BEFORE UPDATE ON inv_main_extra FOR EACH ROW SET NEW.print_count = 9");
-  EXPECT_FALSE(handler->IncrementInvoicePrintCount(stale));
+  EXPECT_FALSE(handler->IssuedInvoices().IncrementInvoicePrintCount(stale));
   db->Exec("DROP TRIGGER other_desk");
-  EXPECT_TRUE(handler->SetCoverSheetPrinted(inv));
+  EXPECT_TRUE(handler->IssuedInvoices().SetCoverSheetPrinted(inv));
   EXPECT_EQ(db->Scalar(QStringLiteral("SELECT fedlap FROM inv_main_extra WHERE inv_main_id = %1").arg(id)), "1");
 }
 
@@ -211,15 +212,15 @@ TEST_F(IssuedInvoiceTest, LookupsBySerialAndYear) {
   db->Exec(QStringLiteral("UPDATE inv_main_header SET szolgdatum = '%1', stornozott = 1 WHERE inv_id = %2")
                .arg(today.addDays(-10).toString("yyyy-MM-dd"))
                .arg(other));
-  EXPECT_TRUE(handler->IsInvoiceCorrected(id));
-  EXPECT_FALSE(handler->IsInvoiceCorrected(other));
-  EXPECT_FALSE(handler->IsInvoiceCorrected(nextYear));
-  EXPECT_FALSE(handler->IsInvoiceStornoed(id));
-  EXPECT_TRUE(handler->IsInvoiceStornoed(other));
-  EXPECT_EQ(handler->GetDaysSinceServiceDate(id), 2);
-  EXPECT_EQ(handler->GetDaysSinceServiceDate(other), 11);
-  EXPECT_LT(*handler->GetDaysSinceServiceDate(nextYear), 0);
-  EXPECT_EQ(handler->GetDaysSinceServiceDate(999999), 0);
+  EXPECT_TRUE(handler->IssuedInvoices().IsInvoiceCorrected(id));
+  EXPECT_FALSE(handler->IssuedInvoices().IsInvoiceCorrected(other));
+  EXPECT_FALSE(handler->IssuedInvoices().IsInvoiceCorrected(nextYear));
+  EXPECT_FALSE(handler->Payments().IsInvoiceStornoed(id));
+  EXPECT_TRUE(handler->Payments().IsInvoiceStornoed(other));
+  EXPECT_EQ(handler->IssuedInvoices().GetDaysSinceServiceDate(id), 2);
+  EXPECT_EQ(handler->IssuedInvoices().GetDaysSinceServiceDate(other), 11);
+  EXPECT_LT(*handler->IssuedInvoices().GetDaysSinceServiceDate(nextYear), 0);
+  EXPECT_EQ(handler->IssuedInvoices().GetDaysSinceServiceDate(999999), 0);
   // The receipt's invoice code names the payer's invoice, never another
   // payer's of the same number issued before it.
   db->Exec("INSERT INTO clients (id, name) VALUES (11, 'Másik Cég')");
@@ -228,20 +229,20 @@ TEST_F(IssuedInvoiceTest, LookupsBySerialAndYear) {
            QString::number(other));
   const int otherFirst = 1;
   QString text;
-  EXPECT_TRUE(handler->GetReceiptContractNumber(receipt, text));
+  EXPECT_TRUE(handler->IssuedInvoices().GetReceiptContractNumber(receipt, text));
   EXPECT_EQ(text, "SZ-20");
-  handler->GetReceiptContractNumber(blank, text);
+  handler->IssuedInvoices().GetReceiptContractNumber(blank, text);
   EXPECT_EQ(text, "-");
   // A receipt of a payment: the payment's invoice, whatever its code reads.
   db->Exec("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in, inv_id_primary_key) VALUES (123, '2024-01-01', "
            "100, " + QString::number(otherFirst) + ")");
   db->Exec("UPDATE inv_main_header SET befiz_id = (SELECT MAX(id) FROM inv_main_befizetes), befiz_azon = 11 "
            "WHERE inv_id = " + QString::number(receipt));
-  EXPECT_TRUE(handler->GetReceiptContractNumber(receipt, text));
+  EXPECT_TRUE(handler->IssuedInvoices().GetReceiptContractNumber(receipt, text));
   EXPECT_EQ(text, "SZ-21");
   TMySQLConnection closed;
   TMySQLHandler offline(&closed, settings.get());
-  EXPECT_FALSE(offline.GetDaysSinceServiceDate(id).has_value());
+  EXPECT_FALSE(offline.IssuedInvoices().GetDaysSinceServiceDate(id).has_value());
 }
 
 }  // namespace

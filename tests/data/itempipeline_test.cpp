@@ -8,11 +8,13 @@
 
 #include "core/Basics.h"
 #include "data/MySQLHandler.h"
+#include "data/billing/ItemBuilders.h"
 #include "data/billing/ItemPipeline.h"
 #include "core/SystemSettings.h"
 #include "data/billing/BillingRun.h"
 #include "data/CachedInvoice.h"
 #include "data/LineAmount.h"
+#include "data/invoices/InvoiceCache.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
@@ -66,7 +68,7 @@ class PipelineTest : public test::SharedDatabaseTest<test::CreateProgramSchema> 
   }
   std::unique_ptr<TCachedInvoice> Build(int location, bool installation = true) {
     std::unique_ptr<TCachedInvoice> invoice;
-    EXPECT_TRUE(handler->BuildCachedInvoice(invoice, location, installation));
+    EXPECT_TRUE(handler->ItemPipeline().BuildCachedInvoice(invoice, location, installation));
     return invoice;
   }
   static std::vector<const TInvItem*> Lines(const TCachedInvoice& inv, int package) {
@@ -89,7 +91,8 @@ class PipelineTest : public test::SharedDatabaseTest<test::CreateProgramSchema> 
 TEST_F(PipelineTest, DatesByPayModeAndThePackageLine) {
   Location(1, "installed", 1, "2024-01-01", "2024-01-01", 0);
   Location(2, "installed", 1, "2024-01-01", "2024-01-01", 2);
-  EXPECT_FALSE(handler->BuildCachedInvoice(*std::make_unique<std::unique_ptr<TCachedInvoice>>(), 77, true));
+  EXPECT_FALSE(
+      handler->ItemPipeline().BuildCachedInvoice(*std::make_unique<std::unique_ptr<TCachedInvoice>>(), 77, true));
   struct Case {
     int location;
     QDate due, fulfilment;
@@ -216,7 +219,7 @@ TEST_F(PipelineTest, DiscountsCappedAndTakenMarksReleased) {
   EXPECT_EQ(db->Scalar("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 1"), "0");
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(inv_cache_id ORDER BY id) FROM inv_services_once"), "0,0");
   int id = 0;
-  ASSERT_TRUE(handler->SaveCachedInvoice(*inv, id));
+  ASSERT_TRUE(handler->InvoiceCache().SaveCachedInvoice(*inv, id));
   EXPECT_EQ(db->Scalar("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 1"), "1");
   // The item dated on the period's last day is billed, the next day's is not.
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(inv_cache_id ORDER BY id) FROM inv_services_once"), "1,0");
@@ -227,7 +230,7 @@ TEST_F(PipelineTest, DiscountsCappedAndTakenMarksReleased) {
   auto again = Build(6);
   EXPECT_TRUE(Lines(*again, kPackageLateInterest).empty());
   // The invoice is deleted from the preview: its marks go back.
-  ASSERT_TRUE(handler->DeleteCachedInvoiceFull(id));
+  ASSERT_TRUE(handler->InvoiceCache().DeleteCachedInvoiceFull(id));
   EXPECT_EQ(db->Scalar("SELECT flag FROM inv_kesedelmi_dijak WHERE id = 1"), "0");
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(inv_cache_id ORDER BY id) FROM inv_services_once"), "0,0");
 
@@ -259,9 +262,9 @@ TEST_F(PipelineTest, AMarkTakenByAnotherRunDropsItsLine) {
   ASSERT_TRUE(mine && theirs);
   ASSERT_EQ(Lines(*theirs, kPackageLateInterest).size(), 1u);
   int first = 0, second = 0;
-  ASSERT_TRUE(handler->SaveCachedInvoice(*theirs, first));
+  ASSERT_TRUE(handler->InvoiceCache().SaveCachedInvoice(*theirs, first));
   logLines.clear();
-  ASSERT_TRUE(handler->SaveCachedInvoice(*mine, second));
+  ASSERT_TRUE(handler->InvoiceCache().SaveCachedInvoice(*mine, second));
   const auto lines = [&](int id, const char* condition) {
     return db->Scalar(QStringLiteral("SELECT COUNT(*) FROM inv_cache_items WHERE inv_cache_id = %1 AND %2")
                           .arg(QString::number(id), QLatin1String(condition)));
@@ -317,7 +320,7 @@ TEST_F(PipelineTest, AFailedReadGivesNoInvoice) {
 
   db->Exec("RENAME TABLE inv_main_header TO inv_main_header_away");
   std::unique_ptr<TCachedInvoice> invoice;
-  const bool built = handler->BuildCachedInvoice(invoice, 7, true);
+  const bool built = handler->ItemPipeline().BuildCachedInvoice(invoice, 7, true);
   db->Exec("RENAME TABLE inv_main_header_away TO inv_main_header");
   EXPECT_FALSE(built);
   EXPECT_FALSE(invoice);
@@ -329,7 +332,7 @@ TEST_F(PipelineTest, AFailedReadGivesNoInvoice) {
   // Outside a run the answer alone tells.
   handler->BillingContext().FBillingRun = nullptr;
   db->Exec("RENAME TABLE inv_main_header TO inv_main_header_away");
-  const bool alone = handler->BuildCachedInvoice(invoice, 7, true);
+  const bool alone = handler->ItemPipeline().BuildCachedInvoice(invoice, 7, true);
   db->Exec("RENAME TABLE inv_main_header_away TO inv_main_header");
   EXPECT_FALSE(alone);
 }
@@ -370,7 +373,7 @@ TEST_F(PipelineTest, ThreeMonthlyInvoicesMergeWithOneOnceOnlyLine) {
     handler->BillingContext().FBillingMonth = DateToDayNumber(QDate(2026, m, 1));
     invoices.push_back(Build(8));
   }
-  ASSERT_TRUE(handler->MergeInvoicesOfPayers(invoices));
+  ASSERT_TRUE(handler->ItemPipeline().MergeInvoicesOfPayers(invoices));
   ASSERT_EQ(invoices.size(), 1u);
   const TCachedInvoice& inv = *invoices[0];
   EXPECT_EQ(inv.DateAt(5), QDate(2026, 3, 1));
@@ -381,7 +384,7 @@ TEST_F(PipelineTest, ThreeMonthlyInvoicesMergeWithOneOnceOnlyLine) {
   int feeLines = 0;
   for (int i = 0; i < inv.ItemCount(); ++i) feeLines += inv.GetItem(i)->FPayModeFee ? 1 : 0;
   EXPECT_EQ(feeLines, 3);  // kept apart by merging, one per month until the limit
-  handler->LimitModeDiscountItems(*invoices[0]);
+  handler->ItemBuilders().LimitModeDiscountItems(*invoices[0]);
   feeLines = 0;
   for (int i = 0; i < inv.ItemCount(); ++i)
     if (inv.GetItem(i)->FPayModeFee) {
@@ -409,7 +412,7 @@ TEST_F(PipelineTest, PayerGroupsMergeIntoTheirFirstInvoice) {
     if (id == 14) invoices.back()->SetTextAt(12, QStringLiteral("1"));  // another e-invoice option
   }
   logLines.clear();
-  ASSERT_TRUE(handler->MergeInvoicesOfPayers(invoices));
+  ASSERT_TRUE(handler->ItemPipeline().MergeInvoicesOfPayers(invoices));
   QList<int> order;
   for (const auto& inv : invoices) order << inv->IntAt(0);
   EXPECT_EQ(order, (QList<int>{13, 12, 16, 14}));
@@ -436,11 +439,11 @@ TEST_F(PipelineTest, StoredAndReloadedWithServiceDateAndEuVat) {
   ASSERT_TRUE(inv);
   const int lines = inv->ItemCount();
   int id = 0;
-  ASSERT_TRUE(handler->SaveCachedInvoice(*inv, id));
+  ASSERT_TRUE(handler->InvoiceCache().SaveCachedInvoice(*inv, id));
   ASSERT_GT(id, 0);
   EXPECT_TRUE(handler->ItemPipeline().RecalcCachedInvoiceServiceDate(id));
-  EXPECT_TRUE(handler->ClearEuPartnerVat(id));
-  auto stored = handler->FindCachedInvoice(id);
+  EXPECT_TRUE(handler->ItemPipeline().ClearEuPartnerVat(id));
+  auto stored = handler->InvoiceCache().FindCachedInvoice(id);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->ItemCount(), lines);
   run = NewRun();  // the next build is another run's

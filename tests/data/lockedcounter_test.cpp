@@ -483,7 +483,7 @@ TEST_F(CounterTest, SemaphoreRaceHasExactlyOneWinnerUnlessSwitchedOff) {
     const bool off = QLatin1String(stored) == QLatin1String("999");
     if (off) {
       EXPECT_TRUE(won[0] && won[1]);
-      EXPECT_TRUE(h1.IsFinalizeIdle());
+      EXPECT_TRUE(h1.Finalisation().IsFinalizeIdle());
       EXPECT_TRUE(h1.Finalisation().ClearFinalizeFlag());
       EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeIsActive'"), "999");
       continue;
@@ -492,11 +492,11 @@ TEST_F(CounterTest, SemaphoreRaceHasExactlyOneWinnerUnlessSwitchedOff) {
     // The loser sees the run of the other copy; only the holder's release counts.
     TMySQLHandler& loser = won[0] ? h2 : h1;
     TMySQLHandler& holder = won[0] ? h1 : h2;
-    EXPECT_FALSE(loser.IsFinalizeIdle());
+    EXPECT_FALSE(loser.Finalisation().IsFinalizeIdle());
     EXPECT_FALSE(loser.Finalisation().SetFinalizeFlag());
     EXPECT_TRUE(holder.Finalisation().ClearFinalizeFlag());
     EXPECT_FALSE(loser.Finalisation().ClearFinalizeFlag());  // releasing an idle semaphore
-    EXPECT_TRUE(loser.IsFinalizeIdle());
+    EXPECT_TRUE(loser.Finalisation().IsFinalizeIdle());
   }
 }
 

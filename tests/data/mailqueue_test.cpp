@@ -154,7 +154,7 @@ TEST_F(MailQueueTest, MessageWithAttachmentsIsMarkedForSendingLast) {
   db->Exec("CREATE TRIGGER fail_attachment BEFORE INSERT ON email_outbox_attachment FOR EACH ROW BEGIN "
            "INSERT INTO status_seen SELECT status FROM email_outbox WHERE id = NEW.outbox_id; "
            "IF NEW.filename = 'HIBA' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no'; END IF; END");
-  ASSERT_TRUE(handler->QueueMail(Message(2)));
+  ASSERT_TRUE(handler->MailQueue().QueueMail(Message(2)));
   EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', email_to, email_from, subject, text, type, status) FROM email_outbox"),
             "a@x.example,b@y.example|iroda@ledvik.example|Tárgy 50%1|<p>Szöveg</p>|default|send");
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(a.filename, ':', a.type, ':', FROM_BASE64(a.data) ORDER BY a.id) "
@@ -165,7 +165,7 @@ TEST_F(MailQueueTest, MessageWithAttachmentsIsMarkedForSendingLast) {
   // An attachment that fails leaves no message the mailer could send.
   TErrorReport broken = Message(2);
   broken.FAttachments[1]->FFileName = "HIBA";
-  EXPECT_FALSE(handler->QueueMail(broken));
+  EXPECT_FALSE(handler->MailQueue().QueueMail(broken));
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM email_outbox"), "1");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM email_outbox_attachment"), "2");
 
@@ -174,7 +174,7 @@ TEST_F(MailQueueTest, MessageWithAttachmentsIsMarkedForSendingLast) {
     TErrorReport refused = Message(1);
     if (QByteArray(what) == "type") refused.FType = "nincs ilyen";
     else refused.FSubject = QStringLiteral("€ 日本");
-    EXPECT_FALSE(handler->QueueMail(refused)) << what;
+    EXPECT_FALSE(handler->MailQueue().QueueMail(refused)) << what;
     EXPECT_FALSE(conn.LastError().isEmpty()) << what;
   }
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM email_outbox"), "1");
@@ -193,16 +193,16 @@ TEST_F(MailQueueTest, SenderIsTheSettingRowElseTheInstallationsFallback) {
                    {SqlText(QString::fromUtf8(c.row))})
                    .text());
     QString sender = "előző";
-    EXPECT_TRUE(handler->GetDefaultSender(sender));  // read each time, not from the store
+    EXPECT_TRUE(handler->MailQueue().GetDefaultSender(sender));  // read each time, not from the store
     EXPECT_EQ(sender, QString::fromUtf8(c.sender)) << (c.row ? c.row : "no row");
   }
   // The user's own address, also an empty one; no user row: the default sender.
   db->Exec("INSERT INTO users (user_id, username, email) VALUES (5, 'kovacs', '')");
   QString address = "előző";
-  EXPECT_TRUE(handler->GetUserEmail(address));
+  EXPECT_TRUE(handler->MailQueue().GetUserEmail(address));
   EXPECT_EQ(address, "");
   db->Exec("DELETE FROM users");
-  EXPECT_TRUE(handler->GetUserEmail(address));
+  EXPECT_TRUE(handler->MailQueue().GetUserEmail(address));
   EXPECT_EQ(address, "szamla@szolgaltato.example");
 }
 
@@ -221,14 +221,14 @@ TEST_F(MailQueueTest, RecipientsOfAnInvoiceAContractAndAClient) {
   for (const auto& c : cases) {
     settings->GetSetting("EmailOnlyComEmail").SetValue(c.comOnly ? "1" : "0");
     QStringList list{"előző"};
-    ASSERT_TRUE(handler->LoadInvoiceEmails(10, 15, 2024, list));
+    ASSERT_TRUE(handler->MailQueue().LoadInvoiceEmails(10, 15, 2024, list));
     EXPECT_EQ(list, c.invoice) << c.comOnly;
-    ASSERT_TRUE(handler->LoadLocationEmails(10, 20, list));
+    ASSERT_TRUE(handler->MailQueue().LoadLocationEmails(10, 20, list));
     EXPECT_EQ(list, c.location) << c.comOnly;
-    ASSERT_TRUE(handler->LoadClientEmails(10, list));
+    ASSERT_TRUE(handler->MailQueue().LoadClientEmails(10, list));
     EXPECT_EQ(list, c.client) << c.comOnly;
   }
-  ASSERT_TRUE(handler->SetClientEmail(10, "uj@ugyfel.example"));
+  ASSERT_TRUE(handler->MailQueue().SetClientEmail(10, "uj@ugyfel.example"));
   EXPECT_EQ(Scalar("SELECT com_email FROM clients WHERE id = 10"), "uj@ugyfel.example");
 
   db->Exec("INSERT INTO groups (group_id, group_rights) VALUES (1, 'abX'), (2, 'x'), (3, 'ab')");
@@ -236,7 +236,7 @@ TEST_F(MailQueueTest, RecipientsOfAnInvoiceAContractAndAClient) {
            "(2, 'olvaso@a.example', 2, 'active'), (3, 'mas@a.example', 3, 'active'), "
            "(4, 'regi@a.example', 1, 'inactive'), (5, '', 1, 'active')");
   QStringList admins;
-  ASSERT_TRUE(handler->LoadAdminEmails(admins));
+  ASSERT_TRUE(handler->MailQueue().LoadAdminEmails(admins));
   admins.sort();
   EXPECT_EQ(admins, (QStringList{"admin@a.example", "olvaso@a.example"}));
 }
@@ -261,10 +261,10 @@ TEST_F(MailQueueTest, AnInvoiceKnownByItsContractHasTheRecipientsItsSerialGives)
     SCOPED_TRACE(c.location);
     settings->GetSetting("EmailOnlyComEmail").SetValue(c.comOnly ? "1" : "0");
     QStringList bySerial, known{"előző"};
-    ASSERT_TRUE(handler->LoadInvoiceEmailsOf(10, c.location, known));
+    ASSERT_TRUE(handler->MailQueue().LoadInvoiceEmailsOf(10, c.location, known));
     EXPECT_EQ(known, c.expected);
     if (c.location == 0) continue;
-    ASSERT_TRUE(handler->LoadInvoiceEmails(10, 15, 2024, bySerial));
+    ASSERT_TRUE(handler->MailQueue().LoadInvoiceEmails(10, 15, 2024, bySerial));
     EXPECT_EQ(known, bySerial);
   }
 }
@@ -272,17 +272,18 @@ TEST_F(MailQueueTest, AnInvoiceKnownByItsContractHasTheRecipientsItsSerialGives)
 TEST_F(MailQueueTest, EInvoiceNoticeFillsTheTemplateWithoutLineFeeds) {
   Customers();
   QString login, password;
-  ASSERT_TRUE(handler->GetPortalLogin(2024, 15, 10, login, password));
+  ASSERT_TRUE(handler->MailQueue().GetPortalLogin(2024, 15, 10, login, password));
   EXPECT_EQ(login, kPortalLogin);
   // Another company's invoice 2024/15 is the other payer's, with its own login.
-  ASSERT_TRUE(handler->GetPortalLogin(2024, 15, 11, login, password));
+  ASSERT_TRUE(handler->MailQueue().GetPortalLogin(2024, 15, 11, login, password));
   EXPECT_EQ(login, "nagy");
   db->Exec("INSERT INTO settings (param_name, param_value) VALUES ('default_email', 'szamla@szolgaltato.example'), "
            "('tavszamla_text', '[szamlaszam]: [vegosszeg] / [penzugyileg_rendezendo]\n[kiallitas_datuma] "
            "[fizetesi_hatarido] [szamla_egyenleg]\r\n[bankszamlaszam] [ugyfelkapu_cim] [tavszamla_token] "
            "[tavszamla_letoltheto] [cegnev] Üdvözlet: [cegnev]')");
   db->Exec("UPDATE clients SET com_email = 'anna\"@ugyfel.example' WHERE id = 10");
-  ASSERT_TRUE(handler->SendEInvoiceNotice(10, 15, 2024, 12700, 12000, QDate(2024, 3, 5), QDate(2024, 3, 20)));
+  ASSERT_TRUE(
+      handler->MailQueue().SendEInvoiceNotice(10, 15, 2024, 12700, 12000, QDate(2024, 3, 5), QDate(2024, 3, 20)));
   const QString token = EInvoiceToken(2024, 15, kPortalLogin, kPortalPassword);
   EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', email_to, email_from, subject, type, status) FROM email_outbox"),
             "a@x.example,b@y.example,anna@ugyfel.example|szamla@szolgaltato.example|"
@@ -295,7 +296,7 @@ TEST_F(MailQueueTest, EInvoiceNoticeFillsTheTemplateWithoutLineFeeds) {
 }
 
 TEST_F(MailQueueTest, NoticeWithoutItsSettingUsesTheProgramsTextAndTheTestMailItsSamples) {
-  ASSERT_TRUE(handler->SendEInvoiceNotice(99, 7, 2024, 100, 100, QDate(2024, 3, 5), QDate(2024, 3, 20)));
+  ASSERT_TRUE(handler->MailQueue().SendEInvoiceNotice(99, 7, 2024, 100, 100, QDate(2024, 3, 5), QDate(2024, 3, 20)));
   const QString body = Scalar("SELECT text FROM email_outbox");
   EXPECT_TRUE(body.contains("2024/000007")) << body.toStdString();
   EXPECT_TRUE(body.contains("https://portal.example/szamla/" + EInvoiceToken(2024, 7, "", "")));
@@ -304,7 +305,7 @@ TEST_F(MailQueueTest, NoticeWithoutItsSettingUsesTheProgramsTextAndTheTestMailIt
   EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', email_to, email_from) FROM email_outbox"), "|tartalek@ledvik.example");
 
   db->Exec("DELETE FROM email_outbox");
-  ASSERT_TRUE(handler->SendEInvoiceTestMail());
+  ASSERT_TRUE(handler->MailQueue().SendEInvoiceTestMail());
   EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', email_to, subject, type, status) FROM email_outbox"),
             "teszt@gyarto.example|Távszámla kiállítva (2014/000001) - teszt|einvoice|send");
   const QString sample = Scalar("SELECT text FROM email_outbox");
@@ -325,10 +326,11 @@ TEST_F(MailQueueTest, NoPasswordReachesTheLogFileOrTheAuditRows) {
     TMySQLConnection other;  // a connect under the writer: the account's password
     ASSERT_TRUE(test::ConnectTestDatabase(other, *db));
   }
-  ASSERT_TRUE(handler->SendEInvoiceNotice(10, 15, 2024, 12700, 12000, QDate(2024, 3, 5), QDate(2024, 3, 20)));
-  ASSERT_TRUE(handler->SendEInvoiceTestMail());
+  ASSERT_TRUE(
+      handler->MailQueue().SendEInvoiceNotice(10, 15, 2024, 12700, 12000, QDate(2024, 3, 5), QDate(2024, 3, 20)));
+  ASSERT_TRUE(handler->MailQueue().SendEInvoiceTestMail());
   QStringList addresses;
-  ASSERT_TRUE(handler->LoadClientEmails(10, addresses));
+  ASSERT_TRUE(handler->MailQueue().LoadClientEmails(10, addresses));
   StopLogWriter();
 
   QFile file(logFile);

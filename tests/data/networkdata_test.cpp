@@ -76,7 +76,7 @@ TEST_F(NetworkDataUnitTest, TheHandlerComposesItsUnitsOverItsOwnContext) {
   TMySQLHandler handler(&conn, &settings);
   EXPECT_EQ(&handler.DataContext().Connection(), &conn);
   EXPECT_EQ(&handler.DataContext().Settings(), &settings);
-  ASSERT_TRUE(handler.ClearLocationDiscounts(72));
+  ASSERT_TRUE(handler.NetworkData().ClearLocationDiscounts(72));
   EXPECT_EQ(Scalar("SELECT CONCAT(program, '|', location_id, '|', user_id) FROM logs"), "chng_discounts|72|5");
 }
 

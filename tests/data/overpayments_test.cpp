@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "data/payments/Overpayments.h"
+#include "data/payments/Payments.h"
 #include "tests/data/PaymentFixture.h"
 
 using namespace ledvik;
@@ -39,7 +40,7 @@ TEST_F(OverpaymentsTest, DistributingPaysOpenInvoicesInIssueOrderAndKeepsTheBala
   const int b = Open(2, 4000);
   const int before = Balance(1);
   QStringList lines;
-  ASSERT_TRUE(handler->DistributeOverpayment(overpayment, 10000, lines, 1, QDate(2024, 5, 6)));
+  ASSERT_TRUE(handler->Overpayments().DistributeOverpayment(overpayment, 10000, lines, 1, QDate(2024, 5, 6)));
   EXPECT_EQ(lines, QStringList({"A-1", "A-2"}));
   EXPECT_EQ(Paid(a), 3000);
   EXPECT_EQ(Paid(b), 4000);
@@ -52,7 +53,7 @@ TEST_F(OverpaymentsTest, DistributingPaysOpenInvoicesInIssueOrderAndKeepsTheBala
   const int c = Open(3, 5000);
   const int withC = Balance(1);
   lines.clear();
-  ASSERT_TRUE(handler->DistributeOverpayment(overpayment, 10000, lines, 0, QDate(2024, 5, 7)));
+  ASSERT_TRUE(handler->Overpayments().DistributeOverpayment(overpayment, 10000, lines, 0, QDate(2024, 5, 7)));
   EXPECT_EQ(Paid(c), 3000);
   EXPECT_EQ(Unused(1), 0);
   EXPECT_EQ(Balance(1), withC);
@@ -62,7 +63,7 @@ TEST_F(OverpaymentsTest, DistributingPaysOpenInvoicesInIssueOrderAndKeepsTheBala
   Overpayment(1, 1000, 200);
   Overpayment(1, 1500);
   const int balance = Balance(1);
-  ASSERT_TRUE(handler->DistributeClientOverpayments(1, lines));
+  ASSERT_TRUE(handler->Overpayments().DistributeClientOverpayments(1, lines));
   EXPECT_EQ(Paid(c), 5000);
   EXPECT_EQ(Paid(d), 300);
   EXPECT_EQ(Unused(1), 0);
@@ -74,7 +75,7 @@ TEST_F(OverpaymentsTest, AnOpeningCreditBecomesAnOverpaymentCreditedAtOnce) {
   Client(1);
   const int invoice = Open(1, 2000);
   const int before = Balance(1);
-  ASSERT_TRUE(handler->SetClientBrought(5000, 1));
+  ASSERT_TRUE(handler->Overpayments().SetClientBrought(5000, 1));
   EXPECT_EQ(Paid(invoice), 2000);
   EXPECT_EQ(Unused(1), 3000);
   EXPECT_EQ(Balance(1) - before, 5000);
@@ -83,14 +84,14 @@ TEST_F(OverpaymentsTest, AnOpeningCreditBecomesAnOverpaymentCreditedAtOnce) {
             "0|1899-12-30|0|5000|2000");
   EXPECT_EQ(waitBoxes.texts, QStringList{"A túlfizetés a következő számlákhoz lett jóváírva:\r\n\r\nA-1"});
   int brought = -1;
-  ASSERT_TRUE(handler->GetClientBrought(brought, 1));
+  ASSERT_TRUE(handler->Overpayments().GetClientBrought(brought, 1));
   EXPECT_EQ(brought, 0);
   // A debt is stored as it is, in the row that is there.
-  ASSERT_TRUE(handler->SetClientBrought(-1500, 1));
-  ASSERT_TRUE(handler->GetClientBrought(brought, 1));
+  ASSERT_TRUE(handler->Overpayments().SetClientBrought(-1500, 1));
+  ASSERT_TRUE(handler->Overpayments().GetClientBrought(brought, 1));
   EXPECT_EQ(brought, -1500);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM client_info WHERE client_id = 1"), 1);
-  EXPECT_FALSE(handler->GetClientBrought(brought, 99));
+  EXPECT_FALSE(handler->Overpayments().GetClientBrought(brought, 99));
   EXPECT_EQ(brought, 0);
 }
 
@@ -99,21 +100,21 @@ TEST_F(OverpaymentsTest, AnOpeningCreditBecomesAnOverpaymentCreditedAtOnce) {
 TEST_F(OverpaymentsTest, AnOpeningCreditSetAgainReplacesTheFirst) {
   Client(1);
   const int before = Balance(1);
-  ASSERT_TRUE(handler->SetClientBrought(5000, 1));
+  ASSERT_TRUE(handler->Overpayments().SetClientBrought(5000, 1));
   EXPECT_EQ(Balance(1) - before, 5000);
-  ASSERT_TRUE(handler->SetClientBrought(5000, 1));
+  ASSERT_TRUE(handler->Overpayments().SetClientBrought(5000, 1));
   EXPECT_EQ(Balance(1) - before, 5000);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_tulfizetes"), 1);
-  ASSERT_TRUE(handler->SetClientBrought(3000, 1));
+  ASSERT_TRUE(handler->Overpayments().SetClientBrought(3000, 1));
   EXPECT_EQ(Balance(1) - before, 3000);
   EXPECT_EQ(Unused(1), 3000);
   // Part of it paid an invoice: that part stays, the new credit is the rest.
   const int invoice = Open(1, 1000);
   const int withInvoice = Balance(1);
   QStringList lines;
-  ASSERT_TRUE(handler->DistributeClientOverpayments(1, lines));
+  ASSERT_TRUE(handler->Overpayments().DistributeClientOverpayments(1, lines));
   EXPECT_EQ(Paid(invoice), 1000);
-  ASSERT_TRUE(handler->SetClientBrought(4000, 1));
+  ASSERT_TRUE(handler->Overpayments().SetClientBrought(4000, 1));
   EXPECT_EQ(Balance(1), withInvoice + 1000);
   EXPECT_EQ(Unused(1), 3000);
   EXPECT_EQ(Paid(invoice), 1000);
@@ -134,13 +135,14 @@ TEST_F(OverpaymentsTest, APayoutLowersTheBalanceByTheAmountPaidOut) {
   const int overpayment = Overpayment(1, 1000, 600, payment, 1);
   const int before = Balance(1);
   int receipt = -1;
-  EXPECT_FALSE(handler->PayOutOverpaymentCash(overpayment, receipt, 401));  // beyond the unused part
+  EXPECT_FALSE(handler->Overpayments().PayOutOverpaymentCash(overpayment, receipt, 401));  // beyond the unused part
   const int sourceless = Overpayment(1, 500, 0, 0, 2);
-  EXPECT_FALSE(handler->PayOutOverpaymentCash(sourceless, receipt, 400));  // no such source invoice
+  EXPECT_FALSE(handler->Overpayments().PayOutOverpaymentCash(sourceless, receipt, 400));  // no such source invoice
   db->Exec(QStringLiteral("DELETE FROM inv_main_tulfizetes WHERE id = %1").arg(sourceless));
   EXPECT_EQ(Balance(1), before);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), 1);
-  ASSERT_TRUE(handler->PayOutOverpaymentCash(overpayment, receipt, 400)) << conn.LastError().toStdString();
+  ASSERT_TRUE(handler->Overpayments().PayOutOverpaymentCash(overpayment, receipt, 400))
+      << conn.LastError().toStdString();
   EXPECT_EQ(Count(QStringLiteral("SELECT inv_id_primary_key FROM inv_main_befizetes WHERE tulfiz_id = %1")
                       .arg(overpayment)),
             source);
@@ -157,9 +159,9 @@ TEST_F(OverpaymentsTest, APayoutLowersTheBalanceByTheAmountPaidOut) {
                .arg(overpayment)),
       QStringLiteral("-400|1|%1|381|Túlfizetés kifizetése pénztárból").arg(overpayment));
   // The payout row is the overpayment going, not the invoice's money.
-  ASSERT_TRUE(handler->RecalcInvoicePaidAmount(source));
+  ASSERT_TRUE(handler->Payments().RecalcInvoicePaidAmount(source));
   EXPECT_EQ(Paid(source), 4000);
-  EXPECT_FALSE(handler->PayOutOverpaymentCash(overpayment, receipt, 1));  // nothing left
+  EXPECT_FALSE(handler->Overpayments().PayOutOverpaymentCash(overpayment, receipt, 1));  // nothing left
 
   // Recorded as paid out by voucher or transfer.
   struct Case { const char* kind; const char* desk; } const cases[] = {{"bizonylat", "381"}, {"atutalas", "0"}};
@@ -167,8 +169,9 @@ TEST_F(OverpaymentsTest, APayoutLowersTheBalanceByTheAmountPaidOut) {
     SCOPED_TRACE(c.kind);
     const int other = Overpayment(1, 900, 100);
     const int balance = Balance(1);
-    EXPECT_FALSE(handler->RecordOverpaymentPayout(other, 801, c.kind, "", QDate(2024, 6, 1), ""));
-    ASSERT_TRUE(handler->RecordOverpaymentPayout(other, 800, c.kind, "KI-7", QDate(2024, 6, 1), "visszautalva"));
+    EXPECT_FALSE(handler->Overpayments().RecordOverpaymentPayout(other, 801, c.kind, "", QDate(2024, 6, 1), ""));
+    ASSERT_TRUE(
+        handler->Overpayments().RecordOverpaymentPayout(other, 800, c.kind, "KI-7", QDate(2024, 6, 1), "visszautalva"));
     EXPECT_EQ(Balance(1) - balance, -800);
     EXPECT_EQ(
         Text(QStringLiteral("SELECT CONCAT_WS('|', value, status, kind, bizonylatszam, konyvelesi_idopont, fkkod, "
@@ -183,8 +186,8 @@ TEST_F(OverpaymentsTest, APayoutLowersTheBalanceByTheAmountPaidOut) {
   const int open = Overpayment(1, 300);
   db->Exec("CREATE TRIGGER payout_fail BEFORE INSERT ON tulfiz_jovairas FOR EACH ROW "
            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no payout'");
-  EXPECT_FALSE(handler->RecordOverpaymentPayout(open, 300, "atutalas", "", QDate(2024, 6, 1), ""));
-  EXPECT_FALSE(handler->RecordOverpaymentPayout(open, 300, "kp", "", QDate(2024, 6, 1), ""));
+  EXPECT_FALSE(handler->Overpayments().RecordOverpaymentPayout(open, 300, "atutalas", "", QDate(2024, 6, 1), ""));
+  EXPECT_FALSE(handler->Overpayments().RecordOverpaymentPayout(open, 300, "kp", "", QDate(2024, 6, 1), ""));
   EXPECT_EQ(Unused(1), 300);
 }
 
@@ -200,17 +203,17 @@ TEST_F(OverpaymentsTest, APartOfAPaymentBecomesAnOverpayment) {
   const int b = Open(2, 2000);
   const int before = Balance(1);
   test::MessageBoxRecorder boxes;
-  EXPECT_TRUE(handler->CreditPaymentToInvoices(payment, 0));
-  ASSERT_TRUE(handler->CreditPaymentToInvoices(payment, 3000)) << conn.LastError().toStdString();
+  EXPECT_TRUE(handler->Overpayments().CreditPaymentToInvoices(payment, 0));
+  ASSERT_TRUE(handler->Overpayments().CreditPaymentToInvoices(payment, 3000)) << conn.LastError().toStdString();
   EXPECT_EQ(Paid(a), 7000);
   EXPECT_EQ(Paid(b), 2000);
   EXPECT_EQ(Unused(1), 1000);
   EXPECT_EQ(Balance(1), before);
   EXPECT_EQ(boxes.Texts(BoxKind::Information), QStringList{"A következő számlákra történt jóváírás: \r\nA-2"});
   // No more than the payment still holds on its invoice.
-  EXPECT_FALSE(handler->CreditPaymentToInvoices(payment, 7001));
+  EXPECT_FALSE(handler->Overpayments().CreditPaymentToInvoices(payment, 7001));
   EXPECT_EQ(Balance(1), before);
-  EXPECT_FALSE(handler->CreditPaymentToInvoices(9999, 10));
+  EXPECT_FALSE(handler->Overpayments().CreditPaymentToInvoices(9999, 10));
 }
 
 TEST_F(OverpaymentsTest, TheListAndTheMaintenancePowers) {
@@ -229,7 +232,7 @@ TEST_F(OverpaymentsTest, TheListAndTheMaintenancePowers) {
                      "(%1, 9, 'marked', 'bizonylat', 'U-3', 'nem')")
           .arg(newer));
   TRowList rows;
-  ASSERT_TRUE(handler->LoadOverpayments(&rows, 1));
+  ASSERT_TRUE(handler->Overpayments().LoadOverpayments(&rows, 1));
   QStringList got;
   for (const auto& r : rows) {
     QStringList fields;
@@ -241,8 +244,8 @@ TEST_F(OverpaymentsTest, TheListAndTheMaintenancePowers) {
   EXPECT_EQ(got, QStringList({n + "|0|2024-01-01|0|800|800|2024-03-01|0|300|U-1|atutalas|||egy",
                               n + "|0|2024-01-01|0|800|800|2024-03-01|0|500|U-2|bizonylat|||ketto",
                               o + "|1|2024-01-01|" + p + "|500|0|2024-02-01|" + p + "||||1|A-2024/1|"}));
-  ASSERT_TRUE(handler->CloneOverpayment(older));
-  ASSERT_TRUE(handler->UpdateOverpayment(older, 600, 250, 0));
+  ASSERT_TRUE(handler->Overpayments().CloneOverpayment(older));
+  ASSERT_TRUE(handler->Overpayments().UpdateOverpayment(older, 600, 250, 0));
   EXPECT_EQ(
       db->Scalar(QStringLiteral("SELECT CONCAT_WS('|', tulfiz_value, tulfiz_dec, befiz_id) FROM inv_main_tulfizetes "
                                 "WHERE id = %1")
@@ -251,10 +254,10 @@ TEST_F(OverpaymentsTest, TheListAndTheMaintenancePowers) {
   EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_main_tulfizetes WHERE tulfiz_value = 500 AND befiz_id = %1")
                       .arg(payment)),
             1);
-  ASSERT_TRUE(handler->SetOverpaymentUsed(older, 600));
+  ASSERT_TRUE(handler->Overpayments().SetOverpaymentUsed(older, 600));
   EXPECT_EQ(Unused(1), 500);
-  EXPECT_TRUE(handler->DeleteOverpayment(older));
-  EXPECT_TRUE(handler->DeleteOverpayment(older));
+  EXPECT_TRUE(handler->Overpayments().DeleteOverpayment(older));
+  EXPECT_TRUE(handler->Overpayments().DeleteOverpayment(older));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_tulfizetes"), 2);
 }
 
@@ -279,7 +282,7 @@ TEST_F(OverpaymentsTest, UnpaidInvoicesForAMultiInvoiceCheque) {
   db->Exec(QStringLiteral("INSERT INTO multichq_invs (inv_id) VALUES (%1)").arg(onCheque));
   db->Exec("INSERT INTO multichq (multichq_id, sum) VALUES (12, 4500)");
   TRowList rows;
-  ASSERT_TRUE(handler->LoadUnpaidForMultiCheque(&rows));
+  ASSERT_TRUE(handler->Overpayments().LoadUnpaidForMultiCheque(&rows));
   QStringList got;
   for (const auto& r : rows)
     got << QStringLiteral("%1/%2/%3/%4")

@@ -10,6 +10,7 @@
 #include "core/TextUtils.h"
 #include "core/db/ClientLibrary.h"
 #include "core/db/DbGuards.h"
+#include "data/payments/BankImport.h"
 #include "data/payments/GroupSettlement.h"
 #include "data/payments/Payments.h"
 #include "tests/data/PaymentFixture.h"
@@ -122,7 +123,7 @@ TEST_F(PaymentsTest, APaymentMovesTheBalanceByItsAmountAndItsRollBackRestoresIt)
                 QStringLiteral("%1|%2|1|%3|2024/%4").arg(c.amount < 0 ? 2 : 1).arg(c.amount).arg(payment)
                     .arg(s.serial, 6, 10, QChar(u'0')));
     }
-    ASSERT_TRUE(handler->RollBackPayment(payment)) << conn.LastError().toStdString();
+    ASSERT_TRUE(handler->Payments().RollBackPayment(payment)) << conn.LastError().toStdString();
     EXPECT_EQ(Balance(1), before);
     EXPECT_EQ(Paid(invoice), s.paid);
     EXPECT_EQ(
@@ -220,7 +221,7 @@ TEST_F(PaymentsTest, AnOverpaymentIsCreditedInIssueOrder) {
                            : QStringLiteral("2:3000:%1:Túlfizetésből levonás,4:2000:%1:Túlfizetésből levonás")
                                  .arg(overpayment));
     // Rolling it back takes the credits back first.
-    ASSERT_TRUE(handler->RollBackPayment(payment)) << conn.LastError().toStdString();
+    ASSERT_TRUE(handler->Payments().RollBackPayment(payment)) << conn.LastError().toStdString();
     EXPECT_EQ(Balance(1), before);
     for (int invoice : {source, b, c, d}) EXPECT_EQ(Paid(invoice), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), 0);
@@ -248,8 +249,8 @@ TEST_F(PaymentsTest, AnOverpaymentKeepsToTheCompanyOfItsOwnInvoiceOfASharedNumbe
   const int foreign = Invoice(spec);
   const int before = Balance(1), otherBefore = Balance(2);
   int id = 0;
-  ASSERT_TRUE(handler->RecordPaymentOf(source, id, 5000, false, true, QString(), QString(), QDate(2024, 4, 2), QDate(),
-                                       QString(), 0, 0, true))
+  ASSERT_TRUE(handler->Payments().RecordPaymentOf(source, id, 5000, false, true, QString(), QString(),
+                                                  QDate(2024, 4, 2), QDate(), QString(), 0, 0, true))
       << conn.LastError().toStdString();
   EXPECT_EQ(Paid(source), 1000);
   EXPECT_EQ(Paid(own), 3000);
@@ -277,11 +278,11 @@ TEST_F(PaymentsTest, InvoicesOfTheSameNumberInTwoYearsNeverShareAPayment) {
   EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONCAT(datum, ' ', inv_id_primary_key) FROM inv_main_befizetes "
                                       "WHERE id = %1").arg(payment)),
             QStringLiteral("2024-01-01 %1").arg(invoice2024));
-  ASSERT_TRUE(handler->RecalcInvoicePaidAmount(invoice2023));
+  ASSERT_TRUE(handler->Payments().RecalcInvoicePaidAmount(invoice2023));
   EXPECT_EQ(Paid(invoice2023), 2000);  // its own payment only
-  ASSERT_TRUE(handler->RecalcInvoicePaidAmount(invoice2024));
+  ASSERT_TRUE(handler->Payments().RecalcInvoicePaidAmount(invoice2024));
   EXPECT_EQ(Paid(invoice2024), 4000);
-  ASSERT_TRUE(handler->RollBackPayment(payment));
+  ASSERT_TRUE(handler->Payments().RollBackPayment(payment));
   EXPECT_EQ(Paid(invoice2024), 0);
   EXPECT_EQ(Paid(invoice2023), 2000);
 }
@@ -298,17 +299,17 @@ TEST_F(PaymentsTest, TwoCompaniesSharingASerialArePaidByIdOnly) {
   const int ownInvoice = Invoice(own);
   const int before = Balance(1), otherBefore = Balance(2);
   int id = 0;
-  EXPECT_FALSE(handler->RecordPayment(7, 2024, id, 4000, false, true, QString(), QString(), QDate(2024, 4, 2), QDate(),
-                                      QString(), 0, 0, true));
+  EXPECT_FALSE(handler->Payments().RecordPayment(7, 2024, id, 4000, false, true, QString(), QString(),
+                                                 QDate(2024, 4, 2), QDate(), QString(), 0, 0, true));
   EXPECT_TRUE(conn.LastError().contains(QStringLiteral("Több számla is ezzel a számmal: 2024/000007")))
       << conn.LastError().toStdString();
   EXPECT_EQ(id, 0);
   std::unique_ptr<TInvoicePayIn> found;
-  EXPECT_FALSE(handler->LoadInvoicePayIn(7, 2024, found));
+  EXPECT_FALSE(handler->Payments().LoadInvoicePayIn(7, 2024, found));
   EXPECT_FALSE(found);
   TCSVRecord row(QStringLiteral("2024/000007"), QString(), 4000);
   row.FIsBankRecord = true;
-  handler->ResolvePaymentReference(row);
+  handler->BankImport().ResolvePaymentReference(row);
   EXPECT_EQ(row.FInvoiceId, 0);
   EXPECT_EQ(row.FInvoiceNumber, 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), 0);
@@ -317,14 +318,14 @@ TEST_F(PaymentsTest, TwoCompaniesSharingASerialArePaidByIdOnly) {
 
   db->Exec("CREATE TRIGGER payment_fail BEFORE UPDATE ON inv_main_extra FOR EACH ROW "
            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'paid amount refused'");
-  EXPECT_FALSE(handler->RecordPaymentOf(ownInvoice, id, 4000, false, true, QString(), QString(), QDate(2024, 4, 2),
-                                        QDate(), QString(), 0, 0, true));
+  EXPECT_FALSE(handler->Payments().RecordPaymentOf(ownInvoice, id, 4000, false, true, QString(), QString(),
+                                                   QDate(2024, 4, 2), QDate(), QString(), 0, 0, true));
   db->Exec("DROP TRIGGER payment_fail");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), 0);
   EXPECT_EQ(Balance(1), before);
 
-  ASSERT_TRUE(handler->RecordPaymentOf(ownInvoice, id, 4000, false, true, QString(), QString(), QDate(2024, 4, 2),
-                                       QDate(), QString(), 0, 0, true))
+  ASSERT_TRUE(handler->Payments().RecordPaymentOf(ownInvoice, id, 4000, false, true, QString(), QString(),
+                                                  QDate(2024, 4, 2), QDate(), QString(), 0, 0, true))
       << conn.LastError().toStdString();
   ASSERT_GT(id, 0);
   EXPECT_EQ(Paid(ownInvoice), 4000);
@@ -338,7 +339,7 @@ TEST_F(PaymentsTest, TwoCompaniesSharingASerialArePaidByIdOnly) {
   matched->FInvoiceTotal = 10000;
   TCSVRecordList rows;
   rows.push_back(std::move(matched));
-  const TGroupPayInResult booked = handler->RecordGroupPayIn(rows, {});
+  const TGroupPayInResult booked = handler->GroupSettlement().RecordGroupPayIn(rows, {});
   EXPECT_EQ(booked.bookedRows, 1) << booked.Lines().join('\n').toStdString();
   EXPECT_EQ(Paid(otherInvoice), 1000);
   EXPECT_EQ(Balance(2), otherBefore + 1000);
@@ -383,8 +384,8 @@ TEST_F(PaymentsTest, TwoConnectionsPayingOneInvoiceBothCount) {
         start.arrive_and_wait();
         for (int j = 0; j < kPayments; ++j) {
           int id = 0;
-          if (copies[i]->RecordPayment(1, 2024, id, kAmount, false, true, QString(), QString(), QDate(2024, 4, 2),
-                                       QDate(), QString(), 0, 0, true) &&
+          if (copies[i]->Payments().RecordPayment(1, 2024, id, kAmount, false, true, QString(), QString(),
+                                                  QDate(2024, 4, 2), QDate(), QString(), 0, 0, true) &&
               id > 0)
             ++kept;
         }
@@ -437,8 +438,8 @@ TEST_F(PaymentsTest, APaymentAfterAnotherCopyPaidTheSameInvoicesEndsAsAnOverpaym
   ASSERT_EQ(seen, 2);
   for (int serial : {1, 2}) {
     int id = 0;
-    ASSERT_TRUE(copy.RecordPayment(serial, 2024, id, 1000, false, true, QString(), QString(), QDate(2024, 4, 2),
-                                   QDate(), QString(), 0, 0, true));
+    ASSERT_TRUE(copy.Payments().RecordPayment(serial, 2024, id, 1000, false, true, QString(), QString(),
+                                              QDate(2024, 4, 2), QDate(), QString(), 0, 0, true));
   }
   EXPECT_EQ(Folyoszamlak::GetBalance(reader, 1), before + 2000);
   Pay(1, 2024, 1000);
@@ -582,8 +583,8 @@ TEST_F(PaymentsTest, AFailureHalfWayLeavesNothing) {
         m.FDate = QDate(2024, 4, 2);
         return true;
       });
-      EXPECT_FALSE(handler->RecordPayment(1, 2024, id, 0, c.cash, false, QString(), QString(), QDate(), QDate(),
-                                          QString(), 0, 0, true));
+      EXPECT_FALSE(handler->Payments().RecordPayment(1, 2024, id, 0, c.cash, false, QString(), QString(), QDate(),
+                                                     QDate(), QString(), 0, 0, true));
       ASSERT_EQ(boxes.Texts(BoxKind::Error).size(), 1u);
       if (!(writeBehind && c.eitherBox)) {
         EXPECT_EQ(boxes.Texts(BoxKind::Error).front().contains(QStringLiteral("pénztárbizonylat")), c.receiptRefused);
@@ -662,7 +663,7 @@ TEST_F(PaymentsTest, ALateFeeOnlyWhenTheOpenAmountReachesZeroAfterTheDueDate) {
   db->Exec(QStringLiteral("INSERT INTO inv_kesedelmi_dijak (client_id, inv_nr, keltdatum, osszeg, befiz_id) VALUES "
                           "(1, NULL, '0000-00-00', 5, %1), (1, 88, '2024-04-30', 7, %1)")
                .arg(payment));
-  ASSERT_TRUE(handler->RollBackPayment(payment));
+  ASSERT_TRUE(handler->Payments().RollBackPayment(payment));
   EXPECT_EQ(db->Scalar(QStringLiteral("SELECT GROUP_CONCAT(inv_nr) FROM inv_kesedelmi_dijak WHERE befiz_id = %1")
                            .arg(payment)),
             "88");
@@ -679,8 +680,8 @@ TEST_F(PaymentsTest, AnInteractivePaymentRecordsTheDialogsEntries) {
   Invoice(s);
   int id = 0;
   auto pay = [&](bool returnId, bool cash = false) {
-    return handler->RecordPayment(1, 2024, id, 0, cash, false, "a hívó megjegyzése", "UID-1", QDate(), QDate(),
-                                  "HIVO-1", 0, 0, returnId);
+    return handler->Payments().RecordPayment(1, 2024, id, 0, cash, false, "a hívó megjegyzése", "UID-1", QDate(),
+                                             QDate(), "HIVO-1", 0, 0, returnId);
   };
   // No dialog in this run, or the operator cancels: nothing is recorded.
   EXPECT_TRUE(pay(false));
@@ -736,9 +737,11 @@ TEST_F(PaymentsTest, AnInteractivePaymentRecordsTheDialogsEntries) {
                                     "rögzítésre.\r\n\r\nA túlfizetés a következő számlákhoz lett jóváírva: \r\n"
                                     "A-2024/000002");
   // An invoice that is not there.
-  EXPECT_TRUE(handler->RecordPayment(99, 2024, id, 100, false, false, "", "", QDate(), QDate(), "", 0, 0, false));
+  EXPECT_TRUE(
+      handler->Payments().RecordPayment(99, 2024, id, 100, false, false, "", "", QDate(), QDate(), "", 0, 0, false));
   EXPECT_EQ(id, -1);
-  EXPECT_TRUE(handler->RecordPayment(99, 2024, id, 100, false, false, "", "", QDate(), QDate(), "", 0, 0, true));
+  EXPECT_TRUE(
+      handler->Payments().RecordPayment(99, 2024, id, 100, false, false, "", "", QDate(), QDate(), "", 0, 0, true));
   EXPECT_EQ(id, 0);
 }
 
@@ -754,7 +757,7 @@ TEST_F(PaymentsTest, TheDialogOfACashPaymentAndOfACorrection) {
     m.FAmountText = "-3000";
     return true;
   });
-  ASSERT_TRUE(handler->RecordPayment(1, 2024, id, 0, true, false, "", "", QDate(), QDate(), "", 0, 0, true));
+  ASSERT_TRUE(handler->Payments().RecordPayment(1, 2024, id, 0, true, false, "", "", QDate(), QDate(), "", 0, 0, true));
   EXPECT_EQ(prompt.seen.FTitle, "Péztárbizonylatos be-/kifizetés");
   EXPECT_EQ(prompt.seen.FBackColour, kPayOutColour);
   EXPECT_EQ(prompt.seen.FDocumentNumberTag, 0);
@@ -801,7 +804,8 @@ TEST_F(PaymentsTest, ASettledDebtorsRestrictionIsOfferedForLifting) {
   test::MessageBoxRecorder boxes({false});
   test::ScriptedPrompt prompt([](TPaymentDialogModel&) { return true; });
   int id = 0;
-  ASSERT_TRUE(handler->RecordPayment(1, 2024, id, 0, false, false, "", "", QDate(), QDate(), "", 0, 0, false));
+  ASSERT_TRUE(
+      handler->Payments().RecordPayment(1, 2024, id, 0, false, false, "", "", QDate(), QDate(), "", 0, 0, false));
   EXPECT_EQ(boxes.Texts(BoxKind::Question),
             QStringList{"Az ügyfél korlátozva/fizetési felszólításban van, azonban tartozását már kiegyenlítette. "
                         "Kívánja megszűntetni a korlátozást/fizetési felszólítást?"});
@@ -851,7 +855,7 @@ TEST_F(PaymentsTest, RecalcInvoicePaidAmount) {
       const QString overpayment = db->Scalar("SELECT IFNULL(MAX(id), 0) FROM inv_main_tulfizetes");
       db->Exec(sql.replace("@p", payment).replace("@i", QString::number(invoice)).replace("@t", overpayment));
     }
-    EXPECT_EQ(handler->RecalcInvoicePaidAmount(invoice), c.answer);
+    EXPECT_EQ(handler->Payments().RecalcInvoicePaidAmount(invoice), c.answer);
     if (c.paid >= 0) {
       EXPECT_EQ(Paid(invoice), c.paid);
     }
@@ -892,17 +896,17 @@ TEST_F(PaymentsTest, CanRollBackPaymentAndTheForcedDeletion) {
       const QString overpayment = db->Scalar("SELECT IFNULL(MAX(id), 0) FROM inv_main_tulfizetes");
       db->Exec(sql.replace("@p", QString::number(payment)).replace("@t", overpayment));
     }
-    EXPECT_EQ(handler->CanRollBackPayment(payment), c.answer);
+    EXPECT_EQ(handler->Payments().CanRollBackPayment(payment), c.answer);
     if (c.answer) continue;
     // What may not be rolled back is not rolled back by RollBackPayment either
     // when its money moved on; the forced deletion only deletes.
     db->Exec(QStringLiteral("INSERT INTO inv_kesedelmi_dijak (client_id, inv_nr, keltdatum, osszeg, befiz_id) "
                             "VALUES (1, 0, '0000-00-00', 5, %1), (1, 9, '2024-05-01', 5, %1)").arg(payment));
     if (QString::fromUtf8(c.name).contains(u"since") || QString::fromUtf8(c.name).contains(u"paid out")) {
-      EXPECT_FALSE(handler->RollBackPayment(payment));
+      EXPECT_FALSE(handler->Payments().RollBackPayment(payment));
       EXPECT_EQ(Paid(invoice), 4000);
     }
-    EXPECT_EQ(handler->ForceRollBackPayment(payment), true);
+    EXPECT_EQ(handler->Payments().ForceRollBackPayment(payment), true);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM inv_main_befizetes WHERE id = %1").arg(payment)), 0);
     EXPECT_EQ(db->Scalar(QStringLiteral("SELECT GROUP_CONCAT(inv_nr) FROM inv_kesedelmi_dijak WHERE befiz_id = %1")
                              .arg(payment)),
@@ -918,13 +922,13 @@ TEST_F(PaymentsTest, RepairPaymentLinksFillsTheLinksOfOldRows) {
   const int invoice = Invoice(s);
   db->Exec("INSERT INTO inv_main_befizetes (inv_id, datum, payed_in) VALUES (1, '2024-01-01', 10), "
            "(1, '2023-01-01', 20)");
-  ASSERT_TRUE(handler->RepairPaymentLinks());
+  ASSERT_TRUE(handler->Payments().RepairPaymentLinks());
   EXPECT_EQ(db->Scalar("SELECT GROUP_CONCAT(CONCAT_WS(':', payed_in, client_id, inv_id_primary_key, location_id) "
                        "ORDER BY id) FROM inv_main_befizetes"),
             QStringLiteral("10:1:%1:4,20:0:0:0").arg(invoice));
   TMySQLConnection offline;
   TMySQLHandler unconnected(&offline, settings.get());
-  EXPECT_FALSE(unconnected.RepairPaymentLinks());
+  EXPECT_FALSE(unconnected.Payments().RepairPaymentLinks());
 }
 
 // The texts of a payment reach the database as they stand, or are refused
@@ -943,8 +947,8 @@ TEST_F(PaymentsTest, HostileTextsOfAPayment) {
       [&] { comment = "megjegyzés", unique = "K-1", document = "B-1"; },
       [&] {
         int id = 0;
-        return handler->RecordPayment(1, 2024, id, 10, false, true, comment, unique, QDate(2024, 4, 2), QDate(),
-                                      document, 0, 0, true);
+        return handler->Payments().RecordPayment(1, 2024, id, 10, false, true, comment, unique, QDate(2024, 4, 2),
+                                                 QDate(), document, 0, 0, true);
       },
       [&] { return QStringLiteral("%1 %2").arg(Count("SELECT COUNT(*) FROM inv_main_befizetes")).arg(Paid(invoice)); },
       [&] { return conn.LastError(); }};
@@ -1055,7 +1059,7 @@ TEST_F(PaymentsTest, ANoticeByNumberNamesThePayersOwnContract) {
   own.location = 7;
   Invoice(own);
   const int before = Balance(1), otherBefore = Balance(2);
-  handler->SendPaymentNotice(1, 1, 2024, -400, 0, 0, QStringLiteral("Kiss Anna"), QDate(2024, 4, 2));
+  handler->Payments().SendPaymentNotice(1, 1, 2024, -400, 0, 0, QStringLiteral("Kiss Anna"), QDate(2024, 4, 2));
   EXPECT_EQ(Text("SELECT GROUP_CONCAT(email_to) FROM email_outbox"), "a@pelda.hu");
   EXPECT_EQ(Text("SELECT CONCAT_WS('|', level, location_id) FROM logs"), "notice|7");
   EXPECT_TRUE(Text("SELECT msg FROM logs").contains("szerz. szám: SZ-7")) << Text("SELECT msg FROM logs").toStdString();
@@ -1110,8 +1114,8 @@ TEST_F(PaymentsTest, APaymentNoticeGoesToWhomSendMailModeNames) {
   db->Exec("CREATE TRIGGER overpayment_fail BEFORE INSERT ON inv_main_tulfizetes FOR EACH ROW "
            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no overpayment'");
   int id = 0;
-  EXPECT_FALSE(
-      handler->RecordPayment(1, 2024, id, 9000, false, true, "", "", QDate(2024, 4, 2), QDate(), "", 0, 0, true));
+  EXPECT_FALSE(handler->Payments().RecordPayment(1, 2024, id, 9000, false, true, "", "", QDate(2024, 4, 2), QDate(), "",
+                                                 0, 0, true));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM email_outbox"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM logs"), 0);
   db->Exec("DROP TRIGGER overpayment_fail");

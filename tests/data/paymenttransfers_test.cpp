@@ -8,7 +8,9 @@
 
 #include <vector>
 
+#include "data/payments/Overpayments.h"
 #include "data/payments/PaymentTransfers.h"
+#include "data/payments/Payments.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/RaceGate.h"
 
@@ -47,9 +49,9 @@ TEST_F(TransfersTest, WhichPaymentsMayBeTransferred) {
     ASSERT_TRUE(
         conn.Execute(TSql::Trusted(QStringLiteral("UPDATE inv_main_befizetes SET paymode = 0, tulfiz_id = 0, comment = '', ") +
                           c.set + QStringLiteral(" WHERE id = ") + payment)));
-    EXPECT_EQ(handler->IsPaymentTransferable(payment.toInt()), c.answer);
+    EXPECT_EQ(handler->PaymentTransfers().IsPaymentTransferable(payment.toInt()), c.answer);
   }
-  EXPECT_FALSE(handler->IsPaymentTransferable(9999));
+  EXPECT_FALSE(handler->PaymentTransfers().IsPaymentTransferable(9999));
 }
 
 // A payment whose overpayment was paid out, by a voucher or from the cash
@@ -62,19 +64,20 @@ TEST_F(TransfersTest, APaymentWhoseOverpaymentWasPaidOutIsNotTransferable) {
     Open(1, 1000);
     const int paid = Pay(1, 2024, 1500);
     ASSERT_GT(paid, 0);
-    ASSERT_TRUE(handler->IsPaymentTransferable(paid));
+    ASSERT_TRUE(handler->PaymentTransfers().IsPaymentTransferable(paid));
     const int overpayment = Count("SELECT MAX(id) FROM inv_main_tulfizetes");
     const int before = Balance(1);
     if (QByteArray(way) == "bizonylat") {
-      ASSERT_TRUE(handler->RecordOverpaymentPayout(overpayment, 200, "bizonylat", "K-1", QDate(2024, 4, 3), ""));
+      ASSERT_TRUE(
+          handler->Overpayments().RecordOverpaymentPayout(overpayment, 200, "bizonylat", "K-1", QDate(2024, 4, 3), ""));
     } else {
       int receipt = 0;
-      ASSERT_TRUE(handler->PayOutOverpaymentCash(overpayment, receipt, 200))
+      ASSERT_TRUE(handler->Overpayments().PayOutOverpaymentCash(overpayment, receipt, 200))
           << conn.LastError().toStdString();
     }
     EXPECT_EQ(Balance(1), before - 200);
-    EXPECT_FALSE(handler->IsPaymentTransferable(paid));
-    EXPECT_NE(handler->TransferPayment(paid, 300, "máshová"), kTransferDone);
+    EXPECT_FALSE(handler->PaymentTransfers().IsPaymentTransferable(paid));
+    EXPECT_NE(handler->PaymentTransfers().TransferPayment(paid, 300, "máshová"), kTransferDone);
     EXPECT_EQ(Balance(1), before - 200);
   }
 }
@@ -92,8 +95,9 @@ TEST_F(TransfersTest, ATransferBetweenInvoicesLeavesTheBalance) {
   const int afterPayment = Balance(1);
   EXPECT_EQ(afterPayment - before, 1500);
 
-  ASSERT_TRUE(handler->IsPaymentTransferable(paid));
-  ASSERT_EQ(handler->TransferPayment(paid, 700, "másik szerződésre"), kTransferDone) << conn.LastError().toStdString();
+  ASSERT_TRUE(handler->PaymentTransfers().IsPaymentTransferable(paid));
+  ASSERT_EQ(handler->PaymentTransfers().TransferPayment(paid, 700, "másik szerződésre"), kTransferDone)
+      << conn.LastError().toStdString();
   EXPECT_EQ(Balance(1) - afterPayment, -700);
   EXPECT_EQ(Paid(a), 800);
   EXPECT_EQ(Rows(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', payed_in, paymode, original_trans_befiz_id, "
@@ -106,7 +110,7 @@ TEST_F(TransfersTest, ATransferBetweenInvoicesLeavesTheBalance) {
   EXPECT_EQ(Rows("SELECT CONCAT_WS(':', client_id, szla_id, befiz_id, trans_sum, trans_id_out, trans_user_id, comment) "
                  "FROM inv_main_trans"),
             QStringLiteral("1:%1:%2:700:0:5:másik szerződésre").arg(a).arg(paid));
-  EXPECT_TRUE(handler->RecalcInvoicePaidAmount(a));  // as the window does after it: nothing to mend
+  EXPECT_TRUE(handler->Payments().RecalcInvoicePaidAmount(a));  // as the window does after it: nothing to mend
   EXPECT_EQ(Paid(a), 800);
 
   // Booked onto another invoice of the client, by its id: another
@@ -115,7 +119,8 @@ TEST_F(TransfersTest, ATransferBetweenInvoicesLeavesTheBalance) {
   const int c = Open(3, 2000);
   const int beforeBooking = Balance(1), otherBefore = Balance(2);
   int booked = 0;
-  ASSERT_TRUE(handler->BookWaitingTransfer(transfer.toInt(), c, booked)) << conn.LastError().toStdString();
+  ASSERT_TRUE(handler->PaymentTransfers().BookWaitingTransfer(transfer.toInt(), c, booked))
+      << conn.LastError().toStdString();
   EXPECT_EQ(Balance(1) - beforeBooking, 700);
   EXPECT_EQ(Balance(2), otherBefore);
   EXPECT_EQ(Paid(other), 0);
@@ -129,11 +134,11 @@ TEST_F(TransfersTest, ATransferBetweenInvoicesLeavesTheBalance) {
                      .arg(transfer)),
             QStringLiteral("%1:%2:-700").arg(c).arg(booked));
   // A booked transfer is not booked again; the transferred payment is not rolled back.
-  EXPECT_FALSE(handler->BookWaitingTransfer(transfer.toInt(), c, booked));
+  EXPECT_FALSE(handler->PaymentTransfers().BookWaitingTransfer(transfer.toInt(), c, booked));
   EXPECT_EQ(booked, 0);
   EXPECT_EQ(Paid(c), 700);
-  EXPECT_FALSE(handler->CanRollBackPayment(paid));
-  EXPECT_FALSE(handler->RollBackPayment(paid));
+  EXPECT_FALSE(handler->Payments().CanRollBackPayment(paid));
+  EXPECT_FALSE(handler->Payments().RollBackPayment(paid));
 }
 
 TEST_F(TransfersTest, ASecondGenerationOverpaymentRefusesTheTransfer) {
@@ -149,8 +154,8 @@ TEST_F(TransfersTest, ASecondGenerationOverpaymentRefusesTheTransfer) {
   const QString before = Rows("SELECT CONCAT_WS('|', (SELECT COUNT(*) FROM inv_main_befizetes), "
                               "(SELECT COUNT(*) FROM inv_main_trans), (SELECT COUNT(*) FROM tulfiz_jovairas), "
                               "(SELECT GROUP_CONCAT(payed_in) FROM inv_main_extra))");
-  EXPECT_EQ(handler->TransferPayment(payment, 3000, ""), kTransferRefused);
-  EXPECT_EQ(handler->TransferPayment(9999, 10, ""), kTransferUnreadable);
+  EXPECT_EQ(handler->PaymentTransfers().TransferPayment(payment, 3000, ""), kTransferRefused);
+  EXPECT_EQ(handler->PaymentTransfers().TransferPayment(9999, 10, ""), kTransferUnreadable);
   EXPECT_EQ(Rows("SELECT CONCAT_WS('|', (SELECT COUNT(*) FROM inv_main_befizetes), "
                  "(SELECT COUNT(*) FROM inv_main_trans), (SELECT COUNT(*) FROM tulfiz_jovairas), "
                  "(SELECT GROUP_CONCAT(payed_in) FROM inv_main_extra))"),
@@ -172,7 +177,8 @@ TEST_F(TransfersTest, AWithdrawalTakesBackFromTheCreditsWhatTheAccountStillOwes)
   ASSERT_EQ(Unused(1), 2000);
   const int credit = db->Scalar("SELECT id FROM inv_main_befizetes WHERE inv_id = 2").toInt();
   const int before = Balance(1);
-  ASSERT_EQ(handler->TransferPayment(payment, 5000, ""), kTransferDone) << conn.LastError().toStdString();
+  ASSERT_EQ(handler->PaymentTransfers().TransferPayment(payment, 5000, ""), kTransferDone)
+      << conn.LastError().toStdString();
   // 5000 withdrawn from a; 5000 - min(5000, b's total 2000) = 3000 of the
   // unused 2000 moved out; a's 1000 and the unused 2000 leave 2000 to take
   // back, all of b's credit.
@@ -216,7 +222,7 @@ TEST_F(TransfersTest, MovesOfOnePaymentNeverExceedIt) {
     const int before = Balance(1), otherBefore = Balance(2);
     for (const Step& step : c.steps) {
       SCOPED_TRACE(step.amount);
-      EXPECT_EQ(handler->TransferPayment(payment, step.amount, "rossz ügyfél"), step.answer);
+      EXPECT_EQ(handler->PaymentTransfers().TransferPayment(payment, step.amount, "rossz ügyfél"), step.answer);
       if (step.answer != kTransferDone) {
         EXPECT_TRUE(conn.LastError().contains("left of the payment")) << conn.LastError().toStdString();
       }
@@ -229,7 +235,8 @@ TEST_F(TransfersTest, MovesOfOnePaymentNeverExceedIt) {
     }
     for (const QString& id : db->Scalar("SELECT GROUP_CONCAT(trans_id) FROM inv_main_trans").split(u',')) {
       int booked = 0;
-      ASSERT_TRUE(handler->BookWaitingTransfer(id.toInt(), target, booked)) << conn.LastError().toStdString();
+      ASSERT_TRUE(handler->PaymentTransfers().BookWaitingTransfer(id.toInt(), target, booked))
+          << conn.LastError().toStdString();
     }
     EXPECT_EQ(Balance(2) - otherBefore, 5000);
     EXPECT_EQ(Balance(1) - before, -5000);
@@ -253,7 +260,7 @@ TEST_F(TransfersTest, TwoCopiesMovingOnePaymentMoveNoMoreThanIt) {
     before = Balance(1);
     auto copies = test::RaceCopies(*db, policy, *settings, {"SendMailMode", "isp_name_id"});
     return test::RaceAt(*db, "BEFORE INSERT ON inv_main_trans", copies, [&](test::RaceCopy& copy, int i) {
-      return copy.handler.TransferPayment(payment, i == 0 ? 4000 : 3000, "") == kTransferDone;
+      return copy.handler.PaymentTransfers().TransferPayment(payment, i == 0 ? 4000 : 3000, "") == kTransferDone;
     });
   };
   EXPECT_EQ(race(TLockPolicy::Lock), 1);
@@ -304,14 +311,15 @@ TEST_F(TransfersTest, ACorrectionIsBookedOnceWithoutChangingTheBalance) {
                    .text());
       payments << db->Scalar("SELECT MAX(id) FROM inv_main_befizetes").toInt();
     }
-    ASSERT_TRUE(handler->RecalcInvoicePaidAmount(corrected));
+    ASSERT_TRUE(handler->Payments().RecalcInvoicePaidAmount(corrected));
     InvoiceSpec k;
     k.serial = 2;
     k.total = c.correction;
     k.correction = 1;
     const int correction = Invoice(k);
     const int before = Balance(1);
-    ASSERT_TRUE(handler->BookCorrectionPayment(corrected, correction)) << conn.LastError().toStdString();
+    ASSERT_TRUE(handler->PaymentTransfers().BookCorrectionPayment(corrected, correction))
+        << conn.LastError().toStdString();
     EXPECT_EQ(Balance(1), before);
     EXPECT_EQ(Paid(corrected), c.paidAfter);
     EXPECT_EQ(Text(QStringLiteral("SELECT CONCAT_WS(':', payed_in, paymode, comment, korrekcios_inv_id) "
@@ -326,7 +334,7 @@ TEST_F(TransfersTest, ACorrectionIsBookedOnceWithoutChangingTheBalance) {
     };
     EXPECT_EQ(overpaidBy(0), c.overpaid1);
     EXPECT_EQ(overpaidBy(1), c.overpaid2);
-    ASSERT_TRUE(handler->BookCorrectionPayment(corrected, correction));
+    ASSERT_TRUE(handler->PaymentTransfers().BookCorrectionPayment(corrected, correction));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes WHERE paymode = 10"), c.correction < 0 ? 1 : 0);
     EXPECT_EQ(Balance(1), before);
   }

@@ -14,6 +14,8 @@
 #include "data/invoices/Finalize.h"
 #include "data/Invoice.h"
 #include "data/InvoicePrintValues.h"
+#include "data/invoices/InvoiceCache.h"
+#include "data/invoices/IssuedInvoices.h"
 #include "tests/data/PaymentFixture.h"
 
 using namespace ledvik;
@@ -101,7 +103,7 @@ TEST_F(PreviewIssueTest, EachModeLineCarriesItsOwnContractsVatFromPreviewToPrint
 
     // The preview list and the preview image.
     std::vector<std::unique_ptr<TCachedInvoice>> list;
-    ASSERT_TRUE(handler->LoadCachedInvoices(list, 5));
+    ASSERT_TRUE(handler->InvoiceCache().LoadCachedInvoices(list, 5));
     ASSERT_EQ(list.size(), 1u);
     TCachedInvoice& preview = *list.front();
     DbInvoiceLookups lookups(conn);
@@ -122,7 +124,8 @@ TEST_F(PreviewIssueTest, EachModeLineCarriesItsOwnContractsVatFromPreviewToPrint
     const int before = Balance(kPayer);
     QList<int> ids;
     bool e1 = false, e2 = false;
-    ASSERT_TRUE(handler->FinalizeInvoice(cached.front(), ids, e1, e2, false)) << conn.LastError().toStdString();
+    ASSERT_TRUE(handler->Finalize().FinalizeInvoice(cached.front(), ids, e1, e2, false))
+        << conn.LastError().toStdString();
     const int invoiceId = Text("SELECT MAX(inv_id) FROM inv_main_header WHERE inv_type = 0").toInt();
     const int issuedSum = Text(Sql("SELECT sum FROM inv_main_header WHERE inv_id = %1", {invoiceId}).text()).toInt();
     EXPECT_EQ(issuedSum, listTotal);
@@ -136,8 +139,8 @@ TEST_F(PreviewIssueTest, EachModeLineCarriesItsOwnContractsVatFromPreviewToPrint
 
     // Printed.
     TInvoice issued;
-    ASSERT_TRUE(handler->LoadInvoice(issued, invoiceId));
-    ASSERT_TRUE(handler->LoadInvoiceItems(issued));
+    ASSERT_TRUE(handler->IssuedInvoices().LoadInvoice(issued, invoiceId));
+    ASSERT_TRUE(handler->IssuedInvoices().LoadInvoiceItems(issued));
     EXPECT_EQ(InvoicePrintValue(issued, "SUM", 0, print), imageTotal);
     EXPECT_EQ(imageTotal, FormatThousands(listTotal) + QStringLiteral(" Ft"));
     EXPECT_EQ(InvoicePrintValue(issued, "AFARESZLET", 0, print), imageVat);

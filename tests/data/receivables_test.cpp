@@ -56,8 +56,8 @@ class ReceivablesTest : public test::IssuedDocTest {
   QSet<int> Open(const QString& modes = {}, int kind = kByIssueDate, int einvoice = -1,
                  const QString& group = QStringLiteral("9999"), bool overdue = false) {
     TRowList rows;
-    EXPECT_TRUE(handler->LoadReceivables(&rows, overdue, QDate(2024, 3, 1), QDate(2024, 3, 31), modes, kind,
-                                         einvoice, group))
+    EXPECT_TRUE(handler->Receivables().LoadReceivables(&rows, overdue, QDate(2024, 3, 1), QDate(2024, 3, 31), modes,
+                                                       kind, einvoice, group))
         << conn.LastError().toStdString();
     return Serials(rows);
   }
@@ -65,8 +65,9 @@ class ReceivablesTest : public test::IssuedDocTest {
                    const QString& modes = {}, int kind = kByIssueDate, bool omitted = false, int einvoice = -1,
                    const QString& group = QStringLiteral("9999")) {
     TRowList rows;
-    EXPECT_TRUE(handler->LoadReceivablesFiltered(&rows, storno, QDate(2024, 3, 1), QDate(2024, 3, 31), receipts,
-                                                 modes, normal, correction, kind, omitted, einvoice, group))
+    EXPECT_TRUE(handler->Receivables().LoadReceivablesFiltered(&rows, storno, QDate(2024, 3, 1), QDate(2024, 3, 31),
+                                                               receipts, modes, normal, correction, kind, omitted,
+                                                               einvoice, group))
         << conn.LastError().toStdString();
     return Serials(rows);
   }
@@ -117,8 +118,8 @@ TEST_F(ReceivablesTest, ColumnsStandWhereTheWindowsReadThem) {
 
   const QString ID = QString::number(id);
   TRowList open;
-  ASSERT_TRUE(handler->LoadReceivables(&open, false, QDate(2024, 3, 1), QDate(2024, 3, 31), {}, kByIssueDate, -1,
-                                       "9999"));
+  ASSERT_TRUE(handler->Receivables().LoadReceivables(&open, false, QDate(2024, 3, 1), QDate(2024, 3, 31), {},
+                                                     kByIssueDate, -1, "9999"));
   using namespace receivable_col;
   ExpectColumns(RowOf(open, 42), ColumnCount,
                 {{InvoiceId, ID}, {OpenAmount, "8160"}, {ClientName, "Kiss Anna"}, {ClientAddr1, "1111 Budapest"},
@@ -139,8 +140,8 @@ TEST_F(ReceivablesTest, ColumnsStandWhereTheWindowsReadThem) {
   db->Exec("UPDATE inv_main_header SET paymode = -1 WHERE inv_nr = 42");
   Setting("SzolgFizMod", "3");
   TRowList issued;
-  ASSERT_TRUE(handler->LoadReceivablesFiltered(&issued, true, QDate(2024, 3, 1), QDate(2024, 3, 31), true, {}, true,
-                                               true, kByIssueDate, false, -1, "9999"));
+  ASSERT_TRUE(handler->Receivables().LoadReceivablesFiltered(&issued, true, QDate(2024, 3, 1), QDate(2024, 3, 31), true,
+                                                             {}, true, true, kByIssueDate, false, -1, "9999"));
   namespace f = filtered_col;
   ExpectColumns(RowOf(issued, 42), f::ColumnCount,
                 {{f::InvoiceId, ID}, {f::OpenAmount, "8160"}, {f::Serial, "42"}, {f::Storno, "0"}, {f::PayMode, "3"},
@@ -182,8 +183,8 @@ TEST_F(ReceivablesTest, AnotherCompanysInvoiceOfTheSameNumberKeepsItsOwnPayments
   const QString ownLines = QStringLiteral("2024.03.10 (3000 Ft), átutalás\n2024.03.11 (1000 Ft), készpénz");
   using namespace receivable_col;
   TRowList open;
-  ASSERT_TRUE(handler->LoadReceivables(&open, false, QDate(2024, 3, 1), QDate(2024, 3, 31), {}, kByIssueDate, -1,
-                                       "9999"))
+  ASSERT_TRUE(handler->Receivables().LoadReceivables(&open, false, QDate(2024, 3, 1), QDate(2024, 3, 31), {},
+                                                     kByIssueDate, -1, "9999"))
       << conn.LastError().toStdString();
   EXPECT_EQ(Ids(open), QList<int>({own}));
   ExpectColumns(RowOfId(open, own), ColumnCount,
@@ -192,8 +193,8 @@ TEST_F(ReceivablesTest, AnotherCompanysInvoiceOfTheSameNumberKeepsItsOwnPayments
 
   namespace f = filtered_col;
   TRowList issued;
-  ASSERT_TRUE(handler->LoadReceivablesFiltered(&issued, true, QDate(2024, 3, 1), QDate(2024, 3, 31), true, {}, true,
-                                               true, kByIssueDate, false, -1, "9999"))
+  ASSERT_TRUE(handler->Receivables().LoadReceivablesFiltered(&issued, true, QDate(2024, 3, 1), QDate(2024, 3, 31), true,
+                                                             {}, true, true, kByIssueDate, false, -1, "9999"))
       << conn.LastError().toStdString();
   EXPECT_EQ(Ids(issued), QList<int>({other, own}));
   ExpectColumns(RowOfId(issued, own), f::ColumnCount,
@@ -207,14 +208,14 @@ TEST_F(ReceivablesTest, AnotherCompanysInvoiceOfTheSameNumberKeepsItsOwnPayments
 
   // By payment date: the other payer's payment day finds only its own invoice.
   const QDate day(2024, 3, 5);
-  ASSERT_TRUE(handler->LoadReceivables(&open, false, day, day, {}, kByPayment, -1, "9999"));
+  ASSERT_TRUE(handler->Receivables().LoadReceivables(&open, false, day, day, {}, kByPayment, -1, "9999"));
   EXPECT_TRUE(open.empty());
-  ASSERT_TRUE(handler->LoadReceivablesFiltered(&issued, true, day, day, true, {}, true, true, kByPayment, false, -1,
-                                               "9999"));
+  ASSERT_TRUE(handler->Receivables().LoadReceivablesFiltered(&issued, true, day, day, true, {}, true, true, kByPayment,
+                                                             false, -1, "9999"));
   EXPECT_EQ(Ids(issued), QList<int>({other}));
   // The cash desk counts each cash payment once.
   TRowList cash;
-  ASSERT_TRUE(handler->LoadCashPaymentDetails(&cash, QDate(2024, 3, 1), QDate(2024, 3, 31)));
+  ASSERT_TRUE(handler->Receivables().LoadCashPaymentDetails(&cash, QDate(2024, 3, 1), QDate(2024, 3, 31)));
   EXPECT_EQ(cash.size(), 2u);
   EXPECT_EQ(Balance(1), -8660);
   EXPECT_EQ(Balance(2), 0);
@@ -258,19 +259,21 @@ TEST_F(ReceivablesTest, OnlyLiveUnpaidInvoicesAreOpenAndSummed) {
 
   int gross = -1;
   double net = -1, vat = -1;
-  ASSERT_TRUE(handler->SumReceivables(gross, net, vat, QDate(2024, 3, 1), QDate(2024, 3, 31), kByIssueDate));
+  ASSERT_TRUE(
+      handler->Receivables().SumReceivables(gross, net, vat, QDate(2024, 3, 1), QDate(2024, 3, 31), kByIssueDate));
   EXPECT_EQ(gross, 10000 + 5000);
   // The whole VAT of both open invoices, not only of their open part.
   EXPECT_NEAR(vat, RoundToCents(10000 / 1.27 * 0.27) + RoundToCents(8000 / 1.27 * 0.27), 0.001);
   EXPECT_NEAR(net, gross - vat, 0.001);
-  ASSERT_TRUE(handler->SumReceivables(gross, net, vat, QDate(2025, 1, 1), QDate(2025, 1, 31), kByIssueDate));
+  ASSERT_TRUE(
+      handler->Receivables().SumReceivables(gross, net, vat, QDate(2025, 1, 1), QDate(2025, 1, 31), kByIssueDate));
   EXPECT_EQ(gross, 0);
   EXPECT_EQ(vat, 0);
 
   // The issued list shows the paid one with its last payment date and its old contract number.
   TRowList issued;
-  ASSERT_TRUE(handler->LoadReceivablesFiltered(&issued, true, QDate(2024, 3, 1), QDate(2024, 3, 31), true, {}, true,
-                                               true, kByIssueDate, false, -1, "9999"));
+  ASSERT_TRUE(handler->Receivables().LoadReceivablesFiltered(&issued, true, QDate(2024, 3, 1), QDate(2024, 3, 31), true,
+                                                             {}, true, true, kByIssueDate, false, -1, "9999"));
   EXPECT_EQ(Serials(issued), QSet<int>({1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(TextAt(RowOf(issued, 3), filtered_col::LastPaymentDate), "2024-03-20");
   EXPECT_EQ(TextAt(RowOf(issued, 3), filtered_col::ContractNumber), "REGI-7");
@@ -313,7 +316,8 @@ TEST_F(ReceivablesTest, DateKindsPickIssueServiceOrPaymentDates) {
     EXPECT_EQ(Issued(true, true, true, true, {}, c.kind), c.serials) << "kind " << c.kind;
   }
   TRowList rows;
-  EXPECT_FALSE(handler->LoadReceivables(&rows, false, QDate(2024, 3, 1), QDate(2024, 3, 31), {}, 3, -1, "9999"));
+  EXPECT_FALSE(
+      handler->Receivables().LoadReceivables(&rows, false, QDate(2024, 3, 1), QDate(2024, 3, 31), {}, 3, -1, "9999"));
   EXPECT_FALSE(conn.LastError().isEmpty());
 }
 
@@ -407,11 +411,12 @@ TEST_F(ReceivablesTest, FilterTextsThatAreNoIntegerListsAreRefused) {
     TRowList open, issued;
     open.push_back(std::make_unique<TMySQLRow>());
     const qint64 sent = conn.StatementCount();
-    EXPECT_FALSE(handler->LoadReceivables(&open, false, QDate(2024, 3, 1), QDate(2024, 3, 31), c.modes,
+    EXPECT_FALSE(handler->Receivables().LoadReceivables(&open, false, QDate(2024, 3, 1), QDate(2024, 3, 31), c.modes,
                                           kByIssueDate, -1, c.group))
         << c.modes << "|" << c.group;
-    EXPECT_FALSE(handler->LoadReceivablesFiltered(&issued, true, QDate(2024, 3, 1), QDate(2024, 3, 31), true,
-                                                  c.modes, true, true, kByIssueDate, false, -1, c.group));
+    EXPECT_FALSE(handler->Receivables().LoadReceivablesFiltered(&issued, true, QDate(2024, 3, 1), QDate(2024, 3, 31),
+                                                                true, c.modes, true, true, kByIssueDate, false, -1,
+                                                                c.group));
     EXPECT_EQ(conn.StatementCount(), sent) << c.modes << "|" << c.group;
     EXPECT_TRUE(open.empty());
     EXPECT_TRUE(conn.LastError().contains(QString::fromUtf8(c.named))) << conn.LastError().toStdString();
@@ -438,10 +443,10 @@ TEST_F(ReceivablesTest, ItemSummaryListsFourItemsPackageItemsFirst) {
   Item(a, "Kiszállás", 500, 27, "50.10", 0);
   Item(b, "Hívások", 100, 27);
   TRowList rows;
-  ASSERT_TRUE(handler->LoadReceivables(&rows, false, QDate(2024, 3, 1), QDate(2024, 3, 31), {}, kByIssueDate, -1,
-                                       "9999"));
+  ASSERT_TRUE(handler->Receivables().LoadReceivables(&rows, false, QDate(2024, 3, 1), QDate(2024, 3, 31), {},
+                                                     kByIssueDate, -1, "9999"));
   ASSERT_EQ(rows.size(), 3u);
-  ASSERT_TRUE(handler->LoadItemSummary(rows, kByIssueDate, QDate(2024, 3, 1), QDate(2024, 3, 31)));
+  ASSERT_TRUE(handler->Receivables().LoadItemSummary(rows, kByIssueDate, QDate(2024, 3, 1), QDate(2024, 3, 31)));
   auto field = [&](int id, const char* name) {
     for (const auto& r : rows)
       if (IntAt(r.get(), 0) == id) {
@@ -481,17 +486,17 @@ TEST_F(ReceivablesTest, ClientListsOfTheAccountsWindow) {
     return out;
   };
   TRowList rows;
-  ASSERT_TRUE(handler->LoadClientsWithOpenBalance(&rows));
+  ASSERT_TRUE(handler->Receivables().LoadClientsWithOpenBalance(&rows));
   EXPECT_EQ(ids(rows), QList<int>({1, 3}));
   TRowList only;
   only.push_back(std::make_unique<TMySQLRow>(QStringList{"3"}, QStringList{"id"}));
-  ASSERT_TRUE(handler->LoadClientsWithOpenBalance(&rows, &only));
+  ASSERT_TRUE(handler->Receivables().LoadClientsWithOpenBalance(&rows, &only));
   EXPECT_EQ(ids(rows), QList<int>({3}));
-  ASSERT_TRUE(handler->LoadPayerIds(&rows));
+  ASSERT_TRUE(handler->Receivables().LoadPayerIds(&rows));
   EXPECT_EQ(ids(rows), QList<int>({1, 2, 3, 4}));
 
   db->Exec("INSERT INTO inv_locations (original_client_id, paymode) VALUES (3, 2), (1, 1), (2, 0)");
-  ASSERT_TRUE(handler->LoadClientPaymodes(&rows, &only));
+  ASSERT_TRUE(handler->Receivables().LoadClientPaymodes(&rows, &only));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(IntAt(rows[0].get(), 1), 2);
 
@@ -502,14 +507,14 @@ TEST_F(ReceivablesTest, ClientListsOfTheAccountsWindow) {
   db->Exec("INSERT INTO locations_opts (location_id, isp_name_id, einvoice) VALUES (21, 3, 1), (22, 4, 0), (23, 3, 0)");
   db->Exec("REPLACE INTO settings (param_name, param_value) VALUES ('isp_name_id', '3')");
   Setting("isp_client_filter", "1");
-  ASSERT_TRUE(handler->LoadPayerIds(&rows));
+  ASSERT_TRUE(handler->Receivables().LoadPayerIds(&rows));
   EXPECT_EQ(ids(rows), QList<int>({1, 3}));
-  ASSERT_TRUE(handler->LoadClientsWithOpenBalance(&rows));
+  ASSERT_TRUE(handler->Receivables().LoadClientsWithOpenBalance(&rows));
   EXPECT_EQ(ids(rows), QList<int>({1, 3}));
-  ASSERT_TRUE(handler->LoadClientPaymodes(&rows));
+  ASSERT_TRUE(handler->Receivables().LoadClientPaymodes(&rows));
   EXPECT_EQ(ids(rows), QList<int>({1, 3}));
 
-  ASSERT_TRUE(handler->LoadClientStatusFlags(&rows));
+  ASSERT_TRUE(handler->Receivables().LoadClientStatusFlags(&rows));
   QStringList flags;
   for (const auto& r : rows)
     flags << QStringList{TextAt(r.get(), 0), TextAt(r.get(), 1), TextAt(r.get(), 2), TextAt(r.get(), 3)}.join('|');
@@ -517,17 +522,17 @@ TEST_F(ReceivablesTest, ClientListsOfTheAccountsWindow) {
 
   // The overdue debtors are the view's; none at all when the cache loads no debts.
   TRowList debtors;
-  ASSERT_TRUE(handler->LoadClientsWithOverdueDebt(&debtors));
+  ASSERT_TRUE(handler->Receivables().LoadClientsWithOverdueDebt(&debtors));
   EXPECT_EQ(ids(debtors).size(), Count("SELECT COUNT(DISTINCT client_id) FROM location_tartozas_lejart_client"));
   EXPECT_FALSE(debtors.empty());
   Setting("cache_noload_debits", "1");
-  ASSERT_TRUE(handler->LoadClientsWithOverdueDebt(&debtors));
+  ASSERT_TRUE(handler->Receivables().LoadClientsWithOverdueDebt(&debtors));
   EXPECT_TRUE(debtors.empty());
 }
 
 TEST_F(ReceivablesTest, LookUps) {
-  EXPECT_EQ(handler->GetOldestUnpaidInvoiceDate(), DateZero());
-  EXPECT_EQ(handler->GetNewestUnpaidInvoiceDate(), DateZero());
+  EXPECT_EQ(handler->Receivables().GetOldestUnpaidInvoiceDate(), DateZero());
+  EXPECT_EQ(handler->Receivables().GetNewestUnpaidInvoiceDate(), DateZero());
   auto add = [&](int serial, const char* issued, int paid, auto&& change) {
     Doc d;
     d.serial = serial;
@@ -553,8 +558,8 @@ TEST_F(ReceivablesTest, LookUps) {
     d.storno = 1;
     d.total = -4000;
   });
-  EXPECT_EQ(handler->GetOldestUnpaidInvoiceDate(), QDate(2023, 7, 8));
-  EXPECT_EQ(handler->GetNewestUnpaidInvoiceDate(), QDate(2024, 2, 3));
+  EXPECT_EQ(handler->Receivables().GetOldestUnpaidInvoiceDate(), QDate(2023, 7, 8));
+  EXPECT_EQ(handler->Receivables().GetNewestUnpaidInvoiceDate(), QDate(2024, 2, 3));
   // The open amount is the invoice's of that id, whatever shares its number;
   // a pay-in refuses the storno, stornoed and correction rows before it reads.
   struct Case {
@@ -563,21 +568,22 @@ TEST_F(ReceivablesTest, LookUps) {
   for (const Case& c : std::vector<Case>{{open, 7500}, {otherTwo, 0}, {paid, 0}, {otherOne, 1000},
                                          {stornoed, 10000}, {correction, 10000}, {storno, -4000}}) {
     int amount = -1;
-    EXPECT_TRUE(handler->GetInvoiceOpenAmountOf(c.id, amount)) << c.id;
+    EXPECT_TRUE(handler->Receivables().GetInvoiceOpenAmountOf(c.id, amount)) << c.id;
     EXPECT_EQ(amount, c.open) << c.id;
   }
   int none = -1;
-  EXPECT_FALSE(handler->GetInvoiceOpenAmountOf(storno + 1000, none));
+  EXPECT_FALSE(handler->Receivables().GetInvoiceOpenAmountOf(storno + 1000, none));
   // The payer of a number: one payer's two invoices name it, two payers' none.
-  EXPECT_EQ(handler->FindPayerByInvoice(2023, 2, 0), 20);
-  EXPECT_EQ(handler->FindPayerByInvoice(2023, 1, 0), 0);
-  EXPECT_EQ(handler->FindPayerByInvoice(2022, 5, 1), 50);
-  EXPECT_EQ(handler->FindPayerByInvoice(2022, 5, 0), -1);
-  EXPECT_EQ(handler->FindPayerByInvoice(2024, 2, 0), -1);
+  EXPECT_EQ(handler->Receivables().FindPayerByInvoice(2023, 2, 0), 20);
+  EXPECT_EQ(handler->Receivables().FindPayerByInvoice(2023, 1, 0), 0);
+  EXPECT_EQ(handler->Receivables().FindPayerByInvoice(2022, 5, 1), 50);
+  EXPECT_EQ(handler->Receivables().FindPayerByInvoice(2022, 5, 0), -1);
+  EXPECT_EQ(handler->Receivables().FindPayerByInvoice(2024, 2, 0), -1);
 
   QString comment;
   test::ExpectHostileRoundTrip(
-      {[&] { comment = QStringLiteral("megjegyzés"); }, [&] { return handler->SetInvoiceComment(open, comment); },
+      {[&] { comment = QStringLiteral("megjegyzés"); },
+       [&] { return handler->Receivables().SetInvoiceComment(open, comment); },
        [&] { return Text(QStringLiteral("SELECT comment FROM inv_main_header WHERE inv_id = %1").arg(open)); },
        [&] { return conn.LastError(); }},
       {test::ColumnField(
@@ -611,14 +617,14 @@ TEST_F(ReceivablesTest, CashDeskSumsRunToMonthEndDetailsToTheDay) {
                .arg(firstId));
 
   TRowList byUser;
-  ASSERT_TRUE(handler->LoadCashPaymentsByUser(&byUser, QDate(2024, 3, 1), QDate(2024, 3, 10)));
+  ASSERT_TRUE(handler->Receivables().LoadCashPaymentsByUser(&byUser, QDate(2024, 3, 1), QDate(2024, 3, 10)));
   QStringList sums;
   for (const auto& r : byUser)
     sums << QStringList{TextAt(r.get(), 0), TextAt(r.get(), 1), TextAt(r.get(), 2), TextAt(r.get(), 3)}.join('|');
   EXPECT_EQ(sums, QStringList({"5|Kovács Béla|5900|kovacs", "6|Nagy Éva|2000|nagy"}));
 
   TRowList details;
-  ASSERT_TRUE(handler->LoadCashPaymentDetails(&details, QDate(2024, 3, 1), QDate(2024, 3, 10)));
+  ASSERT_TRUE(handler->Receivables().LoadCashPaymentDetails(&details, QDate(2024, 3, 1), QDate(2024, 3, 10)));
   QStringList lines;
   for (const auto& r : details) {
     QStringList fields;

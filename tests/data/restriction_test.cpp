@@ -10,6 +10,7 @@
 #include "data/NetworkData.h"
 #include "core/db/SqlBuilder.h"
 #include "data/Tetelek.h"
+#include "data/clients/RestrictionData.h"
 #include "tests/data/PartnerFixture.h"
 #include "tests/support/ClientThreads.h"
 #include "tests/support/HostileRoundTrip.h"
@@ -32,7 +33,7 @@ TEST_F(RestrictionTest, RestrictionModesSetTheirStatusAndUnknownModesAreRefused)
     const int notices = agent.Notices().size();
     settings->RegisterNewValue("notice_outdate_todo", c.mode, true);
     const bool restricted = *c.status != 0;
-    EXPECT_EQ(handler->RestrictLocation(location), restricted);
+    EXPECT_EQ(handler->RestrictionData().RestrictLocation(location), restricted);
     const QString where = QStringLiteral(" WHERE location_id = %1").arg(location);
     EXPECT_EQ(Scalar("SELECT CONCAT(status, '|', billing_omit) FROM locations" + where),
               restricted ? QString::fromLatin1(c.status) + "|1" : QStringLiteral("installed|0"));
@@ -52,7 +53,7 @@ TEST_F(RestrictionTest, ReactivationByContractNumber) {
   const int second = Location(client, "2001", "notice");
   ASSERT_NE(first, second);
   db->Exec("UPDATE locations SET billing_omit = 1");
-  EXPECT_TRUE(handler->ReactivateLocations({"9999", "2001"}));  // an unknown number is passed over
+  EXPECT_TRUE(handler->RestrictionData().ReactivateLocations({"9999", "2001"}));  // an unknown number is passed over
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(status, billing_omit, last_mod_user)) FROM locations"),
             "installed0kovacs,installed0kovacs");
   // Shared by two contracts: each is archived, logged and announced, so the
@@ -78,7 +79,7 @@ TEST_F(RestrictionTest, ReactivationOfANumberIsWholeOrNothing) {
                           "END IF")
                .arg(second));
   QStringList failed;
-  EXPECT_FALSE(handler->ReactivateLocations({"2101", "2102"}, &failed));
+  EXPECT_FALSE(handler->RestrictionData().ReactivateLocations({"2101", "2102"}, &failed));
   db->Exec("DROP TRIGGER archive_fails");
   EXPECT_EQ(failed, QStringList{"2101"});
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(location_id, status) ORDER BY location_id) FROM locations"),
@@ -90,9 +91,9 @@ TEST_F(RestrictionTest, ReactivationOfANumberIsWholeOrNothing) {
 
 TEST_F(RestrictionTest, GraceDateIsStoredOnceAndLogged) {
   const int location = Location(Client("Kiss Anna"), "3001");
-  EXPECT_FALSE(handler->ExtendGracePeriod(location + 1, DateToDayNumber(QDate(2027, 1, 31))));
-  ASSERT_TRUE(handler->ExtendGracePeriod(location, DateToDayNumber(QDate(2027, 1, 15))));
-  ASSERT_TRUE(handler->ExtendGracePeriod(location, DateToDayNumber(QDate(2027, 1, 31))));
+  EXPECT_FALSE(handler->RestrictionData().ExtendGracePeriod(location + 1, DateToDayNumber(QDate(2027, 1, 31))));
+  ASSERT_TRUE(handler->RestrictionData().ExtendGracePeriod(location, DateToDayNumber(QDate(2027, 1, 15))));
+  ASSERT_TRUE(handler->RestrictionData().ExtendGracePeriod(location, DateToDayNumber(QDate(2027, 1, 31))));
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(location_id, '|', fizhatdatum, '|', DATE(time_ext))) "
                    "FROM locations_outdate_helper"),
             QStringLiteral("%1|1899-01-01|2027-01-31").arg(location));
@@ -112,7 +113,7 @@ TEST_F(RestrictionTest, GraceDateGrantedWhileAnotherOperatorInsertsKeepsOneRow) 
   bool granted = false;
   std::thread grant([&] {
     test::ClientThreadCall("mysql_thread_init");
-    granted = handler->ExtendGracePeriod(location, DateToDayNumber(QDate(2027, 2, 1)));
+    granted = handler->RestrictionData().ExtendGracePeriod(location, DateToDayNumber(QDate(2027, 2, 1)));
     test::ClientThreadCall("mysql_thread_end");
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -129,15 +130,18 @@ TEST_F(RestrictionTest, OptionsAreWrittenOnlyWhenChanged) {
   const int location = Location(Client("Kiss Anna"), "4001");
   const QString opts = QStringLiteral("SELECT CONCAT(COUNT(*), '|', MAX(csop_besz_kod)) FROM locations_opts");
   const QString logs = QStringLiteral("SELECT COUNT(*) FROM logs");
-  ASSERT_TRUE(handler->SetLocationOption(location, "csop_besz_kod", "Csoportos beszedés kódja: A1", "A1"));
+  ASSERT_TRUE(
+      handler->RestrictionData().SetLocationOption(location, "csop_besz_kod", "Csoportos beszedés kódja: A1", "A1"));
   EXPECT_EQ(Scalar(opts) + Scalar(logs), "1|A10");  // a new row: no log
-  ASSERT_TRUE(handler->SetLocationOption(location, "csop_besz_kod", "Csoportos beszedés kódja: A1", "A1"));
+  ASSERT_TRUE(
+      handler->RestrictionData().SetLocationOption(location, "csop_besz_kod", "Csoportos beszedés kódja: A1", "A1"));
   EXPECT_EQ(Scalar(opts) + Scalar(logs), "1|A10");  // unchanged: nothing written
-  ASSERT_TRUE(handler->SetLocationOption(location, "csop_besz_kod", "Csoportos beszedés kódja: B'2", "B'2"));
+  ASSERT_TRUE(
+      handler->RestrictionData().SetLocationOption(location, "csop_besz_kod", "Csoportos beszedés kódja: B'2", "B'2"));
   EXPECT_EQ(Scalar(opts) + Scalar(logs), "1|B'21");
   EXPECT_EQ(Scalar("SELECT CONCAT(level, msg) FROM logs"), "noticeCsoportos beszedés kódja: B'2");
-  EXPECT_FALSE(handler->SetLocationOption(location, "einvoice = 1, vip", "", "1"));
-  EXPECT_TRUE(handler->SetLocationOption(location, "einvoice", "", "2"));
+  EXPECT_FALSE(handler->RestrictionData().SetLocationOption(location, "einvoice = 1, vip", "", "1"));
+  EXPECT_TRUE(handler->RestrictionData().SetLocationOption(location, "einvoice", "", "2"));
   EXPECT_EQ(Scalar("SELECT einvoice FROM locations_opts"), "2");
 }
 
@@ -154,9 +158,9 @@ TEST_F(RestrictionTest, MailboxFoldersComeOnlyFromPlainAddresses) {
     TEmailObj box;
     box.FAddress = c.address;
     QString dir;
-    EXPECT_EQ(handler->GetMailboxDir(box, dir), *c.dir != 0);
+    EXPECT_EQ(handler->NetworkData().GetMailboxDir(box, dir), *c.dir != 0);
     EXPECT_EQ(dir, QString::fromLatin1(c.dir));
-    EXPECT_EQ(handler->AddMailbox(location, box), *c.dir != 0);
+    EXPECT_EQ(handler->NetworkData().AddMailbox(location, box), *c.dir != 0);
   }
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(dir) FROM email"), "pelda.hu/anna/Maildir");
 }
@@ -167,12 +171,12 @@ TEST_F(RestrictionTest, MailboxesKeepTheirForwardingAndTheirAddressesApart) {
   anna.FAddress = "anna@pelda.hu";
   anna.FPassword = "Jelszo-77";
   anna.FForward = "anna@masik.hu";
-  ASSERT_TRUE(handler->AddMailbox(location, anna));
+  ASSERT_TRUE(handler->NetworkData().AddMailbox(location, anna));
   ASSERT_GT(anna.FId, 0);
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(alias, '>', rcpt)) FROM aliases"), "anna@pelda.hu>anna@masik.hu");
   anna.FForward.clear();
   anna.FActive = false;
-  ASSERT_TRUE(handler->UpdateMailbox(location, anna));
+  ASSERT_TRUE(handler->NetworkData().UpdateMailbox(location, anna));
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM aliases"), "0");
   EXPECT_EQ(Scalar("SELECT CONCAT(email_pass, active) FROM email"), "Jelszo-770");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ledvik_logs WHERE data LIKE '%Jelszo-77%'"), "0");
@@ -184,19 +188,19 @@ TEST_F(RestrictionTest, MailboxesKeepTheirForwardingAndTheirAddressesApart) {
   } cases[] = {{"anna@pelda.hu", 0, true}, {"ANNA@pelda.hu", 0, true}, {"anna@pelda.hu", anna.FId, false},
                {"a_na@pelda.hu", 0, false}, {"%@pelda.hu", 0, false}};
   for (const auto& c : cases)
-    EXPECT_EQ(handler->IsMailAddressTaken(c.address, c.ownId), c.taken) << c.address;
+    EXPECT_EQ(handler->NetworkData().IsMailAddressTaken(c.address, c.ownId), c.taken) << c.address;
   // A check that cannot be read answers neither taken nor free.
   db->Exec("RENAME TABLE email TO email_away");
-  EXPECT_EQ(handler->IsMailAddressTaken("new@pelda.hu", 0), std::nullopt);
+  EXPECT_EQ(handler->NetworkData().IsMailAddressTaken("new@pelda.hu", 0), std::nullopt);
   db->Exec("RENAME TABLE email_away TO email");
 
   TRowList boxes;
-  ASSERT_TRUE(handler->LoadMailboxes(&boxes, location));
+  ASSERT_TRUE(handler->NetworkData().LoadMailboxes(&boxes, location));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0]->GetField(5)->AsString(), "");
-  ASSERT_TRUE(handler->DeleteMailbox(location + 1, anna.FId));  // another contract's: untouched
+  ASSERT_TRUE(handler->NetworkData().DeleteMailbox(location + 1, anna.FId));  // another contract's: untouched
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM email"), "1");
-  ASSERT_TRUE(handler->DeleteMailbox(location, anna.FId));
+  ASSERT_TRUE(handler->NetworkData().DeleteMailbox(location, anna.FId));
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM email"), "0");
 }
 
@@ -245,11 +249,12 @@ TEST_F(RestrictionTest, HostileTextsThroughTheMailboxes) {
                                   plain();
                                   box.FId = 0;
                                 },
-                                [&] { return handler->AddMailbox(location, box); }, state, error},
+                                [&] { return handler->NetworkData().AddMailbox(location, box); }, state, error},
                                fields);
   plain();
-  ASSERT_TRUE(handler->AddMailbox(location, box));
-  test::ExpectHostileRoundTrip({plain, [&] { return handler->UpdateMailbox(location, box); }, state, error}, fields);
+  ASSERT_TRUE(handler->NetworkData().AddMailbox(location, box));
+  test::ExpectHostileRoundTrip(
+      {plain, [&] { return handler->NetworkData().UpdateMailbox(location, box); }, state, error}, fields);
 }
 
 // A discount's comment reads back as typed, and its log line names it so.
@@ -266,17 +271,18 @@ TEST_F(RestrictionTest, HostileTextsThroughTheDiscounts) {
          item = TDiscountItem(QDateTime(QDate(2026, 1, 1), QTime(10, 0)));
          item.FValue = 1500;
        },
-       [&] { return handler->AddLocationDiscount(location, item); }, state, [&] { return conn.LastError(); }},
-      {test::ColumnField("comment", scalar, "inv_location_discounts", "discount_comment",
-                         [&](const QString& t) { item.FComment = t; },
-        [&] {
-          const QString stored =
-              One(conn, "SELECT discount_comment FROM inv_location_discounts ORDER BY discount_id DESC LIMIT 1");
-          EXPECT_TRUE(One(conn, "SELECT msg FROM logs ORDER BY id DESC LIMIT 1")
-                          .contains(u'"' + stored + QStringLiteral("\", 2026-01-01")))
-              << "the log line names the comment";
-          return stored;
-        })});
+       [&] { return handler->NetworkData().AddLocationDiscount(location, item); }, state,
+       [&] { return conn.LastError(); }},
+      {test::ColumnField(
+          "comment", scalar, "inv_location_discounts", "discount_comment", [&](const QString& t) { item.FComment = t; },
+          [&] {
+            const QString stored =
+                One(conn, "SELECT discount_comment FROM inv_location_discounts ORDER BY discount_id DESC LIMIT 1");
+            EXPECT_TRUE(One(conn, "SELECT msg FROM logs ORDER BY id DESC LIMIT 1")
+                            .contains(u'"' + stored + QStringLiteral("\", 2026-01-01")))
+                << "the log line names the comment";
+            return stored;
+          })});
 }
 
 // The typed options of a contract (group-collection name and code, invoice
@@ -293,11 +299,12 @@ TEST_F(RestrictionTest, HostileTextsThroughTheContractOptions) {
       return One(conn, Sql("SELECT %1 FROM locations_opts WHERE location_id = %2", {TSql::Trusted(name), location}).text());
     };
     const auto state = [&] { return stored() + u'#' + One(conn, "SELECT COUNT(*) FROM logs"); };
-    test::ExpectHostileRoundTrip({[&] { value = "A1"; },
-                                  [&] { return handler->SetLocationOption(location, name, "Opció: " + name, value); },
-                                  state, [&] { return conn.LastError(); }},
-                                 {test::ColumnField(column, scalar, "locations_opts", name,
-                                                    [&](const QString& t) { value = t; }, stored)});
+    test::ExpectHostileRoundTrip(
+        {[&] { value = "A1"; },
+         [&] { return handler->RestrictionData().SetLocationOption(location, name, "Opció: " + name, value); }, state,
+         [&] { return conn.LastError(); }},
+        {test::ColumnField(
+            column, scalar, "locations_opts", name, [&](const QString& t) { value = t; }, stored)});
   }
 }
 
@@ -316,7 +323,7 @@ TEST_F(RestrictionTest, PickersReadNoCredentials) {
   } cases[] = {{true, false, "anna,bela,cili"}, {false, false, "anna,bela"}, {false, true, "anna"}};
   for (const auto& c : cases) {
     TRowList users;
-    ASSERT_TRUE(handler->LoadUsers(&users, c.all, c.invoicing));
+    ASSERT_TRUE(handler->NetworkData().LoadUsers(&users, c.all, c.invoicing));
     QStringList names;
     for (const auto& u : users) {
       names << u->GetField(1)->AsString();
@@ -326,15 +333,15 @@ TEST_F(RestrictionTest, PickersReadNoCredentials) {
     EXPECT_EQ(names.join(','), c.names);
   }
   TRowList nas;
-  ASSERT_TRUE(handler->LoadNASList(&nas, true));
+  ASSERT_TRUE(handler->NetworkData().LoadNASList(&nas, true));
   ASSERT_EQ(nas.size(), 2u);
   EXPECT_EQ(nas[0]->FieldCount(), 11);
   EXPECT_EQ(nas[0]->GetField(2)->AsString() + nas[0]->GetField(3)->AsString() + nas[0]->GetField(9)->AsString(), "");
   EXPECT_EQ(nas[0]->GetField(8)->AsString(), "admin");
-  ASSERT_TRUE(handler->LoadNASList(&nas, false));
+  ASSERT_TRUE(handler->NetworkData().LoadNASList(&nas, false));
   EXPECT_EQ(nas.size(), 1u);
   TRowList network;
-  ASSERT_TRUE(handler->GetNASNetwork(&network, 2));  // a child device takes its parent's network
+  ASSERT_TRUE(handler->NetworkData().GetNASNetwork(&network, 2));  // a child device takes its parent's network
   ASSERT_EQ(network.size(), 1u);
   EXPECT_EQ(network[0]->GetField(0)->AsString(), "10.1.0.0/16");
 }
@@ -347,7 +354,7 @@ TEST_F(RestrictionTest, DiscountChangesAreLoggedForTheirContract) {
   item.FKind = "i";
   item.FStartDate = QDateTime(QDate(2026, 1, 1), QTime(10, 0));
   item.FEndDate = QDateTime(QDate(2026, 6, 30), QTime());
-  ASSERT_TRUE(handler->AddLocationDiscount(location, item));
+  ASSERT_TRUE(handler->NetworkData().AddLocationDiscount(location, item));
   EXPECT_EQ(Scalar("SELECT CONCAT(program, '|', location_id, '|', user_id, '|', msg) FROM logs"),
             QStringLiteral("chng_discounts|%1|5|Szerződéshez kedvezmény felvéve (1 500,00 Ft, ft, \"hűség\", "
                            "2026-01-01, 2026-06-30, i)")
@@ -355,19 +362,19 @@ TEST_F(RestrictionTest, DiscountChangesAreLoggedForTheirContract) {
   ASSERT_TRUE(conn.Execute(Sql("INSERT INTO inv_location_discounts (location_id, discount_value) VALUES (%1, 0)",
                                {location})));
   TRowList discounts;
-  ASSERT_TRUE(handler->LoadLocationDiscounts(&discounts, location));
+  ASSERT_TRUE(handler->NetworkData().LoadLocationDiscounts(&discounts, location));
   ASSERT_EQ(discounts.size(), 1u);  // a zero value is no discount
   EXPECT_EQ(discounts[0]->GetField(7)->AsString(), "2026-06-30");
 
   // The deletion names the type as stored, whatever the column made of it.
   const QString storedType = Scalar("SELECT discount_type FROM inv_location_discounts WHERE discount_value <> 0");
   db->Exec("DELETE FROM logs");
-  ASSERT_TRUE(handler->DeleteLocationDiscount(discounts[0]->GetField(8)->AsInteger()));
+  ASSERT_TRUE(handler->NetworkData().DeleteLocationDiscount(discounts[0]->GetField(8)->AsInteger()));
   EXPECT_EQ(Scalar("SELECT CONCAT(program, '|', location_id, '|', msg) FROM logs"),
             QStringLiteral("chng_discounts|%1|Szerződés kedvezménye törlölve lett (1 500,00 Ft, %2, \"hűség\", "
                            "2026-01-01, 2026-06-30, i)")
                 .arg(QString::number(location), storedType));
-  ASSERT_TRUE(handler->ClearLocationDiscounts(location));
+  ASSERT_TRUE(handler->NetworkData().ClearLocationDiscounts(location));
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_location_discounts"), "0");
   EXPECT_EQ(Scalar("SELECT msg FROM logs ORDER BY id DESC LIMIT 1"), "Szerződés kedvezményei törlésre kerültek");
 }
@@ -394,14 +401,14 @@ TEST_F(RestrictionTest, OverdueContractsAndSettledRestrictions) {
     db->Exec(QStringLiteral("INSERT INTO inv_main_extra (inv_main_id, payed_in) VALUES (%1, 1000)").arg(nr));
   }
   TRowList overdue;
-  ASSERT_TRUE(handler->LoadOverdueLocations(&overdue));
+  ASSERT_TRUE(handler->RestrictionData().LoadOverdueLocations(&overdue));
   ASSERT_EQ(overdue.size(), 1u);  // installed contracts only
   EXPECT_EQ(overdue[0]->GetField(1)->AsString(), "3001");
   EXPECT_EQ(overdue[0]->GetField(4)->AsInteger(), owing);
   EXPECT_EQ(overdue[0]->GetField(8)->AsString(), "2026/000001");
 
   TRowList restricted;
-  ASSERT_TRUE(handler->LoadRestrictedLocationsWithoutDebt(&restricted));
+  ASSERT_TRUE(handler->RestrictionData().LoadRestrictedLocationsWithoutDebt(&restricted));
   ASSERT_EQ(restricted.size(), 1u);
   EXPECT_EQ(restricted[0]->GetField(0)->AsString(), "3002");
   EXPECT_NE(settled, stillOwing);

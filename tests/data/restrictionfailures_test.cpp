@@ -4,6 +4,7 @@
 // says so, and a reactivation names the contracts it could not change.
 #include <gtest/gtest.h>
 
+#include "data/clients/RestrictionData.h"
 #include "tests/data/PartnerFixture.h"
 
 namespace ledvik {
@@ -41,13 +42,13 @@ TEST_F(RestrictionFailureTest, RestrictionIsAllOrNothing) {
   db->Exec("CREATE TRIGGER fail_location_update BEFORE UPDATE ON locations FOR EACH ROW "
            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'");
   const QString before = Trace();
-  EXPECT_FALSE(handler->RestrictLocation(location));
+  EXPECT_FALSE(handler->RestrictionData().RestrictLocation(location));
   EXPECT_EQ(Trace(), before);
   DropTriggers();
   // A contract that is not there is not "restricted".
-  EXPECT_FALSE(handler->RestrictLocation(location + 100));
+  EXPECT_FALSE(handler->RestrictionData().RestrictLocation(location + 100));
   EXPECT_EQ(Trace(), before);
-  EXPECT_TRUE(handler->RestrictLocation(location));
+  EXPECT_TRUE(handler->RestrictionData().RestrictLocation(location));
   EXPECT_EQ(Trace(), "2001disabled1|1|1|1");
 }
 
@@ -61,11 +62,11 @@ TEST_F(RestrictionFailureTest, ReactivationNamesWhatFailedAndKeepsTheRest) {
   db->Exec("CREATE TRIGGER fail_log_insert BEFORE INSERT ON logs FOR EACH ROW "
            "BEGIN IF NEW.msg LIKE '%user2002%' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; END");
   QStringList failed;
-  EXPECT_FALSE(handler->ReactivateLocations({"2001", "2002", "9999"}, &failed));
+  EXPECT_FALSE(handler->RestrictionData().ReactivateLocations({"2001", "2002", "9999"}, &failed));
   EXPECT_EQ(failed, QStringList{"2002"});
   EXPECT_EQ(Trace(), "2001installed0,2002notice1|1|1|1");
   DropTriggers();
-  EXPECT_TRUE(handler->ReactivateLocations({"2002"}, &failed));
+  EXPECT_TRUE(handler->RestrictionData().ReactivateLocations({"2002"}, &failed));
   EXPECT_TRUE(failed.isEmpty());
   EXPECT_EQ(Trace(), "2001installed0,2002installed0|2|2|2");
 }

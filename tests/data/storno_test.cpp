@@ -118,7 +118,7 @@ class StornoTest : public test::PaymentTest {
   }
   bool OnceReleased() { return Count("SELECT COUNT(*) FROM inv_services_once WHERE inv_id = 0 AND inv_cache_id = 0") == 1; }
   int Storno(int& newId, bool credit = false, const QString& comment = QStringLiteral("hibás számla")) {
-    return handler->StornoInvoice(40, 2024, newId, credit, comment);
+    return handler->Storno().StornoInvoice(40, 2024, newId, credit, comment);
   }
 };
 
@@ -143,9 +143,9 @@ TEST_F(StornoTest, CanStornoOnlyALiveInvoiceNotYetExported) {
                  {c.storno, c.stornozott, c.regram, SqlText(c.handedOver), id})
                  .text());
     Setting("storno_invoice_exported", c.exportedAllowed ? "1" : "0");
-    EXPECT_EQ(handler->CanStorno(id), c.can);
+    EXPECT_EQ(handler->Storno().CanStorno(id), c.can);
   }
-  EXPECT_FALSE(handler->CanStorno(id + 1000));  // no such invoice
+  EXPECT_FALSE(handler->Storno().CanStorno(id + 1000));  // no such invoice
 }
 
 struct PaidCase {
@@ -171,15 +171,15 @@ TEST_F(StornoTest, TwoCompaniesSharingASerialAreStornoedByIdOnly) {
            "VALUES (2, 40, '2024-03-01', 90, 0, 13, '2024-01-05')");
   db->Exec(QStringLiteral("UPDATE inv_main_header SET konyvelesbe_feladva = '2024-03-10 10:00:00' WHERE inv_id = %1")
                .arg(other));
-  EXPECT_TRUE(handler->CanStorno(own));
-  EXPECT_FALSE(handler->CanStorno(other));  // handed to accounting
+  EXPECT_TRUE(handler->Storno().CanStorno(own));
+  EXPECT_FALSE(handler->Storno().CanStorno(other));  // handed to accounting
   const int before[] = {Balance(kPayer), Balance(2)};
   int newId = 0;
   EXPECT_FALSE(Storno(newId));
   EXPECT_EQ(Counter(), 100);
   EXPECT_EQ(Balance(kPayer), before[0]);
   EXPECT_EQ(Balance(2), before[1]);
-  ASSERT_TRUE(handler->StornoInvoiceOf(own, newId, false, QStringLiteral("hibás számla")))
+  ASSERT_TRUE(handler->Storno().StornoInvoiceOf(own, newId, false, QStringLiteral("hibás számla")))
       << conn.LastError().toStdString();
   EXPECT_EQ(Count(QStringLiteral("SELECT stornozott FROM inv_main_header WHERE inv_id = %1").arg(own)), 1);
   EXPECT_EQ(Count(QStringLiteral("SELECT stornozott FROM inv_main_header WHERE inv_id = %1").arg(other)), 0);
@@ -189,7 +189,7 @@ TEST_F(StornoTest, TwoCompaniesSharingASerialAreStornoedByIdOnly) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_kesedelmi_dijak WHERE client_id = 2 AND inv_nr = 40 AND "
                   "keltdatum = '2024-03-01'"),
             1);
-  EXPECT_FALSE(handler->CanStorno(own));
+  EXPECT_FALSE(handler->Storno().CanStorno(own));
 }
 
 // One payer holds two companies' invoices 2024/40 of one day, each with the
@@ -220,13 +220,13 @@ TEST_F(StornoTest, AStornoReleasesOnlyTheLateFeesOfItsOwnLines) {
       "SELECT COUNT(*) FROM inv_kesedelmi_dijak WHERE keso_inv_nr = 13 AND inv_nr = 40 AND keltdatum = '2024-03-01'");
   const int before = Balance(kPayer);
   int newId = 0;
-  ASSERT_TRUE(handler->StornoInvoiceOf(own, newId, false, QStringLiteral("hibás számla")))
+  ASSERT_TRUE(handler->Storno().StornoInvoiceOf(own, newId, false, QStringLiteral("hibás számla")))
       << conn.LastError().toStdString();
   EXPECT_EQ(Balance(kPayer), before + 12300);
   EXPECT_TRUE(FeeReleased());
   EXPECT_EQ(Count(otherFeeBilled), 1);
   // The other one cancelled too: no live invoice of the number is left, its fee goes.
-  ASSERT_TRUE(handler->StornoInvoiceOf(other, newId, false, QStringLiteral("hibás számla")))
+  ASSERT_TRUE(handler->Storno().StornoInvoiceOf(other, newId, false, QStringLiteral("hibás számla")))
       << conn.LastError().toStdString();
   EXPECT_EQ(Balance(kPayer), before + 12300 + 5000);
   EXPECT_EQ(Count(otherFeeBilled), 0);
@@ -277,7 +277,7 @@ TEST_F(StornoTest, StornoRaisesTheBalanceByTheSumAndUndoesTheInvoice) {
               QStringLiteral("Számla stornózva (") + ThisYear() + QStringLiteral(" / 000101, eredeti számla: 2024/000040)"));
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(data) FROM ledvik_logs WHERE data LIKE '%invoice created%'"),
               QStringLiteral("storno invoice created (") + ThisYear() + QStringLiteral("/000101)"));
-    EXPECT_FALSE(handler->CanStorno(cancelled));
+    EXPECT_FALSE(handler->Storno().CanStorno(cancelled));
   }
 }
 
@@ -397,10 +397,10 @@ TEST_F(StornoTest, PendingStornoChangesNothingUntilFinalised) {
   EXPECT_EQ(Balance(kPayer), before);
 
   std::vector<std::unique_ptr<TInvoice>> pending;
-  ASSERT_TRUE(handler->LoadPendingStornoInvoices(pending, 0));
+  ASSERT_TRUE(handler->Storno().LoadPendingStornoInvoices(pending, 0));
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_EQ(pending[0]->ItemCount(), 2);
-  const int id = handler->FinalizeStornoFromCache(*pending[0]);
+  const int id = handler->Storno().FinalizeStornoFromCache(*pending[0]);
   ASSERT_GT(id, 0) << conn.LastError().toStdString();
   EXPECT_EQ(prompt.commentAsked, 1);
   EXPECT_EQ(prompt.seenComment.text, QStringLiteral("hibás számla"));
@@ -415,7 +415,7 @@ TEST_F(StornoTest, PendingStornoChangesNothingUntilFinalised) {
   EXPECT_EQ(Unused(kPayer), 12300);
   EXPECT_EQ(Balance(kPayer), before + 12300);
   // The same pending document issued again cancels nothing twice.
-  EXPECT_LT(handler->FinalizeStornoFromCache(*pending[0]), 0);
+  EXPECT_LT(handler->Storno().FinalizeStornoFromCache(*pending[0]), 0);
   EXPECT_EQ(Counter(), 101);
 }
 
@@ -448,15 +448,15 @@ TEST_F(StornoTest, AnInvoiceIsCancelledOrCreditedOnce) {
 
     // The document as the pane holds it, and again as another pane loaded it.
     std::vector<std::unique_ptr<TInvoice>> pending;
-    ASSERT_TRUE(handler->LoadPendingStornoInvoices(pending, 0));
-    ASSERT_TRUE(handler->LoadPendingStornoInvoices(pending, 0));
+    ASSERT_TRUE(handler->Storno().LoadPendingStornoInvoices(pending, 0));
+    ASSERT_TRUE(handler->Storno().LoadPendingStornoInvoices(pending, 0));
     ASSERT_EQ(pending.size(), 2u);
-    ASSERT_GT(handler->FinalizeStornoFromCache(*pending[0]), 0) << conn.LastError().toStdString();
+    ASSERT_GT(handler->Storno().FinalizeStornoFromCache(*pending[0]), 0) << conn.LastError().toStdString();
     EXPECT_EQ(Balance(kPayer), before + 12300);
     const int afterIssue = prompt.commentAsked + prompt.datesAsked;
-    EXPECT_EQ(handler->FinalizeStornoFromCache(*pending[0]), kStornoRefused);
+    EXPECT_EQ(handler->Storno().FinalizeStornoFromCache(*pending[0]), kStornoRefused);
     EXPECT_EQ(conn.LastError(), kStornoPendingGone);
-    EXPECT_EQ(handler->FinalizeStornoFromCache(*pending[1]), kStornoRefused);
+    EXPECT_EQ(handler->Storno().FinalizeStornoFromCache(*pending[1]), kStornoRefused);
     EXPECT_EQ(conn.LastError(), kStornoPendingGone);
 
     for (const char* cache : {"1", "0"})
@@ -506,12 +506,12 @@ TEST_F(StornoTest, TwoCopiesIssueAnInvoicesPendingDocumentsOnce) {
       before = Balance(kPayer);
       std::vector<std::unique_ptr<TInvoice>> documents;
       for (int i = 0; i < (sameDocument ? 2 : 1); ++i)
-        EXPECT_TRUE(handler->LoadPendingStornoInvoices(documents, sameDocument ? webId : 0));
+        EXPECT_TRUE(handler->Storno().LoadPendingStornoInvoices(documents, sameDocument ? webId : 0));
       EXPECT_EQ(documents.size(), 2u);
       if (documents.size() != 2) return -1;
       auto copies = test::RaceCopies(*db, policy, *settings, kCopiedSettings);
       return test::RaceAt(*db, "BEFORE INSERT ON inv_main_header", copies, [&](test::RaceCopy& copy, int i) {
-        return copy.handler.FinalizeStornoFromCache(*documents[size_t(i)]) > 0;
+        return copy.handler.Storno().FinalizeStornoFromCache(*documents[size_t(i)]) > 0;
       });
     };
     for (const bool sameDocument : {true, false}) {
@@ -538,7 +538,7 @@ TEST_F(StornoTest, TwoCopiesMakeOnePendingDocumentOfAnInvoice) {
     auto copies = test::RaceCopies(*db, policy, *settings, kCopiedSettings);
     return test::RaceAt(*db, "BEFORE INSERT ON inv_cache_web", copies, [&](test::RaceCopy& copy, int i) {
       int webId = 0;
-      return copy.handler.StornoInvoiceOf(invoice, webId, i == 1, QStringLiteral("hibás")) && webId > 0;
+      return copy.handler.Storno().StornoInvoiceOf(invoice, webId, i == 1, QStringLiteral("hibás")) && webId > 0;
     });
   };
   EXPECT_EQ(race(TLockPolicy::Lock), 1);
@@ -567,7 +567,7 @@ TEST_F(StornoTest, FailureHalfWayLeavesNothing) {
     if (c.pending) {
       int webId = 0;
       ASSERT_TRUE(Storno(webId));
-      ASSERT_TRUE(handler->LoadPendingStornoInvoices(pending, webId));
+      ASSERT_TRUE(handler->Storno().LoadPendingStornoInvoices(pending, webId));
       ASSERT_EQ(pending.size(), 1u);
     }
     const int before = Balance(kPayer);
@@ -576,7 +576,7 @@ TEST_F(StornoTest, FailureHalfWayLeavesNothing) {
                             "SET MESSAGE_TEXT = 'refused'")
                  .arg(QLatin1String(c.trigger)));
     if (c.pending) {
-      EXPECT_LT(handler->FinalizeStornoFromCache(*pending[0]), 0);
+      EXPECT_LT(handler->Storno().FinalizeStornoFromCache(*pending[0]), 0);
       EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_web"), 1);
       EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_items_web"), 2);
     } else {

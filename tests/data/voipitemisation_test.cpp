@@ -96,16 +96,16 @@ class VoipTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
 
 TEST_F(VoipTest, ClientsWithCallsInTheMonth) {
   QList<int> clients;
-  ASSERT_TRUE(handler->LoadVoipClients(clients, 2403));
+  ASSERT_TRUE(handler->VoipItemisation().LoadVoipClients(clients, 2403));
   EXPECT_EQ(clients, QList<int>({1017, 1018}));
   // No table for the month, or no month: a failure, not "nobody called".
-  EXPECT_FALSE(handler->LoadVoipClients(clients, 2402));
-  EXPECT_FALSE(handler->LoadVoipClients(clients, 2413));
+  EXPECT_FALSE(handler->VoipItemisation().LoadVoipClients(clients, 2402));
+  EXPECT_FALSE(handler->VoipItemisation().LoadVoipClients(clients, 2413));
   EXPECT_TRUE(clients.isEmpty());
 }
 
 TEST_F(VoipTest, OneItemPerCallByContractCallerAndStart) {
-  auto v = handler->BuildVoipItemisation(2403, 1017);
+  auto v = handler->VoipItemisation().BuildVoipItemisation(2403, 1017);
   ASSERT_TRUE(v) << conn.LastError().toStdString();
   EXPECT_TRUE(v->FItemised);
   EXPECT_EQ(v->FClientName, "Őrsi Ügyes Árpád");
@@ -133,7 +133,7 @@ TEST_F(VoipTest, OneItemPerCallByContractCallerAndStart) {
 }
 
 TEST_F(VoipTest, OtherLevelsGroupByTariffAndCallerWithCounts) {
-  auto v = handler->BuildVoipItemisation(2403, 1018);
+  auto v = handler->VoipItemisation().BuildVoipItemisation(2403, 1018);
   ASSERT_TRUE(v) << conn.LastError().toStdString();
   EXPECT_FALSE(v->FItemised);
   EXPECT_EQ(v->FPostName, "Kőházi Éva");      // no separate postal address: the client's
@@ -186,16 +186,16 @@ TEST_F(VoipTest, StatementsGiveTheColumnsTheirEnumsName) {
 }
 
 TEST_F(VoipTest, MissingClientTableOrMonth) {
-  auto nobody = handler->BuildVoipItemisation(2403, 4242);
+  auto nobody = handler->VoipItemisation().BuildVoipItemisation(2403, 4242);
   ASSERT_TRUE(nobody);
   EXPECT_TRUE(nobody->FClientName.isEmpty());
   EXPECT_EQ(nobody->Count(), 0);
-  EXPECT_EQ(handler->BuildVoipItemisation(2402, 1017), nullptr);  // no such table
-  EXPECT_EQ(handler->BuildVoipItemisation(2400, 1017), nullptr);  // no such month
+  EXPECT_EQ(handler->VoipItemisation().BuildVoipItemisation(2402, 1017), nullptr);  // no such table
+  EXPECT_EQ(handler->VoipItemisation().BuildVoipItemisation(2400, 1017), nullptr);  // no such month
 }
 
 TEST_F(VoipTest, ReportVariables) {
-  auto v = handler->BuildVoipItemisation(2403, 1017);
+  auto v = handler->VoipItemisation().BuildVoipItemisation(2403, 1017);
   ASSERT_TRUE(v);
   settings->GetSetting("VOIPDetailsText").SetValue("A hívásrészletező a számla melléklete.");
   const struct {

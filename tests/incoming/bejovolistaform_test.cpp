@@ -31,6 +31,7 @@
 #include "core/Vocabulary.h"
 #include "core/ReportTemplateStore.h"
 #include "core/db/RowAccess.h"
+#include "data/invoices/IncomingInvoice.h"
 #include "incoming/ChooseBejovoSzamla.h"
 #include "incoming/FrmBefizBejovo.h"
 #include "incoming/IncomingWindows.h"
@@ -351,8 +352,9 @@ TEST_F(BejovoListaTest, TransferFilesForTheApprovedRows) {
   Incoming(spec("SZ-2024/77", "Kovács Ödön", 125, 1, 30));
   Incoming(spec("SZ-3", "Várakozó Kft.", 500, 0, 30));
   Incoming(spec("SZ-4", "Hosszú Számlás Bt.", 800, 1, 31));
-  ASSERT_TRUE(handler->AddSupplier("Hálózat Kft.", "11773016-01234567-89012345", "HU00", "OTPVHUHB", "Fő tér 1."));
-  ASSERT_TRUE(handler->AddSupplier("Rossz", "1177301601234567", "", "", ""));
+  ASSERT_TRUE(handler->IncomingInvoice().AddSupplier("Hálózat Kft.", "11773016-01234567-89012345", "HU00", "OTPVHUHB",
+                                                     "Fő tér 1."));
+  ASSERT_TRUE(handler->IncomingInvoice().AddSupplier("Rossz", "1177301601234567", "", "", ""));
   TBejovoListaForm& w = Window([day] { return QDateTime(day, QTime(9, 0)); });
   ASSERT_EQ(Listed().size(), 3);
   QTemporaryDir dir;

@@ -14,6 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QTreeView>
 
+#include "data/invoices/Storno.h"
 #include "tests/support/ModelCells.h"
 
 using namespace ledvik;
@@ -43,7 +44,8 @@ class AutoInvStornoTest : public test::AutoInvFinalizeTest {
     settings->RegisterNewValue(QStringLiteral("storno_cache"), QStringLiteral("1"), true);
     for (int c = 1; c <= clients; ++c) {
       int webId = 0;
-      EXPECT_TRUE(handler->StornoInvoice(InvoiceNumber(c), 2026, webId, credits.contains(c), QStringLiteral("hibás")))
+      EXPECT_TRUE(
+          handler->Storno().StornoInvoice(InvoiceNumber(c), 2026, webId, credits.contains(c), QStringLiteral("hibás")))
           << conn.LastError().toStdString();
     }
     form->ShowPreviewPage();
@@ -164,9 +166,9 @@ TEST_F(AutoInvStornoTest, ADocumentIssuedMeanwhileByAnotherCopyIsNotIssuedAgain)
   auto form = Pending(1, {1});
   const int issuedBefore = Issued();
   std::vector<std::unique_ptr<TInvoice>> other;
-  ASSERT_TRUE(handler->LoadPendingStornoInvoices(other, WebId(1)));
+  ASSERT_TRUE(handler->Storno().LoadPendingStornoInvoices(other, WebId(1)));
   ASSERT_EQ(other.size(), 1u);
-  ASSERT_GT(handler->FinalizeStornoFromCache(*other[0]), 0) << conn.LastError().toStdString();
+  ASSERT_GT(handler->Storno().FinalizeStornoFromCache(*other[0]), 0) << conn.LastError().toStdString();
   const int after = Balance(1);
   printer.entries.clear();
   boxes.Clear();

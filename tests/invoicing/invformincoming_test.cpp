@@ -27,6 +27,7 @@
 
 #include "core/Constants.h"
 #include "data/CachedInvoice.h"
+#include "data/invoices/IncomingInvoice.h"
 #include "invoicing/InvoicingWindows.h"
 #include "invoicing/PicViewForm.h"
 #include "platform/JpegFile.h"
@@ -146,7 +147,8 @@ class InvFormIncomingTest : public AutoInvFinalizeTest {
   // The recorded invoice as the incoming list gives it.
   std::unique_ptr<TMySQLRow> ListRow(int id) const {
     TRowList rows;
-    EXPECT_TRUE(handler->LoadIncomingInvoices(&rows, 0, QDate(2000, 1, 1), QDate(2100, 1, 1), true, 0));
+    EXPECT_TRUE(
+        handler->IncomingInvoice().LoadIncomingInvoices(&rows, 0, QDate(2000, 1, 1), QDate(2100, 1, 1), true, 0));
     for (auto& row : rows)
       if (IntAt(row.get(), incoming_col::kId) == id) return std::move(row);
     ADD_FAILURE() << "no incoming invoice " << id;

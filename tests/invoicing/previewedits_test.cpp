@@ -29,6 +29,7 @@
 #include "core/Codec.h"
 #include "core/db/SqlBuilder.h"
 #include "data/CachedInvoice.h"
+#include "data/invoices/InvoiceCache.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/AutoInvPreview.h"
 #include "invoicing/InvEditForm.h"
@@ -139,12 +140,12 @@ class PreviewEditsTest : public test::AutoInvTest {
     TInvItem fee(kPackageLateInterest, 1);
     fee.FLateFeeId = 900;
     fee.FExtraPrice = 150;
-    ASSERT_TRUE(handler->SaveEditedCachedInvoiceItem(CacheId(contract), fee));
+    ASSERT_TRUE(handler->InvoiceCache().SaveEditedCachedInvoiceItem(CacheId(contract), fee));
     TInvItem once(0, 1);
     once.FExtraItemId = 70;
     once.FOnceItemId = 800;
     once.FExtraPrice = 1000;
-    ASSERT_TRUE(handler->SaveCachedInvoiceExtraItem(CacheId(contract), once));
+    ASSERT_TRUE(handler->InvoiceCache().SaveCachedInvoiceExtraItem(CacheId(contract), once));
     form->LoadPreviewList();
   }
   QString Marks() const {
@@ -273,7 +274,7 @@ TEST_F(PreviewEditsTest, ItemEditReplacesCatalogueAndSpecialLines) {
   TInvItem antenna(0, 1);
   antenna.FExtraItemId = 71;
   antenna.FExtraPrice = 500;
-  ASSERT_TRUE(handler->SaveCachedInvoiceExtraItem(id, antenna));
+  ASSERT_TRUE(handler->InvoiceCache().SaveCachedInvoiceExtraItem(id, antenna));
   form->LoadPreviewList();
   ASSERT_TRUE(Focus(1));
   form->FDialogRunner = [&](QDialog& dialog) {
@@ -310,7 +311,7 @@ TEST_F(PreviewEditsTest, ItemEditReplacesCatalogueAndSpecialLines) {
   EXPECT_EQ(form->tsView->FocusedInvoice()->IntAt(cached_col::kCacheId), id);
 
   // The issuer follows the lines: another company's line kept.
-  ASSERT_TRUE(handler->SaveCachedInvoiceExtraItem(id, antenna));
+  ASSERT_TRUE(handler->InvoiceCache().SaveCachedInvoiceExtraItem(id, antenna));
   form->LoadPreviewList();
   ASSERT_TRUE(Focus(1));
   form->FDialogRunner = [](QDialog& dialog) {
@@ -381,9 +382,9 @@ TEST_F(PreviewEditsTest, LineTextsRoundTripOrRefuseTheWholeEdit) {
     TInvItem antenna(0, 1);
     antenna.FExtraItemId = 71;
     antenna.FExtraPrice = 500;
-    ASSERT_TRUE(handler->DeleteCachedInvoiceExtraItems(id));
-    ASSERT_TRUE(handler->SaveCachedInvoiceExtraItem(id, antenna));
-    std::unique_ptr<TCachedInvoice> invoice = handler->FindCachedInvoice(id);
+    ASSERT_TRUE(handler->InvoiceCache().DeleteCachedInvoiceExtraItems(id));
+    ASSERT_TRUE(handler->InvoiceCache().SaveCachedInvoiceExtraItem(id, antenna));
+    std::unique_ptr<TCachedInvoice> invoice = handler->InvoiceCache().FindCachedInvoice(id);
     ASSERT_TRUE(invoice);
     const QString lines = Lines(id);
     auto line = std::make_unique<TInvItem>(0, 1);

@@ -17,8 +17,10 @@
 #include "core/InstallConfig.h"
 #include "core/LoginProfiles.h"
 #include "data/MySQLHandler.h"
+#include "data/billing/BillableLocations.h"
 #include "data/billing/BillingRun.h"
 #include "core/SystemSettings.h"
+#include "data/invoices/IncomingInvoice.h"
 #include "tests/support/TestConnection.h"
 #include "tools/DemoSetup.h"
 
@@ -163,7 +165,7 @@ TEST_F(DemoSetupTest, ContractsAreBillableThisMonth) {
   const QDate today = QDate::currentDate();
   handler.BillingContext().FBillingMonth = DateTimeToDayNumber(QDateTime(QDate(today.year(), today.month(), 1), QTime()));
   QList<int> locations, pastLoyalty;
-  ASSERT_TRUE(handler.LoadBillableLocations(locations, pastLoyalty, 0));
+  ASSERT_TRUE(handler.BillableLocations().LoadBillableLocations(locations, pastLoyalty, 0));
   std::sort(locations.begin(), locations.end());
   QStringList billable;
   for (int id : locations) billable << QString::number(id);
@@ -183,7 +185,7 @@ TEST_F(DemoSetupTest, TheWindowsFindTheSettingsTheyNeed) {
   settings.Load();
   TMySQLHandler handler(&conn, &settings);
   QStringList durations;
-  ASSERT_TRUE(handler.LoadContractDurations(durations));
+  ASSERT_TRUE(handler.BillableLocations().LoadContractDurations(durations));
   EXPECT_EQ(durations, (QStringList{"1", "12", "24"}));
   for (const char* sql : {"SELECT GROUP_CONCAT(DISTINCT ctr_duration ORDER BY ctr_duration) FROM locations",
                           "SELECT GROUP_CONCAT(DISTINCT duration ORDER BY duration) FROM package_type"})
@@ -195,7 +197,7 @@ TEST_F(DemoSetupTest, TheWindowsFindTheSettingsTheyNeed) {
   const QString account = settings.GetSetting(QStringLiteral("default_bejovo_adatok")).AsString();
   ASSERT_FALSE(account.isEmpty());
   TRowList rows;
-  ASSERT_TRUE(handler.LoadSupplierByName(&rows, account));
+  ASSERT_TRUE(handler.IncomingInvoice().LoadSupplierByName(&rows, account));
   EXPECT_EQ(rows.size(), 1u);
   for (const char* key : {"regram_fok", "regram_naplo", "regram_eafafok", "regram_efok", "regram_naplo_befiz",
                           "regram_fok_befiz", "regram_fok_befiz_kp"})

@@ -21,6 +21,7 @@
 #include "core/FontInstaller.h"
 #include "core/PrintStatus.h"
 #include "core/ReportTemplateStore.h"
+#include "data/invoices/IncomingInvoice.h"
 #include "platform/print/RecordingPrintTarget.h"
 #include "ui/ReportPrinting.h"
 #include "core/SystemSettings.h"
@@ -207,8 +208,8 @@ TEST_F(InvSettingsFormTest, ClosingOverABadFieldKeepsTheWindowAndItsEdits) {
 }
 
 TEST_F(InvSettingsFormTest, TheSourceAccountInUseIsNotRemoved) {
-  ASSERT_TRUE(handler->AddSupplier("Fo szamla", "11111111-22222222", "", "OTPVHUHB", "Budapest"));
-  ASSERT_TRUE(handler->AddSupplier("Tartalék", "33333333-44444444", "", "GIBAHUHB", "Győr"));
+  ASSERT_TRUE(handler->IncomingInvoice().AddSupplier("Fo szamla", "11111111-22222222", "", "OTPVHUHB", "Budapest"));
+  ASSERT_TRUE(handler->IncomingInvoice().AddSupplier("Tartalék", "33333333-44444444", "", "GIBAHUHB", "Győr"));
   form->TabSheet31Show();
   EXPECT_EQ(form->Edit("edCurName")->text(), "N/A");
   ASSERT_EQ(form->cbTorzsAdatok->count(), 2);

@@ -24,6 +24,8 @@
 #include "core/db/SqlBuilder.h"
 #include "core/net/TAgentClient.h"
 #include "data/MySQLHandler.h"
+#include "data/admin/AdminData.h"
+#include "data/admin/MailQueue.h"
 #include "tests/support/AgentStandIn.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/Schema.h"
@@ -254,10 +256,10 @@ TEST_F(MaintenanceTest, BugListSearchSortAndSave) {
   form.FEditable = true;
   // Ids that sort one way as numbers and the other way as texts.
   const int a = 9, b = 777777;
-  db->Exec(Sql("UPDATE bugs SET bug_id = %1 WHERE bug_id = %2", {a, handler->NewBug()}).text());
-  db->Exec(Sql("UPDATE bugs SET bug_id = %1 WHERE bug_id = %2", {b, handler->NewBug()}).text());
-  ASSERT_TRUE(handler->UpdateBug(0, "Az érték hibás\r\nmásodik sor", a));
-  ASSERT_TRUE(handler->UpdateBug(1, "Nyomtató\r\n2\r\n3\r\n4", b));
+  db->Exec(Sql("UPDATE bugs SET bug_id = %1 WHERE bug_id = %2", {a, handler->AdminData().NewBug()}).text());
+  db->Exec(Sql("UPDATE bugs SET bug_id = %1 WHERE bug_id = %2", {b, handler->AdminData().NewBug()}).text());
+  ASSERT_TRUE(handler->AdminData().UpdateBug(0, "Az érték hibás\r\nmásodik sor", a));
+  ASSERT_TRUE(handler->AdminData().UpdateBug(1, "Nyomtató\r\n2\r\n3\r\n4", b));
   form.LoadList();
   ASSERT_EQ(form.FRows.size(), 2u);
   TMySQLRow* first = form.FRows[0].get();
@@ -272,7 +274,7 @@ TEST_F(MaintenanceTest, BugListSearchSortAndSave) {
   EXPECT_LT(form.CompareRows(first, second, 0), 0);  // as integers, not as texts
   EXPECT_LT(form.CompareRows(first, second, 3), 0);  // "Feljegyezve" < "Folyamatban"
   // Finished bugs leave the list unless deleted ones are shown.
-  ASSERT_TRUE(handler->UpdateBug(2, "kész", b));
+  ASSERT_TRUE(handler->AdminData().UpdateBug(2, "kész", b));
   form.LoadList();
   EXPECT_EQ(form.FRows.size(), 1u);
   // A new bug with the operator's hostile text.
@@ -300,7 +302,7 @@ TEST_F(MaintenanceTest, ErrorReportMailCarriesTheFactsAndFiles) {
   ASSERT_EQ(report.AttachmentCount(), 1);
   EXPECT_EQ(report.GetAttachmentName(0), "Ledvik1.log");
   EXPECT_EQ(report.GetAttachmentType(0), "text/plain");
-  ASSERT_TRUE(handler->QueueMail(report));
+  ASSERT_TRUE(handler->MailQueue().QueueMail(report));
   EXPECT_EQ(db->Scalar("SELECT email_to FROM email_outbox"), "support@pelda.hu");
 }
 
