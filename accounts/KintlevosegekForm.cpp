@@ -1,4 +1,5 @@
 #include "accounts/KintlevosegekForm.h"
+#include "accounts/KintlevosegekActions.h"
 #include "accounts/KintlevosegekColumns.h"
 
 #include <QAction>
@@ -430,7 +431,7 @@ void TKintlevosegekForm::BuildMenu() {
   pmCSVExport->setObjectName(QStringLiteral("pmCSVExport"));
   miExportAll = Action(pmCSVExport, "miExportAll", QStringLiteral("Lista exportálása..."));
   miExportTextFiltered = Action(pmCSVExport, "miExportTextFiltered", QStringLiteral("Előgépeléssel szűrt lista exportjra..."));
-  ConnectActions();
+  FActions = std::make_unique<TKintlevosegekActions>(*this, FHandler);
 }
 
 // --- window life ---------------------------------------------------------------------------
@@ -461,7 +462,7 @@ void TKintlevosegekForm::FormShowHandler() {
   chkNormal->setChecked(true);
   rbSzamlak->setChecked(true);
   FUseEditHook = true;
-  FOnEditRow = [this](TMySQLRow* row) { PreviewInvoice(row); };
+  FOnEditRow = [this](TMySQLRow* row) { FActions->PreviewInvoice(row); };
   const QDate today = FToday();
   dtpFrom->setDate(QDate(today.year(), today.month(), 1));
   dtpTo->setDate(QDate(today.year(), today.month(), today.daysInMonth()));
@@ -481,7 +482,7 @@ void TKintlevosegekForm::FormShowHandler() {
   }
   cbClientGroup->setCurrentIndex(0);
   cbClientGroup->blockSignals(false);
-  ReadExportFolders();
+  FActions->ReadExportFolders();
   ReadFilters();
   btnFilter->setEnabled(false);
 }
@@ -489,7 +490,7 @@ void TKintlevosegekForm::FormShowHandler() {
 void TKintlevosegekForm::closeEvent(QCloseEvent* event) {
   TAncientListForm::closeEvent(event);
   if (!event->isAccepted()) return;
-  StoreExportFolders();
+  FActions->StoreExportFolders();
   if (g_receivables == this) g_receivables = nullptr;
 }
 
