@@ -41,7 +41,7 @@
 #include "data/clients/RestrictionData.h"
 #include "data/payments/BankImport.h"
 #include "data/payments/CollectionBatches.h"
-#include "data/payments/PaymentFileImport.h"
+#include "data/payments/GroupSettlement.h"
 #include "ui/FileDialogs.h"
 #include "ui/FormObserver.h"
 #include "ui/FormPlacement.h"
@@ -627,10 +627,9 @@ void TCSVForm::btnOpenClick() {
   FPopup = nullptr;
   TCSVRecordList rows;
   const QString path = edCSVFile->text().trimmed();
-  switch (ImportPaymentCsv(FHandler, path,
-                           {edBefizAzonPos->value(), edBefizNevPos->value(), edBefizCimPos->value(),
-                            edBefizSumPos->value()},
-                           rows)) {
+  const TCsvPositions positions{edBefizAzonPos->value(), edBefizNevPos->value(), edBefizCimPos->value(),
+                                 edBefizSumPos->value()};
+  switch (FHandler.GroupSettlement().ImportPaymentCsv(path, positions, rows)) {
     case TPaymentFileRead::Read: break;
     case TPaymentFileRead::NoData:
       ShowErrorMessage(QStringLiteral("A megadott fájlban nincsenek befizetésre vonatkozó adatok!"));
@@ -675,7 +674,7 @@ void TCSVForm::LoadPekFiles() {
 }
 
 void TCSVForm::ReadPekFile(const QString& path) {
-  if (!ImportPekFile(FHandler, path, FRows, FMatchedCount, FReadCount, FMatchedTotal, FReadTotal))
+  if (!FHandler.GroupSettlement().ImportPekFile(path, FRows, FMatchedCount, FReadCount, FMatchedTotal, FReadTotal))
     ShowErrorMessage(kUnreadableFile + path);
 }
 

@@ -4,7 +4,7 @@
 // (popup menus, an invoice or a client dropped on a row) and recorded in one
 // run. Each tab is one source; changing the tab discards what was loaded.
 // The files are read and matched by the data side (the generic CSV and the
-// postal notices by data/payments/PaymentFileImport, the bank statements
+// postal notices by the group settlement, the bank statements
 // and direct-debit answers by the data handler's imports). A recording says what it booked and names every row it could not
 // book with the reason, on screen and in the log; it never books a row twice
 // (the data handler checks each row's unique id inside its transaction).

@@ -168,7 +168,7 @@ bool TfrmExport::AskFileName() {
 }
 
 void TfrmExport::ClearData() {
-  if (!FRecords) FRecords = std::make_unique<TAccountingExportFile>(FHandler.AccountingExport());
+  if (!FRecords) FRecords = std::make_unique<TAccountingExportFile>(FHandler.AccountingExport(), FHandler.IssuedInvoices());
   FRecords->Clear();
 }
 

@@ -35,7 +35,6 @@
 #include "core/WaitWindows.h"
 #include "core/db/RowAccess.h"
 #include "data/Invoice.h"
-#include "data/InvoiceBatch.h"
 #include "data/MySQLHandler.h"
 #include "data/accounts/Receivables.h"
 #include "data/admin/MailQueue.h"
@@ -356,7 +355,7 @@ void TKintlevosegekActions::CollectPrintJob(TInvoicePrintJob& job) {
   }
   // Which paper each goes on depends on its items: all read at once.
   TInvoiceList invoices;
-  if (!LoadInvoicesByIds(FHandler.Connection(), FHandler.Settings(), ids, invoices)) {
+  if (!FHandler.IssuedInvoices().LoadInvoicesByIds(ids, invoices)) {
     FForm.Log(QStringLiteral("The selected invoices cannot be read: ") + FHandler.Connection().LastError());
     for (int id : ids) job.Failures << FJobNumbers.value(id) + QStringLiteral(": a számla nem olvasható");
     return;

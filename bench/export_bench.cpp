@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   std::printf("%d invoices and %d payments in the month\n", n, n - n / 50);
   for (const TExportKind kind : {TExportKind::Invoices, TExportKind::Payments})
     for (const TExportFormat format : {TExportFormat::CSV, TExportFormat::XML, TExportFormat::Regram}) {
-      TAccountingExportFile file(handler.AccountingExport());
+      TAccountingExportFile file(handler.AccountingExport(), handler.IssuedInvoices());
       QElapsedTimer t;
       t.start();
       const qint64 statements = conn.StatementCount();

@@ -80,7 +80,7 @@ struct TMySQLHandler::TUnits {
         incomingInvoice(context, clientData, cashReceipts),
         storno(context, issuedInvoices, finalisation, payments, paymentTransfers),
         collectionBatches(context, bankImport),
-        groupSettlement(context, payments, overpayments, collectionBatches),
+        groupSettlement(context, payments, overpayments, collectionBatches, bankImport),
         invoiceCache(context, issuedInvoices, billingContext),
         finalize(context, finalisation, invoiceCache, itemPipeline, payments, cashReceipts, overpayments,
                  paymentTransfers, mailQueue),

@@ -4,7 +4,6 @@
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
-#include "data/InvoiceBatch.h"
 
 namespace ledvik {
 
@@ -19,7 +18,7 @@ bool TInvoiceRepairs::LoadWithItems(TInvoiceList& list, const TSql& idQuery) {
   QList<int> ids;
   for (const auto& r : idRows) ids << IntAt(r.get(), kOnlyColumn);
   TInvoiceList byPosition;
-  if (!LoadInvoicesByIds(Connection(), Settings(), ids, byPosition)) return false;
+  if (!FInvoices.LoadInvoicesByIds(ids, byPosition)) return false;
   for (auto& inv : byPosition)
     if (inv) list.push_back(std::move(inv));
   return true;

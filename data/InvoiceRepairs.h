@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "data/DataContext.h"
-#include "data/InvoiceBatch.h"
+#include "data/invoices/IssuedInvoices.h"
 
 namespace ledvik {
 
@@ -30,7 +30,7 @@ struct TStornoCandidate {
 
 class TInvoiceRepairs : public TDataUnit {
  public:
-  explicit TInvoiceRepairs(TDataContext& context) : TDataUnit(context) {}
+  TInvoiceRepairs(TDataContext& context, TIssuedInvoices& invoices) : TDataUnit(context), FInvoices(invoices) {}
 
   // Kind-0 storno invoices whose storno code is 0 or whose storno date is
   // unset, with their items, by id.
@@ -58,6 +58,8 @@ class TInvoiceRepairs : public TDataUnit {
  private:
   // The invoices whose ids the statement answers, in that order.
   bool LoadWithItems(TInvoiceList& list, const TSql& idQuery);
+
+  TIssuedInvoices& FInvoices;
 };
 
 }  // namespace ledvik

@@ -333,7 +333,7 @@ bool TSingleInvoices::WriteSteps(const TSingleInvoiceRequest& r, TCachedInvoice&
   if (!h.InvoiceCache().UpdateCachedInvoiceHeader(n, r.payMode, {r.issue, r.performance, r.due}))
     return fail(QStringLiteral("A számla dátumai nem írhatók"));
   if (r.correction && r.correctionBaseId > 0) {
-    TInvoiceRepairs repairs(h.DataContext());
+    TInvoiceRepairs repairs(h.DataContext(), h.IssuedInvoices());
     if (!repairs.MarkCachedInvoiceAsCorrection(n, r.correctionBaseId))
       return fail(QStringLiteral("A korrekciós jelölés nem írható"));
   }

@@ -23,7 +23,6 @@
 #include "data/MySQLHandler.h"
 #include "data/invoices/Finalize.h"
 #include "data/invoices/IssuedInvoices.h"
-#include "data/invoices/PendingStorno.h"
 #include "data/invoices/Storno.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/AutoInvPrintPage.h"
@@ -135,7 +134,7 @@ TInvoice* TAutoInvStornoPane::SelectedStorno() const {
 }
 
 bool TAutoInvStornoPane::DeletePendingStorno(int webId) {
-  const bool deleted = ledvik::DeletePendingStorno(FHandler.Connection(), webId);
+  const bool deleted = FHandler.Storno().DeletePendingStorno(webId);
   if (!deleted) FForm.Log(QStringLiteral("Pending storno document not deleted: ") + FHandler.Connection().LastError());
   return deleted;
 }
@@ -231,7 +230,7 @@ void TAutoInvStornoPane::miRecalcStornoHeadClick() {
   const TInvoice& pending = *fresh.front();
   const TStornoHead head =
       RecalcStornoHead(pending, FHandler.Settings().GetSetting(QStringLiteral("SzolgCsekkNoRound")).AsInteger() != 0);
-  if (!StorePendingStornoHead(FHandler.Connection(), pending.FInvoiceId, head.sum, head.sumText, head.rounding))
+  if (!FHandler.Storno().StorePendingStornoHead(pending.FInvoiceId, head.sum, head.sumText, head.rounding))
     FForm.Log(QStringLiteral("Pending storno header not recalculated: ") + FHandler.Connection().LastError());
   FForm.LoadPreviewList();
 }

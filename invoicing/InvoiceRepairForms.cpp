@@ -48,7 +48,7 @@ T* Named(T* widget, const char* name) {
 // --- Storno repair ------------------------------------------------------------
 
 TStornoKorrekcioForm::TStornoKorrekcioForm(TMySQLHandler& handler, QWidget* parent)
-    : QDialog(parent), FHandler(handler), FRepairs(handler.DataContext()) {
+    : QDialog(parent), FHandler(handler), FRepairs(handler.DataContext(), handler.IssuedInvoices()) {
   setObjectName(QStringLiteral("StornoKorrekcioForm"));
   setWindowTitle(QStringLiteral("Storno korrekció"));
   btnAssign = Named(new QPushButton(QStringLiteral("ÖSSZERENDELÉS!"), this), "btnAssign");
@@ -165,7 +165,7 @@ void TStornoKorrekcioForm::btnAssignClick() {
 // --- Group storno ---------------------------------------------------------------
 
 TStornoInvsForm::TStornoInvsForm(TMySQLHandler& handler, QWidget* parent)
-    : QDialog(parent), FHandler(handler), FRepairs(handler.DataContext()) {
+    : QDialog(parent), FHandler(handler), FRepairs(handler.DataContext(), handler.IssuedInvoices()) {
   setObjectName(QStringLiteral("StornoInvsForm"));
   setWindowTitle(QStringLiteral("Csoportos stornózás"));
   auto* gbSQL = new QGroupBox(QStringLiteral("  Számlák kigyűjtése (SQL)  "), this);
@@ -300,7 +300,7 @@ bool ParseVatRate(const QString& text, int& rate) {
 }
 
 TAFAValtasForm::TAFAValtasForm(TMySQLHandler& handler, QWidget* parent)
-    : TAncientNormalForm(QStringLiteral("AFAValtasForm"), parent), FHandler(handler), FRepairs(handler.DataContext()) {
+    : TAncientNormalForm(QStringLiteral("AFAValtasForm"), parent), FHandler(handler), FRepairs(handler.DataContext(), handler.IssuedInvoices()) {
   setWindowTitle(QStringLiteral("ÁFA váltás"));
   auto* body = new QWidget(this);
   this->layout()->addWidget(body);

@@ -21,7 +21,7 @@
 #include "core/db/RowAccess.h"
 #include "data/ExportLines.h"
 #include "data/Invoice.h"
-#include "data/InvoiceBatch.h"
+#include "data/invoices/IssuedInvoices.h"
 
 namespace ledvik {
 
@@ -282,7 +282,7 @@ bool TAccountingExportFile::LoadInvoiceChunk(int from, std::vector<std::unique_p
   const int to = std::min<int>(from + std::max(1, FInvoiceChunk), static_cast<int>(FInvoices.size()));
   QList<int> ids;
   for (int i = from; i < to; ++i) ids << IntAt(FInvoices[i].get(), export_invoice_col::InvoiceId);
-  if (!LoadInvoicesByIds(FData.Connection(), FData.Settings(), ids, invoices)) {
+  if (!FIssued.LoadInvoicesByIds(ids, invoices)) {
     if (error) *error = QStringLiteral("A számlák betöltése nem sikerült, az exportálás megszakadt.");
     return false;
   }

@@ -28,6 +28,8 @@
 
 namespace ledvik {
 
+class TIssuedInvoices;
+
 class TInvoice;
 class TSystemSettings;
 
@@ -128,7 +130,7 @@ class TExportRenderer_Regram : public TExportRenderer {
 // The records of one export run and the file made of them.
 class TAccountingExportFile {
  public:
-  explicit TAccountingExportFile(TAccountingExport& data) : FData(data) {}
+  TAccountingExportFile(TAccountingExport& data, TIssuedInvoices& issued) : FData(data), FIssued(issued) {}
 
   // The month's records (from its first day to its last moment), after the
   // exports a stopped program left are finished; false when they could not
@@ -182,6 +184,7 @@ class TAccountingExportFile {
   }
 
   TAccountingExport& FData;
+  TIssuedInvoices& FIssued;
   TExportKind FKind = TExportKind::Invoices;
   TRowList FInvoices;
   TRegramBefizList FPayments;

@@ -2,7 +2,7 @@
 // The payment files the group settlement reads besides the bank's: the
 // generic payment CSV and the postal cheque notice (PEK) lines, each turned
 // into payment rows that no one has matched yet. Pure code: text or bytes
-// in, rows out; the import that matches them is data/payments/PaymentFileImport.
+// in, rows out; the group settlement (data/payments/GroupSettlement) matches them.
 #include <QByteArray>
 #include <QDate>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "data/invoices/IssuedInvoices.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include "core/Basics.h"
@@ -322,6 +323,35 @@ std::optional<int> TIssuedInvoices::GetDaysSinceServiceDate(int invoiceId) {
   if (!r) return 0;
   const int days = IntAt(r, kOnlyColumn);
   return days >= 0 ? days + 1 : days;
+}
+
+bool TIssuedInvoices::LoadInvoicesByIds(const QList<int>& ids, TInvoiceList& byPosition) {
+  TMySQLConnection& connection = Connection();
+  TSystemSettings& settings = Settings();
+  byPosition.clear();
+  if (ids.isEmpty()) return true;
+  QHash<int, int> slot;
+  for (int i = 0; i < ids.size(); ++i) slot.insert(ids[i], i);
+  const int payMode = settings.GetSetting(QStringLiteral("SzolgFizMod")).AsInteger();
+  const bool byClientId = settings.GetSetting(QStringLiteral("csop_besz_client_id")).AsBoolean();
+  TRowList headers, items;
+  if (!connection.SelectObjects(&headers, InvoiceHeaderSQL(payMode, ids)) ||
+      !connection.SelectObjects(&items, InvoiceItemsSQL(ids)))
+    return false;
+  byPosition.resize(ids.size());
+  for (const auto& r : headers) {
+    const auto at = slot.constFind(IntAt(r.get(), issued_header_col::kInvoiceId));
+    if (at == slot.constEnd() || byPosition[*at]) continue;
+    byPosition[*at] = std::make_unique<TInvoice>();
+    ReadInvoiceHeader(*byPosition[*at], *r, byClientId);
+  }
+  for (const auto& r : items) {
+    const auto at = slot.constFind(IntAt(r.get(), issued_item_col::kInvoiceId));
+    if (at != slot.constEnd() && byPosition[*at]) ReadInvoiceItem(*byPosition[*at], *r);
+  }
+  for (auto& inv : byPosition)
+    if (inv) inv->SortItems();
+  return true;
 }
 
 }  // namespace ledvik

@@ -12,6 +12,9 @@
 #include "data/DataContext.h"
 #include "data/Invoice.h"
 
+#include <memory>
+#include <vector>
+
 namespace ledvik {
 
 // The columns of the header statements (InvoiceHeaderSQL, PendingStornoHeaderSQL).
@@ -54,9 +57,18 @@ TSql InvoiceItemsSQL(const QList<int>& invoiceIds);
 void ReadInvoiceItem(TInvoice& invoice, const TMySQLRow& row);
 
 
+using TInvoiceList = std::vector<std::unique_ptr<TInvoice>>;
+
 class TIssuedInvoices : public TDataUnit {
  public:
   explicit TIssuedInvoices(TDataContext& context) : TDataUnit(context) {}
+
+  // Issued invoices read by id in one statement pair (headers, then every
+  // line of them), for the windows and exports that work through many at
+  // once. byPosition[i]: the invoice of ids[i] with its lines sorted, null
+  // when no such invoice was found. false (and byPosition empty) when a read
+  // failed.
+  bool LoadInvoicesByIds(const QList<int>& ids, TInvoiceList& byPosition);
 
   // Issued invoices and print bookkeeping. kind of
   // LoadClientInvoices: 0 all, 1 not fully paid, 2 last 6 months, 3 last 12.

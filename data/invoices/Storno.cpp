@@ -334,6 +334,18 @@ bool TStorno::LoadPendingStornoInvoices(std::vector<std::unique_ptr<TInvoice>>& 
   return true;
 }
 
+bool TStorno::DeletePendingStorno(int webId) {
+  TTransaction transaction(Connection());
+  return transaction.Ok() && Execute(Sql("DELETE FROM inv_cache_web WHERE inv_id = %1", {webId})) &&
+         Execute(Sql("DELETE FROM inv_cache_items_web WHERE inv_id = %1", {webId})) && transaction.Commit();
+}
+
+bool TStorno::StorePendingStornoHead(int webId, qint64 sum, const QString& sumText, double rounding) {
+  return Execute(Sql("UPDATE inv_cache_web SET sum = %1, pu_rendezendo = %2, sumtext = %3, "
+                     "kerekites = %4 WHERE inv_id = %5",
+                     {int(sum), int(sum), SqlText(sumText), SqlAmount(rounding), webId}));
+}
+
 int TStorno::FinalizeStornoFromCache(TInvoice& pending) {
   const int webId = pending.FInvoiceId;
   // A document issued or deleted meanwhile, or an invoice cancelled since,

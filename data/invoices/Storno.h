@@ -97,6 +97,13 @@ class TStorno : public TDataUnit {
   // Adds the pending documents (one id, or all for 0 or less) with their items;
   // nothing with storno_cache off. false when they cannot be read.
   bool LoadPendingStornoInvoices(std::vector<std::unique_ptr<TInvoice>>& list, int webCacheId);
+  // What the preview's pane does to a pending document besides issuing it;
+  // false on a failed statement, the connection's error left for the
+  // caller's log line. The document and its lines go together, or neither.
+  bool DeletePendingStorno(int webId);
+  // The header worked out again from the lines: the payable sum (also what
+  // is still to settle), the sum in words and the rounding.
+  bool StorePendingStornoHead(int webId, qint64 sum, const QString& sumText, double rounding);
   // Issues a pending document and removes it from inv_cache_web in the same
   // transaction. The new invoice's id; kStornoRefused (nothing asked or
   // written) when the document was issued or deleted meanwhile or its invoice

@@ -2,11 +2,15 @@
 
 #include <optional>
 
+#include <QFile>
+
 #include <algorithm>
 
 #include "core/Basics.h"
 #include "core/Codec.h"
 #include "core/Numbers.h"
+#include "core/SystemSettings.h"
+#include "core/Log.h"
 #include "core/db/RowAccess.h"
 #include "core/db/DbGuards.h"
 #include "core/db/SqlBuilder.h"
@@ -17,6 +21,17 @@
 namespace ledvik {
 
 namespace {
+
+// A read that fails half-way is a failure too, not a shorter file.
+bool ReadWhole(const QString& path, QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  bytes = f.readAll();
+  return f.error() == QFileDevice::NoError;
+}
+
+QString DotDate(const QDate& date) { return date.isValid() ? date.toString(QStringLiteral("yyyy.MM.dd")) : QString(); }
+
 
 const TRgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kPurple{136, 0, 136}, kSilver{192, 192, 192};
 
@@ -301,6 +316,62 @@ bool TGroupSettlement::BookRowPayments(const TCSVRecord& row, const TGroupPayInO
   }
   return book(row.FInvoiceId, row.FInvoiceNumber, row.FInvoiceYear, row.FAmount, options.chequeArrivalDate,
               options.chequeDocumentNumber, 1);
+}
+
+// ------------------------------------------------------------ payment files
+
+TPaymentFileRead TGroupSettlement::ImportPaymentCsv(const QString& fileName, const TCsvPositions& positions,
+                                                    TCSVRecordList& result) {
+  QByteArray bytes;
+  if (!ReadWhole(fileName, bytes)) return TPaymentFileRead::Unreadable;
+  QStringList lines;
+  for (const QByteArray& l : StatementLines(bytes)) lines << FromCp1250(l);
+  if (lines.size() < 2) return TPaymentFileRead::NoData;
+  result = ReadPaymentCsv(lines, positions);
+  for (auto& row : result) FBankImport.ResolvePaymentReference(*row);
+  return TPaymentFileRead::Read;
+}
+
+bool TGroupSettlement::ImportPekFile(const QString& fileName, TCSVRecordList& result, int& identifiedCount,
+                                     int& recordCount, int& identifiedAmount, int& totalAmount) {
+  QByteArray bytes;
+  if (!ReadWhole(fileName, bytes)) return false;
+  QList<QByteArray> lines = StatementLines(bytes);
+  while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
+  const bool today = Settings().GetSetting(QStringLiteral("SzolgCHQToday")).AsInteger() == 1;
+  auto add = [&](const TPekLine& pek, const QString& uniqueId) {
+    auto row = std::make_unique<TCSVRecord>(pek.reference, QString(), pek.amount);
+    row->FDate = today ? FContext.Today() : pek.date;
+    row->FUniqueId = uniqueId;
+    FBankImport.ResolvePaymentReference(*row);
+    // An impossible date reads as date 0, as every unset date does; the row
+    // has no text as read (rejecting its match leaves no remark).
+    row->FRemark = QStringLiteral("Befizetve: ") + DotDate(row->FDate.isValid() ? row->FDate : DateZero());
+    if (row->FInvoiceId > 0) {
+      ++identifiedCount;
+      identifiedAmount += pek.amount;
+    }
+    result.push_back(std::move(row));
+  };
+  if (lines.size() == 1) {
+    const TPekLine pek = ReadPekLine(lines.front());
+    ++recordCount;
+    totalAmount += pek.amount;
+    add(pek, QString());
+    return true;
+  }
+  for (int i = 1; i < lines.size(); ++i) {
+    const TPekLine pek = ReadPekLine(lines[i]);
+    const QString id = QStringLiteral("P") + pek.transactionId;
+    totalAmount += pek.amount;
+    ++recordCount;
+    bool recorded = false;
+    if (!IsPaymentIdRecorded(id, recorded))
+      ledvik::Log(QStringLiteral("PEK: earlier payments not readable: ") + Connection().LastError());
+    if (recorded) continue;
+    add(pek, id);
+  }
+  return true;
 }
 
 }  // namespace ledvik

@@ -21,6 +21,7 @@
 
 #include "data/payments/BankImport.h"
 #include "data/DataContext.h"
+#include "data/import/PaymentFiles.h"
 
 namespace ledvik {
 
@@ -45,6 +46,10 @@ QByteArray TestChequeFile(const std::vector<TUnpaidCheque>& unpaid, const QDateT
 QByteArray TestCibFile(const std::vector<TOpenTransferInvoice>& open, const QDate& today,
                        const std::function<bool(int)>& namesInvoice);
 QByteArray TestStmFile(const std::vector<TOpenTransferInvoice>& open);
+
+// What reading a payment file came to: a file that cannot be opened or read
+// is not one without payments.
+enum class TPaymentFileRead { Read, NoData, Unreadable };
 
 // --- the recording --------------------------------------------------------
 
@@ -88,8 +93,28 @@ std::vector<int> SplitMultiCheque(int amount, const std::vector<TMultiChequeShar
 class TGroupSettlement : public TDataUnit {
  public:
   TGroupSettlement(TDataContext& context, TPayments& payments, TOverpayments& overpayments,
-                   TCollectionBatches& collectionBatches)
-      : TDataUnit(context), FPayments(payments), FOverpayments(overpayments), FCollectionBatches(collectionBatches) {}
+                   TCollectionBatches& collectionBatches, TBankImport& bankImport)
+      : TDataUnit(context),
+        FPayments(payments),
+        FOverpayments(overpayments),
+        FCollectionBatches(collectionBatches),
+        FBankImport(bankImport) {}
+
+  // The generic payment CSV and the postal cheque notice (PEK) files into
+  // payment rows: read (data/import/PaymentFiles), each row's reference
+  // resolved to an invoice or a multi-invoice cheque by the bank import,
+  // and a notice already booked under its postal transaction id left out.
+  // The rows of a CSV file (its first line a header); the rows are left
+  // untouched unless it answers Read (NoData: no line after the header).
+  TPaymentFileRead ImportPaymentCsv(const QString& fileName, const TCsvPositions& positions, TCSVRecordList& result);
+  // The rows of one notice file appended to result, the counters raised by
+  // its records (several files make one list). A file of one line is one
+  // payment without an id; in a longer one the first line is the header.
+  // False when the file cannot be read (nothing is added then). A notice whose
+  // earlier booking cannot be read is listed (and logged): the recording
+  // checks the id again inside its transaction, so it is never booked twice.
+  bool ImportPekFile(const QString& fileName, TCSVRecordList& result, int& identifiedCount, int& recordCount,
+                     int& identifiedAmount, int& totalAmount);
 
   // A payment with this unique id is recorded. false when it could not be read.
   bool IsPaymentIdRecorded(const QString& uniqueId, bool& recorded);
@@ -114,6 +139,7 @@ class TGroupSettlement : public TDataUnit {
   TPayments& FPayments;
   TOverpayments& FOverpayments;
   TCollectionBatches& FCollectionBatches;
+  TBankImport& FBankImport;
 };
 
 }  // namespace ledvik

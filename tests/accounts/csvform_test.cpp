@@ -32,7 +32,7 @@
 #include "core/Vocabulary.h"
 #include "core/SystemSettings.h"
 #include "core/db/SqlBuilder.h"
-#include "data/payments/PaymentFileImport.h"
+#include "data/payments/GroupSettlement.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/ui/MemoryUserValues.h"
@@ -173,10 +173,10 @@ TEST_F(CSVFormTest, AnUnreadableCsvFileIsNotTakenForAnEmptyOne) {
   EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{"A fájl nem olvasható: " + unreadable});
   EXPECT_EQ(w->ShownRowCount(), 0);
   TCSVRecordList rows;
-  EXPECT_EQ(ImportPaymentCsv(*handler, unreadable, {}, rows), TPaymentFileRead::Unreadable);
-  EXPECT_EQ(ImportPaymentCsv(*handler, dir.filePath("nincs.csv"), {}, rows), TPaymentFileRead::Unreadable);
-  EXPECT_EQ(ImportPaymentCsv(*handler, dir.path(), {}, rows), TPaymentFileRead::Unreadable);
-  EXPECT_EQ(ImportPaymentCsv(*handler, Write("ures.csv", "azon,nev\r\n"), {}, rows), TPaymentFileRead::NoData);
+  EXPECT_EQ(handler->GroupSettlement().ImportPaymentCsv(unreadable, {}, rows), TPaymentFileRead::Unreadable);
+  EXPECT_EQ(handler->GroupSettlement().ImportPaymentCsv(dir.filePath("nincs.csv"), {}, rows), TPaymentFileRead::Unreadable);
+  EXPECT_EQ(handler->GroupSettlement().ImportPaymentCsv(dir.path(), {}, rows), TPaymentFileRead::Unreadable);
+  EXPECT_EQ(handler->GroupSettlement().ImportPaymentCsv(Write("ures.csv", "azon,nev\r\n"), {}, rows), TPaymentFileRead::NoData);
   EXPECT_TRUE(rows.empty());
 }
 

@@ -64,7 +64,7 @@ class AccountingExportFileTest : public test::IssuedDocTest {
     db->Exec("UPDATE clients SET pid = 52 WHERE id = 2");
     Client(3, QStringLiteral("Inaktív Ödön"));
     db->Exec("UPDATE clients SET pid = 99, client_status = 'inactive' WHERE id = 3");
-    file = std::make_unique<TAccountingExportFile>(handler->AccountingExport());
+    file = std::make_unique<TAccountingExportFile>(handler->AccountingExport(), handler->IssuedInvoices());
     file->FJournalFolder = journals.path();
     file->FToday = [] { return QDate(2024, 4, 2); };
     file->FVersionText = QStringLiteral("8.1234");
@@ -274,7 +274,7 @@ TEST_F(AccountingExportFileTest, AnExportKilledHalfWayIsFinishedByTheNextLoad) {
       TSystemSettings store(&connection);
       store.RegisterNewValue(QStringLiteral("regram_export_kp"), QStringLiteral("1"), true);
       TMySQLHandler copy(&connection, &store);
-      TAccountingExportFile run(copy.AccountingExport());
+      TAccountingExportFile run(copy.AccountingExport(), copy.IssuedInvoices());
       run.FJournalFolder = journalFolder;
       run.FAfterStep = [&](const char* done) {
         if (qstrcmp(done, step) == 0) halt();
@@ -286,7 +286,7 @@ TEST_F(AccountingExportFileTest, AnExportKilledHalfWayIsFinishedByTheNextLoad) {
     const bool fileStood = qstrcmp(step, "file") == 0;
     EXPECT_EQ(QFile::exists(path), fileStood);
 
-    TAccountingExportFile next(handler->AccountingExport());
+    TAccountingExportFile next(handler->AccountingExport(), handler->IssuedInvoices());
     next.FJournalFolder = journalFolder;
     ASSERT_TRUE(next.Load(TExportKind::Payments, QDate(2024, 3, 1))) << conn.LastError().toStdString();
     EXPECT_EQ(next.FinishedFiles(), fileStood ? QStringList{QDir::toNativeSeparators(path)} : QStringList());

@@ -7,11 +7,12 @@
 
 #include "core/db/MySQLConnection.h"
 #include "data/DataContext.h"
+#include "data/MySQLHandler.h"
 #include "data/admin/CashDesks.h"
 #include "data/admin/ServerMaintenance.h"
 #include "data/invoices/InvoiceSearch.h"
 #include "data/invoices/LedgerCodes.h"
-#include "data/invoices/PendingStorno.h"
+#include "data/invoices/Storno.h"
 #include "tests/support/TestConnection.h"
 
 namespace ledvik {
@@ -131,21 +132,23 @@ TEST_F(WindowReadsTest, APendingStornoGoesWithItsLinesOrNotAtAll) {
   db->Exec("CREATE TABLE inv_cache_items_web (inv_id INT)");
   db->Exec("INSERT INTO inv_cache_web VALUES (7, 0, 0, '', 0), (8, 0, 0, '', 0)");
   db->Exec("INSERT INTO inv_cache_items_web VALUES (7), (7), (8)");
+  TMySQLHandler handler(&conn);
   const auto rows = [&](const char* table, int id) {
     return db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE inv_id = %2").arg(table).arg(id)).toInt();
   };
   // Broken at the lines: the document stays too.
   db->Exec("CREATE TRIGGER storno_lines_fail BEFORE DELETE ON inv_cache_items_web FOR EACH ROW "
            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'");
-  EXPECT_FALSE(DeletePendingStorno(conn, 7));
+  EXPECT_FALSE(handler.Storno().DeletePendingStorno(7));
   EXPECT_EQ(rows("inv_cache_web", 7), 1);
   EXPECT_EQ(rows("inv_cache_items_web", 7), 2);
   db->Exec("DROP TRIGGER storno_lines_fail");
-  EXPECT_TRUE(DeletePendingStorno(conn, 7));
+  EXPECT_TRUE(handler.Storno().DeletePendingStorno(7));
   EXPECT_EQ(rows("inv_cache_web", 7) + rows("inv_cache_items_web", 7), 0);
   EXPECT_EQ(rows("inv_cache_web", 8) + rows("inv_cache_items_web", 8), 2);
 
-  EXPECT_TRUE(StorePendingStornoHead(conn, 8, -12345, QString::fromUtf8("mínusz tizenkétezer (Kerekítés: 0,40 Ft)"), 0.4));
+  EXPECT_TRUE(handler.Storno().StorePendingStornoHead(8, -12345, QString::fromUtf8("mínusz tizenkétezer (Kerekítés: 0,40 Ft)"),
+                                                     0.4));
   EXPECT_EQ(db->Scalar("SELECT CONCAT(sum, '|', pu_rendezendo, '|', ROUND(kerekites, 2)) FROM inv_cache_web WHERE inv_id = 8"),
             "-12345|-12345|0.40");
   EXPECT_EQ(db->Scalar("SELECT sumtext FROM inv_cache_web WHERE inv_id = 8"),
