@@ -12,7 +12,8 @@
 // Arguments: the contract counts (default 1000 10000); the proxied mode runs
 // for the counts up to LEDVIK_BENCH_PROXY_MAX (default 10000), so
 // "LEDVIK_BENCH_PROXY_MAX=0 generation_bench 100000" measures the memory of a
-// large run alone. LEDVIK_BENCH_WINDOW_RUN=1 drives the run as the
+// large run alone. LEDVIK_BENCH_DIGEST prints the stored tables' checksums.
+// LEDVIK_BENCH_WINDOW_RUN=1 drives the run as the
 // automatic-invoicing window does. The server's CPU time is read from /proc
 // of the process LEDVIK_TESTDB_PID names.
 #include <QCoreApplication>
@@ -124,6 +125,14 @@ Figures Run(const test::TestDatabase& db, int port, int contracts) {
       std::fprintf(stderr, "generation_bench: %d reads not in the snapshot\n", generation.LiveAnswers());
   }
   if (cpuBefore >= 0) out.serverCpu = bench::ServerCpuSeconds() - cpuBefore;
+  // LEDVIK_BENCH_DIGEST: the checksums of what the generation stored, to
+  // compare two builds' cache.
+  if (qEnvironmentVariableIsSet("LEDVIK_BENCH_DIGEST"))
+    if (auto sums = conn.Select(TSql("CHECKSUM TABLE inv_cache, inv_cache_items, inv_cache_comments, inv_clients, "
+                                     "inv_kesedelmi_dijak, inv_services_once")))
+      for (int i = 0; i < sums->RowCount(); ++i)
+        std::printf("  checksum %s %s\n", qPrintable(sums->GetRow(i)->GetField(0)->AsString()),
+                    qPrintable(sums->GetRow(i)->GetField(1)->AsString()));
   return out;
 }
 
