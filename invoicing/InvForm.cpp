@@ -56,6 +56,7 @@
 #include "invoicing/InvTetelForm.h"
 #include "invoicing/InvoicingDialogs.h"
 #include "invoicing/PicViewForm.h"
+#include "invoicing/EgyediSzamlaOKForm.h"
 #include "invoicing/TetelEditForm.h"
 #include "invoicing/WidgetNames.h"
 #include "platform_ui/report/ReportPreview.h"

@@ -50,7 +50,7 @@
 #include "data/invoices/IssuedInvoices.h"
 #include "invoicing/InvForm.h"
 #include "invoicing/InvoicingDialogs.h"
-#include "invoicing/TetelEditForm.h"
+#include "invoicing/EgyediSzamlaOKForm.h"
 #include "tests/app/MainMenuDesk.h"
 #include "tests/support/NextDialog.h"
 #include "tests/support/PdfText.h"
