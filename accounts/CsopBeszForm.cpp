@@ -221,9 +221,8 @@ void TCsopBeszForm::FormShow() {
   FDescending = true;
   LoadBatches();
   TSystemSettings& settings = FHandler.Settings();
-  const QString support = InstallConfig::Current().MakerSupportUser();
-  const bool supportUser = !support.isEmpty() && settings.UserName() == support;
-  const bool enabled = !settings.GetSetting(QStringLiteral("nodrelcsopbesz")).AsBoolean() || supportUser;
+  const bool enabled = !settings.GetSetting(QStringLiteral("nodrelcsopbesz")).AsBoolean() ||
+                       IsMakerSupportUser(settings.UserName());
   btnExportBuggedOnly->setEnabled(enabled);
   btnExportAll->setEnabled(enabled);
 }

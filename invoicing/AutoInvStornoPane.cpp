@@ -101,10 +101,7 @@ TAutoInvStornoPane::TAutoInvStornoPane(TAutoInvForm& form, TMySQLHandler& handle
 
 TAutoInvStornoPane::~TAutoInvStornoPane() = default;
 
-bool TAutoInvStornoPane::IsSupportUser() const {
-  const QString support = InstallConfig::Current().MakerSupportUser();
-  return !support.isEmpty() && FHandler.Settings().UserName() == support;
-}
+bool TAutoInvStornoPane::IsSupportUser() const { return IsMakerSupportUser(FHandler.Settings().UserName()); }
 
 void TAutoInvStornoPane::LoadStornoList() {
   FStornoModel.Rows().clear();
