@@ -108,9 +108,7 @@ TCsopBeszForm::TCsopBeszForm(TMySQLHandler& handler, QWidget* parent)
   g_batches = this;
   setWindowTitle(QStringLiteral("Csoportos beszedési megbízások"));
   resize(820, 520);
-  FLocateInvoice = [](int serial, int kind, const QDate& issueDate) {
-    if (TMainForm* main = MainForm()) LocateInvoiceInAccounts(*main, serial, kind, issueDate);
-  };
+  FLocateInvoice = LocateThroughMain;
   FChooseFile = [this](const QString& proposed, int filterIndex) {
     QFileDialog dialog(this, QStringLiteral("Csoportos beszedési megbízás export"), FileDialogStart(proposed), kFilter);
     MakeHungarian(dialog);
