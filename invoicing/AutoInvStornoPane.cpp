@@ -28,7 +28,7 @@
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/AutoInvPrintPage.h"
 #include "invoicing/AutoInvStorno.h"
-#include "invoicing/InvoicingDialogs.h"
+#include "invoicing/StornoDialogs.h"
 #include "invoicing/WidgetNames.h"
 #include "platform/report/ReportEngine.h"
 #include "ui/ReportPrinting.h"

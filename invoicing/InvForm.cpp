@@ -54,7 +54,7 @@
 #include "data/invoices/IncomingInvoice.h"
 #include "data/invoices/IssuedInvoices.h"
 #include "invoicing/InvTetelForm.h"
-#include "invoicing/InvoicingDialogs.h"
+#include "invoicing/InvCommentForm.h"
 #include "invoicing/PicViewForm.h"
 #include "invoicing/EgyediSzamlaOKForm.h"
 #include "invoicing/TetelEditForm.h"

@@ -22,7 +22,6 @@
 #include "accounts/AccountPayments.h"
 #include "accounts/AtvezetesekForm.h"
 #include "data/payments/PaymentTransfers.h"
-#include "invoicing/InvoicingDialogs.h"
 #include "tests/accounts/AccountPageFixture.h"
 #include "tests/support/ClientThreads.h"
 #include "tests/support/PdfText.h"
