@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QTreeView>
 
-#include "accounts/AccountDialogs.h"
 #include "accounts/AccountPayments.h"
+#include "accounts/AtvezetesFelvetelForm.h"
 #include "accounts/AtvezetesekForm.h"
 #include "accounts/FolyoSzamlakForm.h"
 #include "core/Basics.h"

@@ -35,9 +35,9 @@
 #include <map>
 
 #include "accounts/AFAKigyujtesForm.h"
-#include "accounts/AccountDialogs.h"
 #include "accounts/AccountInvoiceActions.h"
 #include "accounts/AccountPayments.h"
+#include "accounts/AtvezetesFelvetelForm.h"
 #include "accounts/AtvezetesekForm.h"
 #include "accounts/DebugEgyenlegForm.h"
 #include "accounts/FolyoSzamlakForm.h"
