@@ -148,7 +148,7 @@ bool TCityForm::CheckFields() {
 bool TCityForm::SaveNewItem() {
   if (!CheckFields()) return false;
   // Made with its values in one statement: a refused city leaves no empty row.
-  const int id = TCities(ClientsContextOf(FHandler)).NewCity(edIrszam->text(), edCity->text());
+  const int id = FHandler.Cities().NewCity(edIrszam->text(), edCity->text());
   AddAppLog(QStringLiteral("city added"), 2);
   if (id <= 0) return false;
   FSelectedId = id;

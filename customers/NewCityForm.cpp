@@ -53,7 +53,7 @@ void TNewCityForm::btnOKClick() {
 int AskNewCity(TMySQLHandler& handler, QWidget* parent) {
   TNewCityForm dialog(handler, parent);
   if (dialog.exec() != QDialog::Accepted) return -1;
-  const int id = TCities(ClientsContextOf(handler)).NewCity(dialog.edZIP->text(), dialog.edCity->text());
+  const int id = handler.Cities().NewCity(dialog.edZIP->text(), dialog.edCity->text());
   if (id <= 0) ShowPrefixedError(QStringLiteral("Sikertelen a település felvétele!") + QStringLiteral("\r\n") +
                                  handler.Connection().LastError());
   return id;
