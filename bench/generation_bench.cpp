@@ -2,9 +2,9 @@
 // mix and two years of history each (tests/support/BillingSeed.h), then runs
 // a generation (TGenerationRun: selection, build and store as the automatic
 // invoicing window does, audit on), and prints contracts per second,
-// statements per contract, the server's CPU seconds and the run's peak
-// resident size. Each count runs directly and through a loopback proxy that
-// adds 1 ms each way, as a tunnel would.
+// statements per contract, the server's and its own CPU seconds and the
+// run's peak resident size. Each count runs directly and through a loopback
+// proxy that adds 1 ms each way, as a tunnel would.
 //
 // Run (starts and stops its own throwaway server):
 //   scripts/build && bash -c '. scripts/testdb.sh && ledvik_testdb_start &&
@@ -50,6 +50,7 @@ struct Figures {
   qint64 statements = 0;
   int invoices = 0;
   double serverCpu = -1;
+  double clientCpu = 0;  // this process's CPU seconds over the run
   double peakMb = -1;
 };
 
@@ -84,6 +85,7 @@ Figures Run(const test::TestDatabase& db, int port, int contracts) {
   run.FMonth = DateToDayNumber(test::SeedMonth());
 
   const double cpuBefore = bench::ServerCpuSeconds();
+  const double ownBefore = bench::OwnCpuSeconds();
   bench::ResetPeakResident();
   const qint64 before = conn.StatementCount();
   QElapsedTimer timer;
@@ -103,6 +105,7 @@ Figures Run(const test::TestDatabase& db, int port, int contracts) {
     out.seconds = timer.nsecsElapsed() / 1e9;
     out.statements = conn.StatementCount() - before;
     out.peakMb = bench::PeakResidentMb();
+    out.clientCpu = bench::OwnCpuSeconds() - ownBefore;
     if (cpuBefore >= 0) out.serverCpu = bench::ServerCpuSeconds() - cpuBefore;
     return out;
   }
@@ -114,6 +117,7 @@ Figures Run(const test::TestDatabase& db, int port, int contracts) {
     out.seconds = timer.nsecsElapsed() / 1e9;
     out.statements = conn.StatementCount() - before;
     out.peakMb = bench::PeakResidentMb();
+    out.clientCpu = bench::OwnCpuSeconds() - ownBefore;
     if (generation.Selected() < contracts * 8 / 10)
       std::fprintf(stderr, "generation_bench: only %d of %d contracts billable\n", generation.Selected(), contracts);
     if (generation.LiveAnswers() > 0)
@@ -125,9 +129,9 @@ Figures Run(const test::TestDatabase& db, int port, int contracts) {
 
 void Print(const char* mode, int contracts, const Figures& f) {
   std::printf("%-8s %6d contracts  %6d invoices  %8.2f s  %8.1f contracts/s  %5.2f statements/contract  "
-              "%7.2f s server CPU  %6.0f MB peak\n",
+              "%7.2f s server CPU  %6.2f s client CPU  %6.0f MB peak\n",
               mode, contracts, f.invoices, f.seconds, contracts / f.seconds, double(f.statements) / contracts,
-              f.serverCpu, f.peakMb);
+              f.serverCpu, f.clientCpu, f.peakMb);
   std::fflush(stdout);
 }
 
