@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QTreeView>
 
-#include "accounts/AccountDialogs.h"
 #include "accounts/AccountPayments.h"
+#include "accounts/AtvezetesFelvetelForm.h"
 #include "accounts/AtvezetesekForm.h"
 #include "accounts/FolyoSzamlakForm.h"
 #include "core/Basics.h"
@@ -32,7 +32,7 @@
 #include "data/invoices/Storno.h"
 #include "data/payments/PaymentTransfers.h"
 #include "data/payments/Payments.h"
-#include "invoicing/InvoicingDialogs.h"
+#include "invoicing/StornoDialogs.h"
 #include "ui/IssuedDocumentReport.h"
 #include "ui/MainForm.h"
 #include "ui/PrintFailures.h"

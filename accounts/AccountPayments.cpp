@@ -12,8 +12,11 @@
 #include <QTableWidget>
 #include <QTreeView>
 
-#include "accounts/AccountDialogs.h"
+#include "accounts/BefizTulfizbeForm.h"
 #include "accounts/FolyoSzamlakForm.h"
+#include "accounts/SZLABEFForm.h"
+#include "accounts/TulfizEditForm.h"
+#include "accounts/TulfizKifizForm.h"
 #include "core/Basics.h"
 #include "core/MessageBoxes.h"
 #include "core/Numbers.h"

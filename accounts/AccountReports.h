@@ -1,151 +1,22 @@
 #pragma once
-// The small report windows of the accounts area, each a plain work window
-// with one instance: the cash-desk payments of a period per administrator
-// with their CSV export ("Pénztári befizetések kimutatása"), the VAT totals
-// of the issued invoices per company and rate ("ÁFA kigyűjtés"), and the
-// balance cross-check ("Folyószámla egyenleg eltérések"), which lists the
-// clients whose recomputed balance differs from their statement balance.
-// None of them writes to the database. A read that fails shows an error box
-// and leaves no list that looks complete.
+// What the small report windows of the accounts area share: the cash-desk
+// payments (PayedInAdminForm.h), the VAT totals (AFAKigyujtesForm.h), the
+// balance cross-check (DebugEgyenlegForm.h) and the collection batches.
 #include <QDate>
-#include <QDateTime>
-#include <QString>
-#include <QStringList>
 
-#include <functional>
-#include <vector>
-
-#include "ui/NormalForm.h"
-#include "ui/models/RowTableModel.h"
-#include "ui/models/RowTableProxy.h"
-
-class QDateEdit;
-class QDateTimeEdit;
-class QLabel;
-class QModelIndex;
-class QPushButton;
-class QTableView;
-class QToolButton;
 class QTreeView;
+class QWidget;
 
 namespace ledvik {
 
-class TMySQLHandler;
+class TRowTableModel;
 
 // Escape closes the window.
 void CloseOnEscape(QWidget* window);
-
-// One cash-desk payment under its administrator.
-struct TBefizetettSzla {
-  QString text;  // "2024/000123" and " (bizonylat: ...)" when the data handler gives a document
-  QDateTime time;
-  int amount = 0;  // negative for a pay-out
-  int clientId = 0;
-  int serial = 0;
-  QDate issueDate;
-};
-
-// One administrator's cash-desk payments.
-struct TPayedInAdmin {
-  int userId = 0;  // 0: recorded without a user
-  QString name;    // full name + " (" + user name + ")"
-  int total = 0;
-  std::vector<TBefizetettSzla> payments;
-  QString DisplayName() const;
-};
-
-// The lines of the cash-desk export, in the admins' order (CR LF is added on saving).
-QStringList PayedInExportLines(const std::vector<TPayedInAdmin>& admins);
-
-class TPayedInAdminForm : public TAncientNormalForm {
-  Q_OBJECT
- public:
-  explicit TPayedInAdminForm(TMySQLHandler& handler, QWidget* parent = nullptr);
-  ~TPayedInAdminForm() override;
-
-  void LoadList();
-  void btnRefreshClick() { LoadList(); }
-  void btnExportClick();
-  void vstListHeaderClick(int column);
-  // A payment's node of the list opens its invoice's account.
-  void vstListDblClick(const QModelIndex& node);
-
-  std::vector<TPayedInAdmin> FAdmins;  // in the order read
-  // The administrators in the list's order (the export's order).
-  std::vector<TPayedInAdmin> ShownAdmins() const;
-  int FSortColumn = 0;
-  bool FAscending = true;
-
-  // The save dialog: the chosen path, empty when cancelled (tests stand in).
-  std::function<QString()> FChooseFile;
-  // Opens the account at an invoice (serial, kind, issue date).
-  std::function<void(int, int, const QDate&)> FLocateInvoice;
-
-  QDateEdit* dtpFrom;
-  QDateEdit* dtpTo;
-  QPushButton* btnRefresh;
-  QPushButton* btnExport;
-  QTreeView* vstList;
-
- protected:
-  void FormShow() override;
-
- private:
-  void Sort();
-  TMySQLHandler& FHandler;
-  TRowTableModel FModel;
-  TRowTableProxy FProxy{&FModel};
-};
-
-class TAFAKigyujtesForm : public TAncientNormalForm {
-  Q_OBJECT
- public:
-  explicit TAFAKigyujtesForm(TMySQLHandler& handler, QWidget* parent = nullptr);
-  ~TAFAKigyujtesForm() override;
-
-  void btnStartClick();
-
-  QDateTimeEdit* dtpFrom;
-  QDateTimeEdit* dtpTo;
-  QPushButton* btnStart;
-  QTableView* sgResults;  // row 0 holds the header cells
-
- protected:
-  void FormShow() override;
-
- private:
-  TMySQLHandler& FHandler;
-  TRowTableModel FModel;
-};
-
-class TDebugEgyenlegForm : public TAncientNormalForm {
-  Q_OBJECT
- public:
-  explicit TDebugEgyenlegForm(TMySQLHandler& handler, QWidget* parent = nullptr);
-  ~TDebugEgyenlegForm() override;
-
-  void btnRefreshClick();
-  // A difference's node opens the account at the client's last invoice.
-  void lvDiffsDblClick(const QModelIndex& node);
-  void sbRepaintClick();
-  void SetInfo(const QString& text);
-
-  std::function<void(int, int, const QDate&)> FLocateInvoice;
-
-  QLabel* lInfo;
-  QPushButton* btnRefresh;
-  QToolButton* sbRepaint;
-  QTreeView* lvDiffs;
-
- private:
-  TMySQLHandler& FHandler;
-  TRowTableModel FModel;
-  TRowTableProxy FProxy{&FModel};
-};
-
-// The open instances, null when none is.
-TPayedInAdminForm* PayedInAdminForm();
-TAFAKigyujtesForm* AFAKigyujtesForm();
-TDebugEgyenlegForm* DebugEgyenlegForm();
+// The current-accounts window at an invoice (serial, kind, issue date),
+// through the main window; nothing without one.
+void LocateThroughMain(int serial, int kind, const QDate& issueDate);
+// A view whose columns take the widths of its model's column table.
+void ApplyWidths(QTreeView* view, const TRowTableModel& model);
 
 }  // namespace ledvik

@@ -3,15 +3,17 @@
 #include <QDate>
 #include <QPushButton>
 
-#include "accounts/AccountReports.h"
+#include "accounts/AFAKigyujtesForm.h"
 #include "accounts/AtvezetesekForm.h"
 #include "accounts/CSVForm.h"
 #include "accounts/CsopBeszForm.h"
+#include "accounts/DebugEgyenlegForm.h"
 #include "accounts/FolyoSzamlakForm.h"
 #include "accounts/FrmBefiz.h"
 #include "accounts/FrmExport.h"
 #include "accounts/KintlevosegekForm.h"
 #include "accounts/NotificationsForm.h"
+#include "accounts/PayedInAdminForm.h"
 #include "data/MySQLHandler.h"
 #include "ui/MainForm.h"
 

@@ -108,9 +108,7 @@ TCsopBeszForm::TCsopBeszForm(TMySQLHandler& handler, QWidget* parent)
   g_batches = this;
   setWindowTitle(QStringLiteral("Csoportos beszedési megbízások"));
   resize(820, 520);
-  FLocateInvoice = [](int serial, int kind, const QDate& issueDate) {
-    if (TMainForm* main = MainForm()) LocateInvoiceInAccounts(*main, serial, kind, issueDate);
-  };
+  FLocateInvoice = LocateThroughMain;
   FChooseFile = [this](const QString& proposed, int filterIndex) {
     QFileDialog dialog(this, QStringLiteral("Csoportos beszedési megbízás export"), FileDialogStart(proposed), kFilter);
     MakeHungarian(dialog);
@@ -221,9 +219,8 @@ void TCsopBeszForm::FormShow() {
   FDescending = true;
   LoadBatches();
   TSystemSettings& settings = FHandler.Settings();
-  const QString support = InstallConfig::Current().MakerSupportUser();
-  const bool supportUser = !support.isEmpty() && settings.UserName() == support;
-  const bool enabled = !settings.GetSetting(QStringLiteral("nodrelcsopbesz")).AsBoolean() || supportUser;
+  const bool enabled = !settings.GetSetting(QStringLiteral("nodrelcsopbesz")).AsBoolean() ||
+                       IsMakerSupportUser(settings.UserName());
   btnExportBuggedOnly->setEnabled(enabled);
   btnExportAll->setEnabled(enabled);
 }

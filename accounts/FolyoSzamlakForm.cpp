@@ -302,10 +302,7 @@ void TFolyoSzamlakForm::showEvent(QShowEvent* event) {
   FormShowHandler();
 }
 
-bool TFolyoSzamlakForm::IsSupportUser() const {
-  const QString support = InstallConfig::Current().MakerSupportUser();
-  return !support.isEmpty() && FHandler.Settings().UserName() == support;
-}
+bool TFolyoSzamlakForm::IsSupportUser() const { return IsMakerSupportUser(FHandler.Settings().UserName()); }
 
 void TFolyoSzamlakForm::FormShowHandler() {
   chkLoadAll->setChecked(ReadBool(kLoadAllKey, true));

@@ -47,7 +47,7 @@
 #include "data/clients/ClientData.h"
 #include "data/invoices/IssuedInvoices.h"
 #include "data/payments/Overpayments.h"
-#include "invoicing/InvoicingDialogs.h"
+#include "invoicing/InvCommentForm.h"
 #include "invoicing/InvoicingWindows.h"
 #include "ui/DialogButtons.h"
 #include "ui/KeyEvents.h"

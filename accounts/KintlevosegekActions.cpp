@@ -40,7 +40,7 @@
 #include "data/admin/MailQueue.h"
 #include "data/invoices/IssuedInvoices.h"
 #include "data/payments/Payments.h"
-#include "invoicing/InvoicingDialogs.h"
+#include "invoicing/InvCommentForm.h"
 #include "invoicing/InvoicingWindows.h"
 #include "platform/report/ReportPainter.h"
 #include "platform_ui/report/ReportPreview.h"

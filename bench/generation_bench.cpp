@@ -2,9 +2,9 @@
 // mix and two years of history each (tests/support/BillingSeed.h), then runs
 // a generation (TGenerationRun: selection, build and store as the automatic
 // invoicing window does, audit on), and prints contracts per second,
-// statements per contract, the server's CPU seconds and the run's peak
-// resident size. Each count runs directly and through a loopback proxy that
-// adds 1 ms each way, as a tunnel would.
+// statements per contract, the server's and its own CPU seconds and the
+// run's peak resident size. Each count runs directly and through a loopback
+// proxy that adds 1 ms each way, as a tunnel would.
 //
 // Run (starts and stops its own throwaway server):
 //   scripts/build && bash -c '. scripts/testdb.sh && ledvik_testdb_start &&
@@ -12,7 +12,8 @@
 // Arguments: the contract counts (default 1000 10000); the proxied mode runs
 // for the counts up to LEDVIK_BENCH_PROXY_MAX (default 10000), so
 // "LEDVIK_BENCH_PROXY_MAX=0 generation_bench 100000" measures the memory of a
-// large run alone. LEDVIK_BENCH_WINDOW_RUN=1 drives the run as the
+// large run alone. LEDVIK_BENCH_DIGEST prints the stored tables' checksums.
+// LEDVIK_BENCH_WINDOW_RUN=1 drives the run as the
 // automatic-invoicing window does. The server's CPU time is read from /proc
 // of the process LEDVIK_TESTDB_PID names.
 #include <QCoreApplication>
@@ -50,6 +51,7 @@ struct Figures {
   qint64 statements = 0;
   int invoices = 0;
   double serverCpu = -1;
+  double clientCpu = 0;  // this process's CPU seconds over the run
   double peakMb = -1;
 };
 
@@ -84,6 +86,7 @@ Figures Run(const test::TestDatabase& db, int port, int contracts) {
   run.FMonth = DateToDayNumber(test::SeedMonth());
 
   const double cpuBefore = bench::ServerCpuSeconds();
+  const double ownBefore = bench::OwnCpuSeconds();
   bench::ResetPeakResident();
   const qint64 before = conn.StatementCount();
   QElapsedTimer timer;
@@ -103,6 +106,7 @@ Figures Run(const test::TestDatabase& db, int port, int contracts) {
     out.seconds = timer.nsecsElapsed() / 1e9;
     out.statements = conn.StatementCount() - before;
     out.peakMb = bench::PeakResidentMb();
+    out.clientCpu = bench::OwnCpuSeconds() - ownBefore;
     if (cpuBefore >= 0) out.serverCpu = bench::ServerCpuSeconds() - cpuBefore;
     return out;
   }
@@ -114,20 +118,29 @@ Figures Run(const test::TestDatabase& db, int port, int contracts) {
     out.seconds = timer.nsecsElapsed() / 1e9;
     out.statements = conn.StatementCount() - before;
     out.peakMb = bench::PeakResidentMb();
+    out.clientCpu = bench::OwnCpuSeconds() - ownBefore;
     if (generation.Selected() < contracts * 8 / 10)
       std::fprintf(stderr, "generation_bench: only %d of %d contracts billable\n", generation.Selected(), contracts);
     if (generation.LiveAnswers() > 0)
       std::fprintf(stderr, "generation_bench: %d reads not in the snapshot\n", generation.LiveAnswers());
   }
   if (cpuBefore >= 0) out.serverCpu = bench::ServerCpuSeconds() - cpuBefore;
+  // LEDVIK_BENCH_DIGEST: the checksums of what the generation stored, to
+  // compare two builds' cache.
+  if (qEnvironmentVariableIsSet("LEDVIK_BENCH_DIGEST"))
+    if (auto sums = conn.Select(TSql("CHECKSUM TABLE inv_cache, inv_cache_items, inv_cache_comments, inv_clients, "
+                                     "inv_kesedelmi_dijak, inv_services_once")))
+      for (int i = 0; i < sums->RowCount(); ++i)
+        std::printf("  checksum %s %s\n", qPrintable(sums->GetRow(i)->GetField(0)->AsString()),
+                    qPrintable(sums->GetRow(i)->GetField(1)->AsString()));
   return out;
 }
 
 void Print(const char* mode, int contracts, const Figures& f) {
   std::printf("%-8s %6d contracts  %6d invoices  %8.2f s  %8.1f contracts/s  %5.2f statements/contract  "
-              "%7.2f s server CPU  %6.0f MB peak\n",
+              "%7.2f s server CPU  %6.2f s client CPU  %6.0f MB peak\n",
               mode, contracts, f.invoices, f.seconds, contracts / f.seconds, double(f.statements) / contracts,
-              f.serverCpu, f.peakMb);
+              f.serverCpu, f.clientCpu, f.peakMb);
   std::fflush(stdout);
 }
 

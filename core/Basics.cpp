@@ -433,18 +433,35 @@ double DateTimeToDayNumber(const QDateTime& dateTime) {
   return day < 0 ? day - time : day + time;
 }
 
-QDateTime DayNumberToDateTime(double dayNumber) {
-  if (!std::isfinite(dayNumber)) return DateTimeZero();
+namespace {
+
+// A finite day number as whole days from date 0 and the milliseconds of its day.
+qint64 SplitDayNumber(double dayNumber, qint64& ms) {
   double whole = std::trunc(dayNumber);
-  qint64 ms = RoundHalfEven(std::fabs(dayNumber - whole) * double(kMsPerDay));
+  ms = RoundHalfEven(std::fabs(dayNumber - whole) * double(kMsPerDay));
   if (ms >= kMsPerDay) {  // the fraction rounded up to the next midnight
     ms -= kMsPerDay;
     whole += dayNumber < 0 ? -1 : 1;
   }
-  return QDateTime(DateZero().addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)));
+  return qint64(whole);
 }
 
-QDate DayNumberToDate(double dayNumber) { return DayNumberToDateTime(dayNumber).date(); }
+}  // namespace
+
+QDateTime DayNumberToDateTime(double dayNumber) {
+  if (!std::isfinite(dayNumber)) return DateTimeZero();
+  qint64 ms = 0;
+  const qint64 days = SplitDayNumber(dayNumber, ms);
+  return QDateTime(DateZero().addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+// The day alone, without a moment in local time (each costs a time-zone
+// conversion, and a run asks for hundreds of thousands of days).
+QDate DayNumberToDate(double dayNumber) {
+  if (!std::isfinite(dayNumber)) return DateZero();
+  qint64 ms = 0;
+  return DateZero().addDays(SplitDayNumber(dayNumber, ms));
+}
 
 double DayOf(double dayNumber) { return DateToDayNumber(DayNumberToDate(dayNumber)); }
 

@@ -35,6 +35,11 @@ void InstallConfig::SetPath(const QString& path) { PathOverride() = path; }
 
 const InstallConfig& InstallConfig::Current() { return CurrentConfig(); }
 
+bool IsMakerSupportUser(const QString& userName) {
+  const QString support = InstallConfig::Current().MakerSupportUser();
+  return !support.isEmpty() && userName == support;
+}
+
 void InstallConfig::SetCurrent(const InstallConfig& config) { CurrentConfig() = config; }
 
 bool InstallConfig::LoadCurrent(QString* errorText) {

@@ -65,4 +65,8 @@ class InstallConfig {
   bool found_ = false;
 };
 
+// Whether userName is the maker's support user the configuration the program
+// runs with names; never when it names none.
+bool IsMakerSupportUser(const QString& userName);
+
 }  // namespace ledvik

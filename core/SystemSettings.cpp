@@ -113,8 +113,10 @@ bool TSystemSettings::IsSecretKey(const QString& key) {
 }
 
 TSettingElement* TSystemSettings::Find(std::vector<std::unique_ptr<TSettingElement>>& list, const QString& name) {
+  // Names equal in any letter case are of one length: the length sorts out
+  // nearly every other key before the slower comparison.
   for (auto& e : list)
-    if (e->Name().compare(name, Qt::CaseInsensitive) == 0) return e.get();
+    if (e->Name().size() == name.size() && e->Name().compare(name, Qt::CaseInsensitive) == 0) return e.get();
   return nullptr;
 }
 

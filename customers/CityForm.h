@@ -1,9 +1,9 @@
 #pragma once
-// The cities of city_db: the list window "Irányítószámok" and the dialog the
-// partners window's "+" opens. Cities belong to Nodrel while the installation
-// is bound to it (isp_name_id not 0): then every field is read-only and no
-// city is made or deleted here. A city in use by a client is never deleted.
-#include <QDialog>
+// The cities of city_db: the list window "Irányítószámok" (the dialog the
+// partners window's "+" opens is TNewCityForm). Cities belong to Nodrel while
+// the installation is bound to it (isp_name_id not 0): then every field is
+// read-only and no city is made or deleted here. A city in use by a client is
+// never deleted.
 
 #include "ui/ListForm.h"
 
@@ -51,27 +51,5 @@ class TCityForm : public TAncientListForm {
   bool CheckFields();
   TMySQLHandler& FHandler;
 };
-
-// "Új település felvétele": OK closes only for a name and zip not yet recorded.
-class TNewCityForm : public QDialog {
-  Q_OBJECT
- public:
-  explicit TNewCityForm(TMySQLHandler& handler, QWidget* parent = nullptr);
-  QLineEdit* edCity;
-  QLineEdit* edZIP;
-  QPushButton* btnOK;
-  QPushButton* btnCancel;
-  void btnOKClick();
-
- protected:
-  void showEvent(QShowEvent* event) override;
-
- private:
-  TMySQLHandler& FHandler;
-};
-
-// Opens the dialog and makes the city; its id, or -1 when the operator
-// cancelled or the city could not be made (the error then said so).
-int AskNewCity(TMySQLHandler& handler, QWidget* parent);
 
 }  // namespace ledvik

@@ -22,7 +22,7 @@
 #include "core/ProgramLogs.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
-#include "customers/CityForm.h"
+#include "customers/NewCityForm.h"
 #include "customers/FormWidgets.h"
 #include "customers/PartnerRules.h"
 #include "customers/PartnersForm.h"

@@ -40,11 +40,30 @@ bool IsBillableStatus(const QString& status) {
   return false;
 }
 
+namespace {
+
+// A month's first and last moment, made once while the checks keep asking
+// for the same month: each is a moment in local time, and a run checks
+// hundreds of thousands of periods, nearly all of one or two months.
+struct TMonthBounds {
+  QDate month;
+  QDateTime first, last;
+};
+const TMonthBounds& BoundsOf(const QDate& month) {
+  thread_local TMonthBounds known;
+  const QDate first = FirstOfMonth(month);
+  if (known.month != first || !known.first.isValid()) known = {first, first.startOfDay(), EndOfMonthMoment(first)};
+  return known;
+}
+
+}  // namespace
+
 TRangeCheck EvaluateBillingRange(const QString& status, const QDateTime& start, const QDateTime& end,
                                  const QDateTime& contractStart, const QDate& month) {
   TRangeCheck r;
-  r.first = FirstOfMonth(month).startOfDay();
-  r.last = EndOfMonthMoment(month);
+  const TMonthBounds& bounds = BoundsOf(month);
+  r.first = bounds.first;
+  r.last = bounds.last;
   r.start = IsSet(start) ? start : contractStart;
   r.end = IsSet(end) ? end : r.last;
   const QDate s = r.start.date(), e = r.end.date();
@@ -77,8 +96,9 @@ TOverlap ClassifyOverlap(const QDate& ps, const QDate& pe, const QDate& es, cons
 }
 
 TFeeCounts CountStateFees(const std::vector<TLocationState>& sorted, const QDate& month) {
-  const QDateTime first = FirstOfMonth(month).startOfDay();
-  const QDateTime last = EndOfMonthMoment(month);
+  const TMonthBounds& bounds = BoundsOf(month);
+  const QDateTime first = bounds.first;
+  const QDateTime last = bounds.last;
   TFeeCounts c;
   bool disabledSeen = false, noticeSeen = false;
   for (const TLocationState& s : sorted) {

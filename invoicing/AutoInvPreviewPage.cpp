@@ -38,6 +38,7 @@
 #include "core/Basics.h"
 #include "core/Constants.h"
 #include "core/Dates.h"
+#include "core/InstallConfig.h"
 #include "core/Log.h"
 #include "core/MessageBoxes.h"
 #include "core/Numbers.h"
@@ -62,7 +63,8 @@
 #include "invoicing/AutoInvPreview.h"
 #include "invoicing/AutoInvPrint.h"
 #include "invoicing/AutoInvRun.h"
-#include "invoicing/InvoicingDialogs.h"
+#include "invoicing/NemVeglegesitettSzamlaListaForm.h"
+#include "invoicing/NemjoKeltSzamlaLista.h"
 #include "invoicing/PreviewEdits.h"
 #include "invoicing/WidgetNames.h"
 #include "platform/report/MasterDetail.h"
@@ -916,8 +918,8 @@ void TAutoInvPreviewPage::BuildImageEntries() {
   connect(exportAll, &QAction::triggered, this, &TAutoInvPreviewPage::miExportAllPDFClick);
   QString exportUser = Trim(FHandler.Settings().GetSetting(QStringLiteral("pdf_export_user")).AsString());
   if (exportUser.isEmpty()) exportUser = QStringLiteral("auto");
-  const TMainForm* main = MainForm();
-  exportAll->setVisible((main && main->IsMakerSupportUser()) || FHandler.Settings().UserName() == exportUser);
+  const QString user = FHandler.Settings().UserName();
+  exportAll->setVisible(IsMakerSupportUser(user) || user == exportUser);
   connect(vstView, &QTreeView::doubleClicked, this, [this](const QModelIndex& node) {
     if (node.column() != kColMark) pmShowCtrClick();
   });

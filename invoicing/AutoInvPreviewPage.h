@@ -14,7 +14,6 @@
 
 #include "data/Folyoszamla.h"
 #include "invoicing/AutoInvPreview.h"
-#include "invoicing/InvoicingDialogs.h"
 #include "ui/models/RowTableModel.h"
 #include "ui/models/RowTableProxy.h"
 

@@ -53,7 +53,6 @@
 #include "data/payments/CollectionBatches.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/AutoInvPrint.h"
-#include "invoicing/InvoicingDialogs.h"
 #include "invoicing/WidgetNames.h"
 #include "platform/report/MasterDetail.h"
 #include "platform/report/ReportEngine.h"

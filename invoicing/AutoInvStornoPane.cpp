@@ -27,7 +27,7 @@
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/AutoInvPrintPage.h"
 #include "invoicing/AutoInvStorno.h"
-#include "invoicing/InvoicingDialogs.h"
+#include "invoicing/StornoDialogs.h"
 #include "invoicing/WidgetNames.h"
 #include "platform/report/ReportEngine.h"
 #include "ui/ReportPrinting.h"
@@ -100,10 +100,7 @@ TAutoInvStornoPane::TAutoInvStornoPane(TAutoInvForm& form, TMySQLHandler& handle
 
 TAutoInvStornoPane::~TAutoInvStornoPane() = default;
 
-bool TAutoInvStornoPane::IsSupportUser() const {
-  const QString support = InstallConfig::Current().MakerSupportUser();
-  return !support.isEmpty() && FHandler.Settings().UserName() == support;
-}
+bool TAutoInvStornoPane::IsSupportUser() const { return IsMakerSupportUser(FHandler.Settings().UserName()); }
 
 void TAutoInvStornoPane::LoadStornoList() {
   FStornoModel.Rows().clear();

@@ -1,9 +1,9 @@
 #pragma once
 // The header edit of one cached invoice (pay mode, invoice mode, the three
-// dates, the service period or none, the hidden balance) and the wizard for
-// one line's discount. The dialog holds only two rules of its own (the
-// refusals of OK); the caller fills the controls, and after OK reads them and
-// the discount list, which it stores. The discount list is hidden, so in use
+// dates, the service period or none, the hidden balance), whose discount
+// list opens TInvDiscountWizardForm for a line. The dialog holds only two
+// rules of its own (the refusals of OK); the caller fills the controls, and
+// after OK reads them and the discount list, which it stores. The discount list is hidden, so in use
 // it carries each line's discount through unchanged.
 #include <QDialog>
 
@@ -65,18 +65,6 @@ class TInvEditForm : public QDialog {
   };
   TSystemSettings& FSettings;
   std::deque<TDiscount> FDiscounts;  // the tree's fields point into these
-};
-
-class TInvDiscountWizardForm : public QDialog {
-  Q_OBJECT
- public:
-  explicit TInvDiscountWizardForm(QWidget* parent = nullptr);
-
-  QGroupBox* gbDiscount;
-  QSpinBox* edDiscountValue;
-  QComboBox* cbDiscountKind;
-  QPushButton* btnOK;
-  QPushButton* btnCancel;
 };
 
 }  // namespace ledvik

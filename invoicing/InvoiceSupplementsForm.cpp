@@ -7,7 +7,7 @@
 
 #include "core/MessageBoxes.h"
 #include "data/MySQLHandler.h"
-#include "invoicing/TetelEditForm.h"
+#include "invoicing/EgyediSzamlaOKForm.h"
 #include "invoicing/WidgetNames.h"
 
 namespace ledvik {

@@ -3,14 +3,16 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "core/MessageBoxes.h"
 #include "data/MySQLHandler.h"
+#include "invoicing/AFAValtasForm.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/InvForm.h"
 #include "invoicing/InvTetelForm.h"
 #include "invoicing/InvoiceSupplementsForm.h"
-#include "invoicing/InvoiceRepairForms.h"
-#include "core/MessageBoxes.h"
 #include "invoicing/NyomdaForm.h"
+#include "invoicing/StornoInvsForm.h"
+#include "invoicing/StornoKorrekcioForm.h"
 #include "invoicing/SzamlaOsszesitoPotlasForm.h"
 #include "ui/MainForm.h"
 

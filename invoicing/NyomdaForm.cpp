@@ -221,10 +221,7 @@ void TNyomdaForm::showEvent(QShowEvent* event) {
   FormShow();
 }
 
-bool TNyomdaForm::IsSupportUser() const {
-  const QString support = InstallConfig::Current().MakerSupportUser();
-  return !support.isEmpty() && FHandler.Settings().UserName() == support;
-}
+bool TNyomdaForm::IsSupportUser() const { return IsMakerSupportUser(FHandler.Settings().UserName()); }
 
 void TNyomdaForm::FormShow() {
   // The postal QR content comes from the program's own stand-in module:

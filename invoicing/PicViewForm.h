@@ -4,13 +4,10 @@
 // it by a quarter, zooms with the wheel and pans with the mouse, names it,
 // writes it to a local file, and hands it back with "Mentés" (the invoice
 // window stores it). The picture is always RGB888. A file that cannot be
-// read or written says so and leaves the picture as it was.
-//
-// TdmTwain holds the scanner, one per program: the first view shown makes
-// it, the view destroyed frees it. Its acquisition asks for a source in our
-// own chooser and passes each image to the view, which takes the first one,
-// cut to 1500 pixels on its longer side, and cancels the rest. Without SANE,
-// or when no source is chosen, nothing happens and nothing is said.
+// read or written says so and leaves the picture as it was. The scanner is
+// TdmTwain's (DmTwain.h): the first view shown makes it, the view destroyed
+// frees it; the view takes the first image, cut to 1500 pixels on its longer
+// side, and cancels the rest.
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
@@ -38,42 +35,6 @@ QImage TurnedLeft(const QImage& picture);
 // Writes the picture: a bitmap when the name ends in exactly ".bmp", JPEG of
 // quality 65 otherwise (".BMP" too). false when the file was not written.
 bool WritePictureFile(const QImage& picture, const QString& path);
-
-class TdmTwain : public QObject {
-  Q_OBJECT
- public:
-  // cancel: set by the handler to stop further images of this acquisition.
-  using ImageHandler = std::function<void(const QImage& image, bool& cancel)>;
-
-  explicit TdmTwain(ImageHandler onImage);
-  ~TdmTwain() override;
-
-  // The program's module, made with the handler when there is none.
-  static TdmTwain* Instance();
-  static TdmTwain* Create(ImageHandler onImage);
-  static void Free();
-
-  // Source choice, then one scan handed to OnImageAcquired.
-  void StartAcquire();
-  // SANE closed and its library unloaded.
-  void ReleaseTwain();
-  bool AcquireStarted() const { return FAcquireStarted; }
-  // The share of the last scan read, in percent, as its progress showed it.
-  int LastScanProgress() const { return FLastScanProgress; }
-
-  // How a source is chosen (tests): the index of the chosen one, -1 for none.
-  static std::function<int(const QList<scan::ScanSource>& sources)> FChooseSource;
-  // Options set on the source before each scan (tests pick the test picture).
-  static QHash<QString, QString> FScanOptions;
-
-  scan::SaneScanner twain;
-  ImageHandler OnImageAcquired;
-
- private:
-  bool FAcquireStarted = false;
-  bool FScanning = false;
-  int FLastScanProgress = 0;
-};
 
 class TPicViewForm : public QDialog {
   Q_OBJECT

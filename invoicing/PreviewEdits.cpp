@@ -21,8 +21,10 @@
 #include "data/ChequeCodes.h"
 #include "data/MySQLHandler.h"
 #include "invoicing/AutoInvPreview.h"
+#include "invoicing/InvCommentForm.h"
 #include "invoicing/InvEditForm.h"
 #include "invoicing/InvTetelForm.h"
+#include "invoicing/SelectNewAdminForm.h"
 #include "ui/FileDialogs.h"
 #include "ui/UserValues.h"
 

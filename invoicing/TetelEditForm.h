@@ -1,12 +1,10 @@
 #pragma once
-// The invoice window's item dialog and the single invoice's done dialog.
-// TTetelEditForm edits one line of the window's item list: quantity, net
+// The invoice window's item dialog: TTetelEditForm edits one line of the window's item list: quantity, net
 // price, VAT, a gross price the net is derived from, and the comment, which
 // the partner's telephone numbers can fill. It changes nothing itself: the
 // caller reads edDB, edPrice, edAFA and meComment after OK. A Shift-press on
 // the price shows the catalogue's purchase price until the button is
-// released. TEgyediSzamlaOKForm says the invoice went into the cache;
-// closing it any way but "OK" means "view it now".
+// released.
 #include <QDialog>
 
 #include <functional>
@@ -61,17 +59,6 @@ class TTetelEditForm : public QDialog {
   TPhoneSource FPhoneNumbers;
   bool FPriceMarked = false;
   bool FPeeking = false;  // a Shift-press shows the purchase price
-};
-
-class TEgyediSzamlaOKForm : public QDialog {
-  Q_OBJECT
- public:
-  explicit TEgyediSzamlaOKForm(QWidget* parent = nullptr);
-  QPushButton* btnOk;
-  QPushButton* btnView;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;  // Escape does nothing
 };
 
 }  // namespace ledvik

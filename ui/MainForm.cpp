@@ -373,9 +373,8 @@ QString SessionRights(const TMySQLHandler* handler) {
 bool TMainForm::HasFullRight(QChar letter) const { return SessionRights(FHandler.get()).contains(letter.toUpper()); }
 
 bool TMainForm::IsMakerSupportUser() const {
-  const QString support = InstallConfig::Current().MakerSupportUser();
   const TSystemSettings* s = SettingsOf(FHandler.get());
-  return !support.isEmpty() && s && s->UserName() == support;
+  return s && ledvik::IsMakerSupportUser(s->UserName());
 }
 
 void TMainForm::ApplyMenuRights() {

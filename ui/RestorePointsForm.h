@@ -5,18 +5,17 @@
 // window rebuilds its list at every showing and after every order, so it never
 // shows a point the table no longer holds.
 #include <QDateTime>
-#include <QDialog>
 
 #include "ui/NormalForm.h"
 
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 
 namespace ledvik {
 
 class TMySQLHandler;
+class TVPCommentForm;
 
 // One list line: "2024/000017, 2024.05.02 10:11:12, [felh.: anna           ] [comment]".
 // The creation time only when it is set, the comment only when not empty and
@@ -28,18 +27,6 @@ struct TRestorePoint {
   int FNumber = 0;
   QDateTime FDate;
   int FId = 0;
-};
-
-class TVPCommentForm : public QDialog {
-  Q_OBJECT
- public:
-  explicit TVPCommentForm(QWidget* parent = nullptr);
-  QPlainTextEdit* meComment;
-  QPushButton* btnOk;
-  QPushButton* btnCancel;
-
- protected:
-  void showEvent(QShowEvent* event) override;
 };
 
 class TRestorePointsForm : public TAncientNormalForm {

@@ -168,11 +168,13 @@ bool PlainInt(QByteArrayView text, int& value) {
 TMySQLRow::TMySQLRow(const TFetchedRow& row, const TFieldNames& names) : FNames(names) { LoadValues(row); }
 
 TMySQLRow::TMySQLRow(const TFetchedRow& row, const QStringList& names) {
+  FNames.reserve(names.size());
   for (const QString& n : names) FNames.append({n, kExactNumber});
   LoadValues(row);
 }
 
 TMySQLRow::TMySQLRow(const QStringList& values, const QStringList& names) {
+  FNames.reserve(names.size());
   for (const QString& n : names) FNames.append({n, kExactNumber});
   PackTexts(FPacked, values, int(FNames.size()));
 }

@@ -870,6 +870,7 @@ bool TInvoiceCache::StoreGeneratedInvoices(std::vector<TGeneratedInvoice>& batch
   std::vector<size_t> stored;
   std::vector<TSql> headers;
   TSql head;
+  const int userId = s.UserId();
   for (size_t k = 0; k < batch.size(); ++k) {
     const TGeneratedInvoice& g = batch[k];
     if (!g.refusal.isEmpty()) continue;
@@ -882,15 +883,16 @@ bool TInvoiceCache::StoreGeneratedInvoices(std::vector<TGeneratedInvoice>& batch
     for (THeaderValue& v : values)
       if (g.payMode && QLatin1String(v.column) == QLatin1String("inv_paymode")) v.value = *g.payMode;
     values.push_back({"hide_egyenleg", g.hideBalance ? 1 : 0});
-    QStringList columns = {QStringLiteral("user_id"), QStringLiteral("creation_date"),
-                           QStringLiteral("korrekciozott_inv_id")};
-    TSql row = Sql("(%1, NOW(), 0", {s.UserId()});
-    for (const THeaderValue& v : values) {
-      columns << QLatin1String(v.column);
-      row += Sql(", %1", {v.value});
+    TSql row = Sql("(%1, NOW(), 0", {userId});
+    for (const THeaderValue& v : values) row += Sql(", %1", {v.value});
+    // Every header has the same columns: the list is named once.
+    if (head.text().isEmpty()) {
+      QStringList columns = {QStringLiteral("user_id"), QStringLiteral("creation_date"),
+                             QStringLiteral("korrekciozott_inv_id")};
+      for (const THeaderValue& v : values) columns << QLatin1String(v.column);
+      head = TSql::Trusted(QStringLiteral("INSERT INTO inv_cache (") + columns.join(QStringLiteral(", ")) +
+                           QStringLiteral(") VALUES "));
     }
-    head = TSql::Trusted(QStringLiteral("INSERT INTO inv_cache (") + columns.join(QStringLiteral(", ")) +
-                         QStringLiteral(") VALUES "));
     headers.push_back(row + TSql(")"));
     stored.push_back(k);
   }

@@ -14,7 +14,6 @@
 #include <QStackedWidget>
 #include <QTreeView>
 
-#include "accounts/AccountDialogs.h"
 #include "accounts/AccountInvoiceActions.h"
 #include "accounts/AtvezetesekForm.h"
 #include "accounts/FolyoSzamlakForm.h"
@@ -23,9 +22,9 @@
 #include "data/invoices/Finalisation.h"
 #include "data/payments/Payments.h"
 #include "invoicing/AutoInvForm.h"
-#include "tests/invoicing/DemoMonth.h"
 #include "tests/accounts/AccountsDemo.h"
 #include "tests/accounts/DemoPrintRun.h"
+#include "tests/invoicing/DemoMonth.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ModelCells.h"

@@ -2,8 +2,12 @@
 // refuses, with the texts and the focus), and the transfers window on a real
 // server: which rows it lists, its texts and order, and which rows may start
 // a drag towards the current-accounts window.
-#include "accounts/AccountDialogs.h"
+#include "accounts/AtvezetesFelvetelForm.h"
 #include "accounts/AtvezetesekForm.h"
+#include "accounts/BefizTulfizbeForm.h"
+#include "accounts/SZLABEFForm.h"
+#include "accounts/TulfizEditForm.h"
+#include "accounts/TulfizKifizForm.h"
 
 #include <gtest/gtest.h>
 

@@ -18,16 +18,15 @@
 #include <barrier>
 #include <thread>
 
-#include "accounts/AccountDialogs.h"
 #include "accounts/AccountPayments.h"
+#include "accounts/AtvezetesFelvetelForm.h"
 #include "accounts/AtvezetesekForm.h"
 #include "data/payments/PaymentTransfers.h"
-#include "invoicing/InvoicingDialogs.h"
+#include "platform/report/ReportPainter.h"
 #include "tests/accounts/AccountPageFixture.h"
 #include "tests/support/ClientThreads.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/QtPrinters.h"
-#include "platform/report/ReportPainter.h"
 
 using namespace ledvik;
 

@@ -21,9 +21,12 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "accounts/AccountDialogs.h"
+#include "accounts/BefizTulfizbeForm.h"
 #include "accounts/FolyoSzamlakForm.h"
 #include "accounts/FrmBefiz.h"
+#include "accounts/SZLABEFForm.h"
+#include "accounts/TulfizEditForm.h"
+#include "accounts/TulfizKifizForm.h"
 #include "core/InstallConfig.h"
 #include "core/ReportTemplateStore.h"
 #include "core/WaitWindows.h"

@@ -3,7 +3,9 @@
 // balance cross-check (its recomputation, the differences it lists and a
 // failed read), and the direct-debit batch window (texts, colours, the
 // hidden paid batches and the export's questions).
-#include "accounts/AccountReports.h"
+#include "accounts/AFAKigyujtesForm.h"
+#include "accounts/DebugEgyenlegForm.h"
+#include "accounts/PayedInAdminForm.h"
 
 #include <gtest/gtest.h>
 

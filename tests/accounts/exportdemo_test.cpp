@@ -18,6 +18,7 @@
 #include "core/Codec.h"
 #include "core/Constants.h"
 #include "data/ExportLines.h"
+#include "data/Invoice.h"
 #include "data/accounts/Receivables.h"
 #include "data/payments/Payments.h"
 #include "invoicing/AutoInvForm.h"

@@ -42,6 +42,7 @@
 #include "incoming/ChooseBejovoSzamla.h"
 #include "incoming/FrmBefizBejovo.h"
 #include "invoicing/InvForm.h"
+#include "invoicing/DmTwain.h"
 #include "invoicing/PicViewForm.h"
 #include "platform_ui/scan/ScanSourceDialog.h"
 #include "tests/app/MainMenuDesk.h"

@@ -18,7 +18,7 @@
 
 #include "invoicing/InvoiceSupplementsForm.h"
 #include "invoicing/NyomdaForm.h"
-#include "invoicing/TetelEditForm.h"
+#include "invoicing/EgyediSzamlaOKForm.h"
 #include "tests/app/MainMenuDesk.h"
 #include "tests/support/NextDialog.h"
 #include "tests/support/PdfText.h"

@@ -30,6 +30,7 @@
 
 #include "customers/AddItemOnceForm.h"
 #include "customers/CityForm.h"
+#include "customers/NewCityForm.h"
 #include "customers/CustomersWindows.h"
 #include "customers/PartnerRules.h"
 #include "data/PartnerDataObject.h"

@@ -49,6 +49,7 @@
 #include "incoming/IncomingWindows.h"
 #include "invoicing/InvForm.h"
 #include "invoicing/InvoicingWindows.h"
+#include "invoicing/DmTwain.h"
 #include "invoicing/PicViewForm.h"
 #include "platform_ui/scan/ScanSourceDialog.h"
 #include "tests/invoicing/CupsDemoRun.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "accounts/AccountOutputs.h"
-#include "accounts/AccountReports.h"
+#include "accounts/PayedInAdminForm.h"
 #include "accounts/CSVForm.h"
 #include "accounts/CSVFormActions.h"
 #include "accounts/InvoicePrintJob.h"

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 
+#include "data/Invoice.h"
 #include "ui/MainForm.h"
 #include "ui/StartUp.h"
 #include "tests/support/CommitRelay.h"

@@ -11,7 +11,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "invoicing/InvoicingDialogs.h"
+#include "invoicing/InvCommentForm.h"
+#include "invoicing/JovairoDatumForm.h"
+#include "invoicing/NemVeglegesitettSzamlaListaForm.h"
+#include "invoicing/NemjoKeltSzamlaLista.h"
+#include "invoicing/SelectNewAdminForm.h"
+#include "invoicing/StornoDialogs.h"
 #include "tests/invoicing/AutoInvFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
 

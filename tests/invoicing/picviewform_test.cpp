@@ -3,6 +3,7 @@
 // files in and unreadable ones refused with the picture kept, and the
 // scanner: no source chosen changes nothing, one scan from SANE's test
 // backend (skipped without it) gives one RGB888 page of at most 1500 px.
+#include "invoicing/DmTwain.h"
 #include "invoicing/PicViewForm.h"
 
 #include <gtest/gtest.h>

@@ -35,6 +35,7 @@
 #include "ui/MainForm.h"
 #include "ui/HibajelentesForm.h"
 #include "ui/RestorePointsForm.h"
+#include "ui/VPCommentForm.h"
 #include "ui/ServiceForm.h"
 
 using namespace ledvik;
