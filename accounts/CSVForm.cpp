@@ -1,4 +1,5 @@
 #include "accounts/CSVForm.h"
+#include "accounts/CSVFormActions.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -37,10 +38,12 @@
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "data/MySQLHandler.h"
+#include "data/clients/RestrictionData.h"
 #include "data/payments/BankImport.h"
 #include "data/payments/CollectionBatches.h"
 #include "data/payments/PaymentFileImport.h"
 #include "ui/FileDialogs.h"
+#include "ui/FormObserver.h"
 #include "ui/FormPlacement.h"
 #include "ui/ListHeader.h"
 #include "ui/MainForm.h"
@@ -54,6 +57,8 @@ namespace {
 const QString kName = QStringLiteral("CSVForm");
 const QString kNoFile = QStringLiteral("Nincs megadva állomány!");
 const QString kUnreadableFile = QStringLiteral("A fájl nem olvasható: ");
+// The application log's kind of the recording's lines.
+const QString kOperation = QStringLiteral("operation");
 TCSVForm* g_csvForm = nullptr;
 
 const QStringList& Captions() {
@@ -181,6 +186,7 @@ QSize TCSVCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
 
 TCSVForm::TCSVForm(TMySQLHandler& handler, QWidget* parent) : TAncientNormalForm(kName, parent), FHandler(handler) {
   g_csvForm = this;
+  FActions = std::make_unique<TCSVFormActions>(*this, FHandler);
   setWindowTitle(QStringLiteral("Csoportos számlakiegyenlítés"));
   setMinimumSize(670, 350);
   resize(1000, 600);
@@ -209,7 +215,7 @@ TCSVForm::TCSVForm(TMySQLHandler& handler, QWidget* parent) : TAncientNormalForm
   vsList->header()->setSortIndicatorShown(true);
   vsList->setAcceptDrops(true);
   vsList->viewport()->setAcceptDrops(true);
-  vsList->viewport()->installEventFilter(this);
+  vsList->viewport()->installEventFilter(FActions.get());
   layout->addWidget(vsList, 1);
 
   Panel2 = new QWidget(this);
@@ -455,11 +461,41 @@ void TCSVForm::BuildTabs() {
            QStringLiteral("Electra/ERSTE átutalás export állomány kiválasztása (STM, DAT, HIS)"),
            &TCSVForm::btnOpenElektraSTMClick);
   });
-  connect(btnTestCHQ, &QPushButton::clicked, this, &TCSVForm::btnTestCHQClick);
-  connect(btnTestCIB, &QPushButton::clicked, this, &TCSVForm::btnTestCIBClick);
-  connect(btnTestElektra, &QPushButton::clicked, this, &TCSVForm::btnTestElektraClick);
-  connect(btnTestSTM, &QPushButton::clicked, this, &TCSVForm::btnTestSTMClick);
-  connect(btnExportDETSTA, &QPushButton::clicked, this, &TCSVForm::btnExportDETSTAClick);
+  connect(btnTestCHQ, &QPushButton::clicked, FActions.get(), &TCSVFormActions::btnTestCHQClick);
+  connect(btnTestCIB, &QPushButton::clicked, FActions.get(), &TCSVFormActions::btnTestCIBClick);
+  connect(btnTestElektra, &QPushButton::clicked, FActions.get(), &TCSVFormActions::btnTestElektraClick);
+  connect(btnTestSTM, &QPushButton::clicked, FActions.get(), &TCSVFormActions::btnTestSTMClick);
+  connect(btnExportDETSTA, &QPushButton::clicked, FActions.get(), &TCSVFormActions::btnExportDETSTAClick);
+}
+
+void TCSVForm::BuildMenus() {
+  TCSVFormActions* actions = FActions.get();
+  pmCIB = new QMenu(this);
+  pmCIB->setObjectName(QStringLiteral("pmCIB"));
+  QAction* a = pmCIB->addAction(QStringLiteral("Számla kiválasztása kézzel..."), actions,
+                                &TCSVFormActions::miSelectInvoiceClick);
+  a->setObjectName(QStringLiteral("miSelectInvoice"));
+  a = pmCIB->addAction(QStringLiteral("A megtalált számla nem megfelelő..."), actions,
+                       &TCSVFormActions::miInvalidInvoiceClick);
+  a->setObjectName(QStringLiteral("miInvalidInvoice"));
+  a = pmCIB->addAction(QStringLiteral("Bankszámlaszám beállítása ügyfélnek..."), actions,
+                       &TCSVFormActions::miSetBankAccountClick);
+  a->setObjectName(QStringLiteral("miSetBankAccount"));
+  pmCIB->addSeparator();
+  a = pmCIB->addAction(QStringLiteral("Befizetés figyelmen kívül hagyása..."), actions,
+                       &TCSVFormActions::miIgnoreClick);
+  a->setObjectName(QStringLiteral("miIgnore"));
+
+  pmElektra = new QMenu(this);
+  pmElektra->setObjectName(QStringLiteral("pmElektra"));
+  a = pmElektra->addAction(QStringLiteral("Piros (sikertelen) megbízások feladása újból..."), actions,
+                           &TCSVFormActions::miElektraUjrafeladasClick);
+  a->setObjectName(QStringLiteral("miElektraUjrafeladas"));
+
+  pmOC31 = new QMenu(this);
+  pmOC31->setObjectName(QStringLiteral("pmOC31"));
+  a = pmOC31->addAction(QStringLiteral("Lista export..."), actions, &TCSVFormActions::pmOC31ExportClick);
+  a->setObjectName(QStringLiteral("pmOC31Export"));
 }
 
 void TCSVForm::FormShow() {
@@ -737,6 +773,75 @@ void TCSVForm::CheckUniqueIds() {
     }
     seen.insert(row->FUniqueId);
   }
+}
+
+// ------------------------------------------------------------- recording
+
+void TCSVForm::btnPayInClick() {
+  if (FRecording) return;
+  TSystemSettings& settings = FHandler.Settings();
+  const bool pek = PageControl1->currentIndex() == kSourcePek;
+  if (pek && settings.GetSetting(QStringLiteral("need_chq_extra_info")).AsBoolean()) {
+    if (!dtpBeerkezett->date().isValid() || dtpBeerkezett->date() <= DateZero()) {
+      ShowErrorMessage(QStringLiteral("A befizetések feldolgozásához kötelező megadni a számlára beérkezés idejét!"));
+      dtpBeerkezett->setFocus();
+      return;
+    }
+    if (edBizonylatszam->text().trimmed().isEmpty()) {
+      ShowErrorMessage(
+          QStringLiteral("A befizetések feldolgozásához kötelező megadni a befizetésekre vonatkozó bizonylatszámot!"));
+      edBizonylatszam->setFocus();
+      return;
+    }
+  }
+  QString question = QStringLiteral("Biztosan be szeretné fizetni a listában található tételeket?");
+  if (AllRowsOverpay(FRows))
+    question += QStringLiteral("\r\n\n\rFIGYELEM! A betöltött listában minden befizetés túlfizetést fog eredményezni!");
+  if (AskYesNo(question)) {
+    FRecording = true;
+    btnPayIn->setEnabled(false);
+    FHandler.WriteAppLog(QStringLiteral("group payin started"), kOperation);
+    TGroupPayInOptions options;
+    // The box is on the postal tab; rows of another tab are not held to a box the operator cannot see.
+    options.ignoreOverpaying = pek && chkIgnoreOverPay->isChecked();
+    options.statementDocumentNumber = edBizonylatSzam2->text().trimmed();
+    if (dtpBeerkezett->date() > DateZero()) options.chequeArrivalDate = dtpBeerkezett->date();
+    options.chequeDocumentNumber = edBizonylatszam->text().trimmed();
+    const TGroupPayInResult result = FHandler.GroupSettlement().RecordGroupPayIn(FRows, options);
+    // The open account pages and the receivables show what was booked.
+    TFormObserver::Obtain()->Notify(TFormUpdateMessage(TFormUpdateMessage::mkReLoadList, TFormUpdateMessage::msNone));
+    const QStringList lines = result.Lines();
+    for (const QString& line : lines) FHandler.WriteAppLog(QStringLiteral("group payin: ") + line, kOperation);
+    if (result.failures.empty() && result.notes.isEmpty())
+      ShowInfoMessage(QStringLiteral("A tételek befizetésre kerültek!\r\n") + lines.join(QStringLiteral("\r\n")));
+    else
+      ShowWarningLines(QStringList{QStringLiteral("A rögzítés befejeződött, de nem minden tétel került befizetésre!"),
+                                   QString()} +
+                       lines);
+    FHandler.WriteAppLog(QStringLiteral("group payin finished"), kOperation);
+    FModel.Clear();
+    FRows.clear();
+    UpdateLabels();
+    btnPayIn->setEnabled(true);
+    FRecording = false;
+  }
+  OfferRestrictedClients();
+}
+
+void TCSVForm::OfferRestrictedClients() {
+  if (FHandler.Settings().GetSetting(QStringLiteral("disable_ledvik_notice")).AsBoolean()) return;
+  TRowList restricted;
+  if (!FHandler.RestrictionData().LoadRestrictedLocationsWithoutDebt(&restricted)) {
+    Log(QStringLiteral("restricted locations not readable: ") + FHandler.Connection().LastError());
+    return;
+  }
+  if (restricted.empty()) return;
+  if (AskYesNoLines({QStringLiteral("Vannak olyan ügyfelek, akik korlátozva vannak, ugyanakkor már nem áll fenn "
+                                    "tartozásuk."),
+                     QString(), QStringLiteral("Kívánja megtekinteni ezen ügyfelek listáját? "),
+                     QStringLiteral("(A listából a kiválasztott ügyfelek korlátozását megszüntetheti.)")}) &&
+      FShowNotifications)
+    FShowNotifications();
 }
 
 // ------------------------------------------------------------- registration

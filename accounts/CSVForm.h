@@ -9,13 +9,15 @@
 // book with the reason, on screen and in the log; it never books a row twice
 // (the data handler checks each row's unique id inside its transaction).
 // The receivables, partners and notifications windows are reached through
-// hooks the program sets at registration.
+// hooks the program sets at registration. The corrections and outputs on a
+// loaded list are TCSVFormActions' (FActions).
 #include <QDate>
 #include <QDateTime>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <memory>
 
 #include "data/payments/BankImport.h"
 #include "data/payments/GroupSettlement.h"
@@ -38,22 +40,8 @@ class QTreeView;
 
 namespace ledvik {
 
+class TCSVFormActions;
 class TMySQLHandler;
-
-// What the direct-debit result print shows besides a row's own values.
-struct TDetstaPrintContext {
-  QString fileName;
-  QDateTime now;
-  int groupId = 0;
-  int collectedCount = 0;   // rows with answer "00"
-  int collectedAmount = 0;
-  int totalPages = 0;
-};
-// A variable of the result print for a row (null: no row's band); "N/A" for a name it does not know.
-QString DetstaPrintValue(const QString& name, const TCSVRecord* row, const TDetstaPrintContext& context);
-// A field of the postal list export: a spreadsheet's text cell, quoted when
-// it holds a blank, a control character, a semicolon or a double quote.
-QString PostalListField(const QString& text);
 
 // The tabs, in order.
 enum TCSVSource { kSourceCsv = 0, kSourcePek = 1, kSourceCib = 2, kSourceCollection = 3, kSourceStatement = 4 };
@@ -120,24 +108,8 @@ class TCSVForm : public TAncientNormalForm {
   // Recording.
   void btnPayInClick();
 
-  // Corrections.
-  void miSelectInvoiceClick();
-  void miInvalidInvoiceClick();
-  void miSetBankAccountClick();
-  void miIgnoreClick();
-  // A drop on the shown row; false when it changed nothing.
-  bool DropInvoice(int viewRow, const TSzamlaDragObject& invoice);
-  bool DropClient(int viewRow, const TClientDragObject& client);
-  int CountRowsWithAccount(const QString& account) const;
-
-  // Outputs and the debugging tools.
-  void miElektraUjrafeladasClick();
-  void pmOC31ExportClick();
-  void btnExportDETSTAClick();
-  void btnTestCHQClick();
-  void btnTestCIBClick();
-  void btnTestElektraClick();
-  void btnTestSTMClick();
+  // Corrections, outputs and the debugging tools (accounts/CSVFormActions.h).
+  std::unique_ptr<TCSVFormActions> FActions;
 
   QString ListHeaderText() const;
   void RestoreListHeader(const QString& text);
@@ -163,8 +135,6 @@ class TCSVForm : public TAncientNormalForm {
   std::function<void()> FShowNotifications;
   // The test-file buttons show with the program's debugging switch.
   bool FDebugMode = false;
-  // The file a save dialog would give (tests replace it); empty: cancelled.
-  std::function<QString(const QString& title, const QString& proposed, const QString& filter)> FChooseSaveFile;
 
   QTabWidget* PageControl1;
   QTreeView* vsList;
@@ -213,9 +183,10 @@ class TCSVForm : public TAncientNormalForm {
  protected:
   void FormShow() override;
   void FormClose() override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class TCSVFormActions;
+
   void BuildTabs();
   void BuildMenus();
   QGroupBox* Legend(const QList<QPair<QRgb, QString>>& entries);
@@ -228,10 +199,7 @@ class TCSVForm : public TAncientNormalForm {
   void UpdateLabels();
   void ReportBadLines(const QList<TBadStatementLine>& lines);
   void ReportStatementRead(bool ok, const QString& failure, const QString& emptyText);
-  bool WriteTestFile(const QString& path, const QByteArray& bytes, QString& error);
-  bool MayOverwrite(const QString& path);
   void OfferRestrictedClients();
-  QString SaveFile(const QString& title, const QString& proposed, const QString& filter);
 
   TMySQLHandler& FHandler;
   TCSVRecordList FRows;

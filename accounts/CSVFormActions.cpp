@@ -1,6 +1,5 @@
-// The group-settlement window's actions on a loaded list: the recording, the
-// corrections (popup menus and drops), the failed-order re-submission, the
-// postal list export and the debugging test files.
+#include "accounts/CSVFormActions.h"
+
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDir>
@@ -19,10 +18,8 @@
 #include <QTreeView>
 
 #include "accounts/CSVForm.h"
-#include "data/clients/RestrictionData.h"
 #include "data/payments/BankImport.h"
 #include "data/payments/GroupSettlement.h"
-#include "ui/FormObserver.h"
 #include "core/Basics.h"
 #include "core/Codec.h"
 #include "core/MessageBoxes.h"
@@ -48,121 +45,31 @@ const QString kOperation = QStringLiteral("operation");
 
 QString PostalListField(const QString& text) { return DelimitedField(SpreadsheetText(text)); }
 
-void TCSVForm::BuildMenus() {
-  pmCIB = new QMenu(this);
-  pmCIB->setObjectName(QStringLiteral("pmCIB"));
-  QAction* a = pmCIB->addAction(QStringLiteral("Számla kiválasztása kézzel..."), this, &TCSVForm::miSelectInvoiceClick);
-  a->setObjectName(QStringLiteral("miSelectInvoice"));
-  a = pmCIB->addAction(QStringLiteral("A megtalált számla nem megfelelő..."), this, &TCSVForm::miInvalidInvoiceClick);
-  a->setObjectName(QStringLiteral("miInvalidInvoice"));
-  a = pmCIB->addAction(QStringLiteral("Bankszámlaszám beállítása ügyfélnek..."), this, &TCSVForm::miSetBankAccountClick);
-  a->setObjectName(QStringLiteral("miSetBankAccount"));
-  pmCIB->addSeparator();
-  a = pmCIB->addAction(QStringLiteral("Befizetés figyelmen kívül hagyása..."), this, &TCSVForm::miIgnoreClick);
-  a->setObjectName(QStringLiteral("miIgnore"));
+TCSVFormActions::TCSVFormActions(TCSVForm& form, TMySQLHandler& handler) : FForm(form), FHandler(handler) {}
 
-  pmElektra = new QMenu(this);
-  pmElektra->setObjectName(QStringLiteral("pmElektra"));
-  a = pmElektra->addAction(QStringLiteral("Piros (sikertelen) megbízások feladása újból..."), this,
-                           &TCSVForm::miElektraUjrafeladasClick);
-  a->setObjectName(QStringLiteral("miElektraUjrafeladas"));
-
-  pmOC31 = new QMenu(this);
-  pmOC31->setObjectName(QStringLiteral("pmOC31"));
-  a = pmOC31->addAction(QStringLiteral("Lista export..."), this, &TCSVForm::pmOC31ExportClick);
-  a->setObjectName(QStringLiteral("pmOC31Export"));
-}
-
-// ------------------------------------------------------------- recording
-
-void TCSVForm::btnPayInClick() {
-  if (FRecording) return;
-  TSystemSettings& settings = FHandler.Settings();
-  const bool pek = PageControl1->currentIndex() == kSourcePek;
-  if (pek && settings.GetSetting(QStringLiteral("need_chq_extra_info")).AsBoolean()) {
-    if (!dtpBeerkezett->date().isValid() || dtpBeerkezett->date() <= DateZero()) {
-      ShowErrorMessage(QStringLiteral("A befizetések feldolgozásához kötelező megadni a számlára beérkezés idejét!"));
-      dtpBeerkezett->setFocus();
-      return;
-    }
-    if (edBizonylatszam->text().trimmed().isEmpty()) {
-      ShowErrorMessage(
-          QStringLiteral("A befizetések feldolgozásához kötelező megadni a befizetésekre vonatkozó bizonylatszámot!"));
-      edBizonylatszam->setFocus();
-      return;
-    }
-  }
-  QString question = QStringLiteral("Biztosan be szeretné fizetni a listában található tételeket?");
-  if (AllRowsOverpay(FRows))
-    question += QStringLiteral("\r\n\n\rFIGYELEM! A betöltött listában minden befizetés túlfizetést fog eredményezni!");
-  if (AskYesNo(question)) {
-    FRecording = true;
-    btnPayIn->setEnabled(false);
-    FHandler.WriteAppLog(QStringLiteral("group payin started"), kOperation);
-    TGroupPayInOptions options;
-    // The box is on the postal tab; rows of another tab are not held to a box the operator cannot see.
-    options.ignoreOverpaying = pek && chkIgnoreOverPay->isChecked();
-    options.statementDocumentNumber = edBizonylatSzam2->text().trimmed();
-    if (dtpBeerkezett->date() > DateZero()) options.chequeArrivalDate = dtpBeerkezett->date();
-    options.chequeDocumentNumber = edBizonylatszam->text().trimmed();
-    const TGroupPayInResult result = FHandler.GroupSettlement().RecordGroupPayIn(FRows, options);
-    // The open account pages and the receivables show what was booked.
-    TFormObserver::Obtain()->Notify(TFormUpdateMessage(TFormUpdateMessage::mkReLoadList, TFormUpdateMessage::msNone));
-    const QStringList lines = result.Lines();
-    for (const QString& line : lines) FHandler.WriteAppLog(QStringLiteral("group payin: ") + line, kOperation);
-    if (result.failures.empty() && result.notes.isEmpty())
-      ShowInfoMessage(QStringLiteral("A tételek befizetésre kerültek!\r\n") + lines.join(QStringLiteral("\r\n")));
-    else
-      ShowWarningLines(QStringList{QStringLiteral("A rögzítés befejeződött, de nem minden tétel került befizetésre!"),
-                                   QString()} +
-                       lines);
-    FHandler.WriteAppLog(QStringLiteral("group payin finished"), kOperation);
-    FModel.Clear();
-    FRows.clear();
-    UpdateLabels();
-    btnPayIn->setEnabled(true);
-    FRecording = false;
-  }
-  OfferRestrictedClients();
-}
-
-void TCSVForm::OfferRestrictedClients() {
-  if (FHandler.Settings().GetSetting(QStringLiteral("disable_ledvik_notice")).AsBoolean()) return;
-  TRowList restricted;
-  if (!FHandler.RestrictionData().LoadRestrictedLocationsWithoutDebt(&restricted)) {
-    Log(QStringLiteral("restricted locations not readable: ") + FHandler.Connection().LastError());
-    return;
-  }
-  if (restricted.empty()) return;
-  if (AskYesNoLines({QStringLiteral("Vannak olyan ügyfelek, akik korlátozva vannak, ugyanakkor már nem áll fenn "
-                                    "tartozásuk."),
-                     QString(), QStringLiteral("Kívánja megtekinteni ezen ügyfelek listáját? "),
-                     QStringLiteral("(A listából a kiválasztott ügyfelek korlátozását megszüntetheti.)")}) &&
-      FShowNotifications)
-    FShowNotifications();
-}
+TCSVFormActions::~TCSVFormActions() = default;
 
 // ------------------------------------------------------------- corrections
 
-void TCSVForm::miSelectInvoiceClick() {
-  if (FShowReceivablesForDrag) FShowReceivablesForDrag();
+void TCSVFormActions::miSelectInvoiceClick() {
+  if (FForm.FShowReceivablesForDrag) FForm.FShowReceivablesForDrag();
 }
 
-void TCSVForm::miSetBankAccountClick() {
-  if (FShowPartnersForDrag) FShowPartnersForDrag();
+void TCSVFormActions::miSetBankAccountClick() {
+  if (FForm.FShowPartnersForDrag) FForm.FShowPartnersForDrag();
 }
 
-void TCSVForm::miInvalidInvoiceClick() {
-  TCSVRecord* row = FModel.RowAt(vsList->currentIndex().row());
+void TCSVFormActions::miInvalidInvoiceClick() {
+  TCSVRecord* row = FForm.FModel.RowAt(FForm.vsList->currentIndex().row());
   if (!row) return;
   if (!AskYesNo(QStringLiteral("Biztos benne, hogy a kijelölt befizetéshez nem jó számlát talált meg a program?")))
     return;
   row->ClearMatch();
-  FModel.Repaint();
+  FForm.FModel.Repaint();
 }
 
-void TCSVForm::miIgnoreClick() {
-  TCSVRecord* row = FModel.RowAt(vsList->currentIndex().row());
+void TCSVFormActions::miIgnoreClick() {
+  TCSVRecord* row = FForm.FModel.RowAt(FForm.vsList->currentIndex().row());
   if (!row) return;
   if (!AskYesNo(QStringLiteral("Biztos benne, hogy a kijelölt befizetést figyelmen kívül szeretné hagyni?\r\nA művelet "
                                "VÉGLEGES, amennyiben jóváhagyja, ezt a befizetést a LedVIK többé nem fogja figyelembe "
@@ -176,13 +83,13 @@ void TCSVForm::miIgnoreClick() {
   ShowInfoMessage(QStringLiteral("A befizetést figyelmen kívül hagyását rögzítette a rendszer."));
   FHandler.WriteAppLog(QStringLiteral("befizetes figyelmen kivul hagyasa (") + row->FUniqueId + u')', kOperation);
   // Out of the loaded rows too, so that no recording of this list reaches it.
-  const auto it = std::find_if(FRows.begin(), FRows.end(), [row](const auto& r) { return r.get() == row; });
-  if (it != FRows.end()) FRows.erase(it);
-  FModel.ShowRows(FSortColumn, FSortAscending);
+  const auto it = std::find_if(FForm.FRows.begin(), FForm.FRows.end(), [row](const auto& r) { return r.get() == row; });
+  if (it != FForm.FRows.end()) FForm.FRows.erase(it);
+  FForm.FModel.ShowRows(FForm.FSortColumn, FForm.FSortAscending);
 }
 
-bool TCSVForm::DropInvoice(int viewRow, const TSzamlaDragObject& invoice) {
-  TCSVRecord* row = FModel.RowAt(viewRow);
+bool TCSVFormActions::DropInvoice(int viewRow, const TSzamlaDragObject& invoice) {
+  TCSVRecord* row = FForm.FModel.RowAt(viewRow);
   if (!row) return false;
   if (invoice.FOpenAmount < row->FAmount) {
     ShowWarningMessage(QStringLiteral("A számla összege kisebb, mint a befizetett összeg. Ezt a befizetést kérjük "
@@ -193,7 +100,7 @@ bool TCSVForm::DropInvoice(int viewRow, const TSzamlaDragObject& invoice) {
   // A reference that finds nothing must not leave the earlier invoice behind it.
   row->SetInvoiceData(kUnknownReference, 0, 0, 0);
   FHandler.BankImport().AssignInvoiceNumber(*row, reference);
-  FModel.Repaint();
+  FForm.FModel.Repaint();
   ShowInfoMessage(QStringLiteral("A számla hozzárendelés megtörtént!"));
   FHandler.WriteAppLog(QStringLiteral("szamla hozzarendeles megtortent (szamla: ") + reference +
                            QStringLiteral(", kod: ") + row->FUniqueId + u')',
@@ -201,12 +108,12 @@ bool TCSVForm::DropInvoice(int viewRow, const TSzamlaDragObject& invoice) {
   return true;
 }
 
-int TCSVForm::CountRowsWithAccount(const QString& account) const {
-  return int(std::count_if(FRows.begin(), FRows.end(), [&](const auto& r) { return r->FAccount == account; }));
+int TCSVFormActions::CountRowsWithAccount(const QString& account) const {
+  return int(std::count_if(FForm.FRows.begin(), FForm.FRows.end(), [&](const auto& r) { return r->FAccount == account; }));
 }
 
-bool TCSVForm::DropClient(int viewRow, const TClientDragObject& client) {
-  TCSVRecord* row = FModel.RowAt(viewRow);
+bool TCSVFormActions::DropClient(int viewRow, const TClientDragObject& client) {
+  TCSVRecord* row = FForm.FModel.RowAt(viewRow);
   if (!row) return false;
   const QString account = row->FAccount;
   if (account.isEmpty() || account.contains(QStringLiteral("00000000-00000000"))) {
@@ -237,7 +144,7 @@ bool TCSVForm::DropClient(int viewRow, const TClientDragObject& client) {
     ShowErrorLines({QStringLiteral("Az ügyfél bankszámlaszáma nem került rögzítésre!"), FHandler.Connection().LastError()});
     return false;
   }
-  for (auto& r : FRows) {
+  for (auto& r : FForm.FRows) {
     if (r->FAccount != account) continue;
     r->FRemark = QStringLiteral("Ügyfél bankszámlaszáma frissítve.\r\n") + client.FClientName + QStringLiteral(", ") +
                  account + QStringLiteral("\r\nKÉREM TÖLTSE ÚJRA A BEFIZETÉSEK LISTÁJÁT!");
@@ -245,19 +152,19 @@ bool TCSVForm::DropClient(int viewRow, const TClientDragObject& client) {
                              QString::number(client.FClientId) + QStringLiteral(", kod: ") + r->FUniqueId + u')',
                          kOperation);
   }
-  FModel.Repaint();
+  FForm.FModel.Repaint();
   return true;
 }
 
-bool TCSVForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != vsList->viewport()) return TAncientNormalForm::eventFilter(watched, event);
+bool TCSVFormActions::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != FForm.vsList->viewport()) return QObject::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
       const QMimeData* data = drag->mimeData();
       const bool payload = TSzamlaDragObject::FromMimeData(data) || TClientDragObject::FromMimeData(data);
-      if (payload && (event->type() == QEvent::DragEnter || vsList->indexAt(drag->position().toPoint()).isValid()))
+      if (payload && (event->type() == QEvent::DragEnter || FForm.vsList->indexAt(drag->position().toPoint()).isValid()))
         drag->acceptProposedAction();
       else
         drag->ignore();
@@ -265,7 +172,7 @@ bool TCSVForm::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
-      const int viewRow = vsList->indexAt(drop->position().toPoint()).row();
+      const int viewRow = FForm.vsList->indexAt(drop->position().toPoint()).row();
       if (const auto invoice = TSzamlaDragObject::FromMimeData(drop->mimeData()))
         DropInvoice(viewRow, *invoice);
       else if (const auto client = TClientDragObject::FromMimeData(drop->mimeData()))
@@ -276,20 +183,20 @@ bool TCSVForm::eventFilter(QObject* watched, QEvent* event) {
     default:
       break;
   }
-  return TAncientNormalForm::eventFilter(watched, event);
+  return QObject::eventFilter(watched, event);
 }
 
 // ------------------------------------------------------------- outputs
 
-QString TCSVForm::SaveFile(const QString& title, const QString& proposed, const QString& filter) {
+QString TCSVFormActions::SaveFile(const QString& title, const QString& proposed, const QString& filter) {
   if (FChooseSaveFile) return FChooseSaveFile(title, proposed, filter);
-  return ChooseSaveFileName(this, title, proposed, filter);
+  return ChooseSaveFileName(&FForm, title, proposed, filter);
 }
 
-void TCSVForm::miElektraUjrafeladasClick() {
+void TCSVFormActions::miElektraUjrafeladasClick() {
   std::vector<TCSVRecord*> failed;
-  for (int v = 0; v < FModel.View()->rowCount(); ++v)
-    if (TCSVRecord* r = FModel.RowAt(v); r->GetRowColor() == TRgb{255, 0, 0}) failed.push_back(r);
+  for (int v = 0; v < FForm.FModel.View()->rowCount(); ++v)
+    if (TCSVRecord* r = FForm.FModel.RowAt(v); r->GetRowColor() == TRgb{255, 0, 0}) failed.push_back(r);
   if (failed.empty()) {
     ShowWarningMessage(QStringLiteral("Nincs sikertelen befizetés betöltve a listába!"));
     return;
@@ -312,7 +219,7 @@ void TCSVForm::miElektraUjrafeladasClick() {
   const bool csb = FHandler.Settings().GetSetting(QStringLiteral("balfaszsberbank")).AsBoolean();
   const QString filters = csb ? QStringLiteral(".CSB fájlok (*.csb);;.DAT fájlok (*.dat);;.TXT fájlok (*.txt);;Minden fájl (*)")
                               : QStringLiteral(".DAT fájlok (*.dat);;.TXT fájlok (*.txt);;.CSB fájlok (*.csb);;Minden fájl (*)");
-  const QString start = FInitialDir.isEmpty() ? QFileInfo(edElektra->text()).absolutePath() : FInitialDir;
+  const QString start = FForm.FInitialDir.isEmpty() ? QFileInfo(FForm.edElektra->text()).absolutePath() : FForm.FInitialDir;
   const QString file = SaveFile(QStringLiteral("Sikertelen csop. megbízások újrafeladása"),
                                 QDir(start).filePath(batch->GetExportFileName()), filters);
   if (file.isEmpty()) return;
@@ -320,19 +227,19 @@ void TCSVForm::miElektraUjrafeladasClick() {
     ShowErrorMessage(QStringLiteral("Hiba történt az export során: \r\n") + file);
 }
 
-void TCSVForm::pmOC31ExportClick() {
+void TCSVFormActions::pmOC31ExportClick() {
   QStringList captions;
-  for (int c = 0; c < FModel.View()->columnCount(); ++c) captions << PostalListField(FModel.View()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+  for (int c = 0; c < FForm.FModel.View()->columnCount(); ++c) captions << PostalListField(FForm.FModel.View()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
   QString text = captions.join(u';') + QStringLiteral("\r\n");
-  for (int v = 0; v < FModel.View()->rowCount(); ++v) {
-    const TCSVRecord* r = FModel.RowAt(v);
+  for (int v = 0; v < FForm.FModel.View()->rowCount(); ++v) {
+    const TCSVRecord* r = FForm.FModel.RowAt(v);
     QStringList f{r->FReference, r->FPayerText, r->FClientText, QString::number(r->FInvoiceTotal) + QStringLiteral(" Ft"),
                   QString::number(r->FPaidIn) + QStringLiteral(" Ft"), QString::number(r->FAmount) + QStringLiteral(" Ft"),
                   TCSVListModel::CellText(*r, 6)};
     for (QString& x : f) x = PostalListField(x);
     text += f.join(u';') + QStringLiteral("\r\n");
   }
-  const QFileInfo pek(edOC31->text().trimmed());
+  const QFileInfo pek(FForm.edOC31->text().trimmed());
   const QString proposed = pek.path() + u'/' + pek.completeBaseName() + QStringLiteral(".csv");
   const QString file = SaveFile(QStringLiteral("Csekkes befizetés export mentése"), proposed,
                                 QStringLiteral(".CSV fájlok (*.csv)"));
@@ -347,11 +254,11 @@ void TCSVForm::pmOC31ExportClick() {
 
 // ------------------------------------------------------------- test files
 
-bool TCSVForm::MayOverwrite(const QString& path) {
+bool TCSVFormActions::MayOverwrite(const QString& path) {
   return !QFileInfo::exists(path) || AskYesNo(QStringLiteral("A megadott fájl már létezik. Felülírjam?"));
 }
 
-bool TCSVForm::WriteTestFile(const QString& path, const QByteArray& bytes, QString& error) {
+bool TCSVFormActions::WriteTestFile(const QString& path, const QByteArray& bytes, QString& error) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
     error = f.errorString();
@@ -360,8 +267,8 @@ bool TCSVForm::WriteTestFile(const QString& path, const QByteArray& bytes, QStri
   return true;
 }
 
-void TCSVForm::btnTestCHQClick() {
-  const QString path = edOC31->text().trimmed();
+void TCSVFormActions::btnTestCHQClick() {
+  const QString path = FForm.edOC31->text().trimmed();
   if (!MayOverwrite(path)) return;
   std::vector<TUnpaidCheque> unpaid;
   QString error;
@@ -375,8 +282,8 @@ void TCSVForm::btnTestCHQClick() {
                   QStringLiteral("Célállomány ez volt: ") + path});
 }
 
-void TCSVForm::btnTestCIBClick() {
-  const QString path = edRTF->text().trimmed();
+void TCSVFormActions::btnTestCIBClick() {
+  const QString path = FForm.edRTF->text().trimmed();
   if (!MayOverwrite(path)) return;
   std::vector<TOpenTransferInvoice> open;
   QString error;
@@ -393,8 +300,8 @@ void TCSVForm::btnTestCIBClick() {
                    QStringLiteral("\r\n\r\nCélállomány ez volt: ") + path);
 }
 
-void TCSVForm::btnTestElektraClick() {
-  const QString path = edElektra->text().trimmed();
+void TCSVFormActions::btnTestElektraClick() {
+  const QString path = FForm.edElektra->text().trimmed();
   if (!MayOverwrite(path)) return;
   const std::unique_ptr<TCsoportosBefizGRP> batch = FHandler.CollectionBatches().LoadCollectionBatch(1);
   if (batch && batch->WriteTestDetsta(path)) {
@@ -406,8 +313,8 @@ void TCSVForm::btnTestElektraClick() {
                    QStringLiteral("\r\n\r\nCélállomány ez volt: ") + path);
 }
 
-void TCSVForm::btnTestSTMClick() {
-  const QString path = edElektraSTM->text().trimmed();
+void TCSVFormActions::btnTestSTMClick() {
+  const QString path = FForm.edElektraSTM->text().trimmed();
   if (!MayOverwrite(path)) return;
   std::vector<TOpenTransferInvoice> open;
   QString error;
@@ -445,7 +352,7 @@ QString DetstaPrintValue(const QString& name, const TCSVRecord* row, const TDets
   return QStringLiteral("N/A");
 }
 
-void TCSVForm::btnExportDETSTAClick() {
+void TCSVFormActions::btnExportDETSTAClick() {
   if (!ExecutePrintDialog()) return;
   const report::ReportTemplate* layout = ReportTemplates().Template(QStringLiteral("DETSTAEXPORT"));
   if (!layout) {
@@ -454,11 +361,11 @@ void TCSVForm::btnExportDETSTAClick() {
   }
   std::vector<const TCSVRecord*> rows;
   TDetstaPrintContext context;
-  context.fileName = edElektra->text();
+  context.fileName = FForm.edElektra->text();
   context.now = QDateTime::currentDateTime();
-  context.groupId = FGroupId;
-  for (int v = 0; v < FModel.View()->rowCount(); ++v) {
-    rows.push_back(FModel.RowAt(v));
+  context.groupId = FForm.FGroupId;
+  for (int v = 0; v < FForm.FModel.View()->rowCount(); ++v) {
+    rows.push_back(FForm.FModel.RowAt(v));
     if (rows.back()->FAnswerCode == u"00") {
       ++context.collectedCount;
       context.collectedAmount += rows.back()->FAmount;

@@ -1,6 +1,5 @@
-// The receivables window's row actions and batch outputs (the list itself is
-// KintlevosegekForm.cpp). The data handler books and reads; this part asks,
-// prints, writes files, queues mails and says what happened.
+#include "accounts/KintlevosegekActions.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -80,135 +79,138 @@ QString PdfFileName(const TInvoice& v) {
 
 // --- wiring ----------------------------------------------------------------------------
 
-void TKintlevosegekForm::ConnectActions() {
+TKintlevosegekActions::TKintlevosegekActions(TKintlevosegekForm& form, TMySQLHandler& handler)
+    : FForm(form), FHandler(handler) {
   FAskCopyPayMode = [this] {
-    TPrintCopyPayModeForm dialog(this);
+    TPrintCopyPayModeForm dialog(&FForm);
     return dialog.exec();
   };
   FAskComment = [this](QString& text) {
-    TInvCommentForm dialog(this);
+    TInvCommentForm dialog(&FForm);
     dialog.meComment->setPlainText(text);
     if (dialog.exec() != QDialog::Accepted) return false;
     text = dialog.meComment->toPlainText();
     return true;
   };
   FChooseFile = [this](const QString& suggested, bool csv) {
-    return csv ? ChooseSaveFileName(this, QStringLiteral("Lista exportálása"), suggested,
+    return csv ? ChooseSaveFileName(&FForm, QStringLiteral("Lista exportálása"), suggested,
                                     QStringLiteral("CSV fájlok (*.csv)"), nullptr, QFileDialog::DontConfirmOverwrite)
-               : ChooseSaveFileName(this, QStringLiteral("Exportálás PDF-be"), suggested,
+               : ChooseSaveFileName(&FForm, QStringLiteral("Exportálás PDF-be"), suggested,
                                     QStringLiteral("PDF fájlok (*.pdf)"));
   };
   FSendMail = [this](const QString& address, const QString& subject, int clientId, const QString& path) {
     return SendEmailDialog(address, subject, QString(), clientId, QStringLiteral("application/pdf"), path, &FHandler);
   };
   FShowPreview = [this](const report::PreparedReport& pages, const QString& title) {
-    report::ReportPreviewWindow preview(pages, title, report::ReportPreviewWindow::AllButtons, this);
+    report::ReportPreviewWindow preview(pages, title, report::ReportPreviewWindow::AllButtons, &FForm);
     preview.exec();
   };
   FDocumentsFolder = [] { return DocumentsFolder(QCoreApplication::applicationDirPath()); };
 
-  connect(miMuveletek, &QAction::triggered, this, &TKintlevosegekForm::miMuveletekClick);
-  connect(miPayIn, &QAction::triggered, this, [this] { miPayInClick(false); });
-  connect(miPayInKP, &QAction::triggered, this, [this] { miPayInClick(true); });
-  connect(miMegjegyzes, &QAction::triggered, this, &TKintlevosegekForm::miMegjegyzesClick);
-  connect(miCreateInvCopy, &QAction::triggered, this, &TKintlevosegekForm::miCreateInvCopyClick);
-  connect(miPrintFedlap, &QAction::triggered, this, &TKintlevosegekForm::miPrintFedlapClick);
-  connect(miMasolat, &QMenu::triggered, this, [this](QAction* a) { miPrintCopyClick(a->data().toInt()); });
-  connect(miPrint1, &QMenu::triggered, this, [this](QAction* a) { miPrintFirstClick(a->data().toInt()); });
-  connect(miPrint2, &QMenu::triggered, this, [this](QAction* a) { miPrintSecondClick(a->data().toInt()); });
-  connect(miPrint3, &QMenu::triggered, this, [this](QAction* a) { miPrintThirdClick(a->data().toInt()); });
-  connect(miSpecExport, &QAction::triggered, this, &TKintlevosegekForm::miSpecExportClick);
-  connect(btnExport, &QPushButton::clicked, this,
-          [this] { pmCSVExport->popup(btnExport->mapToGlobal(QPoint(0, 50))); });
-  connect(miExportAll, &QAction::triggered, this, [this] { ExportCsv(false); });
-  connect(miExportTextFiltered, &QAction::triggered, this, [this] { ExportCsv(true); });
-  connect(btnPrintVonalKodosSzamlaLista, &QPushButton::clicked, this,
-          &TKintlevosegekForm::btnPrintVonalKodosSzamlaListaClick);
+  connect(FForm.miMuveletek, &QAction::triggered, this, &TKintlevosegekActions::miMuveletekClick);
+  connect(FForm.miPayIn, &QAction::triggered, this, [this] { miPayInClick(false); });
+  connect(FForm.miPayInKP, &QAction::triggered, this, [this] { miPayInClick(true); });
+  connect(FForm.miMegjegyzes, &QAction::triggered, this, &TKintlevosegekActions::miMegjegyzesClick);
+  connect(FForm.miCreateInvCopy, &QAction::triggered, this, &TKintlevosegekActions::miCreateInvCopyClick);
+  connect(FForm.miPrintFedlap, &QAction::triggered, this, &TKintlevosegekActions::miPrintFedlapClick);
+  connect(FForm.miMasolat, &QMenu::triggered, this, [this](QAction* a) { miPrintCopyClick(a->data().toInt()); });
+  connect(FForm.miPrint1, &QMenu::triggered, this, [this](QAction* a) { miPrintFirstClick(a->data().toInt()); });
+  connect(FForm.miPrint2, &QMenu::triggered, this, [this](QAction* a) { miPrintSecondClick(a->data().toInt()); });
+  connect(FForm.miPrint3, &QMenu::triggered, this, [this](QAction* a) { miPrintThirdClick(a->data().toInt()); });
+  connect(FForm.miSpecExport, &QAction::triggered, this, &TKintlevosegekActions::miSpecExportClick);
+  connect(FForm.btnExport, &QPushButton::clicked, this,
+          [this] { FForm.pmCSVExport->popup(FForm.btnExport->mapToGlobal(QPoint(0, 50))); });
+  connect(FForm.miExportAll, &QAction::triggered, this, [this] { ExportCsv(false); });
+  connect(FForm.miExportTextFiltered, &QAction::triggered, this, [this] { ExportCsv(true); });
+  connect(FForm.btnPrintVonalKodosSzamlaLista, &QPushButton::clicked, this,
+          &TKintlevosegekActions::btnPrintVonalKodosSzamlaListaClick);
 }
 
-void TKintlevosegekForm::ReadExportFolders() {
+TKintlevosegekActions::~TKintlevosegekActions() = default;
+
+void TKintlevosegekActions::ReadExportFolders() {
   FCsvFolder = ReadUserValue(kCsvFolderKey);
   FSeqFolder = ReadUserValue(kSeqFolderKey);
 }
 
-void TKintlevosegekForm::StoreExportFolders() {
+void TKintlevosegekActions::StoreExportFolders() {
   WriteUserValue(kCsvFolderKey, FCsvFolder);
   WriteUserValue(kSeqFolderKey, FSeqFolder);
 }
 
 // --- rows --------------------------------------------------------------------------------
 
-QList<TMySQLRow*> TKintlevosegekForm::RowsInListOrder(bool selectedOnly, bool visibleOnly) {
+QList<TMySQLRow*> TKintlevosegekActions::RowsInListOrder(bool selectedOnly, bool visibleOnly) {
   QList<TMySQLRow*> rows;
   if (selectedOnly || visibleOnly) {
-    const QAbstractItemModel* shown = vsList->model();
-    const QItemSelectionModel* selection = vsList->selectionModel();
+    const QAbstractItemModel* shown = FForm.vsList->model();
+    const QItemSelectionModel* selection = FForm.vsList->selectionModel();
     for (int i = 0; i < shown->rowCount(); ++i) {
       if (selectedOnly && !selection->isRowSelected(i, QModelIndex())) continue;
-      if (TMySQLRow* row = RowOfNode(shown->index(i, 0))) rows << row;
+      if (TMySQLRow* row = FForm.RowOfNode(shown->index(i, 0))) rows << row;
     }
     return rows;
   }
   // Every row, those the search hides too, in the order the list sorts by.
-  for (const auto& r : FRows) rows << r.get();
-  const QHeaderView* header = vsList->header();
+  for (const auto& r : FForm.FRows) rows << r.get();
+  const QHeaderView* header = FForm.vsList->header();
   const int column = header->sortIndicatorSection();
   const bool descending = header->sortIndicatorOrder() == Qt::DescendingOrder;
   if (column >= 0)
     std::stable_sort(rows.begin(), rows.end(), [this, column, descending](TMySQLRow* a, TMySQLRow* b) {
-      const int order = CompareRows(a, b, column);
+      const int order = FForm.CompareRows(a, b, column);
       return descending ? order > 0 : order < 0;
     });
   return rows;
 }
 
-QString TKintlevosegekForm::ContractNumberText(const TMySQLRow* row) const {
-  return TextAt(row, ColumnsOf(Issued(row)).contract);
+QString TKintlevosegekActions::ContractNumberText(const TMySQLRow* row) const {
+  return TextAt(row, ColumnsOf(FForm.Issued(row)).contract);
 }
 
-QString TKintlevosegekForm::RelatedDocumentText(const TMySQLRow* row) const {
-  if (!Issued(row)) return QStringLiteral("n/a");
-  if (Kind(row) == 1) return TextAt(row, ColumnsOf(true).related);
-  if (IsStorno(row))
+QString TKintlevosegekActions::RelatedDocumentText(const TMySQLRow* row) const {
+  if (!FForm.Issued(row)) return QStringLiteral("n/a");
+  if (FForm.Kind(row) == 1) return TextAt(row, ColumnsOf(true).related);
+  if (FForm.IsStorno(row))
     return QString::number(DateAt(row, filtered_col::StornoDate).year()) + u'/' +
            Pad6(IntAt(row, filtered_col::StornoCode));
   return QString();
 }
 
-bool TKintlevosegekForm::LoadForOutput(int invoiceId, TInvoice& invoice, QString& reason) {
+bool TKintlevosegekActions::LoadForOutput(int invoiceId, TInvoice& invoice, QString& reason) {
   if (!FHandler.IssuedInvoices().LoadInvoice(invoice, invoiceId)) {
     reason = QStringLiteral("a számla nem olvasható");
-    Log(QStringLiteral("Invoice ") + QString::number(invoiceId) + QStringLiteral(" cannot be read: ") +
+    FForm.Log(QStringLiteral("Invoice ") + QString::number(invoiceId) + QStringLiteral(" cannot be read: ") +
         FHandler.Connection().LastError());
     return false;
   }
   // A receipt or voucher has no items.
   if (invoice.FKind == kInvoiceNormal && !FHandler.IssuedInvoices().LoadInvoiceItems(invoice)) {
     reason = QStringLiteral("a számla tételei nem olvashatók");
-    Log(QStringLiteral("The items of invoice ") + QString::number(invoiceId) + QStringLiteral(" cannot be read: ") +
+    FForm.Log(QStringLiteral("The items of invoice ") + QString::number(invoiceId) + QStringLiteral(" cannot be read: ") +
         FHandler.Connection().LastError());
     return false;
   }
   return true;
 }
 
-bool TKintlevosegekForm::LoadRowInvoice(const TMySQLRow* row, TInvoice& invoice, const QString& failure) {
+bool TKintlevosegekActions::LoadRowInvoice(const TMySQLRow* row, TInvoice& invoice, const QString& failure) {
   QString reason;
-  if (LoadForOutput(IntAt(row, ColumnsOf(Issued(row)).id), invoice, reason)) return true;
+  if (LoadForOutput(IntAt(row, ColumnsOf(FForm.Issued(row)).id), invoice, reason)) return true;
   ShowErrorMessage(failure + reason + u'!');
   return false;
 }
 
 // --- pay-in ---------------------------------------------------------------------------------
 
-void TKintlevosegekForm::miPayInClick(bool cash) {
-  TMySQLRow* row = FocusedRow();
+void TKintlevosegekActions::miPayInClick(bool cash) {
+  TMySQLRow* row = FForm.FocusedRow();
   if (!row) {
     ShowWarningMessage(QStringLiteral("Jelöljön ki egy számlát!"));
     return;
   }
-  const TViewColumns& c = ColumnsOf(Issued(row));
-  if (MoneyAt(row, c.open) <= 0 || IsStorno(row) || Kind(row) != 0 || IntAt(row, c.stornoed) != 0 ||
+  const TViewColumns& c = ColumnsOf(FForm.Issued(row));
+  if (MoneyAt(row, c.open) <= 0 || FForm.IsStorno(row) || FForm.Kind(row) != 0 || IntAt(row, c.stornoed) != 0 ||
       IntAt(row, c.correction) != 0) {
     ShowWarningMessage(QStringLiteral("A számla nem befizethető vagy nincs már fennálló követelés!"));
     return;
@@ -232,9 +234,9 @@ void TKintlevosegekForm::miPayInClick(bool cash) {
   AfterPayIn(row);
 }
 
-void TKintlevosegekForm::AfterPayIn(TMySQLRow* row) {
-  if (FLoadedMode == kReceivables) {
-    ReloadNow();
+void TKintlevosegekActions::AfterPayIn(TMySQLRow* row) {
+  if (FForm.FLoadedMode == TKintlevosegekForm::kReceivables) {
+    FForm.ReloadNow();
     return;
   }
   const TViewColumns& c = ColumnsOf(true);
@@ -242,20 +244,20 @@ void TKintlevosegekForm::AfterPayIn(TMySQLRow* row) {
   TMySQLField* field = row->GetField(c.open);
   if (!field || !FHandler.Receivables().GetInvoiceOpenAmountOf(IntAt(row, c.id), open)) {
     // An amount that could not be read is not guessed: the list shows what is stored.
-    Log(QStringLiteral("The open amount cannot be read: ") + FHandler.Connection().LastError());
-    ReloadNow();
+    FForm.Log(QStringLiteral("The open amount cannot be read: ") + FHandler.Connection().LastError());
+    FForm.ReloadNow();
     return;
   }
   field->SetValue(QString::number(open));
-  vsList->viewport()->update();
+  FForm.vsList->viewport()->update();
 }
 
 // --- single rows ------------------------------------------------------------------------------
 
-void TKintlevosegekForm::miMegjegyzesClick() {
-  TMySQLRow* row = FocusedRow();
+void TKintlevosegekActions::miMegjegyzesClick() {
+  TMySQLRow* row = FForm.FocusedRow();
   if (!row) return;
-  const TViewColumns& c = ColumnsOf(Issued(row));
+  const TViewColumns& c = ColumnsOf(FForm.Issued(row));
   QString text = TextAt(row, c.comment);
   if (!FAskComment(text)) return;
   // Stored first: the row shows only what the database holds.
@@ -264,34 +266,34 @@ void TKintlevosegekForm::miMegjegyzesClick() {
     return;
   }
   if (TMySQLField* field = row->GetField(c.comment)) field->SetValue(text);
-  vsList->viewport()->update();
+  FForm.vsList->viewport()->update();
 }
 
-void TKintlevosegekForm::miCreateInvCopyClick() {
-  const TMySQLRow* row = FocusedRow();
-  if (!row || Kind(row) != 0 || IsStorno(row)) return;
-  if (TMainForm* main = MainForm()) ShowSimilarInvoice(*main, IntAt(row, ColumnsOf(Issued(row)).id));
+void TKintlevosegekActions::miCreateInvCopyClick() {
+  const TMySQLRow* row = FForm.FocusedRow();
+  if (!row || FForm.Kind(row) != 0 || FForm.IsStorno(row)) return;
+  if (TMainForm* main = MainForm()) ShowSimilarInvoice(*main, IntAt(row, ColumnsOf(FForm.Issued(row)).id));
 }
 
-void TKintlevosegekForm::miMuveletekClick() {
-  const TMySQLRow* row = FocusedRow();
+void TKintlevosegekActions::miMuveletekClick() {
+  const TMySQLRow* row = FForm.FocusedRow();
   TMainForm* main = MainForm();
   if (!row || !main) return;
-  const TViewColumns& c = ColumnsOf(Issued(row));
+  const TViewColumns& c = ColumnsOf(FForm.Issued(row));
   if (IntAt(row, c.incoming) != 0) {
     // The voucher of an incoming invoice: that invoice in the incoming list.
     main->ShowWorkWindow(QStringLiteral("miBejovoLista"));
     if (main->FLocateIncoming)
       main->FLocateIncoming(TextAt(row, c.related));
     else
-      Log(QStringLiteral("No incoming-invoice list to show ") + TextAt(row, c.related));
+      FForm.Log(QStringLiteral("No incoming-invoice list to show ") + TextAt(row, c.related));
     return;
   }
-  LocateInvoiceInAccounts(*main, IntAt(row, c.serial), Kind(row), DateAt(row, c.issued));
+  LocateInvoiceInAccounts(*main, IntAt(row, c.serial), FForm.Kind(row), DateAt(row, c.issued));
 }
 
-void TKintlevosegekForm::PreviewInvoice(TMySQLRow* row) {
-  if (!row) row = FocusedRow();
+void TKintlevosegekActions::PreviewInvoice(TMySQLRow* row) {
+  if (!row) row = FForm.FocusedRow();
   if (!row) return;
   TInvoice invoice;
   if (!LoadRowInvoice(row, invoice, QStringLiteral("A számla nem jeleníthető meg: "))) return;
@@ -305,9 +307,9 @@ void TKintlevosegekForm::PreviewInvoice(TMySQLRow* row) {
                                                                     : QStringLiteral("Pénztárbizonylat"));
 }
 
-void TKintlevosegekForm::miPrintFedlapClick() {
-  const TMySQLRow* row = FocusedRow();
-  if (!row || Kind(row) != 0) return;
+void TKintlevosegekActions::miPrintFedlapClick() {
+  const TMySQLRow* row = FForm.FocusedRow();
+  if (!row || FForm.Kind(row) != 0) return;
   TInvoice invoice;
   if (!LoadRowInvoice(row, invoice, QStringLiteral("A fedlap nem nyomtatható: "))) return;
   FChequeProfileIndex = -1;
@@ -317,7 +319,7 @@ void TKintlevosegekForm::miPrintFedlapClick() {
 
 // --- batch outputs ------------------------------------------------------------------------------
 
-void TKintlevosegekForm::RunBatch(int output, int genuineIndex, bool copy) {
+void TKintlevosegekActions::RunBatch(int output, int genuineIndex, bool copy) {
   if (FPrintBusy) {
     ShowWarningMessage(QStringLiteral("Jelenleg folyamatban van nyomtatás, amíg nem ér véget, addig nem indíthat újabbat!"));
     return;
@@ -334,17 +336,17 @@ void TKintlevosegekForm::RunBatch(int output, int genuineIndex, bool copy) {
   FPrintBusy = false;
 }
 
-void TKintlevosegekForm::CollectPrintJob(TInvoicePrintJob& job) {
+void TKintlevosegekActions::CollectPrintJob(TInvoicePrintJob& job) {
   if (job.IsCopy) {
     job.PayModeOverride = CopyPayModeOf(FAskCopyPayMode());
     if (job.Cancelled()) return;
   }
   QList<int> ids;
   for (const TMySQLRow* row : RowsInListOrder(true, true)) {
-    const TViewColumns& c = ColumnsOf(Issued(row));
+    const TViewColumns& c = ColumnsOf(FForm.Issued(row));
     const int id = IntAt(row, c.id);
     ids << id;
-    FJobNumbers.insert(id, InvoiceNumberText(Kind(row), DateAt(row, c.issued), IntAt(row, c.serial),
+    FJobNumbers.insert(id, InvoiceNumberText(FForm.Kind(row), DateAt(row, c.issued), IntAt(row, c.serial),
                                              TextAt(row, c.numberText)));
   }
   if (job.Output == TInvoicePrintJob::kMonthlyPdf) {
@@ -355,7 +357,7 @@ void TKintlevosegekForm::CollectPrintJob(TInvoicePrintJob& job) {
   // Which paper each goes on depends on its items: all read at once.
   TInvoiceList invoices;
   if (!LoadInvoicesByIds(FHandler.Connection(), FHandler.Settings(), ids, invoices)) {
-    Log(QStringLiteral("The selected invoices cannot be read: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("The selected invoices cannot be read: ") + FHandler.Connection().LastError());
     for (int id : ids) job.Failures << FJobNumbers.value(id) + QStringLiteral(": a számla nem olvasható");
     return;
   }
@@ -382,7 +384,7 @@ void TKintlevosegekForm::CollectPrintJob(TInvoicePrintJob& job) {
   }
 }
 
-void TKintlevosegekForm::RunPrintJob(TInvoicePrintJob& job) {
+void TKintlevosegekActions::RunPrintJob(TInvoicePrintJob& job) {
   if (job.Cancelled()) return;
   FJobDialogConfirmed = false;
   FChequeProfileIndex = -1;  // asked at the job's first cheque invoice
@@ -438,12 +440,12 @@ void TKintlevosegekForm::RunPrintJob(TInvoicePrintJob& job) {
     ShowWarningMessage(summary);
 }
 
-void TKintlevosegekForm::FreePrintJob(TInvoicePrintJob& job) {
+void TKintlevosegekActions::FreePrintJob(TInvoicePrintJob& job) {
   job.Clear();
   FJobNumbers.clear();
 }
 
-void TKintlevosegekForm::OutputInvoice(TInvoicePrintJob& job, int invoiceId, TPrintJobList list) {
+void TKintlevosegekActions::OutputInvoice(TInvoicePrintJob& job, int invoiceId, TPrintJobList list) {
   const QString number = FJobNumbers.value(invoiceId, QString::number(invoiceId));
   const auto fail = [&job, &number](const QString& reason) { job.Failures << number + QStringLiteral(": ") + reason; };
   auto invoice = std::make_unique<TInvoice>();  // outlives its report
@@ -483,7 +485,7 @@ void TKintlevosegekForm::OutputInvoice(TInvoicePrintJob& job, int invoiceId, TPr
       }
       clientLog(kLogPrint);
       if (!job.IsCopy && !FHandler.IssuedInvoices().IncrementInvoicePrintCount(v)) {
-        Log(QStringLiteral("The print count of ") + number + QStringLiteral(" was not stored: ") +
+        FForm.Log(QStringLiteral("The print count of ") + number + QStringLiteral(" was not stored: ") +
             FHandler.Connection().LastError());
         fail(QStringLiteral("kinyomtatva, de a nyomtatási szám nem tárolható"));
       }
@@ -507,7 +509,7 @@ void TKintlevosegekForm::OutputInvoice(TInvoicePrintJob& job, int invoiceId, TPr
       QStringList addresses;
       if (!FHandler.MailQueue().LoadLocationEmails(v.FPayerId, v.FLocationId, addresses)) {
         QFile::remove(path);
-        Log(QStringLiteral("The addresses of ") + number + QStringLiteral(" cannot be read: ") +
+        FForm.Log(QStringLiteral("The addresses of ") + number + QStringLiteral(" cannot be read: ") +
             FHandler.Connection().LastError());
         return fail(QStringLiteral("az e-mail címek nem olvashatók"));
       }
@@ -537,20 +539,20 @@ void TKintlevosegekForm::OutputInvoice(TInvoicePrintJob& job, int invoiceId, TPr
 
 // --- CSV export ---------------------------------------------------------------------------------
 
-void TKintlevosegekForm::ExportCsv(bool visibleOnly) {
+void TKintlevosegekActions::ExportCsv(bool visibleOnly) {
   const QString start = FCsvFolder.isEmpty() ? QFileInfo(GetIniFileName()).absolutePath() : FCsvFolder;
   const QString path = FChooseFile(start, true);
   if (path.isEmpty()) return;
   if (QFileInfo::exists(path) && !AskYesNo(QStringLiteral("A fájl már létezik, felülírja?"))) return;
-  const QAbstractItemModel* shown = vsList->model();
-  const int columns = ColumnCount();
+  const QAbstractItemModel* shown = FForm.vsList->model();
+  const int columns = FForm.ColumnCount();
   QStringList captions;
   for (int column = 0; column < columns; ++column)
     captions << shown->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
   QString text = ReceivablesCsvLine(captions, QStringLiteral("Kapcsolódó számla")) + kBreak;
   for (const TMySQLRow* row : RowsInListOrder(false, visibleOnly)) {
     QStringList values{ContractNumberText(row)};
-    for (int column = 1; column < columns; ++column) values << CellText(row, column);
+    for (int column = 1; column < columns; ++column) values << FForm.CellText(row, column);
     text += ReceivablesCsvLine(values, RelatedDocumentText(row)) + kBreak;
   }
   if (!SaveTextFile(path, ToCp1250(text))) {
@@ -563,7 +565,7 @@ void TKintlevosegekForm::ExportCsv(bool visibleOnly) {
 
 // --- barcode invoice list ---------------------------------------------------------------------------
 
-std::unique_ptr<report::Report> TKintlevosegekForm::BarcodeListReport(const TRowList& rows) {
+std::unique_ptr<report::Report> TKintlevosegekActions::BarcodeListReport(const TRowList& rows) {
   namespace b = barcode_list_col;
   const report::ReportTemplate* layout = PrintTemplate(QStringLiteral("SZAMLA_LISTA"));
   if (!layout) return nullptr;
@@ -603,13 +605,13 @@ std::unique_ptr<report::Report> TKintlevosegekForm::BarcodeListReport(const TRow
   return r;
 }
 
-void TKintlevosegekForm::btnPrintVonalKodosSzamlaListaClick() {
+void TKintlevosegekActions::btnPrintVonalKodosSzamlaListaClick() {
   QList<int> ids;
-  for (const TMySQLRow* row : RowsInListOrder(false, true)) ids << IntAt(row, ColumnsOf(Issued(row)).id);
+  for (const TMySQLRow* row : RowsInListOrder(false, true)) ids << IntAt(row, ColumnsOf(FForm.Issued(row)).id);
   if (ids.isEmpty()) return;
   TRowList rows;
   if (!FHandler.Receivables().LoadBarcodeInvoiceList(&rows, ids)) {
-    Log(QStringLiteral("The barcode invoice list cannot be read: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("The barcode invoice list cannot be read: ") + FHandler.Connection().LastError());
     ShowErrorMessage(QStringLiteral("A számla lista nem olvasható be!"));
     return;
   }

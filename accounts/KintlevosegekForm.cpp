@@ -1,4 +1,5 @@
 #include "accounts/KintlevosegekForm.h"
+#include "accounts/KintlevosegekActions.h"
 #include "accounts/KintlevosegekColumns.h"
 
 #include <QAction>
@@ -448,7 +449,7 @@ void TKintlevosegekForm::BuildMenu() {
   pmCSVExport->setObjectName(QStringLiteral("pmCSVExport"));
   miExportAll = Action(pmCSVExport, "miExportAll", QStringLiteral("Lista exportálása..."));
   miExportTextFiltered = Action(pmCSVExport, "miExportTextFiltered", QStringLiteral("Előgépeléssel szűrt lista exportjra..."));
-  ConnectActions();
+  FActions = std::make_unique<TKintlevosegekActions>(*this, FHandler);
 }
 
 // --- window life ---------------------------------------------------------------------------
@@ -479,7 +480,7 @@ void TKintlevosegekForm::FormShowHandler() {
   chkNormal->setChecked(true);
   rbSzamlak->setChecked(true);
   FUseEditHook = true;
-  FOnEditRow = [this](TMySQLRow* row) { PreviewInvoice(row); };
+  FOnEditRow = [this](TMySQLRow* row) { FActions->PreviewInvoice(row); };
   const QDate today = FToday();
   dtpFrom->setDate(QDate(today.year(), today.month(), 1));
   dtpTo->setDate(QDate(today.year(), today.month(), today.daysInMonth()));
@@ -499,7 +500,7 @@ void TKintlevosegekForm::FormShowHandler() {
   }
   cbClientGroup->setCurrentIndex(0);
   cbClientGroup->blockSignals(false);
-  ReadExportFolders();
+  FActions->ReadExportFolders();
   ReadFilters();
   btnFilter->setEnabled(false);
 }
@@ -507,7 +508,7 @@ void TKintlevosegekForm::FormShowHandler() {
 void TKintlevosegekForm::closeEvent(QCloseEvent* event) {
   TAncientListForm::closeEvent(event);
   if (!event->isAccepted()) return;
-  StoreExportFolders();
+  FActions->StoreExportFolders();
   if (g_receivables == this) g_receivables = nullptr;
 }
 

@@ -5,23 +5,17 @@
 // the current-accounts window announces a payment, and it is the drag source
 // of invoices for the group settlement. A failed load leaves the list empty
 // and says so in the log; a failed total shows that it failed, never 0. The
-// row actions (KintlevosegekActions.cpp): the pay-in with its receipt printed
-// at once, the comment, a similar invoice, the jump to the account or the
-// incoming invoice, the preview and cover sheet, the batch outputs of the
-// selected invoices (InvoicePrintJob.h), the CSV export and the barcode
-// list. A pay-in that is not kept prints nothing; a batch ends by saying
-// what went out and what failed. One instance at a time (KintlevosegekForm()).
+// row actions and batch outputs are TKintlevosegekActions' (FActions). One
+// instance at a time (KintlevosegekForm()).
 #include <QCollator>
 #include <QColor>
 #include <QDate>
-#include <QHash>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-#include "accounts/InvoicePrintJob.h"
-#include "platform/report/ReportEngine.h"
 #include "ui/DragObjects.h"
 #include "ui/ListForm.h"
 
@@ -37,7 +31,7 @@ class QTimer;
 
 namespace ledvik {
 
-class TInvoice;
+class TKintlevosegekActions;
 class TMainForm;
 class TMySQLHandler;
 
@@ -103,50 +97,9 @@ class TKintlevosegekForm : public TAncientListForm {
   // The payload of the focused row: only a normal invoice that is neither
   // storno nor stornoed; starting one arms the settlement window's timer.
   std::optional<TSzamlaDragObject> vsListStartDrag();
-  void PreviewInvoice(TMySQLRow* row);
 
-  // --- row actions (KintlevosegekActions.cpp)
-  void miPayInClick(bool cash);
-  void miMegjegyzesClick();
-  void miCreateInvCopyClick();
-  void miMuveletekClick();
-  void miPrintFedlapClick();
-  // The batch commands: output 1 print, 2 PDF, 3 mail, 99 monthly PDF files.
-  void RunBatch(int output, int genuineIndex, bool copy);
-  void miPrintCopyClick(int output) { RunBatch(output, 0, true); }
-  void miPrintFirstClick(int output) { RunBatch(output, 0, false); }
-  void miPrintSecondClick(int output) { RunBatch(output, 1, false); }
-  void miPrintThirdClick(int output) { RunBatch(output, 2, false); }
-  void miSpecExportClick() { RunBatch(TInvoicePrintJob::kMonthlyPdf, 1, false); }
-  void CollectPrintJob(TInvoicePrintJob& job);
-  void RunPrintJob(TInvoicePrintJob& job);
-  void FreePrintJob(TInvoicePrintJob& job);
-  // visibleOnly: the rows that pass the type-ahead search, else every row;
-  // both in the list's order.
-  void ExportCsv(bool visibleOnly);
-  void btnPrintVonalKodosSzamlaListaClick();
-  // The barcode list's report over its rows (which outlive it).
-  std::unique_ptr<report::Report> BarcodeListReport(const TRowList& rows);
-  // The rows in the list's order: the selected ones, or every row.
-  QList<TMySQLRow*> RowsInListOrder(bool selectedOnly, bool visibleOnly);
-  // The related document of a row for the CSV export.
-  QString RelatedDocumentText(const TMySQLRow* row) const;
-  QString ContractNumberText(const TMySQLRow* row) const;
-  bool FPrintBusy = false;
-  // The batch that ran last (tests read what it did).
-  TInvoicePrintJob FLastJob;
-
-  // --- stand-ins for the dialogs (tests replace them)
-  std::function<int()> FAskCopyPayMode;  // a TPrintCopyPayModeForm result
-  std::function<bool(QString& text)> FAskComment;
-  // A save dialog: the chosen path (empty: cancelled); csv chooses which.
-  std::function<QString(const QString& suggested, bool csv)> FChooseFile;
-  std::function<bool(const QString& address, const QString& subject, int clientId, const QString& path)> FSendMail;
-  std::function<void(const report::PreparedReport& pages, const QString& title)> FShowPreview;
-  std::function<QString()> FDocumentsFolder;
-  QString FCsvFolder;
-  QString FSeqFolder;  // kept for the accounting export, which no command here uses
-  QString FPdfFolder;
+  // --- row actions and batch outputs (accounts/KintlevosegekActions.h)
+  std::unique_ptr<TKintlevosegekActions> FActions;
 
   // --- rows
   QString CellText(const TMySQLRow* row, int column) const;
@@ -156,6 +109,9 @@ class TKintlevosegekForm : public TAncientListForm {
   bool RowTextBold(const TMySQLRow* row) const;
   bool RowTextItalic(const TMySQLRow* row) const;
   bool AgeingShown() const;
+  bool Issued(const TMySQLRow* row) const;
+  int Kind(const TMySQLRow* row) const;
+  bool IsStorno(const TMySQLRow* row) const;
 
   void LoadList() override;
   int CompareRows(TMySQLRow* row1, TMySQLRow* row2, int column) override;
@@ -247,32 +203,10 @@ class TKintlevosegekForm : public TAncientListForm {
   void BuildAgeingPanel();
   void BuildMenu();
   void StartDrag();
-  bool Issued(const TMySQLRow* row) const;
-  int Kind(const TMySQLRow* row) const;
-  bool IsStorno(const TMySQLRow* row) const;
-  void ConnectActions();
-  // The invoice and its items loaded for an output; false (with the reason)
-  // when either could not be read.
-  bool LoadForOutput(int invoiceId, TInvoice& invoice, QString& reason);
-  // The same for the row's invoice; a failure shows its box (failure + reason).
-  bool LoadRowInvoice(const TMySQLRow* row, TInvoice& invoice, const QString& failure);
-  // One invoice of a batch put out; counts it in the job.
-  void OutputInvoice(TInvoicePrintJob& job, int invoiceId, TPrintJobList list);
-  // The reload after a pay-in: the receivables view anew, the issued view
-  // the row's open amount as stored.
-  void AfterPayIn(TMySQLRow* row);
-  // The per-user folders of the CSV and SEQ save dialogs.
-  void ReadExportFolders();
-  void StoreExportFolders();
 
   TMySQLHandler& FHandler;
   QPoint FDragStart;
   bool FDragArmed = false;
-  // The print dialog of a batch: asked until it is confirmed once.
-  bool FJobDialogConfirmed = false;
-  QHash<int, QString> FJobNumbers;  // the batch's invoices' numbers by id
-  int FChequeProfileIndex = -1;
-  bool FChequeShiftMode = false;
 };
 
 // The open receivables window, null when none is.

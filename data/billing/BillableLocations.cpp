@@ -132,12 +132,16 @@ bool TBillableLocations::CreateGenTables(int code) {
                       "max_heap_table_size = GREATEST(@@max_heap_table_size, 1073741824), "
                       "tmp_table_size = GREATEST(@@tmp_table_size, 1073741824)")))
     return false;
+  // Each table is filled with its indexes already declared (an index added
+  // afterwards copies the whole table once more), and holds only the columns
+  // the period check reads: the view's rows as they are, none merged.
   const bool created =
-      c.Execute(Sql("CREATE TABLE %1 ENGINE=MEMORY SELECT * FROM inv_locationflow_view", {a})) &&
-      c.Execute(Sql("CREATE INDEX idx_%1_location_id ON %1 (location_id)", {a})) &&
-      c.Execute(Sql("CREATE INDEX idx_%1_datum ON %1 (datum)", {a})) &&
-      c.Execute(Sql("CREATE TABLE %1 ENGINE=MEMORY SELECT location_id, isp_name_id FROM inv_view_location_isp", {b})) &&
-      c.Execute(Sql("CREATE INDEX idx_%1_location_id ON %1 (location_id)", {b}));
+      c.Execute(Sql("CREATE TABLE %1 (INDEX idx_%1_location_id (location_id), INDEX idx_%1_datum (datum)) "
+                    "ENGINE=MEMORY SELECT location_id, status, datum FROM inv_locationflow_view",
+                    {a})) &&
+      c.Execute(Sql("CREATE TABLE %1 (INDEX idx_%1_location_id (location_id)) ENGINE=MEMORY "
+                    "SELECT location_id, isp_name_id FROM inv_view_location_isp",
+                    {b}));
   return c.Execute(TSql("SET max_heap_table_size = @ledvik_heap_table_size, tmp_table_size = @ledvik_tmp_table_size")) &&
          created;
 }

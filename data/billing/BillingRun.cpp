@@ -180,6 +180,8 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
   FRun.Log(QStringLiteral("Összesen %1 darab érvényes szerződést találtam.").arg(locations.size()));
   if (!pastLoyalty.isEmpty())
     FRun.Log(QStringLiteral("Ebből %1 szerződés túllépte a hűségidőt.").arg(pastLoyalty.size()));
+  // Asked once per invoice: a list searched each time grows with the run squared.
+  const QSet<int> flagged(pastLoyalty.begin(), pastLoyalty.end());
 
   // The builds read a snapshot, loaded chunk by chunk: each input once for
   // all the chunk's contracts. A chunk whose load failed is not built.
@@ -215,7 +217,7 @@ bool TGenerationRun::Prepare(int clientGroupId, bool installation) {
         FRun.Unclaim(*invoice);
         continue;
       }
-      invoice->FFlagged = pastLoyalty.contains(location);
+      invoice->FFlagged = flagged.contains(location);
       if (FAfterBuild) FAfterBuild(*invoice);
       FInvoices.push_back(std::move(invoice));
       billing.FBillingMonth = DateToDayNumber(DayNumberToDate(billing.FBillingMonth).addMonths(1));

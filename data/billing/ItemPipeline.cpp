@@ -45,6 +45,8 @@ QString Money(double v) { return FormatMoney(v); }
 std::unique_ptr<TCachedInvoice> PreparedInvoice(const TMySQLRow& row, const QDate& issue, const QDate& due,
                                                 const QDate& fulfilment, const QDate& month) {
   QStringList names, values;
+  names.reserve(prepared_col::kCount);
+  values.reserve(prepared_col::kCount);
   const auto add = [&](const QString& name, const QString& value) {
     names << name;
     values << value;

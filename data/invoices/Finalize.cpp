@@ -20,6 +20,7 @@
 #include "data/BillingSource.h"
 #include "data/DbInvoiceLookups.h"
 #include "data/invoices/Finalisation.h"
+#include "data/invoices/HeaderInsert.h"
 #include "data/Folyoszamla.h"
 #include "data/MoneyRules.h"
 #include "data/billing/ItemPipeline.h"
@@ -1148,29 +1149,30 @@ bool TFinalize::IssueCachedInvoice(int cacheId, QList<int>& ids, bool& einvoiceO
   const QString numberText = inv.GetFullNumber(false, prefixOf);
   // Its own id first: drawn ahead in a batch, else the server's (NULL).
   const int drawnId = FBatch ? FBatch->draws.headerIds.Take() : 0;
+  using namespace header_insert_col;
+  static const QString headerPattern = HeaderInsertPattern(
+      {kInvId, kInvNr, kInvYearNr, kSzamlaszam, kSzamlaszamRovid, kKeltdatum, kFizhatdatum, kSzolgdatum, kSzolgStart,
+       kSzolgFinish, kClientName, kClientAddr1, kClientAddr2, kClientPostname, kClientPostaddr1, kClientPostaddr2,
+       kAdoszam, kPaymode, kServName, kServAddr1, kServAddr2, kServPhone, kServTaxnr, kServBank, kServBankszamla, kSum,
+       kSumtext, kBalance, kLejart, kBefizAzon, kLocationId, kCompanyId, kHideEgyenleg, kHideSzolgido,
+       kHideLocationInfo, kFedlapFlag, kComment, kAdditionalComment, kExtraComment, kKorrekcios, kStornoCode,
+       kStornoDatum, kEinvoice, kEinvoiceSync, kKerekites, kJovairas, kPuRendezendo, kUserId, kCreationTime,
+       kSpecialtext, kInvType, kStorno, kOmit});
   const TSql header = Sql(
-      "INSERT INTO inv_main_header (inv_id, inv_nr, inv_year_nr, szamlaszam, szamlaszam_rovid, keltdatum, fizhatdatum, "
-      "szolgdatum, szolg_start, szolg_finish, client_name, client_addr1, client_addr2, client_postname, "
-      "client_postaddr1, client_postaddr2, adoszam, paymode, serv_name, serv_addr1, serv_addr2, serv_phone, "
-      "serv_taxnr, serv_bank, serv_bankszamla, sum, sumtext, balance, lejart, befiz_azon, location_id, company_id, "
-      "hide_egyenleg, hide_szolgido, hide_location_info, fedlap_flag, comment, additional_comment, extra_comment, "
-      "korrekcios, storno_code, storno_datum, einvoice, einvoice_sync, kerekites, jovairas, pu_rendezendo, user_id, "
-      "creation_time, specialtext, inv_type, storno, omit) VALUES (%48, %1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, "
-      "%12, %13, %14, %15, %16, %17, %18, %19, %20, %21, %22, %23, %24, %25, %26, %27, %28, %29, %30, %31, %32, %33, "
-      "%34, %35, %36, %37, %38, %39, %40, %41, %42, %43, %44, %45, %46, %47, NOW(), '', 0, 0, %49)",
-      {inv.FSerial, inv.FYear, SqlText(numberText), SqlText(inv.GetFullNumber(true, prefixOf)),
-       SqlDate(inv.FIssueDate), SqlDate(inv.FDueDate), SqlDate(inv.FFulfilmentDate), SqlDate(OrZeroDate(inv.FPeriodStart)),
-       SqlDate(OrZeroDate(inv.FPeriodEnd)), SqlText(inv.FClientName), SqlText(inv.FClientAddress1),
-       SqlText(inv.FClientAddress2), SqlText(inv.FPostalName), SqlText(inv.FPostalAddress1),
-       SqlText(inv.FPostalAddress2), SqlText(inv.FTaxNumber), inv.FPayMode, SqlText(inv.FProviderName),
-       SqlText(inv.FProviderAddress1), SqlText(inv.FProviderAddress2), SqlText(inv.FProviderPhone),
-       SqlText(inv.FProviderTaxNumber), SqlText(inv.FProviderBank), SqlText(inv.FProviderAccount), inv.FTotal,
-       SqlText(inv.FTotalText), inv.FBalance, inv.FOverdue, inv.FPayerId, inv.FLocationId, inv.FCompanyId,
-       inv.FHideBalance, inv.FHidePeriod, inv.FHideLocationInfo, inv.FCoverSheetFlag, SqlText(inv.FComment),
-       SqlText(inv.FAdditionalComment), SqlText(inv.FExtraComment), inv.FCorrection ? 1 : 0, inv.FStornoCode,
+      headerPattern,
+      {drawnId > 0 ? TSqlValue(drawnId) : SqlNull(), inv.FSerial, inv.FYear, SqlText(numberText),
+       SqlText(inv.GetFullNumber(true, prefixOf)), SqlDate(inv.FIssueDate), SqlDate(inv.FDueDate),
+       SqlDate(inv.FFulfilmentDate), SqlDate(OrZeroDate(inv.FPeriodStart)), SqlDate(OrZeroDate(inv.FPeriodEnd)),
+       SqlText(inv.FClientName), SqlText(inv.FClientAddress1), SqlText(inv.FClientAddress2), SqlText(inv.FPostalName),
+       SqlText(inv.FPostalAddress1), SqlText(inv.FPostalAddress2), SqlText(inv.FTaxNumber), inv.FPayMode,
+       SqlText(inv.FProviderName), SqlText(inv.FProviderAddress1), SqlText(inv.FProviderAddress2),
+       SqlText(inv.FProviderPhone), SqlText(inv.FProviderTaxNumber), SqlText(inv.FProviderBank),
+       SqlText(inv.FProviderAccount), inv.FTotal, SqlText(inv.FTotalText), inv.FBalance, inv.FOverdue, inv.FPayerId,
+       inv.FLocationId, inv.FCompanyId, inv.FHideBalance, inv.FHidePeriod, inv.FHideLocationInfo,
+       inv.FCoverSheetFlag, SqlText(inv.FComment), SqlText(inv.FAdditionalComment), SqlText(inv.FExtraComment),
+       inv.FCorrection ? 1 : 0, inv.FStornoCode,
        SqlDate(inv.FStornoDate.isValid() ? inv.FStornoDate : DateZero()), inv.FEInvoice, inv.FEInvoiceSync,
-       SqlAmount(inv.FRounding), credit, toSettle, settings.UserId(),
-       drawnId > 0 ? TSqlValue(drawnId) : SqlNull(),
+       SqlAmount(inv.FRounding), credit, toSettle, settings.UserId(), TSql("NOW()"), SqlText(QString()), 0, 0,
        // A negative invoice's credit lives on in an overpayment (step 14):
        // the invoice itself is left out of what is owed.
        credit > 0 ? 1 : 0});

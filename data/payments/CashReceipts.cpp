@@ -6,6 +6,7 @@
 #include "core/db/LockedCounter.h"
 #include "core/db/SqlBuilder.h"
 #include "data/Invoice.h"
+#include "data/invoices/HeaderInsert.h"
 #include "data/invoices/IssuedInvoices.h"
 
 namespace ledvik {
@@ -59,16 +60,19 @@ bool TCashReceipts::CreateCashReceipt(int serial, int year, const QDate& receipt
   };
   // An id drawn ahead needs no answer: the row goes with the next statement.
   const int drawn = FDraws ? FDraws->headerIds.Take() : 0;
+  // The invoices' column list: a batch's receipts join its invoices' insert.
+  using namespace header_insert_col;
+  static const QString pattern =
+      HeaderInsertPattern({kInvId, kClientName, kKeltdatum, kSzolgdatum, kFizhatdatum, kInvNr, kServName, kServAddr1,
+                           kServAddr2, kServTaxnr, kSum, kSumtext, kBefizAzon, kInvType, kNyugtaSzlaKod, kUserId,
+                           kBefizId, kCreationTime, kSzamlaszam, kSzamlaszamRovid});
   const TSql insert =
-      Sql("INSERT INTO inv_main_header (inv_id, client_name, keltdatum, szolgdatum, fizhatdatum, inv_nr, serv_name, "
-          "serv_addr1, serv_addr2, serv_taxnr, sum, sumtext, befiz_azon, inv_type, nyugta_szla_kod, user_id, "
-          "befiz_id, creation_time, szamlaszam, szamlaszam_rovid) "
-          "VALUES (%17, %1, %2, %2, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, NOW(), %15, %16)",
-          {SqlText(source.clientName), SqlDate(receiptDate), number, SqlText(company ? company->AsString() : QString()),
-           setting("SzolgCim1"), setting("SzolgCim2"), setting("SzolgAdoszam"), amount, SqlText(SzamToText(amount)),
-           source.payerId, kind, SqlText(source.numberText), settings.UserId(), paymentId,
-           SqlText(receipt.GetFullNumber(false)), SqlText(receipt.GetFullNumber(true)),
-           drawn > 0 ? TSqlValue(drawn) : SqlNull()});
+      Sql(pattern, {drawn > 0 ? TSqlValue(drawn) : SqlNull(), SqlText(source.clientName), SqlDate(receiptDate),
+                    SqlDate(receiptDate), SqlDate(receiptDate), number,
+                    SqlText(company ? company->AsString() : QString()), setting("SzolgCim1"), setting("SzolgCim2"),
+                    setting("SzolgAdoszam"), amount, SqlText(SzamToText(amount)), source.payerId, kind,
+                    SqlText(source.numberText), settings.UserId(), paymentId, TSql("NOW()"),
+                    SqlText(receipt.GetFullNumber(false)), SqlText(receipt.GetFullNumber(true))});
   const int id = drawn > 0  ? (ExecuteLater(insert) ? drawn : -1)
                  : FDraws   ? FDraws->headerIds.Insert(Connection(), insert)
                             : InsertGetId(insert, TSql("SELECT MAX(inv_id) FROM inv_main_header"));

@@ -5,6 +5,7 @@
 // drops of an invoice and of a client, and the ignore command; Qt's model
 // tester watches the list's model through the loads.
 #include "accounts/CSVForm.h"
+#include "accounts/CSVFormActions.h"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +187,7 @@ TEST_F(CSVFormTest, TestChequeFileReadsBackAsTheUnpaidInvoicesAndBooksOnce) {
   QAbstractItemModelTester tester(w->vsList->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   const QString path = dir.filePath("teszt.chq");
   w->edOC31->setText(path);
-  w->btnTestCHQClick();
+  w->FActions->btnTestCHQClick();
   EXPECT_EQ(boxes.Texts(BoxKind::Information), QStringList{"A teszt állomány mentve lett."});
   boxes.Clear();
   w->LoadPekFiles();
@@ -235,7 +236,7 @@ TEST_F(CSVFormTest, AnOpenAccountPageShowsWhatTheSettlementBooked) {
 
   auto w = Window(kSourcePek);
   w->edOC31->setText(dir.filePath("teszt.chq"));
-  w->btnTestCHQClick();
+  w->FActions->btnTestCHQClick();
   w->LoadPekFiles();
   ASSERT_EQ(w->ShownRowCount(), 1);
   boxes.Script({true});
@@ -334,7 +335,7 @@ TEST_F(CSVFormTest, DropsOfAnInvoiceAndOfAClient) {
   auto w = Window(kSourceStatement);
   const QString path = dir.filePath("kivonat.stm");
   w->edElektraSTM->setText(path);
-  w->btnTestSTMClick();
+  w->FActions->btnTestSTMClick();
   boxes.Clear();
   w->btnOpenElektraSTMClick();
   ASSERT_EQ(w->ShownRowCount(), 2) << boxes.Texts().join("|").toStdString();
@@ -364,7 +365,7 @@ TEST_F(CSVFormTest, DropsOfAnInvoiceAndOfAClient) {
   db->Exec(Sql("UPDATE clients SET bank_account_ext = %1 WHERE id = 2", {SqlText(account)}).text());
   boxes.Clear();
   boxes.Script({true});  // the account is on both rows: assigned anyway
-  EXPECT_FALSE(w->DropClient(row5000, TClientDragObject{1, "Kiss Anna"}));
+  EXPECT_FALSE(w->FActions->DropClient(row5000, TClientDragObject{1, "Kiss Anna"}));
   EXPECT_EQ(boxes.Texts(BoxKind::Error), QStringList{"A bankszámlaszámot korábban hozzárndelte ügyfélhez!\r\n(Nagy Béla)"});
 
   // The owners cannot be read: refused, not taken as a free account.
@@ -372,7 +373,7 @@ TEST_F(CSVFormTest, DropsOfAnInvoiceAndOfAClient) {
   db->Exec("RENAME TABLE clients TO clients_away");
   boxes.Clear();
   boxes.Script({true});
-  const bool dropped = w->DropClient(row5000, TClientDragObject{1, "Kiss Anna"});
+  const bool dropped = w->FActions->DropClient(row5000, TClientDragObject{1, "Kiss Anna"});
   db->Exec("RENAME TABLE clients_away TO clients");
   EXPECT_FALSE(dropped);
   ASSERT_EQ(boxes.Texts(BoxKind::Error).size(), 1);
@@ -383,7 +384,7 @@ TEST_F(CSVFormTest, DropsOfAnInvoiceAndOfAClient) {
   db->Exec("UPDATE clients SET bank_account_ext = NULL");
   boxes.Clear();
   boxes.Script({true, true});  // the account is on both rows; then the assignment
-  EXPECT_TRUE(w->DropClient(row5000, TClientDragObject{1, "Kiss Anna"}));
+  EXPECT_TRUE(w->FActions->DropClient(row5000, TClientDragObject{1, "Kiss Anna"}));
   EXPECT_EQ(Text("SELECT bank_account_ext FROM clients WHERE id = 1"), account);
   EXPECT_TRUE(w->CellText(row5000, 6).startsWith("Ügyfél bankszámlaszáma frissítve.\r\nKiss Anna, " + account));
 
@@ -391,7 +392,7 @@ TEST_F(CSVFormTest, DropsOfAnInvoiceAndOfAClient) {
   w->FocusRow(row5000);
   boxes.Clear();
   boxes.Script({true});
-  w->miIgnoreClick();
+  w->FActions->miIgnoreClick();
   EXPECT_EQ(w->ShownRowCount(), 1);
   EXPECT_EQ(w->LoadedRows().size(), 1u);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM cib_ignore"), 1);
@@ -416,7 +417,7 @@ TEST_F(CSVFormTest, OnlyALowerCaseHisIsReadAsAnErsteHistory) {
   // Not a direct-debit list: nothing to send again.
   auto answers = Window(kSourceCollection);
   boxes.Clear();
-  answers->miElektraUjrafeladasClick();
+  answers->FActions->miElektraUjrafeladasClick();
   EXPECT_EQ(boxes.Texts(BoxKind::Warning), QStringList{"Nincs sikertelen befizetés betöltve a listába!"});
 }
 

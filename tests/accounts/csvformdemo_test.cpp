@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "accounts/CSVForm.h"
+#include "accounts/CSVFormActions.h"
 #include "core/SystemSettings.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
@@ -110,7 +111,7 @@ TEST(CSVFormDemo, AStatementForTheOpenInvoicesIsMatchedRecordedAndNeverBookedTwi
   const QString path = dir.filePath("kivonat.stm");
   w.edElektraSTM->setText(path);
   boxes.Clear();  // the finalisation's own boxes
-  w.btnTestSTMClick();
+  w.FActions->btnTestSTMClick();
   ASSERT_EQ(boxes.Texts(BoxKind::Information),
             QStringList{"A teszt állomány mentve lett. (" + QString::number(open.size()) + " db rekord)"});
   // A record of an unknown payer in the same layout, before the footer lines.

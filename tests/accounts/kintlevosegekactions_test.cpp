@@ -6,7 +6,7 @@
 // busy warning, the CSV export and the barcode list. Every pay-in reads the
 // payer's balance and the cash desk before and after.
 #include "accounts/KintlevosegekForm.h"
-#include "accounts/InvoicePrintJob.h"
+#include "accounts/KintlevosegekActions.h"
 #include "accounts/PrintCopyPayModeForm.h"
 #include "ui/MainForm.h"
 
@@ -133,8 +133,8 @@ class KintlevosegekActionsTest : public test::IssuedDocTest {
     window->show();
     QApplication::processEvents();
     window->tLoadStartTimer();
-    window->FDocumentsFolder = [this] { return documents.path(); };
-    window->FShowPreview = [this](const report::PreparedReport& pages, const QString& title) {
+    window->FActions->FDocumentsFolder = [this] { return documents.path(); };
+    window->FActions->FShowPreview = [this](const report::PreparedReport& pages, const QString& title) {
       previews << pages;
       previewTitles << title;
     };
@@ -183,7 +183,7 @@ class KintlevosegekActionsTest : public test::IssuedDocTest {
       return confirm;
     });
     Select({invoice});
-    window->miPayInClick(cash);
+    window->FActions->miPayInClick(cash);
     if (cashDeskDialog) *cashDeskDialog = prompt.seen.FLockDate;
     return prompt.asked;
   }
@@ -244,13 +244,13 @@ TEST_F(KintlevosegekActionsTest, PayInIsRefusedBeforeAnyDialog) {
     ASSERT_NE(RowOf(c.invoice), nullptr);
     Select({c.invoice});
     boxes.Clear();
-    w.miPayInClick(true);
+    w.FActions->miPayInClick(true);
     EXPECT_EQ(boxes.Texts(BoxKind::Warning),
               QStringList{"A számla nem befizethető vagy nincs már fennálló követelés!"});
   }
   w.vsList->setCurrentIndex(QModelIndex());
   boxes.Clear();
-  w.miPayInClick(false);
+  w.FActions->miPayInClick(false);
   EXPECT_EQ(boxes.Texts(BoxKind::Warning), QStringList{"Jelöljön ki egy számlát!"});
   EXPECT_EQ(prompt.asked, 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_befizetes"), 0);
@@ -328,13 +328,13 @@ TEST_F(KintlevosegekActionsTest, FailedPayInLeavesNothingAndPrintsNothing) {
 TEST_F(KintlevosegekActionsTest, CommentIsStoredAndShown) {
   const int invoice = Doc(1, 10000, 0);
   TKintlevosegekForm& w = Window();
-  w.FAskComment = [](QString& text) {
+  w.FActions->FAskComment = [](QString& text) {
     EXPECT_EQ(text, "");
     text = "Részletfizetés: \"2 hónap\"";
     return true;
   };
   Select({invoice});
-  w.miMegjegyzesClick();
+  w.FActions->miMegjegyzesClick();
   EXPECT_EQ(Text(QStringLiteral("SELECT comment FROM inv_main_header WHERE inv_id = %1").arg(invoice)),
             "Részletfizetés: \"2 hónap\"");
   EXPECT_EQ(w.CellText(RowOf(invoice), 17), "Részletfizetés: \"2 hónap\"");
@@ -351,7 +351,7 @@ TEST_F(KintlevosegekActionsTest, OperationsOfAnIncomingVoucherLocateTheIncomingI
   main.FLocateIncoming = [&located](const QString& number) { located << number; };
   TKintlevosegekForm& w = Window();
   Select({voucher});
-  w.miMuveletekClick();
+  w.FActions->miMuveletekClick();
   EXPECT_EQ(located, QStringList{"SZ-2024/117"});
   window.reset();
 }
@@ -394,7 +394,7 @@ TEST_F(KintlevosegekActionsTest, BatchCollectsByPaperAndPutsEveryKindOut) {
     const int invoice = Doc(++serial, 12700, 0, c.payMode, c.items);
     db->Exec(QStringLiteral("UPDATE inv_main_extra SET print_count = 0 WHERE inv_main_id = %1").arg(invoice));
     TKintlevosegekForm& w = Window();
-    w.FAskCopyPayMode = [&c] { return c.copyAnswer; };
+    w.FActions->FAskCopyPayMode = [&c] { return c.copyAnswer; };
     Select({invoice});
     printer.entries.clear();
     boxes.Clear();
@@ -402,10 +402,10 @@ TEST_F(KintlevosegekActionsTest, BatchCollectsByPaperAndPutsEveryKindOut) {
     job.Output = TInvoicePrintJob::kPrint;
     job.GenuineIndex = c.genuineIndex;
     job.IsCopy = c.copy;
-    w.CollectPrintJob(job);
+    w.FActions->CollectPrintJob(job);
     const QList<int>* lists[] = {&job.NormalIds, &job.ChequeIds, &job.LongChequeIds};
     for (int l = 0; l < 3; ++l) EXPECT_EQ(*lists[l], l == c.list ? QList<int>{invoice} : QList<int>{}) << l;
-    w.RunPrintJob(job);
+    w.FActions->RunPrintJob(job);
     EXPECT_EQ(job.Done[c.list], 1) << job.Failures.join('|').toStdString() << boxes.Texts().join('|').toStdString();
     EXPECT_EQ(test::Jobs(printer), QStringList{QString::fromLatin1(c.templateName) + u':'});
     EXPECT_EQ(PrintCount(invoice), c.storedCount);
@@ -435,12 +435,12 @@ TEST_F(KintlevosegekActionsTest, SecondBatchWhileOneRunsGetsTheBusyWarning) {
     }
     std::function<void()> again;
   } reentrant;
-  reentrant.again = [&w] { w.miPrintSecondClick(TInvoicePrintJob::kPrint); };
-  w.miPrintFirstClick(TInvoicePrintJob::kPrint);
+  reentrant.again = [&w] { w.FActions->miPrintSecondClick(TInvoicePrintJob::kPrint); };
+  w.FActions->miPrintFirstClick(TInvoicePrintJob::kPrint);
   EXPECT_EQ(reentrant.Texts(BoxKind::Warning),
             QStringList{"Jelenleg folyamatban van nyomtatás, amíg nem ér véget, addig nem indíthat újabbat!"});
   EXPECT_EQ(printer.entries.size(), 1);  // the first batch only
-  EXPECT_FALSE(w.FPrintBusy);
+  EXPECT_FALSE(w.FActions->FPrintBusy);
   EXPECT_EQ(PrintCount(invoice), 1);  // the first genuine copy
 }
 
@@ -451,41 +451,41 @@ TEST_F(KintlevosegekActionsTest, PdfMailAndMonthlyOutputsSayWhatTheyDid) {
   TKintlevosegekForm& w = Window();
   Select({first, second});
   QStringList suggested;
-  w.FChooseFile = [&](const QString& proposed, bool csv) {
+  w.FActions->FChooseFile = [&](const QString& proposed, bool csv) {
     EXPECT_FALSE(csv);
     suggested << QFileInfo(proposed).fileName();
     return suggested.size() == 1 ? QDir(documents.path()).filePath("elso.pdf") : QString();
   };
-  w.miPrintFirstClick(TInvoicePrintJob::kPdf);
+  w.FActions->miPrintFirstClick(TInvoicePrintJob::kPdf);
   // In the list's order: by number, newest first.
   EXPECT_EQ(suggested, (QStringList{year + "_000002.pdf", year + "_000001.pdf"}));
   EXPECT_GT(QFileInfo(QDir(documents.path()).filePath("elso.pdf")).size(), 0);
-  EXPECT_EQ(w.FLastJob.Done[kJobNormal], 1);
-  EXPECT_EQ(w.FLastJob.Skipped, 1);
+  EXPECT_EQ(w.FActions->FLastJob.Done[kJobNormal], 1);
+  EXPECT_EQ(w.FActions->FLastJob.Skipped, 1);
   EXPECT_EQ(ClientLogs("pdf"), 1);
   EXPECT_EQ(boxes.Texts(BoxKind::Information).value(0),
             "A számlák exportálása befejeződött!\r\nCsekkes (1 oldalas): 0 db\r\nCsekkes (több oldalas): 0 db\r\n"
             "Normál: 1 db\r\nKihagyva: 1 db");
 
   QStringList subjects;
-  w.FAskCopyPayMode = [] { return int(TPrintCopyPayModeForm::Same); };
-  w.FSendMail = [&](const QString&, const QString& subject, int client, const QString& path) {
+  w.FActions->FAskCopyPayMode = [] { return int(TPrintCopyPayModeForm::Same); };
+  w.FActions->FSendMail = [&](const QString&, const QString& subject, int client, const QString& path) {
     EXPECT_EQ(client, 1);
     EXPECT_TRUE(QFileInfo::exists(path));
     subjects << subject;
     return true;
   };
-  w.miPrintCopyClick(TInvoicePrintJob::kMail);
+  w.FActions->miPrintCopyClick(TInvoicePrintJob::kMail);
   EXPECT_EQ(subjects, (QStringList{"Próba Kft. - számla (" + year + "/000002)",
                                    "Próba Kft. - számla (" + year + "/000001)"}));
   EXPECT_EQ(ClientLogs("email"), 2);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM client_logs WHERE operation = 'email' AND kind = 'invoice_copy'"), 2);
 
-  w.miSpecExportClick();
+  w.FActions->miSpecExportClick();
   const QString month = QDir(documents.path()).filePath("ledvik_fastprint/" + today.toString("yyyyMM"));
   for (const char* serial : {"000001", "000002"})
     EXPECT_GT(QFileInfo(QDir(month).filePath(year + "_" + serial + ".pdf")).size(), 0) << serial;
-  EXPECT_EQ(w.FLastJob.Done[kJobNormal], 2);
+  EXPECT_EQ(w.FActions->FLastJob.Done[kJobNormal], 2);
   EXPECT_EQ(PrintCount(first), 1);  // files are no genuine copies
   EXPECT_TRUE(printer.entries.isEmpty());
 }
@@ -500,11 +500,11 @@ TEST_F(KintlevosegekActionsTest, CsvExportHasTheExtraFieldAfterTheThirtyThirdCol
   TKintlevosegekForm& w = Window();
   ASSERT_EQ(w.ColumnCount(), 35);
   const QString path = QDir(documents.path()).filePath("lista.csv");
-  w.FChooseFile = [&path](const QString&, bool csv) {
+  w.FActions->FChooseFile = [&path](const QString&, bool csv) {
     EXPECT_TRUE(csv);
     return path;
   };
-  w.ExportCsv(false);
+  w.FActions->ExportCsv(false);
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QStringList lines = FromCp1250(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
@@ -533,11 +533,11 @@ TEST_F(KintlevosegekActionsTest, CsvExportHasTheExtraFieldAfterTheThirtyThirdCol
   w.tSearchTimer();
   ASSERT_EQ(w.VisibleRowCount(), 1);
   boxes.Script({false});
-  w.ExportCsv(true);
+  w.FActions->ExportCsv(true);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(FromCp1250(file.readAll()).split("\r\n", Qt::SkipEmptyParts).size(), 4);
   file.close();
-  w.ExportCsv(true);
+  w.FActions->ExportCsv(true);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(FromCp1250(file.readAll()).split("\r\n", Qt::SkipEmptyParts).size(), 2);
 }
@@ -556,7 +556,7 @@ TEST_F(KintlevosegekActionsTest, BarcodeListShowsTheUnpaidInvoicesWithTheirBarco
   db->Exec("UPDATE clients SET phone = '+36 1 555 0101', com_phone = '' WHERE id = 1");
   TKintlevosegekForm& w = Window();
   ASSERT_EQ(w.VisibleRowCount(), 3);
-  w.btnPrintVonalKodosSzamlaListaClick();
+  w.FActions->btnPrintVonalKodosSzamlaListaClick();
   ASSERT_EQ(previews.size(), 1);
   EXPECT_EQ(previewTitles[0], "Vonalkódos számla lista");
   const report::PreparedPage& page = previews[0].pages[0];

@@ -48,6 +48,7 @@
 #include "accounts/AccountsWindows.h"
 #include "accounts/AccountPayments.h"
 #include "accounts/CSVForm.h"
+#include "accounts/CSVFormActions.h"
 #include "accounts/FolyoSzamlakForm.h"
 #include "accounts/FrmBefiz.h"
 #include "accounts/KintlevosegekForm.h"
@@ -213,7 +214,7 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
     const QString path = session.dir.filePath("kivonat.stm");
     w.edElektraSTM->setText(path);
     boxes.Clear();
-    w.btnTestSTMClick();
+    w.FActions->btnTestSTMClick();
     ASSERT_EQ(boxes.Texts(BoxKind::Information).size(), 1) << boxes.Texts().join('|').toStdString();
     {
       // One transfer customer has not paid yet: the bank's statement lists the others.
@@ -259,13 +260,13 @@ TEST(MonthEndDemo, AWholeMonthEndThroughTheWindowsPrintsEveryKindIntoTheCupsQueu
     w.PageControl1->setCurrentIndex(kSourceCollection);
     w.edElektra->setText(session.dir.filePath("detsta.dat"));
     boxes.Clear();
-    w.btnTestElektraClick();
+    w.FActions->btnTestElektraClick();
     ASSERT_EQ(boxes.Texts(BoxKind::Information), QStringList{"A teszt állomány mentve lett."})
         << boxes.Texts().join('|').toStdString();
     w.btnOpenElektraClick();
     ASSERT_GT(w.ShownRowCount(), 0) << boxes.Texts().join('|').toStdString();
     const qsizetype first = queue.jobs.size();
-    w.btnExportDETSTAClick();
+    w.FActions->btnExportDETSTAClick();
     EXPECT_EQ(printedSince(first), QStringList{"DETSTAEXPORT"}) << boxes.Texts().join('|').toStdString();
     const int collected = m.Payments();
     boxes.Script({true});

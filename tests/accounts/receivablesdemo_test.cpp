@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "accounts/FrmBefiz.h"
+#include "accounts/KintlevosegekActions.h"
 #include "accounts/KintlevosegekForm.h"
 #include "core/ProgramLocale.h"
 #include "core/db/RowAccess.h"
@@ -117,7 +118,7 @@ TEST(ReceivablesDemo, AnInvoicePaidInWithItsReceiptItsSecondCopyAndTheMonthlyFil
   w.show();
   QApplication::processEvents();
   w.tLoadStartTimer();
-  w.FDocumentsFolder = [&session] { return session.dir.filePath("Dokumentumok"); };
+  w.FActions->FDocumentsFolder = [&session] { return session.dir.filePath("Dokumentumok"); };
   w.rbKintlevosegek->setChecked(true);
   w.rbKintlevosegekClick();
   ASSERT_EQ(w.FLoadedMode, TKintlevosegekForm::kReceivables);
@@ -155,12 +156,12 @@ TEST(ReceivablesDemo, AnInvoicePaidInWithItsReceiptItsSecondCopyAndTheMonthlyFil
   // 2. Its genuine copy 2 on paper.
   Select(w, {invoice});
   first = queue.jobs.size();
-  w.miPrintSecondClick(TInvoicePrintJob::kPrint);
+  w.FActions->miPrintSecondClick(TInvoicePrintJob::kPrint);
   ASSERT_EQ(run.PrintedSince(first).size(), 1) << boxes.Texts().join('|').toStdString();
   EXPECT_TRUE(test::PdfText(queue.jobs[first].sent).contains(year + "/" + QStringLiteral("%1").arg(serial, 6, 10, QChar(u'0'))));
   EXPECT_EQ(IntAt(FirstRow(conn.Select(Sql("SELECT print_count FROM inv_main_extra WHERE inv_main_id = %1", {invoice}))), 0),
             2);
-  EXPECT_TRUE(w.FLastJob.Failures.isEmpty()) << w.FLastJob.Failures.join('|').toStdString();
+  EXPECT_TRUE(w.FActions->FLastJob.Failures.isEmpty()) << w.FActions->FLastJob.Failures.join('|').toStdString();
 
   // 3. The client's invoices as the month's PDF files, without a question.
   QList<int> ids;
@@ -168,13 +169,13 @@ TEST(ReceivablesDemo, AnInvoicePaidInWithItsReceiptItsSecondCopyAndTheMonthlyFil
     if (IntAt(r.get(), receivable_col::PayerId) == client) ids << IntAt(r.get(), receivable_col::InvoiceId);
   Select(w, ids);
   first = queue.jobs.size();
-  w.miSpecExportClick();
+  w.FActions->miSpecExportClick();
   EXPECT_EQ(queue.jobs.size(), first);  // nothing printed
   const QDir month(session.dir.filePath("Dokumentumok/ledvik_fastprint/" + QDate::currentDate().toString("yyyyMM")));
   const QString file = month.filePath(year + "_" + QStringLiteral("%1").arg(serial, 6, 10, QChar(u'0')) + ".pdf");
   EXPECT_TRUE(test::PdfText(file).contains(year + "/" + QStringLiteral("%1").arg(serial, 6, 10, QChar(u'0'))))
       << file.toStdString();
-  EXPECT_EQ(w.FLastJob.DoneCount(), ids.size());
+  EXPECT_EQ(w.FActions->FLastJob.DoneCount(), ids.size());
   EXPECT_TRUE(boxes.Texts(BoxKind::Error).isEmpty()) << boxes.Texts(BoxKind::Error).join('|').toStdString();
 
   const QString shots = qEnvironmentVariable("LEDVIK_SCREENSHOT_DIR");

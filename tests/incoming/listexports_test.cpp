@@ -11,6 +11,7 @@
 #include "accounts/AccountOutputs.h"
 #include "accounts/AccountReports.h"
 #include "accounts/CSVForm.h"
+#include "accounts/CSVFormActions.h"
 #include "accounts/InvoicePrintJob.h"
 #include "core/TextUtils.h"
 #include "data/CachedInvoice.h"
