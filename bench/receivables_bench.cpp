@@ -27,6 +27,7 @@
 #include "core/SystemSettings.h"
 #include "core/db/ClientLibrary.h"
 #include "core/db/MySQLConnection.h"
+#include "core/db/RowAccess.h"
 #include "accounts/KintlevosegekForm.h"
 #include "data/MySQLHandler.h"
 #include "data/accounts/AccountingExport.h"
@@ -81,7 +82,7 @@ void PrintRowsDigest(const char* what, const TRowList& rows) {
   QStringList lines;
   for (const auto& row : rows) {
     QStringList fields;
-    for (int i = 0; i < row->FieldCount(); ++i) fields << row->Text(i);
+    for (int i = 0; i < row->FieldCount(); ++i) fields << TextAt(row.get(), i);
     lines << fields.join(u'\t');
   }
   lines.sort();
