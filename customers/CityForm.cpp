@@ -148,7 +148,7 @@ bool TCityForm::CheckFields() {
 bool TCityForm::SaveNewItem() {
   if (!CheckFields()) return false;
   // Made with its values in one statement: a refused city leaves no empty row.
-  const int id = TCities(ClientsContextOf(FHandler)).NewCity(edIrszam->text(), edCity->text());
+  const int id = FHandler.Cities().NewCity(edIrszam->text(), edCity->text());
   AddAppLog(QStringLiteral("city added"), 2);
   if (id <= 0) return false;
   FSelectedId = id;
@@ -217,7 +217,7 @@ void TNewCityForm::btnOKClick() {
 int AskNewCity(TMySQLHandler& handler, QWidget* parent) {
   TNewCityForm dialog(handler, parent);
   if (dialog.exec() != QDialog::Accepted) return -1;
-  const int id = TCities(ClientsContextOf(handler)).NewCity(dialog.edZIP->text(), dialog.edCity->text());
+  const int id = handler.Cities().NewCity(dialog.edZIP->text(), dialog.edCity->text());
   if (id <= 0) ShowPrefixedError(QStringLiteral("Sikertelen a település felvétele!") + QStringLiteral("\r\n") +
                                  handler.Connection().LastError());
   return id;

@@ -338,7 +338,7 @@ bool TContractDiscounts::CheckDiscountLines() {
 }
 
 bool TContractDiscounts::SaveDiscounts(int locationId) {
-  TDiscountStore store(ClientsContextOf(FHandler), FHandler.NetworkData());
+  TDiscountStore& store = FHandler.DiscountStore();
   if (!store.SaveDiscounts(locationId, FDiscounts)) {
     ShowErrorMessage(QStringLiteral("Sikertelen volt a kedvezmények mentése!") + QStringLiteral("\r\n") +
                      store.LastError());

@@ -275,7 +275,7 @@ void TContractItems::LoadExtraItemCatalogue() {
     const QSignalBlocker block(lbItems);
     lbItems->clear();
   }
-  FCatalogue = Tetelek(FHandler.Connection(), FHandler.Settings()).ListExtraItems(true, false);
+  FCatalogue = FHandler.ItemCatalogue().ListExtraItems(true, false);
   if (FCatalogue)
     for (const auto& row : FCatalogue->Rows())
       AddLine(lbItems,
@@ -291,15 +291,14 @@ void TContractItems::LoadExtraItemCatalogue() {
     for (const TLedgerCode& code : codes) cbFokonyviKod->addItem(code.code + u' ' + code.description, code.id);
     cbFokonyviKod->setCurrentIndex(0);
   }
-  FOneOffCatalogue = Tetelek(FHandler.Connection(), FHandler.Settings()).ListFlag4Items();
+  FOneOffCatalogue = FHandler.ItemCatalogue().ListFlag4Items();
 }
 
 void TContractItems::LoadContractExtraServices() {
   const QSignalBlocker block(lbInvItems);
   lbInvItems->clear();
   if (FPage.FCurrentLocationId <= 0) return;
-  const auto services =
-      Tetelek(FHandler.Connection(), FHandler.Settings()).ListContractExtraServices(FPage.FCurrentLocationId);
+  const auto services = FHandler.ItemCatalogue().ListContractExtraServices(FPage.FCurrentLocationId);
   if (!services) return;
   for (const auto& row : services->Rows()) {
     const int id = IntAt(row.get(), ic::kServiceItemId);
@@ -314,10 +313,9 @@ void TContractItems::LoadContractExtraServices() {
 void TContractItems::LoadPendingOneOffItems() {
   const QSignalBlocker block(lbItemsOnce);
   lbItemsOnce->clear();
-  if (!FOneOffCatalogue) FOneOffCatalogue = Tetelek(FHandler.Connection(), FHandler.Settings()).ListFlag4Items();
+  if (!FOneOffCatalogue) FOneOffCatalogue = FHandler.ItemCatalogue().ListFlag4Items();
   if (FPage.FCurrentLocationId <= 0) return;
-  const auto pending =
-      Tetelek(FHandler.Connection(), FHandler.Settings()).ListPendingOneOffItems(FPage.FCurrentLocationId);
+  const auto pending = FHandler.ItemCatalogue().ListPendingOneOffItems(FPage.FCurrentLocationId);
   if (!pending) return;
   for (const auto& row : pending->Rows()) {
     const int id = IntAt(row.get(), ic::kPendingItemId);
@@ -358,7 +356,7 @@ void TContractItems::btnSaveClick() {
   if (edAFA->value() < 0) return ShowWarningMessage(QStringLiteral("Adjon meg érvényes ÁFA-t a tételhez!"));
   if (edMertekegyseg->text().isEmpty())
     return ShowWarningMessage(QStringLiteral("Adjon meg mértékegységet a tételhez!"));
-  if (Tetelek(FHandler.Connection(), FHandler.Settings())
+  if (FHandler.ItemCatalogue()
           .UpdateExtraItem(id, name, AmountTextToFloat(edPrice->text()), edAFA->value(), edKod->text(),
                            edMertekegyseg->text(), meTetelComment->toPlainText(), 1, 0,
                            cbFokonyviKod->currentData().toInt()))
@@ -374,7 +372,7 @@ void TContractItems::btnSaveClick() {
 }
 
 void TContractItems::pmNewTetelClick() {
-  const bool added = Tetelek(FHandler.Connection(), FHandler.Settings()).NewExtraItem() > 0;
+  const bool added = FHandler.ItemCatalogue().NewExtraItem() > 0;
   if (!added) ShowFailedItemWrite(QStringLiteral("Sikertelen volt az új tétel felvétele!"));
   LoadExtraItemCatalogue();
   if (!added) return;
@@ -393,7 +391,7 @@ void TContractItems::pmDelTetelClick() {
                      .arg(used)
                : QStringLiteral("Biztosan törli a(z) ") + lbItems->currentItem()->text() + QStringLiteral(" tételt?");
   if (!AskYesNo(question)) return;
-  if (!Tetelek(FHandler.Connection(), FHandler.Settings()).DeleteExtraItem(id))
+  if (!FHandler.ItemCatalogue().DeleteExtraItem(id))
     ShowFailedItemWrite(QStringLiteral("Sikertelen volt a tétel törlése!"));
   LoadExtraItemCatalogue();
   LoadContractExtraServices();
@@ -401,7 +399,7 @@ void TContractItems::pmDelTetelClick() {
 
 void TContractItems::AddExtraServiceToContract(int itemId) {
   if (FPage.FCurrentLocationId <= 0) return ShowWarningMessage(QStringLiteral("Nincs szerződés kiválasztva!"));
-  if (!Tetelek(FHandler.Connection(), FHandler.Settings()).AddContractExtraService(FPage.FCurrentLocationId, itemId))
+  if (!FHandler.ItemCatalogue().AddContractExtraService(FPage.FCurrentLocationId, itemId))
     ShowFailedItemWrite(QStringLiteral("Sikertelen volt a többletszolgáltatás felvétele!"));
   LoadContractExtraServices();
   LoadPendingOneOffItems();
@@ -410,7 +408,7 @@ void TContractItems::AddExtraServiceToContract(int itemId) {
 void TContractItems::ChangeContractService(TServiceChange change, bool keepSelection) {
   const int id = SelectedItemId(lbInvItems);
   if (id <= 0 || FPage.FCurrentLocationId < 1) return;
-  if (!(Tetelek(FHandler.Connection(), FHandler.Settings()).*change)(FPage.FCurrentLocationId, id))
+  if (!(FHandler.ItemCatalogue().*change)(FPage.FCurrentLocationId, id))
     ShowFailedItemWrite(QStringLiteral("Sikertelen volt a többletszolgáltatás módosítása!"));
   LoadContractExtraServices();
   LoadPendingOneOffItems();
@@ -429,7 +427,7 @@ void TContractItems::btnRemoveClick() { ChangeContractService(&Tetelek::DeleteCo
 void TContractItems::btnDeleteItemOnceClick() {
   const int id = SelectedItemId(lbItemsOnce);
   if (id <= 0 || FPage.FCurrentLocationId < 1) return;
-  if (Tetelek(FHandler.Connection(), FHandler.Settings()).DeleteOneOffItem(FPage.FCurrentLocationId, id))
+  if (FHandler.ItemCatalogue().DeleteOneOffItem(FPage.FCurrentLocationId, id))
     AddAppLog(QStringLiteral("item_once deleted"), 2);
   else
     ShowFailedItemWrite(QStringLiteral("Sikertelen volt az egyszeri tétel törlése!"));
@@ -451,7 +449,7 @@ void TContractItems::btnAddItemOnceClick() {
   item.comment = dialog.meTetelComment->toPlainText();
   item.price = AmountTextToFloat(dialog.edPrice->text());
   item.vat = dialog.edAFA->value();
-  if (Tetelek(FHandler.Connection(), FHandler.Settings())
+  if (FHandler.ItemCatalogue()
           .AddNewOneOffItem(FPage.FCurrentLocationId, item, count, dialog.dtpIdopont->date()) > 0)
     AddAppLog(QStringLiteral("item_once added"), 2);
   else

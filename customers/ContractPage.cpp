@@ -317,7 +317,7 @@ void TContractPage::FillPackages() {
   cbCtrPackage->clear();
   FPackagePrices.clear();
   const int months = cbCtrDuration->currentIndex() >= 0 ? cbCtrDuration->currentData().toInt() : -1;
-  const auto set = SzolgaltatasCsomagok(ClientsContextOf(FHandler)).Query(false, false, FCurrentLocationId);
+  const auto set = FHandler.ServicePackages().Query(false, false, FCurrentLocationId);
   if (set)
     for (const auto& row : set->Rows()) {
       const TMySQLRow* p = row.get();
@@ -612,7 +612,7 @@ void TContractPage::btnSaveCtr1Click() {
   s.noInvtermDisc = chkInvTermDisc->isChecked();
   s.firstInv = dtFirstInv->date() > kNoDate ? dtFirstInv->date() : QDate();
 
-  TPartnerStore store(ClientsContextOf(FHandler), FHandler.ClientData(), FHandler.RestrictionData());
+  TPartnerStore& store = FHandler.PartnerStore();
   int id = 0;
   const TContractSaveResult result = store.SaveContract(s, id);
   AddAppLog(QStringLiteral("location saved"), 2);

@@ -430,7 +430,7 @@ bool TPartnersForm::SaveNewItem() {
   if (!tsPartner->CheckPartnerFields()) return false;
   TPartnerSave s = tsPartner->PageValues();
   s.supplier = NewSupplierMode || SupplierListMode;
-  TPartnerStore store(ClientsContextOf(FHandler), FHandler.ClientData(), FHandler.RestrictionData());
+  TPartnerStore& store = FHandler.PartnerStore();
   const int id = store.SavePartner(s);
   if (id <= 0) {
     ShowPrefixedError(QStringLiteral("Sikertelen volt a mentés!") + QStringLiteral("\r\n") + store.LastError());
@@ -452,7 +452,7 @@ bool TPartnersForm::SaveItem() {
   TPartnerSave s = tsPartner->PageValues();
   s.clientId = tsPartner->FEditedClientId;
   s.supplier = SupplierListMode;
-  TPartnerStore store(ClientsContextOf(FHandler), FHandler.ClientData(), FHandler.RestrictionData());
+  TPartnerStore& store = FHandler.PartnerStore();
   const bool ok = store.SavePartner(s) > 0;
   AddAppLog(QStringLiteral("client changed"), 2);
   if (!ok) ShowPrefixedError(QStringLiteral("Sikertelen volt a mentés!") + QStringLiteral("\r\n") + store.LastError());

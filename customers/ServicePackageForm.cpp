@@ -299,9 +299,7 @@ TSzolgaltatasCsomagForm::TSzolgaltatasCsomagForm(TMySQLHandler& handler, bool ed
   resize(1000, 640);
 }
 
-SzolgaltatasCsomagok TSzolgaltatasCsomagForm::Packages() const {
-  return SzolgaltatasCsomagok(ClientsContextOf(FHandler));
-}
+SzolgaltatasCsomagok& TSzolgaltatasCsomagForm::Packages() const { return FHandler.ServicePackages(); }
 
 bool TSzolgaltatasCsomagForm::NodrelOwnsPackages() const {
   return FHandler.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() > 0;
@@ -731,7 +729,7 @@ bool TSzolgaltatasCsomagForm::SaveItem() {
 
 bool TSzolgaltatasCsomagForm::DeleteItem(TMySQLRow* row) {
   const int id = IntAt(row, pc::kId);
-  SzolgaltatasCsomagok packages = Packages();
+  SzolgaltatasCsomagok& packages = Packages();
   if (!packages.IsUnusedByLocations(id)) {
     ShowPrefixedError(
         QStringLiteral("Az Szolgáltatás Csomag nem törölhető, mert hivatkozás található rá az adatbázisban!"));

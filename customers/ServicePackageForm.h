@@ -76,7 +76,7 @@ class TSzolgaltatasCsomagForm : public TAncientListForm {
   void FillChoiceLists();
   void FillPackageCombos();
   QString PackageName(int id) const;
-  SzolgaltatasCsomagok Packages() const;
+  SzolgaltatasCsomagok& Packages() const;
 
   TMySQLHandler& FHandler;
   QList<QLabel*> FLimitLabels, FBurstLabels, FTimeLabels, FZoneLabels;

@@ -191,7 +191,7 @@ TSql AnyOf(const QList<int>& keys) { return Sql("IN (%1)", {SqlIntList(keys)}); 
 
 // The catalogue's statements of the three reads it owns.
 std::unique_ptr<TMySQLDataSet> CatalogueRead(TBillingContext& h, TBillingRead read, const TSql& keys) {
-  Tetelek items(h.Connection(), h.Settings());
+  Tetelek& items = h.ItemCatalogue();
   if (read == TBillingRead::ItemOfFlag) return items.ListItemsOfFlags(keys);
   if (read == TBillingRead::ExtraServices) return items.ListExtraServicesWithItemsWhere(keys);
   return items.ListOneOffItemsWhere(keys);

@@ -35,6 +35,16 @@ TItemPipeline& TMySQLHandler::ItemPipeline() const { return FUnits->itemPipeline
 TFinalisation& TMySQLHandler::Finalisation() const { return FUnits->finalisation; }
 TClientData& TMySQLHandler::ClientData() const { return FUnits->clientData; }
 TAdminData& TMySQLHandler::AdminData() const { return FUnits->adminData; }
+TLocalRestorePoints& TMySQLHandler::LocalRestorePoints() const { return FUnits->localRestorePoints; }
+Tetelek& TMySQLHandler::ItemCatalogue() const { return FUnits->itemCatalogue; }
+TNyomdaData& TMySQLHandler::NyomdaData() const { return FUnits->nyomdaData; }
+TCashDesks& TMySQLHandler::CashDesks() const { return FUnits->cashDesks; }
+TServerMaintenance& TMySQLHandler::ServerMaintenance() const { return FUnits->serverMaintenance; }
+TNoticeText& TMySQLHandler::NoticeText() const { return FUnits->noticeText; }
+TCities& TMySQLHandler::Cities() const { return FUnits->cities; }
+SzolgaltatasCsomagok& TMySQLHandler::ServicePackages() const { return FUnits->servicePackages; }
+TPartnerStore& TMySQLHandler::PartnerStore() const { return FUnits->partnerStore; }
+TDiscountStore& TMySQLHandler::DiscountStore() const { return FUnits->discountStore; }
 
 void TMySQLHandler::InitReleaseNews() { AdminData().InitReleaseNews(); }
 

@@ -4,7 +4,13 @@
 // Members are declared in the order they are built; a unit follows the units
 // it takes.
 #include "data/AccountRepairs.h"
+#include "data/LocalRestorePoints.h"
+#include "data/NyomdaData.h"
+#include "data/Tetelek.h"
 #include "data/admin/AdminData.h"
+#include "data/admin/CashDesks.h"
+#include "data/admin/NoticeText.h"
+#include "data/admin/ServerMaintenance.h"
 #include "data/ChequeCodes.h"
 #include "data/clients/ClientData.h"
 #include "data/DataContext.h"
@@ -19,7 +25,11 @@
 #include "data/billing/BillingRun.h"
 #include "data/billing/ItemBuilders.h"
 #include "data/billing/ItemPipeline.h"
+#include "data/clients/Cities.h"
+#include "data/clients/Discounts.h"
+#include "data/clients/PartnerStore.h"
 #include "data/clients/RestrictionData.h"
+#include "data/clients/ServicePackages.h"
 #include "data/invoices/Finalisation.h"
 #include "data/invoices/Finalize.h"
 #include "data/invoices/FinalizeRun.h"
@@ -52,8 +62,10 @@ struct TMySQLHandler::TUnits {
         receivables(context),
         bankImport(context),
         clientData(context),
-        adminData(context),
-        billingContext(context),
+        localRestorePoints(context),
+        adminData(context, localRestorePoints),
+        itemCatalogue(context),
+        billingContext(context, itemCatalogue),
         billableLocations(context, billingContext),
         itemBuilders(context, billingContext, billableLocations),
         itemPipeline(context, billingContext, billableLocations, itemBuilders),
@@ -73,7 +85,15 @@ struct TMySQLHandler::TUnits {
         finalize(context, finalisation, invoiceCache, itemPipeline, payments, cashReceipts, overpayments,
                  paymentTransfers, mailQueue),
         finalizeRun(context, finalize, finalisation, adminData),
-        ledgerCodes(context) {}
+        ledgerCodes(context),
+        nyomdaData(context),
+        cashDesks(context),
+        serverMaintenance(context),
+        noticeText(context),
+        cities(context),
+        servicePackages(context, clientData),
+        partnerStore(context, clientData, restrictionData),
+        discountStore(context, networkData) {}
 
   TDataContext context;
   TOperatorLog operatorLog;
@@ -86,7 +106,9 @@ struct TMySQLHandler::TUnits {
   TReceivables receivables;
   TBankImport bankImport;
   TClientData clientData;
+  TLocalRestorePoints localRestorePoints;
   TAdminData adminData;
+  Tetelek itemCatalogue;
   TBillingContext billingContext;
   TBillableLocations billableLocations;
   TItemBuilders itemBuilders;
@@ -107,6 +129,14 @@ struct TMySQLHandler::TUnits {
   TFinalize finalize;
   TFinalizeRun finalizeRun;
   TLedgerCodes ledgerCodes;
+  TNyomdaData nyomdaData;
+  TCashDesks cashDesks;
+  TServerMaintenance serverMaintenance;
+  TNoticeText noticeText;
+  TCities cities;
+  SzolgaltatasCsomagok servicePackages;
+  TPartnerStore partnerStore;
+  TDiscountStore discountStore;
 };
 
 }  // namespace ledvik

@@ -32,17 +32,21 @@ class TOptionsFile {
 
 }  // namespace
 
-TLocalRestorePoints::TLocalRestorePoints(const TMySQLConnection& connection, QString folder)
-    : FConnection(connection),
-      FFolder(folder.isEmpty() ? QDir(DataFolder()).filePath(QStringLiteral("restore_points")) : std::move(folder)) {}
+TLocalRestorePoints::TLocalRestorePoints(TDataContext& context, QString folder)
+    : TDataUnit(context), FFolder(std::move(folder)) {}
+
+QString TLocalRestorePoints::Folder() const {
+  return FFolder.isEmpty() ? QDir(DataFolder()).filePath(QStringLiteral("restore_points")) : FFolder;
+}
 
 QString TLocalRestorePoints::DumpPath(int restorePointId) const {
-  return QDir(FFolder).filePath(FConnection.DatabaseName() + QStringLiteral("_%1.sql").arg(restorePointId));
+  return QDir(Folder()).filePath(Connection().DatabaseName() + QStringLiteral("_%1.sql").arg(restorePointId));
 }
 
 bool TLocalRestorePoints::PrepareFolder(QString* error) const {
-  if (!QDir().mkpath(FFolder) || !QFile::setPermissions(FFolder, kOwnerFolder)) {
-    *error = QStringLiteral("the restore-point folder %1 cannot be made").arg(FFolder);
+  const QString folder = Folder();
+  if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, kOwnerFolder)) {
+    *error = QStringLiteral("the restore-point folder %1 cannot be made").arg(folder);
     return false;
   }
   return true;
@@ -50,9 +54,9 @@ bool TLocalRestorePoints::PrepareFolder(QString* error) const {
 
 bool TLocalRestorePoints::RunTool(const QString& program, const QStringList& arguments, const QString& input,
                                   const QString& output, QString* error) const {
-  TOptionsFile options(FConnection, FFolder);
+  TOptionsFile options(Connection(), Folder());
   if (!options.Ok()) {
-    *error = QStringLiteral("the client options file cannot be written in ") + FFolder;
+    *error = QStringLiteral("the client options file cannot be written in ") + Folder();
     return false;
   }
   QProcess tool;
@@ -88,7 +92,7 @@ bool TLocalRestorePoints::Backup(int restorePointId, QString* error) {
     return false;
   }
   created.close();
-  const QString database = FConnection.DatabaseName();
+  const QString database = Connection().DatabaseName();
   const bool dumped = RunTool(QStringLiteral("mariadb-dump"),
                               {QStringLiteral("--single-transaction"), QStringLiteral("--routines"),
                                QStringLiteral("--triggers"), QStringLiteral("--hex-blob"),
@@ -104,7 +108,7 @@ bool TLocalRestorePoints::Backup(int restorePointId, QString* error) {
     *error = QStringLiteral("the dump cannot be named %1").arg(path);
     return false;
   }
-  Log(QStringLiteral("Restore point %1 saved locally: %2").arg(restorePointId).arg(path));
+  ledvik::Log(QStringLiteral("Restore point %1 saved locally: %2").arg(restorePointId).arg(path));
   return true;
 }
 
@@ -115,8 +119,8 @@ bool TLocalRestorePoints::Restore(int restorePointId, QString* error) {
     return false;
   }
   if (!PrepareFolder(error)) return false;
-  if (!RunTool(QStringLiteral("mariadb"), {FConnection.DatabaseName()}, path, QString(), error)) return false;
-  Log(QStringLiteral("Restore point %1 loaded back locally from %2").arg(restorePointId).arg(path));
+  if (!RunTool(QStringLiteral("mariadb"), {Connection().DatabaseName()}, path, QString(), error)) return false;
+  ledvik::Log(QStringLiteral("Restore point %1 loaded back locally from %2").arg(restorePointId).arg(path));
   return true;
 }
 

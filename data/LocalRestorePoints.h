@@ -5,22 +5,24 @@
 // points' own, so a restore keeps the list) into the data folder's
 // "restore_points" folder, which only its owner can read; a restore loads
 // that dump back. Each answers false with the reason in *error and leaves
-// the point's work flag for the caller; nothing here raises.
+// the point's work flag for the caller; nothing here raises. A unit of the
+// data handler (h.LocalRestorePoints()), on its data context's connection.
 #include <QString>
+
+#include "data/DataContext.h"
 
 namespace ledvik {
 
-class TMySQLConnection;
-
-class TLocalRestorePoints {
+class TLocalRestorePoints : public TDataUnit {
  public:
-  // folder empty: DataFolder() + "/restore_points".
-  explicit TLocalRestorePoints(const TMySQLConnection& connection, QString folder = QString());
+  // folder empty: DataFolder() + "/restore_points", as the data folder is
+  // when a point is made or loaded.
+  explicit TLocalRestorePoints(TDataContext& context, QString folder = QString());
 
   bool Backup(int restorePointId, QString* error);
   bool Restore(int restorePointId, QString* error);
   QString DumpPath(int restorePointId) const;
-  const QString& Folder() const { return FFolder; }
+  QString Folder() const;
   // Longest run of one tool (tests shorten it).
   int FToolWaitMs = 30 * 60 * 1000;
 
@@ -29,7 +31,6 @@ class TLocalRestorePoints {
   bool RunTool(const QString& program, const QStringList& arguments, const QString& input, const QString& output,
                QString* error) const;
 
-  const TMySQLConnection& FConnection;
   QString FFolder;
 };
 

@@ -24,6 +24,16 @@
 namespace ledvik {
 
 class TSystemSettings;
+class SzolgaltatasCsomagok;
+class TCashDesks;
+class TCities;
+class TDiscountStore;
+class TLocalRestorePoints;
+class TNoticeText;
+class TNyomdaData;
+class TPartnerStore;
+class TServerMaintenance;
+class Tetelek;
 class TAccountingExport;
 class TAdminData;
 class TAccountPage;
@@ -125,6 +135,18 @@ class TMySQLHandler : public TMySQLHandlerCore {
   TClientData& ClientData() const;
   TAdminData& AdminData() const;
   TLedgerCodes& LedgerCodes() const;
+  // The catalogue, the printing house, the cash desks, the settings-table
+  // reads and the client stores the windows save through.
+  TLocalRestorePoints& LocalRestorePoints() const;
+  Tetelek& ItemCatalogue() const;
+  TNyomdaData& NyomdaData() const;
+  TCashDesks& CashDesks() const;
+  TServerMaintenance& ServerMaintenance() const;
+  TNoticeText& NoticeText() const;
+  TCities& Cities() const;
+  SzolgaltatasCsomagok& ServicePackages() const;
+  TPartnerStore& PartnerStore() const;
+  TDiscountStore& DiscountStore() const;
 
   // The core's connect step: the administration data's release news.
   void InitReleaseNews() override;

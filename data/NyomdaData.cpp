@@ -24,7 +24,7 @@ TSql SupportTestPart(const char* serialCondition) {
 }  // namespace
 
 bool TNyomdaData::SecondCompanyCount(int& count) {
-  return FConnection.SelectInt(count, TSql("SELECT COUNT(*) AS cnt FROM inv_companies"));
+  return Connection().SelectInt(count, TSql("SELECT COUNT(*) AS cnt FROM inv_companies"));
 }
 
 bool TNyomdaData::PairCompanies(int userId, int& groups) {
@@ -32,9 +32,9 @@ bool TNyomdaData::PairCompanies(int userId, int& groups) {
   // The pairs are read and written in one transaction under one lock: a
   // second run waits for the first and finds its invoices paired, so a
   // second company's invoice stands in one print group only.
-  TNamedLock lock(FConnection, QStringLiteral("ledvik_nyomda_pairing"), kPairingWaitSeconds);
+  TNamedLock lock(Connection(), QStringLiteral("ledvik_nyomda_pairing"), kPairingWaitSeconds);
   if (!lock.Held()) return false;
-  TTransaction tx(FConnection);
+  TTransaction tx(Connection());
   if (!tx.Ok()) return false;
   TRowList pairs;
   const TSql pairing = Sql(
@@ -49,21 +49,21 @@ bool TNyomdaData::PairCompanies(int userId, int& groups) {
       "  AND ime2.print_count = 0 AND imh.inv_id NOT IN (SELECT inv_id FROM tp_print_invs) AND imh2.user_id = %1 "
       "GROUP BY imh.inv_id",
       {userId});
-  if (!FConnection.SelectRows(&pairs, pairing)) return false;
+  if (!Connection().SelectRows(&pairs, pairing)) return false;
   if (pairs.empty()) return tx.Commit();
   enum : int { kSecondInvoice = 0, kMainInvoice, kCount };
   for (const auto& pair : pairs) {
     const int second = IntAt(pair.get(), kSecondInvoice);
     const int main = IntAt(pair.get(), kMainInvoice);
-    const int group = FConnection.InsertGetId(
+    const int group = Connection().InsertGetId(
         Sql("INSERT INTO tp_print(create_time, user_id) VALUES (NOW(), %1)", {userId}), TSql("SELECT LAST_INSERT_ID()"));
     if (group <= 0) return false;
     int payMode = 0;
-    if (!FConnection.Execute(Sql("INSERT INTO tp_print_invs(tp_print_id, inv_id) VALUES(%1, %2)", {group, second})) ||
-        !FConnection.Execute(Sql("INSERT INTO tp_print_invs(tp_print_id, inv_id) VALUES(%1, %2)", {group, main})) ||
-        !FConnection.SelectInt(payMode, Sql("SELECT paymode FROM inv_main_header WHERE inv_id = %1", {main})))
+    if (!Connection().Execute(Sql("INSERT INTO tp_print_invs(tp_print_id, inv_id) VALUES(%1, %2)", {group, second})) ||
+        !Connection().Execute(Sql("INSERT INTO tp_print_invs(tp_print_id, inv_id) VALUES(%1, %2)", {group, main})) ||
+        !Connection().SelectInt(payMode, Sql("SELECT paymode FROM inv_main_header WHERE inv_id = %1", {main})))
       return false;
-    if (payMode == 1 && !FConnection.Execute(Sql("UPDATE tp_print SET paymode=1 WHERE tp_print_id = %1", {group})))
+    if (payMode == 1 && !Connection().Execute(Sql("UPDATE tp_print SET paymode=1 WHERE tp_print_id = %1", {group})))
       return false;
   }
   if (!tx.Commit()) return false;
@@ -83,11 +83,11 @@ QString SummaryGroupSampleQuery() {
 }
 
 bool TNyomdaData::ReadPreparation(const TNyomdaQueryOptions& options, TRowList& rows) {
-  return FConnection.SelectRows(&rows, PreparationQuery(options));
+  return Connection().SelectRows(&rows, PreparationQuery(options));
 }
 
 bool TNyomdaData::PrintHouseUserOf(int userId, int& printUserId) {
-  const bool read = FConnection.SelectInt(
+  const bool read = Connection().SelectInt(
       printUserId, Sql("SELECT print_user_id FROM inv_nyomda_users WHERE flags = 1 AND user_id = %1 LIMIT 1", {userId}));
   printUserId = qMax(printUserId, 0);
   return read;
@@ -133,7 +133,7 @@ TSql TNyomdaData::PreparationQuery(const TNyomdaQueryOptions& o) {
 bool TNyomdaData::ReadGroup(int groupId, QList<TNyomdaGroupRow>& rows) {
   rows.clear();
   TRowList read;
-  if (!FConnection.SelectRows(
+  if (!Connection().SelectRows(
           &read, Sql("SELECT i.inv_id, p.paymode, p.skip_invoices FROM tp_print p "
                      "LEFT JOIN tp_print_invs i ON i.tp_print_id = p.tp_print_id "
                      "LEFT JOIN inv_main_header imh ON imh.inv_id = i.inv_id WHERE p.tp_print_id = %1 AND p.print_count = 0 "
@@ -149,17 +149,17 @@ bool TNyomdaData::ReadGroup(int groupId, QList<TNyomdaGroupRow>& rows) {
 }
 
 bool TNyomdaData::MarkGroupPrinted(int groupId, int firstId, int secondId, bool skipInvoices) {
-  TTransaction tx(FConnection);
-  if (!FConnection.Execute(Sql("UPDATE tp_print SET print_count = 1 WHERE tp_print_id = %1", {groupId}))) return false;
+  TTransaction tx(Connection());
+  if (!Connection().Execute(Sql("UPDATE tp_print SET print_count = 1 WHERE tp_print_id = %1", {groupId}))) return false;
   if (!skipInvoices &&
-      !FConnection.Execute(Sql("UPDATE inv_main_extra SET print_count = print_count + 1 WHERE inv_main_id IN (%1)",
+      !Connection().Execute(Sql("UPDATE inv_main_extra SET print_count = print_count + 1 WHERE inv_main_id IN (%1)",
                                {SqlIntList({firstId, secondId})})))
     return false;
   return tx.Commit();
 }
 
 bool TNyomdaData::WriteLog(const QString& message, int userId, const QDateTime& at) {
-  return FConnection.Execute(Sql("INSERT INTO nyomda_logs (idopont, msg, user_id) VALUES(%1, %2, %3)",
+  return Connection().Execute(Sql("INSERT INTO nyomda_logs (idopont, msg, user_id) VALUES(%1, %2, %3)",
                                  {SqlDateTime(at), SqlText(message.left(1024)), userId}));
 }
 
@@ -169,7 +169,7 @@ bool TNyomdaData::ListGroups(const QList<int>& groupIds, QList<TNyomdaGroupEntry
   entries.clear();
   if (groupIds.isEmpty()) return true;
   TRowList rows;
-  if (!FConnection.SelectRows(
+  if (!Connection().SelectRows(
           &rows, Sql("SELECT tpp.tp_print_id, GROUP_CONCAT(imh.szamlaszam) AS szamlaszamok, "
                      "GROUP_CONCAT(DISTINCT imh.client_name) AS ugyfel FROM tp_print tpp "
                      "LEFT JOIN tp_print_invs tpi ON tpi.tp_print_id = tpp.tp_print_id "
@@ -186,19 +186,19 @@ bool TNyomdaData::ListGroups(const QList<int>& groupIds, QList<TNyomdaGroupEntry
 
 int TNyomdaData::CopyAsSummaryGroup(int groupId, int userId, int payMode) {
   TRowList invoices;
-  if (!FConnection.SelectRows(&invoices, Sql("SELECT inv_id FROM tp_print_invs WHERE tp_print_id = %1 "
+  if (!Connection().SelectRows(&invoices, Sql("SELECT inv_id FROM tp_print_invs WHERE tp_print_id = %1 "
                                              "ORDER BY tp_print_invs_id",
                                              {groupId})))
     return -1;
   if (invoices.empty()) return 0;
-  TTransaction tx(FConnection);
-  const int group = FConnection.InsertGetId(
+  TTransaction tx(Connection());
+  const int group = Connection().InsertGetId(
       Sql("INSERT INTO tp_print(create_time, user_id, paymode, skip_invoices) VALUES (NOW(), %1, %2, 'yes')",
           {userId, payMode}),
       TSql("SELECT LAST_INSERT_ID()"));
   if (group <= 0) return -1;
   for (const auto& r : invoices)
-    if (!FConnection.Execute(
+    if (!Connection().Execute(
             Sql("INSERT INTO tp_print_invs(tp_print_id, inv_id) VALUES(%1, %2)", {group, IntAt(r.get(), kOnlyColumn)})))
       return -1;
   return tx.Commit() ? group : -1;

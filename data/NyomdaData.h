@@ -6,7 +6,8 @@
 // (nyomda_logs) and copying groups as summary-only groups. A unit of
 // statements that belong together runs in one transaction; every method
 // answers false (or -1) on failure with the connection's error in
-// LastError(), and a failed read is never answered as "nothing there".
+// LastError(), and a failed read is never answered as "nothing there". A
+// unit of the data handler (h.NyomdaData()).
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -15,10 +16,10 @@
 #include <vector>
 
 #include "core/db/Sql.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
 
-class TMySQLConnection;
 class TMySQLRow;
 
 // Which invoices a preparation walks.
@@ -60,9 +61,9 @@ namespace preparation_col {
 enum : int { kInvoiceIds = 0, kPayModeOrPrintCount = 1, kGroupId = 2, kSkipInvoices = 3 };
 }
 
-class TNyomdaData {
+class TNyomdaData : public TDataUnit {
  public:
-  explicit TNyomdaData(TMySQLConnection& connection) : FConnection(connection) {}
+  explicit TNyomdaData(TDataContext& context) : TDataUnit(context) {}
 
   // The number of second issuing companies (inv_companies rows).
   bool SecondCompanyCount(int& count);
@@ -100,9 +101,6 @@ class TNyomdaData {
   // invoices in the order read: its id, 0 when the group has no invoice,
   // -1 when a statement failed (then nothing is left of it).
   int CopyAsSummaryGroup(int groupId, int userId, int payMode);
-
- private:
-  TMySQLConnection& FConnection;
 };
 
 }  // namespace ledvik

@@ -137,8 +137,7 @@ int TSingleInvoices::IssueYear(int invoiceId) {
 }
 
 std::unique_ptr<TMySQLDataSet> TSingleInvoices::LoadCatalogue() {
-  Tetelek tetelek(FHandler.Connection(), FHandler.Settings());
-  return tetelek.ListExtraItems(false, false);
+  return FHandler.ItemCatalogue().ListExtraItems(false, false);
 }
 
 std::unique_ptr<TInvItem> TSingleInvoices::LineFromCatalogue(const TMySQLRow& row, int euPartner) {
@@ -190,7 +189,7 @@ std::optional<TSingleInvoices::TIssuedTemplate> TSingleInvoices::ReadIssuedTempl
           [&](const TFetchedRow& row) { ruleItems.insert(FetchedInt(row, 0)); }))
     return std::nullopt;
   if (t.locationId > 0) {
-    const auto services = Tetelek(FHandler.Connection(), FHandler.Settings()).ListContractExtraServices(t.locationId);
+    const auto services = FHandler.ItemCatalogue().ListContractExtraServices(t.locationId);
     if (!services) return std::nullopt;
     for (int i = 0; i < services->RowCount(); ++i)
       ruleItems.insert(IntAt(services->GetRow(i), item_col::kServiceItemId));
@@ -234,8 +233,7 @@ std::unique_ptr<TCachedInvoice> TSingleInvoices::Prepare(const TSingleInvoiceReq
   if (c.Suspended) {
     if (s.GetSetting(QStringLiteral("PackageOnSuspend")).AsBoolean())
       invoice->AddItem(PeriodLine(c.PackageId, days, 2, r, placeText));
-    Tetelek tetelek(FHandler.Connection(), s);
-    const std::optional<double> suspendPrice = tetelek.GetPackageSuspendPrice(c.PackageId);
+    const std::optional<double> suspendPrice = FHandler.ItemCatalogue().GetPackageSuspendPrice(c.PackageId);
     if (!suspendPrice) {
       error = QStringLiteral("A csomag szüneteltetési díja nem olvasható: ") + FHandler.Connection().LastError();
       return nullptr;
@@ -381,7 +379,7 @@ bool TSingleInvoices::WriteSteps(const TSingleInvoiceRequest& r, TCachedInvoice&
     for (int i = 0; i < invoice->ItemCount(); ++i) {
       TInvItem* it = invoice->GetItem(i);
       if (it->FPackageId > 0) {
-        const std::optional<double> price = Tetelek(h.Connection(), h.Settings()).GetPackagePrice(it->FPackageId);
+        const std::optional<double> price = h.ItemCatalogue().GetPackagePrice(it->FPackageId);
         if (!price) return fail(QStringLiteral("A csomag ára nem olvasható"));
         it->FExtraPrice = *price;
       } else if (it->FExtraPrice == 0 && it->FExtraItemId > 0) {

@@ -54,35 +54,31 @@ QString ItemChangeLogText(const TItemFields& old, const TItemFields& now) {
   return JoinCommaText(lines);
 }
 
-Tetelek::Tetelek() : FConnection(SharedConnection()), FSettings(SharedSettings()) {}
-Tetelek::Tetelek(TMySQLConnection& connection, TSystemSettings& settings)
-    : FConnection(&connection), FSettings(&settings) {}
-
-bool Tetelek::Connected() const { return FConnection && FSettings && FConnection->Connected(); }
+bool Tetelek::Connected() const { return Connection().Connected(); }
 
 void Tetelek::LogItemChange(const QString& text, int locationId, int itemId) {
-  WriteOperatorLog(*FConnection, *FSettings, text, kChangeTag, locationId, 0, itemId);
+  WriteOperatorLog(Connection(), Settings(), text, kChangeTag, locationId, 0, itemId);
 }
 
 bool Tetelek::LogAndUpdate(const TMySQLRow* old, const TItemFields& now, const TSql& update) {
   // A statement the builder refused is answered before anything is logged;
   // a change log line without its change (or the reverse) is never left.
-  if (!update.ok()) return FConnection->Execute(update);
-  TTransaction tx(*FConnection);
+  if (!update.ok()) return Connection().Execute(update);
+  TTransaction tx(Connection());
   if (!tx.Ok()) return false;
   if (old) {
     const QString text = ItemChangeLogText(FieldsOf(old), now);
     if (!text.isEmpty()) LogItemChange(text, 0, 0);
   }
-  return FConnection->Execute(update) && tx.Commit();
+  return Connection().Execute(update) && tx.Commit();
 }
 
 // --- Catalogue ---------------------------------------------------------------
 
 int Tetelek::NewExtraItem() {
   if (!Connected()) return -1;
-  const int vat = FSettings->GetSetting(QStringLiteral("SzolgAFA")).AsInteger();
-  return FConnection->InsertGetId(Sql("INSERT INTO inv_cache_extra_items (name, afakulcs) VALUES ('-', %1)", {vat}),
+  const int vat = Settings().GetSetting(QStringLiteral("SzolgAFA")).AsInteger();
+  return Connection().InsertGetId(Sql("INSERT INTO inv_cache_extra_items (name, afakulcs) VALUES ('-', %1)", {vat}),
                                   TSql("SELECT MAX(id) FROM inv_cache_extra_items"));
 }
 
@@ -90,7 +86,7 @@ bool Tetelek::UpdateExtraItem(int itemId, const QString& name, double price, int
                               const QString& unit, const QString& comment, int tipus, int darab,
                               int ledgerCodeId) {
   if (!Connected()) return false;
-  auto old = FConnection->Select(Sql("SELECT %1 FROM inv_cache_extra_items WHERE id = %2", {kItemColumns, itemId}));
+  auto old = Connection().Select(Sql("SELECT %1 FROM inv_cache_extra_items WHERE id = %2", {kItemColumns, itemId}));
   return LogAndUpdate(FirstRow(old), {name, code, unit, comment, price, vat},
                       Sql("UPDATE inv_cache_extra_items SET name = %1, price = %2, afakulcs = %3, kod = %4, "
                           "mertekegyseg = %5, comment = %6, tipus = %7, darab = %8, fokonyvi_kod_id = %9 "
@@ -114,28 +110,28 @@ bool Tetelek::UpdateSpecialItem(int flag, const QString& name, double price, int
 
 bool Tetelek::DeleteExtraItem(int itemId) {
   if (!Connected()) return false;
-  TTransaction tx(*FConnection);
+  TTransaction tx(Connection());
   return tx.Ok() &&
-         FConnection->Execute(Sql("UPDATE inv_cache_extra_items SET flag = %1 WHERE id = %2 AND flag <> %3",
+         Connection().Execute(Sql("UPDATE inv_cache_extra_items SET flag = %1 WHERE id = %2 AND flag <> %3",
                                   {kItemDeleted, itemId, kItemReconnectionFee})) &&
-         FConnection->Execute(Sql("DELETE FROM inv_services WHERE tetel_id = %1", {itemId})) &&
+         Connection().Execute(Sql("DELETE FROM inv_services WHERE tetel_id = %1", {itemId})) &&
          tx.Commit();
 }
 
 bool Tetelek::SetExtraItemFlag4(int itemId) {
   if (!Connected()) return false;
-  return FConnection->Execute(Sql("UPDATE inv_cache_extra_items SET flag = %1 WHERE id = %2", {kItemOneOffRow, itemId}));
+  return Connection().Execute(Sql("UPDATE inv_cache_extra_items SET flag = %1 WHERE id = %2", {kItemOneOffRow, itemId}));
 }
 
 QString Tetelek::GetExtraItemName(int itemId) {
   if (!Connected()) return QString();
-  return TextAt(FirstRow(FConnection->Select(Sql("SELECT name FROM inv_cache_extra_items WHERE id = %1", {itemId}))), 0);
+  return TextAt(FirstRow(Connection().Select(Sql("SELECT name FROM inv_cache_extra_items WHERE id = %1", {itemId}))), 0);
 }
 
 std::unique_ptr<TMySQLRow> Tetelek::GetExtraItemByFlag(int flag, bool* ok) {
   if (ok) *ok = false;
   if (!Connected()) return nullptr;
-  auto set = FConnection->Select(
+  auto set = Connection().Select(
       Sql("SELECT %1 FROM inv_cache_extra_items WHERE flag = %2 ORDER BY id LIMIT 1", {kItemColumns, flag}));
   if (ok) *ok = set != nullptr;
   if (!set || set->RowCount() == 0) return nullptr;
@@ -144,13 +140,13 @@ std::unique_ptr<TMySQLRow> Tetelek::GetExtraItemByFlag(int flag, bool* ok) {
 
 std::unique_ptr<TMySQLDataSet> Tetelek::ListItemsOfFlags(const TSql& flags) {
   if (!Connected()) return nullptr;
-  return FConnection->Select(
+  return Connection().Select(
       Sql("SELECT %1, flag FROM inv_cache_extra_items WHERE flag %2 ORDER BY id", {kItemColumns, flags}));
 }
 
 std::unique_ptr<TMySQLDataSet> Tetelek::ListExtraItems(bool servicesOnly, bool allCompanies) {
   if (!Connected()) return nullptr;
-  return FConnection->Select(
+  return Connection().Select(
       Sql("SELECT id, name, price, afakulcs, kod, mertekegyseg, flag, comment, tipus, darab, nettobesz, "
           "fokonyvi_kod_id FROM inv_cache_extra_items WHERE flag NOT IN (%1, %2)%3%4 ORDER BY name",
           {kItemDeleted, kItemOneOffRow, TSql(servicesOnly ? " AND tipus = 1" : ""),
@@ -159,7 +155,7 @@ std::unique_ptr<TMySQLDataSet> Tetelek::ListExtraItems(bool servicesOnly, bool a
 
 std::unique_ptr<TMySQLDataSet> Tetelek::ListFlag4Items() {
   if (!Connected()) return nullptr;
-  return FConnection->Select(
+  return Connection().Select(
       Sql("SELECT id, name, price, afakulcs, kod, mertekegyseg, flag, comment FROM inv_cache_extra_items "
           "WHERE flag = %1 ORDER BY id",
           {kItemOneOffRow}));
@@ -192,7 +188,7 @@ TVoipItems Tetelek::LoadVoipItems(bool* ok) {
 
 bool Tetelek::SaveVoipItems(TVoipItems items) {
   if (!Connected()) return false;
-  TTransaction tx(*FConnection);
+  TTransaction tx(Connection());
   if (!tx.Ok()) return false;
   for (const auto& item : items) {
     if (!item) continue;
@@ -221,15 +217,15 @@ bool Tetelek::SaveVoipItems(TVoipItems items) {
 
 bool Tetelek::WriteCountedRow(const TSql& select, TCountedRow& found,
                               const std::function<TSql(const TCountedRow&)>& write) {
-  TTransaction tx(*FConnection);
+  TTransaction tx(Connection());
   if (!tx.Ok()) return false;
-  auto set = FConnection->Select(select + " ORDER BY id LIMIT 1 FOR UPDATE");
+  auto set = Connection().Select(select + " ORDER BY id LIMIT 1 FOR UPDATE");
   if (!set) return false;
   // The columns of every counted row's statement (ServiceRow and the one-off items').
   enum : int { kRowId = 0, kItemCount, kCount };
   if (const TMySQLRow* row = FirstRow(set)) found = {IntAt(row, kRowId), IntAt(row, kItemCount)};
   const TSql statement = write(found);
-  return !statement.isEmpty() && FConnection->Execute(statement) && tx.Commit();
+  return !statement.isEmpty() && Connection().Execute(statement) && tx.Commit();
 }
 
 namespace {
@@ -282,7 +278,7 @@ bool Tetelek::RemoveContractExtraService(int locationId, int itemId) {
 bool Tetelek::DeleteContractExtraService(int locationId, int itemId) {
   if (!Connected()) return false;
   const bool ok =
-      FConnection->Execute(Sql("DELETE FROM inv_services WHERE inv_id = %1 AND tetel_id = %2", {locationId, itemId}));
+      Connection().Execute(Sql("DELETE FROM inv_services WHERE inv_id = %1 AND tetel_id = %2", {locationId, itemId}));
   if (ok)
     LogItemChange(QStringLiteral("Szerződésből többletszolgáltatás törölve lett (%1)").arg(GetExtraItemName(itemId)),
                   locationId, itemId);
@@ -291,7 +287,7 @@ bool Tetelek::DeleteContractExtraService(int locationId, int itemId) {
 
 std::unique_ptr<TMySQLDataSet> Tetelek::ListContractExtraServices(int locationId) {
   if (!Connected()) return nullptr;
-  return FConnection->Select(Sql("SELECT tetel_id, cnt FROM inv_services WHERE inv_id = %1 ORDER BY id", {locationId}));
+  return Connection().Select(Sql("SELECT tetel_id, cnt FROM inv_services WHERE inv_id = %1 ORDER BY id", {locationId}));
 }
 
 std::unique_ptr<TMySQLDataSet> Tetelek::ListContractExtraServicesWithItems(int locationId) {
@@ -302,7 +298,7 @@ std::unique_ptr<TMySQLDataSet> Tetelek::ListContractExtraServicesWithItems(int l
 
 std::unique_ptr<TMySQLDataSet> Tetelek::ListExtraServicesWithItemsWhere(const TSql& locations) {
   if (!Connected()) return nullptr;
-  return FConnection->Select(
+  return Connection().Select(
       Sql("SELECT e.name, e.kod, e.price, e.afakulcs, e.mertekegyseg, s.tetel_id, s.cnt, e.flag, s.inv_id "
           "FROM inv_services s JOIN inv_cache_extra_items e ON e.id = s.tetel_id "
           "WHERE s.inv_id %1 ORDER BY s.id",
@@ -338,7 +334,7 @@ bool Tetelek::AddOneOffItem(int locationId, int itemId, int count, const QDate& 
 
 int Tetelek::AddNewOneOffItem(int locationId, const TItemFields& item, int count, const QDate& date) {
   if (!Connected()) return -1;
-  TTransaction tx(*FConnection);
+  TTransaction tx(Connection());
   if (!tx.Ok()) return -1;
   const int id = NewExtraItem();
   if (id <= 0 ||
@@ -351,7 +347,7 @@ int Tetelek::AddNewOneOffItem(int locationId, const TItemFields& item, int count
 bool Tetelek::DeleteOneOffItem(int locationId, int itemId) {
   if (!Connected()) return false;
   const bool ok =
-      FConnection->Execute(Sql("DELETE FROM inv_services_once WHERE %1 AND tetel_id = %2", {PendingOnce(locationId), itemId}));
+      Connection().Execute(Sql("DELETE FROM inv_services_once WHERE %1 AND tetel_id = %2", {PendingOnce(locationId), itemId}));
   if (ok)
     LogItemChange(QStringLiteral("Szerződésből egyszeri tétel törölve lett (%1)").arg(GetExtraItemName(itemId)),
                   locationId, itemId);
@@ -360,7 +356,7 @@ bool Tetelek::DeleteOneOffItem(int locationId, int itemId) {
 
 std::unique_ptr<TMySQLDataSet> Tetelek::ListPendingOneOffItems(int locationId) {
   if (!Connected()) return nullptr;
-  return FConnection->Select(
+  return Connection().Select(
       Sql("SELECT tetel_id, cnt, idopont FROM inv_services_once WHERE %1 ORDER BY id", {PendingOnce(locationId)}));
 }
 
@@ -370,7 +366,7 @@ std::unique_ptr<TMySQLDataSet> Tetelek::ListContractOneOffItems(int locationId) 
 
 std::unique_ptr<TMySQLDataSet> Tetelek::ListOneOffItemsWhere(const TSql& locations) {
   if (!Connected()) return nullptr;
-  return FConnection->Select(
+  return Connection().Select(
       Sql("SELECT e.name, e.kod, e.price, e.afakulcs, e.mertekegyseg, o.tetel_id, o.cnt, o.id, o.idopont, o.location_id "
           "FROM inv_services_once o JOIN inv_cache_extra_items e ON e.id = o.tetel_id "
           "WHERE o.location_id %1 AND o.inv_id = 0 AND o.inv_cache_id = 0 ORDER BY o.id",
@@ -381,7 +377,7 @@ std::unique_ptr<TMySQLDataSet> Tetelek::ListOneOffItemsWhere(const TSql& locatio
 
 std::optional<double> Tetelek::PackageMoney(int packageId, const char* column) {
   if (!Connected()) return std::nullopt;
-  auto set = FConnection->Select(Sql("SELECT %1 FROM package_type WHERE package_id = %2", {TSql(column), packageId}));
+  auto set = Connection().Select(Sql("SELECT %1 FROM package_type WHERE package_id = %2", {TSql(column), packageId}));
   if (!set) return std::nullopt;
   return MoneyAt(FirstRow(set), kOnlyColumn);
 }

@@ -4,10 +4,12 @@
 // (inv_services_once) of a contract, and the package prices (package_type).
 // Every change to a contract's items goes to the operator log under
 // "chng_inv_item"; a catalogue change and its log line are written in one
-// transaction. Nothing raises: without an open connection every method
-// does nothing and answers false, null, -1 (NewExtraItem) or no price; a
-// failed statement, or a text the database cannot hold, is logged by the
-// connection and answered the same way, with the reason in LastError().
+// transaction. A unit of the data handler (h.ItemCatalogue()), on its data
+// context's connection and settings. Nothing raises: without an open
+// connection every method does nothing and answers false, null, -1
+// (NewExtraItem) or no price; a failed statement, or a text the database
+// cannot hold, is logged by the connection and answered the same way, with
+// the reason in LastError().
 // A price that cannot be read is no price, never 0.
 // Data sets and rows handed out belong to the caller.
 #include <QDate>
@@ -22,6 +24,7 @@
 #include "core/Basics.h"
 #include "core/db/MySQLConnection.h"
 #include "data/CachedInvoice.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
 
@@ -73,11 +76,9 @@ enum : int { kOnceName = 0, kOnceCode = 1, kOncePrice = 2, kOnceVat = 3, kOnceUn
 // (flag 7), telephone tax (6), call fee (5), normal-number fee (8).
 using TVoipItems = std::array<std::unique_ptr<TInvItem>, 4>;
 
-class Tetelek {
+class Tetelek : public TDataUnit {
  public:
-  // On the program's shared connection and settings store.
-  Tetelek();
-  Tetelek(TMySQLConnection& connection, TSystemSettings& settings);
+  explicit Tetelek(TDataContext& context) : TDataUnit(context) {}
 
   // --- Catalogue -----------------------------------------------------------
   // A new item named "-" at the standard VAT rate (SzolgAFA); its id, -1.
@@ -162,9 +163,6 @@ class Tetelek {
   };
   bool WriteCountedRow(const TSql& select, TCountedRow& found,
                        const std::function<TSql(const TCountedRow&)>& write);
-
-  TMySQLConnection* FConnection;
-  TSystemSettings* FSettings;
 };
 
 // The change-log text of a catalogue item, made from its old and new values;

@@ -610,7 +610,7 @@ void TAutoInvPreviewPage::RebuildFilters() {
 QString TAutoInvPreviewPage::SearchText() const { return pSearch->isHidden() ? QString() : edSearch->text().toUpper(); }
 
 void TAutoInvPreviewPage::ApplyListFilter(bool focusList) {
-  auto item = Tetelek(FHandler.Connection(), FHandler.Settings()).GetExtraItemByFlag(kItemReconnectionFee);
+  auto item = FHandler.ItemCatalogue().GetExtraItemByFlag(kItemReconnectionFee);
   FReconnectionItemId = item ? IntAt(item.get(), item_col::kFlagId) : 0;
   FFilterContext.reconnectionItemId = FReconnectionItemId;
   const QModelIndex focused = vstView->currentIndex();

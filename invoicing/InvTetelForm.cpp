@@ -89,7 +89,7 @@ QString SpecialText(const TInvItem& item) {
 }  // namespace
 
 TInvTetelForm::TInvTetelForm(TMySQLHandler& handler, QWidget* parent)
-    : QDialog(parent), FHandler(handler), FTetelek(handler.Connection(), handler.Settings()) {
+    : QDialog(parent), FHandler(handler), FTetelek(handler.ItemCatalogue()) {
   setObjectName(QStringLiteral("InvTetelForm"));
   setWindowTitle(QStringLiteral("Extra tételek a számlán"));
   auto* layout = new QVBoxLayout(this);

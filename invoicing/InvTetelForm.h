@@ -155,7 +155,7 @@ class TInvTetelForm : public QDialog {
   TTextList FCatalogueList;
   TTextList FInvoiceList;
   TTextList FSpecialList;
-  Tetelek FTetelek;
+  Tetelek& FTetelek;
   TCachedInvoice* FInvoice = nullptr;
   std::unique_ptr<TMySQLDataSet> FCatalogue;
   std::vector<std::unique_ptr<TInvItem>> FSpecials;

@@ -104,7 +104,7 @@ QString SettingText(TSystemSettings& s, const char* key) { return s.GetSetting(Q
 TNyomdaForm::TNyomdaForm(TMySQLHandler& handler, QWidget* parent)
     : QWidget(parent),
       FHandler(handler),
-      FData(handler.Connection()),
+      FData(handler.NyomdaData()),
       FJournal(DataFolder() + QStringLiteral("/nyomda"), DatabaseIdentity(handler.Connection())) {
   setObjectName(QStringLiteral("NyomdaForm"));
   setWindowTitle(QStringLiteral("Nyomda"));

@@ -143,7 +143,7 @@ class TNyomdaForm : public QWidget {
   QString NumberTextOf(int invoiceId);
 
   TMySQLHandler& FHandler;
-  TNyomdaData FData;
+  TNyomdaData& FData;
   TNyomdaJournal FJournal;
   QList<TPosition> FPositions;
   int FRunState = Idle;

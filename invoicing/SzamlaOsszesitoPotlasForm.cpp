@@ -33,7 +33,7 @@ QString CountText(int n) {
 }  // namespace
 
 TSzamlaOsszesitoPotlasForm::TSzamlaOsszesitoPotlasForm(TMySQLHandler& handler, QWidget* parent)
-    : QDialog(parent), FHandler(handler), FData(handler.Connection()) {
+    : QDialog(parent), FHandler(handler), FData(handler.NyomdaData()) {
   setObjectName(QStringLiteral("SzamlaOsszesitoPotlasForm"));
   setWindowTitle(QStringLiteral("Számlaösszesítők pótlása"));
   auto* root = new QVBoxLayout(this);

@@ -46,7 +46,7 @@ class TSzamlaOsszesitoPotlasForm : public QDialog {
 
  private:
   TMySQLHandler& FHandler;
-  TNyomdaData FData;
+  TNyomdaData& FData;
 };
 
 // Opens the window for the maker's support user only (checked again here).

@@ -701,7 +701,7 @@ void TInvSettingsForm::LoadSettings() {
   cbSzolgSuspendKindChange();
   chkTc51CounterUpdate->setChecked(false);
   QString stored;
-  (void)ReadStoredNoticeText(FHandler.Connection(), stored);  // unread: the program's own text
+  (void)FHandler.NoticeText().ReadStoredNoticeText(stored);  // unread: the program's own text
   meTavszamla->setPlainText(stored.isEmpty() ? TextResource(QStringLiteral("TAVSZAMLAKIALL")) : stored);
   LoadReconnectionFee();
   LoadReminderFee();
@@ -711,7 +711,7 @@ void TInvSettingsForm::LoadSettings() {
 }
 
 void TInvSettingsForm::LoadReconnectionFee() {
-  auto item = Tetelek(FHandler.Connection(), FHandler.Settings()).GetExtraItemByFlag(kItemReconnectionFee);
+  auto item = FHandler.ItemCatalogue().GetExtraItemByFlag(kItemReconnectionFee);
   const TMySQLRow* r = item.get();
   Edit(QStringLiteral("edReconName"))->setText(TextAt(r, item_col::kFlagName));
   Edit(QStringLiteral("edReconCode"))->setText(TextAt(r, item_col::kFlagCode));
@@ -721,7 +721,7 @@ void TInvSettingsForm::LoadReconnectionFee() {
 }
 
 void TInvSettingsForm::LoadReminderFee() {
-  auto item = Tetelek(FHandler.Connection(), FHandler.Settings()).GetExtraItemByFlag(kItemReminderFee);
+  auto item = FHandler.ItemCatalogue().GetExtraItemByFlag(kItemReminderFee);
   const TMySQLRow* r = item.get();
   Edit(QStringLiteral("edRemindName"))->setText(TextAt(r, item_col::kFlagName));
   Edit(QStringLiteral("edRemindCode"))->setText(TextAt(r, item_col::kFlagCode));
@@ -729,7 +729,7 @@ void TInvSettingsForm::LoadReminderFee() {
 }
 
 void TInvSettingsForm::LoadVoipFields() {
-  TVoipItems items = Tetelek(FHandler.Connection(), FHandler.Settings()).LoadVoipItems();
+  TVoipItems items = FHandler.ItemCatalogue().LoadVoipItems();
   for (int i = 0; i < 4; ++i) {
     const TInvItem* item = items[i].get();
     const QString n = QStringLiteral("edVoip") + QString::number(i);
@@ -848,7 +848,7 @@ void TInvSettingsForm::SaveReconnectionFee() {
   int vat = 0;
   if (!TryStrToInt(Edit(QStringLiteral("edReconVat"))->text(), vat))
     vat = FHandler.Settings().GetSetting(QStringLiteral("SzolgAFA")).AsInteger();
-  if (!Tetelek(FHandler.Connection(), FHandler.Settings())
+  if (!FHandler.ItemCatalogue()
            .UpdateSpecialItem(kItemReconnectionFee, Edit(QStringLiteral("edReconName"))->text(),
                               AmountOrZero(Edit(QStringLiteral("edReconPrice"))->text()), vat,
                               Edit(QStringLiteral("edReconCode"))->text(), Edit(QStringLiteral("edReconUnit"))->text(),
@@ -857,7 +857,7 @@ void TInvSettingsForm::SaveReconnectionFee() {
 }
 
 void TInvSettingsForm::SaveReminderFee() {
-  if (!Tetelek(FHandler.Connection(), FHandler.Settings())
+  if (!FHandler.ItemCatalogue()
            .UpdateSpecialItem(kItemReminderFee, Edit(QStringLiteral("edRemindName"))->text(),
                               AmountOrZero(Edit(QStringLiteral("edRemindPrice"))->text()),
                               FHandler.Settings().GetSetting(QStringLiteral("SzolgAFA")).AsInteger(),
@@ -866,7 +866,7 @@ void TInvSettingsForm::SaveReminderFee() {
 }
 
 void TInvSettingsForm::SaveVoipFields() {
-  Tetelek tetelek(FHandler.Connection(), FHandler.Settings());
+  Tetelek& tetelek = FHandler.ItemCatalogue();
   bool read = false;
   TVoipItems items = tetelek.LoadVoipItems(&read);
   for (int i = 0; i < 4; ++i) {

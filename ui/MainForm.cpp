@@ -847,7 +847,7 @@ void TMainForm::LoadPrintHouseUser() {
   TSystemSettings& s = FHandler->Settings();
   if (s.UserId() <= 0) return;
   int id = 0;
-  if (TNyomdaData(FHandler->Connection()).PrintHouseUserOf(s.UserId(), id) && id > 0) s.SetPrintHouseUser(id);
+  if (FHandler->NyomdaData().PrintHouseUserOf(s.UserId(), id) && id > 0) s.SetPrintHouseUser(id);
 }
 
 // ---------------------------------------------------------------- typed input and closing

@@ -13,8 +13,8 @@
 
 namespace ledvik {
 
-TPenztarForm::TPenztarForm(TMySQLConnection* connection, TSystemSettings* settings, QWidget* parent)
-    : QDialog(parent), FConnection(connection), FSettings(settings) {
+TPenztarForm::TPenztarForm(TCashDesks* desks, TSystemSettings* settings, QWidget* parent)
+    : QDialog(parent), FDesks(desks), FSettings(settings) {
   setObjectName(QStringLiteral("PenztarForm"));
   setWindowTitle(QStringLiteral("Pénztár kiválasztása"));
   resize(448, 239);
@@ -48,14 +48,14 @@ TPenztarForm::TPenztarForm(TMySQLConnection* connection, TSystemSettings* settin
 QList<QPair<int, QString>> TPenztarForm::ReadCashDesks() {
   QList<QPair<int, QString>> desks;
   QList<TCashDesk> read;
-  if (!FConnection || !TCashDesks(*FConnection).List(read)) return desks;
+  if (!FDesks || !FDesks->List(read)) return desks;
   for (const TCashDesk& desk : read) desks.append({desk.id, desk.name});
   return desks;
 }
 
 bool TPenztarForm::ReadCashDesk(int id, QString& code, QString& name) {
   TCashDesk desk;
-  if (!FConnection || !TCashDesks(*FConnection).ById(id, desk)) return false;
+  if (!FDesks || !FDesks->ById(id, desk)) return false;
   code = desk.ledgerCode;
   name = desk.name;
   return true;

@@ -13,13 +13,14 @@ class QPushButton;
 
 namespace ledvik {
 
-class TMySQLConnection;
+class TCashDesks;
 class TSystemSettings;
 
 class TPenztarForm : public QDialog {
   Q_OBJECT
  public:
-  TPenztarForm(TMySQLConnection* connection, TSystemSettings* settings, QWidget* parent = nullptr);
+  // desks null: no desk can be read.
+  TPenztarForm(TCashDesks* desks, TSystemSettings* settings, QWidget* parent = nullptr);
 
   // Shows the desks (id, name) in the given order, none selected.
   void FillList(const QList<QPair<int, QString>>& desks);
@@ -40,7 +41,7 @@ class TPenztarForm : public QDialog {
   // fkkod and name of one desk; false without a row or on a failed query.
   bool ReadCashDesk(int id, QString& code, QString& name);
 
-  TMySQLConnection* FConnection;
+  TCashDesks* FDesks;
   TSystemSettings* FSettings;
 };
 

@@ -247,7 +247,7 @@ int TMainForm::FormCreate(const QStringList& arguments) {
   if (settings.GetSetting(QStringLiteral("maintenance_active")).AsBoolean() &&
       !settings.GetSetting(QStringLiteral("maintenance_time")).IsEmpty()) {
     // Unread, no maintenance window is known and the gate stays open.
-    const std::optional<long long> read = SecondsSinceMaintenanceEnd(FHandler->Connection());
+    const std::optional<long long> read = FHandler->ServerMaintenance().SecondsSinceMaintenanceEnd();
     const bool ok = read.has_value();
     const qint64 sinceEnd = read.value_or(-1);
     if (!ok || sinceEnd < 0) {
@@ -274,11 +274,11 @@ int TMainForm::FormCreate(const QStringList& arguments) {
   if (FDebugMode) AddAppLog(QStringLiteral("Felhasználó DEBUG paraméterrel lépett be."), 1);
 
   {
-    TPenztarForm desks(&FHandler->Connection(), &settings, this);
+    TCashDesks& cashDesks = FHandler->CashDesks();
+    TPenztarForm desks(&cashDesks, &settings, this);
     if (desks.lbPenztar->count() > 0) {
       QString code = FCashDeskSwitch;
       // Neither read books anything: whatever they cannot find, the operator picks.
-      TCashDesks cashDesks(FHandler->Connection());
       QString own;
       if (cashDesks.CodeOfUser(settings.UserId(), own)) code = own;
       TCashDesk desk;

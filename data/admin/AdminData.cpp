@@ -65,9 +65,9 @@ QString TAdminData::FirstValue(const TSql& sql) {
 // Without an agent (local mode) the program serves the order itself and
 // marks the point done as the agent would.
 bool TAdminData::ServeRestorePointLocally(int id, const QString& action) {
-  TLocalRestorePoints local(Connection());
   QString error;
-  const bool done = action == QLatin1String("backup") ? local.Backup(id, &error) : local.Restore(id, &error);
+  const bool done = action == QLatin1String("backup") ? FLocalRestorePoints.Backup(id, &error)
+                                                      : FLocalRestorePoints.Restore(id, &error);
   if (!done) {
     ledvik::Log(QStringLiteral("ERROR: restore point %1 (%2) not served locally: %3").arg(id).arg(action, error));
     // A restore that did not happen leaves the point in the list, to try again.

@@ -2,12 +2,16 @@
 // The administration data: restore points, the release news shown at login,
 // the bug list and the bulk deletion of invoices. The news are written at
 // connect: the handler's InitReleaseNews hook of the core calls this unit's.
+// In local mode the restore points are served by the local restore-point
+// unit it is handed.
 #include <QString>
 #include <QStringList>
 
 #include "data/DataContext.h"
 
 namespace ledvik {
+
+class TLocalRestorePoints;
 
 // The columns of LoadRestorePoints' rows: the newest invoice's date and
 // number, the user, the comment, the moment made and the point's id.
@@ -17,7 +21,8 @@ enum : int { kDate = 0, kNumber = 1, kUser = 2, kComment = 3, kCreated = 4, kId 
 
 class TAdminData : public TDataUnit {
  public:
-  explicit TAdminData(TDataContext& context) : TDataUnit(context) {}
+  TAdminData(TDataContext& context, TLocalRestorePoints& localRestorePoints)
+      : TDataUnit(context), FLocalRestorePoints(localRestorePoints) {}
 
   bool AddRestorePoint(const QString& comment);
   // A point of the in-database scheme: one inv_restore_points row with the
@@ -47,6 +52,8 @@ class TAdminData : public TDataUnit {
   // serves it here without one.
   bool OrderRestorePoint(int id, const QString& action);
   bool ServeRestorePointLocally(int id, const QString& action);
+
+  TLocalRestorePoints& FLocalRestorePoints;
 };
 
 // Status texts of the bug list: 1 "working", 2 "finished", 3 "failed", else "noticed".

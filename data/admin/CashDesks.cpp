@@ -9,7 +9,7 @@ namespace ledvik {
 bool TCashDesks::List(QList<TCashDesk>& desks) {
   desks.clear();
   TRowList rows;
-  if (!FConnection.SelectRows(&rows, Sql("SELECT id, name FROM inv_penztarak ORDER BY name"))) return false;
+  if (!Connection().SelectRows(&rows, Sql("SELECT id, name FROM inv_penztarak ORDER BY name"))) return false;
   enum : int { kId = 0, kName, kCount };
   for (const auto& row : rows) desks.append({IntAt(row.get(), kId), TextAt(row.get(), kName), QString()});
   return true;
@@ -17,7 +17,7 @@ bool TCashDesks::List(QList<TCashDesk>& desks) {
 
 bool TCashDesks::ById(int id, TCashDesk& desk) {
   TRowList rows;
-  if (!FConnection.SelectRows(&rows, Sql("SELECT fkkod, name FROM inv_penztarak WHERE id = %1", {id})) ||
+  if (!Connection().SelectRows(&rows, Sql("SELECT fkkod, name FROM inv_penztarak WHERE id = %1", {id})) ||
       rows.empty())
     return false;
   enum : int { kLedgerCode = 0, kName, kCount };
@@ -27,7 +27,7 @@ bool TCashDesks::ById(int id, TCashDesk& desk) {
 
 bool TCashDesks::CodeOfUser(int userId, QString& code) {
   TRowList rows;
-  if (!FConnection.SelectRows(&rows, Sql("SELECT p.code FROM inv_penztarak p JOIN users u ON u.penztar = p.id "
+  if (!Connection().SelectRows(&rows, Sql("SELECT p.code FROM inv_penztarak p JOIN users u ON u.penztar = p.id "
                                          "WHERE u.user_id = %1 LIMIT 1",
                                          {userId})) ||
       rows.empty())
@@ -38,7 +38,7 @@ bool TCashDesks::CodeOfUser(int userId, QString& code) {
 
 bool TCashDesks::ByCode(const QString& code, TCashDesk& desk) {
   TRowList rows;
-  if (!FConnection.SelectRows(&rows, Sql("SELECT name, fkkod FROM inv_penztarak WHERE code = %1 LIMIT 1",
+  if (!Connection().SelectRows(&rows, Sql("SELECT name, fkkod FROM inv_penztarak WHERE code = %1 LIMIT 1",
                                          {SqlText(code)})) ||
       rows.empty())
     return false;

@@ -2,13 +2,14 @@
 // The cash desks (inv_penztarak) that cash-voucher payments are booked to:
 // the list the start-up choice shows and the desk a user or a code names.
 // A failed read answers false (the connection logs it); a read that finds
-// no desk answers false too, with the desk left empty.
+// no desk answers false too, with the desk left empty. A unit of the data
+// handler (h.CashDesks()).
 #include <QList>
 #include <QString>
 
-namespace ledvik {
+#include "data/DataContext.h"
 
-class TMySQLConnection;
+namespace ledvik {
 
 struct TCashDesk {
   int id = 0;
@@ -16,9 +17,9 @@ struct TCashDesk {
   QString ledgerCode;  // fkkod
 };
 
-class TCashDesks {
+class TCashDesks : public TDataUnit {
  public:
-  explicit TCashDesks(TMySQLConnection& connection) : FConnection(connection) {}
+  explicit TCashDesks(TDataContext& context) : TDataUnit(context) {}
 
   // Every desk (id and name) ordered by name.
   bool List(QList<TCashDesk>& desks);
@@ -28,9 +29,6 @@ class TCashDesks {
   bool CodeOfUser(int userId, QString& code);
   // The desk of a code: its name and ledger code.
   bool ByCode(const QString& code, TCashDesk& desk);
-
- private:
-  TMySQLConnection& FConnection;
 };
 
 }  // namespace ledvik

@@ -6,10 +6,10 @@
 
 namespace ledvik {
 
-bool ReadStoredNoticeText(TMySQLConnection& connection, QString& text) {
+bool TNoticeText::ReadStoredNoticeText(QString& text) {
   TRowList rows;
   const bool read =
-      connection.SelectRows(&rows, Sql("SELECT param_value FROM settings WHERE param_name = 'tavszamla_text'"));
+      Connection().SelectRows(&rows, Sql("SELECT param_value FROM settings WHERE param_name = 'tavszamla_text'"));
   text = read && !rows.empty() ? TextAt(rows.front().get(), kOnlyColumn) : QString();
   return read;
 }

@@ -6,9 +6,9 @@
 
 namespace ledvik {
 
-std::optional<long long> SecondsSinceMaintenanceEnd(TMySQLConnection& connection) {
+std::optional<long long> TServerMaintenance::SecondsSinceMaintenanceEnd() {
   TRowList rows;
-  if (!connection.SelectRows(&rows, Sql("SELECT CAST(UNIX_TIMESTAMP(NOW()) AS SIGNED) - "
+  if (!Connection().SelectRows(&rows, Sql("SELECT CAST(UNIX_TIMESTAMP(NOW()) AS SIGNED) - "
                                         "CAST(UNIX_TIMESTAMP(t.param_value) AS SIGNED) - 60 * "
                                         "(SELECT CAST(d.param_value AS SIGNED) FROM settings d WHERE d.param_name = "
                                         "'maintenance_duration') FROM settings t WHERE t.param_name = "

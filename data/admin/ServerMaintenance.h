@@ -1,14 +1,20 @@
 #pragma once
 // The maintenance window Nodrel's settings announce (maintenance_time, its
 // start, and maintenance_duration in minutes), measured by the server's clock.
+// A unit of the data handler (h.ServerMaintenance()).
 #include <optional>
+
+#include "data/DataContext.h"
 
 namespace ledvik {
 
-class TMySQLConnection;
+class TServerMaintenance : public TDataUnit {
+ public:
+  explicit TServerMaintenance(TDataContext& context) : TDataUnit(context) {}
 
-// Seconds since the window ended (negative while it lasts); none when the
-// read fails or the settings give no number.
-std::optional<long long> SecondsSinceMaintenanceEnd(TMySQLConnection& connection);
+  // Seconds since the window ended (negative while it lasts); none when the
+  // read fails or the settings give no number.
+  std::optional<long long> SecondsSinceMaintenanceEnd();
+};
 
 }  // namespace ledvik

@@ -72,7 +72,8 @@ void TBillingRun::Unclaim(const TCachedInvoice& invoice) {
 
 // --------------------------------------------------------- TBillingContext
 
-TBillingContext::TBillingContext(TDataContext& context) : TDataUnit(context) {}
+TBillingContext::TBillingContext(TDataContext& context, Tetelek& itemCatalogue)
+    : TDataUnit(context), FItemCatalogue(itemCatalogue) {}
 TBillingContext::~TBillingContext() = default;
 
 TBillingSource& TBillingContext::Source() {

@@ -32,6 +32,7 @@ class TBillingContext;
 class TBillingSource;
 class TLiveBillingSource;
 class TBillingSnapshot;
+class Tetelek;
 struct TGeneratedInvoice;
 
 struct TBillingFailure {
@@ -180,16 +181,18 @@ class TGenerationRun {
 
 // What every billing unit of the handler shares: the run, the month and the
 // mode items of the selection. A unit of its own, built from the data
-// context; the billing units and the invoice cache take it.
+// context and the item catalogue its reads use; the billing units and the
+// invoice cache take it.
 class TBillingContext : public TDataUnit {
  public:
-  explicit TBillingContext(TDataContext& context);
+  TBillingContext(TDataContext& context, Tetelek& itemCatalogue);
   ~TBillingContext();
   TBillingContext(const TBillingContext&) = delete;
   TBillingContext& operator=(const TBillingContext&) = delete;
   // What the billing reads run on (the snapshot, BillingRead).
   using TDataUnit::Connection;
   using TDataUnit::Settings;
+  Tetelek& ItemCatalogue() const { return FItemCatalogue; }
   // The run the billing methods work in: its clock, random source, log sink
   // and failures; null outside a run.
   TBillingRun* FBillingRun = nullptr;
@@ -207,6 +210,7 @@ class TBillingContext : public TDataUnit {
   std::unique_ptr<TMySQLDataSet> FOnceModeItemIds;
 
  private:
+  Tetelek& FItemCatalogue;
   std::unique_ptr<TLiveBillingSource> FLiveSource;
 };
 

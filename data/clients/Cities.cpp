@@ -8,9 +8,9 @@ namespace ledvik {
 
 int TCities::NewCity(const QString& zip, const QString& name) {
   const int id =
-      FContext.connection.InsertGetId(Sql("INSERT INTO city_db (city_zip, city_name, user_id) VALUES (%1, %2, %3)",
-                                          {SqlText(zip), SqlText(name), FContext.settings.UserId()}),
-                                      TSql());
+      Connection().InsertGetId(Sql("INSERT INTO city_db (city_zip, city_name, user_id) VALUES (%1, %2, %3)",
+                                   {SqlText(zip), SqlText(name), Settings().UserId()}),
+                               TSql());
   return id > 0 ? id : -1;
 }
 

@@ -63,13 +63,13 @@ TDiscountCheckResult CheckDiscounts(const std::vector<TDiscountItem>& lines, dou
 }
 
 bool TDiscountStore::SaveDiscounts(int locationId, const std::vector<TDiscountItem>& lines) {
-  TTransaction transaction(FContext.connection);
+  TTransaction transaction(Connection());
   if (!transaction.Ok() || !FNetwork.ClearLocationDiscounts(locationId)) return false;
   for (const TDiscountItem& line : lines)
     if (!FNetwork.AddLocationDiscount(locationId, line)) return false;
   return transaction.Commit();
 }
 
-QString TDiscountStore::LastError() const { return FContext.connection.LastError(); }
+QString TDiscountStore::LastError() const { return Connection().LastError(); }
 
 }  // namespace ledvik

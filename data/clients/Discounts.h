@@ -2,13 +2,13 @@
 // A contract's discount lines as the contract page keeps and checks them:
 // the month-by-month cap (the discounts of a month never exceed the package
 // fee plus the fixed-IP fee) and the save of all lines of a contract as one
-// unit.
+// unit. The store is a unit of the data handler (h.DiscountStore()).
 #include <QString>
 
 #include <vector>
 
+#include "data/DataContext.h"
 #include "data/Tetelek.h"
-#include "data/clients/ClientsContext.h"
 
 namespace ledvik {
 
@@ -28,9 +28,9 @@ TDiscountCheckResult CheckDiscounts(const std::vector<TDiscountItem>& lines, dou
 // What one line takes off in the month of monthDate (0 when it does not apply).
 double DiscountInMonth(const TDiscountItem& line, const QDate& monthDate, double base);
 
-class TDiscountStore {
+class TDiscountStore : public TDataUnit {
  public:
-  TDiscountStore(TClientsContext context, TNetworkData& network) : FContext(std::move(context)), FNetwork(network) {}
+  TDiscountStore(TDataContext& context, TNetworkData& network) : TDataUnit(context), FNetwork(network) {}
 
   // Every line of the contract deleted and written again, in one transaction:
   // on any failed statement nothing changes and false comes back.
@@ -38,7 +38,6 @@ class TDiscountStore {
   QString LastError() const;
 
  private:
-  TClientsContext FContext;
   TNetworkData& FNetwork;
 };
 

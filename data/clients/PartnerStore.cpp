@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "core/SystemSettings.h"
 #include "core/db/DbGuards.h"
 #include "core/db/MySQLConnection.h"
 #include "core/db/RowAccess.h"
@@ -28,13 +29,13 @@ int PayRateMonths(int index) {
   }
 }
 
-QString TPartnerStore::LastError() const { return FContext.connection.LastError(); }
+QString TPartnerStore::LastError() const { return Connection().LastError(); }
 
 bool TPartnerStore::WriteBilling(int clientId, const TClientBilling& billing) {
   // Bound to Nodrel, billing rows are only updated: a client without one keeps none.
-  if (FContext.NodrelOwned()) {
+  if (Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() > 0) {
     int count = -1;
-    if (!FContext.connection.SelectInt(
+    if (!Connection().SelectInt(
             count, Sql("SELECT COUNT(*) FROM inv_locations WHERE original_client_id = %1", {clientId})))
       return false;
     if (count == 0) return true;
@@ -43,7 +44,7 @@ bool TPartnerStore::WriteBilling(int clientId, const TClientBilling& billing) {
 }
 
 int TPartnerStore::SavePartner(const TPartnerSave& s) {
-  TMySQLConnection& conn = FContext.connection;
+  TMySQLConnection& conn = Connection();
   if (s.supplier) {
     // The supplier table has no billing rows: one write, made whole by itself.
     TTransaction transaction(conn);
@@ -71,7 +72,7 @@ int TPartnerStore::SavePartner(const TPartnerSave& s) {
 
 bool TPartnerStore::WriteOptions(int locationId, const TContractSave& s) {
   static const char* const kKinds[] = {"normál", "távszámla", "e-számla"};
-  const QString user = FContext.UserName();
+  const QString user = Settings().UserName();
   const QString by = QStringLiteral(" (") + user + QLatin1Char(')');
   const QString kind = QString::fromUtf8(kKinds[qBound(0, s.einvoice, 2)]);
   const struct {
@@ -97,7 +98,7 @@ bool TPartnerStore::WriteOptions(int locationId, const TContractSave& s) {
 }
 
 TContractSaveResult TPartnerStore::SaveContract(const TContractSave& s, int& locationId) {
-  TMySQLConnection& conn = FContext.connection;
+  TMySQLConnection& conn = Connection();
   const TSql assignments = LocationAssignments(s.fields);
   if (!assignments.ok()) {
     (void)conn.Execute(assignments);  // refused, so that LastError() says why
@@ -126,11 +127,11 @@ TContractSaveResult TPartnerStore::SaveContract(const TContractSave& s, int& loc
   if (!FClients.ArchiveLocation(id) ||
       !conn.Execute(Sql("UPDATE locations SET %1, last_date = IF(last_date >= NOW(), last_date + INTERVAL 1 SECOND, NOW()), "
                         "last_mod_user = %2 WHERE location_id = %3",
-                        {assignments, SqlText(FContext.UserName()), id})) ||
+                        {assignments, SqlText(Settings().UserName()), id})) ||
       !FClients.SaveLocationBilling(id, s.billing) || !WriteOptions(id, s) || !transaction.Commit())
     return TContractSaveResult::Failed;
   locationId = id;
-  if (FContext.notify) FContext.notify(QStringLiteral("locations ") + QString::number(id));
+  FClients.NotifyChange(QStringLiteral("locations ") + QString::number(id));
   return TContractSaveResult::Saved;
 }
 

@@ -5,12 +5,13 @@
 // transaction under the contract row's lock, after checking that nobody
 // changed the contract since it was loaded. Its change notice goes out only
 // after the commit. A failed step writes nothing; the connection's error text
-// stays in LastError() for the message.
+// stays in LastError() for the message. A unit of the data handler
+// (h.PartnerStore()); its change notices go through the client data's.
 #include <QDate>
 #include <QString>
 
+#include "data/DataContext.h"
 #include "data/clients/ClientData.h"
-#include "data/clients/ClientsContext.h"
 
 namespace ledvik {
 
@@ -46,10 +47,10 @@ enum class TContractSaveResult { Saved, ChangedMeanwhile, Failed };
 int PayRateIndex(int months);
 int PayRateMonths(int index);
 
-class TPartnerStore {
+class TPartnerStore : public TDataUnit {
  public:
-  TPartnerStore(TClientsContext context, TClientData& clients, TRestrictionData& options)
-      : FContext(std::move(context)), FClients(clients), FOptions(options) {}
+  TPartnerStore(TDataContext& context, TClientData& clients, TRestrictionData& options)
+      : TDataUnit(context), FClients(clients), FOptions(options) {}
 
   // The partner's id (new or given), -1 when nothing was written.
   int SavePartner(const TPartnerSave& save);
@@ -62,7 +63,6 @@ class TPartnerStore {
   bool WriteBilling(int clientId, const TClientBilling& billing);
   bool WriteOptions(int locationId, const TContractSave& save);
 
-  TClientsContext FContext;
   TClientData& FClients;
   TRestrictionData& FOptions;
 };

@@ -4,6 +4,7 @@
 
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
+#include "data/clients/ClientData.h"
 
 namespace ledvik {
 
@@ -71,27 +72,27 @@ TSql SzolgaltatasCsomagok::BuildSelect(bool allStatuses, bool allLocations, int 
              {kColumns, Condition(allStatuses, allLocations, locationId)});
 }
 
-bool SzolgaltatasCsomagok::Connected() const { return FContext.connection.Connected(); }
+bool SzolgaltatasCsomagok::Connected() const { return Connection().Connected(); }
 
 std::unique_ptr<TMySQLDataSet> SzolgaltatasCsomagok::Query(bool allStatuses, bool allLocations, int locationId) {
   if (!Connected()) return nullptr;
-  return FContext.connection.Select(BuildSelect(allStatuses, allLocations, locationId));
+  return Connection().Select(BuildSelect(allStatuses, allLocations, locationId));
 }
 
 bool SzolgaltatasCsomagok::LoadList(TRowList* list, bool allStatuses, int locationId, bool allLocations) {
   if (list) list->clear();
   if (!Connected()) return false;
-  return FContext.connection.SelectObjects(list, BuildSelect(allStatuses, allLocations, locationId),
-                                           RowClass<TAncientDataObject>());
+  return Connection().SelectObjects(list, BuildSelect(allStatuses, allLocations, locationId),
+                                    RowClass<TAncientDataObject>());
 }
 
 void SzolgaltatasCsomagok::Announce(int packageId) {
-  if (FContext.notify) FContext.notify(QStringLiteral("package_type ") + QString::number(packageId));
+  FClients.NotifyChange(QStringLiteral("package_type ") + QString::number(packageId));
 }
 
 int SzolgaltatasCsomagok::Insert() {
   if (!Connected()) return -1;
-  const int id = FContext.connection.InsertGetId(TSql("INSERT INTO package_type () VALUES()"), TSql());
+  const int id = Connection().InsertGetId(TSql("INSERT INTO package_type () VALUES()"), TSql());
   if (id <= 0) return -1;
   Announce(id);
   return id;
@@ -115,14 +116,14 @@ bool SzolgaltatasCsomagok::Save(const TPackageValues& v, int packageId) {
        SqlAmount(v.installPrice), v.duration, v.discount == kFirstFractionalMonth ? -1 : v.discount, v.discountRate,
        SqlText(v.rxLimitCir), SqlText(v.txLimitCir), v.ledgerCodeId, SqlAmount(v.suspendPrice), v.term3, v.term6,
        v.term12, packageId});
-  if (!FContext.connection.Execute(update)) return false;
+  if (!Connection().Execute(update)) return false;
   Announce(packageId);
   return true;
 }
 
 bool SzolgaltatasCsomagok::Delete(int packageId) {
   if (!Connected() ||
-      !FContext.connection.Execute(
+      !Connection().Execute(
           Sql("UPDATE package_type SET status = 'deleted' WHERE package_id = %1", {packageId})))
     return false;
   Announce(packageId);
@@ -131,7 +132,7 @@ bool SzolgaltatasCsomagok::Delete(int packageId) {
 
 bool SzolgaltatasCsomagok::Count(int& count, const TSql& sql) {
   count = -1;
-  return Connected() && FContext.connection.SelectInt(count, sql);
+  return Connected() && Connection().SelectInt(count, sql);
 }
 
 bool SzolgaltatasCsomagok::IsUnusedByLocations(int packageId) {

@@ -5,6 +5,8 @@
 // statement is logged by the connection. Nothing runs while the connection is
 // down. Every write that succeeded is announced as "package_type " + id; a
 // failed one is not, so Nodrel never reloads a package that did not change.
+// A unit of the data handler (h.ServicePackages()); its notices go through
+// the client data's.
 #include <QString>
 #include <QTime>
 
@@ -12,10 +14,11 @@
 #include <memory>
 
 #include "core/db/MySQLConnection.h"
-#include "data/clients/ClientsContext.h"
+#include "data/DataContext.h"
 
 namespace ledvik {
 
+class TClientData;
 class TSql;
 
 // The columns of a package row, in the order the package statement selects them.
@@ -82,9 +85,9 @@ struct TPackageValues {
   int term3 = 0, term6 = 0, term12 = 0;
 };
 
-class SzolgaltatasCsomagok {
+class SzolgaltatasCsomagok : public TDataUnit {
  public:
-  explicit SzolgaltatasCsomagok(TClientsContext context) : FContext(std::move(context)) {}
+  SzolgaltatasCsomagok(TDataContext& context, TClientData& clients) : TDataUnit(context), FClients(clients) {}
 
   // The WHERE condition of the package statement.
   static TSql Condition(bool allStatuses, bool allLocations, int locationId);
@@ -107,7 +110,7 @@ class SzolgaltatasCsomagok {
   bool Count(int& count, const TSql& sql);
   void Announce(int packageId);
 
-  TClientsContext FContext;
+  TClientData& FClients;
 };
 
 }  // namespace ledvik

@@ -86,7 +86,7 @@ class DiscountStoreTest : public test::PartnerTest {
 };
 
 TEST_F(DiscountStoreTest, AllLinesAreRewrittenOrNoneWhenAnInsertFails) {
-  TDiscountStore store(ClientsContextOf(*handler), handler->NetworkData());
+  TDiscountStore& store = handler->DiscountStore();
   const QDate today = QDate::currentDate();
   ASSERT_TRUE(store.SaveDiscounts(location, {Line("T", 1, 10, today), Line("t", 0, 500, today)}));
   EXPECT_EQ(Lines(), "T:10.00:precent,t:500.00:ft");

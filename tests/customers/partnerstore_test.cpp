@@ -102,7 +102,7 @@ class PartnerStoreTest : public test::PartnerTest {
     if (IsSkipped() || HasFatalFailure()) return;
     db->Exec("DROP TRIGGER IF EXISTS refuse_billing");
     db->Exec("DROP TRIGGER IF EXISTS refuse_archive");
-    store = std::make_unique<TPartnerStore>(ClientsContextOf(*handler), handler->ClientData(), handler->RestrictionData());
+    store = &handler->PartnerStore();
   }
   TPartnerSave NewPartner(const QString& name) {
     TPartnerSave s;
@@ -127,7 +127,7 @@ class PartnerStoreTest : public test::PartnerTest {
     return c;
   }
   QString History() { return Scalar("SELECT COUNT(*) FROM locations2"); }
-  std::unique_ptr<TPartnerStore> store;
+  TPartnerStore* store = nullptr;
 };
 
 TEST_F(PartnerStoreTest, NewPartnerDrawsItsPidAndWritesBothRowsTogether) {

@@ -5,7 +5,6 @@
 #include "data/clients/ServicePackages.h"
 
 #include "core/db/SqlBuilder.h"
-#include "data/clients/ClientsContext.h"
 #include "tests/data/PartnerFixture.h"
 #include "tests/support/HostileRoundTrip.h"
 
@@ -18,13 +17,13 @@ class ServicePackagesTest : public test::PartnerTest {
     PartnerTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     db->Exec("DELETE FROM package_type");
-    packages = std::make_unique<SzolgaltatasCsomagok>(ClientsContextOf(*handler));
+    packages = &handler->ServicePackages();
   }
   int Package(const QString& columns, const QString& values) {
     db->Exec("INSERT INTO package_type (" + columns + ") VALUES (" + values + ")");
     return db->Scalar("SELECT MAX(package_id) FROM package_type").toInt();
   }
-  std::unique_ptr<SzolgaltatasCsomagok> packages;
+  SzolgaltatasCsomagok* packages = nullptr;
 };
 
 TEST(ServicePackageTexts, ConditionsOfThePackageStatement) {

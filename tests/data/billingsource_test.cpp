@@ -272,7 +272,8 @@ TEST(BillingReadColumns, EveryReadGivesItsEnumsColumns) {
     ASSERT_FALSE(rows.empty()) << r;
     EXPECT_EQ(rows.front()->FieldCount(), BillingReadColumnCount(read)) << r;
   }
-  Tetelek items(s.conn, s.settings);
+  TDataContext context(&s.conn, &s.settings);
+  Tetelek items(context);
   const struct {
     TBillingRead read;
     std::unique_ptr<TMySQLDataSet> set;

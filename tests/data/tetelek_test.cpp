@@ -31,7 +31,8 @@ class TetelekTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
       db->Exec(QString::fromUtf8(sql));
     settings = std::make_unique<TSystemSettings>(&conn);
     settings->Load();
-    items = std::make_unique<Tetelek>(conn, *settings);
+    context = std::make_unique<TDataContext>(&conn, settings.get());
+    items = std::make_unique<Tetelek>(*context);
   }
 
   int Item(const QString& name, int flag = 0, int tipus = 1, int company = 0, const QString& price = "100") {
@@ -59,6 +60,7 @@ class TetelekTest : public test::SharedDatabaseTest<test::CreateProgramSchema> {
   }
 
   std::unique_ptr<TSystemSettings> settings;
+  std::unique_ptr<TDataContext> context;
   std::unique_ptr<Tetelek> items;
 };
 
@@ -202,7 +204,8 @@ TEST_F(TetelekTest, PackagePricesAndTheClosedConnection) {
   EXPECT_EQ(items->GetPackagePrice(6), 0.0);  // no such package
 
   TMySQLConnection closed;
-  Tetelek offline(closed, *settings);
+  TDataContext offlineContext(&closed, settings.get());
+  Tetelek offline(offlineContext);
   EXPECT_EQ(offline.NewExtraItem(), -1);
   EXPECT_FALSE(offline.AddOneOffItem(10, 1, 1, QDate(2024, 1, 1)));
   EXPECT_FALSE(offline.ListExtraItems(false, false));

@@ -32,14 +32,15 @@ TEST_F(WindowReadsTest, CashDesksByNameUserAndCode) {
   QList<TCashDesk> desks;
   TCashDesk desk;
   QString code;
+  TDataContext context(&conn);
+  TCashDesks cash(context);
   // No table: every read fails, none answers "no desk" as if it had looked.
-  EXPECT_FALSE(TCashDesks(conn).List(desks));
-  EXPECT_FALSE(TCashDesks(conn).ById(1, desk));
+  EXPECT_FALSE(cash.List(desks));
+  EXPECT_FALSE(cash.ById(1, desk));
   db->Exec("CREATE TABLE inv_penztarak (id INT PRIMARY KEY, name VARCHAR(64), fkkod VARCHAR(16), code VARCHAR(16))");
   db->Exec("CREATE TABLE users (user_id INT PRIMARY KEY, penztar INT)");
   ASSERT_TRUE(conn.Execute("INSERT INTO inv_penztarak VALUES (1, 'Győr fiók', '383', 'ZA'), (2, 'Aba fiók', '382', 'AB')")) << conn.LastError().toStdString();
   db->Exec("INSERT INTO users VALUES (5, 1), (6, 9)");
-  TCashDesks cash(conn);
   ASSERT_TRUE(cash.List(desks));
   ASSERT_EQ(desks.size(), 2);
   EXPECT_EQ(desks[0].name, QString::fromUtf8("Aba fiók"));
@@ -56,16 +57,18 @@ TEST_F(WindowReadsTest, CashDesksByNameUserAndCode) {
 }
 
 TEST_F(WindowReadsTest, TheMaintenanceWindowByTheServersClock) {
-  EXPECT_FALSE(SecondsSinceMaintenanceEnd(conn).has_value());
+  TDataContext context(&conn);
+  TServerMaintenance maintenance(context);
+  EXPECT_FALSE(maintenance.SecondsSinceMaintenanceEnd().has_value());
   db->Exec("CREATE TABLE settings (param_name VARCHAR(64), param_value TEXT)");
   db->Exec("INSERT INTO settings VALUES ('maintenance_time', DATE_FORMAT(NOW() - INTERVAL 2 HOUR, '%Y-%m-%d %H:%i:%s'))");
-  EXPECT_FALSE(SecondsSinceMaintenanceEnd(conn).has_value());  // no duration: no number
+  EXPECT_FALSE(maintenance.SecondsSinceMaintenanceEnd().has_value());  // no duration: no number
   db->Exec("INSERT INTO settings VALUES ('maintenance_duration', '60')");
-  const auto since = SecondsSinceMaintenanceEnd(conn);
+  const auto since = maintenance.SecondsSinceMaintenanceEnd();
   ASSERT_TRUE(since.has_value());
   EXPECT_NEAR(double(*since), 3600.0, 30.0);
   db->Exec("UPDATE settings SET param_value = '180' WHERE param_name = 'maintenance_duration'");
-  EXPECT_LT(SecondsSinceMaintenanceEnd(conn).value_or(0), 0);  // still on
+  EXPECT_LT(maintenance.SecondsSinceMaintenanceEnd().value_or(0), 0);  // still on
 }
 
 TEST_F(WindowReadsTest, TheInvoiceSearchFindsByJoinedOrStoredNumber) {

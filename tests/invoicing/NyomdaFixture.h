@@ -67,7 +67,8 @@ class NyomdaTest : public SharedDatabaseTest<CreateProgramSchema> {
     SecondCompany();
     main = Invoice(1);
     second = Invoice(1, 1);
-    TNyomdaData data(conn);
+    TDataContext context(&conn);
+    TNyomdaData data(context);
     int groups = 0;
     return data.PairCompanies(5, groups) && groups == 1 ? Count("SELECT MAX(tp_print_id) FROM tp_print") : 0;
   }

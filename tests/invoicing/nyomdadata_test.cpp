@@ -68,7 +68,8 @@ TEST(NyomdaPlan, CombinedChequeReference) {
 using NyomdaDataTest = test::NyomdaTest;
 
 TEST_F(NyomdaDataTest, SecondCompanyInvoicesPairWithTheLowestMainInvoice) {
-  TNyomdaData data(conn);
+  TDataContext context(&conn);
+  TNyomdaData data(context);
   int count = -1;
   ASSERT_TRUE(data.SecondCompanyCount(count));
   EXPECT_EQ(count, 0);
@@ -139,7 +140,8 @@ TEST_F(NyomdaDataTest, TwoPairingRunsAtOnceGroupEachInvoiceOnce) {
     std::atomic<int> made{0};
     const int ran = test::RaceAt(*db, "BEFORE INSERT ON tp_print", copies, [&](test::RaceCopy& copy, int) {
       int groups = 0;
-      const bool paired = TNyomdaData(copy.connection).PairCompanies(5, groups);
+      TDataContext context(&copy.connection);
+      const bool paired = TNyomdaData(context).PairCompanies(5, groups);
       made += groups;
       return paired;
     });
@@ -168,7 +170,8 @@ TEST_F(NyomdaDataTest, AFailedPairingLeavesNoGroup) {
   db->Exec("CREATE TRIGGER nyomda_fail BEFORE INSERT ON tp_print_invs FOR EACH ROW "
            "BEGIN IF (SELECT COUNT(*) FROM tp_print_invs) >= 2 THEN "
            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF; END");
-  TNyomdaData data(conn);
+  TDataContext context(&conn);
+  TNyomdaData data(context);
   int groups = -1;
   EXPECT_FALSE(data.PairCompanies(5, groups));
   db->Exec("DROP TRIGGER nyomda_fail");
@@ -184,7 +187,8 @@ TEST_F(NyomdaDataTest, PreparationQueriesRunAndFilter) {
   const int einvoice = Invoice(3);
   db->Exec(QStringLiteral("UPDATE inv_main_header SET einvoice = 1 WHERE inv_id = %1").arg(einvoice));
   Invoice(3, 0, 0, 3100, 1, 6);  // another user's
-  TNyomdaData data(conn);
+  TDataContext context(&conn);
+  TNyomdaData data(context);
   const auto ids = [this](const TNyomdaQueryOptions& o) {
     TRowList rows;
     EXPECT_TRUE(conn.SelectRows(&rows, TNyomdaData::PreparationQuery(o))) << conn.LastError().toStdString();
@@ -206,7 +210,8 @@ TEST_F(NyomdaDataTest, MarkingAGroupIsWhole) {
   int main = 0, second = 0;
   const int group = PairedGroup(main, second);
   ASSERT_GT(group, 0);
-  TNyomdaData data(conn);
+  TDataContext context(&conn);
+  TNyomdaData data(context);
   // The invoices' counts cannot be raised: the group stays unprinted too.
   db->Exec("CREATE TRIGGER nyomda_fail BEFORE UPDATE ON inv_main_extra FOR EACH ROW "
            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'");
@@ -223,7 +228,8 @@ TEST_F(NyomdaDataTest, MarkingAGroupIsWhole) {
 }
 
 TEST_F(NyomdaDataTest, LogLinesKeepTheirText) {
-  TNyomdaData data(conn);
+  TDataContext context(&conn);
+  TNyomdaData data(context);
   const QString hostile = QStringLiteral("Számla \"idézet\" 'x', %1 \\ ; DROP TABLE nyomda_logs");
   ASSERT_TRUE(data.WriteLog(hostile, 5, QDateTime(QDate(2026, 3, 10), QTime(9, 1, 2))));
   EXPECT_EQ(db->Scalar("SELECT msg FROM nyomda_logs"), hostile);
@@ -235,7 +241,8 @@ TEST_F(NyomdaDataTest, RegenerationMakesSummaryGroupsAndNothingElse) {
   int main = 0, second = 0;
   const int group = PairedGroup(main, second);
   ASSERT_GT(group, 0);
-  TNyomdaData data(conn);
+  TDataContext context(&conn);
+  TNyomdaData data(context);
   db->Exec("INSERT INTO tp_print (create_time, user_id) VALUES (NOW(), 5)");  // a group without invoices
   const int empty = Count("SELECT MAX(tp_print_id) FROM tp_print");
 

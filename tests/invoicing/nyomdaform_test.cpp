@@ -233,7 +233,8 @@ TEST_F(NyomdaFormTest, GroupsOfTwoCompaniesPrintBothInvoicesAndTheSummary) {
   EXPECT_EQ(Count(QStringLiteral("SELECT print_count FROM tp_print WHERE tp_print_id = %1").arg(group)), 1);
 
   // A summary-only copy prints one page, marks its group and leaves the invoices alone.
-  TNyomdaData data(conn);
+  TDataContext context(&conn);
+  TNyomdaData data(context);
   const int copy = data.CopyAsSummaryGroup(group, 5, 0);
   ASSERT_GT(copy, 0);
   printer.entries.clear();

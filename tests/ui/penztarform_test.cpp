@@ -6,6 +6,8 @@
 #include <QPushButton>
 
 #include "core/SystemSettings.h"
+#include "data/DataContext.h"
+#include "data/admin/CashDesks.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TestConnection.h"
 
@@ -48,7 +50,9 @@ TEST(PenztarForm, ListsDesksByNameAndStoresTheChosenOne) {
                                  "(2, 'Fehér pénztár', '381', 'FO'), (3, 'Aba fiók', '382', 'AB')"));
   test::MessageBoxRecorder boxes;
   TSystemSettings settings;
-  TPenztarForm form(&connection, &settings);
+  TDataContext context(&connection, &settings);
+  TCashDesks desks(context);
+  TPenztarForm form(&desks, &settings);
   QStringList names;
   for (int i = 0; i < form.lbPenztar->count(); ++i) names << form.lbPenztar->item(i)->text();
   EXPECT_EQ(names, QStringList({"Aba fiók", "Fehér pénztár", "Győr fiók"}));
@@ -62,7 +66,7 @@ TEST(PenztarForm, ListsDesksByNameAndStoresTheChosenOne) {
   EXPECT_EQ(settings.FCashDeskCode, "383");
   EXPECT_EQ(settings.FCashDeskName, "Győr fiók");
 
-  TPenztarForm again(&connection, &settings);
+  TPenztarForm again(&desks, &settings);
   again.show();
   again.btnCancel->click();
   EXPECT_EQ(again.result(), int(QDialog::Rejected));
