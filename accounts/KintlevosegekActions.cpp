@@ -155,11 +155,14 @@ QList<TMySQLRow*> TKintlevosegekActions::RowsInListOrder(bool selectedOnly, bool
   const QHeaderView* header = FForm.vsList->header();
   const int column = header->sortIndicatorSection();
   const bool descending = header->sortIndicatorOrder() == Qt::DescendingOrder;
-  if (column >= 0)
-    std::stable_sort(rows.begin(), rows.end(), [this, column, descending](TMySQLRow* a, TMySQLRow* b) {
-      const int order = FForm.CompareRows(a, b, column);
-      return descending ? order > 0 : order < 0;
+  if (column >= 0) {
+    // As the list sorts: each row's key made once.
+    const TRowOrder order = FForm.SortOrder(column);
+    std::stable_sort(rows.begin(), rows.end(), [&order, descending](TMySQLRow* a, TMySQLRow* b) {
+      const int sign = order(a, b);
+      return descending ? sign > 0 : sign < 0;
     });
+  }
   return rows;
 }
 

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 #include "accounts/AgeingPanel.h"
 #include "core/Basics.h"
@@ -173,16 +175,32 @@ int SumPaymentsText(const QString& text) {
   return sum;
 }
 
-int CompareCellTexts(const QString& a, const QString& b) {
-  int x = 0, y = 0;
-  if (TryStrToInt(a, x) && TryStrToInt(b, y)) return x < y ? -1 : (x > y ? 1 : 0);
-  if (a.contains(kFt)) {
-    // In whole cents: a difference of 0.01 is no rounding error.
-    const qint64 x = qRound64(ParseAmountText(a, u',') * 100), y = qRound64(ParseAmountText(b, u',') * 100);
-    return x < y ? -1 : (x > y ? 1 : 0);
-  }
-  return QString::localeAwareCompare(a, b);
+TCellOrderKey CellOrderKey(const QString& text, const QCollator* collator) {
+  TCellOrderKey key;
+  key.text = text;
+  int number = 0;
+  if (TryStrToInt(text, number)) key.number = number;
+  key.amount = text.contains(kFt);
+  // In whole cents: a difference of 0.01 is no rounding error.
+  key.cents = qRound64(ParseAmountText(text, u',') * 100);
+  // The C locale's keys are UTF-8 bytes, which order a few characters
+  // otherwise than the compare's UTF-16 units: there texts are compared as they are.
+  if (collator && collator->locale().language() != QLocale::C) key.collation = collator->sortKey(text);
+  return key;
 }
+
+int CompareCellKeys(const TCellOrderKey& a, const TCellOrderKey& b) {
+  const auto order = [](auto x, auto y) { return x < y ? -1 : (x > y ? 1 : 0); };
+  if (a.number && b.number) return order(*a.number, *b.number);
+  if (a.amount) return order(a.cents, b.cents);
+  if (!a.collation || !b.collation) return QString::localeAwareCompare(a.text, b.text);
+  // As the locale's compare does: an empty text comes first without asking
+  // the collation, to which a text of ignorable characters alone equals it.
+  if (a.text.isEmpty() || b.text.isEmpty()) return order(!a.text.isEmpty(), !b.text.isEmpty());
+  return a.collation->compare(*b.collation);
+}
+
+int CompareCellTexts(const QString& a, const QString& b) { return CompareCellKeys(CellOrderKey(a), CellOrderKey(b)); }
 
 // --- construction ----------------------------------------------------------------------
 
@@ -780,6 +798,19 @@ int TKintlevosegekForm::CompareRows(TMySQLRow* row1, TMySQLRow* row2, int column
     return a < b ? -1 : (a > b ? 1 : 0);
   }
   return CompareCellTexts(CellText(row1, column), CellText(row2, column));
+}
+
+// CompareRows' order with each row's cell (or ageing category) worked out
+// once: the cells of the invoice number and the dates are built from several
+// fields, and a month's list is sorted as it opens.
+TRowOrder TKintlevosegekForm::SortOrder(int column) {
+  if (AgeingShown())
+    return OrderByKeys([this](TMySQLRow* row) { return RowAgeingCategory(row); },
+                       [](int a, int b) { return a < b ? -1 : (a > b ? 1 : 0); });
+  auto collator = std::make_shared<const QCollator>();  // the locale's, as QString::localeAwareCompare's
+  return OrderByKeys(
+      [this, column, collator](TMySQLRow* row) { return CellOrderKey(CellText(row, column), collator.get()); },
+      CompareCellKeys);
 }
 
 bool TKintlevosegekForm::MatchesSearch(TMySQLRow* row, const QString& upperSearch) {

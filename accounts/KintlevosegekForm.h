@@ -7,6 +7,7 @@
 // and says so in the log; a failed total shows that it failed, never 0. The
 // row actions and batch outputs are TKintlevosegekActions' (FActions). One
 // instance at a time (KintlevosegekForm()).
+#include <QCollator>
 #include <QColor>
 #include <QDate>
 #include <QString>
@@ -48,6 +49,18 @@ int SumPaymentsText(const QString& text);
 // The order of two cell texts: whole numbers by value, amount texts (" Ft")
 // by amount, other texts in the locale's order.
 int CompareCellTexts(const QString& a, const QString& b);
+// What that order reads of one cell text, worked out once for a sort: the
+// text read as a whole number and as an amount and, given a collator of the
+// locale, its collation key (without one, texts are compared as they are).
+struct TCellOrderKey {
+  QString text;
+  std::optional<int> number;
+  bool amount = false;  // an amount text (" Ft"): the other text is read as one too
+  qint64 cents = 0;
+  std::optional<QCollatorSortKey> collation;
+};
+TCellOrderKey CellOrderKey(const QString& text, const QCollator* collator = nullptr);
+int CompareCellKeys(const TCellOrderKey& a, const TCellOrderKey& b);
 
 class TKintlevosegekForm : public TAncientListForm {
   Q_OBJECT
@@ -102,6 +115,7 @@ class TKintlevosegekForm : public TAncientListForm {
 
   void LoadList() override;
   int CompareRows(TMySQLRow* row1, TMySQLRow* row2, int column) override;
+  TRowOrder SortOrder(int column) override;
   QString GetCellText(TMySQLRow* row, int column) override;
   bool MatchesSearch(TMySQLRow* row, const QString& upperSearch) override;
   void ObserverCallBack(TFormUpdateMessage* message) override;

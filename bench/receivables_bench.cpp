@@ -5,21 +5,29 @@
 // window's own load of the month in its two views (the list, its sort and
 // its totals), with the peak resident size.
 //
+// LEDVIK_BENCH_DIGEST: also a checksum of each list's rows (in any order) and
+// of the window's rows in the order it shows them, to compare two builds.
+//
 // Run, with a throwaway server of scripts/testdb.sh started (ledvik_testdb_start):
 //   QT_QPA_PLATFORM=offscreen build/bench/receivables_bench 10000
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDateEdit>
 #include <QRadioButton>
 #include <QElapsedTimer>
+#include <QStringList>
+#include <QTreeView>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 
 #include "bench/BenchSupport.h"
+#include "core/ProgramLocale.h"
 #include "core/SystemSettings.h"
 #include "core/db/ClientLibrary.h"
 #include "core/db/MySQLConnection.h"
+#include "core/db/RowAccess.h"
 #include "accounts/KintlevosegekForm.h"
 #include "data/MySQLHandler.h"
 #include "data/accounts/AccountingExport.h"
@@ -66,10 +74,37 @@ void Seed(const test::TestDatabase& db, int n) {
   db.Exec("ANALYZE TABLE inv_main_header, inv_main_extra, inv_header_items, inv_main_befizetes");
 }
 
+const bool kDigest = qEnvironmentVariableIsSet("LEDVIK_BENCH_DIGEST");
+
+// The rows' fields as texts, whatever order the server gave them in.
+void PrintRowsDigest(const char* what, const TRowList& rows) {
+  if (!kDigest) return;
+  QStringList lines;
+  for (const auto& row : rows) {
+    QStringList fields;
+    for (int i = 0; i < row->FieldCount(); ++i) fields << TextAt(row.get(), i);
+    lines << fields.join(u'\t');
+  }
+  lines.sort();
+  std::printf("  digest %-29s %s\n", what,
+              QCryptographicHash::hash(lines.join(u'\n').toUtf8(), QCryptographicHash::Sha1).toHex().constData());
+}
+
+// Every shown cell of the list, in the order shown.
+void PrintViewDigest(const char* what, const QTreeView& view) {
+  if (!kDigest) return;
+  const QAbstractItemModel* shown = view.model();
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  for (int i = 0; i < shown->rowCount(); ++i)
+    for (int j = 0; j < shown->columnCount(); ++j) hash.addData(shown->index(i, j).data().toString().toUtf8() + '\t');
+  std::printf("  digest %-29s %s\n", what, hash.result().toHex().constData());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  InstallProgramLocale(app);  // the list sorts its texts in the program's locale
   if (!test::TestServer().available) {
     std::fprintf(stderr, "receivables_bench: no test server (source scripts/testdb.sh and start one)\n");
     return 1;
@@ -92,10 +127,12 @@ int main(int argc, char** argv) {
       return size_t(0);
     return open.size();
   });
+  PrintRowsDigest("open, by issue date", open);
   Time("LoadReceivables, by payment", conn, [&] {
     TRowList rows;
     (void)handler.Receivables().LoadReceivables(&rows, false, from, to, QStringLiteral("0,1,2"), kByPayment, -1,
                                   QStringLiteral("9999"));  // timed only
+    PrintRowsDigest("open, by payment", rows);
     return rows.size();
   });
   Time("LoadReceivablesFiltered, all kinds", conn, [&] {
@@ -103,6 +140,7 @@ int main(int argc, char** argv) {
     (void)handler.Receivables().LoadReceivablesFiltered(&rows, true, from, to, true, {}, true, true, kByIssueDate,
                                                         false, -1,
                                                         QStringLiteral("9999"));  // timed only
+    PrintRowsDigest("issued, all kinds", rows);
     return rows.size();
   });
   Time("LoadItemSummary on the open list", conn, [&] {
@@ -150,6 +188,7 @@ int main(int argc, char** argv) {
         form.ReloadNow();
         return form.FRows.size();
       });
+      PrintViewDigest(receivables ? "window: receivables, shown" : "window: issued, shown", *form.vsList);
     }
   }
   SetSharedSettings(nullptr);

@@ -80,6 +80,7 @@ TAncientListForm::TAncientListForm(const QString& name, QWidget* parent) : QWidg
                    {},
                    {},
                    {}});
+  FModel.SetSortOrderHook([this](int column) { return SortOrder(column); });
   FProxy.SetHooks({[this](TMySQLRow* row, const QString& search) { return MatchesSearch(row, search); },
                    [this](const QModelIndex& node) { return IsRowVisible(node); }});
   Log(QStringLiteral("FormCreate (") + QString::fromLatin1(metaObject()->className()) + QStringLiteral(")"));
@@ -426,6 +427,8 @@ bool TAncientListForm::MatchesSearch(TMySQLRow* row, const QString& upperSearch)
 int TAncientListForm::CompareRows(TMySQLRow* row1, TMySQLRow* row2, int column) {
   return FModel.CompareByColumn(row1, row2, column);
 }
+
+TRowOrder TAncientListForm::SortOrder(int) { return {}; }
 
 QString TAncientListForm::GetCellText(TMySQLRow* row, int column) { return FModel.ColumnText(row, column); }
 

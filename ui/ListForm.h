@@ -157,6 +157,9 @@ class TAncientListForm : public QWidget {
   virtual void FocusCurrentRow();
   virtual bool MatchesSearch(TMySQLRow* row, const QString& upperSearch);
   virtual int CompareRows(TMySQLRow* row1, TMySQLRow* row2, int column);
+  // The order of one sort by column, for a window that makes a key per row
+  // once (see TRowTableModel::SetSortOrderHook); empty: CompareRows.
+  virtual TRowOrder SortOrder(int column);
   virtual QString GetCellText(TMySQLRow* row, int column);
   virtual void HighlightControl(QWidget* control);
   virtual void UnhighlightControl(QWidget* control);

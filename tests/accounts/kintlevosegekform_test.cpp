@@ -13,11 +13,13 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCollator>
 #include <QDateEdit>
 #include <QDir>
 #include <QHeaderView>
 #include <QFrame>
 #include <QLabel>
+#include <QLocale>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -64,6 +66,30 @@ TEST(KintlevosegekRules, AmountTextsSortByAmount) {
     const int got = CompareCellTexts(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
     EXPECT_EQ(got < 0 ? -1 : (got > 0 ? 1 : 0), c.order) << c.a << " / " << c.b;
   }
+}
+
+// A sort makes each cell's key once: keys compare as the texts do, in the
+// program's locale and in the C locale alike.
+TEST(KintlevosegekRules, CellKeysOrderAsTheirTexts) {
+  const QStringList cells = {QString(), QStringLiteral("\x01"), QStringLiteral("a\x01"), QStringLiteral("a"),
+                             QStringLiteral("A"), QStringLiteral("Ágnes"), QStringLiteral("Béla"),
+                             QStringLiteral("csak"), QStringLiteral("cukor"), QStringLiteral("ö"),
+                             QStringLiteral("o\u0308"), QStringLiteral("2024/000123"), QStringLiteral("KE-2024/7"),
+                             QStringLiteral("9"), QStringLiteral("-3"), QStringLiteral("10"),
+                             QStringLiteral("9,00 Ft"), QStringLiteral("1 234,50 Ft"), QStringLiteral("2024.03.05"),
+                             QString(QChar(0xE000)), QString(QChar(0xFFFD)), QString::fromUtf8("\xF0\x9F\x98\x80")};
+  for (const QLocale& locale : {QLocale(QLocale::Hungarian, QLocale::Hungary), QLocale::c()}) {
+    QLocale::setDefault(locale);
+    const QCollator collator;
+    for (const QString& a : cells)
+      for (const QString& b : cells) {
+        const int texts = CompareCellTexts(a, b);
+        const int keys = CompareCellKeys(CellOrderKey(a, &collator), CellOrderKey(b, &collator));
+        EXPECT_EQ(keys < 0 ? -1 : (keys > 0 ? 1 : 0), texts < 0 ? -1 : (texts > 0 ? 1 : 0))
+            << locale.name().toStdString() << ": " << a.toStdString() << " / " << b.toStdString();
+      }
+  }
+  QLocale::setDefault(QLocale::c());
 }
 
 TEST(KintlevosegekRules, NumbersAndPaymentSums) {

@@ -111,6 +111,12 @@ int TRowTableModel::Compare(TMySQLRow* a, TMySQLRow* b, int column) const {
   return FHooks.compare ? FHooks.compare(a, b, column) : CompareByColumn(a, b, column);
 }
 
+TRowOrder TRowTableModel::SortOrder(int column) const {
+  if (FSortOrderHook)
+    if (TRowOrder order = FSortOrderHook(column)) return order;
+  return [this, column](TMySQLRow* a, TMySQLRow* b) { return Compare(a, b, column); };
+}
+
 QModelIndex TRowTableModel::index(int row, int column, const QModelIndex& parent) const {
   if (row < 0 || column < 0 || column >= ColumnCount()) return {};
   if (!parent.isValid()) return row < int(FRows.size()) ? createIndex(row, column, kTopLevel) : QModelIndex();

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "core/db/MySQLConnection.h"
@@ -34,6 +36,27 @@ struct TListColumn {
   int width = 80;
 };
 using TColumnTable = std::vector<TListColumn>;
+
+// The order of two rows within one sort: <0, 0 or >0.
+using TRowOrder = std::function<int(TMySQLRow* a, TMySQLRow* b)>;
+
+// An order over keys: make(row) is called once a row, when the sort first
+// meets it, and compare(keyA, keyB) orders the keys. For one sort: a row
+// whose fields change afterwards keeps its old key.
+template <typename Make, typename Compare>
+TRowOrder OrderByKeys(Make make, Compare compare) {
+  using Key = std::invoke_result_t<Make&, TMySQLRow*>;
+  auto keys = std::make_shared<std::unordered_map<const TMySQLRow*, Key>>();
+  return [keys, make = std::move(make), compare = std::move(compare)](TMySQLRow* a, TMySQLRow* b) mutable {
+    const auto keyOf = [&](TMySQLRow* row) -> const Key& {
+      auto found = keys->find(row);
+      if (found == keys->end()) found = keys->emplace(row, make(row)).first;
+      return found->second;  // stays where it is when the map grows
+    };
+    const Key& x = keyOf(a);
+    return compare(x, keyOf(b));
+  };
+}
 
 // A shown row that stands for one of the window's own objects (a batch and
 // its items, an administrator and the payments): the window finds the object
@@ -75,6 +98,11 @@ class TRowTableModel : public QAbstractItemModel {
   explicit TRowTableModel(QObject* parent = nullptr);
 
   void SetHooks(THooks hooks) { FHooks = std::move(hooks); }
+  // The order of one sort by a column, asked as the sort starts and kept
+  // until it ends: a window whose cells cost more to work out than to
+  // compare makes each row's key once instead of twice a comparison. An
+  // empty hook or answer: Compare.
+  void SetSortOrderHook(std::function<TRowOrder(int column)> hook) { FSortOrderHook = std::move(hook); }
   void SetColumns(TColumnTable columns);
   // Tooltips of the captions, in column order: what a short caption stands for.
   void SetColumnHints(QStringList hints) { FHints = std::move(hints); }
@@ -98,6 +126,8 @@ class TRowTableModel : public QAbstractItemModel {
   int CompareByColumn(TMySQLRow* a, TMySQLRow* b, int column) const;
   // The order a sorting proxy uses: the window's hook, else the table's.
   int Compare(TMySQLRow* a, TMySQLRow* b, int column) const;
+  // The order of one sort by column: the sort-order hook's, else Compare.
+  TRowOrder SortOrder(int column) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -116,6 +146,7 @@ class TRowTableModel : public QAbstractItemModel {
   QStringList FHints;
   TRowList FRows;
   THooks FHooks;
+  std::function<TRowOrder(int column)> FSortOrderHook;
 };
 
 }  // namespace ledvik

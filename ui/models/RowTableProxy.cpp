@@ -12,6 +12,13 @@ TRowTableProxy::TRowTableProxy(TRowTableModel* source, QObject* parent) : QSortF
   connect(this, &QAbstractItemModel::modelReset, this, &TRowTableProxy::Stale);
   connect(this, &QAbstractItemModel::rowsInserted, this, &TRowTableProxy::Stale);
   connect(this, &QAbstractItemModel::rowsRemoved, this, &TRowTableProxy::Stale);
+  // An order's keys are the rows' as they were: whatever changes the rows ends it.
+  connect(source, &QAbstractItemModel::modelAboutToBeReset, this, &TRowTableProxy::ForgetSortOrder);
+  connect(source, &QAbstractItemModel::modelReset, this, &TRowTableProxy::ForgetSortOrder);
+  connect(source, &QAbstractItemModel::dataChanged, this, &TRowTableProxy::ForgetSortOrder);
+  connect(source, &QAbstractItemModel::rowsInserted, this, &TRowTableProxy::ForgetSortOrder);
+  connect(source, &QAbstractItemModel::rowsRemoved, this, &TRowTableProxy::ForgetSortOrder);
+  connect(source, &QAbstractItemModel::layoutChanged, this, &TRowTableProxy::ForgetSortOrder);
 }
 
 void TRowTableProxy::SetSearch(const QString& upperSearch) {
@@ -25,6 +32,13 @@ void TRowTableProxy::Refilter() {
   // end; the list's order is made again.
   if (sortColumn() >= 0) sort(sortColumn(), sortOrder());
   Stale();
+}
+
+void TRowTableProxy::sort(int column, Qt::SortOrder order) {
+  // A window may have changed its rows without a signal before it sorts again.
+  ForgetSortOrder();
+  QSortFilterProxyModel::sort(column, order);
+  ForgetSortOrder();
 }
 
 bool TRowTableProxy::MatchesColumns(TMySQLRow* row, const QString& upperSearch) const {
@@ -57,7 +71,11 @@ bool TRowTableProxy::lessThan(const QModelIndex& left, const QModelIndex& right)
   TMySQLRow* a = FTable->RowOf(left);
   TMySQLRow* b = FTable->RowOf(right);
   if (!a || !b) return false;
-  return FTable->Compare(a, b, left.column()) < 0;
+  if (!FSortOrder || FSortOrderColumn != left.column()) {
+    FSortOrder = FTable->SortOrder(left.column());
+    FSortOrderColumn = left.column();
+  }
+  return FSortOrder(a, b) < 0;
 }
 
 bool TRowTableProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {

@@ -29,6 +29,9 @@ class TRowTableProxy : public QSortFilterProxyModel {
 
   // Sets the search and filters again.
   void SetSearch(const QString& upperSearch);
+  // Sorts by the model's order of that column (TRowTableModel::SortOrder),
+  // asked anew for each sort.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
   const QString& Search() const { return FSearch; }
   // Filters again (the window's row test changed) and sorts the shown rows
   // again by the list's sort column.
@@ -54,6 +57,11 @@ class TRowTableProxy : public QSortFilterProxyModel {
 
   TRowTableModel* FTable;
   THooks FHooks;
+  // The order the last sort asked for. The base also sorts by itself, when it
+  // maps the rows anew after the model changed: that sort asks for it again.
+  mutable TRowOrder FSortOrder;
+  mutable int FSortOrderColumn = -1;
+  void ForgetSortOrder() const { FSortOrder = {}; }
   QString FSearch;
   mutable int FVisible = 0;
   mutable bool FCountStale = true;
