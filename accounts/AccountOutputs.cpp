@@ -34,6 +34,7 @@
 #include "data/InvoicePrintValues.h"
 #include "data/MySQLHandler.h"
 #include "data/admin/MailQueue.h"
+#include "data/accounts/Folyoszamlak.h"
 #include "data/clients/ClientData.h"
 #include "data/clients/PartnerList.h"
 #include "data/invoices/IssuedInvoices.h"
@@ -436,8 +437,8 @@ std::unique_ptr<report::Report> TAccountOutputs::StatementReport(const QString& 
 }
 
 bool TAccountOutputs::OutputStatement(bool outstanding, bool toPdf, bool chequeLayout, bool print, bool byMail) {
-  TMySQLConnection& conn = FHandler.Connection();
-  if (!FStatement) FStatement = std::make_unique<TFolyoszamlaKivonat>(&conn);
+  TFolyoszamlak& accounts = FHandler.Folyoszamlak();
+  if (!FStatement) FStatement = accounts.NewStatement();
   FStatement->FNow = FForm.AccountPage->FNow;
   FStatement->Clear();
   bool produced = false;
@@ -445,9 +446,8 @@ bool TAccountOutputs::OutputStatement(bool outstanding, bool toPdf, bool chequeL
     FForm.AccountPage->LoadClientLogList();
     return produced;
   };
-  if (!Folyoszamlak::LoadStatement(conn, FForm.FSelectedId, *FStatement,
-                                   FForm.AccountPage->cbFolyoszamlaIdoszak->currentIndex(), outstanding,
-                                   FolyoszamlaSettingsFrom(FHandler.Settings())))
+  if (!accounts.LoadStatement(FForm.FSelectedId, *FStatement, FForm.AccountPage->cbFolyoszamlaIdoszak->currentIndex(),
+                              outstanding, FolyoszamlaSettingsFrom(FHandler.Settings())))
     return end();
   FStatementTitle = outstanding ? QStringLiteral("Egyszerűsített folyószámla kivonat") : QStringLiteral("Folyószámla kivonat");
   auto report = StatementReport(outstanding && chequeLayout ? QStringLiteral("FOLYOSZAMLA_CSEKK") : QStringLiteral("FOLYOSZAMLA"));

@@ -43,6 +43,7 @@
 #include "core/db/RowAccess.h"
 #include "data/MySQLHandler.h"
 #include "data/PartnerDataObject.h"
+#include "data/accounts/Folyoszamlak.h"
 #include "data/accounts/Receivables.h"
 #include "data/payments/Payments.h"
 #include "ui/CellLines.h"
@@ -378,8 +379,8 @@ void TFolyoSzamlakForm::LoadList() {
     const FolyoszamlaSettings settings = FolyoszamlaSettingsFrom(FHandler.Settings());
     // A list without its balances would show every client owing nothing:
     // when either read fails the list stays empty and says why.
-    if (!Folyoszamlak::LoadClients(FHandler.Connection(), FRows, 0, FLocatedClientId, search, loadAll,
-                                   chkShowDeletedUsers->isChecked(), settings)) {
+    if (!FHandler.Folyoszamlak().LoadClients(FRows, 0, FLocatedClientId, search, loadAll,
+                                             chkShowDeletedUsers->isChecked(), settings)) {
       failure << QStringLiteral("Az ügyfelek listája nem olvasható:");
     } else {
       // The rows' own search texts are made while the server answers the
@@ -420,14 +421,13 @@ void TFolyoSzamlakForm::LoadList() {
 bool TFolyoSzamlakForm::LoadSideLists(bool forLoadedOnly) {
   const FolyoszamlaSettings settings = FolyoszamlaSettingsFrom(FHandler.Settings());
   const TRowList* clients = forLoadedOnly ? &FRows : nullptr;
-  TMySQLConnection& conn = FHandler.Connection();
   // The lists beside the balances only colour and filter rows: a failed
   // read leaves its list empty; the log keeps why.
   const auto failed = [&](const char* what) {
-    Log(QStringLiteral("Loading ") + QString::fromLatin1(what) + QStringLiteral(" failed: ") + conn.LastError());
+    Log(QStringLiteral("Loading ") + QString::fromLatin1(what) + QStringLiteral(" failed: ") + FHandler.LastError());
   };
   FOpenBalanceClients.clear();
-  if (!Folyoszamlak::LoadBalances(conn, FBalances, settings, clients)) return false;
+  if (!FHandler.Folyoszamlak().LoadBalances(FBalances, settings, clients)) return false;
   for (const auto& b : FBalances)
     if (b->FPartlyPaid) FOpenBalanceClients.insert(b->FClientId);
   TRowList rows;

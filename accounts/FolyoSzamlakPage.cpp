@@ -42,6 +42,7 @@
 #include "core/Vocabulary.h"
 #include "core/db/RowAccess.h"
 #include "data/MySQLHandler.h"
+#include "data/accounts/Folyoszamlak.h"
 #include "data/accounts/AccountPage.h"
 #include "data/accounts/Receivables.h"
 #include "data/clients/ClientData.h"
@@ -601,13 +602,12 @@ void TFolyoSzamlakPage::tsDataShow() {
   }
   FOpening = 0;
   if (!FHandler.Overpayments().GetClientBrought(FOpening, client)) FOpening = 0;
-  TMySQLConnection& conn = FHandler.Connection();
   // A figure that cannot be read is said to be so, never shown as 0 Ft.
   int balance = 0, overdue = 0;
-  lEgyenleg->setText(Folyoszamlak::ReadBalance(conn, client, balance)
+  lEgyenleg->setText(FHandler.Folyoszamlak().ReadBalance(client, balance)
                          ? FormatThousands(balance) + QStringLiteral(" Ft")
                          : kUnreadFigure);
-  lLejart->setText(Folyoszamlak::ReadOverdueDebt(conn, client, overdue)
+  lLejart->setText(FHandler.Folyoszamlak().ReadOverdueDebt(client, overdue)
                        ? FormatThousands(overdue) + QStringLiteral(" Ft")
                        : kUnreadFigure);
   BuildInvoiceTree();

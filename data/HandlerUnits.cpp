@@ -49,6 +49,7 @@ TInvoiceSearch& TMySQLHandler::InvoiceSearch() const { return FUnits->invoiceSea
 TTypedIdQuery& TMySQLHandler::TypedIdQuery() const { return FUnits->typedIdQuery; }
 TTransferList& TMySQLHandler::TransferList() const { return FUnits->transferList; }
 TBalanceCrossCheck& TMySQLHandler::BalanceCrossCheck() const { return FUnits->balanceCrossCheck; }
+TFolyoszamlak& TMySQLHandler::Folyoszamlak() const { return FUnits->folyoszamlak; }
 
 void TMySQLHandler::InitReleaseNews() { AdminData().InitReleaseNews(); }
 

@@ -21,6 +21,7 @@
 #include "data/OperatorLog.h"
 #include "data/accounts/AccountPage.h"
 #include "data/accounts/AccountingExport.h"
+#include "data/accounts/Folyoszamlak.h"
 #include "data/accounts/Receivables.h"
 #include "data/admin/MailQueue.h"
 #include "data/billing/BillableLocations.h"
@@ -103,7 +104,8 @@ struct TMySQLHandler::TUnits {
         invoiceSearch(context),
         typedIdQuery(context),
         transferList(context),
-        balanceCrossCheck(context) {}
+        balanceCrossCheck(context),
+        folyoszamlak(context) {}
 
   TDataContext context;
   TOperatorLog operatorLog;
@@ -152,6 +154,7 @@ struct TMySQLHandler::TUnits {
   TTypedIdQuery typedIdQuery;
   TTransferList transferList;
   TBalanceCrossCheck balanceCrossCheck;
+  TFolyoszamlak folyoszamlak;
 };
 
 }  // namespace ledvik

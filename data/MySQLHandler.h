@@ -59,6 +59,7 @@ class TEmailObj;
 class TFileObj;
 class TGroupSettlement;
 class TFinalisation;
+class TFolyoszamlak;
 class TFinalize;
 class TFinalizeRun;
 struct TFinalizeRunResult;
@@ -144,6 +145,7 @@ class TMySQLHandler : public TMySQLHandlerCore {
   TTypedIdQuery& TypedIdQuery() const;
   TTransferList& TransferList() const;
   TBalanceCrossCheck& BalanceCrossCheck() const;
+  TFolyoszamlak& Folyoszamlak() const;
   // The catalogue, the printing house, the cash desks, the settings-table
   // reads and the client stores the windows save through.
   Tetelek& ItemCatalogue() const;

@@ -55,6 +55,7 @@
 #include "data/NetworkData.h"
 #include "data/Tetelek.h"
 #include "data/admin/MailQueue.h"
+#include "data/accounts/Folyoszamlak.h"
 #include "data/billing/BillableLocations.h"
 #include "data/billing/BillingRun.h"
 #include "data/invoices/Finalisation.h"
@@ -444,7 +445,7 @@ void TAutoInvPreviewPage::LoadPreviewList() {
   const TSettingElement* company = settings.GetCompanyValue(QStringLiteral("CompanyName"));
   FRowContext.companyName = company ? company->AsString() : QString();
   if (chkEgyenlegek->isChecked() &&
-      Folyoszamlak::LoadBalances(FHandler.Connection(), FBalances, FolyoszamlaSettingsFrom(settings))) {
+      FHandler.Folyoszamlak().LoadBalances(FBalances, FolyoszamlaSettingsFrom(settings))) {
     FRowContext.balancesLoaded = true;
     for (const auto& b : FBalances) {
       FRowContext.balances.insert(b->FClientId, b->FBalance);
