@@ -154,7 +154,7 @@ void TAccountInvoiceActions::miAtvezetesClick() {
   // What earlier transfers left of it, not its amount, is what may move.
   int rest = 0;
   if (!FHandler.PaymentTransfers().TransferableRest(paymentId, rest)) {
-    ShowErrorLines({kFailed, FHandler.Connection().LastError()});
+    ShowErrorLines({kFailed, FHandler.LastError()});
     return;
   }
   if (rest <= 0) {
@@ -321,10 +321,10 @@ int TAccountInvoiceActions::IssueStorno(const TInvoice& v, bool credit) {
   int newId = 0;
   if (!FHandler.Storno().StornoInvoiceOf(v.FInvoiceId, newId, credit, QString()) || newId <= 0) {
     Log(QStringLiteral("The storno of ") + YearSerialText(year, serial) +
-        QStringLiteral(" was not issued: ") + FHandler.Connection().LastError());
+        QStringLiteral(" was not issued: ") + FHandler.LastError());
     // A refusal names its reason (a storno, credit or pending one there already).
     if (newId == kStornoRefused)
-      ShowErrorMessage(FHandler.Connection().LastError());
+      ShowErrorMessage(FHandler.LastError());
     else
       ShowErrorMessage(credit ? QStringLiteral("A jóváíró számla nem készült el!")
                               : QStringLiteral("A stornó számla nem készült el!"));
@@ -360,7 +360,7 @@ void TAccountInvoiceActions::PrintIssued(int invoiceId) {
     } else {
       if (!FHandler.IssuedInvoices().IncrementInvoicePrintCount(*FIssued))
         Log(QStringLiteral("The print count of ") + FIssued->GetNumberText() + QStringLiteral(" was not stored: ") +
-            FHandler.Connection().LastError());
+            FHandler.LastError());
       (void)AddClientLog(FIssued->FPayerId, FIssued->FLocationId, FIssued->FSerial, kLogInvoice, kLogPrinted,
                          DateToDayNumber(FIssued->FIssueDate), &FHandler.Connection());
     }

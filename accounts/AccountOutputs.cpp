@@ -329,7 +329,7 @@ void TAccountOutputs::OutputInvoice(int action, bool copy) {
     (void)WriteClientLog(*v, kLogPrint);  // a missing log row does not undo the print
     if (!FHandler.IssuedInvoices().IncrementInvoicePrintCount(*v))
       Log(QStringLiteral("The print count of ") + v->GetNumberText() + QStringLiteral(" was not stored: ") +
-          FHandler.Connection().LastError());
+          FHandler.LastError());
     ShowInfoMessage(QStringLiteral("A nyomtatás befejeződött."));
     return done();
   }

@@ -51,7 +51,7 @@ void RegisterAccountsWindows() {
   });
   TMainForm::RegisterWindow(kTransfersEntry, [](TMainForm& main, bool) -> QWidget* {
     if (!main.FHandler) return nullptr;
-    auto* transfers = new TAtvezetesekForm(main.FHandler->Connection());
+    auto* transfers = new TAtvezetesekForm(*main.FHandler);
     transfers->FAccountsWindow = []() -> QWidget* { return FolyoSzamlakForm(); };
     return transfers;
   });

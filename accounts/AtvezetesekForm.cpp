@@ -17,6 +17,7 @@
 #include "core/Basics.h"
 #include "core/Numbers.h"
 #include "core/db/RowAccess.h"
+#include "data/MySQLHandler.h"
 #include "ui/RowList.h"
 
 namespace ledvik {
@@ -75,8 +76,8 @@ std::optional<TAtvezetesDragObject> TAtvezetesDragObject::FromMimeData(const QMi
 
 TAtvezetesekForm* AtvezetesekForm() { return g_transfers; }
 
-TAtvezetesekForm::TAtvezetesekForm(TMySQLConnection& connection, QWidget* parent)
-    : TAncientNormalForm(QStringLiteral("AtvezetesekForm"), parent), FConnection(connection) {
+TAtvezetesekForm::TAtvezetesekForm(TMySQLHandler& handler, QWidget* parent)
+    : TAncientNormalForm(QStringLiteral("AtvezetesekForm"), parent), FHandler(handler) {
   g_transfers = this;
   setWindowTitle(QStringLiteral("LedVIK átvezetések"));
   resize(900, 420);
@@ -147,8 +148,8 @@ void TAtvezetesekForm::btnCloseClick() { close(); }
 
 void TAtvezetesekForm::LoadList() {
   FModel.Rows().clear();
-  if (!ListTransfers(FConnection, !chkFilter->isChecked(), FModel.Rows())) {
-    Log(QStringLiteral("Loading the transfers failed: ") + FConnection.LastError());
+  if (!FHandler.TransferList().ListTransfers(!chkFilter->isChecked(), FModel.Rows())) {
+    Log(QStringLiteral("Loading the transfers failed: ") + FHandler.LastError());
     FModel.Rows().clear();
   }
   FModel.Reset();

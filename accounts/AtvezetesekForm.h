@@ -26,6 +26,8 @@ class QTreeView;
 
 namespace ledvik {
 
+class TMySQLHandler;
+
 // The drag payload of a waiting transfer, carried in the drag's MIME data.
 struct TAtvezetesDragObject {
   int FTransferId = 0;
@@ -40,7 +42,7 @@ struct TAtvezetesDragObject {
 class TAtvezetesekForm : public TAncientNormalForm {
   Q_OBJECT
  public:
-  explicit TAtvezetesekForm(TMySQLConnection& connection, QWidget* parent = nullptr);
+  explicit TAtvezetesekForm(TMySQLHandler& handler, QWidget* parent = nullptr);
   ~TAtvezetesekForm() override;
 
   void LoadList();
@@ -76,7 +78,7 @@ class TAtvezetesekForm : public TAncientNormalForm {
  private:
   int Compare(TMySQLRow* a, TMySQLRow* b, int column) const;
 
-  TMySQLConnection& FConnection;
+  TMySQLHandler& FHandler;
   TRowTableModel FModel;
   TRowTableProxy FProxy{&FModel};
   int FSortColumn = 0;

@@ -695,7 +695,7 @@ void TCSVForm::ReportStatementRead(bool ok, const QString& failure, const QStrin
     if (!FHandler.BankImport().FLastImportFailure.isEmpty())
       ShowErrorMessage(FHandler.BankImport().FLastImportFailure);
     else
-      ShowErrorLines({failure, FHandler.Connection().LastError()});
+      ShowErrorLines({failure, FHandler.LastError()});
     return;
   }
   ReportBadLines(FHandler.BankImport().FLastBadLines);
@@ -831,7 +831,7 @@ void TCSVForm::OfferRestrictedClients() {
   if (FHandler.Settings().GetSetting(QStringLiteral("disable_ledvik_notice")).AsBoolean()) return;
   TRowList restricted;
   if (!FHandler.RestrictionData().LoadRestrictedLocationsWithoutDebt(&restricted)) {
-    Log(QStringLiteral("restricted locations not readable: ") + FHandler.Connection().LastError());
+    Log(QStringLiteral("restricted locations not readable: ") + FHandler.LastError());
     return;
   }
   if (restricted.empty()) return;

@@ -77,7 +77,7 @@ void TCSVFormActions::miIgnoreClick() {
     return;
   if (!FHandler.BankImport().IgnoreBankRecord(row->FUniqueId)) {
     ShowErrorLines({QStringLiteral("A befizetés figyelmen kívül hagyása nem került rögzítésre!"),
-                    FHandler.Connection().LastError()});
+                    FHandler.LastError()});
     return;
   }
   ShowInfoMessage(QStringLiteral("A befizetést figyelmen kívül hagyását rögzítette a rendszer."));
@@ -130,7 +130,7 @@ bool TCSVFormActions::DropClient(int viewRow, const TClientDragObject& client) {
   if (!read) {
     // Unread owners are not "nobody": the account could already be another client's.
     ShowErrorLines({QStringLiteral("Az ügyfelek bankszámlaszámai nem olvashatók, az összerendelés nem lehetséges!"),
-                    FHandler.Connection().LastError()});
+                    FHandler.LastError()});
     return false;
   }
   if (!owners.isEmpty()) {
@@ -141,7 +141,7 @@ bool TCSVFormActions::DropClient(int viewRow, const TClientDragObject& client) {
                 QStringLiteral("\r\nÜgyfél: ") + client.FClientName + QStringLiteral("\r\n\r\nBiztosan ezt szeretné?")))
     return false;
   if (!FHandler.BankImport().AddClientBankAccount(client.FClientId, account)) {
-    ShowErrorLines({QStringLiteral("Az ügyfél bankszámlaszáma nem került rögzítésre!"), FHandler.Connection().LastError()});
+    ShowErrorLines({QStringLiteral("Az ügyfél bankszámlaszáma nem került rögzítésre!"), FHandler.LastError()});
     return false;
   }
   for (auto& r : FForm.FRows) {
@@ -213,7 +213,7 @@ void TCSVFormActions::miElektraUjrafeladasClick() {
   const std::unique_ptr<TCsoportosBefizGRP> batch =
       FHandler.CollectionBatches().LoadCollectionBatch(failed.front()->FBatchId);
   if (!batch) {
-    ShowErrorLines({QStringLiteral("A beszedési köteg nem olvasható:"), FHandler.Connection().LastError()});
+    ShowErrorLines({QStringLiteral("A beszedési köteg nem olvasható:"), FHandler.LastError()});
     return;
   }
   const bool csb = FHandler.Settings().GetSetting(QStringLiteral("balfaszsberbank")).AsBoolean();
@@ -273,7 +273,7 @@ void TCSVFormActions::btnTestCHQClick() {
   std::vector<TUnpaidCheque> unpaid;
   QString error;
   if (!FHandler.GroupSettlement().LoadUnpaidCheques(unpaid))
-    error = FHandler.Connection().LastError();
+    error = FHandler.LastError();
   else if (WriteTestFile(path, TestChequeFile(unpaid, QDateTime::currentDateTime()), error)) {
     ShowInfoMessage(QStringLiteral("A teszt állomány mentve lett."));
     return;
@@ -288,7 +288,7 @@ void TCSVFormActions::btnTestCIBClick() {
   std::vector<TOpenTransferInvoice> open;
   QString error;
   if (!FHandler.BankImport().LoadOpenTransferInvoices(open))
-    error = FHandler.Connection().LastError();
+    error = FHandler.LastError();
   else if (WriteTestFile(path, TestCibFile(open, QDate::currentDate(),
                                            [](int) { return QRandomGenerator::global()->bounded(2) == 0; }),
                          error)) {
@@ -309,7 +309,7 @@ void TCSVFormActions::btnTestElektraClick() {
     return;
   }
   ShowErrorMessage(QStringLiteral("Hiba lépett fel a teszt DAT fájl generálása során:\r\n") +
-                   (batch ? QStringLiteral("az állomány nem írható") : FHandler.Connection().LastError()) +
+                   (batch ? QStringLiteral("az állomány nem írható") : FHandler.LastError()) +
                    QStringLiteral("\r\n\r\nCélállomány ez volt: ") + path);
 }
 
@@ -319,7 +319,7 @@ void TCSVFormActions::btnTestSTMClick() {
   std::vector<TOpenTransferInvoice> open;
   QString error;
   if (!FHandler.BankImport().LoadOpenTransferInvoices(open))
-    error = FHandler.Connection().LastError();
+    error = FHandler.LastError();
   else if (WriteTestFile(path, TestStmFile(open), error)) {
     ShowInfoMessage(QStringLiteral("A teszt állomány mentve lett. (") + QString::number(open.size()) +
                     QStringLiteral(" db rekord)"));

@@ -92,10 +92,8 @@ void TDebugEgyenlegForm::sbRepaintClick() { lvDiffs->viewport()->update(); }
 void TDebugEgyenlegForm::btnRefreshClick() {
   FModel.Rows().clear();
   FModel.Reset();
-  TBalanceCrossCheck check(FHandler.Connection(), FHandler.Settings());
-  check.FStep = [this](const QString& text) { SetInfo(text); };
   std::vector<TBalanceDifference> differences;
-  if (!check.Run(differences)) {
+  if (!FHandler.BalanceCrossCheck().Run(differences, [this](const QString& text) { SetInfo(text); })) {
     SetInfo(QStringLiteral("Hiba: az egyenlegek nem olvashatók be."));
     ShowErrorMessage(QStringLiteral("Az egyenlegek nem olvashatók be, az eltérések listája nem készült el!"));
     return;
@@ -113,10 +111,9 @@ void TDebugEgyenlegForm::btnRefreshClick() {
 void TDebugEgyenlegForm::lvDiffsDblClick(const QModelIndex& node) {
   const TMySQLRow* row = FProxy.RowOf(node);
   if (!row || !FLocateInvoice) return;
-  TBalanceCrossCheck check(FHandler.Connection(), FHandler.Settings());
   int serial = 0;
   QDate issued;
-  if (check.InvoiceNumberOf(IntAt(row, 7), serial, issued)) FLocateInvoice(serial, 0, issued);
+  if (FHandler.BalanceCrossCheck().InvoiceNumberOf(IntAt(row, 7), serial, issued)) FLocateInvoice(serial, 0, issued);
 }
 
 }  // namespace ledvik

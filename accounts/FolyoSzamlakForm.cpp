@@ -398,7 +398,7 @@ void TFolyoSzamlakForm::LoadList() {
       if (!sideLists) failure << QStringLiteral("Az ügyfelek egyenlege nem olvasható, a lista nem tölthető be:");
     }
     if (!failure.isEmpty()) {
-      failure << FHandler.Connection().LastError();
+      failure << FHandler.LastError();
       Log(failure.join(u' '));
       FRows.clear();
       FBalances.clear();

@@ -596,7 +596,7 @@ void TFolyoSzamlakPage::tsDataShow() {
   FCurrentInvoice = nullptr;
   FInvoices.clear();
   if (!FHandler.IssuedInvoices().LoadClientInvoices(FInvoices, client, cbFilter->currentIndex())) {
-    FForm.Log(QStringLiteral("Loading the invoices failed: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("Loading the invoices failed: ") + FHandler.LastError());
     FInvoices.clear();
   }
   FOpening = 0;
@@ -1121,7 +1121,7 @@ void TFolyoSzamlakPage::btnSaveBroughtClick() {
   if (!yes) return;
   if (!FHandler.Overpayments().SetClientBrought(value, FForm.FSelectedId)) {
     ShowErrorMessage(QStringLiteral("Sikertelen volt a művelet."));
-    FForm.Log(QStringLiteral("Saving the opening amount failed: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("Saving the opening amount failed: ") + FHandler.LastError());
   } else {
     AddAppLog(QStringLiteral("brought saved"), 2);
   }

@@ -183,14 +183,14 @@ bool TKintlevosegekActions::LoadForOutput(int invoiceId, TInvoice& invoice, QStr
   if (!FHandler.IssuedInvoices().LoadInvoice(invoice, invoiceId)) {
     reason = QStringLiteral("a számla nem olvasható");
     FForm.Log(QStringLiteral("Invoice ") + QString::number(invoiceId) + QStringLiteral(" cannot be read: ") +
-        FHandler.Connection().LastError());
+        FHandler.LastError());
     return false;
   }
   // A receipt or voucher has no items.
   if (invoice.FKind == kInvoiceNormal && !FHandler.IssuedInvoices().LoadInvoiceItems(invoice)) {
     reason = QStringLiteral("a számla tételei nem olvashatók");
     FForm.Log(QStringLiteral("The items of invoice ") + QString::number(invoiceId) + QStringLiteral(" cannot be read: ") +
-        FHandler.Connection().LastError());
+        FHandler.LastError());
     return false;
   }
   return true;
@@ -246,7 +246,7 @@ void TKintlevosegekActions::AfterPayIn(TMySQLRow* row) {
   TMySQLField* field = row->GetField(c.open);
   if (!field || !FHandler.Receivables().GetInvoiceOpenAmountOf(IntAt(row, c.id), open)) {
     // An amount that could not be read is not guessed: the list shows what is stored.
-    FForm.Log(QStringLiteral("The open amount cannot be read: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("The open amount cannot be read: ") + FHandler.LastError());
     FForm.ReloadNow();
     return;
   }
@@ -359,7 +359,7 @@ void TKintlevosegekActions::CollectPrintJob(TInvoicePrintJob& job) {
   // Which paper each goes on depends on its items: all read at once.
   TInvoiceList invoices;
   if (!FHandler.IssuedInvoices().LoadInvoicesByIds(ids, invoices)) {
-    FForm.Log(QStringLiteral("The selected invoices cannot be read: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("The selected invoices cannot be read: ") + FHandler.LastError());
     for (int id : ids) job.Failures << FJobNumbers.value(id) + QStringLiteral(": a számla nem olvasható");
     return;
   }
@@ -488,7 +488,7 @@ void TKintlevosegekActions::OutputInvoice(TInvoicePrintJob& job, int invoiceId, 
       clientLog(kLogPrint);
       if (!job.IsCopy && !FHandler.IssuedInvoices().IncrementInvoicePrintCount(v)) {
         FForm.Log(QStringLiteral("The print count of ") + number + QStringLiteral(" was not stored: ") +
-            FHandler.Connection().LastError());
+            FHandler.LastError());
         fail(QStringLiteral("kinyomtatva, de a nyomtatási szám nem tárolható"));
       }
       break;
@@ -512,7 +512,7 @@ void TKintlevosegekActions::OutputInvoice(TInvoicePrintJob& job, int invoiceId, 
       if (!FHandler.MailQueue().LoadLocationEmails(v.FPayerId, v.FLocationId, addresses)) {
         QFile::remove(path);
         FForm.Log(QStringLiteral("The addresses of ") + number + QStringLiteral(" cannot be read: ") +
-            FHandler.Connection().LastError());
+            FHandler.LastError());
         return fail(QStringLiteral("az e-mail címek nem olvashatók"));
       }
       const TSettingElement* company = FHandler.Settings().GetCompanyValue(QStringLiteral("CompanyName"));
@@ -613,7 +613,7 @@ void TKintlevosegekActions::btnPrintVonalKodosSzamlaListaClick() {
   if (ids.isEmpty()) return;
   TRowList rows;
   if (!FHandler.Receivables().LoadBarcodeInvoiceList(&rows, ids)) {
-    FForm.Log(QStringLiteral("The barcode invoice list cannot be read: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("The barcode invoice list cannot be read: ") + FHandler.LastError());
     ShowErrorMessage(QStringLiteral("A számla lista nem olvasható be!"));
     return;
   }

@@ -496,7 +496,7 @@ void TKintlevosegekForm::FormShowHandler() {
       cbClientGroup->addItem(TextAt(groups->GetRow(i), client_group_col::kName),
                              IntAt(groups->GetRow(i), client_group_col::kId));
   } else {
-    Log(QStringLiteral("Loading the client groups failed: ") + FHandler.Connection().LastError());
+    Log(QStringLiteral("Loading the client groups failed: ") + FHandler.LastError());
   }
   cbClientGroup->setCurrentIndex(0);
   cbClientGroup->blockSignals(false);
@@ -617,12 +617,12 @@ void TKintlevosegekForm::LoadList() {
                                                     einvoice, group);
   FLoadedMode = FMode;
   if (!loaded) {
-    Log(QStringLiteral("Loading the list failed: ") + FHandler.Connection().LastError());
+    Log(QStringLiteral("Loading the list failed: ") + FHandler.LastError());
     FRows.clear();
   }
   if (!FRows.empty() && chkLoadInvItems->isChecked()) {
     if (!FHandler.Receivables().LoadItemSummary(FRows, FDateKind, FDateFrom, FDateTo))
-      Log(QStringLiteral("Loading the item summaries failed: ") + FHandler.Connection().LastError());
+      Log(QStringLiteral("Loading the item summaries failed: ") + FHandler.LastError());
   }
   RowsChanged();
   UpdateTotals();
@@ -637,7 +637,7 @@ void TKintlevosegekForm::UpdateTotals() {
       Label10->setText(QStringLiteral("br. ") + FormatMoney(gross));
     } else {
       // A total that could not be read is never shown as 0.
-      Log(QStringLiteral("Summing the receivables failed: ") + FHandler.Connection().LastError());
+      Log(QStringLiteral("Summing the receivables failed: ") + FHandler.LastError());
       Label10->setText(QStringLiteral("br. ? (az összegzés nem sikerült)"));
     }
     Label11->hide();

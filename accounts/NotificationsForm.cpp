@@ -379,7 +379,7 @@ void TNotificationsForm::LoadSettledList() {
   Clear(vstNoticed);
   if (FHandler.Settings().GetSetting(QStringLiteral("disable_ledvik_notice")).AsBoolean()) return;
   if (!FHandler.RestrictionData().LoadRestrictedLocationsWithoutDebt(&FSettled.model.Rows())) {
-    Log(QStringLiteral("Loading the settled restrictions failed: ") + FHandler.Connection().LastError());
+    Log(QStringLiteral("Loading the settled restrictions failed: ") + FHandler.LastError());
     FSettled.model.Rows().clear();
   }
   Show(vstNoticed);
@@ -401,7 +401,7 @@ void TNotificationsForm::LoadLimitingList() {
   if (FHandler.Settings().GetSetting(QStringLiteral("disable_ledvik_notice")).AsBoolean() || !Label2->isHidden())
     return;
   if (!FHandler.RestrictionData().LoadOverdueLocations(&FLimiting.model.Rows())) {
-    Log(QStringLiteral("Loading the overdue contracts failed: ") + FHandler.Connection().LastError());
+    Log(QStringLiteral("Loading the overdue contracts failed: ") + FHandler.LastError());
     FLimiting.model.Rows().clear();
   }
   Show(vstLimiting);
@@ -410,7 +410,7 @@ void TNotificationsForm::LoadLimitingList() {
 void TNotificationsForm::tsNewsShow() {
   QString html;
   if (!FHandler.RestrictionData().LoadNewsText(html)) {
-    Log(QStringLiteral("Loading the news failed: ") + FHandler.Connection().LastError());
+    Log(QStringLiteral("Loading the news failed: ") + FHandler.LastError());
     html.clear();
   }
   ShowHtml(html);

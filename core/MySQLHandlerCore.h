@@ -75,6 +75,9 @@ class TMySQLHandlerCore {
 
   TMySQLConnection& Connection() const;
   TSystemSettings& Settings() const;
+  // The connection's last error text, for the messages and log lines that
+  // follow a failed call.
+  const QString& LastError() const { return Connection().LastError(); }
 
  private:
   int PolicyCode(const TMySQLRow& row) const;

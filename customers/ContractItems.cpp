@@ -256,7 +256,7 @@ bool TContractItems::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TContractItems::ShowFailedItemWrite(const QString& what) {
-  ShowErrorMessage(what + QStringLiteral("\r\n") + FHandler.Connection().LastError());
+  ShowErrorMessage(what + QStringLiteral("\r\n") + FHandler.LastError());
 }
 
 int TContractItems::SelectedItemId(const QListWidget* list) const {

@@ -231,7 +231,7 @@ void TContractMailboxes::btnSaveEmailClick() {
   if (!taken) {
     // Unknown is not free: a clash would give two accounts one address.
     ShowErrorMessage(QStringLiteral("Nem sikerült ellenőrizni, hogy az e-mail cím szabad-e!") +
-                     QStringLiteral("\r\n") + FHandler.Connection().LastError());
+                     QStringLiteral("\r\n") + FHandler.LastError());
     return;
   }
   if (*taken) return Warn(QStringLiteral("Ez az email cím már létezik!"), edEmail);
@@ -244,7 +244,7 @@ void TContractMailboxes::btnSaveEmailClick() {
                                      : FHandler.NetworkData().UpdateMailbox(FPage.FCurrentLocationId, mailbox);
   if (!saved) {
     ShowErrorMessage(QStringLiteral("Sikertelen volt az e-mail cím mentése!") + QStringLiteral("\r\n") +
-                     FHandler.Connection().LastError());
+                     FHandler.LastError());
     return;
   }
   FHandler.ClientData().NotifyChange(QStringLiteral("email ") + QString::number(mailbox.FId));

@@ -55,7 +55,7 @@ int AskNewCity(TMySQLHandler& handler, QWidget* parent) {
   if (dialog.exec() != QDialog::Accepted) return -1;
   const int id = handler.Cities().NewCity(dialog.edZIP->text(), dialog.edCity->text());
   if (id <= 0) ShowPrefixedError(QStringLiteral("Sikertelen a település felvétele!") + QStringLiteral("\r\n") +
-                                 handler.Connection().LastError());
+                                 handler.LastError());
   return id;
 }
 

@@ -8,24 +8,30 @@
 
 namespace ledvik {
 
-bool TBalanceCrossCheck::Recompute(std::vector<TEgyenleg>& balances) {
+namespace {
+void Note(const TBalanceCrossCheck::TStepNote& step, const QString& text) {
+  if (step) step(text);
+}
+}  // namespace
+
+bool TBalanceCrossCheck::Recompute(std::vector<TEgyenleg>& balances, const TStepNote& step) {
   balances.clear();
   FError.clear();
   QHash<int, int> byClient;  // client id -> index in balances
   const auto failed = [&] {
-    FError = FConnection.LastError();
+    FError = Connection().LastError();
     balances.clear();
     return false;
   };
   const auto add = [&](const TSql& sql, const std::function<void(TEgyenleg&, int sum)>& apply) {
-    return FConnection.SelectEach(sql, [&](const TFetchedRow& row) {
+    return Connection().SelectEach(sql, [&](const TFetchedRow& row) {
       const auto at = byClient.constFind(FetchedInt(row, 0));
       if (at != byClient.cend()) apply(balances[size_t(*at)], FetchedInt(row, 1));
     });
   };
 
-  Step(QStringLiteral("Összes számla kibocsátás ügyfelenként..."));
-  if (!FConnection.SelectEach(
+  Note(step, QStringLiteral("Összes számla kibocsátás ügyfelenként..."));
+  if (!Connection().SelectEach(
           TSql("SELECT h.befiz_azon, SUM(h.sum), MIN(h.client_name), MIN(h.inv_id) FROM inv_main_header h "
                "WHERE h.inv_type = 0 AND h.storno = 0 AND h.stornozott = 0 AND h.omit = 0 AND EXISTS (SELECT 1 "
                "FROM locations l WHERE l.client_id = h.befiz_azon AND l.status <> 'resigned') "
@@ -42,7 +48,7 @@ bool TBalanceCrossCheck::Recompute(std::vector<TEgyenleg>& balances) {
           }))
     return failed();
 
-  Step(QStringLiteral("Összes valós befizetés ügyfelenként..."));
+  Note(step, QStringLiteral("Összes valós befizetés ügyfelenként..."));
   if (!add(Sql("SELECT h.befiz_azon, SUM(b.payed_in) FROM inv_main_befizetes b %1"
                "WHERE b.comment NOT LIKE '%Korrekci_%' AND b.comment NOT LIKE %2 AND (b.tulfiz_id = 0 OR "
                "b.comment LIKE 'T_lfizet_s kifizet_se p_nzt_rb_l%') GROUP BY h.befiz_azon",
@@ -53,13 +59,13 @@ bool TBalanceCrossCheck::Recompute(std::vector<TEgyenleg>& balances) {
            }))
     return failed();
 
-  Step(QStringLiteral("Összes számla kiegyenlítettség ügyfelenként..."));
+  Note(step, QStringLiteral("Összes számla kiegyenlítettség ügyfelenként..."));
   if (!add(TSql("SELECT h.befiz_azon, SUM(x.payed_in) FROM inv_main_header h JOIN inv_main_extra x "
                 "ON x.inv_main_id = h.inv_id WHERE h.inv_type = 0 GROUP BY h.befiz_azon"),
            [](TEgyenleg& e, int sum) { e.InvoicesPaid += sum; }))
     return failed();
 
-  Step(QStringLiteral("Összes szét nem osztott túlfizetés..."));
+  Note(step, QStringLiteral("Összes szét nem osztott túlfizetés..."));
   if (!add(Sql("SELECT h.befiz_azon, SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t "
                "JOIN inv_main_befizetes b ON b.id = t.befiz_id %1"
                "WHERE t.tulfiz_value - t.tulfiz_dec > 0 AND h.inv_type = 0 GROUP BY h.befiz_azon",
@@ -67,7 +73,7 @@ bool TBalanceCrossCheck::Recompute(std::vector<TEgyenleg>& balances) {
            [](TEgyenleg& e, int sum) { e.OpenOverpayments += sum; }))
     return failed();
 
-  Step(QStringLiteral("Túlfizetésből jóváírások ügyfelenként..."));
+  Note(step, QStringLiteral("Túlfizetésből jóváírások ügyfelenként..."));
   if (!add(Sql("SELECT h.befiz_azon, SUM(j.value) FROM tulfiz_jovairas j "
                "JOIN inv_main_tulfizetes t ON t.id = j.tulfiz_id "
                "JOIN inv_main_befizetes b ON b.id = t.befiz_id %1GROUP BY h.befiz_azon",
@@ -80,13 +86,13 @@ bool TBalanceCrossCheck::Recompute(std::vector<TEgyenleg>& balances) {
   return true;
 }
 
-bool TBalanceCrossCheck::Run(std::vector<TBalanceDifference>& differences) {
+bool TBalanceCrossCheck::Run(std::vector<TBalanceDifference>& differences, const TStepNote& step) {
   differences.clear();
   FError.clear();
-  Step(QStringLiteral("LedVIK egyenlegek betöltése..."));
+  Note(step, QStringLiteral("LedVIK egyenlegek betöltése..."));
   TBalanceList statements;
-  if (!Folyoszamlak::LoadBalances(FConnection, statements, FolyoszamlaSettingsFrom(FSettings))) {
-    FError = FConnection.LastError();
+  if (!Folyoszamlak::LoadBalances(Connection(), statements, FolyoszamlaSettingsFrom(Settings()))) {
+    FError = Connection().LastError();
     return false;
   }
   // The statement's balance starts from the client's opening amount, which
@@ -94,9 +100,9 @@ bool TBalanceCrossCheck::Run(std::vector<TBalanceDifference>& differences) {
   QHash<int, std::pair<int, int>> statementOf;  // client -> balance, opening
   for (const auto& s : statements) statementOf.insert(s->FClientId, {s->FBalance, s->FOpening});
   std::vector<TEgyenleg> balances;
-  if (!Recompute(balances)) return false;
+  if (!Recompute(balances, step)) return false;
 
-  Step(QStringLiteral("Lista összeállítása..."));
+  Note(step, QStringLiteral("Lista összeállítása..."));
   for (const TEgyenleg& e : balances) {
     const auto at = statementOf.constFind(e.ClientId);
     if (at == statementOf.cend()) continue;
@@ -110,7 +116,7 @@ bool TBalanceCrossCheck::Run(std::vector<TBalanceDifference>& differences) {
 }
 
 bool TBalanceCrossCheck::InvoiceNumberOf(int invoiceId, int& serial, QDate& issued) {
-  const auto set = FConnection.Select(Sql("SELECT inv_nr, keltdatum FROM inv_main_header WHERE inv_id = %1", {invoiceId}));
+  const auto set = Connection().Select(Sql("SELECT inv_nr, keltdatum FROM inv_main_header WHERE inv_id = %1", {invoiceId}));
   const TMySQLRow* r = FirstRow(set);
   if (!r) return false;
   enum : int { kSerial = 0, kIssued, kCount };

@@ -4,7 +4,8 @@
 // statements use (Folyoszamlak::LoadBalances), and the clients whose two
 // figures disagree. Read-only. A read that fails makes the whole check fail
 // (never a shorter list of differences); rows of the later sums are matched
-// to their client through a look-up by client id.
+// to their client through a look-up by client id. A unit of the data
+// handler (h.BalanceCrossCheck()).
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -12,10 +13,9 @@
 #include <functional>
 #include <vector>
 
-namespace ledvik {
+#include "data/DataContext.h"
 
-class TMySQLConnection;
-class TSystemSettings;
+namespace ledvik {
 
 // One paying client recomputed.
 struct TEgyenleg {
@@ -40,18 +40,18 @@ struct TBalanceDifference {
   int invoiceId = 0;
 };
 
-class TBalanceCrossCheck {
+class TBalanceCrossCheck : public TDataUnit {
  public:
-  TBalanceCrossCheck(TMySQLConnection& connection, TSystemSettings& settings)
-      : FConnection(connection), FSettings(settings) {}
+  explicit TBalanceCrossCheck(TDataContext& context) : TDataUnit(context) {}
 
-  // The steps' announcements as they start (the window shows them).
-  std::function<void(const QString& text)> FStep;
+  // The steps' announcements as they start (the window shows them); the
+  // caller's for one check only, as the unit outlives its windows.
+  using TStepNote = std::function<void(const QString& text)>;
 
   // The recomputed balances in client-name order; false when a sum could not be read.
-  bool Recompute(std::vector<TEgyenleg>& balances);
+  bool Recompute(std::vector<TEgyenleg>& balances, const TStepNote& step = {});
   // The differing clients in client-name order; false (and none) when a read failed.
-  bool Run(std::vector<TBalanceDifference>& differences);
+  bool Run(std::vector<TBalanceDifference>& differences, const TStepNote& step = {});
   // The number and issue date of an invoice a difference names; false when
   // it is gone or cannot be read.
   bool InvoiceNumberOf(int invoiceId, int& serial, QDate& issued);
@@ -59,12 +59,6 @@ class TBalanceCrossCheck {
   const QString& LastError() const { return FError; }
 
  private:
-  void Step(const QString& text) {
-    if (FStep) FStep(text);
-  }
-
-  TMySQLConnection& FConnection;
-  TSystemSettings& FSettings;
   QString FError;
 };
 

@@ -2,11 +2,14 @@
 
 #include "core/Basics.h"
 #include "core/db/MySQLConnection.h"
+#include "data/DataContext.h"
 #include "data/Folyoszamla.h"
 #include "core/db/RowAccess.h"
 #include "core/db/SqlBuilder.h"
 
 namespace ledvik {
+
+DbInvoiceLookups::DbInvoiceLookups(TDataContext& context) : FConnection(context.Connection()) {}
 
 std::unique_ptr<TMySQLDataSet> DbInvoiceLookups::Select(const TSql& sql) {
   auto set = FConnection.Select(sql);

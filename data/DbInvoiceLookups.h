@@ -1,6 +1,7 @@
 #pragma once
-// The invoice model's lookups answered from the database over one connection;
-// balances come from Folyoszamlak. A statement that fails or finds no row
+// The invoice model's lookups answered from the database over one connection
+// (a data context's, or the one a data unit runs on); balances come from
+// Folyoszamlak. A statement that fails or finds no row
 // answers "nothing", as the interface says; the connection logs the failure,
 // and Failed() tells a caller for whom a failed read is not "nothing there".
 // A balance that cannot be read answers nullopt.
@@ -10,12 +11,16 @@
 
 namespace ledvik {
 
+class TDataContext;
 class TMySQLConnection;
 class TSql;
 class TMySQLDataSet;
 
 class DbInvoiceLookups : public InvoiceLookups {
  public:
+  // A window's lookups run on its handler's data context; data code hands
+  // in the connection its unit runs on.
+  explicit DbInvoiceLookups(TDataContext& context);
   explicit DbInvoiceLookups(TMySQLConnection& connection) : FConnection(connection) {}
 
   std::optional<int> PackageVat(int packageId) override;

@@ -35,7 +35,6 @@ TItemPipeline& TMySQLHandler::ItemPipeline() const { return FUnits->itemPipeline
 TFinalisation& TMySQLHandler::Finalisation() const { return FUnits->finalisation; }
 TClientData& TMySQLHandler::ClientData() const { return FUnits->clientData; }
 TAdminData& TMySQLHandler::AdminData() const { return FUnits->adminData; }
-TLocalRestorePoints& TMySQLHandler::LocalRestorePoints() const { return FUnits->localRestorePoints; }
 Tetelek& TMySQLHandler::ItemCatalogue() const { return FUnits->itemCatalogue; }
 TNyomdaData& TMySQLHandler::NyomdaData() const { return FUnits->nyomdaData; }
 TCashDesks& TMySQLHandler::CashDesks() const { return FUnits->cashDesks; }
@@ -45,6 +44,11 @@ TCities& TMySQLHandler::Cities() const { return FUnits->cities; }
 SzolgaltatasCsomagok& TMySQLHandler::ServicePackages() const { return FUnits->servicePackages; }
 TPartnerStore& TMySQLHandler::PartnerStore() const { return FUnits->partnerStore; }
 TDiscountStore& TMySQLHandler::DiscountStore() const { return FUnits->discountStore; }
+TCachedInvoiceEdits& TMySQLHandler::CachedInvoiceEdits() const { return FUnits->cachedInvoiceEdits; }
+TInvoiceSearch& TMySQLHandler::InvoiceSearch() const { return FUnits->invoiceSearch; }
+TTypedIdQuery& TMySQLHandler::TypedIdQuery() const { return FUnits->typedIdQuery; }
+TTransferList& TMySQLHandler::TransferList() const { return FUnits->transferList; }
+TBalanceCrossCheck& TMySQLHandler::BalanceCrossCheck() const { return FUnits->balanceCrossCheck; }
 
 void TMySQLHandler::InitReleaseNews() { AdminData().InitReleaseNews(); }
 

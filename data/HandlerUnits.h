@@ -4,9 +4,11 @@
 // Members are declared in the order they are built; a unit follows the units
 // it takes.
 #include "data/AccountRepairs.h"
+#include "data/BalanceCrossCheck.h"
 #include "data/LocalRestorePoints.h"
 #include "data/NyomdaData.h"
 #include "data/Tetelek.h"
+#include "data/TypedIdQuery.h"
 #include "data/admin/AdminData.h"
 #include "data/admin/CashDesks.h"
 #include "data/admin/NoticeText.h"
@@ -30,11 +32,13 @@
 #include "data/clients/PartnerStore.h"
 #include "data/clients/RestrictionData.h"
 #include "data/clients/ServicePackages.h"
+#include "data/invoices/CachedInvoiceEdits.h"
 #include "data/invoices/Finalisation.h"
 #include "data/invoices/Finalize.h"
 #include "data/invoices/FinalizeRun.h"
 #include "data/invoices/IncomingInvoice.h"
 #include "data/invoices/InvoiceCache.h"
+#include "data/invoices/InvoiceSearch.h"
 #include "data/invoices/IssuedInvoices.h"
 #include "data/invoices/LedgerCodes.h"
 #include "data/invoices/Storno.h"
@@ -46,6 +50,7 @@
 #include "data/payments/Overpayments.h"
 #include "data/payments/PaymentTransfers.h"
 #include "data/payments/Payments.h"
+#include "data/payments/TransferList.h"
 
 namespace ledvik {
 
@@ -93,7 +98,12 @@ struct TMySQLHandler::TUnits {
         cities(context),
         servicePackages(context, clientData),
         partnerStore(context, clientData, restrictionData),
-        discountStore(context, networkData) {}
+        discountStore(context, networkData),
+        cachedInvoiceEdits(context, invoiceCache, itemPipeline),
+        invoiceSearch(context),
+        typedIdQuery(context),
+        transferList(context),
+        balanceCrossCheck(context) {}
 
   TDataContext context;
   TOperatorLog operatorLog;
@@ -137,6 +147,11 @@ struct TMySQLHandler::TUnits {
   SzolgaltatasCsomagok servicePackages;
   TPartnerStore partnerStore;
   TDiscountStore discountStore;
+  TCachedInvoiceEdits cachedInvoiceEdits;
+  TInvoiceSearch invoiceSearch;
+  TTypedIdQuery typedIdQuery;
+  TTransferList transferList;
+  TBalanceCrossCheck balanceCrossCheck;
 };
 
 }  // namespace ledvik

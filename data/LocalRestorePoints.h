@@ -6,7 +6,8 @@
 // "restore_points" folder, which only its owner can read; a restore loads
 // that dump back. Each answers false with the reason in *error and leaves
 // the point's work flag for the caller; nothing here raises. A unit of the
-// data handler (h.LocalRestorePoints()), on its data context's connection.
+// data handler, on its data context's connection, reached through the
+// administration data that takes it (h.AdminData()).
 #include <QString>
 
 #include "data/DataContext.h"

@@ -77,7 +77,8 @@ QString TypedQueryRefusal(const QString& text) {
   return QString();
 }
 
-bool RunTypedIdQuery(TMySQLConnection& connection, const QString& text, QList<int>& ids, QString* error) {
+bool TTypedIdQuery::RunTypedIdQuery(const QString& text, QList<int>& ids, QString* error) {
+  TMySQLConnection& connection = Connection();
   ids.clear();
   auto fail = [error](const QString& why) {
     if (error) *error = why;

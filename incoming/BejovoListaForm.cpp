@@ -336,7 +336,7 @@ void TBejovoListaForm::LoadList() {
       &FRows, byDue ? 1 : 0, byDue ? dtpFizHatStart->date() : dtpStart->date(),
       byDue ? dtpFizHatEnd->date() : dtpEnd->date(), chkShowDeleted->isChecked(), cbEngedely->currentIndex());
   if (!loaded) {
-    Log(QStringLiteral("Loading the incoming invoices failed: ") + FHandler.Connection().LastError());
+    Log(QStringLiteral("Loading the incoming invoices failed: ") + FHandler.LastError());
     FRows.clear();
   }
   RowsChanged();
@@ -609,7 +609,7 @@ void TBejovoListaForm::miKiegyenlitClick() {
     if (!TIncomingPayments(FHandler.DataContext(), FHandler.IncomingInvoice()).Pay(payment, voucher)) {
       // Nothing of it was kept: the operator must not take it as paid.
       ShowErrorLines({QStringLiteral("A kifizetés rögzítése nem sikerült, semmi sem változott!"),
-                      FHandler.Connection().LastError()});
+                      FHandler.LastError()});
     } else {
       if (voucher > 0) PrintVoucher(voucher);
       ShowInfoMessage(QStringLiteral("A befizetést a rendszer rögzítette!"));

@@ -139,7 +139,7 @@ void TAutoInvForm::FormClose() {
   ControlHandlerTimer->stop();
   Log(QStringLiteral("Form closing"));
   if (!FHandler.Finalisation().ClearPreparedList()) Log(QStringLiteral("The finalisation selection was not cleared: ") +
-                                         FHandler.Connection().LastError());
+                                         FHandler.LastError());
   WriteUserValue(kListHeaderKey, TListHeader(tsView->vstView->header()).Text());
   WriteUserValue(FormDescriptorKey(this), BoundsText(this));
   tsGenerate->StoreChoices();
@@ -236,7 +236,7 @@ void TAutoInvForm::FinalizeCachedInvoiceNow(int cacheId, bool finalizeNow, bool 
                                         "ismeretlen. Ellenőrizze a kiállított számlák között!"));
       } else if (FHandler.Finalize().LastIssueOutcome() == TIssueOutcome::Skipped) {
         ShowWarningMessage(QStringLiteral("A számla nem lett véglegesítve: ") + FHandler.Finalize().LastSkipReason());
-      } else if (!ids.isEmpty() || !FHandler.Connection().LastError().isEmpty()) {
+      } else if (!ids.isEmpty() || !FHandler.LastError().isEmpty()) {
         ShowErrorMessage(kFailed);
       }
     }

@@ -432,7 +432,7 @@ void TAutoInvPreviewPage::LoadPreviewList() {
 
   std::vector<std::unique_ptr<TCachedInvoice>> invoices;
   if (!FHandler.InvoiceCache().LoadCachedInvoices(invoices, user)) {
-    FForm.Log(QStringLiteral("Cached invoices not loaded: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("Cached invoices not loaded: ") + FHandler.LastError());
     invoices.clear();
   }
   FFilterContext = {};
@@ -452,7 +452,7 @@ void TAutoInvPreviewPage::LoadPreviewList() {
     }
   }
   // Totals once per load: they may look up package VAT rates.
-  DbInvoiceLookups lookups(FHandler.Connection());
+  DbInvoiceLookups lookups(FHandler.DataContext());
   const InvoiceContext context{FFilterContext.settings, &lookups};
   for (auto& v : invoices) {
     FRowContext.totals.insert(v->IntAt(cached_col::kCacheId), TotalText(*v, context));
@@ -797,7 +797,7 @@ void TAutoInvPreviewPage::ReloadInvoice(int cacheId) {
   std::unique_ptr<TCachedInvoice> fresh = FHandler.InvoiceCache().FindCachedInvoice(cacheId);
   const bool marked = FMarked.remove(it->get());
   if (fresh) {
-    DbInvoiceLookups lookups(FHandler.Connection());
+    DbInvoiceLookups lookups(FHandler.DataContext());
     FRowContext.totals.insert(cacheId, TotalText(*fresh, InvoiceContext{FFilterContext.settings, &lookups}));
     if (marked) FMarked.insert(fresh.get());
     *it = std::move(fresh);
@@ -996,7 +996,7 @@ std::unique_ptr<report::Report> TAutoInvPreviewPage::PreviewReport(TCachedInvoic
   if (!layout) return nullptr;
   auto r = std::make_unique<report::Report>(*layout);
   report::Report* rp = r.get();
-  auto lookups = std::make_shared<DbInvoiceLookups>(FHandler.Connection());
+  auto lookups = std::make_shared<DbInvoiceLookups>(FHandler.DataContext());
   TPrintContext ctx;
   ctx.settings = &FHandler.Settings();
   ctx.invoice = InvoiceContext{InvoiceSettingsFrom(FHandler.Settings()), lookups.get()};

@@ -246,7 +246,7 @@ void TAutoInvPrintPage::tsPrintShow() {
 
 void TAutoInvPrintPage::tsPrintHide() {
   if (!FHandler.Finalisation().ClearPreparedList())
-    FForm.Log(QStringLiteral("The finalisation selection was not cleared: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("The finalisation selection was not cleared: ") + FHandler.LastError());
 }
 
 void TAutoInvPrintPage::EnablePrintSteps(bool normal, bool cheque, bool others) {
@@ -314,7 +314,7 @@ void TAutoInvPrintPage::RunFinalisation(bool full) {
     FLastRun = {};
     if (!FHandler.FinalizeRun().MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás előtt"),
                                                  FHandler.FRestorePointScheme))
-      FForm.Log(QStringLiteral("No restore point before the finalisation: ") + FHandler.Connection().LastError());
+      FForm.Log(QStringLiteral("No restore point before the finalisation: ") + FHandler.LastError());
     QList<int> ids;
     TBillingRun run;
     run.FClock = FForm.FClock;
@@ -340,7 +340,7 @@ void TAutoInvPrintPage::RunFinalisation(bool full) {
       return;
     }
     if (!FHandler.Finalisation().ClearPreparedList())
-      FForm.Log(QStringLiteral("The finalisation selection was not cleared: ") + FHandler.Connection().LastError());
+      FForm.Log(QStringLiteral("The finalisation selection was not cleared: ") + FHandler.LastError());
     if (!FLastRun.collection.isEmpty() && !CollectionOrdersOff(FHandler.Settings()) &&
         !WriteCollectionOrder(FLastRun.collection))
       withoutOrder = int(FLastRun.collection.size());
@@ -370,7 +370,7 @@ void TAutoInvPrintPage::RunFinalisation(bool full) {
   if (full) {
     if (!FHandler.FinalizeRun().MakeRestorePoint(QStringLiteral("Automatikus mentés számlázás után"),
                                                  FHandler.FRestorePointScheme))
-      FForm.Log(QStringLiteral("No restore point after the finalisation: ") + FHandler.Connection().LastError());
+      FForm.Log(QStringLiteral("No restore point after the finalisation: ") + FHandler.LastError());
     AddAppLog(QStringLiteral("invoice finalizing finished"), 2);
   }
   semaphore.Release();
@@ -482,8 +482,8 @@ bool TAutoInvPrintPage::WriteCollectionOrder(const QList<int>& invoiceIds) {
   if (batchId > 0) batch = FHandler.CollectionBatches().LoadCollectionBatch(batchId);
   if (!batch) {
     // The invoices are issued; their batch can be made again from the batches window.
-    FForm.Log(QStringLiteral("No direct-debit batch: ") + FHandler.Connection().LastError());
-    ShowErrorMessage(QStringLiteral("A csoportos beszedési megbízás nem készült el!\r\n") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("No direct-debit batch: ") + FHandler.LastError());
+    ShowErrorMessage(QStringLiteral("A csoportos beszedési megbízás nem készült el!\r\n") + FHandler.LastError());
     return false;
   }
   const QString folder = FCollectionFolder.isEmpty() ? DocumentsFolder(QCoreApplication::applicationDirPath()) : FCollectionFolder;
@@ -521,7 +521,7 @@ void TAutoInvPrintPage::SaveCollectionFile(int batchId, const QString& fileName)
     // and the batch is marked exported only once its file exists.
     if (!batch->ExportCollectionFile(path, 0, false)) continue;
     if (!FHandler.CollectionBatches().MarkCollectionBatchDuplicate(batchId))
-      FForm.Log(QStringLiteral("The direct-debit batch was not marked exported: ") + FHandler.Connection().LastError());
+      FForm.Log(QStringLiteral("The direct-debit batch was not marked exported: ") + FHandler.LastError());
     FCollectionFolder = QFileInfo(path).absolutePath();
     return;
   }

@@ -107,7 +107,7 @@ void TAutoInvStornoPane::LoadStornoList() {
   FStornoModel.Reset();
   FStornoInvoices.clear();
   if (!FHandler.Storno().LoadPendingStornoInvoices(FStornoInvoices, 0)) {
-    FForm.Log(QStringLiteral("Pending storno documents not loaded: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("Pending storno documents not loaded: ") + FHandler.LastError());
     FStornoInvoices.clear();
   }
   for (size_t i = 0; i < FStornoInvoices.size(); ++i) FStornoModel.Rows().push_back(std::make_unique<TObjectRow>(int(i)));
@@ -132,7 +132,7 @@ TInvoice* TAutoInvStornoPane::SelectedStorno() const {
 
 bool TAutoInvStornoPane::DeletePendingStorno(int webId) {
   const bool deleted = FHandler.Storno().DeletePendingStorno(webId);
-  if (!deleted) FForm.Log(QStringLiteral("Pending storno document not deleted: ") + FHandler.Connection().LastError());
+  if (!deleted) FForm.Log(QStringLiteral("Pending storno document not deleted: ") + FHandler.LastError());
   return deleted;
 }
 
@@ -171,7 +171,7 @@ void TAutoInvStornoPane::miStornoFinalizeClick() {
       PrintIssuedStorno(id);
     } else if (id == kStornoRefused) {
       // Issued by another copy meanwhile, or its invoice cancelled since.
-      ShowErrorMessage(FHandler.Connection().LastError());
+      ShowErrorMessage(FHandler.LastError());
     } else {
       ShowErrorMessage(QStringLiteral("A stornó / korrekciós számla nem lett kiállítva, a függő bizonylat megmaradt!"));
     }
@@ -182,7 +182,7 @@ void TAutoInvStornoPane::miStornoFinalizeClick() {
 void TAutoInvStornoPane::PrintIssuedStorno(int invoiceId) {
   auto inv = std::make_unique<TInvoice>();
   if (!FHandler.IssuedInvoices().LoadInvoice(*inv, invoiceId) || !FHandler.IssuedInvoices().LoadInvoiceItems(*inv)) {
-    FForm.Log(QStringLiteral("The issued storno document does not load: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("The issued storno document does not load: ") + FHandler.LastError());
     return;
   }
   // An e-invoice reaches the client without paper.
@@ -228,7 +228,7 @@ void TAutoInvStornoPane::miRecalcStornoHeadClick() {
   const TStornoHead head =
       RecalcStornoHead(pending, FHandler.Settings().GetSetting(QStringLiteral("SzolgCsekkNoRound")).AsInteger() != 0);
   if (!FHandler.Storno().StorePendingStornoHead(pending.FInvoiceId, head.sum, head.sumText, head.rounding))
-    FForm.Log(QStringLiteral("Pending storno header not recalculated: ") + FHandler.Connection().LastError());
+    FForm.Log(QStringLiteral("Pending storno header not recalculated: ") + FHandler.LastError());
   FForm.LoadPreviewList();
 }
 

@@ -629,7 +629,7 @@ void TInvForm::ShowPicture(bool scan) {
       else lbPic->item(chosen)->setText(stored->FCaption);
       ShowInfoMessage(QStringLiteral("A dokumentum mentve lett!"));
     } else {
-      ShowErrorMessage(QStringLiteral("A dokumentum mentése nem sikerült!\r\n") + FHandler.Connection().LastError());
+      ShowErrorMessage(QStringLiteral("A dokumentum mentése nem sikerült!\r\n") + FHandler.LastError());
     }
   }
   pbPic->setValue(0);
@@ -669,7 +669,7 @@ void TInvForm::AttachDocument() {
   }
   pbPic->setValue(0);
   if (stored) ShowInfoMessage(QStringLiteral("A dokumentum mentve lett!"));
-  else ShowErrorMessage(QStringLiteral("A dokumentum mentése nem sikerült!\r\n") + FHandler.Connection().LastError());
+  else ShowErrorMessage(QStringLiteral("A dokumentum mentése nem sikerült!\r\n") + FHandler.LastError());
 }
 
 bool TInvForm::FetchDocument(const TIncomingDocument& document, QByteArray& content, QString& fileName) {
@@ -749,7 +749,7 @@ void TInvForm::DeleteDocument() {
   if (chosen < 0) return ShowWarningMessage(QStringLiteral("Válasszon ki előbb egy képet!"));
   if (!AskYesNo(QStringLiteral("Biztosan törli a csatolt képet?"))) return;
   if (!FHandler.IncomingInvoice().DeleteIncomingInvoiceFile(*FDocuments[size_t(chosen)])) {
-    ShowErrorMessage(QStringLiteral("A dokumentum nem törölhető!\r\n") + FHandler.Connection().LastError());
+    ShowErrorMessage(QStringLiteral("A dokumentum nem törölhető!\r\n") + FHandler.LastError());
     return;
   }
   // Only this entry goes: the list keeps the window's own documents.

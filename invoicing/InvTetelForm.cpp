@@ -639,7 +639,7 @@ void TInvTetelForm::btnSaveClick() {
                                 edMertekegyseg->text(), meTetelComment->toPlainText(), chkTipus->isChecked() ? 1 : 0,
                                 darab, cbFokonyviKod->currentData().toInt())) {
     // The connection already logged why; the operator sees the reason too.
-    return ShowErrorMessage(FHandler.Connection().LastError());
+    return ShowErrorMessage(FHandler.LastError());
   }
   AddAppLog(QStringLiteral("tetel changed"), 2);
   LoadCatalogue();
@@ -838,7 +838,7 @@ void TInvTetelForm::Close(bool ok) {
   if (FClosing) return;
   FClosing = true;
   // Items never named stay out of every list and invoice.
-  if (!FHandler.RestrictionData().HidePlaceholderExtraItems()) AddAppLog(FHandler.Connection().LastError(), 1);
+  if (!FHandler.RestrictionData().HidePlaceholderExtraItems()) AddAppLog(FHandler.LastError(), 1);
   StoreBounds();
   tControlHandler->stop();
   if (ok) {

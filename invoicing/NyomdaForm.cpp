@@ -237,7 +237,7 @@ void TNyomdaForm::FormShow() {
   int companies = 0;
   if (!FData.SecondCompanyCount(companies)) {
     companies = 0;
-    Log(QStringLiteral("The second companies could not be counted: ") + FHandler.Connection().LastError());
+    Log(QStringLiteral("The second companies could not be counted: ") + FHandler.LastError());
   }
   chkTriplePlay->setVisible(companies > 0);
   if (companies <= 0) chkTriplePlay->setChecked(false);
@@ -351,7 +351,7 @@ void TNyomdaForm::btnPrepareClick() {
   const int user = RunUserId();
   int groups = 0;
   if (!FData.PairCompanies(user, groups)) {
-    const QString error = FHandler.Connection().LastError();
+    const QString error = FHandler.LastError();
     WriteNyomdaLog(QStringLiteral("ERROR: invoices could not be paired: ") + error);
     ShowErrorLines({QStringLiteral("A számlák párosítása nem sikerült, az előkészítés megszakad!"), error});
     return;
@@ -361,7 +361,7 @@ void TNyomdaForm::btnPrepareClick() {
   ResetPrintLists();
   FPreparedKind = kind;
   if (!FData.ReadPreparation({kind, cbKind->currentIndex(), cbOrder->currentIndex(), user}, FRows)) {
-    const QString error = FHandler.Connection().LastError();
+    const QString error = FHandler.LastError();
     WriteNyomdaLog(QStringLiteral("ERROR: invoices could not be read for prepare: ") + error);
     ShowErrorLines({QStringLiteral("A nyomtatandó számlák listája nem olvasható!"), error});
     FRows.clear();
@@ -609,7 +609,7 @@ bool TNyomdaForm::PrintInvoiceItem(TPrintList& list) {
     // Printed: it leaves the list whether or not the mark holds, so it is never printed twice.
     list.RemoveFirst();
     if (!FHandler.IssuedInvoices().IncrementInvoicePrintCount(inv)) {
-      const QString error = FHandler.Connection().LastError();
+      const QString error = FHandler.LastError();
       WriteNyomdaLog(QStringLiteral("ERROR: print flag could not be set ") + idText);
       Stop(QStringLiteral("A számla kinyomtatva, de a nyomtatás bejegyzése sikertelen, a nyomtatás megszakad! Számla: ") +
            inv.GetNumberText() + QStringLiteral("\r\n") + error);
@@ -631,7 +631,7 @@ bool TNyomdaForm::PrintGroupItem(TPrintList& list) {
   if (!FData.ReadGroup(group, rows) || (list.Second() != 0 && !FData.ReadGroup(list.Second(), next))) {
     WriteNyomdaLog(QStringLiteral("ERROR: tripleplay group could not be read ") + groupText);
     Stop(QStringLiteral("A nyomtatási csoport nem olvasható, a nyomtatás megszakad! (") + groupText + QStringLiteral(")\r\n") +
-         FHandler.Connection().LastError());
+         FHandler.LastError());
     return false;
   }
   if (rows.size() == 2) {
@@ -672,7 +672,7 @@ bool TNyomdaForm::PrintGroupItem(TPrintList& list) {
       WriteNyomdaLog(QStringLiteral("ERROR: tripleplay print flag could not be set ") + groupText);
       Stop(QStringLiteral("Az összesítő kinyomtatva, de a nyomtatás bejegyzése sikertelen, a nyomtatás megszakad! "
                           "Számla: ") +
-           firstNumber + QStringLiteral("\r\n") + FHandler.Connection().LastError());
+           firstNumber + QStringLiteral("\r\n") + FHandler.LastError());
       return false;
     }
     if (!chkTest->isChecked()) FJournal.Done(item);
@@ -722,7 +722,7 @@ bool TNyomdaForm::PrintSupportTestItem(TPrintList& list) {
   QList<TNyomdaGroupRow> rows;
   if (!FData.ReadGroup(id - kNyomdaIdOffset, rows)) {
     Stop(QStringLiteral("A nyomtatási csoport nem olvasható, a nyomtatás megszakad!\r\n") +
-         FHandler.Connection().LastError());
+         FHandler.LastError());
     return false;
   }
   if (rows.size() != 2) return true;

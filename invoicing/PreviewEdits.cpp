@@ -104,21 +104,25 @@ bool WritePreviewCsv(const QString& fileName, const QStringList& lines, QString*
 // ------------------------------------------------------------ the operator's side
 
 TPreviewEdits::TPreviewEdits(TMySQLHandler& handler, QWidget* parent, TDialogRunner run, TFileChooser chooseFile)
-    : FHandler(handler), FParent(parent), FRun(std::move(run)), FChooseFile(std::move(chooseFile)) {}
+    : FHandler(handler),
+      FEdits(handler.CachedInvoiceEdits()),
+      FParent(parent),
+      FRun(std::move(run)),
+      FChooseFile(std::move(chooseFile)) {}
 
 int TPreviewEdits::Run(QDialog& dialog) const { return FRun ? FRun(dialog) : dialog.exec(); }
 
 // The window shows what the database holds after the reload; the message
 // says why an edit the operator made is not there.
 void TPreviewEdits::Failed(const QString& what) const {
-  ShowWarningMessage(what + QStringLiteral("\r\n") + FHandler.Connection().LastError());
+  ShowWarningMessage(what + QStringLiteral("\r\n") + FHandler.LastError());
 }
 
 bool TPreviewEdits::EditHeader(const TCachedInvoice& invoice) {
   TInvEditForm form(FHandler.Settings(), FParent);
   FillInvEditForm(form, invoice);
   if (Run(form) != QDialog::Accepted) return false;
-  if (!StoreCachedHeaderEdit(FHandler, invoice, ReadInvEditForm(form)))
+  if (!FEdits.StoreCachedHeaderEdit(invoice, ReadInvEditForm(form)))
     Failed(QStringLiteral("A számla módosítása nem sikerült."));
   return true;
 }
@@ -126,7 +130,7 @@ bool TPreviewEdits::EditHeader(const TCachedInvoice& invoice) {
 bool TPreviewEdits::EditItems(TCachedInvoice& invoice) {
   TInvTetelForm form(FHandler, FParent);
   form.SetInvoice(&invoice, true);
-  if (Run(form) == QDialog::Accepted && !StoreCachedItemEdit(FHandler, invoice, form.SpecialItems()))
+  if (Run(form) == QDialog::Accepted && !FEdits.StoreCachedItemEdit(invoice, form.SpecialItems()))
     Failed(QStringLiteral("A számla tételeinek mentése nem sikerült."));
   return true;
 }
@@ -136,7 +140,7 @@ bool TPreviewEdits::EditComment(const TCachedInvoice& invoice, TCachedComment ki
   form.meComment->setPlainText(invoice.TextAt(kind == TCachedComment::Accounting ? cached_col::kStornoComment
                                                                                  : cached_col::kAdditionalComment));
   if (Run(form) != QDialog::Accepted) return false;
-  if (!StoreCachedComment(FHandler, invoice.IntAt(cached_col::kCacheId), kind, form.meComment->toPlainText()))
+  if (!FEdits.StoreCachedComment(invoice.IntAt(cached_col::kCacheId), kind, form.meComment->toPlainText()))
     Failed(QStringLiteral("A megjegyzés mentése nem sikerült."));
   return true;
 }
@@ -153,7 +157,7 @@ static bool AskForMarked(const QList<int>& cacheIds, const QString& question, co
 
 bool TPreviewEdits::DeleteMarked(const QList<int>& cacheIds) {
   if (!AskForMarked(cacheIds, QStringLiteral("Biztos törli a kijelölt "), QStringLiteral(" elemet?"))) return false;
-  if (DeleteCachedInvoices(FHandler, cacheIds, QStringLiteral("cached invoices deleted")) < cacheIds.size())
+  if (FEdits.DeleteCachedInvoices(cacheIds, QStringLiteral("cached invoices deleted")) < cacheIds.size())
     Failed(QStringLiteral("Nem minden számla törlődött."));
   return true;
 }
@@ -161,7 +165,7 @@ bool TPreviewEdits::DeleteMarked(const QList<int>& cacheIds) {
 bool TPreviewEdits::DeleteFocused(int cacheId) {
   if (cacheId < 1 || !AskYesNo(QStringLiteral("Biztosan törli a fókuszált számlát az előnézeti listából?")))
     return false;
-  if (DeleteCachedInvoices(FHandler, {cacheId}, QStringLiteral("cached invoice deleted")) < 1)
+  if (FEdits.DeleteCachedInvoices({cacheId}, QStringLiteral("cached invoice deleted")) < 1)
     Failed(QStringLiteral("A számla törlése nem sikerült."));
   return true;
 }
@@ -170,7 +174,7 @@ bool TPreviewEdits::TakeOver(const QList<int>& cacheIds) {
   if (!AskForMarked(cacheIds, QStringLiteral("Biztosan áthelyezi a kijelölt "),
                     QStringLiteral(" számlákat a saját előnézeti listájába?")))
     return false;
-  if (!MoveCachedInvoices(FHandler, cacheIds, FHandler.Settings().UserId(), true))
+  if (!FEdits.MoveCachedInvoices(cacheIds, FHandler.Settings().UserId(), true))
     Failed(QStringLiteral("A számlák áthelyezése nem sikerült."));
   return true;
 }
@@ -183,7 +187,7 @@ bool TPreviewEdits::GiveToAnotherAdmin(const QList<int>& cacheIds, int presetUse
   TSelectNewAdminForm form(&FHandler, FParent);
   form.FSelectedUserId = presetUserId;
   if (Run(form) != QDialog::Accepted) return false;
-  if (!MoveCachedInvoices(FHandler, cacheIds, form.FSelectedUserId, false))
+  if (!FEdits.MoveCachedInvoices(cacheIds, form.FSelectedUserId, false))
     Failed(QStringLiteral("A számlák áthelyezése nem sikerült."));
   return true;
 }
@@ -197,7 +201,7 @@ bool TPreviewEdits::AddItemToShown(const std::vector<TCachedInvoice*>& shown) {
   TInvTetelForm form(FHandler, FParent);
   form.SetInvoice(blank.get(), false);
   if (Run(form) != QDialog::Accepted || blank->ItemCount() == 0) return false;
-  if (AddItemsToCachedInvoices(FHandler, shown, *blank) < int(shown.size()))
+  if (FEdits.AddItemsToCachedInvoices(shown, *blank) < int(shown.size()))
     Failed(QStringLiteral("Nem minden számlára került fel a tétel."));
   return true;
 }

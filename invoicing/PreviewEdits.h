@@ -60,6 +60,7 @@ class TPreviewEdits {
   void Failed(const QString& what) const;
 
   TMySQLHandler& FHandler;
+  TCachedInvoiceEdits& FEdits;
   QWidget* FParent;
   TDialogRunner FRun;
   TFileChooser FChooseFile;

@@ -91,9 +91,9 @@ void TStornoInvsForm::btnQueryClick() {
   QList<int> ids;
   QString error;
   std::vector<TStornoCandidate> found;
-  if (!RunTypedIdQuery(FHandler.Connection(), meSQL->toPlainText(), ids, &error) ||
+  if (!FHandler.TypedIdQuery().RunTypedIdQuery(meSQL->toPlainText(), ids, &error) ||
       !FRepairs.LoadStornoCandidates(ids, found)) {
-    if (error.isEmpty()) error = FHandler.Connection().LastError();
+    if (error.isEmpty()) error = FHandler.LastError();
     ShowErrorLines({QStringLiteral("Hiba történt a lekérdezés futtatása során!"), error});
   }
   for (const TStornoCandidate& c : found) {
@@ -122,7 +122,7 @@ void TStornoInvsForm::btnStornoClick() {
       failures << item->text() + QStringLiteral(": nem olvasható be");
     } else if (!FHandler.Storno().StornoInvoiceOf(id, newId, false, edComment->text()) ||
                newId <= 0) {
-      const QString reason = FHandler.Connection().LastError();
+      const QString reason = FHandler.LastError();
       failures << item->text() + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
     } else {
       const QString number = toCache ? QStringLiteral("előnézetben") : FRepairs.InvoiceNumberText(newId);

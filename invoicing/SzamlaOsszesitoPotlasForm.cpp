@@ -96,13 +96,13 @@ void TSzamlaOsszesitoPotlasForm::btnQueryClick() {
   pbProgress->setValue(0);
   QList<int> ids;
   QString error;
-  if (!RunTypedIdQuery(FHandler.Connection(), meSQL->toPlainText(), ids, &error)) {
+  if (!FHandler.TypedIdQuery().RunTypedIdQuery(meSQL->toPlainText(), ids, &error)) {
     ShowErrorLines({QStringLiteral("Hiba történt a lekérdezés futtatása során!"), error});
     return;
   }
   QList<TNyomdaGroupEntry> entries;
   if (!FData.ListGroups(ids, entries)) {
-    ShowErrorLines({QStringLiteral("Hiba történt a lekérdezés futtatása során!"), FHandler.Connection().LastError()});
+    ShowErrorLines({QStringLiteral("Hiba történt a lekérdezés futtatása során!"), FHandler.LastError()});
     return;
   }
   for (const TNyomdaGroupEntry& e : entries) {
@@ -131,7 +131,7 @@ void TSzamlaOsszesitoPotlasForm::btnStornoClick() {
     ShowInfoMessage(QStringLiteral("Az összesítők generálása kész."));
   else
     ShowErrorLines({QStringLiteral("Az összesítők generálása véget ért, de ezek a csoportok nem készültek el:"),
-                    failed.join(QStringLiteral(", ")), FHandler.Connection().LastError()});
+                    failed.join(QStringLiteral(", ")), FHandler.LastError()});
 }
 
 void TSzamlaOsszesitoPotlasForm::btnExportClick() {

@@ -880,7 +880,7 @@ void TInvSettingsForm::SaveVoipFields() {
   // The VoIP lines bill calls: one not saved is said, not only logged.
   if (!read || !tetelek.SaveVoipItems(std::move(items))) {
     Log(QStringLiteral("VoIP items not saved"));
-    ShowErrorMessage(QStringLiteral("A VOIP tételek nem menthetők: ") + FHandler.Connection().LastError());
+    ShowErrorMessage(QStringLiteral("A VOIP tételek nem menthetők: ") + FHandler.LastError());
   }
 }
 

@@ -647,16 +647,16 @@ void TMainForm::btnSzamlszamSearchClick() {
   if (!FHandler) return;
   // A failed look-up (a typed text no invoice number can hold among them)
   // finds nothing; the log keeps why.
-  const auto logFailure = [this] { Log(QStringLiteral("Invoice search failed: ") + FHandler->Connection().LastError()); };
+  const auto logFailure = [this] { Log(QStringLiteral("Invoice search failed: ") + FHandler->LastError()); };
   TInvoiceSearchHit hit;
-  if (!FindIssuedInvoice(FHandler->Connection(), type, joined, typed, hit)) logFailure();
+  if (!FHandler->InvoiceSearch().FindIssuedInvoice(type, joined, typed, hit)) logFailure();
   if (!hit.number.isEmpty()) {
     Log(QStringLiteral("Invoice found: ") + hit.number + QStringLiteral(" ") + hit.date);
     if (FLocateInvoice) FLocateInvoice(hit.number, type, hit.date);
     return;
   }
   bool incoming = false;
-  if (!FindIncomingInvoice(FHandler->Connection(), joined, incoming)) logFailure();
+  if (!FHandler->InvoiceSearch().FindIncomingInvoice(joined, incoming)) logFailure();
   if (incoming) {
     Log(QStringLiteral("Incoming invoice found: ") + joined);
     if (FLocateIncoming) FLocateIncoming(joined);
@@ -724,7 +724,7 @@ void TMainForm::CACHEtrlse1Click() {
   if (!FHandler) return;
   // The cache can be generated again; a missing point is logged, not a stop.
   if (!FHandler->AdminData().AddRestorePoint(QStringLiteral("Cache törlés előtti állapot")))
-    Log(QStringLiteral("Restore point before clearing the cache failed: ") + FHandler->Connection().LastError());
+    Log(QStringLiteral("Restore point before clearing the cache failed: ") + FHandler->LastError());
   // One transaction: on failure every cached invoice and its marks stay.
   if (!FHandler->InvoiceCache().ClearInvoiceCache(user)) {
     ShowErrorMessage(QStringLiteral("Hiba történt a generált számlák törlésekor!"));

@@ -56,7 +56,7 @@ bool SendEmailDialog(const QString& address, const QString& subject, const QStri
   if (form.chkSaveEmailToClient->isChecked() && clientId > 0 && handler &&
       !handler->MailQueue().SetClientEmail(clientId, form.edAddress->text()))
     handler->Log(QStringLiteral("<MYSQL>: the client's e-mail address was not stored: ") +
-                 handler->Connection().LastError());
+                 handler->LastError());
   return queued;
 }
 

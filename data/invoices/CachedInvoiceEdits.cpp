@@ -5,7 +5,6 @@
 #include "core/db/DbGuards.h"
 #include "core/db/SqlBuilder.h"
 #include "data/CachedInvoice.h"
-#include "data/MySQLHandler.h"
 #include "data/billing/ItemPipeline.h"
 #include "data/invoices/InvoiceCache.h"
 
@@ -32,39 +31,38 @@ TSql IssuerFollowsLinesSQL(int cacheId) {
 
 }  // namespace
 
-bool StoreCachedHeaderEdit(TMySQLHandler& handler, const TCachedInvoice& invoice, const TCachedHeaderEdit& edit) {
-  TMySQLConnection& c = handler.Connection();
+bool TCachedInvoiceEdits::StoreCachedHeaderEdit(const TCachedInvoice& invoice, const TCachedHeaderEdit& edit) {
+  TMySQLConnection& c = Connection();
   const int id = invoice.IntAt(cached_col::kCacheId);
   const QDate start = edit.showPeriod ? edit.periodStart : DateZero();
   const QDate end = edit.showPeriod ? edit.periodEnd : DateZero();
   TTransaction transaction(c);
-  if (!transaction.Ok() || !handler.InvoiceCache().UpdateCachedInvoiceHeader(id, edit.payMode, edit.dates) ||
-      !handler.InvoiceCache().SetCachedInvoiceHideBalance(id, edit.hideBalance ? 1 : 0) ||
+  if (!transaction.Ok() || !FCache.UpdateCachedInvoiceHeader(id, edit.payMode, edit.dates) ||
+      !FCache.SetCachedInvoiceHideBalance(id, edit.hideBalance ? 1 : 0) ||
       !c.Execute(Sql("UPDATE inv_cache SET eszamla = %1, inv_szolg_start = %2, inv_szolg_finish = %3 WHERE id = %4",
                      {edit.invoiceMode, SqlDate(start), SqlDate(end), id})))
     return false;
   for (int i = 0; i < invoice.ItemCount() && i < int(edit.discounts.size()); ++i)
-    if (!handler.InvoiceCache().UpdateCachedInvoiceItemDiscount(
+    if (!FCache.UpdateCachedInvoiceItemDiscount(
             invoice.GetItem(i)->FItemId, edit.discounts[size_t(i)].first, edit.discounts[size_t(i)].second))
       return false;
   if (!transaction.Commit()) return false;
-  handler.WriteAppLog(QStringLiteral("cached invoice changed (paymode, dates)"), kOperation);
+  WriteAppLog(QStringLiteral("cached invoice changed (paymode, dates)"), kOperation);
   return true;
 }
 
 // ------------------------------------------------------------ the lines
 
-bool StoreCachedItemEdit(TMySQLHandler& handler, const TCachedInvoice& invoice,
-                         const std::vector<TInvItem*>& specials) {
-  TMySQLConnection& c = handler.Connection();
+bool TCachedInvoiceEdits::StoreCachedItemEdit(const TCachedInvoice& invoice, const std::vector<TInvItem*>& specials) {
+  TMySQLConnection& c = Connection();
   const int id = invoice.IntAt(cached_col::kCacheId);
   TTransaction transaction(c);
-  if (!transaction.Ok() || !handler.InvoiceCache().DeleteCachedInvoiceExtraItems(id)) return false;
+  if (!transaction.Ok() || !FCache.DeleteCachedInvoiceExtraItems(id)) return false;
   for (int i = 0; i < invoice.ItemCount(); ++i)
     if (const TInvItem& item = *invoice.GetItem(i);
-        IsKeptCatalogueLine(item) && !handler.InvoiceCache().SaveCachedInvoiceExtraItem(id, item))
+        IsKeptCatalogueLine(item) && !FCache.SaveCachedInvoiceExtraItem(id, item))
       return false;
-  if (!handler.InvoiceCache().DeleteNegativeCachedInvoiceItems(id)) return false;
+  if (!FCache.DeleteNegativeCachedInvoiceItems(id)) return false;
   const int package = invoice.FirstPackageId();
   for (const TInvItem* special : specials) {
     TInvItem line = *special;
@@ -73,43 +71,43 @@ bool StoreCachedItemEdit(TMySQLHandler& handler, const TCachedInvoice& invoice,
     if (line.FPackageId == kPackageCorrection && line.FCorrectionPackageId == 0) line.FCorrectionPackageId = package;
     if (SameAmount(line.FUnitPrice, 0)) continue;
     line.FExtraPrice = line.FUnitPrice;
-    if (!handler.InvoiceCache().SaveEditedCachedInvoiceItem(id, line)) return false;
+    if (!FCache.SaveEditedCachedInvoiceItem(id, line)) return false;
   }
-  if (!c.Execute(IssuerFollowsLinesSQL(id)) || !handler.ItemPipeline().ClearEuPartnerVat(id) || !transaction.Commit())
+  if (!c.Execute(IssuerFollowsLinesSQL(id)) || !FPipeline.ClearEuPartnerVat(id) || !transaction.Commit())
     return false;
-  handler.WriteAppLog(QStringLiteral("cached invoice tetel changed"), kOperation);
+  WriteAppLog(QStringLiteral("cached invoice tetel changed"), kOperation);
   return true;
 }
 
 // ------------------------------------------------------------ comments, deletes, moves
 
-bool StoreCachedComment(TMySQLHandler& handler, int cacheId, TCachedComment kind, const QString& text) {
+bool TCachedInvoiceEdits::StoreCachedComment(int cacheId, TCachedComment kind, const QString& text) {
   const bool ok = kind == TCachedComment::Accounting
-                      ? handler.InvoiceCache().SetCachedInvoiceStornoComment(cacheId, text)
-                      : handler.InvoiceCache().SetCachedInvoiceAdditionalComment(cacheId, text);
-  if (ok) handler.WriteAppLog(QStringLiteral("cached invoice changed (storno comment: ") + text + u')', kOperation);
+                      ? FCache.SetCachedInvoiceStornoComment(cacheId, text)
+                      : FCache.SetCachedInvoiceAdditionalComment(cacheId, text);
+  if (ok) WriteAppLog(QStringLiteral("cached invoice changed (storno comment: ") + text + u')', kOperation);
   return ok;
 }
 
-int DeleteCachedInvoices(TMySQLHandler& handler, const QList<int>& cacheIds, const QString& logLine) {
+int TCachedInvoiceEdits::DeleteCachedInvoices(const QList<int>& cacheIds, const QString& logLine) {
   int deleted = 0;
   for (int id : cacheIds) {
-    if (!handler.InvoiceCache().DeleteCachedInvoiceFull(id)) continue;
+    if (!FCache.DeleteCachedInvoiceFull(id)) continue;
     ++deleted;
-    handler.WriteAppLog(logLine + QStringLiteral(" (") + QString::number(id) + u')', kOperation);
+    WriteAppLog(logLine + QStringLiteral(" (") + QString::number(id) + u')', kOperation);
   }
   return deleted;
 }
 
-bool MoveCachedInvoices(TMySQLHandler& handler, const QList<int>& cacheIds, int userId, bool toOwnList) {
-  TMySQLConnection& c = handler.Connection();
+bool TCachedInvoiceEdits::MoveCachedInvoices(const QList<int>& cacheIds, int userId, bool toOwnList) {
+  TMySQLConnection& c = Connection();
   TTransaction transaction(c);
   for (int id : cacheIds)
     if (!transaction.Ok() || !c.Execute(Sql("UPDATE inv_cache SET user_id = %1 WHERE id = %2", {userId, id})))
       return false;
   if (!transaction.Commit()) return false;
   for (int id : cacheIds)
-    handler.WriteAppLog((toOwnList ? QStringLiteral("cached moved to user (")
+    WriteAppLog((toOwnList ? QStringLiteral("cached moved to user (")
                                    : QStringLiteral("cached invoice moved to user ") + QString::number(userId) +
                                          QStringLiteral(" (")) +
                             QString::number(id) + u')',
@@ -117,9 +115,8 @@ bool MoveCachedInvoices(TMySQLHandler& handler, const QList<int>& cacheIds, int 
   return true;
 }
 
-int AddItemsToCachedInvoices(TMySQLHandler& handler, const std::vector<TCachedInvoice*>& invoices,
-                             const TCachedInvoice& lines) {
-  TMySQLConnection& c = handler.Connection();
+int TCachedInvoiceEdits::AddItemsToCachedInvoices(const std::vector<TCachedInvoice*>& invoices, const TCachedInvoice& lines) {
+  TMySQLConnection& c = Connection();
   int stored = 0;
   for (TCachedInvoice* invoice : invoices) {
     const int id = invoice->IntAt(cached_col::kCacheId);
@@ -130,13 +127,13 @@ int AddItemsToCachedInvoices(TMySQLHandler& handler, const std::vector<TCachedIn
       const TInvItem& item = *lines.GetItem(i);
       invoice->AddItem(item.Clone());
       if (!IsKeptCatalogueLine(item)) continue;
-      ok = handler.InvoiceCache().SaveCachedInvoiceExtraItem(id, item);
+      ok = FCache.SaveCachedInvoiceExtraItem(id, item);
       logs << QStringLiteral("added a new item to cached invoice (") + QString::number(id) + QStringLiteral(", ") +
                   QString::number(item.FExtraItemId) + u')';
     }
     if (!ok || !transaction.Commit()) continue;
     ++stored;
-    for (const QString& line : logs) handler.WriteAppLog(line, kOperation);
+    for (const QString& line : logs) WriteAppLog(line, kOperation);
   }
   return stored;
 }

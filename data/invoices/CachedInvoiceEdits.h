@@ -5,6 +5,7 @@
 // administrators and one item on every shown invoice. Each edit of one
 // invoice is one unit: a statement that fails rolls the whole edit back,
 // answers false and leaves the connection's error for the caller's message.
+// A unit of the data handler (h.CachedInvoiceEdits()).
 #include <QList>
 #include <QString>
 #include <QDate>
@@ -12,13 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "data/DataContext.h"
 #include "data/invoices/InvoiceCache.h"
 
 namespace ledvik {
 
 class TCachedInvoice;
 class TInvItem;
-class TMySQLHandler;
+class TItemPipeline;
 
 // What the header edit stores, as the edit dialog left it.
 struct TCachedHeaderEdit {
@@ -32,22 +34,30 @@ struct TCachedHeaderEdit {
   std::vector<std::pair<int, int>> discounts;
 };
 
-bool StoreCachedHeaderEdit(TMySQLHandler& handler, const TCachedInvoice& invoice, const TCachedHeaderEdit& edit);
-// The catalogue lines of the invoice and the special lines given replace the
-// stored ones; the issuer follows the lines; EU partners' lines lose their VAT.
-bool StoreCachedItemEdit(TMySQLHandler& handler, const TCachedInvoice& invoice,
-                         const std::vector<TInvItem*>& specials);
-
 enum class TCachedComment { Accounting, OnInvoice };
-bool StoreCachedComment(TMySQLHandler& handler, int cacheId, TCachedComment kind, const QString& text);
-// Each id one unit, handing back the late fees and one-off items its lines
-// held; answers how many went.
-int DeleteCachedInvoices(TMySQLHandler& handler, const QList<int>& cacheIds, const QString& logLine);
-// All ids or none.
-bool MoveCachedInvoices(TMySQLHandler& handler, const QList<int>& cacheIds, int userId, bool toOwnList);
-// Copies of the lines on every invoice (in memory), the catalogue lines
-// stored; one unit per invoice. Answers the invoices stored whole.
-int AddItemsToCachedInvoices(TMySQLHandler& handler, const std::vector<TCachedInvoice*>& invoices,
-                             const TCachedInvoice& lines);
+
+class TCachedInvoiceEdits : public TDataUnit {
+ public:
+  TCachedInvoiceEdits(TDataContext& context, TInvoiceCache& cache, TItemPipeline& pipeline)
+      : TDataUnit(context), FCache(cache), FPipeline(pipeline) {}
+
+  bool StoreCachedHeaderEdit(const TCachedInvoice& invoice, const TCachedHeaderEdit& edit);
+  // The catalogue lines of the invoice and the special lines given replace the
+  // stored ones; the issuer follows the lines; EU partners' lines lose their VAT.
+  bool StoreCachedItemEdit(const TCachedInvoice& invoice, const std::vector<TInvItem*>& specials);
+  bool StoreCachedComment(int cacheId, TCachedComment kind, const QString& text);
+  // Each id one unit, handing back the late fees and one-off items its lines
+  // held; answers how many went.
+  int DeleteCachedInvoices(const QList<int>& cacheIds, const QString& logLine);
+  // All ids or none.
+  bool MoveCachedInvoices(const QList<int>& cacheIds, int userId, bool toOwnList);
+  // Copies of the lines on every invoice (in memory), the catalogue lines
+  // stored; one unit per invoice. Answers the invoices stored whole.
+  int AddItemsToCachedInvoices(const std::vector<TCachedInvoice*>& invoices, const TCachedInvoice& lines);
+
+ private:
+  TInvoiceCache& FCache;
+  TItemPipeline& FPipeline;
+};
 
 }  // namespace ledvik

@@ -5,10 +5,10 @@
 
 namespace ledvik {
 
-bool ListTransfers(TMySQLConnection& connection, bool waitingOnly, TRowList& rows) {
+bool TTransferList::ListTransfers(bool waitingOnly, TRowList& rows) {
   // The transfer that used a waiting row is the one its trans_id_out names.
   const TSql filter = waitingOnly ? Sql(" WHERE imt.trans_sum > 0 AND imt.trans_id_out = 0") : TSql();
-  return connection.SelectObjects(
+  return Connection().SelectObjects(
       &rows, Sql("SELECT c.name, imh.szamlaszam, imt.trans_id, imt.trans_sum, imt.trans_date, "
                  "IF(u.user_id IS NULL, '', CONCAT(u.fullname, ' (', u.username, ')')), imt.trans_id_out, imt.befiz_id, "
                  "imt.client_id, imt.szla_id, IFNULL(imt.comment, ''), IFNULL(imh2.szamlaszam, '') "

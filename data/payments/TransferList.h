@@ -1,13 +1,15 @@
 #pragma once
 // The list of payment transfers (inv_main_trans) the transfers window shows:
 // each row with its client, its source invoice's number, the operator who
-// made it and the number of the invoice the transfer was used for.
+// made it and the number of the invoice the transfer was used for. A unit
+// of the data handler (h.TransferList()); the window reads nothing else.
 #include <memory>
 #include <vector>
 
+#include "data/DataContext.h"
+
 namespace ledvik {
 
-class TMySQLConnection;
 class TMySQLRow;
 
 // The columns of a row, in the statement's order.
@@ -18,8 +20,13 @@ enum : int {
 };
 }
 
-// Every transfer, or (waitingOnly) those still waiting to be used, by date.
-// False when the read failed.
-bool ListTransfers(TMySQLConnection& connection, bool waitingOnly, std::vector<std::unique_ptr<TMySQLRow>>& rows);
+class TTransferList : public TDataUnit {
+ public:
+  explicit TTransferList(TDataContext& context) : TDataUnit(context) {}
+
+  // Every transfer, or (waitingOnly) those still waiting to be used, by date.
+  // False when the read failed.
+  bool ListTransfers(bool waitingOnly, std::vector<std::unique_ptr<TMySQLRow>>& rows);
+};
 
 }  // namespace ledvik

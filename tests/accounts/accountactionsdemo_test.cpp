@@ -96,7 +96,7 @@ TEST(AccountActionsDemo, AWrongPaymentIsMovedByATransferAndAnInvoiceIsCancelled)
   w.FInvoiceActions->miAtvezetesClick();
   EXPECT_EQ(Folyoszamlak::GetBalance(conn, wrong.client), wrongBefore);
 
-  TAtvezetesekForm transfers(conn);
+  TAtvezetesekForm transfers(handler);
   transfers.setAttribute(Qt::WA_DeleteOnClose, false);
   transfers.FAccountsWindow = [&w]() -> QWidget* { return &w; };
   transfers.show();

@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include "core/db/SqlBuilder.h"
+#include "data/MySQLHandler.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
@@ -151,7 +152,8 @@ class AtvezetesekFormTest : public test::SharedDatabaseTest<BuildTransfers> {};
 TEST_F(AtvezetesekFormTest, ListsWaitingTransfersAndDragsOnlyThose) {
   QWidget accounts;
   bool accountsOpen = true;
-  auto* form = new TAtvezetesekForm(conn);
+  TMySQLHandler handler(&conn);
+  auto* form = new TAtvezetesekForm(handler);
   form->FAccountsWindow = [&]() -> QWidget* { return accountsOpen ? &accounts : nullptr; };
   EXPECT_EQ(AtvezetesekForm(), form);
   form->show();

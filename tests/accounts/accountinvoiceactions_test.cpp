@@ -117,7 +117,7 @@ TEST_F(AccountInvoiceActionsTest, APaymentMovedByATransferOntoAnotherClientsInvo
   const int transfer = db->Scalar("SELECT trans_id FROM inv_main_trans WHERE trans_sum > 0").toInt();
   ASSERT_GT(transfer, 0);
 
-  TAtvezetesekForm transfers(conn);
+  TAtvezetesekForm transfers(*handler);
   transfers.setAttribute(Qt::WA_DeleteOnClose, false);
   transfers.LoadList();
   ASSERT_EQ(transfers.RowCount(), 1);

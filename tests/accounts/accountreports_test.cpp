@@ -214,7 +214,7 @@ TEST_F(AccountReportsTest, TheCrossCheckListsOnlyRealDifferences) {
   ASSERT_EQ(Balance(1), 1500);
   ASSERT_EQ(Balance(2), 1500);
 
-  TBalanceCrossCheck check(conn, *settings);
+  TBalanceCrossCheck& check = handler->BalanceCrossCheck();
   std::vector<TEgyenleg> balances;
   ASSERT_TRUE(check.Recompute(balances));
   ASSERT_EQ(balances.size(), 2u);

@@ -73,10 +73,12 @@ TEST_F(WindowReadsTest, TheMaintenanceWindowByTheServersClock) {
 }
 
 TEST_F(WindowReadsTest, TheInvoiceSearchFindsByJoinedOrStoredNumber) {
+  TMySQLHandler handler(&conn);
+  TInvoiceSearch& search = handler.InvoiceSearch();
   TInvoiceSearchHit hit;
   bool found = true;
-  EXPECT_FALSE(FindIssuedInvoice(conn, 0, "2024123", "2024/123", hit));
-  EXPECT_FALSE(FindIncomingInvoice(conn, "B-1", found));
+  EXPECT_FALSE(search.FindIssuedInvoice(0, "2024123", "2024/123", hit));
+  EXPECT_FALSE(search.FindIncomingInvoice("B-1", found));
   EXPECT_FALSE(found);
   db->Exec("CREATE TABLE inv_main_header (inv_id INT AUTO_INCREMENT PRIMARY KEY, inv_nr INT, keltdatum DATETIME, "
            "inv_type INT, szamlaszam VARCHAR(32))");
@@ -97,14 +99,14 @@ TEST_F(WindowReadsTest, TheInvoiceSearchFindsByJoinedOrStoredNumber) {
       {0, "2024123' OR '1'='1", "?", ""},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(FindIssuedInvoice(conn, c.type, c.joined, c.typed, hit)) << c.typed;
+    ASSERT_TRUE(search.FindIssuedInvoice(c.type, c.joined, c.typed, hit)) << c.typed;
     EXPECT_EQ(hit.number, QString::fromLatin1(c.number)) << c.typed;
   }
-  ASSERT_TRUE(FindIssuedInvoice(conn, 0, "2024123", "", hit));
+  ASSERT_TRUE(search.FindIssuedInvoice(0, "2024123", "", hit));
   EXPECT_EQ(hit.date.left(10), "2024-03-05");
-  EXPECT_TRUE(FindIncomingInvoice(conn, "B-1", found));
+  EXPECT_TRUE(search.FindIncomingInvoice("B-1", found));
   EXPECT_TRUE(found);
-  EXPECT_TRUE(FindIncomingInvoice(conn, "B-2", found));
+  EXPECT_TRUE(search.FindIncomingInvoice("B-2", found));
   EXPECT_FALSE(found);
 }
 

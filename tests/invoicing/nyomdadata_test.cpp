@@ -246,9 +246,10 @@ TEST_F(NyomdaDataTest, RegenerationMakesSummaryGroupsAndNothingElse) {
   db->Exec("INSERT INTO tp_print (create_time, user_id) VALUES (NOW(), 5)");  // a group without invoices
   const int empty = Count("SELECT MAX(tp_print_id) FROM tp_print");
 
+  TTypedIdQuery& typed = handler->TypedIdQuery();
   QList<int> ids;
   QString error;
-  ASSERT_TRUE(RunTypedIdQuery(conn, "SELECT tp_print_id FROM tp_print ORDER BY tp_print_id;", ids, &error))
+  ASSERT_TRUE(typed.RunTypedIdQuery("SELECT tp_print_id FROM tp_print ORDER BY tp_print_id;", ids, &error))
       << error.toStdString();
   EXPECT_EQ(ids, (QList<int>{group, empty}));
   QList<TNyomdaGroupEntry> entries;
@@ -277,16 +278,16 @@ TEST_F(NyomdaDataTest, RegenerationMakesSummaryGroupsAndNothingElse) {
   EXPECT_EQ(copied[1]->GetField(0)->AsInteger(), main);
 
   // No rows: no ids and no second statement.
-  ASSERT_TRUE(RunTypedIdQuery(conn, "SELECT tp_print_id FROM tp_print WHERE tp_print_id < 0", ids, &error));
+  ASSERT_TRUE(typed.RunTypedIdQuery("SELECT tp_print_id FROM tp_print WHERE tp_print_id < 0", ids, &error));
   EXPECT_TRUE(ids.isEmpty());
   ASSERT_TRUE(data.ListGroups(ids, entries));
   EXPECT_TRUE(entries.isEmpty());
 
   // Writing is refused, also where the text would pass the first look.
   const int before = Count("SELECT COUNT(*) FROM tp_print");
-  EXPECT_FALSE(RunTypedIdQuery(conn, "UPDATE tp_print SET print_count = 1", ids, &error));
-  EXPECT_FALSE(RunTypedIdQuery(conn, "SELECT 1; DELETE FROM tp_print", ids, &error));
-  EXPECT_FALSE(RunTypedIdQuery(conn, "WITH d AS (SELECT 1) DELETE FROM tp_print", ids, &error));
+  EXPECT_FALSE(typed.RunTypedIdQuery("UPDATE tp_print SET print_count = 1", ids, &error));
+  EXPECT_FALSE(typed.RunTypedIdQuery("SELECT 1; DELETE FROM tp_print", ids, &error));
+  EXPECT_FALSE(typed.RunTypedIdQuery("WITH d AS (SELECT 1) DELETE FROM tp_print", ids, &error));
   EXPECT_FALSE(error.isEmpty());
   EXPECT_EQ(Count("SELECT COUNT(*) FROM tp_print"), before);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM tp_print WHERE print_count = 1"), 0);

@@ -246,7 +246,7 @@ TEST_F(PreviewEditsTest, AHeaderEditBrokenHalfWayChangesNothing) {
   BreakWith("BEFORE UPDATE ON inv_cache_items");  // the line discounts, the unit's last statements
   const TCachedInvoice* v = Focus(2);
   ASSERT_TRUE(v);
-  EXPECT_FALSE(StoreCachedHeaderEdit(*handler, *v, edit));
+  EXPECT_FALSE(handler->CachedInvoiceEdits().StoreCachedHeaderEdit(*v, edit));
   EXPECT_EQ(HeaderRow(id), before);
   EXPECT_EQ(Lines(id), lines);
   EXPECT_EQ(Logged("%"), 0);
@@ -263,7 +263,7 @@ TEST_F(PreviewEditsTest, AHeaderEditBrokenHalfWayChangesNothing) {
   EXPECT_TRUE(boxes.Texts().front().contains(QStringLiteral("broken on purpose"))) << qPrintable(boxes.Texts().front());
   EXPECT_EQ(form->tsView->FocusedInvoice()->IntAt(cached_col::kHideBalance), 0);
   db->Exec("DROP TRIGGER edit_breaks");
-  EXPECT_TRUE(StoreCachedHeaderEdit(*handler, *Focus(2), edit));
+  EXPECT_TRUE(handler->CachedInvoiceEdits().StoreCachedHeaderEdit(*Focus(2), edit));
   EXPECT_NE(HeaderRow(id), before);
 }
 
@@ -393,7 +393,7 @@ TEST_F(PreviewEditsTest, LineTextsRoundTripOrRefuseTheWholeEdit) {
     line->FExtraPrice = 1000;
     line->FComment = t.text;
     invoice->AddItem(std::move(line));
-    EXPECT_EQ(StoreCachedItemEdit(*handler, *invoice, {}), t.storable);
+    EXPECT_EQ(handler->CachedInvoiceEdits().StoreCachedItemEdit(*invoice, {}), t.storable);
     const QString error = conn.LastError();
     TRowList rows;
     ASSERT_TRUE(conn.SelectRows(&rows, Sql("SELECT comment FROM inv_cache_items WHERE inv_cache_id = %1 AND "
