@@ -263,13 +263,12 @@ QString TAccountOutputs::CompanyName() {
 int TAccountOutputs::NormalPrinter() { return FHandler.Settings().GetSetting(QStringLiteral("SzolgNormal")).AsInteger(); }
 
 bool TAccountOutputs::WriteClientLog(const TInvoice& v, int operation) {
-  return AddClientLog(v.FPayerId, v.FLocationId, v.FSerial, kLogInvoiceCopy, operation, DateToDayNumber(v.FIssueDate),
-                      &FHandler.Connection());
+  return FHandler.AddClientLog(v.FPayerId, v.FLocationId, v.FSerial, kLogInvoiceCopy, operation,
+                               DateToDayNumber(v.FIssueDate));
 }
 
 bool TAccountOutputs::WriteStatementLog(bool outstanding, int operation) {
-  return AddClientLog(FForm.FSelectedId, 0, 0, outstanding ? kLogDebit : kLogBalance, operation, kDateZero,
-                      &FHandler.Connection());
+  return FHandler.AddClientLog(FForm.FSelectedId, 0, 0, outstanding ? kLogDebit : kLogBalance, operation, kDateZero);
 }
 
 // --- invoices ------------------------------------------------------------------------
@@ -392,8 +391,8 @@ void TAccountOutputs::miTavszamlaErtesitoClick() {
     ShowErrorMessage(QStringLiteral("Az e-mail küldése közben probléma lépett fel!"));
     return;
   }
-  (void)AddClientLog(v->FPayerId, v->FLocationId, v->FSerial, kLogEInvoice, kLogEmail, DateToDayNumber(v->FIssueDate),
-                     &FHandler.Connection());
+  (void)FHandler.AddClientLog(v->FPayerId, v->FLocationId, v->FSerial, kLogEInvoice, kLogEmail,
+                              DateToDayNumber(v->FIssueDate));
   ShowInfoMessage(QStringLiteral("Az e-mail értesítő a távszámláról elküldésre került."));
   FForm.AccountPage->LoadClientLogList();
 }

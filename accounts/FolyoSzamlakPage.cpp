@@ -1007,7 +1007,7 @@ void TFolyoSzamlakPage::FillContracts() {
 void TFolyoSzamlakPage::LoadClientLogList() {
   FLogModel.Rows().clear();
   const bool noRules = MainForm() && MainForm()->FNoRules;
-  const auto logs = LoadClientLogs(FForm.FSelectedId, noRules, &FHandler.Connection());
+  const auto logs = FHandler.LoadClientLogs(FForm.FSelectedId, noRules);
   if (logs)
     for (int i = 0; i < logs->RowCount(); ++i) FLogModel.Rows().push_back(MakeTextRow({FormatClientLogLine(*logs->GetRow(i))}));
   FLogModel.Reset();

@@ -463,8 +463,8 @@ void TKintlevosegekActions::OutputInvoice(TInvoicePrintJob& job, int invoiceId, 
   const int logKind = job.IsCopy ? kLogInvoiceCopy : kLogInvoice;
   const auto clientLog = [this, &v, logKind](int operation) {
     // A missing log row does not undo what went out.
-    (void)AddClientLog(v.FPayerId, v.FLocationId, v.FSerial, logKind, operation, DateToDayNumber(v.FIssueDate),
-                       &FHandler.Connection());
+    (void)FHandler.AddClientLog(v.FPayerId, v.FLocationId, v.FSerial, logKind, operation,
+                                DateToDayNumber(v.FIssueDate));
   };
   QString error;
   switch (job.Output) {

@@ -251,7 +251,7 @@ TMainForm::~TMainForm() {
   for (auto& w : FWorkWindows)
     if (w) delete w.data();
   // The hook holds this window; the handler's last statements may still find the loss.
-  if (FHandler && FLostHook) FHandler->Connection().RemoveConnectionLostHook(FLostHook);
+  if (FHandler && FLostHook) FHandler->RemoveConnectionLostHook(FLostHook);
   FHandler.reset();  // logs "Destroy" and disconnects
   if (g_mainForm == this) g_mainForm = nullptr;
 }
@@ -550,8 +550,9 @@ void TMainForm::btnPeopleClick(const QString& entry) {
 void TMainForm::FormShow() {
   const bool local = Program().localMode;
   QString caption = (local ? QStringLiteral("LedVIK-CF ") : QStringLiteral("LedVIK ")) + VersionText();
-  TMySQLConnection* c = FHandler ? &FHandler->Connection() : SharedConnection();
-  if (!local && c && c->Connected() && !FUsesTunnel) caption += QStringLiteral(" !!!NEM BIZTONSÁGOS KAPCSOLAT!!!");
+  const TMySQLConnection* shared = SharedConnection();
+  const bool connected = FHandler ? FHandler->Connected() : shared && shared->Connected();
+  if (!local && connected && !FUsesTunnel) caption += QStringLiteral(" !!!NEM BIZTONSÁGOS KAPCSOLAT!!!");
   setWindowTitle(caption);
 
   TSystemSettings* s = SettingsOf(FHandler.get());
@@ -770,7 +771,7 @@ void TMainForm::AppActivate() {
 void TMainForm::StartWatchdog() {
   MySQLTestTimer->start();
   if (!FHandler || FLostHook) return;
-  FLostHook = FHandler->Connection().AddConnectionLostHook([this] {
+  FLostHook = FHandler->AddConnectionLostHook([this] {
     MySQLTestTimer->stop();
     emit ConnectionLost();
   });
@@ -778,9 +779,7 @@ void TMainForm::StartWatchdog() {
 
 void TMainForm::MySQLTestTimerTimer() {
   MySQLTestTimer->stop();
-  // A loss another call found already counts: Connected() is false from then on.
-  TMySQLConnection* c = FHandler ? &FHandler->Connection() : nullptr;
-  if (c && (c->ConnectionLost() || (c->Connected() && !c->TestConnection()))) {
+  if (FHandler && FHandler->ConnectionLostNow()) {
     Log(QStringLiteral("Connection lost"));
     emit ConnectionLost();
     return;

@@ -73,31 +73,49 @@ const TSql kListJoins(
     "LEFT JOIN clients c ON c.id = h.befiz_azon LEFT JOIN locations l ON l.location_id = h.location_id "
     "LEFT JOIN users u ON u.user_id = h.user_id ");
 
-// Every payment figure of h from one reading of its payments, joined as "p"
-// (the "h" inside is the derived table's own): the cash-payment count, the
-// date of the last payment, the payments as lines "YYYY.MM.DD (amount Ft),
-// pay mode" (linePeriod narrows them, e.g. to the period's payments that
-// brought fresh money) and the document numbers. Asked a subquery per figure,
-// each invoice's payments were read up to four times over.
-TSql PaymentFigures(const TSql& linePeriod) {
-  return Sql("LEFT JOIN (SELECT h.inv_id, SUM(b.kp) AS kp, MAX(b.payed_date) AS last_paid, "
-             "GROUP_CONCAT(IF(%1, CONCAT(DATE_FORMAT(b.payed_date, '%Y.%m.%d'), ' (', b.payed_in, ' Ft), ', "
+// The payments of h joined as "b", and every payment figure of h read from
+// them in the same pass: the cash-payment count, the date of the last
+// payment, the payments as lines "YYYY.MM.DD (amount Ft), pay mode"
+// (linePeriod narrows them, e.g. to the period's payments that brought fresh
+// money) and the document numbers. The list then groups its rows by the
+// invoice and its extra row (kGroupByInvoice): one row for each, as without
+// the payments. Read from a derived table of each invoice's payments, the
+// server filled and read a temporary table per invoice, which cost more than
+// reading the payments.
+TSql PaymentJoin() { return Sql("LEFT JOIN inv_main_befizetes b ON%1", {PaymentOfH()}); }
+const TSql kCashPayments("IFNULL(SUM(b.kp), 0)");
+const TSql kLastPayment("MAX(b.payed_date)");
+const TSql kDocumentNumbers(
+    "GROUP_CONCAT(IF(b.bizonylatszam <> '', b.bizonylatszam, NULL) ORDER BY b.id SEPARATOR '\\n') AS documents");
+TSql PaymentLines(const TSql& linePeriod) {
+  return Sql("GROUP_CONCAT(IF(%1, CONCAT(DATE_FORMAT(b.payed_date, '%Y.%m.%d'), ' (', b.payed_in, ' Ft), ', "
              "IFNULL(DECODE_PAYMODE(b.kp, b.paymode), '')), NULL) ORDER BY b.payed_date, b.id SEPARATOR '\\n') AS "
-             "lines_text, GROUP_CONCAT(IF(b.bizonylatszam <> '', b.bizonylatszam, NULL) ORDER BY b.id SEPARATOR "
-             "'\\n') AS documents FROM inv_main_header h JOIN inv_main_befizetes b ON%2GROUP BY h.inv_id) p "
-             "ON p.inv_id = h.inv_id ",
-             {linePeriod, PaymentOfH()});
+             "lines_text",
+             {linePeriod});
+}
+
+// The grouping of a list's rows: by the invoice and its extra row. The open
+// invoices' grouping is led by the date whose index their headers are read
+// in (OpenInvoices), so that the rows come in the order they are read.
+const TSql kGroupByInvoice(" GROUP BY h.inv_id, x.id");
+TSql GroupOpenInvoices(int dateKind) {
+  switch (dateKind) {
+    case kByIssueDate: return TSql(" GROUP BY h.keltdatum, h.inv_id, x.id");
+    case kByServiceDate: return TSql(" GROUP BY h.szolgdatum, h.inv_id, x.id");
+    default: return kGroupByInvoice;
+  }
 }
 
 // The columns both lists share from column 24 (VAT) to column 34 (VAT again).
-const TSql kMiddleColumns(
-    "IFNULL(it.vat, 0), c.client_type, h.korrekcios, h.nyugta_bejovo, h.comment, c.pid, h.einvoice, "
-    "IFNULL(p.kp, 0), p.lines_text, CONCAT(IFNULL(x.print_count, 0), ' / ', IFNULL(x.print_max, 0)), "
-    "IFNULL(it.vat, 0), ");
+TSql MiddleColumns(const TSql& linePeriod) {
+  return Sql("IFNULL(it.vat, 0), c.client_type, h.korrekcios, h.nyugta_bejovo, h.comment, c.pid, h.einvoice, "
+             "%1, %2, CONCAT(IFNULL(x.print_count, 0), ' / ', IFNULL(x.print_max, 0)), IFNULL(it.vat, 0), ",
+             {kCashPayments, PaymentLines(linePeriod)});
+}
 
 // From the document numbers to the last VAT column.
-const TSql kTailColumns(
-    "p.documents, h.korrekciozott, h.szamlaszam, CONCAT(u.fullname, ' (', u.username, ')'), "
+const TSql kTailColumns = kDocumentNumbers + TSql(
+    ", h.korrekciozott, h.szamlaszam, CONCAT(u.fullname, ' (', u.username, ')'), "
     "IFNULL(it.vat27, 0), IFNULL(it.net27, 0), IFNULL(it.vat18, 0), IFNULL(it.net18, 0), "
     "IFNULL(it.vat0, 0), IFNULL(it.net0, 0), IFNULL(it.vat5, 0), IFNULL(it.net5, 0)");
 
@@ -196,13 +214,13 @@ bool TReceivables::LoadReceivables(TRowList* list, bool overdueOnly, const QDate
                  "IFNULL(it.net, 0), h.keltdatum, h.szolgdatum, h.sum, h.nyugta_szla_kod, l.ctr_nr, '', '', "
                  "h.stornozott, '', '', ",
                  {kPaid});
-  sql += kMiddleColumns + kTailColumns + OpenInvoices(dateKind) + kListJoins + kItemSums +
-         PaymentFigures(freshInPeriod);
+  sql += MiddleColumns(freshInPeriod) + kTailColumns + OpenInvoices(dateKind) + kListJoins + kItemSums +
+         PaymentJoin();
   sql += Sql("WHERE h.inv_type = 0 AND h.storno = 0 AND h.stornozott = 0 AND h.omit = 0 AND%1AND %2",
              {kUnpaid, DateKindCondition(dateKind, from, to, oldInvoices)});
   if (overdueOnly) sql += " AND h.fizhatdatum < NOW()";
   sql += filters.conditions;
-  return QueryList(list, sql);
+  return QueryList(list, sql + GroupOpenInvoices(dateKind));
 }
 
 bool TReceivables::LoadReceivablesFiltered(TRowList* list, bool storno, const QDate& from, const QDate& to,
@@ -220,12 +238,12 @@ bool TReceivables::LoadReceivablesFiltered(TRowList* list, bool storno, const QD
   TSql sql = Sql("SELECT h.inv_id, h.sum - %1, h.client_name, h.client_addr1, h.client_addr2, h.client_postname, "
                  "h.client_postaddr1, h.client_postaddr2, h.fizhatdatum, h.inv_nr, h.befiz_azon, h.storno, "
                  "IF(h.paymode < 0, %2, h.paymode), IFNULL(it.net, 0), h.keltdatum, h.szolgdatum, h.sum, h.inv_type, "
-                 "h.nyugta_szla_kod, IF(h.inv_type = 0 AND %1 >= h.sum, p.last_paid, NULL), "
+                 "h.nyugta_szla_kod, IF(h.inv_type = 0 AND %1 >= h.sum, %3, NULL), "
                  "IFNULL(l.ctr_nr, (SELECT l2.ctr_nr FROM locations2 l2 WHERE l2.location_no = h.location_id "
                  "ORDER BY l2.id DESC LIMIT 1)), h.stornozott, h.storno_code, h.storno_datum, ",
-                 {kPaid, systemPayMode});
-  sql += kMiddleColumns + "h.omit, h.omit_date, " + kTailColumns + kHeaders + kListJoins + kItemSums +
-         PaymentFigures(TSql("TRUE"));
+                 {kPaid, systemPayMode, kLastPayment});
+  sql += MiddleColumns(TSql("TRUE")) + "h.omit, h.omit_date, " + kTailColumns + kHeaders + kListJoins + kItemSums +
+         PaymentJoin();
   sql += Sql("WHERE %1", {DateKindCondition(dateKind, from, to, oldInvoices)});
   if (!(storno && receipts && normal && correction)) {
     QList<TSql> kinds;
@@ -239,7 +257,11 @@ bool TReceivables::LoadReceivablesFiltered(TRowList* list, bool storno, const QD
   }
   sql += filters.conditions;
   if (omittedOnly) sql += " AND h.omit = 1";
-  return QueryList(list, sql);
+  // Left to itself, the server answered the period's invoices by
+  // intersecting the flags' indexes (each holds nearly every invoice), which
+  // read the whole table; without that it takes the date's index or a scan.
+  return QueryList(list, TSql("SET STATEMENT optimizer_switch = 'index_merge_intersection=off' FOR ") + sql +
+                             kGroupByInvoice);
 }
 
 bool TReceivables::SumReceivables(int& gross, double& net, double& vat, const QDate& from, const QDate& to,
