@@ -30,6 +30,7 @@
 #include "core/SystemSettings.h"
 #include "core/TextUtils.h"
 #include "core/db/RowAccess.h"
+#include "data/DataContext.h"
 #include "data/Invoice.h"
 #include "data/InvoicePrintValues.h"
 #include "data/MySQLHandler.h"
@@ -481,7 +482,8 @@ bool TAccountOutputs::OutputStatement(bool outstanding, bool toPdf, bool chequeL
     QStringList addresses;
     if (!FHandler.MailQueue().LoadClientEmails(FForm.FSelectedId, addresses)) addresses.clear();
     const QString company = CompanyName();
-    const QString body = FillSkeleton(outstanding ? Program().kintlEmailSkeleton : Program().folyoEmailSkeleton,
+    const ProgramValues& program = FHandler.DataContext().Program();
+    const QString body = FillSkeleton(outstanding ? program.kintlEmailSkeleton : program.folyoEmailSkeleton,
                                       {FStatement->FClientName, company});
     const QString subject =
         company + QStringLiteral(" - ") +

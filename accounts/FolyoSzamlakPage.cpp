@@ -47,7 +47,7 @@
 #include "data/clients/ClientData.h"
 #include "data/invoices/IssuedInvoices.h"
 #include "data/payments/Overpayments.h"
-#include "invoicing/InvCommentForm.h"
+#include "ui/CommentForm.h"
 #include "invoicing/InvoicingWindows.h"
 #include "ui/DialogButtons.h"
 #include "ui/KeyEvents.h"
@@ -1134,7 +1134,7 @@ void TFolyoSzamlakPage::btnEditCommentClick() {
   if (!v) return;
   QString text = v->FComment;
   const auto ask = FAskComment ? FAskComment : [this](QString& t) {
-    TInvCommentForm dialog(&FForm);
+    TCommentForm dialog(TCommentUse::Invoice, &FForm);
     dialog.meComment->setPlainText(t);
     if (dialog.exec() != QDialog::Accepted) return false;
     t = dialog.meComment->toPlainText();

@@ -40,7 +40,7 @@
 #include "data/admin/MailQueue.h"
 #include "data/invoices/IssuedInvoices.h"
 #include "data/payments/Payments.h"
-#include "invoicing/InvCommentForm.h"
+#include "ui/CommentForm.h"
 #include "invoicing/InvoicingWindows.h"
 #include "platform/report/ReportPainter.h"
 #include "platform_ui/report/ReportPreview.h"
@@ -85,7 +85,7 @@ TKintlevosegekActions::TKintlevosegekActions(TKintlevosegekForm& form, TMySQLHan
     return dialog.exec();
   };
   FAskComment = [this](QString& text) {
-    TInvCommentForm dialog(&FForm);
+    TCommentForm dialog(TCommentUse::Invoice, &FForm);
     dialog.meComment->setPlainText(text);
     if (dialog.exec() != QDialog::Accepted) return false;
     text = dialog.meComment->toPlainText();

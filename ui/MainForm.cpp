@@ -30,6 +30,7 @@
 #include "core/InstallConfig.h"
 #include "core/Log.h"
 #include "core/MessageBoxes.h"
+#include "data/DataContext.h"
 #include "data/MySQLHandler.h"
 #include "data/NyomdaData.h"
 #include "data/admin/AdminData.h"
@@ -531,7 +532,7 @@ void TMainForm::miHibabejelentesClick() {
   TErrorReportFacts facts;
   facts.comment = FHibajelentesForm->meText->toPlainText();
   facts.version = VersionText();
-  facts.recipients = InstallConfig::Current().MakerSupportAddress();
+  facts.recipients = FHandler->DataContext().Config().MakerSupportAddress();
   if (!FHandler->MailQueue().GetUserEmail(facts.sender)) facts.sender.clear();
   facts.files = {RunningLogFileName(), FIniFileName, screenshot};
   if (FHandler->MailQueue().QueueMail(ComposeErrorReport(facts, *s)))
@@ -695,7 +696,7 @@ void TMainForm::EInvoiceTestMailClick() {
     ShowErrorMessage(QStringLiteral("A távszámla teszt levél nem került a kimenő levelek közé!"));
     return;
   }
-  ShowInfoMessage(QStringLiteral("Távszámla teszt elküldve az ") + InstallConfig::Current().MakerTestAddress() +
+  ShowInfoMessage(QStringLiteral("Távszámla teszt elküldve az ") + FHandler->DataContext().Config().MakerTestAddress() +
                   QStringLiteral(" címre!"));
 }
 
