@@ -361,8 +361,8 @@ void TAccountInvoiceActions::PrintIssued(int invoiceId) {
       if (!FHandler.IssuedInvoices().IncrementInvoicePrintCount(*FIssued))
         Log(QStringLiteral("The print count of ") + FIssued->GetNumberText() + QStringLiteral(" was not stored: ") +
             FHandler.LastError());
-      (void)AddClientLog(FIssued->FPayerId, FIssued->FLocationId, FIssued->FSerial, kLogInvoice, kLogPrinted,
-                         DateToDayNumber(FIssued->FIssueDate), &FHandler.Connection());
+      (void)FHandler.AddClientLog(FIssued->FPayerId, FIssued->FLocationId, FIssued->FSerial, kLogInvoice,
+                                  kLogPrinted, DateToDayNumber(FIssued->FIssueDate));
     }
   }
   report.reset();

@@ -30,6 +30,7 @@
 #include "core/SystemSettings.h"
 #include "core/TextUtils.h"
 #include "core/db/RowAccess.h"
+#include "data/DataContext.h"
 #include "data/Invoice.h"
 #include "data/InvoicePrintValues.h"
 #include "data/MySQLHandler.h"
@@ -263,13 +264,12 @@ QString TAccountOutputs::CompanyName() {
 int TAccountOutputs::NormalPrinter() { return FHandler.Settings().GetSetting(QStringLiteral("SzolgNormal")).AsInteger(); }
 
 bool TAccountOutputs::WriteClientLog(const TInvoice& v, int operation) {
-  return AddClientLog(v.FPayerId, v.FLocationId, v.FSerial, kLogInvoiceCopy, operation, DateToDayNumber(v.FIssueDate),
-                      &FHandler.Connection());
+  return FHandler.AddClientLog(v.FPayerId, v.FLocationId, v.FSerial, kLogInvoiceCopy, operation,
+                               DateToDayNumber(v.FIssueDate));
 }
 
 bool TAccountOutputs::WriteStatementLog(bool outstanding, int operation) {
-  return AddClientLog(FForm.FSelectedId, 0, 0, outstanding ? kLogDebit : kLogBalance, operation, kDateZero,
-                      &FHandler.Connection());
+  return FHandler.AddClientLog(FForm.FSelectedId, 0, 0, outstanding ? kLogDebit : kLogBalance, operation, kDateZero);
 }
 
 // --- invoices ------------------------------------------------------------------------
@@ -392,8 +392,8 @@ void TAccountOutputs::miTavszamlaErtesitoClick() {
     ShowErrorMessage(QStringLiteral("Az e-mail küldése közben probléma lépett fel!"));
     return;
   }
-  (void)AddClientLog(v->FPayerId, v->FLocationId, v->FSerial, kLogEInvoice, kLogEmail, DateToDayNumber(v->FIssueDate),
-                     &FHandler.Connection());
+  (void)FHandler.AddClientLog(v->FPayerId, v->FLocationId, v->FSerial, kLogEInvoice, kLogEmail,
+                              DateToDayNumber(v->FIssueDate));
   ShowInfoMessage(QStringLiteral("Az e-mail értesítő a távszámláról elküldésre került."));
   FForm.AccountPage->LoadClientLogList();
 }
@@ -482,7 +482,8 @@ bool TAccountOutputs::OutputStatement(bool outstanding, bool toPdf, bool chequeL
     QStringList addresses;
     if (!FHandler.MailQueue().LoadClientEmails(FForm.FSelectedId, addresses)) addresses.clear();
     const QString company = CompanyName();
-    const QString body = FillSkeleton(outstanding ? Program().kintlEmailSkeleton : Program().folyoEmailSkeleton,
+    const ProgramValues& program = FHandler.DataContext().Program();
+    const QString body = FillSkeleton(outstanding ? program.kintlEmailSkeleton : program.folyoEmailSkeleton,
                                       {FStatement->FClientName, company});
     const QString subject =
         company + QStringLiteral(" - ") +

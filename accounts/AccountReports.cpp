@@ -1,11 +1,9 @@
 #include "accounts/AccountReports.h"
 
 #include <QAction>
-#include <QTreeView>
 
 #include "accounts/AccountsWindows.h"
 #include "ui/MainForm.h"
-#include "ui/models/RowTableModel.h"
 
 namespace ledvik {
 
@@ -19,10 +17,6 @@ void CloseOnEscape(QWidget* window) {
 
 void LocateThroughMain(int serial, int kind, const QDate& issueDate) {
   if (TMainForm* main = MainForm()) LocateInvoiceInAccounts(*main, serial, kind, issueDate);
-}
-
-void ApplyWidths(QTreeView* view, const TRowTableModel& model) {
-  for (int i = 0; i < model.ColumnCount(); ++i) view->setColumnWidth(i, model.Columns()[size_t(i)].width);
 }
 
 }  // namespace ledvik

@@ -4,19 +4,14 @@
 // balance cross-check (DebugEgyenlegForm.h) and the collection batches.
 #include <QDate>
 
-class QTreeView;
 class QWidget;
 
 namespace ledvik {
-
-class TRowTableModel;
 
 // Escape closes the window.
 void CloseOnEscape(QWidget* window);
 // The current-accounts window at an invoice (serial, kind, issue date),
 // through the main window; nothing without one.
 void LocateThroughMain(int serial, int kind, const QDate& issueDate);
-// A view whose columns take the widths of its model's column table.
-void ApplyWidths(QTreeView* view, const TRowTableModel& model);
 
 }  // namespace ledvik

@@ -107,7 +107,7 @@ TAtvezetesekForm::TAtvezetesekForm(TMySQLHandler& handler, QWidget* parent)
   MakeRowList(vstList);
   vstList->header()->setSectionsClickable(true);
   vstList->header()->setSortIndicatorShown(true);
-  for (int i = 0; i < FModel.ColumnCount(); ++i) vstList->header()->resizeSection(i, FModel.Columns()[size_t(i)].width);
+  ApplyColumnWidths(vstList, FModel);
   vstList->viewport()->installEventFilter(this);
   layout->addWidget(vstList, 1);
 

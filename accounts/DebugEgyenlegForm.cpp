@@ -67,7 +67,7 @@ TDebugEgyenlegForm::TDebugEgyenlegForm(TMySQLHandler& handler, QWidget* parent)
   lvDiffs->setObjectName(QStringLiteral("lvDiffs"));
   lvDiffs->setModel(&FProxy);
   MakeRowList(lvDiffs);
-  ApplyWidths(lvDiffs, FModel);
+  ApplyColumnWidths(lvDiffs, FModel);
   lvDiffs->setSortingEnabled(true);
   lvDiffs->sortByColumn(0, Qt::AscendingOrder);
   layout->addWidget(lvDiffs, 1);

@@ -47,7 +47,7 @@
 #include "data/clients/ClientData.h"
 #include "data/invoices/IssuedInvoices.h"
 #include "data/payments/Overpayments.h"
-#include "invoicing/InvCommentForm.h"
+#include "ui/CommentForm.h"
 #include "invoicing/InvoicingWindows.h"
 #include "ui/DialogButtons.h"
 #include "ui/KeyEvents.h"
@@ -1007,7 +1007,7 @@ void TFolyoSzamlakPage::FillContracts() {
 void TFolyoSzamlakPage::LoadClientLogList() {
   FLogModel.Rows().clear();
   const bool noRules = MainForm() && MainForm()->FNoRules;
-  const auto logs = LoadClientLogs(FForm.FSelectedId, noRules, &FHandler.Connection());
+  const auto logs = FHandler.LoadClientLogs(FForm.FSelectedId, noRules);
   if (logs)
     for (int i = 0; i < logs->RowCount(); ++i) FLogModel.Rows().push_back(MakeTextRow({FormatClientLogLine(*logs->GetRow(i))}));
   FLogModel.Reset();
@@ -1134,7 +1134,7 @@ void TFolyoSzamlakPage::btnEditCommentClick() {
   if (!v) return;
   QString text = v->FComment;
   const auto ask = FAskComment ? FAskComment : [this](QString& t) {
-    TInvCommentForm dialog(&FForm);
+    TCommentForm dialog(TCommentUse::Invoice, &FForm);
     dialog.meComment->setPlainText(t);
     if (dialog.exec() != QDialog::Accepted) return false;
     t = dialog.meComment->toPlainText();

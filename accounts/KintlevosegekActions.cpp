@@ -40,7 +40,7 @@
 #include "data/admin/MailQueue.h"
 #include "data/invoices/IssuedInvoices.h"
 #include "data/payments/Payments.h"
-#include "invoicing/InvCommentForm.h"
+#include "ui/CommentForm.h"
 #include "invoicing/InvoicingWindows.h"
 #include "platform/report/ReportPainter.h"
 #include "platform_ui/report/ReportPreview.h"
@@ -85,7 +85,7 @@ TKintlevosegekActions::TKintlevosegekActions(TKintlevosegekForm& form, TMySQLHan
     return dialog.exec();
   };
   FAskComment = [this](QString& text) {
-    TInvCommentForm dialog(&FForm);
+    TCommentForm dialog(TCommentUse::Invoice, &FForm);
     dialog.meComment->setPlainText(text);
     if (dialog.exec() != QDialog::Accepted) return false;
     text = dialog.meComment->toPlainText();
@@ -463,8 +463,8 @@ void TKintlevosegekActions::OutputInvoice(TInvoicePrintJob& job, int invoiceId, 
   const int logKind = job.IsCopy ? kLogInvoiceCopy : kLogInvoice;
   const auto clientLog = [this, &v, logKind](int operation) {
     // A missing log row does not undo what went out.
-    (void)AddClientLog(v.FPayerId, v.FLocationId, v.FSerial, logKind, operation, DateToDayNumber(v.FIssueDate),
-                       &FHandler.Connection());
+    (void)FHandler.AddClientLog(v.FPayerId, v.FLocationId, v.FSerial, logKind, operation,
+                                DateToDayNumber(v.FIssueDate));
   };
   QString error;
   switch (job.Output) {

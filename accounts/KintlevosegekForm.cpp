@@ -491,7 +491,7 @@ void TKintlevosegekForm::FormShowHandler() {
   cbClientGroup->clear();
   cbClientGroup->addItem(QStringLiteral("Összes"), kAllGroups);
   std::unique_ptr<TMySQLDataSet> groups;
-  if (LoadClientGroups(groups, &FHandler.Connection()) && groups) {
+  if (FHandler.LoadClientGroups(groups) && groups) {
     for (int i = 0; i < groups->RowCount(); ++i)
       cbClientGroup->addItem(TextAt(groups->GetRow(i), client_group_col::kName),
                              IntAt(groups->GetRow(i), client_group_col::kId));

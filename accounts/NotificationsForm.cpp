@@ -28,6 +28,7 @@
 #include "data/clients/RestrictionData.h"
 #include "ui/CellLines.h"
 #include "ui/MainForm.h"
+#include "ui/RowList.h"
 #include "ui/VclCompat.h"
 
 namespace ledvik {
@@ -308,7 +309,7 @@ QTreeView* TNotificationsForm::MakeList(QWidget* page, const char* name, TTickLi
   list->header()->setSectionsClickable(true);
   list->header()->setSortIndicatorShown(true);
   list->header()->setSortIndicator(0, Qt::AscendingOrder);
-  for (int i = 0; i < rows.model.ColumnCount(); ++i) list->setColumnWidth(i, rows.model.Columns()[size_t(i)].width);
+  ApplyColumnWidths(list, rows.model);
   list->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* menu = new QMenu(list);
   QAction* all = menu->addAction(QStringLiteral("Mind kijelölése"));

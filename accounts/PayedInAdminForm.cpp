@@ -23,6 +23,7 @@
 #include "data/accounts/Receivables.h"
 #include "ui/DialogButtons.h"
 #include "ui/FileDialogs.h"
+#include "ui/RowList.h"
 
 namespace ledvik {
 
@@ -138,7 +139,7 @@ TPayedInAdminForm::TPayedInAdminForm(TMySQLHandler& handler, QWidget* parent)
   vstList->setEditTriggers(QAbstractItemView::NoEditTriggers);
   vstList->header()->setSectionsClickable(true);
   vstList->header()->setSortIndicatorShown(true);
-  ApplyWidths(vstList, FModel);
+  ApplyColumnWidths(vstList, FModel);
   layout->addWidget(vstList, 1);
   CloseOnEscape(this);
   connect(btnRefresh, &QPushButton::clicked, this, &TPayedInAdminForm::btnRefreshClick);

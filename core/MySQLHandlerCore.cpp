@@ -6,12 +6,16 @@
 
 #include "core/AppLog.h"
 #include "core/Codec.h"
+#include "core/DBUpdates.h"
 #include "core/InstallConfig.h"
 #include "core/Log.h"
+#include "core/ProgramLogs.h"
 #include "core/Regex.h"
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
+#include "core/UserSettings.h"
 #include "core/Vocabulary.h"
+#include "core/db/DatabaseIdentity.h"
 #include "core/db/SqlBuilder.h"
 
 namespace ledvik {
@@ -55,6 +59,41 @@ TMySQLHandlerCore::~TMySQLHandlerCore() {
 
 TMySQLConnection& TMySQLHandlerCore::Connection() const { return FConnection ? *FConnection : *SharedConnection(); }
 TSystemSettings& TMySQLHandlerCore::Settings() const { return FSettings ? *FSettings : *SharedSettings(); }
+
+bool TMySQLHandlerCore::ConnectionLostNow() {
+  // A loss another call found already counts: Connected() is false from then on.
+  TMySQLConnection& c = Connection();
+  return c.ConnectionLost() || (c.Connected() && !c.TestConnection());
+}
+int TMySQLHandlerCore::AddConnectionLostHook(std::function<void()> hook) {
+  return Connection().AddConnectionLostHook(std::move(hook));
+}
+void TMySQLHandlerCore::RemoveConnectionLostHook(int id) { Connection().RemoveConnectionLostHook(id); }
+bool TMySQLHandlerCore::TestLoginVersion() { return ledvik::TestLoginVersion(Connection()); }
+QString TMySQLHandlerCore::DatabaseIdentity() const { return ledvik::DatabaseIdentity(Connection()); }
+
+bool TMySQLHandlerCore::AddClientLog(int clientId, int locationId, int invoiceSerial, int kind, int operation,
+                                     double issueDate) {
+  return ledvik::AddClientLog(clientId, locationId, invoiceSerial, kind, operation, issueDate, &Connection());
+}
+std::unique_ptr<TMySQLDataSet> TMySQLHandlerCore::LoadClientLogs(int clientId, bool allKinds) {
+  return ledvik::LoadClientLogs(clientId, allKinds, &Connection());
+}
+bool TMySQLHandlerCore::LoadClientGroups(std::unique_ptr<TMySQLDataSet>& groups) {
+  return ledvik::LoadClientGroups(groups, &Connection());
+}
+int TMySQLHandlerCore::ReadUserSettingInt(const QString& section, const QString& key, int defaultValue) {
+  return ledvik::ReadUserSettingInt(section, key, defaultValue, &Connection());
+}
+bool TMySQLHandlerCore::ReadUserSettingBool(const QString& section, const QString& key, bool defaultValue) {
+  return ledvik::ReadUserSettingBool(section, key, defaultValue, &Connection());
+}
+void TMySQLHandlerCore::WriteUserSettingInt(const QString& section, const QString& key, int value) {
+  ledvik::WriteUserSettingInt(section, key, value, &Connection());
+}
+void TMySQLHandlerCore::WriteUserSettingBool(const QString& section, const QString& key, bool value) {
+  ledvik::WriteUserSettingBool(section, key, value, &Connection());
+}
 
 void TMySQLHandlerCore::Log(const QString& text) const { ledvik::Log(QStringLiteral("<MYSQL>: ") + text); }
 

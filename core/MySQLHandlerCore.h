@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "core/db/MySQLConnection.h"
@@ -78,6 +79,29 @@ class TMySQLHandlerCore {
   // The connection's last error text, for the messages and log lines that
   // follow a failed call.
   const QString& LastError() const { return Connection().LastError(); }
+
+  // The session itself, for the main window's watch and caption: whether it
+  // is open, whether a call found it lost, the hooks run when one does.
+  // ConnectionLostNow also sends a test statement over an open session.
+  bool Connected() const { return Connection().Connected(); }
+  bool ConnectionLost() const { return Connection().ConnectionLost(); }
+  bool ConnectionLostNow();
+  int AddConnectionLostHook(std::function<void()> hook);
+  void RemoveConnectionLostHook(int id);
+  // Whether the program may work on this database (core/DBUpdates.h).
+  bool TestLoginVersion();
+  // Which database the session speaks to (core/db/DatabaseIdentity.h).
+  QString DatabaseIdentity() const;
+
+  // The client log and the client groups (core/ProgramLogs.h) and the
+  // operator's own values (core/UserSettings.h), on this session.
+  bool AddClientLog(int clientId, int locationId, int invoiceSerial, int kind, int operation, double issueDate);
+  std::unique_ptr<TMySQLDataSet> LoadClientLogs(int clientId, bool allKinds);
+  bool LoadClientGroups(std::unique_ptr<TMySQLDataSet>& groups);
+  int ReadUserSettingInt(const QString& section, const QString& key, int defaultValue);
+  bool ReadUserSettingBool(const QString& section, const QString& key, bool defaultValue);
+  void WriteUserSettingInt(const QString& section, const QString& key, int value);
+  void WriteUserSettingBool(const QString& section, const QString& key, bool value);
 
  private:
   int PolicyCode(const TMySQLRow& row) const;

@@ -36,6 +36,7 @@
 #include "customers/FormWidgets.h"
 #include "customers/PartnerRules.h"
 #include "customers/PartnersForm.h"
+#include "data/DataContext.h"
 #include "data/MySQLHandler.h"
 #include "data/PartnerDataObject.h"
 #include "data/billing/BillableLocations.h"
@@ -637,7 +638,7 @@ void TContractPage::btnSaveCtr1Click() {
   FForm.btnCancelClick();
   // Nodrel's contract page is on the server; in local mode there is none to
   // ask, and its refusal would read as a failed save.
-  if (wasNew && !Program().localMode) FetchContractPdf(id);
+  if (wasNew && !FHandler.DataContext().Program().localMode) FetchContractPdf(id);
 }
 
 void TContractPage::btnCancelCtr1Click() {

@@ -39,7 +39,6 @@
 #include "core/Rights.h"
 #include "core/SystemSettings.h"
 #include "core/TextUtils.h"
-#include "core/UserSettings.h"
 #include "core/Vocabulary.h"
 #include "core/db/RowAccess.h"
 #include "customers/CityForm.h"
@@ -528,11 +527,10 @@ bool TPartnersForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TPartnersForm::showEvent(QShowEvent* event) {
-  chkLoadAll->setChecked(ReadUserSettingBool(QStringLiteral("Application"), QStringLiteral("Partners_LoadAllCheckBox"),
-                                             true, &FHandler.Connection()));
+  chkLoadAll->setChecked(
+      FHandler.ReadUserSettingBool(QStringLiteral("Application"), QStringLiteral("Partners_LoadAllCheckBox"), true));
   cbOmit->setCurrentIndex(
-      qBound(0, ReadUserSettingInt(QStringLiteral("Application"), objectName() + QStringLiteral("_NotOmit"), 0,
-                                    &FHandler.Connection()),
+      qBound(0, FHandler.ReadUserSettingInt(QStringLiteral("Application"), objectName() + QStringLiteral("_NotOmit"), 0),
              2));
   TAncientListForm::showEvent(event);
   const bool own = FHandler.Settings().GetSetting(QStringLiteral("isp_name_id")).AsInteger() == 0;
@@ -544,10 +542,10 @@ void TPartnersForm::showEvent(QShowEvent* event) {
 void TPartnersForm::closeEvent(QCloseEvent* event) {
   TAncientListForm::closeEvent(event);
   if (!event->isAccepted()) return;
-  WriteUserSettingBool(QStringLiteral("Application"), QStringLiteral("Partners_LoadAllCheckBox"),
-                       chkLoadAll->isChecked(), &FHandler.Connection());
-  WriteUserSettingInt(QStringLiteral("Application"), objectName() + QStringLiteral("_NotOmit"), cbOmit->currentIndex(),
-                      &FHandler.Connection());
+  FHandler.WriteUserSettingBool(QStringLiteral("Application"), QStringLiteral("Partners_LoadAllCheckBox"),
+                                chkLoadAll->isChecked());
+  FHandler.WriteUserSettingInt(QStringLiteral("Application"), objectName() + QStringLiteral("_NotOmit"),
+                               cbOmit->currentIndex());
   NewSupplierMode = false;
 }
 

@@ -8,7 +8,6 @@
 #include "core/Codec.h"
 #include "core/Constants.h"
 #include "core/Files.h"
-#include "core/InstallConfig.h"
 #include "core/Numbers.h"
 #include "core/SystemSettings.h"
 #include "core/db/DbGuards.h"
@@ -116,7 +115,7 @@ bool TChequeCodes::WriteTc51Files() {
       QStringLiteral("generateQRImgFile=false"),
       QStringLiteral("keyAlias=MP00"),
       QStringLiteral("keyFileName=") + key,
-      QStringLiteral("urlPrefix=") + InstallConfig::Current().Value(QStringLiteral("tc51"), QStringLiteral("qr_url_prefix")),
+      QStringLiteral("urlPrefix=") + FContext.Config().Value(QStringLiteral("tc51"), QStringLiteral("qr_url_prefix")),
       QStringLiteral("logFileName=") + Tc51LogPath(),
   };
   if (!WriteOwnerOnlyFile(properties, ToLatin2(lines.join(u'\n') + u'\n'))) {

@@ -6,12 +6,17 @@
 // connection with stand-ins for its neighbours. Null arguments mean the
 // program's shared connection and settings store, looked up when used, as
 // the handler's core does; the clock is the machine's unless one is handed in.
+// The program's values (local mode, the agent's port, the HTML skeletons) and
+// the installation configuration a unit reads come from here too: the
+// program's own, read when used, unless a test hands in values of its own.
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <functional>
 
+#include "core/Constants.h"
 #include "core/Dates.h"
+#include "core/InstallConfig.h"
 #include "core/db/MySQLConnection.h"
 
 namespace ledvik {
@@ -40,6 +45,13 @@ class TDataContext {
   int WebPort() const { return FWebPort ? *FWebPort : 80; }
   void ShareWebPort(const int& port) { FWebPort = &port; }
 
+  // The program's values and the installation configuration; null puts back
+  // the program's own. Values handed in must outlive the context's reads.
+  const ProgramValues& Program() const { return FProgram ? *FProgram : ledvik::Program(); }
+  const InstallConfig& Config() const { return FConfig ? *FConfig : InstallConfig::Current(); }
+  void SetProgram(const ProgramValues* values) { FProgram = values; }
+  void SetConfig(const InstallConfig* config) { FConfig = config; }
+
   // A line of the data handler's log.
   void Log(const QString& text) const;
 
@@ -48,6 +60,8 @@ class TDataContext {
   TSystemSettings* FSettings;
   TClock FClock;
   const int* FWebPort = nullptr;
+  const ProgramValues* FProgram = nullptr;
+  const InstallConfig* FConfig = nullptr;
 };
 
 // What a composed unit builds on: the context it is handed, reached through

@@ -156,7 +156,7 @@ void TAutoInvGenerationPage::tsGenerateShow() {
   cbClientGroups->addItem(QStringLiteral("Nincs csoportban"), kGroupNone);
   cbClientGroups->addItem(QStringLiteral("Összes csoport"), kGroupAll);
   std::unique_ptr<TMySQLDataSet> groups;
-  if (LoadClientGroups(groups, &FHandler.Connection()) && groups)
+  if (FHandler.LoadClientGroups(groups) && groups)
     for (const auto& g : groups->Rows())
       cbClientGroups->addItem(TextAt(g.get(), client_group_col::kName), IntAt(g.get(), client_group_col::kId));
   const int stored = StrToIntDef(ReadUserValue(kClientGroupKey), 0);

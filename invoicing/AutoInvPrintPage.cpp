@@ -332,7 +332,7 @@ void TAutoInvPrintPage::RunFinalisation(bool full) {
     pbPrintPrepare->setValue(50);
     for (qsizetype i = 0; i < FLastRun.failures.size(); ++i)
       FForm.Log(QStringLiteral("Not finalised: ") + FLastRun.failures[i] + u' ' + FLastRun.failed.value(i).reason);
-    if (FHandler.Connection().ConnectionLost()) {
+    if (FHandler.ConnectionLost()) {
       // Nothing more reaches the server: no order file, no count.
       FForm.FGenState = 0;
       EnablePrintSteps(false, false, true);
@@ -391,7 +391,7 @@ void TAutoInvPrintPage::RunFinalisation(bool full) {
 // Never "befejeződött" over an invoice that was not issued: each outcome by
 // its name, and what to do next. counts is empty when no count was made.
 void TAutoInvPrintPage::ShowRunOutcome(const QString& counts, int withoutOrder) {
-  const bool lost = FHandler.Connection().ConnectionLost();
+  const bool lost = FHandler.ConnectionLost();
   QStringList notIssued, unknown;
   for (qsizetype i = 0; i < FLastRun.failures.size(); ++i) {
     const TFinalizeRunResult::TFailure f = FLastRun.failed.value(i);
@@ -628,8 +628,7 @@ bool TAutoInvPrintPage::RecordPrint(TInvoice& inv, int clientLogKind) {
     FCurrentInvoice.reset();
     return false;
   }
-  AddClientLog(inv.FPayerId, inv.FLocationId, inv.FSerial, clientLogKind, 2, DateToDayNumber(inv.FIssueDate),
-               &FHandler.Connection());
+  FHandler.AddClientLog(inv.FPayerId, inv.FLocationId, inv.FSerial, clientLogKind, 2, DateToDayNumber(inv.FIssueDate));
   return true;
 }
 

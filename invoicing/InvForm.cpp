@@ -54,7 +54,7 @@
 #include "data/invoices/IncomingInvoice.h"
 #include "data/invoices/IssuedInvoices.h"
 #include "invoicing/InvTetelForm.h"
-#include "invoicing/InvCommentForm.h"
+#include "ui/CommentForm.h"
 #include "invoicing/PicViewForm.h"
 #include "invoicing/EgyediSzamlaOKForm.h"
 #include "invoicing/TetelEditForm.h"
@@ -1192,7 +1192,7 @@ void TInvForm::btnPrintClick() {
   TSingleInvoiceRequest request = Request();
   if (request.correction) {
     // Asked before the writes begin, so that no dialog waits inside their transaction.
-    TInvCommentForm comment(this);
+    TCommentForm comment(TCommentUse::Invoice, this);
     comment.meComment->clear();
     if (DialogResult(comment) == QDialog::Accepted) request.stornoComment = comment.meComment->toPlainText();
   }

@@ -2,12 +2,12 @@
 // What the small modal dialogs of invoicing share: how a dialog is run (so
 // that tests can answer it) and the pieces they are built from. The dialogs
 // are in their own files: the finalisation's two lists
-// (NemVeglegesitettSzamlaListaForm, NemjoKeltSzamlaLista), the invoice
-// comment (InvCommentForm), the credit note's dates (JovairoDatumForm), the
-// storno prompt over them (StornoDialogs) and the choice of another
-// administrator (SelectNewAdminForm). Callers create, fill, show and free
-// them and read their controls after OK; Escape works as the cancelling
-// button.
+// (NemVeglegesitettSzamlaListaForm, NemjoKeltSzamlaLista), the credit
+// note's dates (JovairoDatumForm), the storno prompt over them and the
+// invoice comment (StornoDialogs; the comment dialog is ui/CommentForm) and
+// the choice of another administrator (SelectNewAdminForm). Callers create,
+// fill, show and free them and read their controls after OK; Escape works as
+// the cancelling button.
 #include <QString>
 
 #include <functional>

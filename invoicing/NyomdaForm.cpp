@@ -24,7 +24,6 @@
 #include "core/ProgramLogs.h"
 #include "core/ReportTemplateStore.h"
 #include "core/SystemSettings.h"
-#include "core/db/DatabaseIdentity.h"
 #include "core/db/RowAccess.h"
 #include "data/ChequeCodes.h"
 #include "data/InvoicePrintValues.h"
@@ -105,7 +104,7 @@ TNyomdaForm::TNyomdaForm(TMySQLHandler& handler, QWidget* parent)
     : QWidget(parent),
       FHandler(handler),
       FData(handler.NyomdaData()),
-      FJournal(DataFolder() + QStringLiteral("/nyomda"), DatabaseIdentity(handler.Connection())) {
+      FJournal(DataFolder() + QStringLiteral("/nyomda"), handler.DatabaseIdentity()) {
   setObjectName(QStringLiteral("NyomdaForm"));
   setWindowTitle(QStringLiteral("Nyomda"));
   setAttribute(Qt::WA_DeleteOnClose, false);  // closing frees it by deleteLater
@@ -617,8 +616,7 @@ bool TNyomdaForm::PrintInvoiceItem(TPrintList& list) {
     }
     WriteNyomdaLog(QStringLiteral("Print flag OK ") + idText);
     FJournal.Done(item);
-    if (!AddClientLog(inv.FPayerId, inv.FLocationId, inv.FSerial, 0, 2, DateToDayNumber(inv.FIssueDate),
-                      &FHandler.Connection()))
+    if (!FHandler.AddClientLog(inv.FPayerId, inv.FLocationId, inv.FSerial, 0, 2, DateToDayNumber(inv.FIssueDate)))
       Log(QStringLiteral("Client log of the printed invoice not written: ") + inv.GetNumberText());
   }
   return true;

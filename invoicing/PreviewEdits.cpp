@@ -21,7 +21,7 @@
 #include "data/ChequeCodes.h"
 #include "data/MySQLHandler.h"
 #include "invoicing/AutoInvPreview.h"
-#include "invoicing/InvCommentForm.h"
+#include "ui/CommentForm.h"
 #include "invoicing/InvEditForm.h"
 #include "invoicing/InvTetelForm.h"
 #include "invoicing/SelectNewAdminForm.h"
@@ -136,7 +136,7 @@ bool TPreviewEdits::EditItems(TCachedInvoice& invoice) {
 }
 
 bool TPreviewEdits::EditComment(const TCachedInvoice& invoice, TCachedComment kind) {
-  TInvCommentForm form(FParent);
+  TCommentForm form(TCommentUse::Invoice, FParent);
   form.meComment->setPlainText(invoice.TextAt(kind == TCachedComment::Accounting ? cached_col::kStornoComment
                                                                                  : cached_col::kAdditionalComment));
   if (Run(form) != QDialog::Accepted) return false;

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
-#include "invoicing/InvCommentForm.h"
+#include "ui/CommentForm.h"
 #include "invoicing/JovairoDatumForm.h"
 
 namespace ledvik {
@@ -31,7 +31,7 @@ bool TStornoDialogs::AskDates(TStornoDates& dates) {
 }
 
 bool TStornoDialogs::AskComment(TStornoComment& comment) {
-  TInvCommentForm form(FParent);
+  TCommentForm form(TCommentUse::Invoice, FParent);
   form.gbMain->setTitle(comment.caption);
   form.meComment->setPlainText(comment.text);
   if (Run(form) != QDialog::Accepted) return false;

@@ -8,8 +8,8 @@ class QWidget;
 
 namespace ledvik {
 
-// The storno and credit operations' two dialogs (TJovairoDatumForm and
-// TInvCommentForm), run through run so that tests can answer them;
+// The storno and credit operations' two dialogs (TJovairoDatumForm and an
+// invoice's TCommentForm), run through run so that tests can answer them;
 // installed for the object's lifetime, the prompt before put back after.
 class TStornoDialogs : public TStornoPrompt {
  public:

@@ -270,7 +270,7 @@ int TAncientListForm::AddColumn(const QString& caption, int width) {
 
 void TAncientListForm::SetColumnTable(TColumnTable columns) {
   FModel.SetColumns(std::move(columns));
-  for (int i = 0; i < ColumnCount(); ++i) vsList->header()->resizeSection(i, FModel.Columns()[size_t(i)].width);
+  ApplyColumnWidths(vsList, FModel);
   if (ColumnCount() > 0) FHeader->SetColumnVisible(0, false);
 }
 

@@ -83,7 +83,7 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent) {
   vsList->setObjectName(QStringLiteral("vsList"));
   vsList->setModel(&FProxy);
   MakeRowList(vsList);
-  for (int i = 0; i < FModel.ColumnCount(); ++i) vsList->setColumnWidth(i, FModel.Columns()[size_t(i)].width);
+  ApplyColumnWidths(vsList, FModel);
   vsList->setSortingEnabled(false);  // the dialog sorts on header clicks itself
   vsList->header()->setSectionsClickable(true);
   vsList->header()->setSortIndicatorShown(true);

@@ -30,6 +30,7 @@
 #include "core/InstallConfig.h"
 #include "core/Log.h"
 #include "core/MessageBoxes.h"
+#include "data/DataContext.h"
 #include "data/MySQLHandler.h"
 #include "data/NyomdaData.h"
 #include "data/admin/AdminData.h"
@@ -251,7 +252,7 @@ TMainForm::~TMainForm() {
   for (auto& w : FWorkWindows)
     if (w) delete w.data();
   // The hook holds this window; the handler's last statements may still find the loss.
-  if (FHandler && FLostHook) FHandler->Connection().RemoveConnectionLostHook(FLostHook);
+  if (FHandler && FLostHook) FHandler->RemoveConnectionLostHook(FLostHook);
   FHandler.reset();  // logs "Destroy" and disconnects
   if (g_mainForm == this) g_mainForm = nullptr;
 }
@@ -531,7 +532,7 @@ void TMainForm::miHibabejelentesClick() {
   TErrorReportFacts facts;
   facts.comment = FHibajelentesForm->meText->toPlainText();
   facts.version = VersionText();
-  facts.recipients = InstallConfig::Current().MakerSupportAddress();
+  facts.recipients = FHandler->DataContext().Config().MakerSupportAddress();
   if (!FHandler->MailQueue().GetUserEmail(facts.sender)) facts.sender.clear();
   facts.files = {RunningLogFileName(), FIniFileName, screenshot};
   if (FHandler->MailQueue().QueueMail(ComposeErrorReport(facts, *s)))
@@ -550,8 +551,9 @@ void TMainForm::btnPeopleClick(const QString& entry) {
 void TMainForm::FormShow() {
   const bool local = Program().localMode;
   QString caption = (local ? QStringLiteral("LedVIK-CF ") : QStringLiteral("LedVIK ")) + VersionText();
-  TMySQLConnection* c = FHandler ? &FHandler->Connection() : SharedConnection();
-  if (!local && c && c->Connected() && !FUsesTunnel) caption += QStringLiteral(" !!!NEM BIZTONSÁGOS KAPCSOLAT!!!");
+  const TMySQLConnection* shared = SharedConnection();
+  const bool connected = FHandler ? FHandler->Connected() : shared && shared->Connected();
+  if (!local && connected && !FUsesTunnel) caption += QStringLiteral(" !!!NEM BIZTONSÁGOS KAPCSOLAT!!!");
   setWindowTitle(caption);
 
   TSystemSettings* s = SettingsOf(FHandler.get());
@@ -694,7 +696,7 @@ void TMainForm::EInvoiceTestMailClick() {
     ShowErrorMessage(QStringLiteral("A távszámla teszt levél nem került a kimenő levelek közé!"));
     return;
   }
-  ShowInfoMessage(QStringLiteral("Távszámla teszt elküldve az ") + InstallConfig::Current().MakerTestAddress() +
+  ShowInfoMessage(QStringLiteral("Távszámla teszt elküldve az ") + FHandler->DataContext().Config().MakerTestAddress() +
                   QStringLiteral(" címre!"));
 }
 
@@ -770,7 +772,7 @@ void TMainForm::AppActivate() {
 void TMainForm::StartWatchdog() {
   MySQLTestTimer->start();
   if (!FHandler || FLostHook) return;
-  FLostHook = FHandler->Connection().AddConnectionLostHook([this] {
+  FLostHook = FHandler->AddConnectionLostHook([this] {
     MySQLTestTimer->stop();
     emit ConnectionLost();
   });
@@ -778,9 +780,7 @@ void TMainForm::StartWatchdog() {
 
 void TMainForm::MySQLTestTimerTimer() {
   MySQLTestTimer->stop();
-  // A loss another call found already counts: Connected() is false from then on.
-  TMySQLConnection* c = FHandler ? &FHandler->Connection() : nullptr;
-  if (c && (c->ConnectionLost() || (c->Connected() && !c->TestConnection()))) {
+  if (FHandler && FHandler->ConnectionLostNow()) {
     Log(QStringLiteral("Connection lost"));
     emit ConnectionLost();
     return;

@@ -1,5 +1,5 @@
 #include "ui/RestorePointsForm.h"
-#include "ui/VPCommentForm.h"
+#include "ui/CommentForm.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -68,7 +68,7 @@ TRestorePointsForm::TRestorePointsForm(TMySQLHandler& handler, QWidget* parent)
   tControlEnabler->setObjectName(QStringLiteral("tControlEnabler"));
   tControlEnabler->setInterval(100);
   tControlEnabler->start();
-  FCommentForm = new TVPCommentForm(this);
+  FCommentForm = new TCommentForm(TCommentUse::RestorePoint, this);
   connect(tControlEnabler, &QTimer::timeout, this, &TRestorePointsForm::tControlEnablerTimer);
   connect(btnAddRestorePoint, &QPushButton::clicked, this, &TRestorePointsForm::btnAddRestorePointClick);
   connect(btnRestore, &QPushButton::clicked, this, &TRestorePointsForm::btnRestoreClick);

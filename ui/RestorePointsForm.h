@@ -15,7 +15,7 @@ class QTimer;
 namespace ledvik {
 
 class TMySQLHandler;
-class TVPCommentForm;
+class TCommentForm;
 
 // One list line: "2024/000017, 2024.05.02 10:11:12, [felh.: anna           ] [comment]".
 // The creation time only when it is set, the comment only when not empty and
@@ -45,7 +45,7 @@ class TRestorePointsForm : public TAncientNormalForm {
   QPushButton* btnRestore;
   QPushButton* btnClose;
   QTimer* tControlEnabler;
-  TVPCommentForm* FCommentForm;
+  TCommentForm* FCommentForm;
 
  protected:
   void FormShow() override;

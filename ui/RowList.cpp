@@ -2,6 +2,8 @@
 
 #include <QTreeView>
 
+#include "ui/models/RowTableModel.h"
+
 namespace ledvik {
 
 void MakeRowList(QTreeView* list) {
@@ -11,6 +13,10 @@ void MakeRowList(QTreeView* list) {
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void ApplyColumnWidths(QTreeView* list, const TRowTableModel& model) {
+  for (int i = 0; i < model.ColumnCount(); ++i) list->setColumnWidth(i, model.Columns()[size_t(i)].width);
 }
 
 }  // namespace ledvik

@@ -5,6 +5,10 @@ class QTreeView;
 
 namespace ledvik {
 
+class TRowTableModel;
+
 void MakeRowList(QTreeView* list);
+// The list's columns take the widths of its model's column table.
+void ApplyColumnWidths(QTreeView* list, const TRowTableModel& model);
 
 }  // namespace ledvik

@@ -20,6 +20,7 @@
 #include "core/Constants.h"
 #include "core/MessageBoxes.h"
 #include "core/net/TAgentClient.h"
+#include "data/DataContext.h"
 #include "data/MySQLHandler.h"
 #include "data/admin/AdminData.h"
 #include "ui/FileDialogs.h"
@@ -177,7 +178,8 @@ void TServiceForm::SetButtons(bool enabled) {
 
 bool TServiceForm::Run(const std::function<bool(TAgentClient&)>& operation) {
   SetButtons(false);
-  TAgentClient agent(QStringLiteral("localhost"), Program().tunnelAgentPort, Program().localMode);
+  const ProgramValues& program = FHandler.DataContext().Program();
+  TAgentClient agent(QStringLiteral("localhost"), program.tunnelAgentPort, program.localMode);
   FAgent = &agent;
   if (FOnAgent) FOnAgent(agent);
   const bool ok = operation(agent);

@@ -14,7 +14,6 @@
 
 #include "core/Basics.h"
 #include "core/Constants.h"
-#include "core/DBUpdates.h"
 #include "core/Files.h"
 #include "core/IniFile.h"
 #include "core/InstallConfig.h"
@@ -148,7 +147,7 @@ int TMainForm::FormCreate(const QStringList& arguments) {
   // database accepts; the other codes are the login's own refusals.
   auto acceptLogin = [&](int code, const QString& user, bool record) {
     if (code == kLoginOk && InvoicingRightLevel() > 0) {
-      if (TestLoginVersion(FHandler->Connection())) return true;
+      if (FHandler->TestLoginVersion()) return true;
       Log(QStringLiteral("ERROR: Too old app"));
       ShowPrefixedError(QStringLiteral("A belépéshez újabb LedVIK verzióra lesz szüksége! Használja a LedVIK automatikus "
                                        "frissítését, vagy pedig a ") +

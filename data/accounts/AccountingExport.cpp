@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/InstallConfig.h"
 #include "core/SystemSettings.h"
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
@@ -16,8 +15,8 @@ namespace ledvik {
 namespace {
 
 // The label of the issuing companies other than the provider itself.
-QString OtherCompanyLabel() {
-  const QString label = InstallConfig::Current().SecondCompanyLabel();
+QString OtherCompanyLabel(const InstallConfig& config) {
+  const QString label = config.SecondCompanyLabel();
   return label.isEmpty() ? QStringLiteral("Második cég") : label;
 }
 
@@ -66,7 +65,7 @@ bool TAccountingExport::LoadVatSummary(TRowList* list, const QDate& start, const
                              "JOIN inv_main_header h ON h.inv_id = i.inv_id WHERE h.inv_type = 0 AND %2 "
                              "GROUP BY GREATEST(h.company_id, 0), i.afakulcs ORDER BY GREATEST(h.company_id, 0), "
                              "i.afakulcs",
-                             {SqlText(OtherCompanyLabel()), DaysBetween("h.szolgdatum", start, end)}));
+                             {SqlText(OtherCompanyLabel(FContext.Config())), DaysBetween("h.szolgdatum", start, end)}));
 }
 
 bool TAccountingExport::LoadPaymentsForLedgerExport(TRegramBefizList& list, const QDate& start, const QDate& end) {

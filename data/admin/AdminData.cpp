@@ -80,8 +80,9 @@ bool TAdminData::ServeRestorePointLocally(int id, const QString& action) {
 }
 
 bool TAdminData::OrderRestorePoint(int id, const QString& action) {
-  if (Program().localMode) return ServeRestorePointLocally(id, action);
-  TAgentClient agent(QStringLiteral("localhost"), Program().tunnelAgentPort, Program().localMode);
+  const ProgramValues& program = FContext.Program();
+  if (program.localMode) return ServeRestorePointLocally(id, action);
+  TAgentClient agent(QStringLiteral("localhost"), program.tunnelAgentPort, program.localMode);
   TAgentClient::Limits limits;
   limits.longMs = FRestorePointWaitMs;
   agent.SetLimits(limits);
@@ -190,9 +191,9 @@ TRowList TAdminData::LoadNews(int userId, bool& somethingNew) {
 void TAdminData::FormatNewsList(const TRowList& list, QString& html) const {
   QString boxes;
   for (const auto& row : list)
-    boxes += FillSkeleton(Program().newsBoxSkeleton,
+    boxes += FillSkeleton(FContext.Program().newsBoxSkeleton,
                           {TextAt(row.get(), news_col::kHeader), TextAt(row.get(), news_col::kData)});
-  html = FillSkeleton(Program().newsSkeleton, {boxes});
+  html = FillSkeleton(FContext.Program().newsSkeleton, {boxes});
 }
 
 bool TAdminData::SetNewsState(bool closed, const TRowList& list) {

@@ -3,7 +3,6 @@
 #include <QSet>
 
 #include "core/Basics.h"
-#include "core/InstallConfig.h"
 #include "core/Rights.h"
 #include "core/SqlResources.h"
 #include "core/SystemSettings.h"
@@ -108,7 +107,7 @@ TNoticeSettings ReadNoticeSettings(const TDataContext& context) {
       if (name == u"default_email" && !sender) sender = TextAt(row.get(), kValue);
       if (name == u"tavszamla_text" && !text) text = DequotedText(TextAt(row.get(), kValue));
     }
-  return {sender ? *sender : InstallConfig::Current().FallbackSenderAddress(),
+  return {sender ? *sender : context.Config().FallbackSenderAddress(),
           text ? *text : TextResource(QStringLiteral("TAVSZAMLAKIALL"))};
 }
 
@@ -207,7 +206,7 @@ bool TMailQueue::GetDefaultSender(QString& address) {
   TRowList rows;
   const bool ran = QueryList(&rows, TSql("SELECT param_value FROM settings WHERE param_name = 'default_email'"));
   address =
-      ran && !rows.empty() ? TextAt(rows.front().get(), kOnlyColumn) : InstallConfig::Current().FallbackSenderAddress();
+      ran && !rows.empty() ? TextAt(rows.front().get(), kOnlyColumn) : FContext.Config().FallbackSenderAddress();
   return ran;
 }
 
@@ -386,7 +385,7 @@ bool TMailQueue::SendEInvoiceTestMail() {
   data.balance = 12345;
   data.issue = data.due = FContext.Today();
   data.link = PortalLink(kSampleYear, kSampleSerial, kSampleLogin, kSamplePassword);
-  return QueueNotice(*this, FContext, ReadNoticeSettings(FContext), InstallConfig::Current().MakerTestAddress(),
+  return QueueNotice(*this, FContext, ReadNoticeSettings(FContext), FContext.Config().MakerTestAddress(),
                      QStringLiteral("Távszámla kiállítva (2014/000001) - teszt"), data);
 }
 

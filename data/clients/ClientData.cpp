@@ -257,9 +257,9 @@ bool TClientData::NotifyLocationChange(int locationId) {
 
 bool TClientData::NotifyChange(const QString& notice) {
   CommitContext context;
-  context.localMode = Program().localMode;
+  context.localMode = FContext.Program().localMode;
   context.noCommit = FNoCommit;
-  context.agentPort = Program().tunnelAgentPort;
+  context.agentPort = FContext.Program().tunnelAgentPort;
   return NotifyServerCommit(notice, context);
 }
 
@@ -351,7 +351,7 @@ bool TClientData::LoadClientLocationsForInvoice(TRowList* list, int clientId) {
 
 bool TClientData::DownloadContractPdf(int locationId, const QString& fileName) {
   const QString host = Settings().FServerAddress.isEmpty() ? Connection().Host() : Settings().FServerAddress;
-  TAgentClient web(host, FContext.WebPort(), Program().localMode);
+  TAgentClient web(host, FContext.WebPort(), FContext.Program().localMode);
   return web.GetContractPdf(locationId, fileName);
 }
 

@@ -76,7 +76,8 @@ bool Refuse(const TDataContext& context, const QString& text) {
 // *failure says why an exchange failed.
 bool AgentExchange(const TDataContext& context, QObject* owner, const std::function<bool(TAgentClient&)>& exchange,
                    QString* failure = nullptr) {
-  TAgentClient agent(QStringLiteral("localhost"), Program().tunnelAgentPort, Program().localMode, owner);
+  const ProgramValues& program = context.Program();
+  TAgentClient agent(QStringLiteral("localhost"), program.tunnelAgentPort, program.localMode, owner);
   try {
     if (exchange(agent)) return true;
   } catch (const AgentSocketError& e) {
@@ -92,7 +93,7 @@ bool AgentExchange(const TDataContext& context, QObject* owner, const std::funct
 bool SendDocument(const TDataContext& context, int fileId, const QString& path, const QByteArray& content,
                   const TTransferProgress& progress, QObject* owner, QString* why) {
   QString failure;
-  if (Program().localMode) {
+  if (context.Program().localMode) {
     if (!TLocalDocuments().Put(path, content, why)) return false;
     if (progress) progress(content.size(), content.size());
     return true;
@@ -388,7 +389,7 @@ bool TIncomingInvoice::StoreDocument(TIncomingDocument& document, const QByteArr
         !transaction.Commit())
       return false;
     document.FFileId = id;
-  } else if (Program().localMode && !GetStoredFilePath(document.FFileId, path)) {
+  } else if (FContext.Program().localMode && !GetStoredFilePath(document.FFileId, path)) {
     return false;
   }
   QString why;
@@ -438,7 +439,7 @@ bool TIncomingInvoice::UploadIncomingInvoiceScan(TPicObj& picture, const QImage&
 
 bool TIncomingInvoice::DownloadStoredFile(int fileId, QObject* owner, const TTransferProgress& progress,
                                           QByteArray& content) {
-  if (Program().localMode) {
+  if (FContext.Program().localMode) {
     QString path, error;
     if (!GetStoredFilePath(fileId, path)) return false;
     if (!TLocalDocuments().Get(path, content, &error)) return Refuse(FContext, error);

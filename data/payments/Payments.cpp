@@ -663,9 +663,8 @@ void TPayments::QueuePaymentNotice(const TNotice& n) {
   const QString stored = knownInvoice ? n.numberText : TextAt(row, kNumberText);
   const QString numberText = stored.isEmpty() ? YearSerialText(n.year, n.serial) : stored;
   const TSettingElement* company = Settings().GetCompanyValue(QStringLiteral("CompanyName"));
-  const QString skeleton = Program().befizEmailSkeleton.isEmpty()
-                               ? ResourceToString(QStringLiteral("BEFIZEMAILSKELETON"))
-                               : Program().befizEmailSkeleton;
+  const QString& own = FContext.Program().befizEmailSkeleton;
+  const QString skeleton = own.isEmpty() ? ResourceToString(QStringLiteral("BEFIZEMAILSKELETON")) : own;
   TErrorReport mail;
   (void)FMailQueue.GetDefaultSender(mail.FSender);  // an unread setting gives the installation's sender
   mail.FSubject = QStringLiteral("Értesítés befizetésr&#337;l");

@@ -153,6 +153,11 @@ class KintlevosegekTest : public test::IssuedDocTest {
     w.rbKintlevosegek->setChecked(true);
     w.rbKintlevosegekClick();
   }
+  // The ageing box is the window's tick's to enable: a tick that came while
+  // the issued view was shown left it disabled until the next one.
+  bool AgeingBoxEnabled(TKintlevosegekForm& w) {
+    return QTest::qWaitFor([&w] { return w.chkKorositas->isEnabled(); }, 2000);
+  }
   QDate today;
   test::MessageBoxRecorder boxes;
   test::MemoryUserValues userValues;
@@ -255,6 +260,7 @@ TEST_F(KintlevosegekTest, AgeingPanelSumsTheSevenCategories) {
   Receivables(*w);
   ASSERT_EQ(w->FRows.size(), 12u);
   w->vsList->header()->setSortIndicator(2, Qt::AscendingOrder);
+  ASSERT_TRUE(AgeingBoxEnabled(*w));
   w->chkKorositas->click();
   EXPECT_TRUE(w->pnlKorositas->isVisible());
   const char* sums[] = {"1 000 Ft", "2 031 Ft", "2 091 Ft", "2 151 Ft", "2 271 Ft", "2 541 Ft", "1 361 Ft"};
@@ -386,6 +392,7 @@ TEST_F(KintlevosegekTest, DISABLED_Screenshot) {
   auto w = Window();
   w->resize(1280, 620);
   Receivables(*w);
+  ASSERT_TRUE(AgeingBoxEnabled(*w));
   w->chkKorositas->click();
   w->chkLoadInvItems->click();
   w->vsList->header()->setSortIndicator(2, Qt::AscendingOrder);

@@ -74,7 +74,7 @@
 #include "ui/MainForm.h"
 #include "ui/ProgramIcon.h"
 #include "ui/RestorePointsForm.h"
-#include "ui/VPCommentForm.h"
+#include "ui/CommentForm.h"
 #include "ui/UserValues.h"
 
 using namespace ledvik;

@@ -50,7 +50,7 @@
 #include "data/invoices/Finalisation.h"
 #include "data/invoices/IssuedInvoices.h"
 #include "invoicing/EgyediSzamlaOKForm.h"
-#include "invoicing/InvCommentForm.h"
+#include "ui/CommentForm.h"
 #include "invoicing/InvForm.h"
 #include "invoicing/JovairoDatumForm.h"
 #include "tests/app/MainMenuDesk.h"
@@ -290,7 +290,7 @@ QString CancelFromTheAccountPage(MainMenuDesk& desk, const OpenInvoice& invoice,
   ShowInvoice(*w, invoice);
   if (::testing::Test::HasFatalFailure()) return {};
   AnswerNextDialog<TJovairoDatumForm>([](TJovairoDatumForm& d) { d.btnOk->click(); });
-  AnswerNextDialog<TInvCommentForm>([comment](TInvCommentForm& d) {
+  AnswerNextDialog<TCommentForm>([comment](TCommentForm& d) {
     d.meComment->setPlainText(comment);
     d.btnOk->click();
   });

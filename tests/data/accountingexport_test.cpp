@@ -8,6 +8,7 @@
 
 #include "core/InstallConfig.h"
 #include "core/Numbers.h"
+#include "data/DataContext.h"
 #include "data/accounts/AccountingExport.h"
 #include "tests/data/ReceivablesFixture.h"
 
@@ -25,15 +26,14 @@ class AccountingExportTest : public test::IssuedDocTest {
     db->Exec("DROP TRIGGER IF EXISTS export_mark_fail");
     Setting("regram_export_kp", "0");
     Setting("SzolgFizMod", "0");
-    InstallConfig config;
     config.SetValue("invoicing", "second_company_label", "Társcég Kft.");
-    InstallConfig::SetCurrent(config);
+    handler->DataContext().SetConfig(&config);
   }
   void TearDown() override {
-    InstallConfig::SetCurrent(InstallConfig());
     if (db) db->Exec("DROP TRIGGER IF EXISTS export_mark_fail");
     IssuedDocTest::TearDown();
   }
+  InstallConfig config;  // the handler's, through its data context
   void Item(int invoice, double net, int rate) { IssuedDocTest::Item(invoice, QStringLiteral("Díj"), net, rate); }
   struct Pay {
     int serial = 1;

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "core/Constants.h"
+#include "data/DataContext.h"
 #include "data/MySQLHandler.h"
 #include "data/admin/AdminData.h"
 #include "core/SystemSettings.h"
@@ -209,8 +210,10 @@ TEST_F(AdminDataTest, NewsStatesPerUser) {
 }
 
 TEST_F(AdminDataTest, NewsListFillsTheSkeletons) {
-  Program().newsBoxSkeleton = QStringLiteral("<div>%s|%s</div>");
-  Program().newsSkeleton = QStringLiteral("<html>%s</html>");
+  ProgramValues program;
+  program.newsBoxSkeleton = QStringLiteral("<div>%s|%s</div>");
+  program.newsSkeleton = QStringLiteral("<html>%s</html>");
+  handler->DataContext().SetProgram(&program);
   db->Exec("INSERT INTO news (application, version, header, data) VALUES ('ledvik', '8.46', 'Fej %s', '<p>100%</p>'), "
            "('ledvik', '8.46', 'Második', 'szöveg')");
   bool somethingNew = false;
@@ -220,6 +223,7 @@ TEST_F(AdminDataTest, NewsListFillsTheSkeletons) {
   EXPECT_EQ(html, QStringLiteral("<html><div>Fej %s|<p>100%</p></div><div>Második|szöveg</div></html>"));
   handler->AdminData().FormatNewsList({}, html);
   EXPECT_EQ(html, QStringLiteral("<html></html>"));
+  handler->DataContext().SetProgram(nullptr);
 }
 
 TEST_F(AdminDataTest, Bugs) {

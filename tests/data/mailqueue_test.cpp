@@ -14,6 +14,7 @@
 #include "core/SqlResources.h"
 #include "core/SystemSettings.h"
 #include "core/db/SqlBuilder.h"
+#include "data/DataContext.h"
 #include "data/ErrorReport.h"
 #include "data/MySQLHandler.h"
 #include "tests/support/QtPrinters.h"
@@ -49,16 +50,14 @@ class MailQueueTest : public test::SharedDatabaseTest<test::CreateProgramSchema>
     settings->GetSetting("SzolgBankszamla").SetValue("11111111-22222222");
     settings->SetCompanyValue("CompanyName", "Kőszeg Net Kft.", true);
     SetSharedSettings(settings.get());
-    InstallConfig config;
     config.SetValue("mail", "fallback_sender", "tartalek@ledvik.example");
     config.SetValue("maker", "test_address", "teszt@gyarto.example");
-    InstallConfig::SetCurrent(config);
     handler = std::make_unique<TMySQLHandler>(&conn, settings.get());
+    handler->DataContext().SetConfig(&config);
   }
   void TearDown() override {
     handler.reset();
     SetSharedSettings(nullptr);
-    InstallConfig::SetCurrent(InstallConfig());
   }
   QString Scalar(const QString& sql) const { return db->Scalar(sql); }
 
@@ -81,6 +80,7 @@ class MailQueueTest : public test::SharedDatabaseTest<test::CreateProgramSchema>
     db->Exec("INSERT INTO inv_main_extra (inv_main_id, payed_in) VALUES (1, 700), (2, 0)");
   }
 
+  InstallConfig config;  // the handler's, through its data context
   std::unique_ptr<TSystemSettings> settings;
   std::unique_ptr<TMySQLHandler> handler;
 };

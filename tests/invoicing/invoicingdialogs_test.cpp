@@ -11,7 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "invoicing/InvCommentForm.h"
+#include "ui/CommentForm.h"
 #include "invoicing/JovairoDatumForm.h"
 #include "invoicing/NemVeglegesitettSzamlaListaForm.h"
 #include "invoicing/NemjoKeltSzamlaLista.h"
@@ -101,7 +101,7 @@ TEST(InvoicingDialogs, WrongIssueDatesTruthTable) {
 }
 
 TEST(InvoicingDialogs, CommentDialogKeepsTheTextAndFocusesTheMemo) {
-  TInvCommentForm form;
+  TCommentForm form(TCommentUse::Invoice);
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Számla megjegyzés"));
   EXPECT_EQ(form.gbMain->title(), QStringLiteral("Megjegyzés"));
   form.gbMain->setTitle(QStringLiteral("Megjegyzés a stornó számlához"));
@@ -111,7 +111,7 @@ TEST(InvoicingDialogs, CommentDialogKeepsTheTextAndFocusesTheMemo) {
   form.btnOk->click();
   EXPECT_EQ(form.result(), int(QDialog::Accepted));
   EXPECT_EQ(form.meComment->toPlainText(), QStringLiteral("50%2 kedvezmény"));
-  TInvCommentForm cancelled;
+  TCommentForm cancelled(TCommentUse::Invoice);
   cancelled.show();
   cancelled.btnCancel->click();
   EXPECT_EQ(cancelled.result(), int(QDialog::Rejected));
@@ -150,7 +150,7 @@ TEST(InvoicingDialogs, StornoDialogsAnswerThroughTheirPickersAndMemo) {
           form->dtpTeljesites->setDate(QDate(2024, 5, 2));
           form->dtpFizhat->setDate(QDate(2024, 5, 20));
         }
-        if (auto* form = qobject_cast<TInvCommentForm*>(&d)) {
+        if (auto* form = qobject_cast<TCommentForm*>(&d)) {
           seen << form->gbMain->title() << form->meComment->toPlainText();
           form->meComment->setPlainText(QStringLiteral("javított"));
         }

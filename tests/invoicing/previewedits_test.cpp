@@ -32,7 +32,7 @@
 #include "data/invoices/InvoiceCache.h"
 #include "invoicing/AutoInvForm.h"
 #include "invoicing/AutoInvPreview.h"
-#include "invoicing/InvCommentForm.h"
+#include "ui/CommentForm.h"
 #include "invoicing/InvEditForm.h"
 #include "invoicing/InvTetelForm.h"
 #include "invoicing/PreviewEdits.h"
@@ -423,7 +423,7 @@ TEST_F(PreviewEditsTest, CommentsRoundTripWhateverTheOperatorTypes) {
       boxes.Clear();
       QString preset;
       form->FDialogRunner = [&](QDialog& dialog) {
-        auto& comment = dynamic_cast<TInvCommentForm&>(dialog);
+        auto& comment = dynamic_cast<TCommentForm&>(dialog);
         preset = comment.meComment->toPlainText();
         comment.meComment->setPlainText(t.text);
         return int(QDialog::Accepted);

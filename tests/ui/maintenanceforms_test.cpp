@@ -35,7 +35,7 @@
 #include "ui/MainForm.h"
 #include "ui/HibajelentesForm.h"
 #include "ui/RestorePointsForm.h"
-#include "ui/VPCommentForm.h"
+#include "ui/CommentForm.h"
 #include "ui/ServiceForm.h"
 
 using namespace ledvik;
