@@ -561,8 +561,7 @@ void TKintlevosegekForm::DateFilterChanged() { btnFilter->setEnabled(true); }
 void TKintlevosegekForm::ReloadNow() {
   if (!FLoadEnabled) return;
   ReadFilters();
-  LoadList();
-  Sort();
+  LoadSorted();
   btnFilter->setEnabled(false);
   UpdateAgeingTotals();
 }

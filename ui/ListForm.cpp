@@ -293,6 +293,12 @@ void TAncientListForm::Sort() {
   FProxy.sort(header->sortIndicatorSection() < 0 ? 0 : header->sortIndicatorSection(), header->sortIndicatorOrder());
 }
 
+void TAncientListForm::LoadSorted() {
+  FProxy.sort(-1);
+  LoadList();
+  Sort();
+}
+
 // --- window life ---------------------------------------------------------------
 
 void TAncientListForm::showEvent(QShowEvent* event) {

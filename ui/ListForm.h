@@ -92,6 +92,10 @@ class TAncientListForm : public QWidget {
   // Counted once after each change of rows, search or filter.
   int VisibleRowCount() const;
   void Sort();
+  // LoadList, then Sort. The reloaded rows are mapped in the order loaded and
+  // sorted once: mapped under the last sort column, they were sorted as they
+  // were mapped and again by Sort.
+  void LoadSorted();
 
   // Event handlers, public so that descendants and tests can drive them.
   void FormShow();
