@@ -11,6 +11,7 @@
 #include "core/db/SqlBuilder.h"
 #include "data/BillingSource.h"
 #include "data/MoneyRules.h"
+#include "data/payments/Payments.h"
 
 namespace ledvik {
 
@@ -76,24 +77,31 @@ int Folyoszamlak::GetBalance(TMySQLConnection& conn, int clientId) {
 }
 
 namespace {
-// The three parts of the balance of the client in clientColumn (a column, or
-// a client id), in TBalanceParts' order.
-TSql BalancePartsOf(const TSqlValue& client) {
+// The parts of the balance of the client in client (a column, or a client
+// id): the opening amount of its first client_info row, and what its
+// overpayments leave unused.
+TSql BroughtPartOf(const TSqlValue& client) {
   return Sql("IFNULL((SELECT ci.client_brought FROM clients c0 "
              "JOIN client_info ci ON ci.client_id = c0.id WHERE c0.id = %1 "
-             "ORDER BY ci.id LIMIT 1), 0), "
-             "IFNULL((SELECT SUM%2FROM%3WHERE h.befiz_azon = %1 AND%4AND%5), 0), "
-             "IFNULL((SELECT SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t "
+             "ORDER BY ci.id LIMIT 1), 0)",
+             {client});
+}
+TSql OverpaidPartOf(const TSqlValue& client) {
+  return Sql("IFNULL((SELECT SUM(t.tulfiz_value - t.tulfiz_dec) FROM inv_main_tulfizetes t "
              "WHERE t.client_id = %1), 0)",
-             {client, kOpen, kWithExtra, kLive, kNotNamedCorrection});
+             {client});
+}
+// The three parts of the balance of the client, in TBalanceParts' order.
+TSql BalancePartsOf(const TSqlValue& client) {
+  return Sql("%1, IFNULL((SELECT SUM%2FROM%3WHERE h.befiz_azon = %4 AND %5), 0), %6",
+             {BroughtPartOf(client), kOpen, kWithExtra, client, Folyoszamlak::CountsInBalance(),
+              OverpaidPartOf(client)});
 }
 // BalancePartsOf's columns, from where they start in a row.
 enum : int { kPartBrought = 0, kPartOpen, kPartOverpaid, kPartCount };
 TBalanceParts BalancePartsAt(const TMySQLRow* row, int first) {
   return {IntAt(row, first + kPartBrought), IntAt(row, first + kPartOpen), IntAt(row, first + kPartOverpaid)};
 }
-// ReadBalances' columns: the client, then its parts.
-enum : int { kBalanceClientId = 0, kBalanceParts, kBalanceCount = kBalanceParts + kPartCount };
 }  // namespace
 
 bool Folyoszamlak::ReadBalance(TMySQLConnection& conn, int clientId, int& balance) {
@@ -106,16 +114,33 @@ bool Folyoszamlak::ReadBalance(TMySQLConnection& conn, int clientId, int& balanc
   return true;
 }
 
-bool Folyoszamlak::ReadBalances(TMySQLConnection& conn, const QList<int>& clientIds,
-                                QHash<int, TBalanceParts>& balances) {
-  balances.clear();
+bool Folyoszamlak::ReadPayerFacts(TMySQLConnection& conn, const QList<int>& clientIds,
+                                  QHash<int, TPayerFacts>& facts) {
+  facts.clear();
   if (!conn.Connected()) return false;
   if (clientIds.isEmpty()) return true;
-  auto set = conn.Select(ManyContractsRead(Sql("SELECT c.id, %1 FROM clients c WHERE c.id IN (%2)",
-                                               {BalancePartsOf(TSql("c.id")), SqlIntList(clientIds)})));
+  // Each invoice of the clients is walked once, with its paid amount, for
+  // all three figures: what it leaves open in the balance, what it adds to
+  // the overdue view's sum, whether a payment may still settle it.
+  const TSqlValue listed = SqlIntList(clientIds);
+  auto set = conn.Select(ManyContractsRead(Sql(
+      "SELECT c.id, %1, IFNULL(i.open_part, 0), %2, IFNULL(i.overdue_part, 0), %3, IFNULL(i.open_invoice, 0) "
+      "FROM clients c LEFT JOIN (SELECT h.befiz_azon, SUM(IF(%4, %5, 0)) AS open_part, "
+      "SUM(IF(%6, h.sum - x.payed_in, 0)) AS overdue_part, MAX(IF(%7, 1, 0)) AS open_invoice "
+      "FROM%8WHERE h.befiz_azon IN (%9) GROUP BY h.befiz_azon) i ON i.befiz_azon = c.id "
+      "WHERE c.id IN (%9)",
+      {BroughtPartOf(TSql("c.id")), OverpaidPartOf(TSql("c.id")), OverdueLimitValue(), CountsInBalance(), kOpen,
+       OverdueInvoiceCondition("h", "x"), OpenInvoiceCondition(TSql("TRUE")), kWithExtra, listed})));
   if (!set) return false;
-  for (const auto& row : set->Rows())
-    balances.insert(IntAt(row.get(), kBalanceClientId), BalancePartsAt(row.get(), kBalanceParts));
+  enum : int { kClientId = 0, kBrought, kOpenPart, kOverpaid, kOverdueOpen, kLimit, kOpenInvoice, kCount };
+  for (const auto& row : set->Rows()) {
+    const TMySQLRow* r = row.get();
+    TPayerFacts f;
+    f.balance = {IntAt(r, kBrought), IntAt(r, kOpenPart), IntAt(r, kOverpaid)};
+    f.overdueDebt = OverdueDebt(IntAt(r, kOverdueOpen), IntAt(r, kLimit), f.balance.opening);
+    f.openInvoice = IntAt(r, kOpenInvoice) == 1;
+    facts.insert(IntAt(r, kClientId), f);
+  }
   return true;
 }
 
@@ -126,6 +151,11 @@ int Folyoszamlak::GetOverdueDebt(TMySQLConnection& conn, int clientId) {
 
 // A negative opening amount is owed, and overdue, from the start.
 int Folyoszamlak::OverdueDebt(int viewDebt, int opening) { return std::max(viewDebt + (opening < 0 ? -opening : 0), 0); }
+
+// The view counts a client only past the limit.
+int Folyoszamlak::OverdueDebt(int overdueOpen, int limit, int opening) {
+  return OverdueDebt(overdueOpen > limit ? overdueOpen : 0, opening);
+}
 
 TSql Folyoszamlak::CountsInBalance() { return Sql("(%1AND%2)", {kLive, kNotNamedCorrection}); }
 

@@ -84,14 +84,23 @@ struct TBalanceParts {
   int Balance() const { return opening - open + (overpaid >= 0 ? overpaid : 0); }
 };
 
+// What a run of finalisations reads of a payer before its invoices: the
+// balance parts, the overdue debt and whether any invoice is still open
+// (one a payment or a credit may settle).
+struct TPayerFacts {
+  TBalanceParts balance;
+  int overdueDebt = 0;
+  bool openInvoice = false;
+};
+
 class Folyoszamlak {
  public:
   static int GetBalance(TMySQLConnection& conn, int clientId);  // 0 also when unread
   // The same balance, false when it could not be read.
   static bool ReadBalance(TMySQLConnection& conn, int clientId, int& balance);
-  // The balance parts of each of the clients in one read; an id that is no
-  // client gets no entry. false, with none, when unread.
-  static bool ReadBalances(TMySQLConnection& conn, const QList<int>& clientIds, QHash<int, TBalanceParts>& balances);
+  // The facts of each of the clients in one pass over their invoices; an id
+  // that is no client gets no entry. false, with none, when unread.
+  static bool ReadPayerFacts(TMySQLConnection& conn, const QList<int>& clientIds, QHash<int, TPayerFacts>& facts);
   static int GetOverdueDebt(TMySQLConnection& conn, int clientId);  // 0 also when unread
   // The same debt, false when it could not be read.
   static bool ReadOverdueDebt(TMySQLConnection& conn, int clientId, int& debt);
@@ -104,6 +113,9 @@ class Folyoszamlak {
   // The overdue debt of a client whose invoices the overdue view counts at
   // viewDebt (0 below its limit) and whose opening amount is opening.
   static int OverdueDebt(int viewDebt, int opening);
+  // The same debt of a client whose invoices the overdue view counts leave
+  // overdueOpen open, the view's notice limit being limit.
+  static int OverdueDebt(int overdueOpen, int limit, int opening);
   // Whether a live invoice h counts in its payer's balance (a correction a
   // payment names is settled through that payment instead).
   static TSql CountsInBalance();

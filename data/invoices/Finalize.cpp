@@ -476,7 +476,7 @@ bool TFinalize::SettledFromKnownRows(int payerId) {
     unused.insert(o.id, o.unused);
   }
   FRun.overdue.insert(payerId,
-                      Folyoszamlak::OverdueDebt(overdue > known->overdueLimit ? overdue : 0, balance->opening));
+                      Folyoszamlak::OverdueDebt(overdue, known->overdueLimit, balance->opening));
   // Step 7 draws on what is left.
   for (TBatchCredit& c : FBatch->credit[payerId]) {
     const auto now = unused.constFind(c.id);
@@ -703,30 +703,23 @@ void TFinalize::PrefetchChunk(qsizetype from, int defaultPayMode) {
   // invoices, most of a chunk's, are not walked. Unread credit: all are.
   bool known = false;
   const bool creditRead = RunFactsOf(0, known) && FRun.loaded;
-  // The chunk's payers' overdue debts (a payer whose debt is not read here
-  // reads its own as its invoice is issued).
-  QHash<int, int> debts;
-  int seconds = 0;
-  if (creditRead && !FRun.overdueOfAll && Folyoszamlak::LoadOverdueDebts(Connection(), debts, seconds, &payers))
-    for (int payer : payers) {
-      FRun.overdue.insert(payer, debts.value(payer, 0));
+  // The chunk's payers' balances, overdue debts and open invoices in one
+  // read. A payer it gives nothing of (no client row, or the read failed)
+  // reads its own as its invoice is issued.
+  QHash<int, TPayerFacts> facts;
+  FRun.balances.clear();
+  if (!Folyoszamlak::ReadPayerFacts(Connection(), payers, facts)) return;
+  for (auto it = facts.cbegin(); it != facts.cend(); ++it) {
+    const int payer = it.key();
+    FRun.balances.insert(payer, it->balance);
+    if (creditRead && !FRun.overdueOfAll) {
+      FRun.overdue.insert(payer, it->overdueDebt);
       FRun.overdueRead.insert(payer);
     }
-  QList<int> withCredit;
-  for (int payer : payers)
-    if (!creditRead || FRun.withCredit.contains(payer)) withCredit << payer;
-  TRowList open;
-  if (!Folyoszamlak::ReadBalances(Connection(), payers, FRun.balances) ||
-      (!withCredit.isEmpty() &&
-       !QueryList(&open, ManyContractsRead(Sql(
-                             "SELECT DISTINCT h.befiz_azon FROM inv_main_header h "
-                             "JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE %1",
-                             {OpenInvoiceCondition(Sql("h.befiz_azon IN (%1)", {SqlIntList(withCredit)}))}))))) {
-    FRun.balances.clear();
-    return;
+    if (creditRead && !FRun.withCredit.contains(payer)) continue;
+    FRun.openChecked.insert(payer);
+    if (it->openInvoice) FRun.withOpenInvoice.insert(payer);
   }
-  for (const auto& row : open) FRun.withOpenInvoice.insert(IntAt(row.get(), kOnlyColumn));
-  FRun.openChecked = QSet<int>(withCredit.cbegin(), withCredit.cend());
 }
 
 bool TFinalize::PrepareIssueBatch(const QList<int>& locked, TIssueBatch& batch) {
@@ -881,7 +874,7 @@ bool TFinalize::PrepareIssueBatch(const QList<int>& locked, TIssueBatch& batch) 
       int raw = 0;
       for (int id : k->invoices)
         if (invoices[id].countsOverdue) raw += invoices[id].total - invoices[id].paid;
-      const int debt = Folyoszamlak::OverdueDebt(raw > k->overdueLimit ? raw : 0, FRun.balances[k.key()].opening);
+      const int debt = Folyoszamlak::OverdueDebt(raw, k->overdueLimit, FRun.balances[k.key()].opening);
       if (twice.contains(k.key()) || k->invoices.empty() || debt != FRun.overdue.value(k.key(), 0)) {
         for (int id : k->invoices) invoices.remove(id);
         k = settlers.erase(k);

@@ -153,6 +153,48 @@ TEST_F(AccountsTest, OverdueDebtNeverReadsAnEarlierClientsParameterRow) {
   EXPECT_EQ(debt, 0);
 }
 
+// One pass gives what the single-client reads give, client by client.
+TEST_F(AccountsTest, PayerFactsAgreeWithTheSingleReads) {
+  db->Exec("INSERT INTO settings (param_name, param_value) VALUES ('notice_outdate_limit', '500')");
+  Client(1, "Kiss Anna", 5000);
+  Invoice(1, 1, 3000, 1500, "2020-01-08");
+  Overpayment(1, 200);
+  Client(2, "Nagy Béla");
+  Invoice(2, 2, 1000, 0, "2020-02-08", "0,1,0,0,0");
+  Invoice(2, 3, 400, 0, "2020-03-08");  // past due, but below the notice limit
+  Invoice(2, 9, 900, 0, "2020-03-08", "0,0,1,0,0");
+  Client(3, "Tóth Cili", -2000);
+  Invoice(3, 4, 1000, 1400);
+  Overpayment(3, 300, 100);
+  Client(4, "Szabó Dani", 0, false);
+  const int correction = Invoice(4, 5, -400, 0, "2024-01-08", "0,0,0,0,1");
+  Payment(5, -400, "2024-01-05", "", correction);
+  Invoice(4, 6, 250, 0, "2020-05-08");
+  Invoice(4, 7, 300, 0, "2020-04-08");
+  Client(5, "Üres Ede");
+  Invoice(99, 8, 700, 0, "2020-01-08");  // a payer without a client row
+
+  QHash<int, TPayerFacts> facts;
+  ASSERT_TRUE(Folyoszamlak::ReadPayerFacts(conn, {1, 2, 3, 4, 5, 99}, facts));
+  struct Case {
+    int client;
+    bool openInvoice;
+  } const cases[] = {{1, true}, {2, true}, {3, false}, {4, true}, {5, false}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(facts.contains(c.client)) << c.client;
+    const TPayerFacts& f = facts[c.client];
+    EXPECT_EQ(f.balance.Balance(), Folyoszamlak::GetBalance(conn, c.client)) << c.client;
+    EXPECT_EQ(f.overdueDebt, Folyoszamlak::GetOverdueDebt(conn, c.client)) << c.client;
+    EXPECT_EQ(f.openInvoice, c.openInvoice) << c.client;
+  }
+  EXPECT_EQ(facts[3].overdueDebt, 2000);
+  EXPECT_EQ(facts[4].overdueDebt, 550);
+  EXPECT_FALSE(facts.contains(99));
+  TMySQLConnection offline;
+  EXPECT_FALSE(Folyoszamlak::ReadPayerFacts(offline, {1}, facts));
+  EXPECT_TRUE(facts.isEmpty());
+}
+
 TEST_F(AccountsTest, LoadBalancesAgreesWithGetBalance) {
   db->Exec("INSERT INTO settings (param_name, param_value) VALUES ('notice_outdate_limit', '500')");
   Client(1, "Kiss Anna", 5000);
