@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <array>
-#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -44,14 +43,10 @@ Table BuildTable(const char* name) {
   return t;
 }
 
+// Built on first use; a function's static, not std::call_once, which costs a
+// look-up of thread-local state on every call (one a fetched value).
 const Table& TableFor(CodePage page) {
-  static std::once_flag once;
-  static Table tables[3];
-  std::call_once(once, [] {
-    tables[0] = BuildTable("ISO-8859-2");
-    tables[1] = BuildTable("CP1250");
-    tables[2] = BuildTable("CP852");
-  });
+  static const std::array<Table, 3> tables{BuildTable("ISO-8859-2"), BuildTable("CP1250"), BuildTable("CP852")};
   return tables[static_cast<int>(page)];
 }
 
@@ -82,6 +77,13 @@ QString Decode(CodePage page, const char* bytes, int length) {
 }
 
 void AppendAsUtf8(CodePage page, const char* bytes, int length, QByteArray& out) {
+  // Most values (numbers, dates, codes) are ASCII, the same bytes in UTF-8.
+  int ascii = 0;
+  while (ascii < length && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+  if (ascii == length) {
+    out.append(bytes, length);
+    return;
+  }
   const Table& t = TableFor(page);
   const qsizetype at = out.size();
   out.resize(at + qsizetype(length) * 3);  // a code page's character is at most three UTF-8 bytes

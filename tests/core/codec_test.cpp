@@ -22,3 +22,17 @@ TEST(Codec, KnownBytes) {
   EXPECT_EQ(ToLatin2(QString::fromUtf8("Š€")), QByteArray("\xA9?"));
   EXPECT_EQ(ToCp1250(QString::fromUtf8("Š€")), QByteArray("\x8A\x80"));
 }
+
+TEST(Codec, AppendsAsUtf8) {
+  // Appended to what the buffer holds, as a fetched row's values are.
+  const char* const cases[] = {"", "12700.00", "árvíztűrő", "Fő utca 1.", "ő", "2024-03-05 (5000 Ft), átutalás"};
+  for (const char* c : cases) {
+    for (CodePage page : {CodePage::Latin2, CodePage::Cp1250, CodePage::Cp852}) {
+      const QString text = QString::fromUtf8(c);
+      const QByteArray bytes = Encode(page, text);
+      QByteArray out("x");
+      AppendAsUtf8(page, bytes.constData(), int(bytes.size()), out);
+      EXPECT_EQ(out, "x" + text.toUtf8()) << c;
+    }
+  }
+}
