@@ -630,9 +630,9 @@ void TKintlevosegekForm::LoadList() {
 
 void TKintlevosegekForm::UpdateTotals() {
   if (FLoadedMode == kReceivables) {
+    // Only the gross is shown here: its VAT is not read.
     int gross = 0;
-    double net = 0, vat = 0;
-    if (FHandler.Receivables().SumReceivables(gross, net, vat, FDateFrom, FDateTo, FDateKind)) {
+    if (FHandler.Receivables().SumOpenGross(gross, FDateFrom, FDateTo, FDateKind)) {
       Label10->setText(QStringLiteral("br. ") + FormatMoney(gross));
     } else {
       // A total that could not be read is never shown as 0.

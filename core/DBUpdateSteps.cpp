@@ -923,4 +923,19 @@ void TDBUpdates::Update73() {
        "(inv_type, storno, stornozott, omit, szolgdatum)");
 }
 
+// The invoice lists sum each listed invoice's lines by VAT rate. The lines'
+// invoice index now also holds the rate, the net and the VAT, so those sums
+// read the index alone instead of fetching every line row. The index keeps
+// its name and leads with the invoice as before, so whatever searched or
+// named it still finds it; it is widened only where it is that one column.
+void TDBUpdates::Update74() {
+  if (QueryRowCount("SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() "
+                    "AND TABLE_NAME = 'inv_header_items' AND INDEX_NAME = 'inv_id' GROUP BY INDEX_NAME "
+                    "HAVING GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) = 'inv_id'") == 0) {
+    Log(QStringLiteral("inv_header_items.inv_id is not the invoice alone: left as it is"));
+    return;
+  }
+  Exec("ALTER TABLE inv_header_items DROP INDEX inv_id, ADD INDEX inv_id (inv_id, afakulcs, netto, afaosszeg)");
+}
+
 }  // namespace ledvik

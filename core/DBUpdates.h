@@ -35,7 +35,7 @@ struct TDBUpdateOptions {
 
 class TDBUpdates {
  public:
-  static constexpr int kStepCount = 73;
+  static constexpr int kStepCount = 74;
 
   explicit TDBUpdates(TMySQLConnection& connection, TDBUpdateOptions options = {});
 
@@ -158,6 +158,7 @@ class TDBUpdates {
   void Update71();
   void Update72();
   void Update73();
+  void Update74();
 
   void Log(const QString& text) const;
 

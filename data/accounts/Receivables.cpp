@@ -264,19 +264,27 @@ bool TReceivables::LoadReceivablesFiltered(TRowList* list, bool storno, const QD
                              kGroupByInvoice);
 }
 
+// The invoices an open total sums, from FROM on: the period's unpaid normal
+// invoices that are neither storno, stornoed nor omitted, with their extra
+// row as "x".
+TSql TReceivables::OpenTotalSource(int dateKind, const QDate& from, const QDate& to) {
+  const bool oldInvoices = Settings().GetSetting(QStringLiteral("payin_filter_old_invoices")).AsBoolean();
+  return OpenInvoices(dateKind) +
+         Sql("LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE%1AND h.inv_type = 0 AND h.storno = 0 "
+             "AND h.stornozott = 0 AND h.omit = 0 AND %2",
+             {kUnpaid, DateKindCondition(dateKind, from, to, oldInvoices)});
+}
+
 bool TReceivables::SumReceivables(int& gross, double& net, double& vat, const QDate& from, const QDate& to,
                                   int dateKind) {
   gross = 0;
   net = 0;
   vat = 0;
-  const bool oldInvoices = Settings().GetSetting(QStringLiteral("payin_filter_old_invoices")).AsBoolean();
   TRowList rows;
   if (!QueryList(&rows, Sql("SELECT GREATEST(IFNULL(SUM(s.open), 0), 0), GREATEST(IFNULL(SUM(s.vat), 0), 0) FROM "
                             "(SELECT h.sum - %1 AS open, (SELECT IFNULL(SUM(i.afaosszeg), 0) FROM inv_header_items i "
-                            "WHERE i.inv_id = h.inv_id) AS vat%2"
-                            "LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE%3AND h.inv_type = 0 AND h.storno = 0 "
-                            "AND h.stornozott = 0 AND h.omit = 0 AND %4) s",
-                            {kPaid, OpenInvoices(dateKind), kUnpaid, DateKindCondition(dateKind, from, to, oldInvoices)})))
+                            "WHERE i.inv_id = h.inv_id) AS vat%2) s",
+                            {kPaid, OpenTotalSource(dateKind, from, to)})))
     return false;
   if (rows.empty()) return true;
   enum { Gross = 0, Vat, Count };
@@ -284,6 +292,16 @@ bool TReceivables::SumReceivables(int& gross, double& net, double& vat, const QD
   vat = RoundToCents(MoneyAt(rows.front().get(), Vat));
   net = RoundToCents(gross - vat);
   return true;
+}
+
+bool TReceivables::SumOpenGross(int& gross, const QDate& from, const QDate& to, int dateKind) {
+  // Without the VAT no invoice's lines are read: that look-up per open
+  // invoice was most of SumReceivables' time.
+  if (QueryInt(gross, Sql("SELECT GREATEST(IFNULL(SUM(h.sum - %1), 0), 0)%2",
+                          {kPaid, OpenTotalSource(dateKind, from, to)})))
+    return true;
+  gross = 0;
+  return false;
 }
 
 bool TReceivables::LoadItemSummary(TRowList& list, int dateKind, const QDate& from, const QDate& to) {

@@ -91,6 +91,8 @@ class TReceivables : public TDataUnit {
   // below 0), the VAT of those invoices (their whole VAT, not below 0) and
   // gross minus VAT; all 0 and false when the statement failed.
   bool SumReceivables(int& gross, double& net, double& vat, const QDate& from, const QDate& to, int dateKind);
+  // SumReceivables' open gross total alone; 0 and false when the statement failed.
+  bool SumOpenGross(int& gross, const QDate& from, const QDate& to, int dateKind);
   // Adds to each row (column 0 an invoice id) the field "tetelek" (up to
   // four item lines, package items first; empty without items) and "szj"
   // (its sorted distinct codes; only when there is one).
@@ -127,6 +129,8 @@ class TReceivables : public TDataUnit {
 
  private:
   bool RefuseFilter(TRowList* list, const QString& reason);
+  // From FROM on, the invoices both open totals sum.
+  TSql OpenTotalSource(int dateKind, const QDate& from, const QDate& to);
   // aggregate: MIN or MAX.
   QDate UnpaidIssueDay(const TSql& aggregate);
 };

@@ -317,8 +317,12 @@ TEST_F(ProgramSchemaTest, HoldsEveryTableColumnViewRoutineAndTrigger) {
                     .arg(QLatin1String(table), QLatin1String(column))),
               "1")
         << table;
+  // The lines' invoice index holds what the lists sum.
+  EXPECT_EQ(Q("SELECT GROUP_CONCAT(column_name ORDER BY seq_in_index) FROM information_schema.statistics WHERE "
+              "table_schema = DATABASE() AND table_name = 'inv_header_items' AND index_name = 'inv_id'"),
+            "inv_id,afakulcs,netto,afaosszeg");
   // Every marker, the defaults and the first-start rows.
-  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "73");
+  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "74");
   EXPECT_EQ(Q("SELECT param_value FROM settings WHERE param_name = 'inv_year'"), QString::number(QDate::currentDate().year()));
   EXPECT_EQ(Q("SELECT param_value FROM settings WHERE param_name = 'SzolgSumText'"),
             "E számlán kívül fennálló tartozás: ");

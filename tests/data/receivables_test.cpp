@@ -265,6 +265,9 @@ TEST_F(ReceivablesTest, OnlyLiveUnpaidInvoicesAreOpenAndSummed) {
   // The whole VAT of both open invoices, not only of their open part.
   EXPECT_NEAR(vat, RoundToCents(10000 / 1.27 * 0.27) + RoundToCents(8000 / 1.27 * 0.27), 0.001);
   EXPECT_NEAR(net, gross - vat, 0.001);
+  int grossAlone = -1;
+  ASSERT_TRUE(handler->Receivables().SumOpenGross(grossAlone, QDate(2024, 3, 1), QDate(2024, 3, 31), kByIssueDate));
+  EXPECT_EQ(grossAlone, gross);
   ASSERT_TRUE(
       handler->Receivables().SumReceivables(gross, net, vat, QDate(2025, 1, 1), QDate(2025, 1, 31), kByIssueDate));
   EXPECT_EQ(gross, 0);
