@@ -13,7 +13,9 @@
 //   build/bench/report_bench [invoices] [files|one]
 //
 // Without a mode both run, one after the other (the peak resident size
-// /usr/bin/time -v reads is then the larger of the two). Built against a
+// /usr/bin/time -v reads is then the larger of the two). With
+// LEDVIK_BENCH_PDF set, the one document is copied to that path, and the
+// first invoice's own PDF beside it (".first.pdf"), to compare two builds. Built against a
 // tree without the page-by-page PDF writer (today's), the one document is
 // made as that tree could: every invoice's pages held, then written.
 #include <QElapsedTimer>
@@ -103,6 +105,7 @@ int main(int argc, char** argv) {
   std::printf("CSEKKSZAMLA51, %d lines on 2 pages, QR and barcode\n", invoice->ItemCount());
 
   QTemporaryDir dir;
+  const QString keep = qEnvironmentVariable("LEDVIK_BENCH_PDF");
   const auto cpuSeconds = [] { return double(std::clock()) / CLOCKS_PER_SEC; };
   QElapsedTimer t;
   if (files) {
@@ -116,6 +119,10 @@ int main(int argc, char** argv) {
       if (!r || !writePdfFile(*r, file, {}, &error)) return fail();
       pages += r->pageCount();
       bytes += QFileInfo(file).size();
+      if (i == 0 && !keep.isEmpty()) {
+        QFile::remove(keep + QStringLiteral(".first.pdf"));
+        QFile::copy(file, keep + QStringLiteral(".first.pdf"));
+      }
       QFile::remove(file);  // 5,000 files are not kept
     }
     const double s = t.nsecsElapsed() / 1e9;
@@ -158,6 +165,10 @@ int main(int argc, char** argv) {
 #endif
     const double s = t.nsecsElapsed() / 1e9;
     const double c = cpuSeconds() - cpu;
+    if (!keep.isEmpty()) {
+      QFile::remove(keep);
+      QFile::copy(file, keep);
+    }
     std::printf("one PDF of all invoices (%s): %d pages in %.2f s: %.1f pages/s; CPU %.2f s: %.1f pages/s "
                 "(%.1f KiB); peak %.0f MB\n",
                 how, pages, s, pages / s, c, pages / c, QFileInfo(file).size() / 1024.0, bench::PeakResidentMb());

@@ -23,7 +23,11 @@ const TSql kLive(" h.storno = 0 AND h.stornozott = 0 AND h.inv_type = 0 AND h.om
 const TSql kOpen("(h.sum - IFNULL(x.payed_in, 0)) ");
 const TSql kWithExtra(" inv_main_header h LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id ");
 // Correction invoices that a payment names are settled through that payment.
-const TSql kNotNamedCorrection(" NOT EXISTS (SELECT 1 FROM inv_main_befizetes kb WHERE kb.korrekcios_inv_id = h.inv_id) ");
+// The named ones are few: read once a statement (the server materialises
+// the list) rather than looked up for every invoice a read walks. An
+// invoice id is never 0, and the list holds no NULL, so NOT IN is NOT EXISTS.
+const TSql kNotNamedCorrection(
+    " h.inv_id NOT IN (SELECT kb.korrekcios_inv_id FROM inv_main_befizetes kb WHERE kb.korrekcios_inv_id <> 0) ");
 
 // The opening amount of the client in clientColumn (a column, or a client
 // id): its (first) client_info row.
@@ -121,16 +125,18 @@ bool Folyoszamlak::ReadPayerFacts(TMySQLConnection& conn, const QList<int>& clie
   if (clientIds.isEmpty()) return true;
   // Each invoice of the clients is walked once, with its paid amount, for
   // all three figures: what it leaves open in the balance, what it adds to
-  // the overdue view's sum, whether a payment may still settle it.
+  // the overdue view's sum, whether a payment may still settle it. All
+  // three count live invoices only, so only those are walked: through the
+  // payer index, which holds every header column the figures need.
   const TSqlValue listed = SqlIntList(clientIds);
   auto set = conn.Select(ManyContractsRead(Sql(
       "SELECT c.id, %1, IFNULL(i.open_part, 0), %2, IFNULL(i.overdue_part, 0), %3, IFNULL(i.open_invoice, 0) "
       "FROM clients c LEFT JOIN (SELECT h.befiz_azon, SUM(IF(%4, %5, 0)) AS open_part, "
       "SUM(IF(%6, h.sum - x.payed_in, 0)) AS overdue_part, MAX(IF(%7, 1, 0)) AS open_invoice "
-      "FROM%8WHERE h.befiz_azon IN (%9) GROUP BY h.befiz_azon) i ON i.befiz_azon = c.id "
+      "FROM%8WHERE%10AND h.befiz_azon IN (%9) GROUP BY h.befiz_azon) i ON i.befiz_azon = c.id "
       "WHERE c.id IN (%9)",
       {BroughtPartOf(TSql("c.id")), OverpaidPartOf(TSql("c.id")), OverdueLimitValue(), CountsInBalance(), kOpen,
-       OverdueInvoiceCondition("h", "x"), OpenInvoiceCondition(TSql("TRUE")), kWithExtra, listed})));
+       OverdueInvoiceCondition("h", "x"), OpenInvoiceCondition(TSql("TRUE")), kWithExtra, listed, kLive})));
   if (!set) return false;
   enum : int { kClientId = 0, kBrought, kOpenPart, kOverpaid, kOverdueOpen, kLimit, kOpenInvoice, kCount };
   for (const auto& row : set->Rows()) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <set>
 #include <vector>
@@ -81,13 +82,37 @@ void Colour(QByteArray& out, const QColor& c, bool stroke, QRgb& current) {
 
 }  // namespace
 
+// How many laid-out texts a file keeps to write again (a few hundred bytes each).
+constexpr qsizetype kRememberedTexts = 4096;
+
+// A text as the painter laid it out and the page engine wrote it: its text
+// objects without the colour, which is set before them, and the font
+// resources they use.
+struct DrawnText {
+  QByteArray stream;
+  std::vector<int> fonts;
+  bool used = false;  // drawn again since the last sweep
+};
+
 // One font program as this file uses it.
 struct FontUse {
   std::shared_ptr<PdfFontProgram> program;
   int resource = 0;  // /F<resource>
   int id = 0;        // the Type0 font's object, written by finish
-  std::set<quint32> glyphs;
-  std::map<quint32, QString> unicode;  // what each glyph stands for, as first drawn
+  // By glyph number: the character each glyph stands for, as first drawn (0:
+  // not drawn). Looked up for every glyph of every text, so a flat table.
+  std::vector<char16_t> unicode;
+  std::vector<bool> drawn;
+
+  void Drawn(quint32 glyph, QChar c) {
+    if (glyph >= drawn.size()) {
+      drawn.resize(std::max<size_t>(glyph + 1, size_t(program->GlyphCount())));
+      unicode.resize(drawn.size());
+    }
+    if (drawn[glyph]) return;
+    drawn[glyph] = true;
+    unicode[glyph] = c.unicode();
+  }
 };
 
 struct PdfFileWriter {
@@ -100,9 +125,16 @@ struct PdfFileWriter {
   std::vector<qint64> offsets{0};  // by object number; 0 is the free list's head
   int pagesId = 0;
   QList<int> pageIds;
-  std::map<const PdfFontProgram*, FontUse> fonts;
+  // By resource number, the order of first use: the file's bytes do not
+  // depend on where the programs lie in memory.
+  std::deque<FontUse> fonts;
+  std::map<const PdfFontProgram*, FontUse*> fontOf;
   QHash<QString, std::pair<QRawFont, std::shared_ptr<PdfFontProgram>>> raws;  // by QFont::key()
   QHash<qint64, int> images;  // by QImage::cacheKey()
+  // Texts drawn so far by the painter's layout, by what decides how they come
+  // out (TextKey): a label that stands at the same place on every invoice is
+  // laid out once a file. Kept to a bounded count (RememberText).
+  QHash<QByteArray, DrawnText> texts;
 
   int Reserve() {
     offsets.push_back(0);
@@ -134,7 +166,25 @@ struct PdfFileWriter {
   FontUse* Font(const QFont& font, QRawFont& raw);
   int Image(const QImage& image);
   void WriteFont(FontUse& use);
+  void RememberText(const QByteArray& key, DrawnText text);
 };
+
+void PdfFileWriter::RememberText(const QByteArray& key, DrawnText text) {
+  if (texts.size() >= kRememberedTexts) {
+    // What was not drawn again since the last sweep goes (one invoice's own
+    // values); the labels of every page stay.
+    for (auto it = texts.begin(); it != texts.end();) {
+      if (it->used) {
+        it->used = false;
+        ++it;
+      } else {
+        it = texts.erase(it);
+      }
+    }
+    if (texts.size() >= kRememberedTexts / 2) texts.clear();
+  }
+  texts.insert(key, std::move(text));
+}
 
 FontUse* PdfFileWriter::Font(const QFont& font, QRawFont& raw) {
   const QString key = font.key();
@@ -146,15 +196,14 @@ FontUse* PdfFileWriter::Font(const QFont& font, QRawFont& raw) {
   raw = it->first;
   const std::shared_ptr<PdfFontProgram>& program = it->second;
   if (!program) return nullptr;
-  auto use = fonts.find(program.get());
-  if (use == fonts.end()) {
-    FontUse u;
-    u.program = program;
-    u.resource = int(fonts.size());
-    u.id = Reserve();
-    use = fonts.emplace(program.get(), std::move(u)).first;
+  FontUse*& use = fontOf[program.get()];
+  if (!use) {
+    use = &fonts.emplace_back();
+    use->program = program;
+    use->resource = int(fonts.size()) - 1;
+    use->id = Reserve();
   }
-  return &use->second;
+  return use;
 }
 
 int PdfFileWriter::Image(const QImage& source) {
@@ -190,7 +239,9 @@ int PdfFileWriter::Image(const QImage& source) {
 
 void PdfFileWriter::WriteFont(FontUse& use) {
   PdfFontProgram& p = *use.program;
-  const std::vector<quint32> used(use.glyphs.begin(), use.glyphs.end());
+  std::vector<quint32> used;
+  for (size_t g = 0; g < use.drawn.size(); ++g)
+    if (use.drawn[g]) used.push_back(quint32(g));
   std::vector<quint32> held;
   const QByteArray file = p.CompressedFile(used, held);
   // A tag of the held glyphs names the subset.
@@ -232,15 +283,14 @@ void PdfFileWriter::WriteFont(FontUse& use) {
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo << /Registry (Adobe) /Ordering "
       "(UCS) /Supplement 0 >> def\n/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n<0000> "
       "<FFFF>\nendcodespacerange\n";
-  std::vector<std::pair<quint32, QString>> mapped(use.unicode.begin(), use.unicode.end());
-  for (size_t i = 0; i < mapped.size(); i += 100) {
-    const size_t n = std::min<size_t>(100, mapped.size() - i);
+  for (size_t i = 0; i < used.size(); i += 100) {
+    const size_t n = std::min<size_t>(100, used.size() - i);
     cmap += QByteArray::number(qulonglong(n)) + " beginbfchar\n";
     for (size_t j = i; j < i + n; ++j) {
       cmap += '<';
-      Hex4(cmap, mapped[j].first);
+      Hex4(cmap, used[j]);
       cmap += "> <";
-      for (QChar c : mapped[j].second) Hex4(cmap, c.unicode());
+      Hex4(cmap, use.unicode[used[j]]);
       cmap += ">\n";
     }
     cmap += "endbfchar\n";
@@ -267,6 +317,7 @@ class PageEngine : public QPaintEngine {
     if (f & DirtyFont) font_ = s.font();
   }
   void drawRects(const QRectF* rects, int count) override {
+    ++others_;
     for (int i = 0; i < count; ++i) {
       const QPolygonF quad = m_.map(QPolygonF(rects[i]));
       if (m_.isAffine() && !m_.isRotating()) {
@@ -283,6 +334,7 @@ class PageEngine : public QPaintEngine {
     }
   }
   void drawLines(const QLineF* lines, int count) override {
+    ++others_;
     if (pen_.style() == Qt::NoPen) return;
     for (int i = 0; i < count; ++i) {
       Point(m_.map(lines[i].p1()));
@@ -294,6 +346,7 @@ class PageEngine : public QPaintEngine {
     c_ += "S\n";
   }
   void drawPath(const QPainterPath& path) override {
+    ++others_;
     if (path.isEmpty()) return;
     for (int i = 0; i < path.elementCount(); ++i) {
       const QPainterPath::Element e = path.elementAt(i);
@@ -320,6 +373,7 @@ class PageEngine : public QPaintEngine {
     Paint(true, path.fillRule());
   }
   void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
+    ++others_;
     Polygon(m_.map(QPolygonF(QList<QPointF>(points, points + count))), mode != PolylineMode);
     if (mode == PolylineMode) {
       if (pen_.style() == Qt::NoPen) {
@@ -336,6 +390,7 @@ class PageEngine : public QPaintEngine {
     drawImage(r, pm.toImage(), sr, Qt::AutoColor);
   }
   void drawImage(const QRectF& r, const QImage& image, const QRectF& sr, Qt::ImageConversionFlags) override {
+    ++others_;
     if (image.isNull()) return;
     const QImage part = sr.toRect() == image.rect() ? image : image.copy(sr.toRect());
     const int id = w_.Image(part);
@@ -376,10 +431,7 @@ class PageEngine : public QPaintEngine {
       pen_ = pen;
       return;
     }
-    for (qsizetype i = 0; i < glyphs.size(); ++i) {
-      use->glyphs.insert(glyphs[i]);
-      use->unicode.emplace(glyphs[i], QString(text[i]));  // kept when the glyph was drawn before
-    }
+    for (qsizetype i = 0; i < glyphs.size(); ++i) use->Drawn(glyphs[i], text[i]);
     fonts_.insert(use->resource);
     // The glyphs go where Qt laid them out: its advances at the size its font
     // engine took (a whole pixel size), each glyph's difference from the
@@ -398,6 +450,7 @@ class PageEngine : public QPaintEngine {
     const double extra = item.width() * scale - laid;
     const double perSpace = spaces > 0 && std::abs(extra) > 0.01 ? extra / spaces : 0;
     Colour(c_, pen_.color(), false, fill_);
+    const qsizetype from = c_.size();
     c_ += "BT /F" + QByteArray::number(use->resource) + ' ';
     Num(c_, px);
     c_ += "Tf 1 0 0 -1 ";
@@ -415,6 +468,32 @@ class PageEngine : public QPaintEngine {
       c_ += '<';
     }
     c_ += ">] TJ ET\n";
+    if (recording_) {
+      record_.stream.append(c_.constData() + from, c_.size() - from);
+      record_.fonts.push_back(use->resource);
+    }
+  }
+
+  // Between these two, what the painter draws is also kept as a DrawnText,
+  // unless anything but text objects was written (an underline, a character
+  // drawn as outlines): then EndText answers false.
+  void StartText() {
+    recording_ = true;
+    record_ = {};
+    othersAtStart_ = others_;
+  }
+  bool EndText(DrawnText& text) {
+    recording_ = false;
+    if (others_ != othersAtStart_) return false;
+    text = std::move(record_);
+    return true;
+  }
+  // Writes a kept text again, in the pen's colour, as its drawing would.
+  void Replay(const QColor& colour, const DrawnText& text) {
+    if (text.stream.isEmpty()) return;
+    Colour(c_, colour, false, fill_);
+    c_ += text.stream;
+    fonts_.insert(text.fonts.begin(), text.fonts.end());
   }
 
   QByteArray c_;
@@ -457,6 +536,10 @@ class PageEngine : public QPaintEngine {
   }
 
   PdfFileWriter& w_;
+  int others_ = 0;  // drawing calls other than text objects
+  int othersAtStart_ = 0;
+  bool recording_ = false;
+  DrawnText record_;
   // The graphics state the stream has set: PDF's initial black and 1-unit line.
   QRgb fill_ = qRgb(0, 0, 0), stroke_ = qRgb(0, 0, 0);
   double lineWidth_ = 1;
@@ -498,6 +581,51 @@ class PageDevice : public QPaintDevice {
   PageEngine* engine_;
 };
 
+// What decides how a text comes out of the painter's layout onto the page:
+// the text, its font, the rectangle and flags it is laid out in and the
+// painter's transformation, as their bytes.
+QByteArray TextKey(const QPainter& painter, const PlacedItem& item, const QRectF& inner, int flags) {
+  const QTransform m = painter.combinedTransform();
+  const double numbers[] = {inner.x(), inner.y(), inner.width(), inner.height(), item.font.pointSize,
+                            m.m11(), m.m12(), m.m13(), m.m21(), m.m22(), m.m23(), m.m31(), m.m32(), m.m33()};
+  const char switches[] = {char(item.font.bold), char(item.font.italic), char(item.font.underline)};
+  QByteArray key;
+  key.reserve(qsizetype(sizeof numbers + sizeof flags + sizeof switches) +
+              2 * (item.font.family.size() + item.text.size() + 1));
+  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  key.append(reinterpret_cast<const char*>(&flags), sizeof flags);
+  key.append(switches, sizeof switches);
+  key.append(reinterpret_cast<const char*>(item.font.family.constData()), 2 * item.font.family.size());
+  key.append("\0\0", 2);
+  key.append(reinterpret_cast<const char*>(item.text.constData()), 2 * item.text.size());
+  return key;
+}
+
+// The texts of one page: one the file drew before with the same key is
+// written again as it came out then; any other is laid out by the painter.
+class FileTexts : public PageTexts {
+ public:
+  FileTexts(PdfFileWriter& writer, PageEngine& engine) : w_(writer), engine_(engine) {}
+  void drawText(QPainter& painter, const PlacedItem& item, const QRectF& inner, int flags) override {
+    if (painter.pen().style() == Qt::NoPen) return;
+    const QByteArray key = TextKey(painter, item, inner, flags);
+    const auto known = w_.texts.find(key);
+    if (known != w_.texts.end()) {
+      known->used = true;
+      engine_.Replay(painter.pen().color(), *known);
+      return;
+    }
+    engine_.StartText();
+    painter.drawText(inner, flags, item.text);
+    DrawnText drawn;
+    if (engine_.EndText(drawn)) w_.RememberText(key, std::move(drawn));
+  }
+
+ private:
+  PdfFileWriter& w_;
+  PageEngine& engine_;
+};
+
 }  // namespace
 
 PdfDocument::PdfDocument(QIODevice* out, const QString& title) : w_(std::make_unique<PdfFileWriter>()) {
@@ -537,16 +665,17 @@ bool PdfDocument::addPages(const PreparedReport& report, const QList<int>& pages
       if (error) *error = QStringLiteral("cannot draw the page");
       return false;
     }
-    paintPage(painter, report, i);
+    FileTexts texts(*w_, engine);
+    paintPage(painter, report, i, &texts);
     painter.end();
     const int content = w_->Reserve(), page = w_->Reserve();
     w_->Stream(content, "/Filter /FlateDecode", Deflate(c, kContentLevel));
     QByteArray resources = "<< /ProcSet [/PDF /Text /ImageB /ImageC]";
     if (!engine.fonts_.empty()) {
       resources += " /Font <<";
-      for (const auto& [program, use] : w_->fonts)
-        if (engine.fonts_.count(use.resource))
-          resources += " /F" + QByteArray::number(use.resource) + ' ' + QByteArray::number(use.id) + " 0 R";
+      for (int resource : engine.fonts_)
+        resources += " /F" + QByteArray::number(resource) + ' ' + QByteArray::number(w_->fonts[size_t(resource)].id) +
+                     " 0 R";
       resources += " >>";
     }
     if (!engine.images_.empty()) {
@@ -574,7 +703,7 @@ bool PdfDocument::finish(QString* error) {
   PdfFileWriter& w = *w_;
   if (w.finished) return !w.failed;
   w.finished = true;
-  for (auto& [program, use] : w.fonts) w.WriteFont(use);
+  for (FontUse& use : w.fonts) w.WriteFont(use);
   QByteArray kids;
   for (int id : w.pageIds) kids += QByteArray::number(id) + " 0 R ";
   w.Object(w.pagesId, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(w.pageIds.size()) + " >>");

@@ -6,6 +6,8 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPaintDevice>
 #include <QRegularExpression>
 
@@ -49,6 +51,33 @@ QString normaliseBreaks(QString s) {
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   return s;
+}
+
+// The height a stretched memo's text takes at a width: measuring lays the
+// text out, and a run of invoices measures the same item names and labels
+// over and over. Kept for the process, up to a bounded count.
+double textHeight(const FontSpec& font, double width, int flags, const QString& text) {
+  constexpr qsizetype kKept = 4096;
+  static QMutex lock;
+  static QHash<QByteArray, double> known;
+  const double numbers[] = {width, font.pointSize};
+  const char switches[] = {char(font.bold), char(font.italic), char(font.underline)};
+  QByteArray key;
+  key.reserve(qsizetype(sizeof numbers + sizeof flags + sizeof switches) + 2 * (font.family.size() + text.size() + 1));
+  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  key.append(reinterpret_cast<const char*>(&flags), sizeof flags);
+  key.append(switches, sizeof switches);
+  key.append(reinterpret_cast<const char*>(font.family.constData()), 2 * font.family.size());
+  key.append("\0\0", 2);
+  key.append(reinterpret_cast<const char*>(text.constData()), 2 * text.size());
+  QMutexLocker locked(&lock);
+  const auto found = known.constFind(key);
+  if (found != known.constEnd()) return *found;
+  const QFontMetricsF fm(deviceFont(font, unitDevice()), unitDevice());
+  const double height = fm.boundingRect(QRectF(0, 0, width, 1e6), flags, text).height();
+  if (known.size() >= kKept) known.clear();
+  known.insert(key, height);
+  return height;
 }
 
 }  // namespace
@@ -132,10 +161,8 @@ double ReportRun::bandHeight(Band& band, QList<QString>& texts, int detailIndex,
     if (!o.visible || o.kind != ObjectKind::Memo || !o.stretch) continue;
     QString sample = texts.last();
     sample.replace(kPageMarker, QStringLiteral("999"));
-    const QFontMetricsF fm(deviceFont(o.font, unitDevice()), unitDevice());
     const double w = std::max(1.0, o.geometry.width() - 2 * kMemoPadding);
-    const double need = fm.boundingRect(QRectF(0, 0, w, 1e6), textFlags(o.alignment, o.wordWrap), sample).height() +
-                        2 * kMemoPadding;
+    const double need = textHeight(o.font, w, textFlags(o.alignment, o.wordWrap), sample) + 2 * kMemoPadding;
     grown[i] = std::max(0.0, need - o.geometry.height());
   }
   if (shifting) {

@@ -41,7 +41,7 @@ class FontState {
   bool has_ = false;
 };
 
-void drawItem(QPainter& p, FontState& fonts, const PlacedItem& it) {
+void drawItem(QPainter& p, FontState& fonts, const PlacedItem& it, PageTexts* texts) {
   switch (it.kind) {
     case PlacedItem::Kind::Text: {
       if (it.fill.isValid()) p.fillRect(it.rect, it.fill);
@@ -55,8 +55,9 @@ void drawItem(QPainter& p, FontState& fonts, const PlacedItem& it) {
       p.setPen(it.color);
       const QRectF inner = it.rect.adjusted(kMemoPadding, kMemoPadding, -kMemoPadding, -kMemoPadding);
       // Not clipped to the memo: a text that runs over shows, as it does on screen.
-      p.drawText(inner, int(it.alignment) | int(Qt::TextDontClip) | (it.wordWrap ? int(Qt::TextWordWrap) : 0),
-                 it.text);
+      const int flags = int(it.alignment) | int(Qt::TextDontClip) | (it.wordWrap ? int(Qt::TextWordWrap) : 0);
+      if (texts) texts->drawText(p, it, inner, flags);
+      else p.drawText(inner, flags, it.text);
       break;
     }
     case PlacedItem::Kind::Line:
@@ -94,13 +95,13 @@ void drawItem(QPainter& p, FontState& fonts, const PlacedItem& it) {
 
 }  // namespace
 
-void paintPage(QPainter& painter, const PreparedReport& report, int pageIndex) {
+void paintPage(QPainter& painter, const PreparedReport& report, int pageIndex, PageTexts* texts) {
   if (pageIndex < 0 || pageIndex >= report.pageCount()) return;
   painter.save();
   const double s = painter.device()->logicalDpiX() / kUnitsPerInch;
   painter.scale(s, painter.device()->logicalDpiY() / kUnitsPerInch);
   FontState fonts(painter);
-  for (const PlacedItem& it : report.pages[pageIndex].items) drawItem(painter, fonts, it);
+  for (const PlacedItem& it : report.pages[pageIndex].items) drawItem(painter, fonts, it, texts);
   painter.restore();
 }
 

@@ -161,6 +161,30 @@ TEST(PdfDocument, ReportsAddedInTurnShareOneFileAndItsFonts) {
   for (const QString& line : fonts) EXPECT_TRUE(line.contains(QStringLiteral(" yes yes yes "))) << line.toStdString();
 }
 
+// A text the file laid out before is written again as it came out then: the
+// same page twice gives the same page content twice.
+TEST(PdfDocument, APageDrawnAgainWritesTheSameContent) {
+  const PreparedReport r = Prepared();
+  QByteArray data;
+  QBuffer out(&data);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  PdfDocument pdf(&out, QStringLiteral("Kétszer"));
+  QString error;
+  ASSERT_TRUE(pdf.addPages(r, {}, &error) && pdf.addPages(r, {}, &error) && pdf.finish(&error)) << error.toStdString();
+  // The pages' content streams come first, each before its page.
+  QList<QByteArray> contents;
+  const QByteArray head = "<< /Filter /FlateDecode /Length ";
+  for (qsizetype at = data.indexOf(head); at >= 0 && contents.size() < 2; at = data.indexOf(head, at + 1)) {
+    const qsizetype length = data.indexOf(' ', at + head.size());
+    const qsizetype from = data.indexOf("stream\n", at) + 7;
+    const QByteArray deflated = data.mid(from, data.mid(at + head.size(), length - at - head.size()).toLongLong());
+    contents.append(qUncompress(QByteArray("\x00\x10\x00\x00", 4) + deflated));
+  }
+  ASSERT_EQ(contents.size(), 2);
+  EXPECT_TRUE(contents[0].contains("TJ"));
+  EXPECT_EQ(contents[0], contents[1]);
+}
+
 TEST(PdfFonts, SubsetsReadBackAndAreBuiltOnceForARunOfFiles) {
   FontSpec spec;
   spec.family = QStringLiteral("DejaVu Sans Mono");
