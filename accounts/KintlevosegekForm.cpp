@@ -615,6 +615,8 @@ void TKintlevosegekForm::LoadList() {
     loaded = FHandler.Receivables().LoadReceivables(&FRows, FOverdueOnly, FDateFrom, FDateTo, payModes, FDateKind,
                                                     einvoice, group);
   FLoadedMode = FMode;
+  FRowsHoldOpenTotal = loaded && FMode == kReceivables &&
+                       TReceivables::ListsEveryOpenInvoice(FOverdueOnly, payModes, einvoice, group);
   if (!loaded) {
     Log(QStringLiteral("Loading the list failed: ") + FHandler.LastError());
     FRows.clear();
@@ -630,9 +632,13 @@ void TKintlevosegekForm::LoadList() {
 
 void TKintlevosegekForm::UpdateTotals() {
   if (FLoadedMode == kReceivables) {
-    // Only the gross is shown here: its VAT is not read.
+    // Only the gross is shown here: its VAT is not read. Unfiltered, the
+    // rows are the invoices the total sums, as they were read a moment ago.
     int gross = 0;
-    if (FHandler.Receivables().SumOpenGross(gross, FDateFrom, FDateTo, FDateKind)) {
+    if (FRowsHoldOpenTotal) {
+      gross = TReceivables::OpenGrossOfRows(FRows);
+      Label10->setText(QStringLiteral("br. ") + FormatMoney(gross));
+    } else if (FHandler.Receivables().SumOpenGross(gross, FDateFrom, FDateTo, FDateKind)) {
       Label10->setText(QStringLiteral("br. ") + FormatMoney(gross));
     } else {
       // A total that could not be read is never shown as 0.

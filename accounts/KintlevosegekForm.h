@@ -134,6 +134,9 @@ class TKintlevosegekForm : public TAncientListForm {
   bool FLoadEnabled = false;
   // The view the rows in the list came from.
   int FLoadedMode = kIssued;
+  // The rows are every open invoice of the period (an unfiltered receivables
+  // load that succeeded): the open total is summed from them.
+  bool FRowsHoldOpenTotal = false;
   int FLoads = 0;  // loads run (tests)
   // Today as the ageing sees it (tests stand in).
   std::function<QDate()> FToday;

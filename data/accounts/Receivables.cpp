@@ -304,6 +304,20 @@ bool TReceivables::SumOpenGross(int& gross, const QDate& from, const QDate& to, 
   return false;
 }
 
+bool TReceivables::ListsEveryOpenInvoice(bool overdueOnly, const QString& payModes, int einvoice,
+                                         const QString& clientGroup) {
+  QList<int> modes;
+  return !overdueOnly && ParseIntegerList(payModes, modes) && modes.isEmpty() && einvoice < 0 &&
+         Trim(clientGroup) == kAllGroups;
+}
+
+int TReceivables::OpenGrossOfRows(const TRowList& rows) {
+  // The open amounts are whole forints (h.sum - payed_in), as the statement sums them.
+  qint64 gross = 0;
+  for (const auto& row : rows) gross += qRound64(MoneyAt(row.get(), receivable_col::OpenAmount));
+  return int(std::max<qint64>(gross, 0));
+}
+
 bool TReceivables::LoadItemSummary(TRowList& list, int dateKind, const QDate& from, const QDate& to) {
   // Rows of either list: both open with the invoice's id.
   static_assert(int{receivable_col::InvoiceId} == int{filtered_col::InvoiceId});

@@ -93,6 +93,13 @@ class TReceivables : public TDataUnit {
   bool SumReceivables(int& gross, double& net, double& vat, const QDate& from, const QDate& to, int dateKind);
   // SumReceivables' open gross total alone; 0 and false when the statement failed.
   bool SumOpenGross(int& gross, const QDate& from, const QDate& to, int dateKind);
+  // Whether LoadReceivables' rows under these filters are the very invoices
+  // SumOpenGross sums over the same period and date kind, one row for each
+  // (no pay-mode, e-invoice, group or overdue filter narrows them): then
+  // OpenGrossOfRows of those rows is that total, without a second read.
+  static bool ListsEveryOpenInvoice(bool overdueOnly, const QString& payModes, int einvoice,
+                                    const QString& clientGroup);
+  static int OpenGrossOfRows(const TRowList& rows);
   // Adds to each row (column 0 an invoice id) the field "tetelek" (up to
   // four item lines, package items first; empty without items) and "szj"
   // (its sorted distinct codes; only when there is one).

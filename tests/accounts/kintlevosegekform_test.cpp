@@ -242,6 +242,13 @@ TEST_F(KintlevosegekTest, ColumnsTextsAndTotals) {
   EXPECT_EQ(w->FMode, TKintlevosegekForm::kReceivables);
   EXPECT_EQ(w->Label10->text(), "br. 10 000,00");
   EXPECT_TRUE(w->Label11->isHidden());
+  // A filter narrows the list, never the total.
+  w->chkPayMode4->setChecked(true);
+  w->ReloadNow();
+  EXPECT_EQ(w->FRows.size(), 0u);
+  EXPECT_EQ(w->Label10->text(), "br. 10 000,00");
+  w->chkPayMode4->setChecked(false);
+  w->ReloadNow();
   row = RowOfSerial(*w, 12);
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(w->CellText(row, 12), "Lejárt (30 napon belüli)");

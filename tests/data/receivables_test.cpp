@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/Basics.h"
 #include "core/SystemSettings.h"
@@ -268,6 +269,14 @@ TEST_F(ReceivablesTest, OnlyLiveUnpaidInvoicesAreOpenAndSummed) {
   int grossAlone = -1;
   ASSERT_TRUE(handler->Receivables().SumOpenGross(grossAlone, QDate(2024, 3, 1), QDate(2024, 3, 31), kByIssueDate));
   EXPECT_EQ(grossAlone, gross);
+  TRowList open;
+  ASSERT_TRUE(handler->Receivables().LoadReceivables(&open, false, QDate(2024, 3, 1), QDate(2024, 3, 31), {},
+                                                     kByIssueDate, -1, "9999"));
+  EXPECT_TRUE(TReceivables::ListsEveryOpenInvoice(false, {}, -1, "9999"));
+  EXPECT_EQ(TReceivables::OpenGrossOfRows(open), gross);
+  for (const auto& [overdue, modes, einvoice, group] : {std::tuple{true, "", -1, "9999"}, std::tuple{false, "0", -1, "9999"},
+                                                          std::tuple{false, "", 1, "9999"}, std::tuple{false, "", -1, "2"}})
+    EXPECT_FALSE(TReceivables::ListsEveryOpenInvoice(overdue, modes, einvoice, group)) << modes << group;
   ASSERT_TRUE(
       handler->Receivables().SumReceivables(gross, net, vat, QDate(2025, 1, 1), QDate(2025, 1, 31), kByIssueDate));
   EXPECT_EQ(gross, 0);
