@@ -938,4 +938,17 @@ void TDBUpdates::Update74() {
   Exec("ALTER TABLE inv_header_items DROP INDEX inv_id, ADD INDEX inv_id (inv_id, afakulcs, netto, afaosszeg)");
 }
 
+// The receivables list reads each open invoice's extra row for its paid
+// amount and print counts, and the open total sums the open invoices'
+// gross. The program's own indexes of those reads (steps 71 and 73) now hold
+// those columns too, so neither fetches the table rows.
+void TDBUpdates::Update75() {
+  Exec("ALTER TABLE inv_main_extra DROP INDEX IF EXISTS idx_inv_main_extra_paid, "
+       "ADD INDEX idx_inv_main_extra_paid (inv_main_id, payed_in, print_count, print_max)");
+  Exec("ALTER TABLE inv_main_header DROP INDEX IF EXISTS idx_inv_main_header_open_issued, "
+       "ADD INDEX idx_inv_main_header_open_issued (inv_type, storno, stornozott, omit, keltdatum, sum), "
+       "DROP INDEX IF EXISTS idx_inv_main_header_open_served, "
+       "ADD INDEX idx_inv_main_header_open_served (inv_type, storno, stornozott, omit, szolgdatum, sum)");
+}
+
 }  // namespace ledvik

@@ -35,7 +35,7 @@ struct TDBUpdateOptions {
 
 class TDBUpdates {
  public:
-  static constexpr int kStepCount = 74;
+  static constexpr int kStepCount = 75;
 
   explicit TDBUpdates(TMySQLConnection& connection, TDBUpdateOptions options = {});
 
@@ -159,6 +159,7 @@ class TDBUpdates {
   void Update72();
   void Update73();
   void Update74();
+  void Update75();
 
   void Log(const QString& text) const;
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <tuple>
 
 #include "core/LogWriter.h"
 #include "core/MessageBoxes.h"
@@ -317,12 +318,20 @@ TEST_F(ProgramSchemaTest, HoldsEveryTableColumnViewRoutineAndTrigger) {
                     .arg(QLatin1String(table), QLatin1String(column))),
               "1")
         << table;
-  // The lines' invoice index holds what the lists sum.
-  EXPECT_EQ(Q("SELECT GROUP_CONCAT(column_name ORDER BY seq_in_index) FROM information_schema.statistics WHERE "
-              "table_schema = DATABASE() AND table_name = 'inv_header_items' AND index_name = 'inv_id'"),
-            "inv_id,afakulcs,netto,afaosszeg");
+  // The indexes that hold every column the receivables list and its total read of their tables.
+  for (const auto& [table, index, columns] :
+       {std::tuple{"inv_header_items", "inv_id", "inv_id,afakulcs,netto,afaosszeg"},
+        std::tuple{"inv_main_extra", "idx_inv_main_extra_paid", "inv_main_id,payed_in,print_count,print_max"},
+        std::tuple{"inv_main_header", "idx_inv_main_header_open_issued", "inv_type,storno,stornozott,omit,keltdatum,sum"},
+        std::tuple{"inv_main_header", "idx_inv_main_header_open_served",
+                   "inv_type,storno,stornozott,omit,szolgdatum,sum"}})
+    EXPECT_EQ(Q(QStringLiteral("SELECT GROUP_CONCAT(column_name ORDER BY seq_in_index) FROM information_schema.statistics "
+                               "WHERE table_schema = DATABASE() AND table_name = '%1' AND index_name = '%2'")
+                    .arg(QLatin1String(table), QLatin1String(index))),
+              QLatin1String(columns))
+        << index;
   // Every marker, the defaults and the first-start rows.
-  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "74");
+  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "75");
   EXPECT_EQ(Q("SELECT param_value FROM settings WHERE param_name = 'inv_year'"), QString::number(QDate::currentDate().year()));
   EXPECT_EQ(Q("SELECT param_value FROM settings WHERE param_name = 'SzolgSumText'"),
             "E számlán kívül fennálló tartozás: ");
