@@ -151,18 +151,21 @@ QList<TMySQLRow*> TKintlevosegekActions::RowsInListOrder(bool selectedOnly, bool
     return rows;
   }
   // Every row, those the search hides too, in the order the list sorts by.
-  for (const auto& r : FForm.FRows) rows << r.get();
+  std::vector<TSortRow> sorted;
+  sorted.reserve(FForm.FRows.size());
+  for (const auto& r : FForm.FRows) sorted.push_back({r.get(), int(sorted.size())});
   const QHeaderView* header = FForm.vsList->header();
   const int column = header->sortIndicatorSection();
   const bool descending = header->sortIndicatorOrder() == Qt::DescendingOrder;
   if (column >= 0) {
     // As the list sorts: each row's key made once.
     const TRowOrder order = FForm.SortOrder(column);
-    std::stable_sort(rows.begin(), rows.end(), [&order, descending](TMySQLRow* a, TMySQLRow* b) {
+    std::stable_sort(sorted.begin(), sorted.end(), [&order, descending](const TSortRow& a, const TSortRow& b) {
       const int sign = order(a, b);
       return descending ? sign > 0 : sign < 0;
     });
   }
+  for (const TSortRow& r : sorted) rows << r.row;
   return rows;
 }
 

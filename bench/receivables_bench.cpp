@@ -3,7 +3,8 @@
 // older months: three lines and up to two payments per invoice, a client and
 // a contract each. Prints the time and the rows of each query, then the
 // window's own load of the month in its two views (the list, its sort and
-// its totals), with the peak resident size.
+// its totals) and eight sorts by a caption's click in each, with the peak
+// resident size.
 //
 // LEDVIK_BENCH_DIGEST: also a checksum of each list's rows (in any order) and
 // of the window's rows in the order it shows them, to compare two builds.
@@ -15,6 +16,7 @@
 #include <QDateEdit>
 #include <QRadioButton>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QStringList>
 #include <QTreeView>
 
@@ -189,6 +191,17 @@ int main(int argc, char** argv) {
         return form.FRows.size();
       });
       PrintViewDigest(receivables ? "window: receivables, shown" : "window: issued, shown", *form.vsList);
+      // The operator's clicks on the captions: the list sorted by the number,
+      // the payer, the amount and the due date, each both ways, then back.
+      QHeaderView* header = form.vsList->header();
+      const int column = header->sortIndicatorSection();
+      const Qt::SortOrder order = header->sortIndicatorOrder();
+      Time(receivables ? "window: 8 sorts, receivables" : "window: 8 sorts, issued", conn, [&] {
+        for (const int by : {2, 3, 4, 1})
+          for (const Qt::SortOrder way : {Qt::AscendingOrder, Qt::DescendingOrder}) form.vsList->sortByColumn(by, way);
+        return form.FRows.size();
+      });
+      form.vsList->sortByColumn(column, order);
     }
   }
   SetSharedSettings(nullptr);

@@ -7,7 +7,22 @@
 
 namespace ledvik::report {
 
+namespace {
+
+// The last symbol a thread encoded: a report built in two passes puts the
+// same invoice's codes into each pass's copy of its template, and encoding
+// a QR code is the dearest part of a page.
+struct LastSymbol {
+  QString text;
+  int variant = -1;
+  Symbol symbol;
+};
+
+}  // namespace
+
 Symbol code128Symbol(const QString& text, QString* error, Code128Sets sets) {
+  thread_local LastSymbol last;
+  if (!text.isEmpty() && last.variant == int(sets) && last.text == text) return last.symbol;
   if (text.isEmpty()) {
     if (error) *error = QStringLiteral("empty barcode text");
     return {};
@@ -29,10 +44,13 @@ Symbol code128Symbol(const QString& text, QString* error, Code128Sets sets) {
   s.extent = QSizeF(sym->vector->width, sym->vector->height);
   for (auto* r = sym->vector->rectangles; r; r = r->next)
     if (r->colour == -1 || r->colour == 7) s.dark.append(QRectF(r->x, r->y, r->width, r->height));
+  last = {text, int(sets), s};
   return s;
 }
 
 Symbol qrSymbol(const QString& text, int quietZone, QString* error) {
+  thread_local LastSymbol last;
+  if (!text.isEmpty() && last.variant == quietZone && last.text == text) return last.symbol;
   if (text.isEmpty()) {
     if (error) *error = QStringLiteral("empty QR text");
     return {};
@@ -61,6 +79,7 @@ Symbol qrSymbol(const QString& text, int quietZone, QString* error) {
       x = end;
     }
   }
+  last = {text, quietZone, s};
   return s;
 }
 

@@ -114,7 +114,7 @@ int TRowTableModel::Compare(TMySQLRow* a, TMySQLRow* b, int column) const {
 TRowOrder TRowTableModel::SortOrder(int column) const {
   if (FSortOrderHook)
     if (TRowOrder order = FSortOrderHook(column)) return order;
-  return [this, column](TMySQLRow* a, TMySQLRow* b) { return Compare(a, b, column); };
+  return [this, column](const TSortRow& a, const TSortRow& b) { return Compare(a.row, b.row, column); };
 }
 
 QModelIndex TRowTableModel::index(int row, int column, const QModelIndex& parent) const {

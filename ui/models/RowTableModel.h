@@ -10,8 +10,10 @@
 #include <QAbstractItemModel>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -37,21 +39,50 @@ struct TListColumn {
 };
 using TColumnTable = std::vector<TListColumn>;
 
+// A row as one sort meets it: its place among the rows the sort orders (its
+// row number in the list), or -1 where it has none (a sub-row).
+struct TSortRow {
+  TMySQLRow* row = nullptr;
+  int slot = -1;
+};
+
 // The order of two rows within one sort: <0, 0 or >0.
-using TRowOrder = std::function<int(TMySQLRow* a, TMySQLRow* b)>;
+using TRowOrder = std::function<int(const TSortRow& a, const TSortRow& b)>;
 
 // An order over keys: make(row) is called once a row, when the sort first
-// meets it, and compare(keyA, keyB) orders the keys. For one sort: a row
-// whose fields change afterwards keeps its old key.
+// meets it, and compare(keyA, keyB) orders the keys. The keys stand in a
+// table by slot, so a comparison finds its two by index (a row without a
+// slot by a hash look-up). For one sort: a row whose fields change
+// afterwards keeps its old key; a slot another row has taken since (the
+// list changed under the order) gets that row's key.
 template <typename Make, typename Compare>
 TRowOrder OrderByKeys(Make make, Compare compare) {
   using Key = std::invoke_result_t<Make&, TMySQLRow*>;
-  auto keys = std::make_shared<std::unordered_map<const TMySQLRow*, Key>>();
-  return [keys, make = std::move(make), compare = std::move(compare)](TMySQLRow* a, TMySQLRow* b) mutable {
-    const auto keyOf = [&](TMySQLRow* row) -> const Key& {
-      auto found = keys->find(row);
-      if (found == keys->end()) found = keys->emplace(row, make(row)).first;
-      return found->second;  // stays where it is when the map grows
+  struct TKeys {
+    std::vector<const TMySQLRow*> rowOf;  // by slot: whose key stands there
+    std::vector<std::optional<Key>> bySlot;
+    std::unordered_map<const TMySQLRow*, Key> others;  // rows without a slot
+  };
+  auto keys = std::make_shared<TKeys>();
+  return [keys, make = std::move(make), compare = std::move(compare)](const TSortRow& a, const TSortRow& b) mutable {
+    // The table grows before either key is taken from it.
+    const size_t needed = size_t(std::max(a.slot, b.slot) + 1);
+    if (keys->bySlot.size() < needed) {
+      keys->bySlot.resize(needed);
+      keys->rowOf.resize(needed, nullptr);
+    }
+    const auto keyOf = [&](const TSortRow& r) -> const Key& {
+      if (r.slot < 0) {
+        auto found = keys->others.find(r.row);
+        if (found == keys->others.end()) found = keys->others.emplace(r.row, make(r.row)).first;
+        return found->second;  // stays where it is when the map grows
+      }
+      std::optional<Key>& key = keys->bySlot[size_t(r.slot)];
+      if (!key || keys->rowOf[size_t(r.slot)] != r.row) {
+        key.emplace(make(r.row));
+        keys->rowOf[size_t(r.slot)] = r.row;
+      }
+      return *key;
     };
     const Key& x = keyOf(a);
     return compare(x, keyOf(b));

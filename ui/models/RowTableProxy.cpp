@@ -75,7 +75,9 @@ bool TRowTableProxy::lessThan(const QModelIndex& left, const QModelIndex& right)
     FSortOrder = FTable->SortOrder(left.column());
     FSortOrderColumn = left.column();
   }
-  return FSortOrder(a, b) < 0;
+  // A row of the list has its row number as its slot; a sub-row has none.
+  const auto slot = [](const QModelIndex& node) { return node.parent().isValid() ? -1 : node.row(); };
+  return FSortOrder({a, slot(left)}, {b, slot(right)}) < 0;
 }
 
 bool TRowTableProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {

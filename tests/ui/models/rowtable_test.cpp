@@ -176,6 +176,27 @@ TEST(RowTableProxy, RowsThatComeBackAreSortedAgain) {
   EXPECT_EQ(names(), QStringList({"Dinnye", "Cseresznye", "Birs", "Alma"}));
 }
 
+// Keys by slot: each row's key made once however often it is compared, a
+// row without a slot keyed by the row, and a slot another row has taken
+// since gets that row's key.
+TEST(RowTableModel, AnOrderByKeysMakesEachRowsKeyOnce) {
+  auto a = Row({"1", "b"}), b = Row({"2", "a"}), c = Row({"3", "c"});
+  int made = 0;
+  const TRowOrder order = OrderByKeys(
+      [&made](TMySQLRow* row) {
+        ++made;
+        return TextAt(row, 1);
+      },
+      [](const QString& x, const QString& y) { return SignOf(x.compare(y)); });
+  EXPECT_EQ(order({a.get(), 0}, {b.get(), 1}), 1);
+  EXPECT_EQ(order({b.get(), 1}, {a.get(), 0}), -1);
+  EXPECT_EQ(order({c.get(), -1}, {a.get(), 0}), 1);
+  EXPECT_EQ(order({c.get(), -1}, {b.get(), 1}), 1);
+  EXPECT_EQ(made, 3);
+  EXPECT_EQ(order({c.get(), 0}, {b.get(), 1}), 1);  // slot 0 is c's now
+  EXPECT_EQ(made, 4);
+}
+
 TEST(RowTableModel, QtsModelTesterPassesTheModelAndItsProxyThroughEveryChange) {
   using Tester = QAbstractItemModelTester;
   TRowTableModel model;
