@@ -586,19 +586,9 @@ class PageDevice : public QPaintDevice {
 // painter's transformation, as their bytes.
 QByteArray TextKey(const QPainter& painter, const PlacedItem& item, const QRectF& inner, int flags) {
   const QTransform m = painter.combinedTransform();
-  const double numbers[] = {inner.x(), inner.y(), inner.width(), inner.height(), item.font.pointSize,
-                            m.m11(), m.m12(), m.m13(), m.m21(), m.m22(), m.m23(), m.m31(), m.m32(), m.m33()};
-  const char switches[] = {char(item.font.bold), char(item.font.italic), char(item.font.underline)};
-  QByteArray key;
-  key.reserve(qsizetype(sizeof numbers + sizeof flags + sizeof switches) +
-              2 * (item.font.family.size() + item.text.size() + 1));
-  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
-  key.append(reinterpret_cast<const char*>(&flags), sizeof flags);
-  key.append(switches, sizeof switches);
-  key.append(reinterpret_cast<const char*>(item.font.family.constData()), 2 * item.font.family.size());
-  key.append("\0\0", 2);
-  key.append(reinterpret_cast<const char*>(item.text.constData()), 2 * item.text.size());
-  return key;
+  return textLayoutKey({inner.x(), inner.y(), inner.width(), inner.height(), m.m11(), m.m12(), m.m13(), m.m21(),
+                        m.m22(), m.m23(), m.m31(), m.m32(), m.m33()},
+                       flags, item.font, item.text);
 }
 
 // The texts of one page: one the file drew before with the same key is

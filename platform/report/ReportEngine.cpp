@@ -60,16 +60,7 @@ double textHeight(const FontSpec& font, double width, int flags, const QString& 
   constexpr qsizetype kKept = 4096;
   static QMutex lock;
   static QHash<QByteArray, double> known;
-  const double numbers[] = {width, font.pointSize};
-  const char switches[] = {char(font.bold), char(font.italic), char(font.underline)};
-  QByteArray key;
-  key.reserve(qsizetype(sizeof numbers + sizeof flags + sizeof switches) + 2 * (font.family.size() + text.size() + 1));
-  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
-  key.append(reinterpret_cast<const char*>(&flags), sizeof flags);
-  key.append(switches, sizeof switches);
-  key.append(reinterpret_cast<const char*>(font.family.constData()), 2 * font.family.size());
-  key.append("\0\0", 2);
-  key.append(reinterpret_cast<const char*>(text.constData()), 2 * text.size());
+  const QByteArray key = textLayoutKey({width}, flags, font, text);
   QMutexLocker locked(&lock);
   const auto found = known.constFind(key);
   if (found != known.constEnd()) return *found;
@@ -81,6 +72,21 @@ double textHeight(const FontSpec& font, double width, int flags, const QString& 
 }
 
 }  // namespace
+
+QByteArray textLayoutKey(std::initializer_list<double> numbers, int flags, const FontSpec& font, const QString& text) {
+  const char switches[] = {char(font.bold), char(font.italic), char(font.underline)};
+  QByteArray key;
+  key.reserve(qsizetype(sizeof(double) * (numbers.size() + 1) + sizeof flags + sizeof switches) +
+              2 * (font.family.size() + text.size() + 1));
+  key.append(reinterpret_cast<const char*>(numbers.begin()), qsizetype(sizeof(double) * numbers.size()));
+  key.append(reinterpret_cast<const char*>(&font.pointSize), sizeof font.pointSize);
+  key.append(reinterpret_cast<const char*>(&flags), sizeof flags);
+  key.append(switches, sizeof switches);
+  key.append(reinterpret_cast<const char*>(font.family.constData()), 2 * font.family.size());
+  key.append("\0\0", 2);
+  key.append(reinterpret_cast<const char*>(text.constData()), 2 * text.size());
+  return key;
+}
 
 QFont deviceFont(const FontSpec& spec, const QPaintDevice* device) {
   registerFonts();

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 class QPaintDevice;
 
@@ -154,5 +155,9 @@ QFont deviceFont(const FontSpec& spec, const QPaintDevice* device);
 // where it fits, reaching past it (to the left of a right-aligned text) where
 // it runs over; empty for a blank text.
 QRectF drawnTextRect(const PlacedItem& item);
+// The bytes of what decides how a text comes out of the layout, for a cache
+// of laid-out texts: the numbers of where it is laid out (a rectangle, a
+// width, a transformation), the layout flags, the font and the text.
+QByteArray textLayoutKey(std::initializer_list<double> numbers, int flags, const FontSpec& font, const QString& text);
 
 }  // namespace ledvik::report
