@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <limits>
+
 #include "core/Basics.h"
 #include "core/Rights.h"
 #include "core/SqlResources.h"
@@ -122,28 +124,92 @@ bool QueueNotice(TMailQueue& h, const TDataContext& context, const TNoticeSettin
   return h.QueueMail(mail);
 }
 
-// The kind-0 invoices of the payer with that serial and year, up to the row
-// upToId (0: all of them).
-TSql PayersInvoiceOfNumber(int payerId, int serial, int year, int upToId) {
-  return Sql("%1 AND h.befiz_azon = %2%3", {InvoiceOfNumber("h", serial, year), payerId,
-                                            upToId > 0 ? Sql(" AND h.inv_id <= %1", {upToId}) : TSql()});
+// An invoice a notice or an address read names: the payer's kind-0 invoices
+// of that serial and year, up to the row upToId (0: all of them).
+struct TPayersInvoice {
+  int payerId = 0, serial = 0, year = 0, upToId = 0;
+};
+
+// The invoices as a table (tag: the place in the list, payer, serial, year,
+// up_to), for reads that join it: one plan for all of them, where a part per
+// invoice had the server weigh the header's many indexes once a part.
+TSql PayersInvoiceRows(const std::vector<TPayersInvoice>& invoices) {
+  TSql rows;
+  for (size_t k = 0; k < invoices.size(); ++k) {
+    const TPayersInvoice& i = invoices[k];
+    const int upTo = i.upToId > 0 ? i.upToId : std::numeric_limits<int>::max();
+    rows += Sql(k == 0   ? "(SELECT %1 AS tag, %2 AS payer, %3 AS serial, %4 AS year, %5 AS up_to"
+                : k == 1 ? " UNION ALL VALUES (%1, %2, %3, %4, %5)"
+                         : ", (%1, %2, %3, %4, %5)",
+                {int(k), i.payerId, i.serial, i.year, upTo});
+  }
+  return rows + TSql(")");
 }
 
-// An invoice's recipients, one address value a row (see LoadInvoiceEmails).
-TSql InvoiceEmailsSQL(int payerId, int serial, int year, int upToId, bool onlyCom) {
-  if (onlyCom) return ComEmailOf(payerId);
-  // The payer too: the serial alone may also number another company's invoice.
-  return Sql("SELECT e.email_address FROM email e WHERE e.location_id IN (SELECT h.location_id "
-             "FROM inv_main_header h WHERE %1 AND h.location_id > 0) UNION %2",
-             {PayersInvoiceOfNumber(payerId, serial, year, upToId), ComEmailOf(payerId)});
+// The header rows h of the invoice of row k of PayersInvoiceRows.
+TSql OfPayersInvoice() {
+  return Sql("%1 AND h.befiz_azon = k.payer AND h.inv_id <= k.up_to",
+             {InvoiceOfNumber("h", TSql("k.serial"), TSql("k.year"))});
 }
 
-// The portal login of an invoice's contract, columns first then the tag (see GetPortalLogin).
-TSql PortalLoginSQL(const TSql& tag, int payerId, int serial, int year, int upToId) {
-  return Sql("SELECT %1l.username, l.password FROM inv_main_header h "
-             "JOIN locations l ON l.location_id = h.location_id WHERE %2 "
-             "AND h.storno = 0 AND h.stornozott = 0 AND h.korrekcios = 0 ORDER BY h.inv_id LIMIT 1",
-             {tag, PayersInvoiceOfNumber(payerId, serial, year, upToId)});
+// Each invoice's recipients, in the order of invoices: the addresses of the
+// contracts of its rows, a contract's in the order of their rows and the
+// contracts in the order of their first row among the invoice's (as the
+// server gave them when it read the contracts' addresses by contract), then
+// the payer's; each value split at ","; a value equal to an earlier one is
+// left out, as a UNION of the two reads would. Only the payer's with onlyCom.
+// The payer's too: the serial alone may also number another company's invoice.
+bool ReadInvoiceRecipients(const TDataContext& context, const std::vector<TPayersInvoice>& invoices, bool onlyCom,
+                           std::vector<QStringList>& lists) {
+  lists.assign(invoices.size(), QStringList());
+  if (invoices.empty()) return true;
+  const TSql table = PayersInvoiceRows(invoices);
+  const TSql payers =
+      Sql("SELECT k.tag, 1, 0, 0, c.com_email FROM %1 k STRAIGHT_JOIN clients c ON c.id = k.payer", {table});
+  TRowList rows;
+  if (!context.Connection().SelectObjects(
+          &rows,
+          onlyCom ? payers
+                  : Sql("SELECT k.tag, 0, MIN(h.inv_id), e.email_id, e.email_address FROM %1 k "
+                        "STRAIGHT_JOIN inv_main_header h ON %2 AND h.location_id > 0 "
+                        "STRAIGHT_JOIN email e ON e.location_id = h.location_id GROUP BY k.tag, e.email_id, e.email_address "
+                        "UNION ALL %3 ORDER BY 1, 2, 3, 4",
+                        {table, OfPayersInvoice(), payers}),
+          RowClass<TAncientDataObject>()))
+    return false;
+  // The invoice's place, whose address (0 a contract's, 1 the payer's), the
+  // contract's first row, the address's row, the address.
+  enum : int { kTag = 0, kOwnerKind, kFirstRow, kAddressRow, kAddress, kCount };
+  std::vector<QStringList> values(invoices.size());
+  for (const auto& row : rows) values[size_t(IntAt(row.get(), kTag))] << TextAt(row.get(), kAddress);
+  for (size_t k = 0; k < invoices.size(); ++k) CollectValues(values[k], true, lists[k], !onlyCom);
+  return true;
+}
+
+// Each invoice's portal login: that of the contract of the first of its rows
+// that is live (empty when none is).
+bool ReadPortalLogins(const TDataContext& context, const std::vector<TPayersInvoice>& invoices,
+                      std::vector<QPair<QString, QString>>& logins) {
+  logins.assign(invoices.size(), {});
+  if (invoices.empty()) return true;
+  TRowList rows;
+  if (!context.Connection().SelectObjects(
+          &rows,
+          Sql("SELECT k.tag, l.username, l.password FROM %1 k STRAIGHT_JOIN inv_main_header h "
+              "ON %2 AND h.storno = 0 AND h.stornozott = 0 AND h.korrekcios = 0 "
+              "STRAIGHT_JOIN locations l ON l.location_id = h.location_id ORDER BY k.tag, h.inv_id",
+              {PayersInvoiceRows(invoices), OfPayersInvoice()}),
+          RowClass<TAncientDataObject>()))
+    return false;
+  enum : int { kTag = 0, kLogin, kPassword, kCount };
+  std::vector<bool> found(invoices.size(), false);
+  for (const auto& row : rows) {
+    const size_t k = size_t(IntAt(row.get(), kTag));
+    if (found[k]) continue;
+    found[k] = true;
+    logins[k] = {TextAt(row.get(), kLogin), TextAt(row.get(), kPassword)};
+  }
+  return true;
 }
 
 }  // namespace
@@ -220,9 +286,12 @@ bool TMailQueue::GetUserEmail(QString& address) {
 
 bool TMailQueue::LoadInvoiceEmails(int payerId, int serial, int year, QStringList& list) {
   list.clear();
-  return CollectAddresses(
-      FContext, InvoiceEmailsSQL(payerId, serial, year, 0, Settings().GetSetting(QStringLiteral("EmailOnlyComEmail")).AsBoolean()),
-      true, list);
+  std::vector<QStringList> lists;
+  if (!ReadInvoiceRecipients(FContext, {{payerId, serial, year, 0}},
+                             Settings().GetSetting(QStringLiteral("EmailOnlyComEmail")).AsBoolean(), lists))
+    return false;
+  list = lists.front();
+  return true;
 }
 
 bool TMailQueue::LoadInvoiceEmailsOf(int payerId, int locationId, QStringList& list) {
@@ -305,13 +374,10 @@ bool TMailQueue::SetClientEmail(int clientId, const QString& address) {
 bool TMailQueue::GetPortalLogin(int year, int serial, int payerId, QString& login, QString& password) {
   login.clear();
   password.clear();
-  TRowList rows;
-  if (!QueryList(&rows, PortalLoginSQL(TSql(), payerId, serial, year, 0))) return false;
-  enum : int { kLogin = 0, kPassword, kCount };
-  if (!rows.empty()) {
-    login = TextAt(rows.front().get(), kLogin);
-    password = TextAt(rows.front().get(), kPassword);
-  }
+  std::vector<QPair<QString, QString>> logins;
+  if (!ReadPortalLogins(FContext, {{payerId, serial, year, 0}}, logins)) return false;
+  login = logins.front().first;
+  password = logins.front().second;
   return true;
 }
 
@@ -323,38 +389,18 @@ bool TMailQueue::SendEInvoiceNotice(int payerId, int serial, int year, int sum, 
 bool TMailQueue::SendEInvoiceNotices(const std::vector<TEInvoiceNotice>& notices) {
   if (notices.empty()) return true;
   const bool onlyCom = Settings().GetSetting(QStringLiteral("EmailOnlyComEmail")).AsBoolean();
-  // Each notice's own reads, tagged with its place.
-  TSql recipientsSql, loginsSql;
-  for (size_t k = 0; k < notices.size(); ++k) {
-    const TEInvoiceNotice& n = notices[k];
-    const int tag = int(k);
-    recipientsSql += Sql(k ? " UNION ALL SELECT %1, u.* FROM (%2) u" : "SELECT %1, u.* FROM (%2) u",
-                         {tag, InvoiceEmailsSQL(n.payerId, n.serial, n.year, n.invoiceId, onlyCom)});
-    loginsSql += Sql(k ? " UNION ALL (%1)" : "(%1)",
-                     {PortalLoginSQL(Sql("%1, ", {tag}), n.payerId, n.serial, n.year, n.invoiceId)});
-  }
-  TRowList recipientRows, loginRows;
-  const bool recipientsRead = QueryList(&recipientRows, recipientsSql);
-  const bool loginsRead = QueryList(&loginRows, loginsSql);
-  // The columns of the tagged reads: the notice's place first, then the statement's own.
-  enum : int { kTag = 0, kAddress, kAddressCount };
-  enum : int { kLogin = kTag + 1, kPassword, kLoginCount };
-  std::vector<QStringList> values(notices.size());
-  for (const auto& row : recipientRows) values[size_t(IntAt(row.get(), kTag))] << TextAt(row.get(), kAddress);
-  std::vector<QPair<QString, QString>> logins(notices.size());
-  std::vector<bool> loginFound(notices.size(), false);
-  for (const auto& row : loginRows) {
-    const size_t k = size_t(IntAt(row.get(), kTag));
-    if (loginFound[k]) continue;
-    loginFound[k] = true;
-    logins[k] = {TextAt(row.get(), kLogin), TextAt(row.get(), kPassword)};
-  }
+  std::vector<TPayersInvoice> invoices;
+  invoices.reserve(notices.size());
+  for (const TEInvoiceNotice& n : notices) invoices.push_back({n.payerId, n.serial, n.year, n.invoiceId});
+  std::vector<QStringList> recipientLists;
+  std::vector<QPair<QString, QString>> logins;
+  const bool recipientsRead = ReadInvoiceRecipients(FContext, invoices, onlyCom, recipientLists);
+  const bool loginsRead = ReadPortalLogins(FContext, invoices, logins);
   const TNoticeSettings settings = ReadNoticeSettings(FContext);
   for (size_t k = 0; k < notices.size(); ++k) {
     const TEInvoiceNotice& n = notices[k];
-    QStringList recipients;
-    if (recipientsRead) CollectValues(values[k], true, recipients, false);
-    else Log(QStringLiteral("HIBA: a távszámla címzettjei nem olvashatók"));
+    const QStringList& recipients = recipientLists[k];
+    if (!recipientsRead) Log(QStringLiteral("HIBA: a távszámla címzettjei nem olvashatók"));
     if (!loginsRead) Log(QStringLiteral("HIBA: a távszámla belépési adatai nem olvashatók"));
     TNoticeData data;
     data.number = YearSerialText(n.year, n.serial);
