@@ -295,6 +295,39 @@ TEST_F(MailQueueTest, EInvoiceNoticeFillsTheTemplateWithoutLineFeeds) {
   EXPECT_FALSE(body.contains(u'\n'));
 }
 
+// Notices queued together are the notices each queued alone gives: the
+// payer's two invoices 2024/15 reach both contracts, the first invoice's
+// first (its addresses' rows numbered after the second's), the repeated
+// address once; the other payer's invoice 2024/15 its own.
+TEST_F(MailQueueTest, NoticesQueuedTogetherAreWhatEachQueuedAloneGives) {
+  Customers();
+  db->Exec("INSERT INTO locations (location_id, client_id, username, password) VALUES (22, 10, 'kiss2', 'z')");
+  db->Exec("INSERT INTO email (location_id, email_address) VALUES (22, 'e@v.example'), (22, 'A@X.example,b@y.example ')");
+  db->Exec("UPDATE email SET email_id = email_id + 1000 WHERE location_id = 20");
+  db->Exec("INSERT INTO inv_main_header (inv_id, inv_nr, keltdatum, location_id, befiz_azon, inv_type, sum) VALUES "
+           "(3, 15, '2024-04-02', 22, 10, 0, 500)");
+  const std::vector<TMailQueue::TEInvoiceNotice> notices = {
+      {10, 15, 2024, 12700, 12000, QDate(2024, 3, 5), QDate(2024, 3, 20), 1, -12000},
+      {10, 15, 2024, 500, 500, QDate(2024, 4, 2), QDate(2024, 4, 17), 3, -11500},
+      {11, 15, 2024, 900, 900, QDate(2024, 3, 9), QDate(2024, 3, 24), 2, -900}};
+  const auto queued = [&] {
+    const QString rows = Scalar("SELECT GROUP_CONCAT(CONCAT_WS('|', email_to, subject, text) ORDER BY id SEPARATOR '\n') "
+                                "FROM email_outbox");
+    db->Exec("DELETE FROM email_outbox");
+    return rows;
+  };
+  QStringList alone;
+  for (const auto& n : notices) {
+    ASSERT_TRUE(handler->MailQueue().SendEInvoiceNotices({n}));
+    alone << queued();
+  }
+  ASSERT_TRUE(handler->MailQueue().SendEInvoiceNotices(notices));
+  EXPECT_EQ(queued(), alone.join(u'\n'));
+  EXPECT_TRUE(alone[1].startsWith("a@x.example,b@y.example,e@v.example,anna@ugyfel.example|")) << alone[1].toStdString();
+  EXPECT_TRUE(alone[1].contains(EInvoiceToken(2024, 15, kPortalLogin, kPortalPassword)));
+  EXPECT_TRUE(alone[2].startsWith("c@z.example,bela@masik.example|")) << alone[2].toStdString();
+}
+
 TEST_F(MailQueueTest, NoticeWithoutItsSettingUsesTheProgramsTextAndTheTestMailItsSamples) {
   ASSERT_TRUE(handler->MailQueue().SendEInvoiceNotice(99, 7, 2024, 100, 100, QDate(2024, 3, 5), QDate(2024, 3, 20)));
   const QString body = Scalar("SELECT text FROM email_outbox");
