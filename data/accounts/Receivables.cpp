@@ -68,10 +68,19 @@ TSql OpenInvoices(int dateKind) {
   }
 }
 
-const TSql kListJoins(
-    "LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id "
+const TSql kExtraJoin("LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id ");
+const TSql kListJoins = kExtraJoin + TSql(
     "LEFT JOIN clients c ON c.id = h.befiz_azon LEFT JOIN locations l ON l.location_id = h.location_id "
     "LEFT JOIN users u ON u.user_id = h.user_id ");
+
+// The open invoices of the period, from WHERE on: unpaid normal invoices
+// that are neither storno, stornoed nor omitted (h, its extra row x). Both
+// the open-invoice list and its total read them, so that an unfiltered
+// list's rows are what the total sums.
+TSql OpenInvoicesWhere(int dateKind, const QDate& from, const QDate& to, bool oldInvoices) {
+  return Sql("WHERE h.inv_type = 0 AND h.storno = 0 AND h.stornozott = 0 AND h.omit = 0 AND%1AND %2",
+             {kUnpaid, DateKindCondition(dateKind, from, to, oldInvoices)});
+}
 
 // The payments of h joined as "b", and every payment figure of h read from
 // them in the same pass: the cash-payment count, the date of the last
@@ -216,8 +225,7 @@ bool TReceivables::LoadReceivables(TRowList* list, bool overdueOnly, const QDate
                  {kPaid});
   sql += MiddleColumns(freshInPeriod) + kTailColumns + OpenInvoices(dateKind) + kListJoins + kItemSums +
          PaymentJoin();
-  sql += Sql("WHERE h.inv_type = 0 AND h.storno = 0 AND h.stornozott = 0 AND h.omit = 0 AND%1AND %2",
-             {kUnpaid, DateKindCondition(dateKind, from, to, oldInvoices)});
+  sql += OpenInvoicesWhere(dateKind, from, to, oldInvoices);
   if (overdueOnly) sql += " AND h.fizhatdatum < NOW()";
   sql += filters.conditions;
   return QueryList(list, sql + GroupOpenInvoices(dateKind));
@@ -264,15 +272,10 @@ bool TReceivables::LoadReceivablesFiltered(TRowList* list, bool storno, const QD
                              kGroupByInvoice);
 }
 
-// The invoices an open total sums, from FROM on: the period's unpaid normal
-// invoices that are neither storno, stornoed nor omitted, with their extra
-// row as "x".
+// The invoices an open total sums, from FROM on (OpenInvoicesWhere).
 TSql TReceivables::OpenTotalSource(int dateKind, const QDate& from, const QDate& to) {
   const bool oldInvoices = Settings().GetSetting(QStringLiteral("payin_filter_old_invoices")).AsBoolean();
-  return OpenInvoices(dateKind) +
-         Sql("LEFT JOIN inv_main_extra x ON x.inv_main_id = h.inv_id WHERE%1AND h.inv_type = 0 AND h.storno = 0 "
-             "AND h.stornozott = 0 AND h.omit = 0 AND %2",
-             {kUnpaid, DateKindCondition(dateKind, from, to, oldInvoices)});
+  return OpenInvoices(dateKind) + kExtraJoin + OpenInvoicesWhere(dateKind, from, to, oldInvoices);
 }
 
 bool TReceivables::SumReceivables(int& gross, double& net, double& vat, const QDate& from, const QDate& to,
