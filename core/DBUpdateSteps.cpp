@@ -951,4 +951,12 @@ void TDBUpdates::Update75() {
        "ADD INDEX idx_inv_main_header_open_served (inv_type, storno, stornozott, omit, szolgdatum, sum)");
 }
 
+// One row per payer whose lock every booking of that payer's money takes
+// first (data/payments/PayerLocks): copies booking one payer then run one
+// after the other. The program's own table, so that no booking waits on, or
+// holds up, the network manager's writes to its clients.
+void TDBUpdates::Update76() {
+  Exec("CREATE TABLE IF NOT EXISTS inv_payer_locks (client_id INT NOT NULL PRIMARY KEY) ENGINE = InnoDB");
+}
+
 }  // namespace ledvik

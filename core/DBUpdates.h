@@ -35,7 +35,7 @@ struct TDBUpdateOptions {
 
 class TDBUpdates {
  public:
-  static constexpr int kStepCount = 75;
+  static constexpr int kStepCount = 76;
 
   explicit TDBUpdates(TMySQLConnection& connection, TDBUpdateOptions options = {});
 
@@ -160,6 +160,7 @@ class TDBUpdates {
   void Update73();
   void Update74();
   void Update75();
+  void Update76();
 
   void Log(const QString& text) const;
 

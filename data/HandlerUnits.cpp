@@ -28,6 +28,7 @@ TRestrictionData& TMySQLHandler::RestrictionData() const { return FUnits->restri
 TPayments& TMySQLHandler::Payments() const { return FUnits->payments; }
 TOverpayments& TMySQLHandler::Overpayments() const { return FUnits->overpayments; }
 TPaymentTransfers& TMySQLHandler::PaymentTransfers() const { return FUnits->paymentTransfers; }
+TPayerLocks& TMySQLHandler::PayerLocks() const { return FUnits->payerLocks; }
 TBillingContext& TMySQLHandler::BillingContext() const { return FUnits->billingContext; }
 TBillableLocations& TMySQLHandler::BillableLocations() const { return FUnits->billableLocations; }
 TItemBuilders& TMySQLHandler::ItemBuilders() const { return FUnits->itemBuilders; }

@@ -49,6 +49,7 @@
 #include "data/payments/CollectionBatches.h"
 #include "data/payments/GroupSettlement.h"
 #include "data/payments/Overpayments.h"
+#include "data/payments/PayerLocks.h"
 #include "data/payments/PaymentTransfers.h"
 #include "data/payments/Payments.h"
 #include "data/payments/TransferList.h"
@@ -80,6 +81,7 @@ struct TMySQLHandler::TUnits {
         cashReceipts(context, issuedInvoices),
         mailQueue(context),
         restrictionData(context, clientData, adminData),
+        payerLocks(context),
         payments(context, cashReceipts, restrictionData, mailQueue),
         overpayments(context, payments, cashReceipts),
         paymentTransfers(context, payments, overpayments),
@@ -130,6 +132,7 @@ struct TMySQLHandler::TUnits {
   TCashReceipts cashReceipts;
   TMailQueue mailQueue;
   TRestrictionData restrictionData;
+  TPayerLocks payerLocks;
   TPayments payments;
   TOverpayments overpayments;
   TPaymentTransfers paymentTransfers;

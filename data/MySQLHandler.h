@@ -82,6 +82,7 @@ class TNetworkData;
 class TOperatorLog;
 class TOverpayments;
 class TPaymentTransfers;
+class TPayerLocks;
 class TPayments;
 class TPicObj;
 class TReceivables;
@@ -132,6 +133,8 @@ class TMySQLHandler : public TMySQLHandlerCore {
   TPayments& Payments() const;
   TOverpayments& Overpayments() const;
   TPaymentTransfers& PaymentTransfers() const;
+  // The one lock of a payer that every booking of its money takes first.
+  TPayerLocks& PayerLocks() const;
   TBillingContext& BillingContext() const;
   TBillableLocations& BillableLocations() const;
   TItemBuilders& ItemBuilders() const;

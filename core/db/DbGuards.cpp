@@ -38,6 +38,7 @@ TTransaction::TTransaction(TMySQLConnection& connection) : FConnection(connectio
     return;
   }
   FConnection.FTransactionDepth = 1;
+  ++FConnection.FTransactionSerial;
   FConnection.FTransactionFailed = false;
 }
 

@@ -272,6 +272,9 @@ class TMySQLConnection {
   void NoteError(const QString& text) { SetLastError(text); }
   // Guarded transactions (TTransaction) open on this session; 0 outside one.
   int TransactionDepth() const { return FTransactionDepth; }
+  // Counts the outermost transactions opened on this session: what a unit
+  // holds for the transaction it was taken in is known by it.
+  qint64 TransactionSerial() const { return FTransactionSerial; }
   void SetUserId(int userId) { FUserId = userId; }
   int UserId() const { return FUserId; }
   void SetAuditEnabled(bool on) { FAuditEnabled = on; }
@@ -429,6 +432,7 @@ class TMySQLConnection {
   QString FHeldError;
   qint64 FRoundTrips = 0;
   int FTransactionDepth = 0;
+  qint64 FTransactionSerial = 0;
   bool FTransactionFailed = false;  // an inner guard rolled back: the outermost must too
   int FUnitDepth = 0;
   QString FUnitError;

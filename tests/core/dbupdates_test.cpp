@@ -101,6 +101,7 @@ const std::pair<const char*, const char*> kTables[] = {
                         "client_name konyvelesi_idopont kind fkkod comment"},
     {"tulfiz_jovairas2", "id2 id tulfiz_id value status last_mod_user last_date bizonylatszam naploba_feladva bankszamla "
                          "client_name konyvelesi_idopont kind fkkod comment"},
+    {"inv_payer_locks", "client_id"},
     {"inv_main_trans", "trans_id client_id szla_id befiz_id trans_sum trans_date trans_status trans_id_out trans_user_id "
                        "trans_konyvelesbe comment"},
     {"inv_csop_befiz_grp", "grp_id datum sorszam duplum"},
@@ -331,7 +332,7 @@ TEST_F(ProgramSchemaTest, HoldsEveryTableColumnViewRoutineAndTrigger) {
               QLatin1String(columns))
         << index;
   // Every marker, the defaults and the first-start rows.
-  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "75");
+  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "76");
   EXPECT_EQ(Q("SELECT param_value FROM settings WHERE param_name = 'inv_year'"), QString::number(QDate::currentDate().year()));
   EXPECT_EQ(Q("SELECT param_value FROM settings WHERE param_name = 'SzolgSumText'"),
             "E számlán kívül fennálló tartozás: ");
