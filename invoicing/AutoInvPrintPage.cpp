@@ -333,6 +333,11 @@ void TAutoInvPrintPage::RunFinalisation(bool full) {
     for (qsizetype i = 0; i < FLastRun.failures.size(); ++i)
       FForm.Log(QStringLiteral("Not finalised: ") + FLastRun.failures[i] + u' ' + FLastRun.failed.value(i).reason);
     if (FHandler.ConnectionLost()) {
+      // What the lost session's last commit did, a new one reads once the
+      // server has let go of it; the window repaints meanwhile.
+      if (FLastRun.outcomeUnknown)
+        (void)FHandler.FinalizeRun().ReadUnknownOutcomes(
+            FLastRun, [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
       // Nothing more reaches the server: no order file, no count.
       FForm.FGenState = 0;
       EnablePrintSteps(false, false, true);
@@ -392,13 +397,15 @@ void TAutoInvPrintPage::RunFinalisation(bool full) {
 // its name, and what to do next. counts is empty when no count was made.
 void TAutoInvPrintPage::ShowRunOutcome(const QString& counts, int withoutOrder) {
   const bool lost = FHandler.ConnectionLost();
-  QStringList notIssued, unknown;
+  QStringList notIssued, unknown, laterIssued, laterCached;
   for (qsizetype i = 0; i < FLastRun.failures.size(); ++i) {
     const TFinalizeRunResult::TFailure f = FLastRun.failed.value(i);
     if (f.unknown)
       unknown << f.name;
     else
       notIssued << FLastRun.failures[i] + (f.reason.isEmpty() ? QString() : QStringLiteral(" (") + f.reason + u')');
+    if (f.later == TFinalizeRunResult::TLater::Issued) laterIssued << f.name;
+    if (f.later == TFinalizeRunResult::TLater::Cached) laterCached << f.name;
   }
   const int untried = FLastRun.selected - FLastRun.issued - int(FLastRun.failures.size());
   QStringList lines;
@@ -413,6 +420,14 @@ void TAutoInvPrintPage::ShowRunOutcome(const QString& counts, int withoutOrder) 
     lines << QString::number(unknown.size()) +
                  QStringLiteral(" számla kimenetele ismeretlen (a kapcsolat a kiállításuk közben szakadt meg):")
           << unknown;
+  if (!laterIssued.isEmpty())
+    lines << QStringLiteral("Újrakapcsolódás után ellenőrizve, közülük ki lett állítva ") +
+                 QString::number(laterIssued.size()) + QStringLiteral(" számla:")
+          << laterIssued;
+  if (!laterCached.isEmpty())
+    lines << QStringLiteral("Újrakapcsolódás után ellenőrizve, közülük nem lett kiállítva ") +
+                 QString::number(laterCached.size()) + QStringLiteral(" számla (a tárolt számlák megmaradtak):")
+          << laterCached;
   if (withoutOrder > 0)
     lines << QStringLiteral("A csoportos beszedési megbízás nem készült el (") + QString::number(withoutOrder) +
                  QStringLiteral(" számla): a csoportos beszedések ablakában elkészíthető.");

@@ -508,6 +508,14 @@ bool TMySQLConnection::Connect(const QString& host, const QString& user, const Q
   }
 }
 
+bool TMySQLConnection::OpenTwin(TMySQLConnection& twin) const {
+  twin.FDirectPort = FDirectPort;
+  twin.FDatabase = FDatabase;
+  twin.FIoTimeout = FIoTimeout;
+  twin.FCompression = FCompression;
+  return twin.Connect(FHost, FUser, FPassword, FPort, FUseTunnel);
+}
+
 void TMySQLConnection::DoDisconnect() {
   Log(QStringLiteral("DoDisconnect"));
   if (!FHandle) {

@@ -188,6 +188,10 @@ class TMySQLConnection {
   // logged. Shows its failures as prefixed error boxes.
   bool Connect(const QString& host, const QString& user, const QString& password, int port,
                bool useTunnel);
+  // Opens twin as a new session of this connection's server, database and
+  // account, with its port, wait for answers and compression: one that can
+  // read on after this session was lost. Its failures as Connect's.
+  bool OpenTwin(TMySQLConnection& twin) const;
   // Taken by the next Connect.
   void SetCompression(TCompression mode) { FCompression = mode; }
   // Seconds a statement may wait for its answer or its sending before the

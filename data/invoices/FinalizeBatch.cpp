@@ -47,7 +47,7 @@ bool IssueOneAndRecord(TFinalize& issuer, int cacheId, const QString& name, TFin
   if (issuer.LastIssueOutcome() == TIssueOutcome::Unknown) {
     // Its commit may have reached the server: nothing more is issued until
     // someone looks. A committed invoice left the cache with it.
-    result.Fail(name, UnknownOutcomeText(), {}, true);
+    result.Fail(name, UnknownOutcomeText(), {}, true, cacheId);
     result.outcomeUnknown = true;
     return false;
   }
@@ -65,19 +65,26 @@ TFinalizeBatch::TFinalizeBatch(TDataContext& context, TFinalize& issuer, int bat
 void TFinalizeBatch::Run(const QList<int>& cacheIds, const std::function<QString(int)>& name,
                          TFinalizeRunResult& result, const std::function<bool(int, int)>& next) {
   const int count = int(cacheIds.size());
+  TMySQLConnection& c = FContext.Connection();
   for (int from = 0; from < count; from += FBatchSize) {
     if (next && !next(from, count)) {
       result.stopped = true;
       return;
     }
+    // Found lost between two batches (by the session's keep-alive): the
+    // rest was not tried.
+    if (c.ConnectionLost()) return;
     const QList<int> part = cacheIds.mid(from, FBatchSize);
     QList<int> locked;
     QList<TIssued> issued;
     QList<int> collection;
     const TBatchEnd end = IssueBatch(part, locked, issued, collection);
     if (end == TBatchEnd::Unknown) {
-      // The batch's commit may have reached the server: all of it or none.
-      for (int id : locked) result.Fail(name(id), UnknownOutcomeText(), {}, true);
+      // The session went on the way: its commit may have reached the
+      // server (all of the batch or none), and what this run did not issue
+      // another may issue once the session is gone. Nothing more is tried
+      // on a lost connection.
+      for (int id : locked.isEmpty() ? part : locked) result.Fail(name(id), UnknownOutcomeText(), {}, true, id);
       result.outcomeUnknown = true;
       return;
     }
@@ -101,7 +108,6 @@ TFinalizeBatch::TBatchEnd TFinalizeBatch::IssueBatch(const QList<int>& cacheIds,
                                                      QList<TIssued>& issued, QList<int>& collection) {
   TMySQLConnection& c = FContext.Connection();
   const bool lostBefore = c.ConnectionLost();
-  bool committing = false;
   bool ok = false;
   int failedId = 0;
   {
@@ -134,7 +140,6 @@ TFinalizeBatch::TBatchEnd TFinalizeBatch::IssueBatch(const QList<int>& cacheIds,
       }
       ok = ok && FIssuer.FinishIssueBatch(batch);
     }
-    committing = ok;
     ok = ok && unit.Commit();
   }
   if (ok) return TBatchEnd::Committed;
@@ -143,15 +148,17 @@ TFinalizeBatch::TBatchEnd TFinalizeBatch::IssueBatch(const QList<int>& cacheIds,
   collection.clear();
   // What the run read for many invoices may have been read inside the batch.
   FIssuer.ForgetRunReads();
-  if (committing && !lostBefore && c.ConnectionLost()) return TBatchEnd::Unknown;
+  if (!lostBefore && c.ConnectionLost()) return TBatchEnd::Unknown;
   FContext.Log(QStringLiteral("A %1 számlás köteg nem véglegesíthető%2, egyenként folytatva: %3")
                    .arg(QString::number(cacheIds.size()),
                         failedId > 0 ? QStringLiteral(" (%1. tárolt számla)").arg(failedId) : QString(), reason));
   return TBatchEnd::RolledBack;
 }
 
-// The cached rows of the batch locked at once (those another copy holds are
-// passed over), and each issuing company's serials for them drawn in one step.
+// The cached rows of the batch locked at once (a row another transaction
+// holds is waited for, up to the server's lock wait: a run before this one
+// may still be letting go of it; one gone meanwhile is not the batch's), and
+// each issuing company's serials for them drawn in one step.
 // By the primary key: read through another index, or as a whole table when
 // the batch is a large share of the cache, the lock would hold every row it
 // passed until the commit, so that other copies could neither issue, change
@@ -159,7 +166,7 @@ TFinalizeBatch::TBatchEnd TFinalizeBatch::IssueBatch(const QList<int>& cacheIds,
 bool TFinalizeBatch::LockAndDraw(const QList<int>& cacheIds, TFinalize::TIssueBatch& batch, QList<int>& locked) {
   TMySQLConnection& c = FContext.Connection();
   const auto rows = c.Select(Sql("SELECT id, company_id FROM inv_cache FORCE INDEX (PRIMARY) WHERE id IN (%1) "
-                                 "FOR UPDATE SKIP LOCKED",
+                                 "FOR UPDATE",
                                  {SqlIntList(cacheIds)}));
   if (!rows) return false;
   enum { CacheId = 0, CompanyId, Count };

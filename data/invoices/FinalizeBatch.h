@@ -57,8 +57,9 @@ class TFinalizeBatch {
     bool einvoice = false;
   };
   // One batch in one transaction. locked receives the invoices the batch
-  // held (the others another copy holds or are gone), issued what it
-  // issued, collection the invoices to collect.
+  // held (the others are gone, or were held by another transaction for
+  // longer than the lock wait), issued what it issued, collection the
+  // invoices to collect; Unknown when the connection was lost on the way.
   TBatchEnd IssueBatch(const QList<int>& cacheIds, QList<int>& locked, QList<TIssued>& issued,
                        QList<int>& collection);
   bool LockAndDraw(const QList<int>& cacheIds, TFinalize::TIssueBatch& batch, QList<int>& locked);

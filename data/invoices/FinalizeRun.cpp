@@ -1,5 +1,9 @@
 #include "data/invoices/FinalizeRun.h"
 
+#include <QElapsedTimer>
+#include <QSet>
+#include <QThread>
+
 #include <algorithm>
 #include <exception>
 
@@ -21,7 +25,8 @@ namespace {
 const QString kSemaphore = QStringLiteral("semafor_finalyzeIsActive");
 constexpr int kSemaphoreOff = 999;
 
-TSqlValue HolderName() { return SqlText(QLatin1String(kFinalizeHolderSetting)); }
+// The semaphore's named lock: one a database, as locks are the server's.
+TSql LockName() { return TSql("CONCAT('ledvik_finalize:', DATABASE())"); }
 
 }  // namespace
 
@@ -29,79 +34,55 @@ TFinalizeRun::TFinalizeRun(TDataContext& context, TFinalize& finalize, TFinalisa
                            TAdminData& adminData)
     : TDataUnit(context), FFinalize(finalize), FFinalisation(finalisation), FAdminData(adminData) {}
 
+// The lock first: every run takes it before the row, so that a row set while
+// the lock is free was left by a run whose session has ended, which the
+// server proves by having freed its lock. A session already holding the lock
+// is a run of this copy: a second run of it is refused, not let in.
 TFinalizeSemaphore TFinalizeRun::TakeFinalizeSemaphore() {
   if (Settings().GetSetting(kSemaphore).AsInteger() == kSemaphoreOff) return TFinalizeSemaphore::Taken;
-  if (FFinalisation.SetFinalizeFlag()) {
-    // Copies that know only the semaphore row never read this one.
-    if (!Execute(Sql("INSERT INTO settings (param_name, param_value) VALUES (%1, CONNECTION_ID()) "
-                     "ON DUPLICATE KEY UPDATE param_value = CONNECTION_ID()",
-                     {HolderName()})))
-      Log(QStringLiteral("The finalisation semaphore's holder was not recorded: ") + Connection().LastError());
+  TMySQLConnection& c = Connection();
+  enum { Got = 0, IdleLimit, Count };
+  const auto lock = c.Select(Sql("SELECT IF(IS_USED_LOCK(%1) <=> CONNECTION_ID(), 0, GET_LOCK(%1, 0)), "
+                                 "@@SESSION.wait_timeout",
+                                 {LockName()}));
+  const TMySQLRow* row = FirstRow(lock);
+  if (!row) return TFinalizeSemaphore::Failed;
+  if (TextAt(row, Got).isEmpty()) {
+    c.NoteError(QStringLiteral("A véglegesítés zárolása nem sikerült."));
+    return TFinalizeSemaphore::Failed;
+  }
+  if (IntAt(row, Got) != 1) return TFinalizeSemaphore::Held;
+  FSavedIdleSeconds = IntAt(row, IdleLimit);
+  if (!Execute(Sql("SET SESSION wait_timeout = %1", {std::max(1, FHolderIdleSeconds)}))) {
+    LetGoOfLock();
+    return TFinalizeSemaphore::Failed;
+  }
+  if (FFinalisation.SetFinalizeFlag()) return TFinalizeSemaphore::Taken;
+  int value = -1;
+  if (c.SelectInt(value, Sql("SELECT param_value FROM settings WHERE param_name = %1", {SqlText(kSemaphore)})) &&
+      value == 1) {
+    const QString text = QStringLiteral("The finalisation semaphore was left set by a run whose session has ended; "
+                                        "it is reset and taken by this run.");
+    Log(text);
+    AddAppLog(text, 1);
     return TFinalizeSemaphore::Taken;
   }
-  int value = -1;
-  if (!Connection().SelectInt(value, Sql("SELECT param_value FROM settings WHERE param_name = %1", {SqlText(kSemaphore)})))
-    return TFinalizeSemaphore::Failed;
-  if (value != 1) return TFinalizeSemaphore::Failed;  // the update failed, not a holder
-  return TakeOverDeadHolder() ? TFinalizeSemaphore::Taken : TFinalizeSemaphore::Held;
+  LetGoOfLock();  // the update failed: nobody's semaphore
+  return TFinalizeSemaphore::Failed;
 }
 
-// Both rows locked in one transaction, so a holder releasing meanwhile waits
-// for us and a second copy taking over at the same moment finds our id. A
-// holder whose session is idle for longer than this program waits for an
-// answer belongs to a copy that gave up on a silent link, while the server
-// keeps the session for hours; a live run's session is never idle that long
-// (TFinalizeSemaphoreGuard), and one busy with a statement is not idle.
-bool TFinalizeRun::TakeOverDeadHolder() {
-  TMySQLConnection& c = Connection();
-  TTransaction transaction(c);
-  if (!transaction.Ok()) return false;
-  auto rows = c.Select(Sql("SELECT param_name, param_value FROM settings WHERE param_name IN (%1, %2) FOR UPDATE",
-                           {SqlText(kSemaphore), HolderName()}));
-  if (!rows) return false;
-  QString flag;
-  long long holder = 0;
-  enum { Name = 0, Value, Count };
-  for (int i = 0; i < rows->RowCount(); ++i) {
-    const TMySQLRow* r = rows->GetRow(i);
-    if (TextAt(r, Name) == kSemaphore) flag = Trim(TextAt(r, Value));
-    else holder = TextAt(r, Value).toLongLong();
-  }
-  if (flag != QLatin1String("1") || holder <= 0) return false;  // free again, or a holder we cannot name
-  int self = 0;
-  // Without the sight of our own connection the holder's absence means nothing.
-  if (!c.SelectInt(self, TSql("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = CONNECTION_ID()")) ||
-      self != 1)
-    return false;
-  auto session = c.Select(Sql("SELECT COMMAND, TIME FROM information_schema.PROCESSLIST WHERE ID = %1", {holder}));
-  if (!session) return false;
-  const bool gone = session->RowCount() == 0;
-  QString why = QStringLiteral("which no longer exists");
-  if (!gone) {
-    enum { Command = 0, Idle, SessionCount };
-    const int limit = c.IoTimeout();  // 0: this program waits for ever, and so may the holder
-    const int idle = IntAt(session->GetRow(0), Idle);
-    if (limit <= 0 || TextAt(session->GetRow(0), Command) != QLatin1String("Sleep") || idle <= limit) return false;
-    why = QStringLiteral("idle for %1 s, longer than the %2 s a copy waits for an answer")
-              .arg(QString::number(idle), QString::number(limit));
-  }
-  if (c.ExecAffected(Sql("UPDATE settings SET param_value = CONNECTION_ID() WHERE param_name = %1", {HolderName()})) < 1 ||
-      !transaction.Commit())
-    return false;
-  const QString text =
-      QStringLiteral("The finalisation semaphore of connection %1, %2, is taken over.").arg(QString::number(holder), why);
-  Log(text);
-  AddAppLog(text, 1);
-  // What the dead run may still hold (an unfinished batch's rows) is let go.
-  if (!gone && !Execute(Sql("KILL CONNECTION %1", {holder})))
-    Log(QStringLiteral("The session of connection %1 was not ended: ").arg(holder) + c.LastError());
-  return true;
+void TFinalizeRun::LetGoOfLock() {
+  int released = 0;
+  // A failure is the session's loss, and the server let go of the lock then.
+  (void)Connection().SelectInt(released, Sql("SELECT IFNULL(RELEASE_LOCK(%1), 0)", {LockName()}));
+  if (FSavedIdleSeconds > 0 && !Execute(Sql("SET SESSION wait_timeout = %1", {FSavedIdleSeconds})))
+    Log(QStringLiteral("The session's idle limit was not set back: ") + Connection().LastError());
+  FSavedIdleSeconds = 0;
 }
 
 int TFinalizeRun::KeepAliveMs() {
   if (Settings().GetSetting(kSemaphore).AsInteger() == kSemaphoreOff) return 0;
-  const int seconds = Connection().IoTimeout();
-  return seconds > 0 ? std::max(200, seconds * 1000 / 3) : 0;
+  return std::max(200, std::max(1, FHolderIdleSeconds) * 1000 / 3);
 }
 
 // A failure here is the connection's loss, which its own hooks report.
@@ -109,11 +90,16 @@ void TFinalizeRun::KeepAlive() { (void)Connection().TestConnection(); }
 
 bool TFinalizeRun::ReleaseFinalizeSemaphore() {
   if (Settings().GetSetting(kSemaphore).AsInteger() == kSemaphoreOff) return true;
-  // The holder row first: a copy that finds the semaphore taken meanwhile
-  // then finds no holder to take over.
-  if (!Execute(Sql("UPDATE settings SET param_value = '0' WHERE param_name = %1", {HolderName()})))
-    Log(QStringLiteral("The finalisation semaphore's holder was not cleared: ") + Connection().LastError());
-  return FFinalisation.ClearFinalizeFlag();
+  int mine = 0;
+  if (!Connection().SelectInt(mine, Sql("SELECT IS_USED_LOCK(%1) <=> CONNECTION_ID()", {LockName()}))) return false;
+  // Never another run's row: only the session holding the lock clears it.
+  if (mine != 1) {
+    Log(QStringLiteral("The finalisation semaphore is not this session's to release."));
+    return false;
+  }
+  const bool cleared = FFinalisation.ClearFinalizeFlag();
+  LetGoOfLock();
+  return cleared;
 }
 
 QHash<int, QString> TFinalizeRun::CachedInvoiceNames(const QList<int>& cacheIds) {
@@ -143,16 +129,73 @@ bool TFinalizeRun::FinalizePreparedInvoices(const QList<int>& cacheIds, TFinaliz
   const int batchSize = FinalizeBatchSize(Settings());
   if (batchSize > 1) {
     TFinalizeBatch(FContext, FFinalize, batchSize).Run(cacheIds, name, result, next);
-    return result.failures.isEmpty();
+    return result.failures.isEmpty() && !Connection().ConnectionLost();
   }
   for (int i = 0; i < count; ++i) {
     if (next && !next(i, count)) {
       result.stopped = true;
       break;
     }
+    // Found lost between two invoices (by the session's keep-alive): the
+    // rest was not tried.
+    if (Connection().ConnectionLost()) break;
     if (!IssueOneAndRecord(FFinalize, cacheIds[i], name(cacheIds[i]), result)) break;
   }
-  return result.failures.isEmpty();
+  return result.failures.isEmpty() && !Connection().ConnectionLost();
+}
+
+// Proven by the rows' locks, not by a session id or a wait: a cached row no
+// transaction holds is where the lost session's transaction left it, as the
+// batch (or the issue) held it until its end.
+bool TFinalizeRun::ReadUnknownOutcomes(TFinalizeRunResult& result, const std::function<void()>& between) {
+  const auto unread = [&result] {
+    QList<int> ids;
+    for (const TFinalizeRunResult::TFailure& f : result.failed)
+      if (f.unknown && f.cacheId > 0 && f.later == TFinalizeRunResult::TLater::Unread) ids << f.cacheId;
+    return ids;
+  };
+  QList<int> ids = unread();
+  if (ids.isEmpty()) return true;
+  TMySQLConnection session;
+  if (!Connection().OpenTwin(session)) {
+    Log(QStringLiteral("What the lost run's unknown invoices became was not read: no new session."));
+    return false;
+  }
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    QSet<int> free, present;
+    {
+      TTransaction look(session);  // rolled back: it only looks
+      if (!look.Ok()) return false;
+      const auto lockable = session.Select(
+          Sql("SELECT id FROM inv_cache WHERE id IN (%1) FOR UPDATE SKIP LOCKED", {SqlIntList(ids)}));
+      // The first plain read of the transaction: what is committed now.
+      const auto there = session.Select(Sql("SELECT id FROM inv_cache WHERE id IN (%1)", {SqlIntList(ids)}));
+      if (!lockable || !there) {
+        Log(QStringLiteral("What the lost run's unknown invoices became was not read: ") + session.LastError());
+        return false;
+      }
+      for (int i = 0; i < lockable->RowCount(); ++i) free.insert(IntAt(lockable->GetRow(i), kOnlyColumn));
+      for (int i = 0; i < there->RowCount(); ++i) present.insert(IntAt(there->GetRow(i), kOnlyColumn));
+    }
+    for (TFinalizeRunResult::TFailure& f : result.failed) {
+      if (!ids.contains(f.cacheId) || f.later != TFinalizeRunResult::TLater::Unread) continue;
+      if (!present.contains(f.cacheId))
+        f.later = TFinalizeRunResult::TLater::Issued;
+      else if (free.contains(f.cacheId))
+        f.later = TFinalizeRunResult::TLater::Cached;
+    }
+    ids = unread();
+    if (ids.isEmpty()) return true;
+    if (waited.elapsed() >= qint64(OutcomeWaitSeconds()) * 1000) {
+      Log(QStringLiteral("%1 unknown invoices are still held by a transaction; their outcome stays unknown.")
+              .arg(ids.size()));
+      return false;
+    }
+    if (between) between();
+    QThread::msleep(250);
+  }
 }
 
 bool TFinalizeRun::MakeRestorePoint(const QString& comment, int scheme) {

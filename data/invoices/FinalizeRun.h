@@ -1,15 +1,18 @@
 #pragma once
-// The data side of a finalisation run: the semaphore, taken with its holder's
-// connection id beside it so that a run that died holding it can be taken
-// over (only when this account can see its own connections in the server's
-// process list and the holder is no longer among them, or its session has
-// been idle for longer than this program waits for an answer: its copy gave
-// up on a link that went silent), released by a guard on every way out, which
-// keeps the live run's session from looking idle meanwhile; and the selected
-// cached invoices issued one by one, each removed from the cache by its own
-// issue's commit. A cached invoice that could not be issued stays where it
-// was, is counted and named with its reason; a lost connection stops the run.
-// Nothing raises.
+// The data side of a finalisation run: the semaphore, the settings row every
+// reader of it reads, taken only under a named lock of the server that is
+// bound to the taking session, so that the server, not a guess, says whether
+// the holder lives: it frees the lock when that session ends, whatever the
+// account or workstation, and no copy ever ends another copy's session. The
+// holder's session is ended by the server itself once idle for longer than
+// FHolderIdleSeconds (its link fell silent); a guard keeps a live run's
+// session answering meanwhile and releases on every way out. A row left set
+// by a run whose session has ended is reset by the next run that finds the
+// lock free. The selected cached invoices are issued one by one or in
+// batches, each removed from the cache by its own issue's commit. A cached
+// invoice that could not be issued stays where it was, is counted and named
+// with its reason; a lost connection stops the run, and what it cannot know
+// is named so, until a new session reads what became of it. Nothing raises.
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -26,9 +29,6 @@ class TAdminData;
 class TFinalisation;
 class TFinalize;
 
-// The settings row that names the connection holding the semaphore.
-inline constexpr char kFinalizeHolderSetting[] = "semafor_finalyzeHolder";
-
 enum class TFinalizeSemaphore { Taken, Held, Failed };
 
 // What a run issued and what it could not.
@@ -44,17 +44,22 @@ struct TFinalizeRunResult {
   // Beside each line of failures, in its order: the invoice (or the step)
   // named, the server's reason when the line does not say it, and whether
   // its outcome is unknown (its commit may have reached the server).
+  // What a new session read later of an invoice whose outcome was unknown.
+  enum class TLater { Unread, Issued, Cached };
   struct TFailure {
     QString name;
     QString reason;
     bool unknown = false;
+    int cacheId = 0;  // the cached invoice named; 0: a step of the run
+    TLater later = TLater::Unread;
   };
   QList<TFailure> failed;
   bool stopped = false;    // the operator stopped the run between two invoices
   bool outcomeUnknown = false;  // the run stopped at an invoice whose commit may have reached the server
-  void Fail(const QString& name, const QString& what, const QString& reason = {}, bool unknown = false) {
+  void Fail(const QString& name, const QString& what, const QString& reason = {}, bool unknown = false,
+            int cacheId = 0) {
     failures << name + what;
-    failed << TFailure{name, reason, unknown};
+    failed << TFailure{name, reason, unknown, cacheId};
   }
 };
 
@@ -65,18 +70,20 @@ class TFinalizeRun : public TDataUnit {
  public:
   TFinalizeRun(TDataContext& context, TFinalize& finalize, TFinalisation& finalisation, TAdminData& adminData);
 
-  // Taken: this connection holds the semaphore (or it is switched off);
-  // Held: another live run holds it; Failed: the statements failed. A
-  // holder that is gone, or whose session has been idle for longer than
-  // this connection's wait for an answer (IoTimeout), is taken over and its
-  // session ended where the account may.
+  // Taken: this session holds the semaphore (or it is switched off); Held:
+  // another live session, or a run of this one, holds its lock; Failed: the
+  // statements failed. Taken also when the row was left set by a run whose
+  // session has ended (logged).
   TFinalizeSemaphore TakeFinalizeSemaphore();
+  // While it holds the semaphore, a session idle for longer is ended by the
+  // server, which frees the lock for the next run.
+  int FHolderIdleSeconds = 120;
   // How often a live run's session answers while the semaphore is held, so
-  // that it never looks idle to the rule above; 0: never needed.
+  // that it never stays idle that long; 0: never needed.
   int KeepAliveMs();
   void KeepAlive();
-  // Clears the holder row, then the semaphore; false when the semaphore
-  // could not be cleared.
+  // Clears the semaphore row, then the lock, when this session holds them;
+  // false when it does not or the row could not be cleared.
   bool ReleaseFinalizeSemaphore();
 
   // Issues the cached invoices in order, in batches of the batch size
@@ -86,19 +93,33 @@ class TFinalizeRun : public TDataUnit {
   bool FinalizePreparedInvoices(const QList<int>& cacheIds, TFinalizeRunResult& result,
                                 const std::function<bool(int index, int count)>& next = {});
 
+  // After a run that lost its connection: a new session on the same server
+  // and account reads what became of each invoice whose outcome was unknown,
+  // once no transaction holds its cached row any more (the lost session's
+  // commit made or rolled back): gone from the cache, it was issued; still
+  // there, it was not. Waits up to OutcomeWaitSeconds() for that, calling
+  // between() between two looks; false when no session could be opened or
+  // some stay unknown.
+  bool ReadUnknownOutcomes(TFinalizeRunResult& result, const std::function<void()>& between = {});
+  // The longest a lost session keeps its rows: its idle limit, and the
+  // server's limit for a packet it waits to send.
+  int OutcomeWaitSeconds() const { return FHolderIdleSeconds + 70; }
+
   // A restore point by the handler's scheme (1: through the server agent,
   // 0: a row of the in-database scheme); false when none was made (an agent
   // that cannot be reached included).
   bool MakeRestorePoint(const QString& comment, int scheme);
 
  private:
-  bool TakeOverDeadHolder();
+  // The lock is released, and the session's idle limit is what it was.
+  void LetGoOfLock();
   // "client name (contract)" of each cached invoice, by cache id.
   QHash<int, QString> CachedInvoiceNames(const QList<int>& cacheIds);
 
   TFinalize& FFinalize;
   TFinalisation& FFinalisation;
   TAdminData& FAdminData;
+  int FSavedIdleSeconds = 0;  // the session's idle limit before it took the lock
 };
 
 // Releases the semaphore when it goes out of scope, once. Until then, while

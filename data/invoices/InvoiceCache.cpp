@@ -1042,15 +1042,18 @@ bool TInvoiceCache::DeleteCachedInvoice(int cacheId) {
 
 TInvoiceCache::TCacheLock TInvoiceCache::LockCachedInvoice(int cacheId) {
   TMySQLConnection& c = Connection();
-  // SKIP LOCKED: a row another copy is issuing is passed over at once
-  // instead of waiting for that copy's commit.
-  const auto locked = c.Select(Sql("SELECT id FROM inv_cache WHERE id = %1 FOR UPDATE SKIP LOCKED", {cacheId}));
-  if (!locked) return TCacheLock::Failed;
-  if (locked->RowCount() == 1) return TCacheLock::Held;
-  int found = 0;
-  // Passed over: still there (another copy holds it) or gone. The first
+  // A row another transaction holds is waited for: that copy's issue, or a
+  // run before this one still letting go of it, ends within the server's
+  // lock wait, and the row is then gone or free, not passed over.
+  const auto locked = c.Select(Sql("SELECT id FROM inv_cache WHERE id = %1 FOR UPDATE", {cacheId}));
+  if (locked) return locked->RowCount() == 1 ? TCacheLock::Held : TCacheLock::Gone;
+  // The wait ran out, or the read failed: which, the rows say. The first
   // plain read of the transaction sees what is committed now.
-  if (!c.SelectInt(found, Sql("SELECT COUNT(*) FROM inv_cache WHERE id = %1", {cacheId}))) return TCacheLock::Failed;
+  const auto free = c.Select(Sql("SELECT id FROM inv_cache WHERE id = %1 FOR UPDATE SKIP LOCKED", {cacheId}));
+  int found = 0;
+  if (!free || !c.SelectInt(found, Sql("SELECT COUNT(*) FROM inv_cache WHERE id = %1", {cacheId})))
+    return TCacheLock::Failed;
+  if (free->RowCount() == 1) return TCacheLock::Held;
   return found > 0 ? TCacheLock::Locked : TCacheLock::Gone;
 }
 

@@ -115,8 +115,9 @@ class TInvoiceCache : public TDataUnit {
   bool DeleteCachedInvoice(int cacheId);      // after finalisation: header and lines
   // Inside an issue's transaction: the cached header row locked until its
   // end (Held), or the reason it cannot be issued here: another copy is
-  // issuing it (Locked) or it is no longer cached (Gone); Failed when the
-  // statements failed.
+  // issuing it (Locked: it held the row for longer than the server's lock
+  // wait) or it is no longer cached (Gone, also once the other copy has
+  // committed it); Failed when the statements failed.
   enum class TCacheLock { Held, Locked, Gone, Failed };
   TCacheLock LockCachedInvoice(int cacheId);
   // Inside an issue's transaction: the issued invoice's cached header and

@@ -4,8 +4,10 @@
 // commit whose answer never arrives. Each payer's balance moves by exactly
 // their invoice (a cash invoice, paid at once, not at all), every serial is
 // used once with none skipped, and every cash receipt is booked once. A batch
-// locks its own cached invoices only; a run cut off by a silent link leaves
-// its semaphore to the next run, and a live run's is never taken over.
+// locks its own cached invoices only. The semaphore of a live run is never
+// taken, from any account, and no copy ends another's session; a run cut
+// off by a silent link is ended by the server's idle limit for it, and the
+// next run, on any account, issues its invoices.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -133,17 +135,22 @@ class FinalizeOnceTest : public test::PaymentTest {
     std::unique_ptr<TSystemSettings> settings;
     std::unique_ptr<TMySQLHandler> handler;
   };
-  // A second copy of the program; port 0: straight to the server.
-  std::unique_ptr<Copy> SecondCopy(int port = 0, int ioTimeout = -1) {
+  // A second copy of the program; port 0: straight to the server. The
+  // other account has no PROCESS privilege, nor any to end a session not
+  // its own.
+  enum class Account { Test, Other };
+  std::unique_ptr<Copy> SecondCopy(int port = 0, int ioTimeout = -1, Account account = Account::Test) {
     auto c = std::make_unique<Copy>();
     c->connection.SetIoTimeout(ioTimeout);
-    if (port == 0) {
+    if (port == 0 && account == Account::Test) {
       EXPECT_TRUE(test::ConnectTestDatabase(c->connection, *db));
     } else {
       const test::ServerFacts& f = test::TestServer();
+      const bool other = account == Account::Other;
       c->connection.SetDatabaseName(db->name());
-      c->connection.SetDirectPort(port);
-      EXPECT_TRUE(c->connection.Connect(f.host, f.user, f.password, port, false));
+      c->connection.SetDirectPort(port == 0 ? f.port : port);
+      EXPECT_TRUE(c->connection.Connect(f.host, other ? f.noRoutineUser : f.user,
+                                        other ? f.noRoutinePassword : f.password, port == 0 ? f.port : port, false));
     }
     c->settings = std::make_unique<TSystemSettings>(&c->connection);
     c->settings->Load();
@@ -157,6 +164,18 @@ class FinalizeOnceTest : public test::PaymentTest {
       c->settings->RegisterNewValue(QLatin1String(key), QLatin1String(value), true);
     c->handler = std::make_unique<TMySQLHandler>(&c->connection, c->settings.get());
     return c;
+  }
+  // The semaphore in use (the fixture switches it off), for copies made after.
+  void UseSemaphore() {
+    db->Exec("UPDATE settings SET param_value = '0' WHERE param_name = 'semafor_finalyzeIsActive'");
+    db->Exec("DELETE FROM settings WHERE param_name = 'semafor_finalyzeHolder'");
+  }
+  std::unique_ptr<Copy> WithSemaphore(std::unique_ptr<Copy> c) {
+    c->settings->RegisterNewValue(QStringLiteral("semafor_finalyzeIsActive"), QStringLiteral("0"), true);
+    return c;
+  }
+  QString SemaphoreRow() {
+    return db->Scalar("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeIsActive'");
   }
   bool SessionGone(int id) {
     for (int i = 0; i < 200; ++i) {
@@ -435,69 +454,145 @@ TEST_F(FinalizeOnceTest, ABatchLocksOnlyItsOwnCachedInvoices) {
   }
 }
 
-// The link goes silent after a batch's commit: the run gives up after its
-// wait for an answer (shortened here to a second), while the server keeps
-// its session, idle, holding the semaphore. The next run takes the semaphore
-// over once that session has been idle for longer than the wait, ends it, and
-// issues the rest: each invoice once, each balance moved by its invoice.
-TEST_F(FinalizeOnceTest, ASilentLinksSemaphoreIsTakenOverByTheNextRun) {
-  db->Exec("UPDATE settings SET param_value = '0' WHERE param_name = 'semafor_finalyzeIsActive'");
-  db->Exec("DELETE FROM settings WHERE param_name = 'semafor_finalyzeHolder'");
-  const Seeded s = Seed(6);
-  test::CommitRelay relay;
-  relay.stall = true;
-  relay.silent = true;
-  auto first = SecondCopy(relay.Port(), 1);
-  ASSERT_TRUE(first->connection.Connected());
-  first->settings->RegisterNewValue(QStringLiteral("semafor_finalyzeIsActive"), QStringLiteral("0"), true);
-  first->settings->RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QStringLiteral("3"), true);
-  int session = 0;
-  ASSERT_TRUE(first->connection.SelectInt(session, TSql("SELECT CONNECTION_ID()")));
-  ASSERT_EQ(first->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
-  relay.armed = true;
-  TFinalizeRunResult cut;
-  {
-    TFinalizeSemaphoreGuard semaphore(first->handler->FinalizeRun());
-    EXPECT_FALSE(Run(*first->handler, s.cacheIds, cut));
-  }  // its release cannot reach the server
-  EXPECT_TRUE(cut.outcomeUnknown);
-  EXPECT_EQ(relay.dropped, 1);
-  EXPECT_EQ(StillCached(), s.cacheIds.mid(3));
-  EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeIsActive'"), "1");
-  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE id = %1").arg(session)), 1);
+// Two accounts, one without the PROCESS privilege, in either order: the
+// second copy never takes the semaphore of a live run, however long that
+// run's session has been idle (longer than the second copy waits for an
+// answer), nor releases it under the run; the run issues its invoices once.
+TEST_F(FinalizeOnceTest, NoAccountTakesALiveRunsSemaphore) {
+  for (const auto& [holding, asking] : {std::pair{Account::Test, Account::Other}, {Account::Other, Account::Test}}) {
+    SCOPED_TRACE(holding == Account::Test ? "the other account asks" : "the other account holds");
+    Reset();
+    UseSemaphore();
+    const Seeded s = Seed(3);
+    auto holder = WithSemaphore(SecondCopy(0, 30, holding));
+    auto asker = WithSemaphore(SecondCopy(0, 1, asking));
+    int session = 0;
+    ASSERT_TRUE(holder->connection.SelectInt(session, TSql("SELECT CONNECTION_ID()")));
+    ASSERT_EQ(holder->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+    QThread::msleep(1500);  // idle for longer than the asker waits for an answer
+    EXPECT_EQ(asker->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Held);
+    EXPECT_FALSE(asker->handler->FinalizeRun().ReleaseFinalizeSemaphore());
+    EXPECT_EQ(SemaphoreRow(), "1");
+    EXPECT_TRUE(holder->connection.TestConnection());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE id = %1").arg(session)), 1);
+    TFinalizeRunResult result;
+    {
+      TFinalizeSemaphoreGuard semaphore(holder->handler->FinalizeRun());
+      EXPECT_TRUE(Run(*holder->handler, s.cacheIds, result)) << result.failures.join(u'\n').toStdString();
+      EXPECT_TRUE(semaphore.Release());
+    }
+    EXPECT_EQ(SemaphoreRow(), "0");
+    ExpectIssuedOnce(s, 3);
+    EXPECT_EQ(asker->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+    EXPECT_TRUE(asker->handler->FinalizeRun().ReleaseFinalizeSemaphore());
+    if (HasFailure()) return;
+  }
+}
 
-  auto next = SecondCopy(0, 1);
-  next->settings->RegisterNewValue(QStringLiteral("semafor_finalyzeIsActive"), QStringLiteral("0"), true);
-  QElapsedTimer waited;
-  waited.start();
-  TFinalizeSemaphore taken = TFinalizeSemaphore::Held;
-  while ((taken = next->handler->FinalizeRun().TakeFinalizeSemaphore()) == TFinalizeSemaphore::Held &&
-         waited.elapsed() < 10000)
-    QThread::msleep(200);
-  ASSERT_EQ(taken, TFinalizeSemaphore::Taken);
-  EXPECT_GE(waited.elapsed(), 1000);  // not before the session had been idle for the wait
-  EXPECT_TRUE(SessionGone(session));
-  int self = 0;
-  ASSERT_TRUE(next->connection.SelectInt(self, TSql("SELECT CONNECTION_ID()")));
-  EXPECT_EQ(Count("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeHolder'"), self);
-  TFinalizeRunResult second;
+// The semaphore row was left set by a copy that was running when the server
+// stopped, and its holder's session id is now an unrelated copy's idle
+// connection (ids start again after a restart). The next run finds the lock
+// free, resets the row and runs; the idle copy's session is never ended.
+TEST_F(FinalizeOnceTest, ASemaphoreLeftBeforeARestartEndsNoOtherSession) {
+  UseSemaphore();
+  const Seeded s = Seed(3);
+  auto idle = SecondCopy(0, 30);
+  int session = 0;
+  ASSERT_TRUE(idle->connection.SelectInt(session, TSql("SELECT CONNECTION_ID()")));
+  db->Exec("UPDATE settings SET param_value = '1' WHERE param_name = 'semafor_finalyzeIsActive'");
+  db->Exec(QStringLiteral("INSERT INTO settings (param_name, param_value) VALUES ('semafor_finalyzeHolder', '%1')")
+               .arg(session));
+  auto next = WithSemaphore(SecondCopy(0, 1));
+  QThread::msleep(1500);  // the idle session idle for longer than the next run waits for an answer
+  ASSERT_EQ(next->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  TFinalizeRunResult result;
   {
     TFinalizeSemaphoreGuard semaphore(next->handler->FinalizeRun());
-    EXPECT_TRUE(Run(*next->handler, StillCached(), second)) << second.failures.join(u'\n').toStdString();
+    EXPECT_TRUE(Run(*next->handler, s.cacheIds, result)) << result.failures.join(u'\n').toStdString();
   }
-  EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeIsActive'"), "0");
-  ExpectIssuedOnce(s, 6);
+  EXPECT_EQ(SemaphoreRow(), "0");
+  EXPECT_TRUE(idle->connection.TestConnection());
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE id = %1").arg(session)), 1);
+  ExpectIssuedOnce(s, 3);
+}
+
+// The link falls silent while a batch's commit is on its way (the relay
+// keeps it back): the run gives up after its wait for an answer and names
+// that batch's invoices unknown, while the server keeps the session, its
+// transaction open and its rows and the semaphore's lock held, until the
+// idle limit the run set for it (two seconds here) ends it. The next run, on
+// the other account, takes the semaphore within that limit and issues the
+// dead run's invoices, none passed over; the dead copy, on a new session,
+// reads what they became: not issued before the next run, issued after it.
+TEST_F(FinalizeOnceTest, ASilentLinksSessionIsEndedByTheServerAndTheNextRunIssuesItsInvoices) {
+  using TLater = TFinalizeRunResult::TLater;
+  for (const bool readFirst : {false, true}) {
+    SCOPED_TRACE(readFirst ? "read before the next run" : "read after the next run");
+    Reset();
+    UseSemaphore();
+    const Seeded s = Seed(6);
+    test::CommitRelay relay;
+    relay.hold = true;
+    relay.passCommits = 1;
+    auto first = WithSemaphore(SecondCopy(relay.Port(), 1));
+    ASSERT_TRUE(first->connection.Connected());
+    first->settings->RegisterNewValue(QLatin1String(kFinalizeBatchSetting), QStringLiteral("3"), true);
+    first->handler->FinalizeRun().FHolderIdleSeconds = 2;
+    ASSERT_EQ(first->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+    relay.armed = true;
+    TFinalizeRunResult cut;
+    {
+      TFinalizeSemaphoreGuard semaphore(first->handler->FinalizeRun());
+      EXPECT_FALSE(Run(*first->handler, s.cacheIds, cut));
+    }  // its release cannot reach the server
+    QElapsedTimer sinceCut;
+    sinceCut.start();
+    EXPECT_TRUE(relay.WaitHeld(0));  // the second batch's commit never reached the server
+    EXPECT_TRUE(cut.outcomeUnknown);
+    EXPECT_EQ(cut.issued, 3);
+    ASSERT_EQ(cut.failed.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(cut.failed[i].unknown);
+      EXPECT_EQ(cut.failed[i].cacheId, s.cacheIds[3 + i]);
+      EXPECT_TRUE(cut.failures[i].contains(QStringLiteral("a véglegesítés kimenetele ismeretlen")));
+    }
+    EXPECT_EQ(StillCached(), s.cacheIds.mid(3));
+    EXPECT_EQ(SemaphoreRow(), "1");
+    const auto read = [&](TLater expected) {
+      EXPECT_TRUE(first->handler->FinalizeRun().ReadUnknownOutcomes(cut));
+      for (const TFinalizeRunResult::TFailure& f : cut.failed) EXPECT_EQ(f.later, expected) << f.name.toStdString();
+    };
+    if (readFirst) read(TLater::Cached);
+
+    auto next = WithSemaphore(SecondCopy(0, 1, Account::Other));
+    TFinalizeSemaphore taken = TFinalizeSemaphore::Held;
+    while ((taken = next->handler->FinalizeRun().TakeFinalizeSemaphore()) == TFinalizeSemaphore::Held &&
+           sinceCut.elapsed() < 30000)
+      QThread::msleep(100);
+    ASSERT_EQ(taken, TFinalizeSemaphore::Taken);
+    EXPECT_LT(sinceCut.elapsed(), 12000);  // the idle limit, not the server's hours
+    TFinalizeRunResult second;
+    {
+      TFinalizeSemaphoreGuard semaphore(next->handler->FinalizeRun());
+      EXPECT_TRUE(Run(*next->handler, StillCached(), second)) << second.failures.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(second.issued, 3);
+    EXPECT_EQ(SemaphoreRow(), "0");
+    if (!readFirst) read(TLater::Issued);
+    ExpectIssuedOnce(s, 6);
+    if (HasFailure()) return;
+  }
 }
 
 // A live run is never taken over, however long it takes: not while a
 // statement of it runs for longer than the other copy's wait, nor while it
 // waits for the operator (its event loop running) for as long.
 TEST_F(FinalizeOnceTest, ALiveRunIsNeverTakenOver) {
-  db->Exec("UPDATE settings SET param_value = '0' WHERE param_name = 'semafor_finalyzeIsActive'");
-  db->Exec("DELETE FROM settings WHERE param_name = 'semafor_finalyzeHolder'");
+  UseSemaphore();
+  // The live copies' sessions are ended by the server once idle for a second.
   const auto copyWithSemaphore = [this](int ioTimeout) {
-    auto c = SecondCopy(0, ioTimeout);
-    c->settings->RegisterNewValue(QStringLiteral("semafor_finalyzeIsActive"), QStringLiteral("0"), true);
+    auto c = WithSemaphore(SecondCopy(0, ioTimeout));
+    c->handler->FinalizeRun().FHolderIdleSeconds = 1;
     return c;
   };
   auto other = copyWithSemaphore(1);

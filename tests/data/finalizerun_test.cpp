@@ -1,6 +1,6 @@
 // A finalisation run's data side on the real server: the semaphore between
-// two copies (held, released to "0", switched off at 999, a dead holder's
-// semaphore taken over, one that names no holder never), and a run over the
+// two copies (held, released to "0" by its holder only, switched off at 999,
+// a row left by a run whose session ended reset by the next), and a run over the
 // selected cached invoices in which one invoice fails: it stays cached and
 // named, its payer's balance does not move, the others' move by exactly their
 // invoices and their cached rows are gone.
@@ -32,7 +32,7 @@ class FinalizeRunTest : public test::PaymentTest {
     db->Exec("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, kod, mertekegyseg, flag, comment, tipus, "
              "darab) VALUES (950, 'Szolgáltatás', 0, 0, '77.11', 'db', 0, '', 0, 1000)");
     db->Exec("UPDATE settings SET param_value = '0' WHERE param_name = 'semafor_finalyzeIsActive'");
-    db->Exec("DELETE FROM settings WHERE param_name IN ('semafor_finalyzeHolder', 'finalize_batch_size')");
+    db->Exec("DELETE FROM settings WHERE param_name = 'finalize_batch_size'");
     settings->Load();
     Setting("SzolgAutoPayIn", "0");
     Setting("SzolgCount", "1");
@@ -92,6 +92,9 @@ TEST_F(FinalizeRunTest, OneRunAtATimeAndTheSemaphoreIsFreeAfterwards) {
   ASSERT_EQ(handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
   EXPECT_EQ(Semaphore(), "1");
   EXPECT_EQ(b->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Held);  // the holder lives
+  EXPECT_EQ(handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Held);  // a second run of this copy
+  EXPECT_FALSE(b->handler->FinalizeRun().ReleaseFinalizeSemaphore());  // not b's to release
+  EXPECT_EQ(Semaphore(), "1");
   {
     TFinalizeSemaphoreGuard guard(handler->FinalizeRun());
   }
@@ -111,27 +114,29 @@ TEST_F(FinalizeRunTest, SwitchedOffAnyNumberOverlap) {
   EXPECT_EQ(Semaphore(), "999");
 }
 
-TEST_F(FinalizeRunTest, ADeadHoldersSemaphoreIsTakenOverANamelessOneNever) {
+// A run whose session has ended (its copy killed here) leaves the row set,
+// and the server has let go of its lock: the next run resets the row and
+// takes it. A row set with no run's lock (by hand) is reset the same way.
+TEST_F(FinalizeRunTest, ASemaphoreLeftByAnEndedSessionIsResetByTheNextRun) {
   auto dead = SecondCopy();
+  int holder = 0;
+  ASSERT_TRUE(dead->connection.SelectInt(holder, TSql("SELECT CONNECTION_ID()")));
   ASSERT_EQ(dead->handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
-  const QString holder = db->Scalar("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeHolder'");
-  ASSERT_GT(holder.toInt(), 0);
-  db->Exec("KILL " + holder);
-  for (int i = 0; i < 50 && db->Scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + holder) != "0";
+  db->Exec(QStringLiteral("KILL %1").arg(holder));
+  for (int i = 0; i < 50 && db->Scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1")
+                                           .arg(holder)) != "0";
        ++i)
     QThread::msleep(20);
+  EXPECT_EQ(Semaphore(), "1");
   EXPECT_EQ(handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
-  int self = 0;
-  ASSERT_TRUE(conn.SelectInt(self, TSql("SELECT CONNECTION_ID()")));
-  EXPECT_EQ(db->Scalar("SELECT param_value FROM settings WHERE param_name = 'semafor_finalyzeHolder'").toInt(), self);
   EXPECT_EQ(Semaphore(), "1");
   EXPECT_TRUE(handler->FinalizeRun().ReleaseFinalizeSemaphore());
   EXPECT_EQ(Semaphore(), "0");
 
-  // A copy that knows only the semaphore row took it: nothing names it, nothing takes it over.
   db->Exec("UPDATE settings SET param_value = '1' WHERE param_name = 'semafor_finalyzeIsActive'");
-  EXPECT_EQ(handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Held);
-  EXPECT_EQ(Semaphore(), "1");
+  EXPECT_EQ(handler->FinalizeRun().TakeFinalizeSemaphore(), TFinalizeSemaphore::Taken);
+  EXPECT_TRUE(handler->FinalizeRun().ReleaseFinalizeSemaphore());
+  EXPECT_EQ(Semaphore(), "0");
 }
 
 // One by one and in batches (a failed batch goes again invoice by invoice).
