@@ -46,6 +46,7 @@
 #include "data/billing/BillingRun.h"
 #include "data/invoices/Finalisation.h"
 #include "data/invoices/Finalize.h"
+#include "data/invoices/FinalizeBatch.h"
 #include "data/invoices/FinalizeRun.h"
 #include "data/invoices/IssuedInvoices.h"
 #include "data/invoices/LedgerCodes.h"
@@ -323,10 +324,14 @@ void TAutoInvPrintPage::RunFinalisation(bool full) {
       fail();
       return;
     }
-    (void)FHandler.FinalizeRun().FinalizePreparedInvoices(ids, FLastRun, [this](int index, int count) {
-      // "Nyomtatás megszakítása" is read between two invoices.
-      if (index > 0 && (index - 1) % 10 == 0) QApplication::processEvents();
+    // Called before each batch, or each invoice one by one: the window's
+    // events (the progress, "Nyomtatás megszakítása") are served between
+    // two batches, and after every tenth invoice one by one. A stop ends
+    // the run before the next batch, the one before it whole.
+    const bool batches = FinalizeBatchSize(FHandler.Settings()) > 1;
+    (void)FHandler.FinalizeRun().FinalizePreparedInvoices(ids, FLastRun, [this, batches](int index, int count) {
       pbPrintPrepare->setValue(Percent(index, count));
+      if (index > 0 && (batches || (index - 1) % 10 == 0)) QApplication::processEvents();
       return FForm.FGenState != 0;
     });
     pbPrintPrepare->setValue(50);

@@ -4,7 +4,8 @@
 // run during the first gets the box, with the semaphore switched off both
 // run; a wrong issue date stops the step; a marked row hidden by a filter is
 // finalised; an invoice whose issue fails stays cached and is named, every
-// balance moved by exactly its invoices; the sheet count; and the print
+// balance moved by exactly its invoices; a batched run stopped from the
+// window between two batches; the sheet count; and the print
 // steps through the recording printer (what prints where, the limit, the
 // abort with its recount, a receipt that fails); a run cut short by a lost
 // link is told, outcome by outcome, before the program ends for the loss.
@@ -13,6 +14,7 @@
 #include "tests/invoicing/AutoInvFinalizeFixture.h"
 
 #include <QApplication>
+#include <QProgressBar>
 
 #include "data/Invoice.h"
 #include "ui/MainForm.h"
@@ -93,6 +95,57 @@ TEST_F(AutoInvFinalizeTest, SwitchedOffSemaphoreLetsRunsOverlap) {
   EXPECT_TRUE(boxes.Texts(BoxKind::Error).isEmpty()) << boxes.Texts().join('|').toStdString();
   EXPECT_EQ(Issued(), 12);
   EXPECT_EQ(SemaphoreRow(), "999");
+}
+
+// 600 cached invoices finalised in batches (of 200, the default): "Nyomtatás megszakítása",
+// pressed while the window serves its events after the first batch, ends the
+// run there. The first batch is issued whole, the rest stays cached, and
+// each balance moved by exactly its payer's issued invoice.
+TEST_F(AutoInvFinalizeTest, ABatchedRunIsStoppedFromTheWindowBetweenTwoBatches) {
+  db->Exec("DELETE FROM inv_cache_extra_items WHERE id = 950");
+  db->Exec("INSERT INTO inv_cache_extra_items (id, name, price, afakulcs, kod, mertekegyseg, flag, comment, tipus, "
+           "darab) VALUES (950, 'Szolgáltatás', 0, 0, '77.11', 'db', 0, '', 0, 100000)");
+  db->Exec("INSERT INTO clients (id, name, client_status, client_type) "
+           "SELECT seq, CONCAT('Ugyfel ', LPAD(seq, 3, '0')), 'active', 'person' FROM seq_1_to_600");
+  db->Exec("INSERT INTO inv_cache (id, client_id, location_id, inv_keltez, inv_fizhat, inv_szolg, inv_paymode, "
+           "inv_szolg_start, inv_szolg_finish, user_id, eszamla, korrekcios, korrekciozott_inv_id) "
+           "SELECT seq, seq, 0, '2026-03-10', '2026-03-18', '2026-03-10', 0, '1899-12-30', '1899-12-30', 5, 0, 0, 0 "
+           "FROM seq_1_to_600");
+  db->Exec("INSERT INTO inv_cache_items (inv_cache_id, package_id, item_days, item_type, extra_item_code, "
+           "item_extra_price, item_extra_afa, item_start, item_end, ctrnr, loginname, comment) "
+           "SELECT seq, 0, 1, 1, 950, 1000 + seq, 0, '2026-03-01', '2026-03-31', '', '', '' FROM seq_1_to_600");
+  std::vector<int> before(601);
+  for (int c = 1; c <= 600; ++c) before[c] = Balance(c);
+  TAutoInvForm form(*handler);
+  form.FClock = &Clock;
+  form.tsPrint->FFinalisationAllowed = true;
+  form.tsPrint->tsPrintShow();
+  // The operator presses the button once the run has moved on.
+  QTimer press;
+  press.callOnTimeout([&] {
+    if (form.tsPrint->pbPrintPrepare->value() == 0) return;
+    press.stop();
+    form.tsPrint->Button1->click();
+  });
+  press.start(0);
+  form.tsPrint->btnStartPrintPreprareClick();
+  EXPECT_EQ(Issued(), 200);
+  EXPECT_EQ(CachedInvoices(), 400);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE inv_type = 0 AND befiz_azon <= 200"), 200);
+  EXPECT_EQ(Count("SELECT COUNT(DISTINCT inv_nr) FROM inv_main_header WHERE inv_type = 0"), 200);
+  EXPECT_EQ(Count("SELECT MIN(inv_nr) FROM inv_main_header WHERE inv_type = 0"), 101);
+  EXPECT_EQ(Count("SELECT MAX(inv_nr) FROM inv_main_header WHERE inv_type = 0"), 300);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_header_items"), 200);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_extra"), 200);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_cache_items"), 400);
+  EXPECT_EQ(Count("SELECT MIN(id) FROM inv_cache"), 201);
+  for (int c = 1; c <= 600; ++c) EXPECT_EQ(Balance(c), before[c] - (c <= 200 ? 1000 + c : 0)) << c;
+  const QStringList warnings = boxes.Texts(BoxKind::Warning);
+  ASSERT_FALSE(warnings.isEmpty());
+  EXPECT_TRUE(warnings.last().contains(QStringLiteral("A véglegesítés megszakadt!"))) << warnings.last().toStdString();
+  EXPECT_TRUE(warnings.last().contains(QStringLiteral("400 kijelölt számla nem került sorra")))
+      << warnings.last().toStdString();
+  EXPECT_EQ(SemaphoreRow(), "0");
 }
 
 TEST_F(AutoInvFinalizeTest, AnInvoiceDatedYesterdayStopsTheStep) {
