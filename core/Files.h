@@ -36,6 +36,24 @@ bool WriteOwnerOnlyFile(const QString& path, const QByteArray& content);
 // A regular file of the user's (not a link) that no one else can read or write.
 bool IsOwnerOnlyFile(const QString& path);
 
+// A file of a tree the program keeps below a folder of its own (base, taken
+// as it stands; the data folder): each folder of the path below base is
+// opened from the one above it without following a link, and so is the
+// file, so a link planted anywhere below base leads nowhere. Each answers 0,
+// or why not as an errno value: ELOOP a link on the way or in the file's
+// place, EPERM a folder or file of another user, EINVAL a name that is not
+// one plain name or a file that is not a regular one (a folder, a FIFO),
+// ENOENT nothing there; else the system's own.
+// Writes the file owner-only, its folders made 0700 when missing and
+// narrowed to their owner when wider; an earlier file of the name is
+// replaced at once (a reader sees the old bytes or the new, never a part).
+int WriteOwnerOnlyFileBelow(const QString& base, const QStringList& folders, const QString& name,
+                            const QByteArray& content);
+int ReadFileBelow(const QString& base, const QStringList& folders, const QString& name, QByteArray& content);
+// Removes the file (or whatever stands under its name but a folder); 0 also
+// when nothing was there.
+int RemoveFileBelow(const QString& base, const QStringList& folders, const QString& name);
+
 // The embedded resource by its name ("BEFIZEMAILSKELETON", ...).
 QByteArray ResourceToBytes(const QString& name);
 QString ResourceToString(const QString& name);  // UTF-8

@@ -586,13 +586,22 @@ void TMySQLConnection::FireLostHooks() {
 }
 
 void TMySQLConnection::BeginUnit() {
-  if (FUnitDepth++ == 0) FUnitError.clear();
+  if (FUnitDepth++ == 0) {
+    FUnitError.clear();
+    FUnitErrorCode = 0;
+  }
 }
 
 void TMySQLConnection::EndUnit(bool failed) {
   if (FUnitDepth == 0) return;
-  if (failed && !FUnitError.isEmpty()) FLastError = FUnitError;
-  if (--FUnitDepth == 0) FUnitError.clear();
+  if (failed && !FUnitError.isEmpty()) {
+    FLastError = FUnitError;
+    FLastErrorCode = FUnitErrorCode;
+  }
+  if (--FUnitDepth == 0) {
+    FUnitError.clear();
+    FUnitErrorCode = 0;
+  }
 }
 
 bool TMySQLConnection::SendRaw(const QByteArray& bytes) {
@@ -649,6 +658,7 @@ bool TMySQLConnection::ExecuteLater(const TSql& statement) {
   FAffectedRows = 0;
   if (!Hold(statement, head)) return false;
   FLastError.clear();
+  FLastErrorCode = 0;
   return true;
 }
 
@@ -837,6 +847,7 @@ QString TMySQLConnection::QueryError(const TSql& statement) const {
     code = FHandle ? client::mysql_errno(FHandle) : 0;
   } catch (const ClientLibraryError&) {
   }
+  FPendingErrorCode = code;
   // The operator reads the first line; the statement and the server's words follow for the log.
   if (code == kDataTooLong) {
     const QString column = QuotedColumn(message);
@@ -903,9 +914,14 @@ void TMySQLConnection::TrackTableLocks(QStringView text, bool auditTableLocked) 
 
 void TMySQLConnection::SetLastError(const QString& text) {
   FLastError = text;
+  FLastErrorCode = text.isEmpty() ? 0 : FPendingErrorCode;
+  FPendingErrorCode = 0;
   if (text.isEmpty()) return;
   Log(text);
-  if (FUnitDepth > 0 && FUnitError.isEmpty()) FUnitError = text;
+  if (FUnitDepth > 0 && FUnitError.isEmpty()) {
+    FUnitError = text;
+    FUnitErrorCode = FLastErrorCode;
+  }
 }
 
 TMySQLConnection::TStatementHead TMySQLConnection::HeadOf(const QString& statement) {

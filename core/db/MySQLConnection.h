@@ -28,6 +28,10 @@ struct st_mysql_res;
 
 namespace ledvik {
 
+// The server's answer to a statement that lost a deadlock: its transaction
+// was rolled back and may be run again.
+constexpr unsigned int kLockDeadlockCode = 1213;
+
 // Column kinds as the list windows sort them.
 enum TFieldKind { kExactNumber = 0, kFloatNumber = 1, kDateTime = 2, kOtherKind = 3 };
 int MySQLFieldKind(int serverTypeCode);
@@ -271,6 +275,9 @@ class TMySQLConnection {
   void SwitchSessionToLatin2();
 
   const QString& LastError() const { return FLastError; }
+  // The server's (or the client library's) number of the error LastError()
+  // holds; 0 after success and for a failure the program noted itself.
+  unsigned int LastErrorCode() const { return FLastErrorCode; }
   // A failure the caller found in answers that did run (a counter holding no
   // number): kept like a statement's error, also as the first of a unit.
   void NoteError(const QString& text) { SetLastError(text); }
@@ -440,6 +447,11 @@ class TMySQLConnection {
   bool FTransactionFailed = false;  // an inner guard rolled back: the outermost must too
   int FUnitDepth = 0;
   QString FUnitError;
+  unsigned int FUnitErrorCode = 0;
+  unsigned int FLastErrorCode = 0;
+  // The number of the server error QueryError last described, taken by the
+  // SetLastError that records that text.
+  mutable unsigned int FPendingErrorCode = 0;
   bool FConnectionLost = false;
   bool FLostHooksDue = false;
   int FNextHookId = 1;

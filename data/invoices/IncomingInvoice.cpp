@@ -94,7 +94,7 @@ bool SendDocument(const TDataContext& context, int fileId, const QString& path, 
                   const TTransferProgress& progress, QObject* owner, QString* why) {
   QString failure;
   if (context.Program().localMode) {
-    if (!TLocalDocuments().Put(path, content, why)) return false;
+    if (!TLocalDocuments().Put(fileId, path, content, why)) return false;
     if (progress) progress(content.size(), content.size());
     return true;
   }
@@ -392,20 +392,46 @@ bool TIncomingInvoice::StoreDocument(TIncomingDocument& document, const QByteArr
   } else if (FContext.Program().localMode && !GetStoredFilePath(document.FFileId, path)) {
     return false;
   }
+  // A row made for this upload is no document without its file and its
+  // link: when either fails, the row and whatever the data folder holds of
+  // it go again.
+  const auto forgetNewRow = [&] {
+    if (!newRow) return;
+    QString left;
+    if (FContext.Program().localMode && !TLocalDocuments().Remove(document.FFileId, path, &left))
+      Log(QStringLiteral("HIBA: ") + left);
+    if (Execute(Sql("DELETE FROM core_files WHERE file_id = %1", {document.FFileId})))
+      document.FFileId = 0;
+    else
+      Log(QStringLiteral("HIBA: a(z) %1. core_files sor a fájlja nélkül maradt").arg(document.FFileId));
+  };
   QString why;
   if (!SendDocument(FContext, document.FFileId, path, content, progress, owner, &why)) {
-    // The row was made for this upload: without its file it is no document.
-    if (newRow) {
-      if (Execute(Sql("DELETE FROM core_files WHERE file_id = %1", {document.FFileId})))
-        document.FFileId = 0;
-      else
-        Log(QStringLiteral("HIBA: a(z) %1. core_files sor a fájlja nélkül maradt").arg(document.FFileId));
-    }
+    forgetNewRow();
     return Refuse(FContext, why);
   }
+  // Copies linking documents at once can deadlock on the links' file id
+  // index; the server then rolls back one of them, which links again once
+  // (not inside a caller's transaction, which the server rolled back whole).
+  const bool mayRetry = Connection().TransactionDepth() == 0;
+  for (int attempt = 0;; ++attempt) {
+    if (LinkDocument(document, newRow)) return true;
+    if (!mayRetry || attempt > 0 || Connection().LastErrorCode() != kLockDeadlockCode) break;
+    Log(QStringLiteral("A dokumentum kapcsolása holtpont miatt megismételve: ") + QString::number(document.FFileId));
+  }
+  const QString reason = Connection().LastErrorCode() == kLockDeadlockCode
+                             ? QStringLiteral("egy másik munkahely ugyanekkor kapcsolt dokumentumot. Próbálja újra!")
+                             : Connection().LastError();
+  forgetNewRow();
+  return Refuse(FContext, QStringLiteral("a dokumentum nem kapcsolható a bejövő számlához: ") + reason);
+}
+
+bool TIncomingInvoice::LinkDocument(TIncomingDocument& document, bool newRow) {
   TTransaction transaction(Connection());
+  // A file row made just now has no links to replace (and its DELETE would
+  // only lock the gap another copy's link goes into).
   if (!transaction.Ok() ||
-      !Execute(Sql("DELETE FROM inv_files_bejovo WHERE file_id = %1", {document.FFileId})))
+      (!newRow && !Execute(Sql("DELETE FROM inv_files_bejovo WHERE file_id = %1", {document.FFileId}))))
     return false;
   const int link = InsertGetId(Sql("INSERT INTO inv_files_bejovo (file_id, comment, inv_id) VALUES (%1, %2, %3)",
                                    {document.FFileId, SqlText(document.FCaption), document.FInvoiceId}),
@@ -442,7 +468,7 @@ bool TIncomingInvoice::DownloadStoredFile(int fileId, QObject* owner, const TTra
   if (FContext.Program().localMode) {
     QString path, error;
     if (!GetStoredFilePath(fileId, path)) return false;
-    if (!TLocalDocuments().Get(path, content, &error)) return Refuse(FContext, error);
+    if (!TLocalDocuments().Get(fileId, path, content, &error)) return Refuse(FContext, error);
     if (progress) progress(content.size(), content.size());
     return true;
   }

@@ -139,6 +139,9 @@ class TIncomingInvoice : public TDataUnit {
  private:
   bool StoreDocument(TIncomingDocument& document, const QByteArray& content, const QString& extension,
                      const TTransferProgress& progress, QObject* owner);
+  // The document's one live link: its earlier links replaced (none for a
+  // file row made by this upload) by a new one, whose id FLinkId takes.
+  bool LinkDocument(TIncomingDocument& document, bool newRow);
 
   TClientData& FClients;
   TCashReceipts& FCashReceipts;

@@ -163,16 +163,18 @@ TEST_F(MenuIncoming, ANewSuppliersInvoiceWithItsDocumentsIsPaidInCashApprovedAnd
   };
   QByteArray content;
   QString error;
-  ASSERT_TRUE(kept.Get(storedPath(invoice->Document(0)), content, &error)) << error.toStdString();
+  ASSERT_TRUE(kept.Get(invoice->Document(0)->FFileId, storedPath(invoice->Document(0)), content, &error))
+      << error.toStdString();
   QImage page;
   EXPECT_TRUE(page.loadFromData(content, "JPEG"));
   EXPECT_GT(page.width(), 0);
-  ASSERT_TRUE(kept.Get(storedPath(invoice->Document(1)), content, &error)) << error.toStdString();
+  ASSERT_TRUE(kept.Get(invoice->Document(1)->FFileId, storedPath(invoice->Document(1)), content, &error))
+      << error.toStdString();
   QFile attached(pdfPath);
   ASSERT_TRUE(attached.open(QIODevice::ReadOnly));
   EXPECT_EQ(content, attached.readAll());
   for (int i = 0; i < 2; ++i)
-    EXPECT_EQ(QFileInfo(kept.LocalPath(storedPath(invoice->Document(i)))).permissions() &
+    EXPECT_EQ(QFileInfo(kept.LocalPath(invoice->Document(i)->FFileId, storedPath(invoice->Document(i)))).permissions() &
                   (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions())
         << "readable by its owner only";

@@ -6,8 +6,10 @@
 #include "data/invoices/IncomingInvoice.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
@@ -26,6 +28,7 @@
 #include "tests/support/AgentStandIn.h"
 #include "tests/support/HostileRoundTrip.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/RaceGate.h"
 #include "tests/support/Schema.h"
 #include "tests/support/TestConnection.h"
 
@@ -140,6 +143,16 @@ class IncomingInvoiceTest : public test::SharedDatabaseTest<test::CreateProgramS
   test::AgentStandIn agent;
   std::unique_ptr<TSystemSettings> settings;
   std::unique_ptr<TMySQLHandler> handler;
+};
+
+// Local mode in a data folder of the test's own, until the test ends.
+struct TLocalMode {
+  TLocalMode() {
+    SetDataFolder(data.path());
+    Program().localMode = true;
+  }
+  ~TLocalMode() { SetDataFolder(QString()); }
+  QTemporaryDir data;
 };
 
 }  // namespace
@@ -561,12 +574,8 @@ TEST_F(IncomingInvoiceTest, AnUnsafeExtensionOrAFailedTransferLinksNothing) {
 // reads them back from there; a path in the shared database that is none of
 // the program's is not followed.
 TEST_F(IncomingInvoiceTest, InLocalModeTheDocumentsAreKeptInTheDataFolderForItsOwnerOnly) {
-  QTemporaryDir data;
-  SetDataFolder(data.path());
-  Program().localMode = true;
-  struct Back {
-    ~Back() { SetDataFolder(QString()); }
-  } back;
+  TLocalMode localMode;
+  const QTemporaryDir& data = localMode.data;
   const int commands = agent.Commands().size();
   const int invoice = Save(0, "L-1");
   QImage page(64, 48, QImage::Format_RGB32);
@@ -641,6 +650,230 @@ TEST_F(IncomingInvoiceTest, InLocalModeTheDocumentsAreKeptInTheDataFolderForItsO
   EXPECT_FALSE(handler->IncomingInvoice().DownloadStoredFile(id, nullptr, {}, content));
   EXPECT_TRUE(content.isEmpty());
   EXPECT_TRUE(conn.LastError().contains("érvénytelen")) << conn.LastError().toStdString();
+}
+
+// What a folder holds, each entry with its mode and bytes: a test's proof
+// that nothing in it was written, narrowed or removed.
+QStringList TreeState(const QString& root) {
+  QStringList state;
+  QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QFileInfo info(it.next());
+    QFile file(info.filePath());
+    const QByteArray bytes = info.isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    state << info.filePath() + u'|' + QString::number(int(info.permissions()), 16) + u'|' + QString::fromLatin1(bytes);
+  }
+  state.sort();
+  return state;
+}
+
+// In local mode no link below the data folder is followed: a documents
+// folder, a month folder or a file linked elsewhere is neither written,
+// narrowed nor read, and a stored path serves only the row whose file id it
+// names.
+TEST_F(IncomingInvoiceTest, InLocalModeNoLinkLeadsOutOfTheDataFolderAndAPathServesOnlyItsRow) {
+  TLocalMode localMode;
+  const QString month = QDate::currentDate().toString("yyyyMM");
+  QImage page(8, 8, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  const auto upload = [&](TPicObj& scan) {
+    return handler->IncomingInvoice().UploadIncomingInvoiceScan(scan, page, {}, nullptr);
+  };
+  const auto download = [&](int fileId, QByteArray& content) {
+    content = "előző";
+    return handler->IncomingInvoice().DownloadStoredFile(fileId, nullptr, {}, content);
+  };
+  const auto write = [](const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+
+  // A folder of the documents' path linked to a folder outside, which holds
+  // a file under the name a stored row gives.
+  const struct {
+    const char* name;
+    const char* linked;  // below the data folder
+  } folders[] = {{"the documents folder", "ledvik_files"}, {"a month folder", "ledvik_files/%1"}};
+  for (const auto& c : folders) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir data, outside;
+    SetDataFolder(data.path());
+    const QString linked = data.filePath(QString::fromLatin1(c.linked).replace("%1", month));
+    const QString target = outside.filePath("kint");
+    write(target + (linked.endsWith(month) ? "" : "/" + month) + "/9001.jpg", "kinti titok");
+    QDir().mkpath(QFileInfo(linked).path());
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::Permissions(0x7755)));
+    ASSERT_TRUE(QFile::link(target, linked));
+    const QStringList before = TreeState(outside.path());
+    const QString rows = Scalar("SELECT COUNT(*) FROM core_files");
+
+    TPicObj scan;
+    EXPECT_FALSE(upload(scan));
+    EXPECT_TRUE(conn.LastError().contains("hivatkozás (link)")) << conn.LastError().toStdString();
+    EXPECT_EQ(scan.FFileId, 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM core_files"), rows);
+    db->Exec(QStringLiteral("INSERT INTO core_files (file_id, file_sname, file_path) VALUES "
+                            "(9001, '9001', '/ftp/ledvik_files/%1/9001.jpg')")
+                 .arg(month));
+    QByteArray content;
+    EXPECT_FALSE(download(9001, content));
+    EXPECT_TRUE(content.isEmpty());
+    EXPECT_TRUE(conn.LastError().contains("hivatkozás (link)")) << conn.LastError().toStdString();
+    EXPECT_EQ(TreeState(outside.path()), before);
+    db->Exec("DELETE FROM core_files WHERE file_id = 9001");
+  }
+
+  QTemporaryDir data, outside;
+  SetDataFolder(data.path());
+  TPicObj first, second;
+  ASSERT_TRUE(upload(first)) << conn.LastError().toStdString();
+  ASSERT_TRUE(upload(second)) << conn.LastError().toStdString();
+  const QString local = data.filePath("ledvik_files/" + month + "/" + QString::number(first.FFileId) + ".jpg");
+  QByteArray stored, content;
+  ASSERT_TRUE(download(first.FFileId, stored));
+
+  // The file itself linked outside: not read, and a new upload replaces the
+  // link, leaving its target as it was.
+  write(outside.filePath("titok.txt"), "kinti titok");
+  const QStringList before = TreeState(outside.path());
+  ASSERT_TRUE(QFile::remove(local));
+  ASSERT_TRUE(QFile::link(outside.filePath("titok.txt"), local));
+  EXPECT_FALSE(download(first.FFileId, content));
+  EXPECT_TRUE(content.isEmpty());
+  EXPECT_TRUE(conn.LastError().contains("hivatkozás (link)")) << conn.LastError().toStdString();
+  ASSERT_TRUE(upload(first)) << conn.LastError().toStdString();
+  EXPECT_FALSE(QFileInfo(local).isSymLink());
+  EXPECT_TRUE(IsOwnerOnlyFile(local));
+  EXPECT_EQ(TreeState(outside.path()), before);
+  ASSERT_TRUE(download(first.FFileId, content));
+  EXPECT_EQ(content, stored);
+
+  // Another row's path: the second file's row pointing at the first's file.
+  const QString firstPath = Scalar("SELECT file_path FROM core_files WHERE file_id = " + QString::number(first.FFileId));
+  db->Exec("UPDATE core_files SET file_path = '" + firstPath + "' WHERE file_id = " + QString::number(second.FFileId));
+  EXPECT_FALSE(download(second.FFileId, content));
+  EXPECT_TRUE(content.isEmpty());
+  EXPECT_TRUE(conn.LastError().contains("érvénytelen")) << conn.LastError().toStdString();
+  ASSERT_TRUE(download(first.FFileId, content));
+  EXPECT_EQ(content, stored);
+
+  // A FIFO in a file's place is refused at once, not waited on.
+  const QString fifo = data.filePath("ledvik_files/" + month + "/" + QString::number(second.FFileId) + ".jpg");
+  ASSERT_TRUE(QFile::remove(fifo));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  db->Exec("UPDATE core_files SET file_path = '/ftp/ledvik_files/" + month + "/" + QString::number(second.FFileId) +
+           ".jpg' WHERE file_id = " + QString::number(second.FFileId));
+  EXPECT_FALSE(download(second.FFileId, content));
+  EXPECT_TRUE(conn.LastError().contains("nem közönséges fájl")) << conn.LastError().toStdString();
+}
+
+// A document's link that loses a deadlock goes again once. A second loss,
+// or another refusal, leaves no file row, no file and no link of a new
+// document, and a stored one as it was; the operator is told why.
+TEST_F(IncomingInvoiceTest, ALinkThatLosesADeadlockGoesAgainOnceElseNothingStays) {
+  TLocalMode localMode;
+  const QTemporaryDir& data = localMode.data;
+  const QString month = data.filePath("ledvik_files/" + QDate::currentDate().toString("yyyyMM"));
+  db->Exec("DROP TRIGGER IF EXISTS link_refused");
+  db->Exec("CREATE TRIGGER link_refused BEFORE INSERT ON inv_files_bejovo FOR EACH ROW "
+           "IF @link_deadlocks > 0 THEN SET @link_deadlocks = @link_deadlocks - 1; "
+           "SIGNAL SQLSTATE '40001' SET MYSQL_ERRNO = 1213, "
+           "MESSAGE_TEXT = 'Deadlock found when trying to get lock; try restarting transaction'; "
+           "ELSEIF @link_refused = 1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no link'; END IF");
+  const auto failures = [&](int deadlocks, bool refused) {
+    ASSERT_TRUE(conn.Execute(Sql("SET @link_deadlocks = %1, @link_refused = %2", {deadlocks, refused ? 1 : 0})));
+  };
+  QImage page(8, 8, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  const int invoice = Save(0, "H-1");
+  const struct {
+    const char* name;
+    bool stored;  // uploaded once before, as a document of the invoice
+    int deadlocks;
+    bool refused;
+    const char* reason;  // empty: linked
+  } cases[] = {
+      {"one deadlock", false, 1, false, ""},
+      {"one deadlock, uploaded again", true, 1, false, ""},
+      {"two deadlocks", false, 2, false, "egy másik munkahely ugyanekkor kapcsolt dokumentumot"},
+      {"two deadlocks, uploaded again", true, 2, false, "egy másik munkahely ugyanekkor kapcsolt dokumentumot"},
+      {"another refusal", false, 0, true, "no link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db->Exec("DELETE FROM inv_files_bejovo");
+    db->Exec("DELETE FROM core_files WHERE file_sname <> 'version'");
+    QDir(data.filePath("ledvik_files")).removeRecursively();
+    TPicObj scan;
+    scan.FInvoiceId = invoice;
+    failures(0, false);
+    if (c.stored) ASSERT_TRUE(handler->IncomingInvoice().UploadIncomingInvoiceScan(scan, page, {}, nullptr));
+    const QString before = Scalar("SELECT CONCAT_WS('|', (SELECT GROUP_CONCAT(file_id) FROM core_files WHERE "
+                                  "file_sname <> 'version'), (SELECT GROUP_CONCAT(id) FROM inv_files_bejovo))");
+    const QStringList files = QDir(month).entryList(QDir::Files | QDir::Hidden);
+    failures(c.deadlocks, c.refused);
+    const bool linked = handler->IncomingInvoice().UploadIncomingInvoiceScan(scan, page, {}, nullptr);
+    const QString error = conn.LastError();
+    failures(0, false);
+    if (!*c.reason) {
+      ASSERT_TRUE(linked) << error.toStdString();
+      EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', COUNT(*), MAX(id), MAX(file_id)) FROM inv_files_bejovo"),
+                "1|" + QString::number(scan.FLinkId) + "|" + QString::number(scan.FFileId));
+      EXPECT_EQ(QDir(month).entryList(QDir::Files | QDir::Hidden), QStringList{QString::number(scan.FFileId) + ".jpg"});
+      continue;
+    }
+    EXPECT_FALSE(linked);
+    EXPECT_TRUE(error.startsWith("a dokumentum nem kapcsolható a bejövő számlához: ")) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
+    EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', (SELECT GROUP_CONCAT(file_id) FROM core_files WHERE "
+                     "file_sname <> 'version'), (SELECT GROUP_CONCAT(id) FROM inv_files_bejovo))"),
+              before);
+    EXPECT_EQ(QDir(month).entryList(QDir::Files | QDir::Hidden), files);
+    if (!c.stored) EXPECT_EQ(scan.FFileId, 0);
+  }
+  db->Exec("DROP TRIGGER IF EXISTS link_refused");
+}
+
+// Eight copies attaching a document each at the same moment, all stopped
+// together just before their link is written (where two copies' links once
+// deadlocked): every copy's file row, file and link, none without the others.
+TEST_F(IncomingInvoiceTest, EightCopiesAttachingDocumentsAtOnceEachLinkTheirOwn) {
+  const int invoice = Save(0, "P-1");
+  constexpr int kCopies = 8;
+  std::vector<std::unique_ptr<test::RaceCopy>> copies;
+  for (int i = 0; i < kCopies; ++i) {
+    test::RaceCopy& copy = *copies.emplace_back(std::make_unique<test::RaceCopy>());
+    ASSERT_TRUE(test::ConnectTestDatabase(copy.connection, *db));
+    ASSERT_TRUE(copy.connection.SelectInt(copy.session, TSql("SELECT CONNECTION_ID()")));
+  }
+  // The race's own connections go, as the copies' did, to the test server.
+  Program().localModeDatabasePort = test::TestServer().port;
+  TLocalMode localMode;
+  const QTemporaryDir& data = localMode.data;
+  QImage page(8, 8, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  std::vector<TPicObj> scans(kCopies);
+  std::vector<QString> errors(kCopies);
+  const int linked = test::RaceAt(*db, "BEFORE INSERT ON inv_files_bejovo", copies, [&](test::RaceCopy& copy, int i) {
+    scans[size_t(i)].FInvoiceId = invoice;
+    const bool ok = copy.handler.IncomingInvoice().UploadIncomingInvoiceScan(scans[size_t(i)], page, {}, nullptr);
+    if (!ok) errors[size_t(i)] = copy.connection.LastError();
+    return ok;
+  });
+  QStringList failed;
+  for (const QString& e : errors)
+    if (!e.isEmpty()) failed << e;
+  EXPECT_EQ(linked, kCopies) << failed.join('\n').toStdString();
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM core_files WHERE file_sname <> 'version'"), QString::number(kCopies));
+  EXPECT_EQ(Scalar("SELECT COUNT(DISTINCT f.file_id) FROM core_files f JOIN inv_files_bejovo l ON l.file_id = f.file_id "
+                   "AND l.inv_id = " + QString::number(invoice)),
+            QString::number(kCopies));
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_files_bejovo"), QString::number(kCopies));
+  EXPECT_EQ(QDir(data.filePath("ledvik_files/" + QDate::currentDate().toString("yyyyMM"))).entryList(QDir::Files).size(),
+            kCopies);
 }
 
 TEST_F(IncomingInvoiceTest, NewRowsOfTheirOwn) {

@@ -108,8 +108,8 @@ class IncomingDemoTest : public ::testing::Test {
   QByteArray Kept(int fileId) {
     QByteArray content;
     QString error;
-    EXPECT_TRUE(TLocalDocuments().Get(Text(Sql("SELECT file_path FROM core_files WHERE file_id = %1", {fileId})), content,
-                                      &error))
+    EXPECT_TRUE(TLocalDocuments().Get(
+        fileId, Text(Sql("SELECT file_path FROM core_files WHERE file_id = %1", {fileId})), content, &error))
         << error.toStdString();
     return content;
   }
