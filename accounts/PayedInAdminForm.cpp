@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "accounts/AccountOutputs.h"
 #include "accounts/AccountReports.h"
 #include "core/Basics.h"
 #include "core/Codec.h"
@@ -41,8 +42,6 @@ QDateTime PaymentTime(const QString& text) {
   return t;
 }
 
-QString Quoted(const QString& text) { return u'"' + text + u'"'; }
-
 const TObjectRow& Shown(const TMySQLRow& row) { return static_cast<const TObjectRow&>(row); }
 
 }  // namespace
@@ -50,20 +49,18 @@ const TObjectRow& Shown(const TMySQLRow& row) { return static_cast<const TObject
 QString TPayedInAdmin::DisplayName() const { return userId == 0 ? QStringLiteral("ismeretlen") : name; }
 
 QStringList PayedInExportLines(const std::vector<TPayedInAdmin>& admins) {
-  const QString empty = QStringLiteral("\"\"");
-  const QString blank = QStringList{empty, empty, empty, empty}.join(u';');
+  // Each field quoted with its inner quotes doubled, so that no text can end
+  // its cell, and a text a spreadsheet would run shown as text.
+  const QString blank = BalanceExportLine({QString(), QString(), QString(), QString()});
   QStringList lines;
   for (const TPayedInAdmin& a : admins) {
-    QString name = SpreadsheetText(a.DisplayName());
-    name.replace(u'"', QStringLiteral("\"\""));
-    lines << QStringList{a.userId == 0 ? QStringLiteral("ismeretlen") : Quoted(name), empty, empty, empty}.join(u';');
+    lines << (a.userId == 0 ? QStringLiteral("ismeretlen;\"\";\"\";\"\"")
+                            : BalanceExportLine({a.DisplayName(), QString(), QString(), QString()}));
     for (const TBefizetettSzla& p : a.payments)
-      lines << QStringList{empty, Quoted(SpreadsheetText(p.text)), Quoted(QString::number(p.amount) + QStringLiteral(" Ft")),
-                           Quoted(DateTimeToDisplay(p.time))}
-                   .join(u';');
-    lines << QStringList{Quoted(QStringLiteral("Összesen:")), empty,
-                         Quoted(QString::number(a.total) + QStringLiteral(" Ft")), empty}
-                 .join(u';');
+      lines << BalanceExportLine(
+          {QString(), p.text, QString::number(p.amount) + QStringLiteral(" Ft"), DateTimeToDisplay(p.time)});
+    lines << BalanceExportLine(
+        {QStringLiteral("Összesen:"), QString(), QString::number(a.total) + QStringLiteral(" Ft"), QString()});
     lines << blank << blank;
   }
   return lines;

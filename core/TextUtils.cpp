@@ -45,12 +45,22 @@ QString FixedWidth(const QString& text, int width) {
 }
 
 QString SpreadsheetText(const QString& cell) {
-  static const QRegularExpression number(QStringLiteral("^[-+]?\\d[\\d \u00a0.,]*(?: ?Ft)?$"));
+  // An amount as the program writes it: a minus sign before digits in groups,
+  // a plus sign before bare digits only ("+36 1 234 5678" is a phone number,
+  // which a spreadsheet would run as a formula).
+  static const QRegularExpression number(
+      QStringLiteral("^(?:-\\d[\\d \u00a0.,]*|\\+\\d+(?:[.,]\\d+)?)(?: ?Ft)?$"));
   if (cell.isEmpty()) return cell;
-  const QChar first = cell.front();
-  const bool formula = first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
-                       first == u'\r';
-  if (!formula || number.match(cell).hasMatch()) return cell;
+  // A spreadsheet skips leading blanks and line breaks and takes the
+  // full-width signs as the plain ones.
+  qsizetype start = 0;
+  while (start < cell.size() && cell[start].isSpace()) ++start;
+  const QChar first = start < cell.size() ? cell[start] : QChar();
+  const bool formula = start > 0 && (cell.front() == u'\t' || cell.front() == u'\r' || cell.front() == u'\n');
+  const bool sign = first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\uff1d' ||
+                    first == u'\uff0b' || first == u'\uff0d' || first == u'\uff20';
+  if (!formula && !sign) return cell;
+  if (start == 0 && number.match(cell).hasMatch()) return cell;
   return u'\'' + cell;
 }
 

@@ -28,10 +28,12 @@ QString ControlsAsBlanks(const QString& text);
 // blank-padded to width; a longer text gives its first width characters.
 QString FixedWidth(const QString& text, int width);
 // A text cell of a list an operator opens in a spreadsheet: a text that a
-// spreadsheet would run as a formula (its first character "=", "+", "-",
-// "@", a tab or a carriage return) gets a leading apostrophe and shows as the
-// text it is; a number, an amount with its sign and " Ft" included, stays
-// as it is. Files that another program imports keep their own rules.
+// spreadsheet would run as a formula (its first character a tab, a carriage
+// return or a line feed, or its first after leading blanks "=", "+", "-",
+// "@" or their full-width forms) gets a leading apostrophe and shows as the
+// text it is; a number, an amount with its minus sign and " Ft" included,
+// or a plus sign before bare digits, stays as it is. Files that another
+// program imports keep their own rules.
 QString SpreadsheetText(const QString& cell);
 // The part from the first blank on / up to it, trimmed; the text when it has none.
 QString TextAfterFirstSpace(const QString& text);

@@ -51,9 +51,16 @@ QStringList Cells(const QString& line) {
   return cells << cell;
 }
 
-// The texts a spreadsheet runs as formulas.
+// The texts a spreadsheet runs as formulas: the file texts that start with
+// a formula sign, and the starts a spreadsheet finds past a line feed or a
+// blank, in a full-width sign, or in a phone number's plus.
 std::vector<test::HostileText> Formulas() {
-  std::vector<test::HostileText> formulas;
+  std::vector<test::HostileText> formulas = {
+      {"leading line feed", QStringLiteral("\n=1+2"), true},
+      {"blank before the sign", QStringLiteral(" =1+2"), true},
+      {"full-width sign", QStringLiteral("\uff1d1+2"), true},
+      {"phone number", QStringLiteral("+36 1 234 5678"), true},
+  };
   for (const test::HostileText& h : test::FileHostileTexts()) {
     const QChar first = h.text.isEmpty() ? QChar() : h.text.front();
     if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t') formulas.push_back(h);
@@ -103,13 +110,32 @@ TEST(ListExports, EverySpreadsheetListWritesAFormulaAsTextAndAnAmountAsANumber) 
     for (const test::HostileText& h : Formulas()) {
       SCOPED_TRACE(std::string(w.name) + ": " + h.name);
       const QStringList cells = w.cells(h.text);
-      EXPECT_TRUE(cells.contains(u'\'' + h.text)) << cells.join('|').toStdString();
+      // A writer that turns line breaks into commas writes no formula either.
+      EXPECT_TRUE(cells.contains(u'\'' + h.text) || cells.contains(QString(h.text).replace(u'\n', u',')))
+          << cells.join('|').toStdString();
       for (const QString& cell : cells) EXPECT_NE(cell, h.text) << "written as it stands";
       EXPECT_TRUE(cells.contains(QStringLiteral("-1500 Ft")) || cells.contains(QStringLiteral("-1500")))
           << cells.join('|').toStdString();
     }
     SCOPED_TRACE(w.name);
     EXPECT_TRUE(w.cells(QStringLiteral("Kiss Anna")).contains(QStringLiteral("Kiss Anna")));
+  }
+}
+
+// A text holding the cells' quote reads back by a CSV reader as the one
+// cell it is, beside the others.
+TEST(ListExports, AQuoteInATextEndsNoCell) {
+  const QString texts[] = {QStringLiteral("x\";\"=1+1\";\""), QStringLiteral("\""), QStringLiteral("a\"\"b"),
+                           QStringLiteral("\"=1+1"), QStringLiteral(";\";")};
+  for (const Writer& w : SpreadsheetWriters()) {
+    const qsizetype plain = w.cells(QStringLiteral("Kiss Anna")).size();
+    for (const QString& text : texts) {
+      SCOPED_TRACE(std::string(w.name) + ": " + text.toStdString());
+      const QStringList cells = w.cells(text);
+      EXPECT_EQ(cells.size(), plain) << cells.join('|').toStdString();
+      EXPECT_TRUE(cells.contains(text)) << cells.join('|').toStdString();
+      EXPECT_FALSE(cells.contains(QStringLiteral("=1+1"))) << cells.join('|').toStdString();
+    }
   }
 }
 
