@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -14,6 +15,8 @@ namespace ledvik {
 
 namespace {
 int heldLock = -1;
+
+const QString kMutexPrefix = QStringLiteral("LedVIK_MUTEX");
 
 QString RuntimeFolder() {
   const QString overridden = qEnvironmentVariable("LEDVIK_RUNTIME_FOLDER");
@@ -28,7 +31,7 @@ bool AcquireInstanceMutex() {
   const QString folder = RuntimeFolder();
   QDir().mkpath(folder);
   const QByteArray path =
-      QFile::encodeName(folder + QStringLiteral("/LedVIK_MUTEX") + InstanceText());
+      QFile::encodeName(folder + u'/' + kMutexPrefix + InstanceText());
   const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return true;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -46,10 +49,9 @@ void ReleaseInstanceMutex() {
 
 QStringList RunningInstances() {
   QStringList running;
-  const QString prefix = QStringLiteral("LedVIK_MUTEX");
   const QDir folder(RuntimeFolder());
-  for (const QString& name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files)) {
-    const QString instance = name.mid(prefix.size());
+  for (const QString& name : folder.entryList({kMutexPrefix + QLatin1Char('*')}, QDir::Files)) {
+    const QString instance = name.mid(kMutexPrefix.size());
     if (instance == InstanceText() && heldLock >= 0) {
       running << instance;
       continue;
@@ -60,6 +62,26 @@ QStringList RunningInstances() {
     ::close(fd);
   }
   return running;
+}
+
+bool HoldsInstanceMutex(qint64 pid) {
+  static const QRegularExpression lockName(
+      QRegularExpression::anchoredPattern(QRegularExpression::escape(kMutexPrefix) + QStringLiteral("-?[0-9]+")));
+  const QString process = QStringLiteral("/proc/") + QString::number(pid);
+  const QDir::Filters all = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+  for (const QString& fd : QDir(process + QStringLiteral("/fd")).entryList(all)) {
+    const QString target = QFile::symLinkTarget(process + QStringLiteral("/fd/") + fd);
+    if (!lockName.match(target.section(u'/', -1)).hasMatch()) continue;
+    // fdinfo lists the locks held through the open file:
+    // "lock:\t1: FLOCK  ADVISORY  WRITE <pid> <device>:<inode> 0 EOF".
+    QFile info(process + QStringLiteral("/fdinfo/") + fd);
+    if (!info.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& line : info.readAll().split('\n'))
+      if (line.startsWith("lock:") && line.simplified().split(' ').mid(2, 3) ==
+                                          QList<QByteArray>{"FLOCK", "ADVISORY", "WRITE"})
+        return true;
+  }
+  return false;
 }
 
 }  // namespace ledvik

@@ -16,4 +16,10 @@ void ReleaseInstanceMutex();
 // own included while it holds it).
 QStringList RunningInstances();
 
+// Whether process pid holds the lock of an instance, as every running copy
+// does whatever program file it runs: a file named as the locks are open in
+// it, with the exclusive lock on it, as the kernel reports it. False when
+// that cannot be read (another user's process, a process gone).
+bool HoldsInstanceMutex(qint64 pid);
+
 }  // namespace ledvik

@@ -20,6 +20,7 @@
 #include "core/Constants.h"
 #include "core/Files.h"
 #include "core/InstallConfig.h"
+#include "core/InstanceGuard.h"
 #include "core/Log.h"
 
 namespace ledvik {
@@ -176,7 +177,7 @@ bool IsStaleTunnel(const ProcessEntry& p, const ProcessEntry* parent, const Tunn
   // the file its parent runs, not by the name it was started under.
   if (!parent || parent->uid != uid) return true;
   if (p.ownerPid > 0) return !(parent->pid == p.ownerPid && parent->startTime == p.ownerStartTime);
-  return !IsProgramCopy(*parent, s);
+  return !IsProgramCopy(*parent, s) && !parent->holdsInstanceLock;
 }
 
 int FindFreeLocalPort(int start) {
@@ -425,7 +426,12 @@ QList<qint64> TPLinkConnection::KillStaleTunnels() {
   const qint64 self = ::getpid();
   QList<qint64> ended;
   for (const ProcessEntry& p : all) {
-    if (!IsStaleTunnel(p, byPid.value(p.parent), settings_, uid, self) || !EndSameProcess(p)) continue;
+    std::optional<ProcessEntry> parent;
+    if (const ProcessEntry* found = byPid.value(p.parent)) {
+      parent = *found;
+      if (IsTunnelProcess(p.name)) parent->holdsInstanceLock = HoldsInstanceMutex(parent->pid);
+    }
+    if (!IsStaleTunnel(p, parent ? &*parent : nullptr, settings_, uid, self) || !EndSameProcess(p)) continue;
     if (IsOwnTunnelProcess(p.name, settings_.instance))
       Log(QStringLiteral("Regi tunnel leallitasa (sajat peldany), pid: ") + QString::number(p.pid));
     else

@@ -62,6 +62,9 @@ struct ProcessEntry {
   // records none.
   qint64 ownerPid = 0;
   quint64 ownerStartTime = 0;
+  // It holds a program copy's instance lock (core/InstanceGuard.h); read by
+  // the sweep for a tunnel's parent only.
+  bool holdsInstanceLock = false;
 };
 
 // The environment variable through which a tunnel records its owner:
@@ -78,8 +81,9 @@ bool IsProgramCopy(const ProcessEntry& p, const TunnelSettings& s);
 // and effective), whose owner is gone. Its owner lives when its parent (null:
 // gone too) is self, or is the owner the tunnel recorded (the same process
 // number and start time, of uid), whatever program file that copy runs; a
-// tunnel that records no owner (an older copy's) is owned by a parent that is
-// a program copy (IsProgramCopy) of uid.
+// tunnel that records no owner (an older copy's) is owned by a parent of uid
+// that is a program copy: by its program file (IsProgramCopy), or, whatever
+// file it runs, by the instance lock it holds.
 bool IsStaleTunnel(const ProcessEntry& p, const ProcessEntry* parent, const TunnelSettings& s, qint64 uid,
                    qint64 self);
 

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/InstanceGuard.h"
 #include "core/net/TAgentClient.h"
 #include "core/net/TPLinkConnection.h"
 #include "tests/support/AgentStandIn.h"
@@ -326,6 +327,9 @@ TEST(TunnelSweep, WhichTunnelIsStale) {
   // program file is not this one, the record its tunnel carries names it.
   const ProcessEntry second{610, 1, me, me, 42, QStringLiteral("/srv/ledvik-2/bin/ledvik"), QStringLiteral("ledvik"),
                             QStringLiteral("/srv/ledvik-2/bin/ledvik")};
+  // The same copy as the kernel shows it, holding its instance lock.
+  ProcessEntry locked = second;
+  locked.holdsInstanceLock = true;
   const QString folder = s.dataFolder + QLatin1Char('/');
   struct Case {
     const char* what;
@@ -351,7 +355,12 @@ TEST(TunnelSweep, WhichTunnelIsStale) {
       {"its owner's number taken by a new process", folder + "nodrel_tunnel43", me, me, 610, &second, true, 610, 41},
       {"its owner gone, adopted by a copy", folder + "nodrel_tunnel43", me, me, 600, &copy, true, 610, 42},
       {"its owner gone, adopted by init", folder + "nodrel_tunnel43", me, me, 1, &init, true, 610, 42},
-      {"a second binary's recording nothing", folder + "nodrel_tunnel43", me, me, 610, &second, true},
+      {"a second binary's recording nothing, holding no instance lock", folder + "nodrel_tunnel43", me, me, 610,
+       &second, true},
+      {"a second binary's recording nothing, holding its instance lock", folder + "nodrel_tunnel43", me, me, 610,
+       &locked, false},
+      {"its owner gone, adopted by a copy holding its lock", folder + "nodrel_tunnel43", me, me, 610, &locked, true,
+       611, 42},
       {"this process's own", folder + "nodrel_tunnel42", me, me, self, nullptr, false},
       {"another user's orphan", folder + "nodrel_tunnel43", 1001, 1001, 1, &init, false},
       {"run as another effective user", folder + "nodrel_tunnel43", me, 0, 1, &init, false},
@@ -398,12 +407,14 @@ class Spawned {
   }
   // A process of the program file program, started under the name owner,
   // whose child's argv[0] is argv0.
-  qint64 Owned(const QString& program, const QString& owner, const QString& argv0, QProcess** ownerProcess = nullptr) {
+  // first: shell commands the owner runs before it starts the child.
+  qint64 Owned(const QString& program, const QString& owner, const QString& argv0, QProcess** ownerProcess = nullptr,
+               const QString& first = QString()) {
     auto shell = std::make_unique<QProcess>();
     shell->start(QStringLiteral("/bin/bash"),
-                 {QStringLiteral("-c"), QStringLiteral("exec -a %1 %3 -c \"exec -a '%2' /bin/sleep 300 "
+                 {QStringLiteral("-c"), QStringLiteral("exec -a %1 %3 -c \"%4exec -a '%2' /bin/sleep 300 "
                                                        "</dev/null >/dev/null 2>&1 & echo \\$!; wait\"")
-                                            .arg(owner, argv0, program)});
+                                            .arg(owner, argv0, program, first)});
     shell->waitForReadyRead(10000);
     const qint64 pid = Started(shell->readLine(), argv0);
     if (ownerProcess) *ownerProcess = shell.get();
@@ -528,6 +539,38 @@ TEST_F(TunnelTest, ACopyFromASecondBinaryKeepsItsTunnel) {
   copy.waitForFinished();
   sweep.KillStaleTunnels();
   EXPECT_TRUE(WaitFor([&] { return !Alive(tunnelPid); }));
+}
+
+// A live copy of a program file the sweep does not know whose tunnel records
+// no owner (an older build beside a new one) keeps its tunnel: it holds its
+// instance lock, as every running copy does. The same tunnel under a parent
+// without the lock is ended (the control), and so is the first once its
+// owner has gone.
+TEST_F(TunnelTest, AnOlderCopyFromAnotherFileKeepsItsTunnelByItsInstanceLock) {
+  const TunnelSettings s = Settings(16);
+  const QString older = tmp.filePath(QStringLiteral("ledvik_older"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/bash"), older));
+  ASSERT_TRUE(QFile::setPermissions(older, QFile::ReadOwner | QFile::ExeOwner));
+  auto tunnel = [&](int n) { return s.dataFolder + QStringLiteral("/nodrel_tunnel") + Instance(n); };
+  const QString lock = tmp.filePath(QStringLiteral("LedVIK_MUTEX") + Instance(17));
+  Spawned spawned;
+  QProcess* owner = nullptr;
+  const qint64 keptPid = spawned.Owned(older, QStringLiteral("ledvik"), tunnel(17), &owner,
+                                       QStringLiteral("exec 9>'%1'; flock -x 9; ").arg(lock));
+  const qint64 unlockedPid = spawned.Owned(older, QStringLiteral("ledvik"), tunnel(18));
+  ASSERT_TRUE(HoldsInstanceMutex(owner->processId()));
+
+  TPLinkConnection sweep(s);
+  const QList<qint64> ended = sweep.KillStaleTunnels();
+  EXPECT_TRUE(WaitFor([&] { return !Alive(unlockedPid); }));
+  EXPECT_TRUE(ended.contains(unlockedPid));
+  EXPECT_FALSE(ended.contains(keptPid));
+  EXPECT_TRUE(Alive(keptPid));
+
+  ::kill(static_cast<pid_t>(owner->processId()), SIGKILL);
+  owner->waitForFinished();
+  sweep.KillStaleTunnels();
+  EXPECT_TRUE(WaitFor([&] { return !Alive(keptPid); }));
 }
 
 TEST_F(TunnelTest, StaleSweepLeavesOtherUsersAndOtherProgramsAlone) {
