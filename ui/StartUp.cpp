@@ -227,8 +227,10 @@ int TMainForm::FormCreate(const QStringList& arguments) {
   }
   FHandler->ClientData().FNoCommit = FNoCommit;  // the handler's change notices read it
 
+  // The release-test window opens by itself and runs its scripts' statements
+  // on this login's connection: the same full level as the other modes.
   const bool fullLevel = InvoicingRightLevel() == 2;
-  if ((FNoRules || FServiceMode || FDebugMode) && !fullLevel) {
+  if ((FNoRules || FServiceMode || FDebugMode || FTestMode) && !fullLevel) {
     ShowErrorMessage(QStringLiteral("Önnek nincsen joga a programot a kívánt üzemmódban használni!"));
     return 1;
   }

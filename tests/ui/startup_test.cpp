@@ -243,6 +243,9 @@ TEST_F(StartUpTest, ModeAndMaintenanceGates) {
   };
   const Case cases[] = {
       {"debug at read level", "olvaso", {"/DEBUG"}, "", 1, "Önnek nincsen joga a programot a kívánt üzemmódban használni!"},
+      {"release test at read level", "olvaso", {"/test"}, "", 1,
+       "Önnek nincsen joga a programot a kívánt üzemmódban használni!"},
+      {"release test at full level", "demo", {"/TEST"}, "", -1, ""},
       {"service at full level", "demo", {"/SERVICE"}, "", -1, ""},
       {"maintenance ends in 30 s", "demo", {}, "30", 1, "Figyelem!\r\n\r\nA NodREL szerver KARBANTARTÁS MÓDBAN van!\r\n\r\n"
                                                        "A karbantartás még 1 percig tart."},
