@@ -404,19 +404,22 @@ TEST(DiscountItem, DisplayLines) {
 
 // A new one-off item is its catalogue row, its flag, its contract row and its
 // log lines together: refused anywhere, nothing of it stays and the reason
-// stays in LastError() for the operator's box.
+// stays in LastError() for the operator's box, its own and no other.
 TEST_F(TetelekTest, ARefusedOneOffItemLeavesNothingAndKeepsItsReason) {
   const struct {
     const char* name;
     TItemFields item;
     const char* trigger;  // a statement the server refuses, or none
+    const char* reason;   // what LastError() names
   } cases[] = {
-      {"a name Latin-2 cannot hold", {"€ kábel", "K1", "db", "", 500, 27}, nullptr},
-      {"a comment Latin-2 cannot hold", {"Kábel", "K1", "db", "日本", 500, 27}, nullptr},
-      {"the contract row refused", {"Kábel", "K1", "db", "", 500, 27}, "BEFORE INSERT ON inv_services_once"},
+      {"a name Latin-2 cannot hold", {"€ kábel", "K1", "db", "", 500, 27}, nullptr, "\"name\""},
+      {"a comment Latin-2 cannot hold", {"Kábel", "K1", "db", "日本", 500, 27}, nullptr, "\"comment\""},
+      {"the contract row refused", {"Kábel", "K1", "db", "", 500, 27}, "BEFORE INSERT ON inv_services_once",
+       "refused"},
       {"the flag refused", {"Kábel", "K1", "db", "", 500, 27},
        "BEFORE UPDATE ON inv_cache_extra_items FOR EACH ROW IF NEW.flag = 4 THEN SIGNAL SQLSTATE '45000' "
-       "SET MESSAGE_TEXT = 'no flag'; END IF"},
+       "SET MESSAGE_TEXT = 'no flag'; END IF",
+       "no flag"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -431,9 +434,30 @@ TEST_F(TetelekTest, ARefusedOneOffItemLeavesNothingAndKeepsItsReason) {
     const QString before = db->Scalar("SELECT CONCAT_WS('|', (SELECT COUNT(*) FROM inv_cache_extra_items), "
                                       "(SELECT COUNT(*) FROM inv_services_once), (SELECT COUNT(*) FROM logs))");
     EXPECT_EQ(items->AddNewOneOffItem(10, c.item, 2, QDate(2024, 3, 1)), -1);
-    EXPECT_FALSE(conn.LastError().isEmpty());
+    EXPECT_TRUE(conn.LastError().contains(QString::fromUtf8(c.reason))) << conn.LastError().toStdString();
     EXPECT_EQ(db->Scalar("SELECT CONCAT_WS('|', (SELECT COUNT(*) FROM inv_cache_extra_items), "
                          "(SELECT COUNT(*) FROM inv_services_once), (SELECT COUNT(*) FROM logs))"),
+              before);
+  }
+  db->Exec("DROP TRIGGER IF EXISTS once_fail");
+
+  // A catalogue item added as a one-off item, its pending row refused when it
+  // is made and when it is counted up: the row as it was, its reason kept.
+  const int cable = Item("Kábel");
+  for (const char* at : {"BEFORE INSERT ON inv_services_once", "BEFORE UPDATE ON inv_services_once"}) {
+    SCOPED_TRACE(at);
+    db->Exec("DROP TRIGGER IF EXISTS once_fail");
+    db->Exec("DELETE FROM inv_services_once");
+    if (QByteArray(at).contains("UPDATE")) ASSERT_TRUE(items->AddOneOffItem(10, cable, 1, QDate(2024, 3, 1)));
+    db->Exec(QStringLiteral("CREATE TRIGGER once_fail ") + QString::fromLatin1(at) +
+             QStringLiteral(" FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'"));
+    const QString before = db->Scalar("SELECT CONCAT_WS('|', (SELECT GROUP_CONCAT(cnt) FROM inv_services_once), "
+                                      "(SELECT COUNT(*) FROM logs))");
+    ASSERT_TRUE(conn.Execute(TSql("SELECT 1")));  // no earlier error to find
+    EXPECT_FALSE(items->AddOneOffItem(10, cable, 2, QDate(2024, 3, 2)));
+    EXPECT_TRUE(conn.LastError().contains("refused")) << conn.LastError().toStdString();
+    EXPECT_EQ(db->Scalar("SELECT CONCAT_WS('|', (SELECT GROUP_CONCAT(cnt) FROM inv_services_once), "
+                         "(SELECT COUNT(*) FROM logs))"),
               before);
   }
   db->Exec("DROP TRIGGER IF EXISTS once_fail");
