@@ -248,6 +248,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
+  // The area and its frames outlive this body and activate and restore their
+  // frames as they go: no slot of this window may run on it taken apart.
+  mdiArea->disconnect(this);
+  for (QMdiSubWindow* frame : mdiArea->subWindowList()) frame->disconnect(this);
   // Work windows go before the data handler they use.
   for (auto& w : FWorkWindows)
     if (w) delete w.data();
