@@ -51,11 +51,13 @@ enum : int { kLogInvoice = 0, kLogPrinted = 2 };
 class TTransferDropFilter : public QObject {
  public:
   TTransferDropFilter(TAccountInvoiceActions& actions, QTreeView& tree)
-      : QObject(&actions), FActions(actions), FTree(tree) {}
+      : QObject(&actions), FActions(actions), FTree(tree), FViewport(tree.viewport()) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != FTree.viewport()) return false;
+    // The viewport as installed: the tree may be half destroyed when its
+    // viewport's last events come.
+    if (watched != FViewport) return false;
     switch (event->type()) {
       case QEvent::DragEnter:
       case QEvent::DragMove: {
@@ -84,6 +86,7 @@ class TTransferDropFilter : public QObject {
  private:
   TAccountInvoiceActions& FActions;
   QTreeView& FTree;
+  const QObject* FViewport;
 };
 
 // The running flag of the storno and credit actions and the disabled tree,

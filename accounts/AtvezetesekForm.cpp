@@ -108,7 +108,8 @@ TAtvezetesekForm::TAtvezetesekForm(TMySQLHandler& handler, QWidget* parent)
   vstList->header()->setSectionsClickable(true);
   vstList->header()->setSortIndicatorShown(true);
   ApplyColumnWidths(vstList, FModel);
-  vstList->viewport()->installEventFilter(this);
+  FListViewport = vstList->viewport();
+  FListViewport->installEventFilter(this);
   layout->addWidget(vstList, 1);
 
   tFolyoszamlakShow = new QTimer(this);
@@ -221,7 +222,9 @@ void TAtvezetesekForm::tFolyoszamlakShowTimer() {
 }
 
 bool TAtvezetesekForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != vstList->viewport()) return TAncientNormalForm::eventFilter(watched, event);
+  // The viewport as installed: the destructor deletes the list, whose
+  // viewport still has events to send while the list is half destroyed.
+  if (watched != FListViewport) return TAncientNormalForm::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);

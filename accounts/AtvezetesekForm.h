@@ -68,6 +68,7 @@ class TAtvezetesekForm : public TAncientNormalForm {
   QCheckBox* chkFilter;
   QPushButton* btnClose;
   QTreeView* vstList;
+  QObject* FListViewport = nullptr;  // vstList's, watched by eventFilter
   QTimer* tFolyoszamlakShow;
 
  protected:

@@ -215,7 +215,7 @@ TCSVForm::TCSVForm(TMySQLHandler& handler, QWidget* parent) : TAncientNormalForm
   vsList->header()->setSortIndicatorShown(true);
   vsList->setAcceptDrops(true);
   vsList->viewport()->setAcceptDrops(true);
-  vsList->viewport()->installEventFilter(FActions.get());
+  FActions->WatchDrops(vsList->viewport());
   layout->addWidget(vsList, 1);
 
   Panel2 = new QWidget(this);

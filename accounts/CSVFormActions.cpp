@@ -156,8 +156,13 @@ bool TCSVFormActions::DropClient(int viewRow, const TClientDragObject& client) {
   return true;
 }
 
+void TCSVFormActions::WatchDrops(QWidget* viewport) {
+  FViewport = viewport;
+  viewport->installEventFilter(this);
+}
+
 bool TCSVFormActions::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != FForm.vsList->viewport()) return QObject::eventFilter(watched, event);
+  if (watched != FViewport) return QObject::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {

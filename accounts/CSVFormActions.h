@@ -48,6 +48,8 @@ class TCSVFormActions : public QObject {
   bool DropInvoice(int viewRow, const TSzamlaDragObject& invoice);
   bool DropClient(int viewRow, const TClientDragObject& client);
   int CountRowsWithAccount(const QString& account) const;
+  // Takes the drags and drops of the list's viewport.
+  void WatchDrops(QWidget* viewport);
 
   // Outputs and the debugging tools.
   void miElektraUjrafeladasClick();
@@ -72,6 +74,9 @@ class TCSVFormActions : public QObject {
 
   TCSVForm& FForm;
   TMySQLHandler& FHandler;
+  // The viewport as installed: the form deletes the list, whose viewport
+  // still has events to send while the list is half destroyed.
+  const QObject* FViewport = nullptr;
 };
 
 }  // namespace ledvik

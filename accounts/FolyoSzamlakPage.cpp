@@ -525,7 +525,8 @@ TFolyoSzamlakPage::TFolyoSzamlakPage(TFolyoSzamlakForm& form, TMySQLHandler& han
   InvoiceDraw->start();
 
   tvInvoices->viewport()->installEventFilter(this);
-  vsContracts->viewport()->installEventFilter(this);
+  FContractsViewport = vsContracts->viewport();
+  FContractsViewport->installEventFilter(this);
   BuildSideLists();
   for (QTreeView* list : {vsTulfiz, vsContracts}) list->header()->setSectionsClickable(true);
   connect(vsTulfiz->header(), &QHeaderView::sectionClicked, this, &TFolyoSzamlakPage::vsTulfizHeaderClick);
@@ -1195,7 +1196,9 @@ void TFolyoSzamlakPage::btnTVClick() {
 }
 
 bool TFolyoSzamlakPage::eventFilter(QObject* watched, QEvent* event) {
-  if (vsContracts && watched == vsContracts->viewport() && event->type() == QEvent::MouseButtonPress) {
+  // The viewport as installed: the destructor deletes the list, whose
+  // viewport still has events to send while the list is half destroyed.
+  if (watched == FContractsViewport && event->type() == QEvent::MouseButtonPress) {
     const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
     const QModelIndex node = vsContracts->indexAt(at);
     if (node.isValid() && node.column() == 3)

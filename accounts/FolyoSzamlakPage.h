@@ -148,6 +148,7 @@ class TFolyoSzamlakPage : public QWidget {
   QSpinBox* edBrought;
   QPushButton* btnSaveBrought;
   QTreeView* vsContracts = nullptr;
+  QObject* FContractsViewport = nullptr;  // vsContracts's, watched by eventFilter
   QComboBox* cbFolyoszamlaIdoszak;
   QPushButton* btnFSzamla;
   QPushButton* btnKintlevosegKivonat;

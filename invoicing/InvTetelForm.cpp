@@ -179,7 +179,8 @@ TInvTetelForm::TInvTetelForm(TMySQLHandler& handler, QWidget* parent)
   lbInvItems->setMinimumWidth(470);
   lbInvItems->setFont(QFont(QStringLiteral("Monospace")));
   lbInvItems->installEventFilter(this);
-  lbInvItems->viewport()->installEventFilter(this);
+  FInvItemsViewport = lbInvItems->viewport();
+  FInvItemsViewport->installEventFilter(this);
   lbInvItems->viewport()->setAcceptDrops(true);
   middle->addWidget(lbInvItems, 3);
   auto* fly = new QGridLayout;
@@ -564,7 +565,9 @@ bool TInvTetelForm::eventFilter(QObject* watched, QEvent* event) {
     DeleteSelectedInvoiceItem();
     return true;
   }
-  if (watched == lbInvItems->viewport()) {
+  // The viewport as installed: the destructor deletes the lists, whose
+  // viewports still have events to send while they are half destroyed.
+  if (watched == FInvItemsViewport) {
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
       auto* drag = static_cast<QDropEvent*>(event);
       if (drag->source() == lbItems && SelectedCatalogueId() > 0) {

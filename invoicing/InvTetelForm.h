@@ -97,6 +97,7 @@ class TInvTetelForm : public QDialog {
 
   QGroupBox* GroupBox2;
   QListView* lbInvItems;
+  QObject* FInvItemsViewport = nullptr;  // lbInvItems's, watched by eventFilter
   QLineEdit* edPriceOnTheFly;
   QLineEdit* edAFAOnTheFly;
   QLineEdit* edMEOnTheFly;
