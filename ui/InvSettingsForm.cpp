@@ -526,8 +526,11 @@ void TInvSettingsForm::BuildSpecialItemFields() {
                           "SzolgVoipTax"}) {
     QWidget* c = Control(QLatin1String(key));
     QWidget* label = Page(voip)->findChild<QLabel*>(QStringLiteral("lb") + QLatin1String(key));
+    // The row's layout items are handed over with the widgets: freed here,
+    // the widgets go into the new row.
     const QFormLayout::TakeRowResult row = form->takeRow(c);
-    Q_UNUSED(row);
+    delete row.labelItem;
+    delete row.fieldItem;
     int insertAt = form->rowCount();
     for (int r = 0; r < form->rowCount(); ++r)
       if (auto* item = form->itemAt(r, QFormLayout::FieldRole); item && item->widget() == Edit("edVoip2Code"))
