@@ -59,12 +59,11 @@ const char* const kKeys[] = {
     "transaction_id_required", "semafor_finalyzeIsActive", "finalize_batch_size", "server_mysql_charcode",
 };
 
-// The shared answer for a key that is not in the store. Callers only read it;
-// it is emptied again each time it is handed out.
-TSettingElement& EmptyElement() {
-  static TSettingElement empty;
-  empty = TSettingElement();
-  return empty;
+// The answer for a key that is not in the store, made once; being unwritable
+// it is the same to every caller on every thread.
+TSettingElement& MissingElement() {
+  static TSettingElement missing = TSettingElement::Missing();
+  return missing;
 }
 
 QString Quoted(const QString& text) { return u'"' + text + u'"'; }
@@ -73,6 +72,12 @@ QString Quoted(const QString& text) { return u'"' + text + u'"'; }
 
 TSystemSettings* SharedSettings() { return g_shared; }
 void SetSharedSettings(TSystemSettings* settings) { g_shared = settings; }
+
+TSettingElement TSettingElement::Missing() {
+  TSettingElement e;
+  e.FMissing = true;
+  return e;
+}
 
 int TSettingElement::AsInteger() const { return StrToIntDef(FValue, 0); }
 
@@ -122,7 +127,7 @@ TSettingElement* TSystemSettings::Find(std::vector<std::unique_ptr<TSettingEleme
 
 TSettingElement& TSystemSettings::GetSetting(const QString& key) {
   TSettingElement* e = Find(FSettings, key);
-  return e ? *e : EmptyElement();
+  return e ? *e : MissingElement();
 }
 
 TSettingElement* TSystemSettings::GetCompanyValue(const QString& name) { return Find(FCompanyValues, name); }

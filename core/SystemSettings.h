@@ -3,7 +3,7 @@
 // list of keys of the shared settings table (loaded in one query, written back
 // by Save), the company values, the logged-in user's session values, the
 // user's invoicing rights and the chosen cash desk. A key that is not in the
-// store answers one shared empty element; nothing here raises.
+// store answers an empty element that nothing can write; nothing here raises.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,6 +20,13 @@ class TSettingElement {
  public:
   explicit TSettingElement(const QString& name = QString(), const QString& value = QString())
       : FName(name), FValue(value) {}
+  TSettingElement(const TSettingElement&) = default;
+  // Elements are written through their setters only.
+  TSettingElement& operator=(const TSettingElement&) = delete;
+
+  // The store's answer for a key it does not hold: empty and unnamed, and
+  // its setters change nothing, so it reads the same to every caller.
+  static TSettingElement Missing();
 
   const QString& Name() const { return FName; }
   const QString& AsString() const { return FValue; }
@@ -28,21 +35,27 @@ class TSettingElement {
   // An amount as the settings dialog writes it ("1 500,5"); 0 when the text is none.
   double AsAmount() const;
   bool IsEmpty() const { return FValue.isEmpty(); }
-  void SetValue(const QString& value) { FValue = value; }
-  void SetInteger(int value) { FValue = QString::number(value); }
-  void SetBoolean(bool value) { FValue = value ? QStringLiteral("1") : QStringLiteral("0"); }
+  void SetValue(const QString& value) {
+    if (!FMissing) FValue = value;
+  }
+  void SetInteger(int value) { SetValue(QString::number(value)); }
+  void SetBoolean(bool value) { SetValue(value ? QStringLiteral("1") : QStringLiteral("0")); }
   bool GetPersist() const { return FPersist; }
-  void SetPersist(bool persist) { FPersist = persist; }
+  void SetPersist(bool persist) {
+    if (!FMissing) FPersist = persist;
+  }
 
   // What Load found in the table, so Save writes only what this copy changed.
   bool LoadedFromTable() const { return FLoaded; }
   const QString& LoadedValue() const { return FLoadedValue; }
   void MarkLoaded(bool inTable, const QString& value) {
+    if (FMissing) return;
     FLoaded = inTable;
     FLoadedValue = value;
   }
 
  private:
+  bool FMissing = false;
   QString FName;
   QString FValue;
   bool FPersist = true;
@@ -55,7 +68,8 @@ class TSystemSettings {
   // connection: the one Load and Save use; the shared connection when null.
   explicit TSystemSettings(TMySQLConnection* connection = nullptr);
 
-  // The element of the key in any letter case, or the shared empty element.
+  // The element of the key in any letter case, or the missing element
+  // (TSettingElement::Missing) that every caller may read and none can write.
   TSettingElement& GetSetting(const QString& key);
   TSettingElement* GetCompanyValue(const QString& name);
   TSettingElement* GetSessionValue(const QString& name);

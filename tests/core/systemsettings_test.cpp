@@ -135,10 +135,14 @@ TEST_F(SettingsTest, LoadsTheKeysInOneQueryAndFindsThemInAnyCase) {
   EXPECT_EQ(s.GetSetting("SzolgCount").AsInteger(), 4);
   EXPECT_EQ(s.GetSetting("storno_days").AsInteger(), 15);  // a default
   EXPECT_EQ(s.GetSetting("SzolgSzerzText").AsString(), "A számlát a Példa Kft. állította ki.");
-  TSettingElement& missing = s.GetSetting("not_a_key");
+  // A key not in the store answers empty to every caller, whatever another
+  // caller wrote to its answer.
+  const TSettingElement& missing = s.GetSetting("not_a_key");
+  s.GetSetting("another_missing_key").SetValue("1");
+  s.GetSetting("another_missing_key").SetBoolean(true);
   EXPECT_TRUE(missing.IsEmpty());
-  EXPECT_EQ(&missing, &s.GetSetting("another_missing_key"));  // one shared empty element
   EXPECT_FALSE(missing.AsBoolean());
+  EXPECT_TRUE(s.GetSetting("another_missing_key").IsEmpty());
 }
 
 TEST_F(SettingsTest, CharsetStatementsOnlyForExactlyUtf8) {
