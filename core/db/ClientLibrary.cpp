@@ -4,6 +4,7 @@
 #include <link.h>
 
 #include <QFileInfo>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -12,11 +13,15 @@ namespace {
 
 constexpr const char* kPlatformLibrary = "libmariadb.so.3";
 
+// The slot of one export: its address once bound, null before. Any thread
+// reads it; only Bind and UnloadClientLibrary write it, under the mutex.
+using ProcSlot = std::atomic<void*>;
+
 struct LoaderState {
   std::mutex mutex;
   void* handle = nullptr;
   QString fileName;
-  std::vector<void**> boundSlots;
+  std::vector<ProcSlot*> boundSlots;
 };
 
 LoaderState& State() {
@@ -24,12 +29,34 @@ LoaderState& State() {
   return s;
 }
 
+// The export's address from the loaded library; the caller holds the mutex.
+void* Resolve(LoaderState& s, const char* name) {
+  if (!s.handle) throw ClientLibraryError(QStringLiteral("MySQL: libmysql not loaded"));
+  void* address = dlsym(s.handle, name);
+  if (!address)
+    throw ClientLibraryError(QStringLiteral("MySQL: Procedure \"%1\"  not found in library \"%2\"")
+                                 .arg(QString::fromLatin1(name), s.fileName));
+  return address;
+}
+
+// Binds the slot once: the first caller resolves, a caller that lost the race
+// takes what the first one stored.
+void* Bind(const char* name, ProcSlot& slot) {
+  LoaderState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (void* bound = slot.load(std::memory_order_relaxed)) return bound;
+  void* address = Resolve(s, name);
+  s.boundSlots.push_back(&slot);
+  slot.store(address, std::memory_order_release);
+  return address;
+}
+
 // Binds the export on first use; Fn is the export's own type from the header,
 // so a wrapper cannot call it with the wrong signature.
 template <typename Fn>
-Fn* Proc(const char* name, void** slot) {
-  void* address = *slot;
-  if (!address) address = ResolveClientProc(name, slot);
+Fn* Proc(const char* name, ProcSlot& slot) {
+  void* address = slot.load(std::memory_order_acquire);
+  if (!address) address = Bind(name, slot);
   return reinterpret_cast<Fn*>(address);
 }
 
@@ -77,7 +104,7 @@ void UnloadClientLibrary() {
   if (s.handle) dlclose(s.handle);
   s.handle = nullptr;
   s.fileName.clear();
-  for (void** slot : s.boundSlots) *slot = nullptr;
+  for (ProcSlot* slot : s.boundSlots) slot->store(nullptr, std::memory_order_release);
   s.boundSlots.clear();
 }
 
@@ -93,17 +120,10 @@ QString ClientLibraryFileName() {
   return s.fileName;
 }
 
-void* ResolveClientProc(const char* name, void** slot) {
+void* ResolveClientProc(const char* name) {
   LoaderState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (!s.handle) throw ClientLibraryError(QStringLiteral("MySQL: libmysql not loaded"));
-  void* address = dlsym(s.handle, name);
-  if (!address)
-    throw ClientLibraryError(QStringLiteral("MySQL: Procedure \"%1\"  not found in library \"%2\"")
-                                 .arg(QString::fromLatin1(name), s.fileName));
-  if (!*slot) s.boundSlots.push_back(slot);
-  *slot = address;
-  return address;
+  return Resolve(s, name);
 }
 
 int QueryAffectedRows(MYSQL* handle, const QByteArray& statement) {
@@ -113,7 +133,7 @@ int QueryAffectedRows(MYSQL* handle, const QByteArray& statement) {
 
 namespace client {
 // One slot per export; UnloadClientLibrary resets the ones that were bound.
-#define LEDVIK_PROC(fn) static void* slot = nullptr; return Proc<decltype(::fn)>(#fn, &slot)
+#define LEDVIK_PROC(fn) static ProcSlot slot{nullptr}; return Proc<decltype(::fn)>(#fn, slot)
 
 MYSQL* mysql_init(MYSQL* m) { LEDVIK_PROC(mysql_init)(m); }
 int mysql_options(MYSQL* m, enum mysql_option o, const void* a) { LEDVIK_PROC(mysql_options)(m, o, a); }

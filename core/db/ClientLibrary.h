@@ -2,7 +2,8 @@
 // The MySQL client library, loaded at run time and bound one export at a time.
 // LoadClientLibrary opens the library (the platform's MariaDB Connector/C by
 // default) and refuses one whose version is above the supported ceiling; each
-// client function below binds its export on its first call. Every failure is
+// client function below binds its export on its first call, once whichever
+// threads call it. Every failure is
 // raised as ClientLibraryError with the text the operator and the log see.
 #include <mysql.h>
 
@@ -45,9 +46,10 @@ QString ClientLibraryFileName();
 // compatible" error for a version above kClientVersionCeiling.
 void CheckClientVersion(unsigned long version, const QString& versionText);
 
-// The address of one export, bound into *slot on first use. Raises when no
-// library is loaded or the export is missing.
-void* ResolveClientProc(const char* name, void** slot);
+// The address of one export of the loaded library, looked up now and kept
+// nowhere (the client functions below keep theirs). Raises when no library is
+// loaded or the export is missing.
+void* ResolveClientProc(const char* name);
 
 // Sends a statement with mysql_query (its result is not looked at) and answers
 // mysql_affected_rows cut to 32 bits, so a failed statement gives -1.

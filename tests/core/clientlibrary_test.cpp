@@ -4,6 +4,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
+#include <vector>
+
 using namespace ledvik;
 
 namespace {
@@ -67,6 +71,25 @@ TEST_F(ClientLibraryTest, CallAfterUnloadRaisesNotLoaded) {
   EXPECT_EQ(RaisedBy([] { client::mysql_init(nullptr); }), "MySQL: libmysql not loaded");
   LoadClientLibrary();
   EXPECT_GT(client::mysql_get_client_version(), 0u);  // bound again after a new load
+}
+
+// Threads making their first calls at once after a load all reach the
+// library's own export, bound once (a race here is what the thread sanitizer
+// reports).
+TEST_F(ClientLibraryTest, ThreadsCallingFirstAtOnceAllReachTheExport) {
+  LoadClientLibrary();  // mysql_get_client_info is not bound by the load
+  const char* info = reinterpret_cast<const char* (*)()>(ResolveClientProc("mysql_get_client_info"))();
+  constexpr int kThreads = 8;
+  std::latch start(kThreads);
+  std::vector<const char*> seen(kThreads, nullptr);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      seen[size_t(i)] = client::mysql_get_client_info();
+    });
+  for (std::thread& t : threads) t.join();
+  for (const char* s : seen) EXPECT_EQ(s, info);
 }
 
 TEST(ClientVersionCeiling, AcceptsUpTo60099) {

@@ -32,8 +32,7 @@ constexpr int kCatalogue = 950;
 
 // The client library's per-thread set-up and tear-down (as the counter race uses).
 void ClientThreadCall(const char* name) {
-  void* slot = nullptr;
-  if (auto* f = reinterpret_cast<int (*)()>(ResolveClientProc(name, &slot))) f();
+  if (auto* f = reinterpret_cast<int (*)()>(ResolveClientProc(name))) f();
 }
 
 class FinalizeTest : public test::PaymentTest {

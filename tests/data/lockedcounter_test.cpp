@@ -28,8 +28,7 @@ namespace {
 
 // The client library's per-thread set-up and tear-down.
 void ClientThreadCall(const char* name) {
-  void* slot = nullptr;
-  if (auto* f = reinterpret_cast<int (*)()>(ResolveClientProc(name, &slot))) f();
+  if (auto* f = reinterpret_cast<int (*)()>(ResolveClientProc(name))) f();
 }
 
 // How a race's connections draw.

@@ -350,8 +350,7 @@ TEST_F(PaymentsTest, TwoCompaniesSharingASerialArePaidByIdOnly) {
 // both payments count, in the paid amount and in the overpayments.
 TEST_F(PaymentsTest, TwoConnectionsPayingOneInvoiceBothCount) {
   auto clientThread = [](const char* name) {
-    void* slot = nullptr;
-    if (auto* f = reinterpret_cast<int (*)()>(ResolveClientProc(name, &slot))) f();
+    if (auto* f = reinterpret_cast<int (*)()>(ResolveClientProc(name))) f();
   };
   constexpr int kCopies = 4, kPayments = 12, kAmount = 300;
   TLockPolicy policy = TLockPolicy::Lock;

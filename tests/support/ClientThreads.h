@@ -7,8 +7,7 @@
 namespace ledvik::test {
 
 inline void ClientThreadCall(const char* name) {
-  void* slot = nullptr;
-  if (auto* f = reinterpret_cast<int (*)()>(ResolveClientProc(name, &slot))) f();
+  if (auto* f = reinterpret_cast<int (*)()>(ResolveClientProc(name))) f();
 }
 
 }  // namespace ledvik::test
