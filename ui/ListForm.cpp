@@ -219,7 +219,12 @@ TAncientListForm::TAncientListForm(const QString& name, QWidget* parent) : QWidg
   connect(btnOK, &QPushButton::clicked, this, &TAncientListForm::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &TAncientListForm::btnCancelClick);
   connect(ControlHandlerTimer, &QTimer::timeout, this, &TAncientListForm::ControlHandlerTimerTimer);
-  connect(tLoadStart, &QTimer::timeout, this, &TAncientListForm::tLoadStartTimer);
+  // The first load waits while the data page is open: it would take the rows
+  // and the page's choice lists from under the edit, or from under its save
+  // while that waits for the server agent (whose wait runs this timer).
+  connect(tLoadStart, &QTimer::timeout, this, [this] {
+    if (PageControl1->currentWidget() != tsData) tLoadStartTimer();
+  });
   connect(tSearch, &QTimer::timeout, this, &TAncientListForm::tSearchTimer);
   connect(chkShowDeleted, &QCheckBox::clicked, this, &TAncientListForm::chkShowDeletedClick);
   connect(miNewItem, &QAction::triggered, this, &TAncientListForm::miNewItemClick);

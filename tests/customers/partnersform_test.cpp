@@ -37,6 +37,7 @@
 #include "data/clients/PartnerList.h"
 #include "tests/data/PartnerFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/WindowTicks.h"
 #include "tests/ui/MemoryUserValues.h"
 #include "ui/DragObjects.h"
 #include "ui/MainForm.h"
@@ -111,7 +112,7 @@ class PartnersFormTest : public test::PartnerTest {
     w->resize(1100, 700);
     w->show();
     w->chkLoadAll->setChecked(loadAll);
-    QApplication::processEvents();
+    test::TickOnceThenHold(*w);
     return w;
   }
   void Search(TPartnersForm& w, const QString& text) {
@@ -342,6 +343,7 @@ TEST_F(PartnersFormTest, ContractPageRulesAndTheRefusedSecondSave) {
   const QModelIndex annaNode = w->vsList->model()->index(0, 0);
   w->vsList->setCurrentIndex(w->vsList->model()->index(0, 0, annaNode));
   w->miEditItemClick();
+  w->ControlHandlerTimerTimer();  // the tick that opens the contract's fields
   ASSERT_EQ(w->pgPartners->currentWidget(), w->tsLocations);
   ASSERT_FALSE(w->tsLocations->pgCtr->isHidden());
   EXPECT_EQ(w->tsLocations->edCTRNR->text(), "2024001");
@@ -611,7 +613,10 @@ TEST_F(PartnersFormTest, DiscountsAreCheckedAgainstThePackageAndSavedWithTheCont
   EXPECT_TRUE(w->tsLocations->FDiscountsChanged);
   EXPECT_EQ(w->tsLocations->TabSheet1->FDiscounts[1].FUnit, 1);
   EXPECT_EQ(w->tsLocations->TabSheet1->FDiscounts[1].FValue, 60);
+  w->tsLocations->TabSheet1->tDiscountControlsTimer();  // the tick that offers the save
+  ASSERT_TRUE(w->tsLocations->TabSheet1->btnSaveCtr3->isEnabled());
   w->tsLocations->TabSheet1->btnSaveCtr3->click();
+  ASSERT_FALSE(boxes.Texts().isEmpty());
   EXPECT_TRUE(boxes.Texts().last().contains("meghaladja a díjcsomagét (6000 Ft)")) << boxes.Texts().last().toStdString();
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM inv_location_discounts"), "0");
   // A fixed-fee line is in forints only; with 40 % the lines pass and are stored.

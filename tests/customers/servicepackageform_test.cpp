@@ -17,10 +17,12 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QTreeView>
 
 #include "tests/data/PartnerFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/WindowTicks.h"
 
 using namespace ledvik;
 
@@ -50,7 +52,7 @@ class ServicePackageFormTest : public test::PartnerTest {
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->resize(1100, 640);
     w->show();
-    QApplication::processEvents();
+    test::TickOnceThenHold(*w);
     w->LoadList();
     return w;
   }
@@ -201,6 +203,10 @@ TEST_F(ServicePackageFormTest, SavingNewAndChangedPackages) {
   w->edBurstMax2->setText("120M");
   w->edBurstTres1->setText("20k");
   w->edBurstTres2->setText("20000");
+  // The window's first load falls due while the package is saved (the save
+  // waits for the server agent, and that wait runs the timers): what is saved
+  // is still what the page shows.
+  w->tLoadStart->start(0);
   w->btnOKClick();
   ASSERT_EQ(w->PageControl1->currentWidget(), w->tsList) << boxes.Texts().join("|").toStdString();
   const int id = Scalar("SELECT package_id FROM package_type WHERE package_name = 'Net 100'").toInt();
