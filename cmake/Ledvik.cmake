@@ -10,6 +10,19 @@ if(LEDVIK_SHARED_LIBS)
   set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
 endif()
 
+# scripts/sanitize's build: every library and program checked by
+# AddressSanitizer (with its leak checker) and UndefinedBehaviorSanitizer. An
+# undefined operation ends the program as a memory error does, so the test
+# that met it fails.
+option(LEDVIK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer (scripts/sanitize)" OFF)
+# The checked programs run a few times slower: their tests get longer.
+set(LEDVIK_TEST_TIMEOUT 600)
+if(LEDVIK_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  set(LEDVIK_TEST_TIMEOUT 1800)
+endif()
+
 # ledvik_library(NAME DIR [EXCLUDE regex] [ONLY regex]) builds every source
 # file below DIR (those ONLY matches, when given) into one library (static
 # unless LEDVIK_SHARED_LIBS), so new files need no edit here.
@@ -56,7 +69,7 @@ function(ledvik_tests dir)
     target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gtest GTest::gmock Qt6::Widgets)
     target_compile_definitions(${exe} PRIVATE LEDVIK_TEST_SKIP_CODE=${LEDVIK_TEST_SKIP_CODE})
     add_test(NAME ${exe} COMMAND ${exe})
-    set_tests_properties(${exe} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600
+    set_tests_properties(${exe} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${LEDVIK_TEST_TIMEOUT}
                          SKIP_RETURN_CODE ${LEDVIK_TEST_SKIP_CODE})
   endforeach()
 endfunction()
