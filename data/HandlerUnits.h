@@ -86,7 +86,7 @@ struct TMySQLHandler::TUnits {
         overpayments(context, payments, cashReceipts),
         paymentTransfers(context, payments, overpayments),
         incomingInvoice(context, clientData, cashReceipts),
-        storno(context, issuedInvoices, finalisation, payments, paymentTransfers),
+        storno(context, issuedInvoices, finalisation, payments, paymentTransfers, payerLocks),
         collectionBatches(context, bankImport),
         groupSettlement(context, payments, overpayments, collectionBatches, bankImport),
         invoiceCache(context, issuedInvoices, billingContext),

@@ -1,5 +1,8 @@
 #include "data/invoices/Storno.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/Basics.h"
 #include "core/Numbers.h"
 #include "core/Rights.h"
@@ -12,6 +15,7 @@
 #include "data/LineAmount.h"
 #include "data/MoneyRules.h"
 #include "data/invoices/IssuedInvoices.h"
+#include "data/payments/PayerLocks.h"
 #include "data/payments/PaymentTransfers.h"
 #include "data/payments/Payments.h"
 
@@ -288,7 +292,9 @@ int TStorno::CreateStornoInvoice(TInvoice& inv, const QString& comment) {
   int id = kStornoFailed;
   {
     TPayments::TPaymentUnit unit(FPayments);
-    if (unit.Ok()) id = IssueStornoDocument(inv, cancelledIssue, cancelledSerial, cancelledSum);
+    // The payer's lock first, as every booking of the payer's money takes it.
+    if (unit.Ok() && FPayerLocks.LockPayer(inv.FPayerId))
+      id = IssueStornoDocument(inv, cancelledIssue, cancelledSerial, cancelledSum);
     if (id > 0 && !unit.Commit()) id = kStornoFailed;
   }
   if (id == kStornoFailed)
@@ -376,7 +382,7 @@ int TStorno::FinalizeStornoFromCache(TInvoice& pending) {
     TPayments::TPaymentUnit unit(FPayments);
     // The pending row is locked first, and goes with the issue: of two copies
     // the second finds it gone, and a document issued once is pending no more.
-    if (unit.Ok() && PendingThere(webId, true, there)) {
+    if (unit.Ok() && FPayerLocks.LockPayer(pending.FPayerId) && PendingThere(webId, true, there)) {
       if (!there) {
         id = Refused(kStornoPendingGone);
       } else if (Execute(Sql("DELETE FROM inv_cache_web WHERE inv_id = %1", {webId}))) {
@@ -431,20 +437,32 @@ bool TStorno::FinishStornoInvoice(int kind, int serial, const QDate& issueDate, 
   if (credit) {
     if (!FPaymentTransfers.BookCorrectionPayment(cancelledId, newId)) return false;
   } else if (paidAmount > 0) {
-    // What was paid on the cancelled invoice and is not an overpayment yet becomes one.
+    // What is paid on the cancelled invoice becomes the payer's credit: its
+    // paid amount, read under its lock, no more and no less. It goes to the
+    // payments still on it, newest first, each at most what of it is neither
+    // an overpayment already nor taken back off this invoice by a transfer
+    // (whose money the transfer parked); what is left goes to the newest.
     TRowList payments;
     if (!QueryList(&payments, Sql("SELECT b.id, b.payed_in - IFNULL((SELECT SUM(t.tulfiz_value) FROM "
-                                  "inv_main_tulfizetes t WHERE t.befiz_id = b.id), 0), b.paymode "
-                                  "FROM inv_main_befizetes b WHERE b.inv_id_primary_key = %1 ORDER BY b.id",
+                                  "inv_main_tulfizetes t WHERE t.befiz_id = b.id), 0) + IFNULL((SELECT "
+                                  "SUM(w.payed_in) FROM inv_main_befizetes w WHERE w.original_trans_befiz_id = b.id "
+                                  "AND w.inv_id_primary_key = b.inv_id_primary_key AND w.paymode = 8), 0), b.paymode "
+                                  "FROM inv_main_befizetes b WHERE b.inv_id_primary_key = %1 AND b.payed_in > 0 "
+                                  "ORDER BY b.id DESC",
                                   {cancelledId})))
       return false;
-    enum { PaymentId = 0, Unconverted, PayMode, Count };
-    for (const auto& p : payments) {
-      const int rest = IntAt(p.get(), Unconverted);
-      if (rest > 0 && !FPayments.AddOverpayment(payerId, serial, IntAt(p.get(), PaymentId), issueDate, rest, nullptr,
-                                                IntAt(p.get(), PayMode)))
-        return false;
+    enum { PaymentId = 0, StillOnInvoice, PayMode, Count };
+    std::vector<int> shares(payments.size(), 0);
+    int left = paidAmount;
+    for (size_t i = 0; i < payments.size() && left > 0; ++i) {
+      shares[i] = std::clamp(IntAt(payments[i].get(), StillOnInvoice), 0, left);
+      left -= shares[i];
     }
+    if (!payments.empty()) shares.front() += left;
+    for (size_t i = 0; i < payments.size(); ++i)
+      if (shares[i] > 0 && !FPayments.AddOverpayment(payerId, serial, IntAt(payments[i].get(), PaymentId), issueDate,
+                                                     shares[i], nullptr, IntAt(payments[i].get(), PayMode)))
+        return false;
   }
   WriteAppLog((credit ? QStringLiteral("jovairo invoice created (") : QStringLiteral("storno invoice created (")) +
                   numberText + u')',

@@ -16,7 +16,9 @@
 // kStornoRefused with the operator's sentence in LastError().
 // It reads the cancelled invoice through the issued invoices, draws the
 // serial from the finalisation, and books what it undoes through the
-// payments and their transfers, inside one payments' unit.
+// payments and their transfers, inside one payments' unit that takes the
+// payer's lock first. What was paid on the cancelled invoice becomes an
+// overpayment of exactly its paid amount.
 #include <QDate>
 #include <QString>
 
@@ -30,6 +32,7 @@ namespace ledvik {
 
 class TFinalisation;
 class TIssuedInvoices;
+class TPayerLocks;
 class TPaymentTransfers;
 class TPayments;
 
@@ -70,12 +73,13 @@ QString NegatedPriceText(const QString& text);
 class TStorno : public TDataUnit {
  public:
   TStorno(TDataContext& context, TIssuedInvoices& issuedInvoices, TFinalisation& finalisation, TPayments& payments,
-          TPaymentTransfers& paymentTransfers)
+          TPaymentTransfers& paymentTransfers, TPayerLocks& payerLocks)
       : TDataUnit(context),
         FIssuedInvoices(issuedInvoices),
         FFinalisation(finalisation),
         FPayments(payments),
-        FPaymentTransfers(paymentTransfers) {}
+        FPaymentTransfers(paymentTransfers),
+        FPayerLocks(payerLocks) {}
 
   // The invoice of this id is a kind-0 invoice, neither storno nor stornoed
   // and, unless storno_invoice_exported, neither handed to accounting nor
@@ -139,6 +143,7 @@ class TStorno : public TDataUnit {
   TFinalisation& FFinalisation;
   TPayments& FPayments;
   TPaymentTransfers& FPaymentTransfers;
+  TPayerLocks& FPayerLocks;
 };
 
 }  // namespace ledvik

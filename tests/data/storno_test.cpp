@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "data/DataContext.h"
 #include "data/invoices/Storno.h"
+#include "data/payments/PayerLocks.h"
+#include "data/payments/PaymentTransfers.h"
 #include "tests/data/PaymentFixture.h"
 #include "tests/support/RaceGate.h"
 
@@ -551,6 +554,71 @@ struct FaultCase {
   bool pending;
   const char* trigger;  // the statement refused half-way
 };
+
+// Money a transfer took off the invoice is parked elsewhere: a storno after it
+// turns into credit what is still paid on the invoice, and the balance rises
+// by the invoice's sum, as after any storno.
+TEST_F(StornoTest, AStornoAfterATransferCreditsOnlyWhatIsStillPaid) {
+  const struct {
+    const char* name;
+    int moved;      // of the 9100 paid, moved away by a transfer
+    int paidAgain;  // paid on the invoice after the transfer
+  } cases[] = {
+      {"part of the payment moved away", 6718, 0},
+      {"all of it moved away, paid again", 9100, 9100},
+      {"all of it moved away, paid again in part", 9100, 4000},
+      {"part of it moved away, paid again beyond the rest", 2000, 3000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    ScriptedStornoPrompt prompt;
+    const int cancelled = Issued(9100, 0);
+    const int payment = Pay(40, 2024, 9100);
+    ASSERT_EQ(handler->PaymentTransfers().TransferPayment(payment, c.moved, QStringLiteral("másik ügyfélre")),
+              kTransferDone)
+        << conn.LastError().toStdString();
+    if (c.paidAgain > 0) Pay(40, 2024, c.paidAgain);
+    const int stillPaid = Paid(cancelled), unused = Unused(kPayer), before = Balance(kPayer);
+    ASSERT_EQ(stillPaid, std::min(9100, 9100 - c.moved + c.paidAgain));
+    int newId = 0;
+    ASSERT_TRUE(Storno(newId)) << conn.LastError().toStdString();
+    EXPECT_EQ(Balance(kPayer), before + 9100);
+    EXPECT_EQ(Unused(kPayer) - unused, stillPaid);
+    EXPECT_EQ(Count("SELECT SUM(trans_sum) FROM inv_main_trans"), c.moved);
+  }
+}
+
+// A storno books the payer's money, so it takes the payer's lock first: while
+// another copy holds it the storno waits, and when the wait runs out it is
+// refused as a lock wait and leaves nothing behind; afterwards it goes through.
+TEST_F(StornoTest, AStornoWaitsForTheLockOfItsPayer) {
+  ScriptedStornoPrompt prompt;
+  const int cancelled = Issued(12300, 5000);
+  TMySQLConnection other;
+  ASSERT_TRUE(test::ConnectTestDatabase(other, *db));
+  TSystemSettings otherStore(&other);
+  TMySQLHandler otherHandler(&other, &otherStore);
+  ASSERT_TRUE(conn.Execute(TSql("SET SESSION innodb_lock_wait_timeout = 1")));
+  const int before = Balance(kPayer);
+  {
+    TTransaction holding(other);
+    ASSERT_TRUE(otherHandler.PayerLocks().LockPayer(kPayer)) << other.LastError().toStdString();
+    int newId = 0;
+    EXPECT_FALSE(Storno(newId));
+    EXPECT_TRUE(TPayerLocks::IsLockRefusal(conn.LastError())) << conn.LastError().toStdString();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header"), 1);
+    EXPECT_EQ(Counter(), 100);
+    EXPECT_EQ(Count(QStringLiteral("SELECT stornozott FROM inv_main_header WHERE inv_id = %1").arg(cancelled)), 0);
+    EXPECT_EQ(Unused(kPayer), 0);
+    EXPECT_EQ(Balance(kPayer), before);
+    holding.Rollback();
+  }
+  int newId = 0;
+  ASSERT_TRUE(Storno(newId)) << conn.LastError().toStdString();
+  EXPECT_EQ(Balance(kPayer), before + 12300);
+  EXPECT_EQ(Unused(kPayer), 5000);
+}
 
 TEST_F(StornoTest, FailureHalfWayLeavesNothing) {
   const FaultCase cases[] = {
