@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "core/Basics.h"
 #include "core/Constants.h"
 #include "core/MessageBoxes.h"
 #include "data/MySQLHandler.h"
@@ -126,15 +127,77 @@ void TfrmExport::btnExportClick() {
   }
   FMonthStart = QDate(year, cbMonth->currentIndex() + 1, 1);
   if (!AskFileName()) return;
-  if (!LoadData()) {
-    if (FRecords && FRecords->Count() == 0 && FLoadOk)
-      ShowWarningMessage(QStringLiteral("Nincs exportálandó adat!"));
-    else
-      ShowErrorMessage(QStringLiteral("Sikertelen az adatok betöltése!"));
-    return;
+  // Records another copy claimed or exported after they were loaded: loaded
+  // again, so the operator sees what stands now.
+  constexpr int kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    if (!LoadData()) {
+      if (FRecords && FRecords->Count() == 0 && FLoadOk)
+        ShowWarningMessage(QStringLiteral("Nincs exportálandó adat!"));
+      else
+        ShowErrorMessage(QStringLiteral("Sikertelen az adatok betöltése!"));
+      return;
+    }
+    if (!ResolveClaims() || !ConfirmReexport()) return;
+    if (RunExport() != TAccountingExportFile::TSaved::Taken) return;
   }
-  if (!ConfirmReexport()) return;
-  RunExport();
+  ShowErrorMessage(QStringLiteral("Az exportálandó rekordokat közben más programok többször is lefoglalták, "
+                                  "ezért az exportálás nem készült el. Próbálja újra később!"));
+}
+
+namespace {
+// A claim as the operator reads it: its file, who writes it, since when.
+QString ClaimLine(const TExportClaim& claim) {
+  return QDir::toNativeSeparators(claim.fileName) + QStringLiteral(" (") + claim.userName + QStringLiteral(", ") +
+         claim.workstation + QStringLiteral(" gép, ") + DateTimeToDisplay(claim.claimedAt) + QStringLiteral(", ") +
+         QString::number(claim.records) + QStringLiteral(" db rekord)");
+}
+}  // namespace
+
+bool TfrmExport::ResolveClaims() {
+  for (const QString& path : TAccountingExportFile::LeftoverJournals()) {
+    if (!AskYesNoLines({QStringLiteral("Egy korábbi programváltozat exportálási naplója maradt ezen a gépen:"),
+                        QDir::toNativeSeparators(path),
+                        QStringLiteral("Az exportálásokat a program már az adatbázisban tartja nyilván, ezt a naplót "
+                                       "nem olvassa. Ha egy megszakadt exportálás fájlja mégis elkészült, a "
+                                       "rekordjai jelöletlenek maradhattak: ellenőrizze, mielőtt újra exportálja "
+                                       "őket!"),
+                        QStringLiteral("Eldobja a naplót?")}))
+      return false;
+    if (!TAccountingExportFile::DiscardLeftover(path)) {
+      ShowErrorMessage(QStringLiteral("A napló nem törölhető: ") + QDir::toNativeSeparators(path));
+      return false;
+    }
+  }
+  if (!FRecords->HeldClaims().isEmpty()) {
+    QStringList lines{QStringLiteral("Az exportálásra szánt rekordokat most egy másik program exportálja:")};
+    for (const TExportClaim& claim : FRecords->HeldClaims()) lines << ClaimLine(claim);
+    lines << QStringLiteral("Az exportálás nem indul el. Próbálja újra, ha az befejezte!");
+    ShowWarningLines(lines);
+    return false;
+  }
+  const QList<TExportClaim> stopped = FRecords->StoppedClaims();
+  for (const TExportClaim& claim : stopped) {
+    if (!AskYesNoLines({QStringLiteral("Egy korábbi exportálás megszakadt, mielőtt a fájlja biztosan elkészült volna:"),
+                        ClaimLine(claim),
+                        QStringLiteral("A fájl ezen a gépen nem található meg úgy, ahogy az exportálás írta, ezért "
+                                       "a rekordjai nincsenek megjelölve. Ha a fájl mégis elkészült, ne adja át a "
+                                       "könyvelésnek!"),
+                        QStringLiteral("Felszabadítja a rekordjait, hogy most kiexportálhatók legyenek?")}))
+      return false;
+    switch (FRecords->ReleaseClaim(claim)) {
+      case TClaimResult::Done: break;
+      case TClaimResult::Taken:
+        ShowWarningMessage(QStringLiteral("A megszakadt exportálást közben egy másik program lezárta. "
+                                          "Indítsa újra az exportálást!"));
+        return false;
+      case TClaimResult::Failed:
+        ShowErrorMessage(QStringLiteral("A megszakadt exportálás rekordjai nem szabadíthatók fel: ") +
+                         FHandler.LastError());
+        return false;
+    }
+  }
+  return true;
 }
 
 void TfrmExport::PrepareSaveDialog(QString& title, QString& filter, QString& path) {
@@ -202,23 +265,23 @@ bool TfrmExport::ConfirmReexport() {
   return true;
 }
 
-void TfrmExport::RunExport() {
+TAccountingExportFile::TSaved TfrmExport::RunExport() {
   QStringList lines;
   QString error;
   if (!FRecords->Render(Format(), lines, &error)) {
     ShowErrorMessage(error);
-    return;
+    return TAccountingExportFile::TSaved::Failed;
   }
-  if (!FRecords->SaveAndMark(FFileName, ExportFileBytes(Format(), lines), &error)) {
-    ShowErrorMessage(error);
-    return;
-  }
+  const TAccountingExportFile::TSaved saved = FRecords->SaveAndMark(FFileName, ExportFileBytes(Format(), lines), &error);
+  if (saved == TAccountingExportFile::TSaved::Failed) ShowErrorMessage(error);
+  if (saved != TAccountingExportFile::TSaved::Saved) return saved;
   FInitialDir = QFileInfo(FFileName).absolutePath();
   if (!FRecords->BlankedRecords().isEmpty())
     ShowWarningLines(QStringList{QStringLiteral("Az XML fájlba nem írható karakter helyett szóköz került ezeknél a "
                                                 "rekordoknál:")} +
                      FRecords->BlankedRecords());
   ShowInfoMessage(QStringLiteral("Az exportálás befejeződött."));
+  return saved;
 }
 
 }  // namespace ledvik

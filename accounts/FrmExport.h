@@ -4,7 +4,10 @@
 // program, XML). The dialog picks the month, the format and the file, asks
 // what to do with records exported before, and leaves the rendering, the
 // saving and the marks to the export file unit, which marks the records only
-// together with a file that was saved. It stays open after an export.
+// together with a file that was saved. Records another copy is exporting are
+// not exported here (the operator is told who does); those of a copy that
+// stopped before its file stood are let go only when the operator says so.
+// It stays open after an export.
 #include <QDate>
 #include <QDialog>
 #include <QString>
@@ -73,8 +76,10 @@ class TfrmExport : public QDialog {
   void PrepareSaveDialog(QString& title, QString& filter, QString& path);
   bool LoadData();
   void ClearData();
+  // false when the export is not to go on (the operator was told or said no).
+  bool ResolveClaims();
   bool ConfirmReexport();
-  void RunExport();
+  TAccountingExportFile::TSaved RunExport();
 
   TMySQLHandler& FHandler;
   bool FLoadOk = false;

@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
       QStringList lines;
       QString error;
       if (!file.Load(kind, QDate(2024, 3, 1)) || !file.Render(format, lines, &error) ||
-          !file.SaveAndMark(dir.filePath(ExportFileName(kind, format, QDate(2024, 3, 1))),
-                            ExportFileBytes(format, lines), &error)) {
+          file.SaveAndMark(dir.filePath(ExportFileName(kind, format, QDate(2024, 3, 1))),
+                           ExportFileBytes(format, lines), &error) != TAccountingExportFile::TSaved::Saved) {
         std::fprintf(stderr, "export failed: %s %s\n", qPrintable(error), qPrintable(conn.LastError()));
         return 1;
       }

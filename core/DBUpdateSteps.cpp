@@ -959,4 +959,21 @@ void TDBUpdates::Update76() {
   Exec("CREATE TABLE IF NOT EXISTS inv_payer_locks (client_id INT NOT NULL PRIMARY KEY) ENGINE = InnoDB");
 }
 
+// Which records of the monthly accounting export go into which file, shared
+// by every workstation: a claim names its file, the file's digest and who
+// writes it, and holds its records (one claim per record at a time, which
+// the key proves) until they are marked exported. holder_lock is the name of
+// the server lock the writing copy's session holds while it works.
+void TDBUpdates::Update77() {
+  Exec("CREATE TABLE IF NOT EXISTS ledvik_export_claims (id INT NOT NULL PRIMARY KEY auto_increment, "
+       "kind ENUM('invoices', 'payments') NOT NULL, month DATE NOT NULL, "
+       "file_name TEXT NOT NULL, sha256 CHAR(64) NOT NULL DEFAULT '', "
+       "holder_lock VARCHAR(64) NOT NULL DEFAULT '', workstation VARCHAR(255) NOT NULL DEFAULT '', "
+       "user_name VARCHAR(255) NOT NULL DEFAULT '', claimed_at DATETIME NOT NULL DEFAULT '0000-00-00 00:00:00', "
+       "file_written TINYINT NOT NULL DEFAULT 0, INDEX (kind)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
+  Exec("CREATE TABLE IF NOT EXISTS ledvik_export_claim_records (kind ENUM('invoices', 'payments') NOT NULL, "
+       "record_id INT NOT NULL, claim_id INT NOT NULL, PRIMARY KEY (kind, record_id), INDEX (claim_id)) "
+       "ENGINE=InnoDB");
+}
+
 }  // namespace ledvik

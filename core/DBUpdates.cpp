@@ -351,7 +351,7 @@ bool TDBUpdates::RunStep(int step) {
       &TDBUpdates::Update61, &TDBUpdates::Update62, &TDBUpdates::Update63, &TDBUpdates::Update64,
       &TDBUpdates::Update65, &TDBUpdates::Update66, &TDBUpdates::Update67, &TDBUpdates::Update68, &TDBUpdates::Update69,
       &TDBUpdates::Update70, &TDBUpdates::Update71, &TDBUpdates::Update72, &TDBUpdates::Update73,
-      &TDBUpdates::Update74, &TDBUpdates::Update75, &TDBUpdates::Update76,
+      &TDBUpdates::Update74, &TDBUpdates::Update75, &TDBUpdates::Update76, &TDBUpdates::Update77,
   };
   if (step < 1 || step > kStepCount) return true;
   // Steps 64 and 65 belong to databases that only one provider uses.

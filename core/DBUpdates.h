@@ -35,7 +35,7 @@ struct TDBUpdateOptions {
 
 class TDBUpdates {
  public:
-  static constexpr int kStepCount = 76;
+  static constexpr int kStepCount = 77;
 
   explicit TDBUpdates(TMySQLConnection& connection, TDBUpdateOptions options = {});
 
@@ -161,6 +161,7 @@ class TDBUpdates {
   void Update74();
   void Update75();
   void Update76();
+  void Update77();
 
   void Log(const QString& text) const;
 

@@ -1,7 +1,12 @@
 #include "data/accounts/AccountingExport.h"
 
+#include <QSet>
+#include <QSysInfo>
+
 #include <algorithm>
 
+#include "core/Codec.h"
+#include "core/Dates.h"
 #include "core/SystemSettings.h"
 #include "core/db/DbGuards.h"
 #include "core/db/RowAccess.h"
@@ -18,6 +23,39 @@ namespace {
 QString OtherCompanyLabel(const InstallConfig& config) {
   const QString label = config.SecondCompanyLabel();
   return label.isEmpty() ? QStringLiteral("Második cég") : label;
+}
+
+QString KindText(TExportKind kind) {
+  return kind == TExportKind::Invoices ? QStringLiteral("invoices") : QStringLiteral("payments");
+}
+
+TSql MarkUpdate(TExportKind kind) {
+  return kind == TExportKind::Invoices ? TSql("UPDATE inv_main_header SET regram_export = 1 WHERE inv_id IN ")
+                                       : TSql("UPDATE inv_main_befizetes SET regram_export = 1 WHERE id IN ");
+}
+
+// A file name as the session (Latin-2) can store it: "%" and every
+// character Latin-2 lacks as the %XX of its UTF-8 bytes; and back.
+QString StoredFileName(const QString& name) {
+  QString out;
+  for (const char32_t c : name.toUcs4()) {
+    const QString one = QString::fromUcs4(&c, 1);
+    if (c != U'%' && CanEncode(CodePage::Latin2, one)) {
+      out += one;
+      continue;
+    }
+    for (const char byte : one.toUtf8())
+      out += u'%' + QString::number(static_cast<unsigned char>(byte), 16).rightJustified(2, u'0').toUpper();
+  }
+  return out;
+}
+QString FileNameFromStored(const QString& stored) {
+  return QString::fromUtf8(QByteArray::fromPercentEncoding(stored.toUtf8()));
+}
+
+// The columns of LoadClaims.
+namespace claim_col {
+enum : int { Id = 0, Month, FileName, Digest, Workstation, UserName, ClaimedAt, Written, Live, Records, ColumnCount };
 }
 
 }  // namespace
@@ -123,12 +161,153 @@ bool TAccountingExport::MarkInvoicesExported(const TRowList& rows) {
 }
 
 bool TAccountingExport::MarkPaymentIdsExported(const QList<int>& ids) {
-  return MarkExported(TSql("UPDATE inv_main_befizetes SET regram_export = 1 WHERE id IN "), ids);
+  return MarkExported(MarkUpdate(TExportKind::Payments), ids);
 }
 
 bool TAccountingExport::MarkInvoiceIdsExported(const QList<int>& ids) {
-  return MarkExported(TSql("UPDATE inv_main_header SET regram_export = 1 WHERE inv_id IN "), ids);
+  return MarkExported(MarkUpdate(TExportKind::Invoices), ids);
 }
+
+bool TAccountingExport::LoadClaims(TExportKind kind, QList<TExportClaim>& claims) {
+  claims.clear();
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT c.id, c.month, c.file_name, c.sha256, c.workstation, c.user_name, "
+                            "c.claimed_at, c.file_written, "
+                            "IS_USED_LOCK(c.holder_lock) IS NOT NULL, "
+                            "(SELECT COUNT(*) FROM ledvik_export_claim_records r WHERE r.claim_id = c.id) "
+                            "FROM ledvik_export_claims c WHERE c.kind = %1 ORDER BY c.id",
+                            {SqlText(KindText(kind))})))
+    return false;
+  for (const auto& row : rows) {
+    const TMySQLRow* r = row.get();
+    TExportClaim claim;
+    claim.id = IntAt(r, claim_col::Id);
+    claim.month = DateAt(r, claim_col::Month);
+    claim.fileName = FileNameFromStored(TextAt(r, claim_col::FileName));
+    claim.digest = TextAt(r, claim_col::Digest);
+    claim.workstation = TextAt(r, claim_col::Workstation);
+    claim.userName = TextAt(r, claim_col::UserName);
+    claim.claimedAt = DecodeMySQLDateTime(TextAt(r, claim_col::ClaimedAt));
+    claim.written = IntAt(r, claim_col::Written) != 0;
+    claim.live = IntAt(r, claim_col::Live) != 0;
+    claim.records = IntAt(r, claim_col::Records);
+    claims << claim;
+  }
+  return true;
+}
+
+bool TAccountingExport::LoadClaimRecords(int claimId, QList<int>& ids) {
+  ids.clear();
+  return Connection().SelectEach(
+      Sql("SELECT record_id FROM ledvik_export_claim_records WHERE claim_id = %1 ORDER BY record_id", {claimId}),
+      [&ids](const TFetchedRow& row) { ids << FetchedInt(row, 0); });
+}
+
+TClaimResult TAccountingExport::Claim(TExportKind kind, const QDate& month, const QList<int>& ids,
+                                      const QList<int>& again, const QString& fileName, const QString& digest,
+                                      const QString& lockName, int& claimId) {
+  claimId = 0;
+  const int chunk = std::max(1, FMarkChunk);
+  const QSet<int> consented(again.begin(), again.end());
+  QList<int> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  TTransaction transaction(Connection());
+  if (!transaction.Ok()) return TClaimResult::Failed;
+  if (Connection().Locking()) {
+    int holder = 0, self = 0;
+    if (!QueryInt(holder, Sql("SELECT IFNULL(IS_USED_LOCK(%1), 0)", {SqlText(lockName)})) ||
+        !QueryInt(self, TSql("SELECT CONNECTION_ID()")))
+      return TClaimResult::Failed;
+    if (holder != self) {
+      Connection().NoteError(QStringLiteral("ERROR: the export claim's lock is not held: ") + lockName);
+      return TClaimResult::Failed;
+    }
+  }
+  const TSql table = kind == TExportKind::Invoices ? TSql("SELECT inv_id, regram_export FROM inv_main_header")
+                                                   : TSql("SELECT id, regram_export FROM inv_main_befizetes");
+  const TSql key = kind == TExportKind::Invoices ? TSql(" WHERE inv_id IN ") : TSql(" WHERE id IN ");
+  // The records locked in id order (so copies wait for each other, never in
+  // a circle), then read as they stand: each still there, the new ones
+  // unexported, none in another claim (one that holds a record committed
+  // before its lock was let go).
+  int found = 0;
+  bool exported = false;
+  for (int from = 0; from < sorted.size(); from += chunk) {
+    const QList<int> part = sorted.mid(from, chunk);
+    if (!Connection().SelectEach(table + key + Sql("(%1) ORDER BY 1 FOR UPDATE", {SqlIntList(part)}),
+                                 [&](const TFetchedRow& row) {
+                                   ++found;
+                                   if (FetchedInt(row, 1) != 0 && !consented.contains(FetchedInt(row, 0)))
+                                     exported = true;
+                                 }))
+      return TClaimResult::Failed;
+  }
+  if (found != sorted.size() || exported) return TClaimResult::Taken;
+  for (int from = 0; from < sorted.size(); from += chunk) {
+    int held = 0;
+    if (!QueryInt(held, Sql("SELECT COUNT(*) FROM ledvik_export_claim_records WHERE kind = %1 AND record_id IN (%2)",
+                            {SqlText(KindText(kind)), SqlIntList(sorted.mid(from, chunk))})))
+      return TClaimResult::Failed;
+    if (held > 0) return TClaimResult::Taken;
+  }
+  const TSettingElement* user = Settings().GetSessionValue(QStringLiteral("UserName"));
+  const int id = InsertGetId(
+      Sql("INSERT INTO ledvik_export_claims (kind, month, file_name, sha256, holder_lock, workstation, user_name, "
+          "claimed_at) VALUES (%1, %2, %3, %4, %5, %6, %7, NOW())",
+          {SqlText(KindText(kind)), SqlDate(month), SqlText(StoredFileName(fileName)), SqlText(digest),
+           SqlText(lockName), SqlText(QSysInfo::machineHostName()), SqlText(user ? user->AsString() : QString())}),
+      TSql("SELECT MAX(id) FROM ledvik_export_claims"));
+  if (id <= 0) return TClaimResult::Failed;
+  for (int from = 0; from < sorted.size(); from += chunk) {
+    TSql values;
+    for (const int record : sorted.mid(from, chunk))
+      values += Sql(values.isEmpty() ? "(%1, %2, %3)" : ", (%1, %2, %3)", {SqlText(KindText(kind)), record, id});
+    if (!Execute(TSql("INSERT INTO ledvik_export_claim_records (kind, record_id, claim_id) VALUES ") + values))
+      return TClaimResult::Failed;
+  }
+  if (!transaction.Commit()) return TClaimResult::Failed;
+  claimId = id;
+  return TClaimResult::Done;
+}
+
+bool TAccountingExport::SetClaimWritten(int claimId) {
+  return Connection().ExecAffected(
+             Sql("UPDATE ledvik_export_claims SET file_written = 1 WHERE id = %1", {claimId})) == 1;
+}
+
+TClaimResult TAccountingExport::TakeClaimRow(int claimId, TExportKind& kind) {
+  TRowList rows;
+  if (!QueryList(&rows, Sql("SELECT kind, IFNULL(IS_USED_LOCK(holder_lock), 0), CONNECTION_ID() "
+                            "FROM ledvik_export_claims WHERE id = %1 FOR UPDATE",
+                            {claimId})))
+    return TClaimResult::Failed;
+  if (rows.empty()) return TClaimResult::Taken;
+  const TMySQLRow* row = rows.front().get();
+  const int holder = IntAt(row, 1);
+  if (holder != 0 && holder != IntAt(row, 2)) return TClaimResult::Taken;
+  kind = TextAt(row, 0) == KindText(TExportKind::Invoices) ? TExportKind::Invoices : TExportKind::Payments;
+  return TClaimResult::Done;
+}
+
+TClaimResult TAccountingExport::EndClaim(int claimId, bool mark) {
+  TTransaction transaction(Connection());
+  if (!transaction.Ok()) return TClaimResult::Failed;
+  TExportKind kind = TExportKind::Invoices;
+  const TClaimResult taken = TakeClaimRow(claimId, kind);
+  if (taken != TClaimResult::Done) return taken;
+  if (mark) {
+    QList<int> ids;
+    if (!LoadClaimRecords(claimId, ids) || !MarkExported(MarkUpdate(kind), ids)) return TClaimResult::Failed;
+  }
+  if (!Execute(Sql("DELETE FROM ledvik_export_claim_records WHERE claim_id = %1", {claimId})) ||
+      !Execute(Sql("DELETE FROM ledvik_export_claims WHERE id = %1", {claimId})) || !transaction.Commit())
+    return TClaimResult::Failed;
+  return TClaimResult::Done;
+}
+
+TClaimResult TAccountingExport::FinishClaim(int claimId) { return EndClaim(claimId, true); }
+TClaimResult TAccountingExport::ReleaseClaim(int claimId) { return EndClaim(claimId, false); }
 
 bool TAccountingExport::MarkExported(const TSql& update, const QList<int>& ids) {
   if (ids.isEmpty()) return true;

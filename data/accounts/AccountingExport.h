@@ -7,7 +7,15 @@
 // receipt look-up of the payment export leaves the answer alone and only
 // the receipt numbers empty. A marking is one transaction over ids read from
 // the database: when any part fails, no row is marked.
+// The export's claims (ledvik_export_claims) say, for every workstation,
+// which records go into which file while the file is written: a claim is
+// taken in one transaction, only over records no other claim holds and (but
+// those the operator chose to export again) still unexported; the writing
+// copy's session holds the claim's server lock, so a claim whose lock is free
+// belongs to a copy that stopped; finishing a claim turns it into the marks.
 #include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -46,6 +54,27 @@ enum : int { Company = 0, Rate, Net, Vat, Gross, ColumnCount };
 
 using TRegramBefizList = std::vector<std::unique_ptr<TRegramBefiz>>;
 
+enum class TExportKind { Invoices, Payments };
+
+// An open claim as another copy sees it.
+struct TExportClaim {
+  int id = 0;
+  QDate month;
+  QString fileName;  // as the claiming workstation named it
+  QString digest;    // SHA-256 of the file's bytes, hex
+  QString workstation, userName;
+  QDateTime claimedAt;
+  int records = 0;
+  bool written = false;  // the file stood at its name
+  bool live = false;     // the claiming copy's session still holds it
+};
+
+// Claim: Taken when another claim holds a record or one that was to be
+// exported for the first time was exported since it was read. Finishing or
+// releasing: Taken when the claim is gone (another copy finished or released
+// it) or its copy, another session, still holds it.
+enum class TClaimResult { Done, Taken, Failed };
+
 // Gives a cash payment row the number of its pay-in receipt, "P" year "/"
 // serial: the first receipt of the same sum and day issued for the paid
 // invoice's number text. Without one the number stays empty.
@@ -71,7 +100,25 @@ class TAccountingExport : public TDataUnit {
   bool MarkPaymentIdsExported(const QList<int>& ids);
   bool MarkInvoiceIdsExported(const QList<int>& ids);
 
-  // Ids per marking statement; a test lowers it to see a marking of several.
+  // The open claims of the kind, oldest first, and the records of one.
+  bool LoadClaims(TExportKind kind, QList<TExportClaim>& claims);
+  bool LoadClaimRecords(int claimId, QList<int>& ids);
+  // Claims the records (ids; again: those of them the operator chose to
+  // export again) for the file of the kind and month, whose digest it
+  // records; this session must hold the server lock lockName, which the
+  // claim keeps as its holder's. claimId: the new claim's.
+  TClaimResult Claim(TExportKind kind, const QDate& month, const QList<int>& ids, const QList<int>& again,
+                     const QString& fileName, const QString& digest, const QString& lockName, int& claimId);
+  // The claim's file stands at its name.
+  bool SetClaimWritten(int claimId);
+  // This session's claim or a stopped copy's: its records marked exported
+  // and the claim gone, together; or (release) the claim gone, its records
+  // left as they are.
+  TClaimResult FinishClaim(int claimId);
+  TClaimResult ReleaseClaim(int claimId);
+
+  // Ids per marking (and claiming) statement; a test lowers it to see a
+  // marking of several.
   int FMarkChunk = 1000;
 
   // What the export file reads beside the rows, and writes its marks in.
@@ -83,6 +130,10 @@ class TAccountingExport : public TDataUnit {
  private:
   // update ends in "IN ": the ids follow it in chunks, all in one transaction.
   bool MarkExported(const TSql& update, const QList<int>& ids);
+  // Locks the claim's row; Done when it stands and is this session's or a
+  // stopped copy's. kind: the claim's.
+  TClaimResult TakeClaimRow(int claimId, TExportKind& kind);
+  TClaimResult EndClaim(int claimId, bool mark);
 };
 
 }  // namespace ledvik

@@ -3,9 +3,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QFile>
+#include <QSet>
 #include <QSaveFile>
 #include <QUuid>
 
@@ -17,7 +16,6 @@
 #include "core/SystemSettings.h"
 #include "core/TextUtils.h"
 #include "core/db/DbGuards.h"
-#include "core/db/DatabaseIdentity.h"
 #include "core/db/RowAccess.h"
 #include "data/ExportLines.h"
 #include "data/Invoice.h"
@@ -218,15 +216,104 @@ void TAccountingExportFile::Clear() {
 
 bool TAccountingExportFile::Load(TExportKind kind, const QDate& monthStart) {
   Clear();
-  // Interrupted exports first: their records count as they really stand.
-  if (!FinishInterruptedExports()) return false;
+  FFinishedFiles.clear();
+  FOpenClaims.clear();
+  FHeldClaims.clear();
+  FStoppedClaims.clear();
   FKind = kind;
+  // Stopped exports first: their records count as they really stand.
+  if (!FinishStoppedClaims()) return false;
   const QDate first(monthStart.year(), monthStart.month(), 1);
   const QDate last = first.addMonths(1).addDays(-1);
-  const bool ok = kind == TExportKind::Invoices ? FData.LoadInvoicesForExport(&FInvoices, first, last)
-                                                : FData.LoadPaymentsForLedgerExport(FPayments, first, last);
+  FMonthStart = first;
+  const bool ok = (kind == TExportKind::Invoices ? FData.LoadInvoicesForExport(&FInvoices, first, last)
+                                                 : FData.LoadPaymentsForLedgerExport(FPayments, first, last)) &&
+                  SortOpenClaims();
   if (!ok) Clear();
   return ok;
+}
+
+QList<int> TAccountingExportFile::RecordIds(bool exportedOnly) const {
+  QList<int> ids;
+  if (FKind == TExportKind::Invoices) {
+    for (const auto& r : FInvoices)
+      if (!exportedOnly || IntAt(r.get(), export_invoice_col::Exported) == 1)
+        ids << IntAt(r.get(), export_invoice_col::InvoiceId);
+  } else {
+    for (const auto& r : FPayments)
+      if (!exportedOnly || r->IsExported()) ids << r->RowId();
+  }
+  return ids;
+}
+
+namespace {
+QByteArray Sha256(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
+
+// The claim's file stands here, at its name, as it was written.
+bool StandsAsWritten(const TExportClaim& claim) {
+  QFile file(claim.fileName);
+  return QFileInfo(claim.fileName).isFile() && file.open(QIODevice::ReadOnly) &&
+         Sha256(file.readAll()) == claim.digest.toLatin1();
+}
+}  // namespace
+
+bool TAccountingExportFile::FinishStoppedClaims() {
+  QList<TExportClaim> claims;
+  if (!FData.LoadClaims(FKind, claims)) return false;
+  for (const TExportClaim& claim : claims) {
+    if (claim.live || !(claim.written || StandsAsWritten(claim))) {
+      FOpenClaims << claim;
+      continue;
+    }
+    // Taken: another copy finished it meanwhile (or its copy was not stopped after all).
+    switch (FData.FinishClaim(claim.id)) {
+      case TClaimResult::Done:
+        FFinishedFiles << QDir::toNativeSeparators(claim.fileName);
+        Log(QStringLiteral("A stopped export is finished, its records marked: ") + claim.fileName);
+        break;
+      case TClaimResult::Taken: break;
+      case TClaimResult::Failed: return false;
+    }
+  }
+  return true;
+}
+
+bool TAccountingExportFile::SortOpenClaims() {
+  if (FOpenClaims.isEmpty()) return true;
+  const QList<int> loaded = RecordIds(false);
+  const QSet<int> records(loaded.begin(), loaded.end());
+  for (const TExportClaim& claim : std::as_const(FOpenClaims)) {
+    QList<int> ids;
+    if (!FData.LoadClaimRecords(claim.id, ids)) return false;
+    if (std::none_of(ids.begin(), ids.end(), [&records](int id) { return records.contains(id); })) continue;
+    (claim.live ? FHeldClaims : FStoppedClaims) << claim;
+  }
+  return true;
+}
+
+QStringList TAccountingExportFile::LeftoverJournals() {
+  const QDir folder(DataFolder() + QStringLiteral("/exports"));
+  QStringList paths;
+  for (const QString& name :
+       folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+    paths << folder.filePath(name);
+  return paths;
+}
+
+bool TAccountingExportFile::DiscardLeftover(const QString& path) {
+  const QFileInfo info(path);
+  const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
+  if (removed) Log(QStringLiteral("An earlier version's export journal is discarded: ") + path);
+  return removed;
+}
+
+TClaimResult TAccountingExportFile::ReleaseClaim(const TExportClaim& claim) {
+  const TClaimResult result = FData.ReleaseClaim(claim.id);
+  if (result == TClaimResult::Done) {
+    Log(QStringLiteral("A stopped export is let go, its records stay unmarked: ") + claim.fileName);
+    FStoppedClaims.removeIf([&claim](const TExportClaim& c) { return c.id == claim.id; });
+  }
+  return result;
 }
 
 int TAccountingExportFile::Count() const {
@@ -328,121 +415,50 @@ bool TAccountingExportFile::Render(TExportFormat format, QStringList& lines, QSt
   return true;
 }
 
-bool TAccountingExportFile::MarkExported() {
-  return FKind == TExportKind::Invoices ? FData.MarkInvoicesExported(FInvoices)
-                                        : FData.MarkPaymentsExported(FPayments);
-}
-
-namespace {
-
-// A journal's fields.
-const QString kJournalFile = QStringLiteral("file"), kJournalHash = QStringLiteral("sha256"),
-              kJournalKind = QStringLiteral("kind"), kJournalIds = QStringLiteral("ids"),
-              kJournalDatabase = QStringLiteral("database");
-const QString kJournalInvoices = QStringLiteral("invoices"), kJournalPayments = QStringLiteral("payments");
-
-QByteArray Sha256(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
-
-}  // namespace
-
-QString TAccountingExportFile::JournalFolder() const {
-  return FJournalFolder.isEmpty() ? DataFolder() + QStringLiteral("/exports") : FJournalFolder;
-}
-
-QString TAccountingExportFile::WriteJournal(const QString& fileName, const QByteArray& bytes) const {
-  const QString folder = JournalFolder();
-  if (!QDir().mkpath(folder)) return QString();
-  QJsonArray ids;
-  if (FKind == TExportKind::Invoices) {
-    for (const auto& r : FInvoices) ids.append(IntAt(r.get(), export_invoice_col::InvoiceId));
-  } else {
-    for (const auto& r : FPayments) ids.append(r->RowId());
-  }
-  const QJsonObject journal{{kJournalFile, QFileInfo(fileName).absoluteFilePath()},
-                            {kJournalHash, QString::fromLatin1(Sha256(bytes))},
-                            {kJournalKind, FKind == TExportKind::Invoices ? kJournalInvoices : kJournalPayments},
-                            {kJournalIds, ids},
-                            {kJournalDatabase, DatabaseIdentity(FData.Connection())}};
-  const QString path = QDir(folder).filePath(QStringLiteral("export-") +
-                                             QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                                             QStringLiteral(".json"));
-  QSaveFile out(path);
-  const QByteArray text = QJsonDocument(journal).toJson(QJsonDocument::Compact);
-  if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) return QString();
-  return path;
-}
-
-bool TAccountingExportFile::FinishInterruptedExports() {
-  FFinishedFiles.clear();
-  QDir dir(JournalFolder());
-  for (const QString& name : dir.entryList({QStringLiteral("export-*.json")}, QDir::Files, QDir::Name)) {
-    const QString path = dir.filePath(name);
-    QFile in(path);
-    // Another copy of the program may have finished it meanwhile.
-    if (!in.open(QIODevice::ReadOnly) && !QFile::exists(path)) continue;
-    if (!in.isOpen()) {
-      FData.Connection().NoteError(QStringLiteral("ERROR: export journal not readable: ") + path);
-      return false;
-    }
-    const QJsonObject journal = QJsonDocument::fromJson(in.readAll()).object();
-    in.close();
-    if (journal.value(kJournalDatabase).toString() != DatabaseIdentity(FData.Connection())) continue;
-    const QString file = journal.value(kJournalFile).toString();
-    QFile exported(file);
-    // Standing as it was written: the save was whole, only the marks were lost.
-    if (!file.isEmpty() && exported.open(QIODevice::ReadOnly) &&
-        Sha256(exported.readAll()) == journal.value(kJournalHash).toString().toLatin1()) {
-      QList<int> ids;
-      for (const QJsonValue& id : journal.value(kJournalIds).toArray()) ids << id.toInt();
-      const bool invoices = journal.value(kJournalKind).toString() == kJournalInvoices;
-      if (!(invoices ? FData.MarkInvoiceIdsExported(ids) : FData.MarkPaymentIdsExported(ids))) return false;
-      FFinishedFiles << QDir::toNativeSeparators(file);
-      Log(QStringLiteral("An interrupted export is finished, its records marked: ") + file);
-    } else {
-      Log(QStringLiteral("An interrupted export left no file, its records stay unmarked: ") + file);
-    }
-    if (!QFile::remove(path) && QFile::exists(path)) {
-      FData.Connection().NoteError(QStringLiteral("ERROR: export journal not removable: ") + path);
-      return false;
-    }
-  }
-  return true;
-}
-
-bool TAccountingExportFile::SaveAndMark(const QString& fileName, const QByteArray& bytes, QString* error) {
+TAccountingExportFile::TSaved TAccountingExportFile::SaveAndMark(const QString& fileName, const QByteArray& bytes,
+                                                                QString* error) {
   auto fail = [error](const QString& text) {
     if (error) *error = text;
-    return false;
+    return TSaved::Failed;
   };
   const QString saveFailed = QStringLiteral("A fájl mentése nem sikerült: ") + QDir::toNativeSeparators(fileName);
   const QString markFailed = QStringLiteral("A rekordok megjelölése nem sikerült, a fájl nem készült el.");
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return fail(saveFailed);
-  TTransaction transaction(FData.Connection());
-  if (!transaction.Ok() || !MarkExported()) {
+  // Held while the file is written: the claim is this session's as long as it lives.
+  const QString lockName = QStringLiteral("ledvik_export_") + QUuid::createUuid().toString(QUuid::Id128);
+  TNamedLock hold(FData.Connection(), lockName, 0);
+  int claim = 0;
+  const TClaimResult claimed =
+      hold.Held() ? FData.Claim(FKind, FMonthStart, RecordIds(false), RecordIds(true),
+                                QFileInfo(fileName).absoluteFilePath(), QString::fromLatin1(Sha256(bytes)), lockName, claim)
+                  : TClaimResult::Failed;
+  if (claimed != TClaimResult::Done) {
     file.cancelWriting();
-    return fail(markFailed);
+    if (claimed == TClaimResult::Taken) return TSaved::Taken;
+    return fail(QStringLiteral("Az exportálandó rekordok lefoglalása nem sikerült, a fájl nem készült el.\r\n") +
+                FData.Connection().LastError());
   }
-  // Before the file stands at its name: a stop from here on is finished by the next load.
-  const QString journal = WriteJournal(fileName, bytes);
-  if (journal.isEmpty()) {
-    file.cancelWriting();
-    return fail(QStringLiteral("Az exportálás naplója nem írható, a fájl nem készült el: ") +
-                QDir::toNativeSeparators(JournalFolder()));
-  }
-  Step("journal");
-  if (!file.commit()) {  // the guard rolls the marks back
-    QFile::remove(journal);
+  Step("claim");
+  if (!file.commit()) {
+    if (FData.ReleaseClaim(claim) != TClaimResult::Done)
+      Log(QStringLiteral("The claim of an unsaved export stays for the next load: ") + fileName);
     return fail(saveFailed);
   }
   Step("file");
-  if (!transaction.Commit()) {
-    // A file that cannot be taken away again is finished by the next load.
-    if (QFile::remove(fileName)) QFile::remove(journal);
-    return fail(markFailed);
-  }
-  QFile::remove(journal);
-  return true;
+  // Not noted: a load on this workstation still finds the file as it was written.
+  if (!FData.SetClaimWritten(claim)) Log(QStringLiteral("An export's claim not noted as written: ") + fileName);
+  Step("written");
+  if (FData.FinishClaim(claim) == TClaimResult::Done) return TSaved::Saved;
+  // The claim goes first: a file left without it is named, never one marked without its file.
+  if (FData.ReleaseClaim(claim) != TClaimResult::Done)
+    return fail(QStringLiteral("A rekordok megjelölése nem sikerült; a fájl elkészült, rekordjait a következő "
+                               "exportálás jelöli meg: ") +
+                QDir::toNativeSeparators(fileName));
+  if (!QFile::remove(fileName))
+    return fail(QStringLiteral("A rekordok megjelölése nem sikerült, ezért a fájl érvénytelen, törölje: ") +
+                QDir::toNativeSeparators(fileName));
+  return fail(markFailed);
 }
 
 }  // namespace ledvik

@@ -2,16 +2,19 @@
 // The monthly accounting export file: one month of issued invoices or of
 // payments rendered as the semicolon file, the XML file or the fixed-width
 // SEQ file of the accounting program, and written together with the marks.
-// The file is saved first and the records are marked only with it: the marks
-// go in one transaction that is committed only after the file stands at its
-// name, so a save that fails marks nothing and a marking that fails leaves no
-// file behind. A program stopped between the two (killed, its link cut)
-// leaves a journal in the data folder, written before the file is put at its
-// name: the next load finishes it, marking the records when the file stands
-// as it was written and leaving them unmarked when it does not, so a record
-// is neither exported twice nor skipped. A read that fails (the records, an
-// invoice, the clients' external ids) stops the export with a message naming
-// what was not read.
+// Which records go into the file is claimed in the database first (see
+// AccountingExport.h), so no other copy, on any workstation, writes them
+// meanwhile; then the file is put at its name at once, the claim noted as
+// written, and the claim turned into the marks. A save that fails before the
+// file stands claims and marks nothing; a marking that fails lets the claim
+// go and takes the file away again. A copy stopped in between (killed, its
+// link cut) leaves its claim: the next load of that kind, on any
+// workstation, finishes it when its file was written (or stands here as it
+// was written) and otherwise names it for the operator, who lets it go or
+// leaves it; a claim whose copy still works is named with who writes it. So
+// a record is neither exported twice nor skipped. A read that fails (the
+// records, the claims, an invoice, the clients' external ids) stops the
+// export with a message naming what was not read.
 // No widgets: the dialog in accounts/ asks the questions and picks the file.
 #include <QByteArray>
 #include <QDate>
@@ -33,7 +36,6 @@ class TIssuedInvoices;
 class TInvoice;
 class TSystemSettings;
 
-enum class TExportKind { Invoices, Payments };
 enum class TExportFormat { CSV, Regram, XML };
 
 // One receipt group of a payment export: the payments of one receipt number,
@@ -133,12 +135,24 @@ class TAccountingExportFile {
   TAccountingExportFile(TAccountingExport& data, TIssuedInvoices& issued) : FData(data), FIssued(issued) {}
 
   // The month's records (from its first day to its last moment), after the
-  // exports a stopped program left are finished; false when they could not
-  // be read or an interrupted export not finished (the list is then empty).
+  // claims of the kind that stopped copies left with their file written are
+  // finished; false when they, or the claims, could not be read or such a
+  // claim not finished (the list is then empty).
   bool Load(TExportKind kind, const QDate& monthStart);
-  // The files of interrupted exports the last Load found standing and whose
-  // records it marked: the operator is told.
+  // The files of stopped exports the last Load finished, marking their
+  // records: the operator is told.
   const QStringList& FinishedFiles() const { return FFinishedFiles; }
+  // The claims over the loaded records that the last Load left: those whose
+  // copy still writes them, and those of a stopped copy whose file is not
+  // known to stand (the operator lets them go, ReleaseClaim, or stops).
+  const QList<TExportClaim>& HeldClaims() const { return FHeldClaims; }
+  const QList<TExportClaim>& StoppedClaims() const { return FStoppedClaims; }
+  TClaimResult ReleaseClaim(const TExportClaim& claim);
+  // What stands in the data folder's "exports", where an earlier version
+  // kept the journals of exports under way: read no more, each is named for
+  // the operator, who discards it (DiscardLeftover) or stops.
+  static QStringList LeftoverJournals();
+  static bool DiscardLeftover(const QString& path);
   void Clear();
   int Count() const;
   int FlaggedCount() const;
@@ -149,7 +163,10 @@ class TAccountingExportFile {
   // invoice or read that failed) and lines emptied.
   bool Render(TExportFormat format, QStringList& lines, QString* error);
   // Writes the file and marks every record, as one unit (see the top).
-  bool SaveAndMark(const QString& fileName, const QByteArray& bytes, QString* error);
+  // Taken: another copy claimed or exported some of the records since they
+  // were loaded, nothing is written; load again.
+  enum class TSaved { Saved, Taken, Failed };
+  TSaved SaveAndMark(const QString& fileName, const QByteArray& bytes, QString* error);
   // The records of the last Render whose text held a character the format
   // cannot carry (TExportRenderer::BlankedRecords): the operator is told.
   const QStringList& BlankedRecords() const { return FBlankedRecords; }
@@ -161,11 +178,9 @@ class TAccountingExportFile {
   // Injectable: the day written as the export's date, the version text.
   std::function<QDate()> FToday;
   QString FVersionText;
-  // The folder of the journals of exports under way; empty: "exports" in the
-  // data folder.
-  QString FJournalFolder;
-  // Called after each step of a save ("journal": written; "file": standing at
-  // its name), where a test stops the program.
+  // Called after each step of a save ("claim": the records claimed; "file":
+  // standing at its name; "written": the claim says so), where a test stops
+  // the program.
   std::function<void(const char* step)> FAfterStep;
   // Invoices read per statement pair.
   int FInvoiceChunk = 500;
@@ -175,10 +190,12 @@ class TAccountingExportFile {
   QStringList Footer(TExportFormat format, int count) const;
   bool MarkExported();
   bool LoadInvoiceChunk(int from, std::vector<std::unique_ptr<TInvoice>>& invoices, QString* error);
-  QString JournalFolder() const;
-  // The journal of a save under way; its path, empty when it cannot be written.
-  QString WriteJournal(const QString& fileName, const QByteArray& bytes) const;
-  bool FinishInterruptedExports();
+  QList<int> RecordIds(bool exportedOnly) const;
+  // Finishes the stopped copies' claims whose file was written; the others
+  // stay in FOpenClaims.
+  bool FinishStoppedClaims();
+  // Of the claims left, those over the loaded records.
+  bool SortOpenClaims();
   void Step(const char* step) const {
     if (FAfterStep) FAfterStep(step);
   }
@@ -190,6 +207,8 @@ class TAccountingExportFile {
   TRegramBefizList FPayments;
   QStringList FBlankedRecords;
   QStringList FFinishedFiles;
+  QList<TExportClaim> FOpenClaims, FHeldClaims, FStoppedClaims;
+  QDate FMonthStart;
 };
 
 }  // namespace ledvik

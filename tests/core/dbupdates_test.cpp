@@ -111,6 +111,8 @@ const std::pair<const char*, const char*> kTables[] = {
     {"inv_user_settings", "id user_id section param value"},
     {"inv_rights", "id user_id inv_right"},
     {"view_params", "view_name connection_id param_int1"},
+    {"ledvik_export_claims", "id kind month file_name sha256 holder_lock workstation user_name claimed_at file_written"},
+    {"ledvik_export_claim_records", "kind record_id claim_id"},
     {"ledvik_logs", "id kind user_id idopont data"},
     {"client_logs", "id client_id location_id inv_nr keltdatum operation kind idopont user"},
     {"client_groups", "client_group_id client_group_name client_group_status"},
@@ -332,7 +334,7 @@ TEST_F(ProgramSchemaTest, HoldsEveryTableColumnViewRoutineAndTrigger) {
               QLatin1String(columns))
         << index;
   // Every marker, the defaults and the first-start rows.
-  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "76");
+  EXPECT_EQ(Q("SELECT COUNT(*) FROM settings WHERE param_name LIKE 'ledvik\\_sql\\_%'"), "77");
   EXPECT_EQ(Q("SELECT param_value FROM settings WHERE param_name = 'inv_year'"), QString::number(QDate::currentDate().year()));
   EXPECT_EQ(Q("SELECT param_value FROM settings WHERE param_name = 'SzolgSumText'"),
             "E számlán kívül fennálló tartozás: ");

@@ -1,18 +1,30 @@
 // The accounting export files on the real server: one month of invoices and
 // of payments in the three formats against golden files byte for byte, the
-// SEQ fields and receipt groups, the names and the code pages, and a file
-// that is saved together with its marks or not at all.
+// SEQ fields and receipt groups, the names and the code pages, a file that
+// is saved together with its marks or not at all, copies exporting one month
+// at once (on two accounts and data folders), and copies killed half-way.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <atomic>
+#include <thread>
+
 #include "core/Codec.h"
+#include "core/Constants.h"
+#include "core/db/ClientLibrary.h"
 #include "data/accounts/AccountingExportFile.h"
 #include "tests/data/ReceivablesFixture.h"
+#include "tests/support/ClientThreads.h"
 #include "tests/support/KilledWorker.h"
+#include "tests/support/RaceGate.h"
 
 using namespace ledvik;
 
@@ -53,26 +65,72 @@ class AccountingExportFileTest : public test::IssuedDocTest {
     IssuedDocTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     db->Exec("DROP TRIGGER IF EXISTS export_mark_fail");
-    for (const auto& [k, v] : std::vector<std::pair<const char*, const char*>>{
-             {"regram_export_kp", "1"}, {"SzolgFizMod", "0"}, {"SzolgAFA", "27"}, {"regram_fok", "311"},
-             {"regram_naplo", "V1"}, {"regram_eafafok", "467"}, {"regram_eafaanal", "27A"}, {"regram_efok", "911"},
-             {"regram_eanal", "NA"}, {"regram_naplo_befiz", "B1"}, {"regram_fok_befiz", "384"},
-             {"regram_fok_befiz_kp", "381"}})
-      Setting(QString::fromLatin1(k), QString::fromLatin1(v));
+    db->Exec("DELETE FROM ledvik_export_claims");
+    db->Exec("DELETE FROM ledvik_export_claim_records");
+    for (const auto& [k, v] : kSettings) Setting(QString::fromLatin1(k), QString::fromLatin1(v));
     db->Exec("UPDATE clients SET pid = 4711 WHERE id = 1");
     Client(2, QStringLiteral("Árvíztűrő Tükörfúrógép Kereskedelmi Betéti Társaság"));
     db->Exec("UPDATE clients SET pid = 52 WHERE id = 2");
     Client(3, QStringLiteral("Inaktív Ödön"));
     db->Exec("UPDATE clients SET pid = 99, client_status = 'inactive' WHERE id = 3");
     file = std::make_unique<TAccountingExportFile>(handler->AccountingExport(), handler->IssuedInvoices());
-    file->FJournalFolder = journals.path();
     file->FToday = [] { return QDate(2024, 4, 2); };
     file->FVersionText = QStringLiteral("8.1234");
   }
   void TearDown() override {
     file.reset();
     if (db) db->Exec("DROP TRIGGER IF EXISTS export_mark_fail");
+    SetDataFolder(QString());
     IssuedDocTest::TearDown();
+  }
+  static constexpr std::pair<const char*, const char*> kSettings[] = {
+      {"regram_export_kp", "1"},   {"SzolgFizMod", "0"},      {"SzolgAFA", "27"},
+      {"regram_fok", "311"},       {"regram_naplo", "V1"},    {"regram_eafafok", "467"},
+      {"regram_eafaanal", "27A"},  {"regram_efok", "911"},    {"regram_eanal", "NA"},
+      {"regram_naplo_befiz", "B1"}, {"regram_fok_befiz", "384"}, {"regram_fok_befiz_kp", "381"}};
+  // Another operator's program on its own connection (on the second
+  // database account when asked), its own settings, handler and export.
+  struct Copy {
+    TMySQLConnection connection;
+    TSystemSettings store{&connection};
+    std::unique_ptr<TMySQLHandler> handler;
+    std::unique_ptr<TAccountingExportFile> file;
+  };
+  static bool Connect(TMySQLConnection& connection, const test::TestDatabase& db, bool otherAccount) {
+    if (!otherAccount) return test::ConnectTestDatabase(connection, db);
+    if (!ClientLibraryLoaded()) LoadClientLibrary();
+    const auto& f = test::TestServer();
+    connection.SetDatabaseName(db.name());
+    connection.SetDirectPort(f.port);
+    return connection.Connect(f.host, f.noRoutineUser, f.noRoutinePassword, f.port, false);
+  }
+  static void Prepare(Copy& copy, const QString& user) {
+    for (const auto& [k, v] : kSettings)
+      copy.store.RegisterNewValue(QString::fromLatin1(k), QString::fromLatin1(v), true);
+    copy.store.SetSessionValue(QStringLiteral("UserName"), user, true);
+    copy.handler = std::make_unique<TMySQLHandler>(&copy.connection, &copy.store);
+    copy.file =
+        std::make_unique<TAccountingExportFile>(copy.handler->AccountingExport(), copy.handler->IssuedInvoices());
+    copy.file->FToday = [] { return QDate(2024, 4, 2); };
+    copy.file->FVersionText = QStringLiteral("8.1234");
+  }
+  std::unique_ptr<Copy> NewCopy(bool otherAccount, const QString& user) {
+    auto copy = std::make_unique<Copy>();
+    EXPECT_TRUE(Connect(copy->connection, *db, otherAccount)) << copy->connection.LastError().toStdString();
+    Prepare(*copy, user);
+    return copy;
+  }
+  static QByteArray RenderOn(TAccountingExportFile& run, TExportKind kind, TExportFormat format) {
+    EXPECT_TRUE(run.Load(kind, QDate(2024, 3, 1)));
+    QStringList lines;
+    QString error;
+    EXPECT_TRUE(run.Render(format, lines, &error)) << error.toStdString();
+    return ExportFileBytes(format, lines);
+  }
+  // Claim rows and claimed records left.
+  int Claims() {
+    return Count("SELECT COUNT(*) FROM ledvik_export_claims") +
+           Count("SELECT COUNT(*) FROM ledvik_export_claim_records");
   }
   // Three invoices of March: a transfer with two VAT lines, a cash invoice of
   // the long-named client, a storno of the inactive client.
@@ -136,9 +194,10 @@ class AccountingExportFileTest : public test::IssuedDocTest {
     return db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE regram_export = 1").arg(QLatin1String(table)))
         .toInt();
   }
-  QTemporaryDir journals;
   std::unique_ptr<TAccountingExportFile> file;
 };
+
+using TSaved = TAccountingExportFile::TSaved;
 
 TEST_F(AccountingExportFileTest, InvoicesOfAMonthInEachFormat) {
   Invoices();
@@ -237,75 +296,242 @@ TEST_F(AccountingExportFileTest, TheFileAndItsMarksGoTogether) {
   const QString path = dir.filePath("B243.SEQ");
   const QByteArray bytes = Render(TExportKind::Payments, TExportFormat::Regram);
   QString error;
-  // A save that fails marks nothing.
-  EXPECT_FALSE(file->SaveAndMark(dir.filePath("missing/B243.SEQ"), bytes, &error));
+  // A save that fails claims and marks nothing.
+  EXPECT_EQ(file->SaveAndMark(dir.filePath("missing/B243.SEQ"), bytes, &error), TSaved::Failed);
   EXPECT_FALSE(error.isEmpty());
   EXPECT_EQ(Exported("inv_main_befizetes"), 0);
-  // A marking that fails leaves no file.
-  db->Exec("CREATE TRIGGER export_mark_fail BEFORE UPDATE ON inv_main_befizetes FOR EACH ROW "
-           "BEGIN IF NEW.id = (SELECT MAX(id) FROM inv_main_befizetes) THEN "
-           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no'; END IF; END");
+  EXPECT_EQ(Claims(), 0);
+  // A claim or a marking that fails half-way leaves no file, no claim, no mark.
   handler->AccountingExport().FMarkChunk = 1;
-  EXPECT_FALSE(file->SaveAndMark(path, bytes, &error));
-  EXPECT_FALSE(QFile::exists(path));
-  EXPECT_EQ(Exported("inv_main_befizetes"), 0);
-  db->Exec("DROP TRIGGER export_mark_fail");
-  // Saved: the file holds the bytes and every record is marked.
-  ASSERT_TRUE(file->SaveAndMark(path, bytes, &error)) << error.toStdString();
+  for (const char* table : {"ledvik_export_claim_records", "inv_main_befizetes"}) {
+    SCOPED_TRACE(table);
+    const QString event = QLatin1String(table) == QLatin1String("inv_main_befizetes") ? "UPDATE" : "INSERT";
+    const QString column = QLatin1String(table) == QLatin1String("inv_main_befizetes") ? "id" : "record_id";
+    db->Exec(QStringLiteral("CREATE TRIGGER export_mark_fail BEFORE %1 ON %2 FOR EACH ROW "
+                            "BEGIN IF NEW.%3 = (SELECT MAX(id) FROM inv_main_befizetes) THEN "
+                            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no'; END IF; END")
+                 .arg(event, QLatin1String(table), column));
+    EXPECT_EQ(file->SaveAndMark(path, bytes, &error), TSaved::Failed);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(Exported("inv_main_befizetes"), 0);
+    EXPECT_EQ(Claims(), 0);
+    db->Exec("DROP TRIGGER export_mark_fail");
+  }
+  // Saved: the file holds the bytes, every record is marked, no claim is left.
+  ASSERT_EQ(file->SaveAndMark(path, bytes, &error), TSaved::Saved) << error.toStdString();
   QFile saved(path);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), bytes);
   EXPECT_EQ(Exported("inv_main_befizetes"), 3);
+  EXPECT_EQ(Claims(), 0);
 }
 
-// An export killed after its file stands at its name but before its marks
-// were kept, or after its journal but before the file: the next load finishes
-// it, so every record is exported once, marked with the file that holds it
-// or left unmarked for the export that will write it.
-TEST_F(AccountingExportFileTest, AnExportKilledHalfWayIsFinishedByTheNextLoad) {
+// Two copies, on two database accounts and two data folders, that loaded
+// one month at once: the first to save writes the records, the other writes
+// nothing and, loading again, finds them exported (so the operator is asked
+// the re-export question). While the first still writes, the other is told
+// whose file holds them.
+TEST_F(AccountingExportFileTest, TwoCopiesExportingOneMonthAtOnceWriteItOnce) {
+  Invoices();
+  QTemporaryDir dir;
+  auto first = NewCopy(false, QStringLiteral("kovacs"));
+  auto second = NewCopy(true, QStringLiteral("nagy"));
+  // A name the database's code page cannot hold comes back as it was.
+  const QString firstPath = dir.filePath(QStringLiteral("a/I243 100% €.SEQ")), secondPath = dir.filePath("b/I243.SEQ");
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("a")) && QDir().mkpath(dir.filePath("b")));
+  SetDataFolder(dir.filePath("data-a"));
+  const QByteArray bytes = RenderOn(*first->file, TExportKind::Invoices, TExportFormat::Regram);
+  SetDataFolder(dir.filePath("data-b"));
+  const QByteArray again = RenderOn(*second->file, TExportKind::Invoices, TExportFormat::Regram);
+  ASSERT_EQ(second->file->Count(), 3);
+  ASSERT_EQ(second->file->FlaggedCount(), 0);
+  QString error;
+  // The second loads while the first has claimed the records and writes its file.
+  first->file->FAfterStep = [&](const char* step) {
+    if (qstrcmp(step, "claim") != 0) return;
+    ASSERT_TRUE(second->file->Load(TExportKind::Invoices, QDate(2024, 3, 1)));
+    ASSERT_EQ(second->file->HeldClaims().size(), 1);
+    const TExportClaim& held = second->file->HeldClaims().first();
+    EXPECT_EQ(held.fileName, firstPath);
+    EXPECT_EQ(held.userName, "kovacs");
+    EXPECT_EQ(held.records, 3);
+    EXPECT_TRUE(held.live);
+    EXPECT_TRUE(second->file->StoppedClaims().isEmpty());
+    EXPECT_EQ(second->file->SaveAndMark(secondPath, again, &error), TSaved::Taken);
+  };
+  ASSERT_EQ(first->file->SaveAndMark(firstPath, bytes, &error), TSaved::Saved) << error.toStdString();
+  EXPECT_FALSE(QFile::exists(secondPath));
+  // Loaded before the first saved, saved after it: nothing is written again.
+  EXPECT_EQ(second->file->SaveAndMark(secondPath, again, &error), TSaved::Taken);
+  EXPECT_FALSE(QFile::exists(secondPath));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM inv_main_header WHERE regram_export = 1"), 3);
+  EXPECT_EQ(Claims(), 0);
+  ASSERT_TRUE(second->file->Load(TExportKind::Invoices, QDate(2024, 3, 1)));
+  EXPECT_EQ(second->file->FlaggedCount(), 3);
+  EXPECT_TRUE(second->file->HeldClaims().isEmpty());
+  // Chosen to export them again, the second copy writes them.
+  ASSERT_EQ(second->file->SaveAndMark(secondPath, again, &error), TSaved::Saved) << error.toStdString();
+  EXPECT_TRUE(QFile::exists(secondPath));
+}
+
+// Eight copies, half of them on the second account, each with a file of its
+// own, load and save one month at the same moment: one file holds the
+// records, the seven others write nothing, and each record is marked.
+TEST_F(AccountingExportFileTest, EightCopiesAtOnceWriteOneFile) {
   Payments();
-  for (const char* step : {"file", "journal"}) {
+  QTemporaryDir dir;
+  constexpr int kCopies = 8;
+  std::vector<std::unique_ptr<Copy>> copies;
+  QList<int> sessions;
+  for (int i = 0; i < kCopies; ++i) {
+    copies.push_back(NewCopy(i % 2 == 1, QStringLiteral("operator%1").arg(i)));
+    int session = 0;
+    ASSERT_TRUE(copies.back()->connection.SelectInt(session, TSql("SELECT CONNECTION_ID()")));
+    sessions << session;
+  }
+  std::atomic<int> saved{0}, taken{0};
+  {
+    test::RaceGate gate(*db, "BEFORE INSERT ON ledvik_export_claims");
+    ASSERT_TRUE(gate.Held());
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kCopies; ++i)
+      threads.emplace_back([&, i] {
+        test::ClientThreadCall("mysql_thread_init");
+        TAccountingExportFile& run = *copies[i]->file;
+        QStringList lines;
+        QString error;
+        if (run.Load(TExportKind::Payments, QDate(2024, 3, 1)) && run.Render(TExportFormat::CSV, lines, &error)) {
+          const TSaved result = run.SaveAndMark(dir.filePath(QStringLiteral("copy%1.csv").arg(i)),
+                                                ExportFileBytes(TExportFormat::CSV, lines), &error);
+          if (result == TSaved::Saved) ++saved;
+          if (result == TSaved::Taken) ++taken;
+        }
+        test::ClientThreadCall("mysql_thread_end");
+      });
+    EXPECT_TRUE(gate.AllStopped(sessions)) << "the copies did not meet at the gate";
+    gate.Open();
+    for (auto& t : threads) t.join();
+  }
+  EXPECT_EQ(saved.load(), 1);
+  EXPECT_EQ(taken.load(), kCopies - 1);
+  EXPECT_EQ(QDir(dir.path()).entryList({"*.csv"}, QDir::Files).size(), 1);
+  EXPECT_EQ(Exported("inv_main_befizetes"), 3);
+  EXPECT_EQ(Claims(), 0);
+}
+
+// A copy killed after it claimed the records, after its file stood at its
+// name, or after its claim said so: the next load, on another data folder
+// and account, finishes the export when the file was written (also when the
+// file was edited or moved since), and otherwise names the claim, which the
+// operator lets go so the records are exported then. Every record is
+// exported once.
+TEST_F(AccountingExportFileTest, AnExportKilledHalfWayIsFinishedOrNamedByTheNextLoad) {
+  Payments();
+  for (const char* step : {"claim", "file", "written"}) {
     SCOPED_TRACE(step);
     QTemporaryDir dir;
-    const QString journalFolder = dir.filePath("journals");
     const QString path = dir.filePath("B243.SEQ");
     const QByteArray bytes = Render(TExportKind::Payments, TExportFormat::Regram);
+    SetDataFolder(dir.filePath("killed"));
     ASSERT_TRUE(test::RunKilled(*db, [&](TMySQLConnection& connection, const std::function<void()>& halt) {
       TSystemSettings store(&connection);
-      store.RegisterNewValue(QStringLiteral("regram_export_kp"), QStringLiteral("1"), true);
-      TMySQLHandler copy(&connection, &store);
-      TAccountingExportFile run(copy.AccountingExport(), copy.IssuedInvoices());
-      run.FJournalFolder = journalFolder;
+      for (const auto& [k, v] : kSettings) store.RegisterNewValue(QString::fromLatin1(k), QString::fromLatin1(v), true);
+      store.SetSessionValue(QStringLiteral("UserName"), QStringLiteral("kovacs"), true);
+      TMySQLHandler killed(&connection, &store);
+      TAccountingExportFile run(killed.AccountingExport(), killed.IssuedInvoices());
       run.FAfterStep = [&](const char* done) {
         if (qstrcmp(done, step) == 0) halt();
       };
       QString error;
       if (run.Load(TExportKind::Payments, QDate(2024, 3, 1))) (void)run.SaveAndMark(path, bytes, &error);
     }));
-    EXPECT_EQ(Exported("inv_main_befizetes"), 0);  // the copy's marks went with its session
-    const bool fileStood = qstrcmp(step, "file") == 0;
+    EXPECT_EQ(Exported("inv_main_befizetes"), 0);
+    const bool fileStood = qstrcmp(step, "claim") != 0;
     EXPECT_EQ(QFile::exists(path), fileStood);
-
-    TAccountingExportFile next(handler->AccountingExport(), handler->IssuedInvoices());
-    next.FJournalFolder = journalFolder;
-    ASSERT_TRUE(next.Load(TExportKind::Payments, QDate(2024, 3, 1))) << conn.LastError().toStdString();
-    EXPECT_EQ(next.FinishedFiles(), fileStood ? QStringList{QDir::toNativeSeparators(path)} : QStringList());
-    EXPECT_EQ(next.FlaggedCount(), fileStood ? next.Count() : 0);
-    EXPECT_EQ(Exported("inv_main_befizetes"), fileStood ? 3 : 0);
-    EXPECT_TRUE(QDir(journalFolder).entryList(QDir::Files).isEmpty());
-    if (!fileStood) {
-      QString error;
-      ASSERT_TRUE(next.SaveAndMark(path, bytes, &error)) << error.toStdString();
-      EXPECT_EQ(Exported("inv_main_befizetes"), 3);
+    const bool written = qstrcmp(step, "written") == 0;
+    // Written and then edited and moved: the claim, not the file, says what went into it.
+    if (written) {
+      QFile edited(path);
+      ASSERT_TRUE(edited.open(QIODevice::Append));
+      edited.write("edited\r\n");
+      edited.close();
+      ASSERT_TRUE(QFile::rename(path, dir.filePath("moved.SEQ")));
     }
-    QFile saved(path);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), bytes);
+
+    SetDataFolder(dir.filePath("rerun"));
+    auto next = NewCopy(true, QStringLiteral("nagy"));
+    ASSERT_TRUE(next->file->Load(TExportKind::Payments, QDate(2024, 3, 1)))
+        << next->connection.LastError().toStdString();
+    EXPECT_TRUE(next->file->HeldClaims().isEmpty());
+    if (fileStood) {
+      EXPECT_EQ(next->file->FinishedFiles(), QStringList{QDir::toNativeSeparators(path)});
+      EXPECT_TRUE(next->file->StoppedClaims().isEmpty());
+      EXPECT_EQ(next->file->FlaggedCount(), next->file->Count());
+      EXPECT_EQ(Exported("inv_main_befizetes"), 3);
+    } else {
+      EXPECT_TRUE(next->file->FinishedFiles().isEmpty());
+      ASSERT_EQ(next->file->StoppedClaims().size(), 1);
+      const TExportClaim stopped = next->file->StoppedClaims().first();
+      EXPECT_EQ(stopped.fileName, path);
+      EXPECT_EQ(stopped.userName, "kovacs");
+      EXPECT_EQ(stopped.records, 3);
+      EXPECT_FALSE(stopped.live);
+      EXPECT_FALSE(stopped.written);
+      // Not let go, nothing can be saved over it.
+      QString error;
+      EXPECT_EQ(next->file->SaveAndMark(path, bytes, &error), TSaved::Taken);
+      EXPECT_EQ(next->file->ReleaseClaim(stopped), TClaimResult::Done);
+      EXPECT_EQ(Exported("inv_main_befizetes"), 0);
+      ASSERT_EQ(next->file->SaveAndMark(path, bytes, &error), TSaved::Saved) << error.toStdString();
+      EXPECT_EQ(Exported("inv_main_befizetes"), 3);
+      QFile saved(path);
+      ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+      EXPECT_EQ(saved.readAll(), bytes);
+    }
+    EXPECT_EQ(Claims(), 0);
     // Loaded again, nothing is finished twice.
-    ASSERT_TRUE(next.Load(TExportKind::Payments, QDate(2024, 3, 1)));
-    EXPECT_TRUE(next.FinishedFiles().isEmpty());
+    ASSERT_TRUE(next->file->Load(TExportKind::Payments, QDate(2024, 3, 1)));
+    EXPECT_TRUE(next->file->FinishedFiles().isEmpty());
+    EXPECT_TRUE(next->file->StoppedClaims().isEmpty());
     db->Exec("UPDATE inv_main_befizetes SET regram_export = 0");
   }
+}
+
+// What stands in the data folder marks nothing: a journal planted where an
+// earlier version kept those of exports under way, naming the records and a
+// file that stands as it names it, is no export of this database.
+TEST_F(AccountingExportFileTest, AFileInTheDataFolderMarksNothing) {
+  Payments();
+  QTemporaryDir dir;
+  SetDataFolder(dir.filePath("data"));
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("data/exports")));
+  const QString exported = dir.filePath("B243.SEQ");
+  QFile standing(exported);
+  ASSERT_TRUE(standing.open(QIODevice::WriteOnly));
+  standing.write("planted");
+  standing.close();
+  QJsonArray ids;
+  for (const QString& id : db->Scalar("SELECT GROUP_CONCAT(id) FROM inv_main_befizetes").split(u','))
+    ids.append(id.toInt());
+  const QJsonObject journal{
+      {"file", exported},
+      {"sha256", QString::fromLatin1(QCryptographicHash::hash("planted", QCryptographicHash::Sha256).toHex())},
+      {"kind", "payments"},
+      {"ids", ids},
+      {"database", conn.Host() + u':' + QString::number(conn.DirectPort()) + u'/' + conn.DatabaseName()}};
+  QFile planted(dir.filePath("data/exports/export-planted.json"));
+  ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+  planted.write(QJsonDocument(journal).toJson());
+  planted.close();
+  ASSERT_TRUE(file->Load(TExportKind::Payments, QDate(2024, 3, 1)));
+  EXPECT_TRUE(file->FinishedFiles().isEmpty());
+  EXPECT_EQ(file->FlaggedCount(), 0);
+  EXPECT_EQ(Exported("inv_main_befizetes"), 0);
+  // Named for the operator, and gone only when discarded.
+  EXPECT_EQ(TAccountingExportFile::LeftoverJournals(), QStringList{planted.fileName()});
+  EXPECT_TRUE(TAccountingExportFile::DiscardLeftover(planted.fileName()));
+  EXPECT_TRUE(TAccountingExportFile::LeftoverJournals().isEmpty());
 }
 
 }  // namespace
