@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -103,8 +104,7 @@ QString SettingText(TSystemSettings& s, const char* key) { return s.GetSetting(Q
 TNyomdaForm::TNyomdaForm(TMySQLHandler& handler, QWidget* parent)
     : QWidget(parent),
       FHandler(handler),
-      FData(handler.NyomdaData()),
-      FJournal(DataFolder() + QStringLiteral("/nyomda"), handler.DatabaseIdentity()) {
+      FData(handler.NyomdaData()) {
   setObjectName(QStringLiteral("NyomdaForm"));
   setWindowTitle(QStringLiteral("Nyomda"));
   setAttribute(Qt::WA_DeleteOnClose, false);  // closing frees it by deleteLater
@@ -460,7 +460,7 @@ void TNyomdaForm::btnPrintNormal1Click() {
     ShowErrorMessage(QStringLiteral("A gyártói teszt csak a gyártó felhasználójának érhető el!"));
     return;
   }
-  if (!ExecutePrintDialog()) return;
+  if (!OpenJournal() || !ExecutePrintDialog()) return;
   SavePositions();
   ShowDisplay(QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
   tProgress->stop();
@@ -505,13 +505,59 @@ bool TNyomdaForm::StopOnPrintError(int code, const QString& logLine) {
   return true;
 }
 
+bool TNyomdaForm::OpenJournal() {
+  const QString database = FHandler.DatabaseIdentity();
+  if (database.isEmpty()) {
+    ShowErrorMessage(QStringLiteral("Az adatbázis nem azonosítható, ezért a nyomtatás nem indul el!\r\n") +
+                     FHandler.LastError());
+    return false;
+  }
+  FJournal = std::make_unique<TNyomdaJournal>(DataFolder() + QStringLiteral("/nyomda"), database);
+  for (const TNyomdaJournalProblem& problem : FJournal->Problems())
+    if (!AskToDiscard(problem)) return false;
+  return true;
+}
+
+bool TNyomdaForm::AskToDiscard(const TNyomdaJournalProblem& problem) {
+  const QString path = QDir::toNativeSeparators(problem.path);
+  WriteNyomdaLog(QStringLiteral("ERROR: print journal unusable: ") + path + QStringLiteral(" (") + problem.what + u')');
+  if (!problem.discardable) {
+    ShowErrorLines({QStringLiteral("A nyomda naplója nem írható, ezért a nyomtatás nem folytatható:"), path,
+                    problem.what});
+    return false;
+  }
+  if (!AskYesNoLines({QStringLiteral("A nyomda naplója nem használható, ezért a nyomtatás nem indulhat el:"), path,
+                      problem.what,
+                      QStringLiteral("A napló azt őrzi, egy megszakadt nyomtatás mely lapjait vette már át a "
+                                     "nyomtató. Ha eldobja, a program ezeket nem ismeri, és a tétel minden lapját "
+                                     "kinyomtatja: a nyomtatóból már kijött lapjait vegye ki!"),
+                      QStringLiteral("Eldobja a naplót?")}))
+    return false;
+  if (!TNyomdaJournal::Discard(problem)) {
+    ShowErrorMessage(QStringLiteral("A napló nem törölhető: ") + path);
+    return false;
+  }
+  WriteNyomdaLog(QStringLiteral("Print journal discarded: ") + path);
+  return true;
+}
+
+void TNyomdaForm::StopOnJournal(const QString& item, const QString& printerMessage) {
+  if (!FJournal->Problem()) {
+    WriteNyomdaLog(QStringLiteral("ERROR: the jobs of an interrupted print could not be looked up: ") + item);
+    Stop(printerMessage);
+    return;
+  }
+  const TNyomdaJournalProblem problem = *FJournal->Problem();
+  FinishPrint();
+  (void)AskToDiscard(problem);  // the run stopped: a new start goes on
+}
+
 std::optional<QSet<int>> TNyomdaForm::TakenJobs(const QString& item) {
   if (chkTest->isChecked()) return QSet<int>();
-  std::optional<QSet<int>> taken = FJournal.TakenJobs(item, CurrentPrintTarget(), CurrentPrinter());
+  std::optional<QSet<int>> taken = FJournal->TakenJobs(item, CurrentPrintTarget(), CurrentPrinter());
   if (!taken) {
-    WriteNyomdaLog(QStringLiteral("ERROR: the jobs of an interrupted print could not be looked up: ") + item);
-    Stop(QStringLiteral("Egy megszakadt nyomtatás folytatásához (") + item +
-         QStringLiteral(") a nyomtató feladatai nem kérdezhetők le, ezért a nyomtatás megszakad!"));
+    StopOnJournal(item, QStringLiteral("Egy megszakadt nyomtatás folytatásához (") + item +
+                            QStringLiteral(") a nyomtató feladatai nem kérdezhetők le, ezért a nyomtatás megszakad!"));
   } else if (!taken->isEmpty()) {
     WriteNyomdaLog(QStringLiteral("Interrupted print resumed: ") + item);
   }
@@ -522,10 +568,9 @@ bool TNyomdaForm::PrintJobOnce(const QString& item, int index, const QSet<int>& 
                                const std::function<int()>& print, const QString& errorLine) {
   if (taken.contains(index)) return true;
   const bool journal = !chkTest->isChecked();
-  const QString tag = journal ? FJournal.Sending(item, index) : QString();
+  const QString tag = journal ? FJournal->Sending(item, index) : QString();
   if (journal && tag.isEmpty()) {
-    WriteNyomdaLog(QStringLiteral("ERROR: print journal not writable: ") + item);
-    Stop(QStringLiteral("A nyomtatás naplója nem írható az adatmappába, ezért a nyomtatás megszakad!"));
+    StopOnJournal(item, QString());
     return false;
   }
   SetPrintJobTag(tag);
@@ -533,7 +578,7 @@ bool TNyomdaForm::PrintJobOnce(const QString& item, int index, const QSet<int>& 
   SetPrintJobTag(QString());
   if (code == kRunStopped) return false;  // it said why; the job did not go
   if (StopOnPrintError(code, errorLine)) return false;
-  if (journal && !FJournal.Sent(item, index)) Log(QStringLiteral("[NYOMDA]: job not journalled as sent: ") + item);
+  if (journal && !FJournal->Sent(item, index)) Log(QStringLiteral("[NYOMDA]: job not journalled as sent: ") + item);
   return true;
 }
 
@@ -615,7 +660,7 @@ bool TNyomdaForm::PrintInvoiceItem(TPrintList& list) {
       return false;
     }
     WriteNyomdaLog(QStringLiteral("Print flag OK ") + idText);
-    FJournal.Done(item);
+    FJournal->Done(item);
     if (!FHandler.AddClientLog(inv.FPayerId, inv.FLocationId, inv.FSerial, 0, 2, DateToDayNumber(inv.FIssueDate)))
       Log(QStringLiteral("Client log of the printed invoice not written: ") + inv.GetNumberText());
   }
@@ -673,7 +718,7 @@ bool TNyomdaForm::PrintGroupItem(TPrintList& list) {
            firstNumber + QStringLiteral("\r\n") + FHandler.LastError());
       return false;
     }
-    if (!chkTest->isChecked()) FJournal.Done(item);
+    if (!chkTest->isChecked()) FJournal->Done(item);
   }
   WriteNyomdaLog(QStringLiteral("TriplePlay Print OK ") + groupText);
   if (!chkTest->isChecked()) list.RemoveFirst();

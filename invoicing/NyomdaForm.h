@@ -120,6 +120,13 @@ class TNyomdaForm : public QWidget {
   void FinishPrint();
   void Stop(const QString& message);
   bool StopOnPrintError(int code, const QString& logLine);
+  // The journal of this database, its problems each named to the operator
+  // and discarded only when the operator says so; false when a print is
+  // not to start.
+  bool OpenJournal();
+  bool AskToDiscard(const TNyomdaJournalProblem& problem);
+  // The run stopped by the journal's fault (or, without one, the printer's).
+  void StopOnJournal(const QString& item, const QString& printerMessage);
   // The jobs of the item a stopped run had printed (none for a test print,
   // which keeps no journal); nullopt when the run stopped (said why).
   std::optional<QSet<int>> TakenJobs(const QString& item);
@@ -144,7 +151,7 @@ class TNyomdaForm : public QWidget {
 
   TMySQLHandler& FHandler;
   TNyomdaData& FData;
-  TNyomdaJournal FJournal;
+  std::unique_ptr<TNyomdaJournal> FJournal;  // made as a print starts
   QList<TPosition> FPositions;
   int FRunState = Idle;
   bool FShown = false;

@@ -1,8 +1,11 @@
 // The printing-house window offscreen into the recording printer: the
 // preparation's page-count lists, the trays and page ranges per job, the
-// marks, a test print, a failure half-way and the resume, and the print
-// groups of two companies with and without their invoices.
+// marks, a test print, a failure half-way and the resume, the print groups
+// of two companies with and without their invoices, a run killed half-way
+// and journals that cannot be trusted.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,8 +17,10 @@
 #include "core/Constants.h"
 #include "core/PrintStatus.h"
 #include "core/ReportTemplateStore.h"
+#include "core/db/DatabaseIdentity.h"
 #include "data/NyomdaData.h"
 #include "invoicing/NyomdaForm.h"
+#include "invoicing/NyomdaJournal.h"
 #include "platform/postal/RsaQrLibrary.h"
 #include "platform/print/RecordingPrintTarget.h"
 #include "platform/report/ReportPainter.h"
@@ -38,9 +43,12 @@ class NyomdaFormTest : public test::NyomdaTest {
     if (IsSkipped() || HasFatalFailure()) return;
     ReportTemplates().LoadAll();
     stubs = std::make_unique<test::PrintStubs>(printer, *handler, *settings);
+    // Journals of this run only, never those of another program on the machine.
+    SetDataFolder(dataFolder.path());
   }
   void TearDown() override {
     stubs.reset();
+    SetDataFolder(QString());
     NyomdaTest::TearDown();
   }
   // A form shown, its trays 1 (plain) and 2 (cheque).
@@ -72,6 +80,7 @@ class NyomdaFormTest : public test::NyomdaTest {
 
   print::RecordingPrintTarget printer;
   std::unique_ptr<test::PrintStubs> stubs;
+  QTemporaryDir dataFolder;
 };
 
 TEST_F(NyomdaFormTest, InvoicesPrintByPageCountOnTheirTraysAndOnce) {
@@ -443,9 +452,106 @@ TEST_F(NyomdaFormTest, ARunKilledHalfWayIsResumedWithoutPrintingAnythingTwice) {
     QSet<QString> tags;
     for (const QString& line : next.Taken()) tags.insert(line.section(u'|', 2));
     EXPECT_EQ(tags.size(), all.size());
-    EXPECT_TRUE(QDir(dir.filePath("data/nyomda")).entryList(QDir::Files).isEmpty());
+    const TNyomdaJournal journal(dir.filePath("data/nyomda"), handler->DatabaseIdentity());
+    EXPECT_TRUE(QDir(journal.Folder()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(journal.Problems().isEmpty());
     SetDataFolder(QString());
   }
+}
+
+// A journal that cannot be trusted, of each kind, where the invoice's
+// journal stands (or loose where an earlier version kept its journals): no
+// job goes and the operator is shown its path and what it is; No leaves it
+// and prints nothing, Yes discards it and the invoice prints once.
+TEST_F(NyomdaFormTest, AnUnsoundJournalIsNamedAndOnlyTheOperatorDiscardsIt) {
+  const int id = Invoice(1);
+  const QString database = handler->DatabaseIdentity();
+  ASSERT_FALSE(database.isEmpty());
+  const TNyomdaJournal journal(DataFolder() + QStringLiteral("/nyomda"), database);
+  const QString item = QStringLiteral("invoice %1").arg(id);
+  const QString path = journal.PathOf(item);
+  const auto write = [](const QString& at, const QByteArray& bytes) {
+    QFile f(at);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  const QByteArray sound = QStringLiteral("{\"database\":\"%1\",\"item\":\"%2\",\"jobs\":{\"0\":{\"tag\":\"ledvik-1\","
+                                          "\"state\":\"sending\"}}}")
+                               .arg(database, item)
+                               .toUtf8();
+  const QString loose = DataFolder() + QStringLiteral("/nyomda/print-0123456789abcdef.json");
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    QString at;
+    const char* what;
+  } const cases[] = {
+      {"truncated", [&] { write(path, sound.left(sound.size() - 9)); }, path, "sérült vagy csonka napló"},
+      {"empty", [&] { write(path, QByteArray()); }, path, "üres fájl"},
+      {"garbage", [&] { write(path, QByteArray("\x00\xff\x13 nem napló", 14)); }, path, "sérült vagy csonka napló"},
+      {"an array", [&] { write(path, "[0, 1]"); }, path, "nem napló"},
+      {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside"))); }, path, "hanem mappa"},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, path, "FIFO"},
+      {"another database's", [&] { write(path, QByteArray(sound).replace(database.toUtf8(), "masik:3306/radius")); },
+       path, "egy másik adatbázis naplója (masik:3306/radius)"},
+      {"another item's", [&] { write(path, QByteArray(sound).replace(item.toUtf8(), "invoice 7")); }, path,
+       "egy másik tétel naplója (invoice 7)"},
+      {"an earlier version's", [&] { write(loose, sound); }, loose, "korábbi programváltozat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(DataFolder() + QStringLiteral("/nyomda")).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(journal.Folder()));
+    db->Exec(QStringLiteral("UPDATE inv_main_extra SET print_count = 0 WHERE inv_main_id = %1").arg(id));
+    printer.entries.clear();
+    c.plant();
+    test::MessageBoxRecorder boxes({false}, true);  // keep it
+    auto form = Form();
+    Prepare(*form);
+    Print(*form, 1);
+    EXPECT_TRUE(printer.entries.isEmpty());
+    EXPECT_EQ(PrintCount(id), 0);
+    EXPECT_EQ(form->RunState(), TNyomdaForm::Idle);
+    const QStringList asked = boxes.Texts(BoxKind::Question);
+    ASSERT_EQ(asked.size(), 1) << boxes.Texts().join('|').toStdString();
+    EXPECT_TRUE(asked[0].contains(QDir::toNativeSeparators(c.at))) << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].contains(QString::fromUtf8(c.what))) << asked[0].toStdString();
+    EXPECT_FALSE(asked[0].contains("nyomtató feladatai")) << asked[0].toStdString();
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(c.at).constData(), &st), 0) << "kept";
+    // Discarded, the invoice prints once.
+    boxes.Clear();
+    Print(*form, 1);
+    EXPECT_EQ(printer.entries.size(), 1) << boxes.Texts().join('|').toStdString();
+    EXPECT_EQ(PrintCount(id), 1);
+    EXPECT_NE(::lstat(QFile::encodeName(c.at).constData(), &st), 0) << "discarded";
+    EXPECT_TRUE(journal.Problems().isEmpty());
+  }
+}
+
+// The journal is the database's whatever text the login typed for its
+// server: a job a copy logged in through "localhost" journalled as taken is
+// not printed again by one logged in through the address.
+TEST_F(NyomdaFormTest, AJournalIsTheDatabasesWhateverTheLoginTyped) {
+  test::MessageBoxRecorder boxes({}, true);
+  const int id = Invoice(1);
+  TMySQLConnection local;
+  local.SetDatabaseName(db->name());
+  local.SetDirectPort(test::TestServer().port);
+  ASSERT_TRUE(local.Connect(QStringLiteral("localhost"), test::TestServer().user, test::TestServer().password,
+                            test::TestServer().port, false))
+      << local.LastError().toStdString();
+  ASSERT_EQ(DatabaseIdentity(local), handler->DatabaseIdentity());
+  TNyomdaJournal other(DataFolder() + QStringLiteral("/nyomda"), DatabaseIdentity(local));
+  const QString item = QStringLiteral("invoice %1").arg(id);
+  ASSERT_FALSE(other.Sending(item, 0).isEmpty());
+  ASSERT_TRUE(other.Sent(item, 0));
+  auto form = Form();
+  Prepare(*form);
+  Print(*form, 1);
+  EXPECT_TRUE(printer.entries.isEmpty()) << boxes.Texts().join('|').toStdString();
+  EXPECT_EQ(PrintCount(id), 1);
+  EXPECT_FALSE(QFile::exists(other.PathOf(item)));
 }
 
 TEST_F(NyomdaFormTest, DISABLED_Screenshot) {
