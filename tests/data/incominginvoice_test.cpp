@@ -810,7 +810,9 @@ TEST_F(IncomingInvoiceTest, ALinkThatLosesADeadlockGoesAgainOnceElseNothingStays
     TPicObj scan;
     scan.FInvoiceId = invoice;
     failures(0, false);
-    if (c.stored) ASSERT_TRUE(handler->IncomingInvoice().UploadIncomingInvoiceScan(scan, page, {}, nullptr));
+    if (c.stored) {
+      ASSERT_TRUE(handler->IncomingInvoice().UploadIncomingInvoiceScan(scan, page, {}, nullptr));
+    }
     const QString before = Scalar("SELECT CONCAT_WS('|', (SELECT GROUP_CONCAT(file_id) FROM core_files WHERE "
                                   "file_sname <> 'version'), (SELECT GROUP_CONCAT(id) FROM inv_files_bejovo))");
     const QStringList files = QDir(month).entryList(QDir::Files | QDir::Hidden);
@@ -832,7 +834,9 @@ TEST_F(IncomingInvoiceTest, ALinkThatLosesADeadlockGoesAgainOnceElseNothingStays
                      "file_sname <> 'version'), (SELECT GROUP_CONCAT(id) FROM inv_files_bejovo))"),
               before);
     EXPECT_EQ(QDir(month).entryList(QDir::Files | QDir::Hidden), files);
-    if (!c.stored) EXPECT_EQ(scan.FFileId, 0);
+    if (!c.stored) {
+      EXPECT_EQ(scan.FFileId, 0);
+    }
   }
   db->Exec("DROP TRIGGER IF EXISTS link_refused");
 }

@@ -448,7 +448,9 @@ TEST_F(TetelekTest, ARefusedOneOffItemLeavesNothingAndKeepsItsReason) {
     SCOPED_TRACE(at);
     db->Exec("DROP TRIGGER IF EXISTS once_fail");
     db->Exec("DELETE FROM inv_services_once");
-    if (QByteArray(at).contains("UPDATE")) ASSERT_TRUE(items->AddOneOffItem(10, cable, 1, QDate(2024, 3, 1)));
+    if (QByteArray(at).contains("UPDATE")) {
+      ASSERT_TRUE(items->AddOneOffItem(10, cable, 1, QDate(2024, 3, 1)));
+    }
     db->Exec(QStringLiteral("CREATE TRIGGER once_fail ") + QString::fromLatin1(at) +
              QStringLiteral(" FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'"));
     const QString before = db->Scalar("SELECT CONCAT_WS('|', (SELECT GROUP_CONCAT(cnt) FROM inv_services_once), "
